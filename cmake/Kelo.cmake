@@ -1,0 +1,42 @@
+# kelo_library(NAME DIR DEPS...)
+# Builds every .cpp below DIR into the static library kelo_NAME. The folder's
+# headers are reached as "platform/ado/Ado.h" style paths from src/.
+function(kelo_library name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB_RECURSE _hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_library(kelo_${name} STATIC ${_srcs} ${_hdrs})
+  target_include_directories(kelo_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  set(_deps)
+  foreach(d IN LISTS ARGN)
+    if(d MATCHES "^kelo_" AND NOT TARGET ${d})
+      continue()
+    endif()
+    list(APPEND _deps ${d})
+  endforeach()
+  target_link_libraries(kelo_${name} PUBLIC ${_deps})
+  target_compile_options(kelo_${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# kelo_test(NAME DIR DEPS...)
+# Every .cpp below tests/DIR becomes one GoogleTest program test_NAME; each
+# test case is its own CTest entry so ctest -j spreads them over the cores.
+function(kelo_test name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  foreach(d IN LISTS ARGN)
+    if(d MATCHES "^kelo_" AND NOT TARGET ${d})
+      return()
+    endif()
+  endforeach()
+  add_executable(test_${name} ${_srcs})
+  target_link_libraries(test_${name} PRIVATE kelo_testsupport ${ARGN})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,95 @@
+// The interface between the ADO-shaped layer (Connection, Recordset) and the
+// engines that do the work: the embedded SQLite engine (sqlite/) and the ODBC
+// engine (odbc/). Engines know nothing of recordsets; they run statements and
+// hand back rows.
+//
+// Failures: an engine throws vb::VbError whose ErrInfo already carries the
+// suite's numbers (ADO number, SQL state, native code as SQL Server gives
+// them: 2627, 8152, 208, 207, 547, 515, 11 ...). The connection copies them
+// into its Errors collection.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+#include "platform/vb/VbError.h"
+
+namespace ado {
+
+struct ColumnMeta {
+    QString name;          // as the statement named it (alias or column)
+    int type = 0;          // ADO DataTypeEnum
+    long definedSize = 0;  // characters for text, bytes otherwise
+    int precision = 0;
+    int scale = 0;
+    bool nullable = true;
+    QString baseTable;     // table the column comes from, when the engine knows it
+    QString baseColumn;
+    bool keyColumn = false;
+};
+
+// Rows of one result, stored flat: cell (row, col) is cells[row * columns.size() + col].
+struct RowSet {
+    QVector<ColumnMeta> columns;
+    QVector<QVariant> cells;
+    // Per row, the engine's row identity where it has one (SQLite rowid of the
+    // single base table), used to write changes back when there is no key.
+    QVector<qint64> rowIds;
+    qsizetype rowCount() const { return columns.isEmpty() ? 0 : cells.size() / columns.size(); }
+};
+
+struct StatementResult {
+    bool hasRows = false;       // the statement returns rows (even none)
+    RowSet rows;
+    long long rowsAffected = -1;
+};
+
+struct ConnectionParams {
+    QString connectionString;   // the whole OLE DB style string as given to Open
+    QString provider;           // PROVIDER= value
+    QString server;             // Server= / Data Source= value
+    QString database;           // Database = value (or the file for Jet)
+    QString user;
+    QString password;
+    int connectionTimeout = 15;
+    int commandTimeout = 30;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+    virtual QString name() const = 0;               // "sqlite", "odbc"
+    virtual void open(const ConnectionParams& params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Runs one statement or a batch in the suite's SQL; one result per
+    // statement of the batch, in order.
+    virtual QVector<StatementResult> execute(const QString& sql, int commandTimeout) = 0;
+    // Runs one statement in the engine's own SQL with ? placeholders bound to
+    // values (used for write-back of recordset edits).
+    virtual StatementResult executeBound(const QString& sql, const QVariantList& params) = 0;
+    virtual qint64 lastInsertRowId() = 0;
+
+    virtual void beginTransaction(int isolationLevel) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    virtual void setDefaultDatabase(const QString& name) = 0;
+    virtual QString defaultDatabase() const = 0;
+
+    // Catalogue, in the shapes Connection::OpenSchema documents.
+    virtual RowSet schemaTables() = 0;
+    virtual RowSet schemaColumns(const QString& table) = 0;
+    virtual QStringList primaryKey(const QString& table) = 0;
+};
+
+// Picks and creates the engine for a connection string (see Connection.cpp);
+// throws VbError when the provider is unknown or unavailable.
+std::unique_ptr<Engine> createEngine(const ConnectionParams& params);
+
+} // namespace ado

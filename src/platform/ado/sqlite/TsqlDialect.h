@@ -1,0 +1,58 @@
+// The suite's T-SQL on the embedded engine: a tokenizer-based rewrite of a
+// batch into SQLite statements, and the SQL functions and collation the
+// rewritten statements rely on.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+struct sqlite3;
+
+namespace ado::tsql {
+
+// Collation given to every text column the dialect creates: equality and
+// ordering without regard to letter case or trailing blanks, as the suite's
+// SQL Server databases compare text.
+inline constexpr const char* kTextCollation = "KELOCI";
+
+// Name prefix of the CHECK constraints the dialect adds to VARCHAR(n) /
+// CHAR(n) / NVARCHAR(n) columns of CREATE TABLE and ALTER TABLE ... ADD, so
+// that a value longer than the column fails; the engine maps a failed check
+// whose name starts with this prefix to native error 8152.
+inline constexpr const char* kLengthCheckPrefix = "len_";
+
+struct Statement {
+    enum Kind {
+        Sql,        // sql holds one SQLite statement
+        Begin,      // BEGIN TRAN[SACTION]
+        Commit,     // COMMIT [TRAN[SACTION]]
+        Rollback,   // ROLLBACK [TRAN[SACTION]]
+        NoOp,       // SET options, GO, USE of the current database ...
+        Exec,       // EXEC[UTE] procedure args: procedure + args
+        If,         // IF [NOT] EXISTS (select) then [ELSE else]: sql holds the SQLite select
+    };
+    Kind kind = Sql;
+    QString sql;
+    QString procedure;            // Exec: name as written, without owner prefix
+    QVariantList args;            // Exec: literal arguments (text, number, Null)
+    bool negate = false;          // If: NOT EXISTS
+    QVector<Statement> thenBranch;
+    QVector<Statement> elseBranch;
+    QStringList databases;        // other databases the statement reaches as [DB].DBO.table
+};
+
+// Splits and rewrites one batch. Throws vb::VbError (0x80040E14, native 102)
+// for text it cannot read (an unterminated string, unbalanced brackets).
+QVector<Statement> translate(const QString& tsql);
+
+// Registers on a connection the collation kTextCollation and the functions the
+// rewritten SQL calls. Every connection of the embedded engine, and any tool
+// that writes an embedded database directly, calls it after opening.
+void registerSqliteFunctions(sqlite3* db);
+
+// Storage form of dates on the embedded engine: "yyyy-MM-dd HH:mm:ss".
+QString toStorageDate(const QDateTime& value);
+
+} // namespace ado::tsql

@@ -1,0 +1,73 @@
+// Every message box, input box and the end of the program go through here.
+// The program installs the Qt implementation; tests install a ScriptedPrompt
+// (ScriptedPrompt.h) that checks each expected text and gives the scripted
+// answer.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace prompt {
+
+// Buttons, icons and default button: the values the suite combined with "+".
+enum Style : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+// Answers of MsgBox.
+enum Answer : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+// Thrown by the test implementation of EndProgram so that a test sees the
+// program end without the process ending. Code that catches VbError never
+// catches this; code must not swallow it with catch (...).
+struct ProgramEnded : std::exception {
+    int exitCode = 0;
+    explicit ProgramEnded(int code = 0) : exitCode(code) {}
+    const char* what() const noexcept override { return "program ended"; }
+};
+
+class Handler {
+public:
+    virtual ~Handler() = default;
+    virtual int msgBox(const QString& text, int style, const QString& title) = 0;
+    // ok is false when the user cancelled; the result is then "".
+    virtual QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) = 0;
+    // Never returns normally.
+    [[noreturn]] virtual void endProgram(int exitCode) = 0;
+};
+
+// An empty title means the application's title, as the suite's MsgBox did.
+int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
+QString InputBox(const QString& text, const QString& title = QString(), const QString& defaultText = QString(),
+                 bool* ok = nullptr);
+[[noreturn]] void EndProgram(int exitCode = 0);
+
+// The application's title (QCoreApplication::applicationName unless set).
+QString appTitle();
+void setAppTitle(const QString& title);
+
+// Installs a handler (not owned); nullptr restores the Qt implementation.
+void setHandler(Handler* handler);
+Handler* handler();
+
+} // namespace prompt
