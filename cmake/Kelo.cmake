@@ -1,9 +1,22 @@
+# Folders that are libraries of their own; a library's glob leaves out the
+# ones below it (src/startup/config is not part of src/startup).
+set(KELO_LIBRARY_DIRS "" CACHE INTERNAL "")
+function(kelo_library_dirs)
+  set(KELO_LIBRARY_DIRS "${ARGN}" CACHE INTERNAL "")
+endfunction()
+
 # kelo_library(NAME DIR DEPS...)
 # Builds every .cpp below DIR into the static library kelo_NAME. The folder's
 # headers are reached as "platform/ado/Ado.h" style paths from src/.
 function(kelo_library name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   file(GLOB_RECURSE _hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  foreach(other IN LISTS KELO_LIBRARY_DIRS)
+    if(NOT other STREQUAL dir AND other MATCHES "^${dir}/")
+      list(FILTER _srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${other}/")
+      list(FILTER _hdrs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${other}/")
+    endif()
+  endforeach()
   if(NOT _srcs)
     return()
   endif()
@@ -25,6 +38,12 @@ endfunction()
 # test case is its own CTest entry so ctest -j spreads them over the cores.
 function(kelo_test name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  foreach(other IN LISTS KELO_LIBRARY_DIRS)
+    string(REGEX REPLACE "^src/" "" other "${other}")
+    if(NOT other STREQUAL dir AND other MATCHES "^${dir}/")
+      list(FILTER _srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${other}/")
+    endif()
+  endforeach()
   if(NOT _srcs)
     return()
   endif()
