@@ -1,6 +1,15 @@
 // Shared helpers of the test programs.
+//
+// The test main calls installGlobalEnvironment() once: from then on
+// - every message box, input box or program end that a test did not script
+//   with its own prompt::ScriptedPrompt fails that test (a process-wide
+//   ScriptedPrompt with no expectations is installed, and ScriptedPrompt
+//   failures are reported with ADD_FAILURE);
+// - KELO_APPDIR and KELO_DATADIR name a temporary folder of this process
+//   (appDir(), appDir()/data), so nothing is written beside the executable.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -9,15 +18,41 @@ namespace testsupport {
 // Called once by the test main before the tests run.
 void installGlobalEnvironment();
 
+// The per-process application folder (KELO_APPDIR) and data folder (KELO_DATADIR).
+QString appDir();
+QString dataDir();
+
 // A fresh folder that lives as long as the object; path() has no trailing slash.
 class ScratchDir {
 public:
     ScratchDir();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
+    // Writes bytes to the file `name` (sub-folders are created); returns its path.
+    QString write(const QString& name, const QByteArray& bytes) const;
 
 private:
     QTemporaryDir dir_;
 };
+
+// Sets (or with a null value removes) an environment variable for the
+// lifetime of the object, restoring the previous state afterwards.
+class EnvScope {
+public:
+    EnvScope(const char* name, const QString& value);
+    ~EnvScope();
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    QByteArray name_;
+    QByteArray saved_;
+    bool wasSet_ = false;
+};
+
+// Whole file contents; empty when the file is missing.
+QByteArray readFile(const QString& path);
+// Writes the file (sub-folders created); false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace testsupport

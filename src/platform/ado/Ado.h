@@ -35,6 +35,8 @@ enum { adSchemaColumns = 4, adSchemaTables = 20 };
 enum { adXactReadUncommitted = 256, adXactReadCommitted = 4096, adXactSerializable = 1048576 };
 // FilterGroupEnum
 enum { adFilterNone = 0 };
+// PositionEnum (AbsolutePosition when there is no current record)
+enum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
 // DataTypeEnum
 enum DataType : int {
     adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
@@ -82,6 +84,7 @@ private:
 class Recordset;
 class Engine;
 class FaultPlan;
+struct FieldAccess;   // the layer's own access to Field / Fields internals
 
 class Connection {
 public:
@@ -128,7 +131,11 @@ public:
     QString Provider() const;
 
     // Every statement text as the caller built it, before any dialect rewrite,
-    // in order; kept across Close/Open of this object.
+    // in order; kept across Close/Open of this object. One entry per Execute
+    // and per Recordset.Open (a batch is one entry). Statements that write a
+    // recordset's edits back (AddNew / Update / Delete) are logged as the SQL
+    // sent to the engine, with ? for the bound values, prefixed by
+    // "(write-back) ", e.g. "(write-back) UPDATE \"T\" SET \"A\" = ? WHERE \"ID\" = ?".
     QStringList statementLog() const;
     void clearStatementLog();
 
@@ -144,6 +151,7 @@ private:
     struct Data;
     std::shared_ptr<Data> d;
     friend class Recordset;
+    friend struct ConnectionAccess;   // the layer's own access to the connection's internals
 };
 
 class Field {
@@ -164,6 +172,8 @@ public:
 
 private:
     friend class Recordset;
+    friend class Fields;
+    friend struct FieldAccess;
     struct Ref;
     std::shared_ptr<Ref> r;
 };
@@ -179,6 +189,7 @@ public:
 
 private:
     friend class Recordset;
+    friend struct FieldAccess;
     struct Data;
     std::shared_ptr<Data> d;
 };
@@ -199,7 +210,7 @@ public:
     bool Eof() const;   // ADO's EOF (EOF is a C macro)
     bool Bof() const;
     long RecordCount() const;
-    long AbsolutePosition() const;   // 1-based; -1 at BOF, -2 at EOF, -3 when empty
+    long AbsolutePosition() const;   // 1-based; adPosBOF (-2) at BOF, adPosEOF (-3) at EOF, adPosUnknown (-1) when empty
     void setAbsolutePosition(long position);
     void MoveFirst();
     void MoveNext();

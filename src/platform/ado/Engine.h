@@ -31,14 +31,26 @@ struct ColumnMeta {
     bool keyColumn = false;
 };
 
+class ColumnStore;
+
 // Rows of one result, stored flat: cell (row, col) is cells[row * columns.size() + col].
+//
+// Large results may instead be held column by column in a compact store
+// (`store`, see ColumnStore.h; the embedded engine uses it for what
+// Engine::execute returns); `cells` is then empty. Code that may meet
+// either form reads through rowCount() / cell(); an engine may keep filling
+// `cells` only.
 struct RowSet {
     QVector<ColumnMeta> columns;
     QVector<QVariant> cells;
     // Per row, the engine's row identity where it has one (SQLite rowid of the
     // single base table), used to write changes back when there is no key.
     QVector<qint64> rowIds;
-    qsizetype rowCount() const { return columns.isEmpty() ? 0 : cells.size() / columns.size(); }
+    std::shared_ptr<ColumnStore> store;
+    qsizetype rowCount() const;
+    QVariant cell(qsizetype row, int column) const;
+    void setCell(qsizetype row, int column, const QVariant& value);
+    void appendRow(const QVector<QVariant>& values);
 };
 
 struct StatementResult {
@@ -91,5 +103,9 @@ public:
 // Picks and creates the engine for a connection string (see Connection.cpp);
 // throws VbError when the provider is unknown or unavailable.
 std::unique_ptr<Engine> createEngine(const ConnectionParams& params);
+
+// Creates the ODBC engine (SQL Server, Oracle) for createEngine; defined in
+// odbc/OdbcEngine.cpp.
+std::unique_ptr<Engine> createOdbcEngine(const ConnectionParams& params);
 
 } // namespace ado

@@ -68,6 +68,9 @@ void setAppTitle(const QString& title);
 
 // Installs a handler (not owned); nullptr restores the Qt implementation.
 void setHandler(Handler* handler);
+// The handler in use (the Qt implementation when none is installed).
 Handler* handler();
+// The installed handler, or nullptr when the Qt implementation is in use.
+Handler* installedHandler();
 
 } // namespace prompt

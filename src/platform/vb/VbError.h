@@ -39,4 +39,20 @@ private:
 // negative when read as a signed Long).
 constexpr long hresult(unsigned long value) { return static_cast<long>(static_cast<int>(value)); }
 
+// Runtime errors the helpers of this folder raise, with the texts the
+// suite's runtime gave them.
+namespace err {
+constexpr long InvalidCall = 5;       // "Llamada a procedimiento o argumento no válidos"
+constexpr long Overflow = 6;          // "Desbordamiento"
+constexpr long DivisionByZero = 11;   // "División por cero"
+constexpr long TypeMismatch = 13;     // "No coinciden los tipos"
+constexpr long InvalidUseOfNull = 94; // "Uso no válido de Null"
+
+VbError invalidCall();
+VbError overflow();
+VbError divisionByZero();
+VbError typeMismatch();
+VbError invalidUseOfNull();
+} // namespace err
+
 } // namespace vb

@@ -45,6 +45,19 @@ struct Statement {
 
 // Splits and rewrites one batch. Throws vb::VbError (0x80040E14, native 102)
 // for text it cannot read (an unterminated string, unbalanced brackets).
+//
+// Statements end at ";" or where a statement keyword (SELECT, INSERT, UPDATE,
+// DELETE, SET, EXEC, IF, BEGIN, COMMIT, ROLLBACK, GO, CREATE, ALTER, DROP ...)
+// starts a new one outside parentheses, as the server reads a batch; line
+// breaks alone never split (UPDATE t CR SET ... stays one statement).
+// A text literal that is a whole valid day-first date ("dd/mm/yyyy[ hh:mm[:ss]]")
+// becomes the storage form, except after LIKE and in EXEC arguments, which
+// reach the procedure as written. IF conditions become "SELECT 1 WHERE <cond>"
+// (a row means true). Functions the rewrite emits: tsql_len, tsql_right,
+// tsql_substring, tsql_charindex, tsql_getdate, tsql_dateadd, tsql_datediff,
+// tsql_datepart, tsql_convert, tsql_plus, tsql_replicate, tsql_space,
+// tsql_str, tsql_round; like(), upper() and lower() are replaced by
+// case-insensitive / Unicode versions with the server's LIKE wildcards.
 QVector<Statement> translate(const QString& tsql);
 
 // Registers on a connection the collation kTextCollation and the functions the

@@ -1,0 +1,221 @@
+#include "db/sqlite/DbSchema.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <string>
+
+#include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/vb/VbError.h"
+
+namespace dbschema {
+
+namespace detail {
+std::string script_main();
+std::string script_statistics();
+std::string script_group();
+} // namespace detail
+
+namespace {
+
+constexpr long kFailure = vb::hresult(0x80004005);
+
+[[noreturn]] void fail(const QString& what, sqlite3* db = nullptr)
+{
+    vb::ErrInfo info;
+    info.Number = kFailure;
+    info.Description = db ? what + ": " + QString::fromUtf8(sqlite3_errmsg(db)) : what;
+    info.Source = QStringLiteral("dbschema");
+    info.NativeError = db ? sqlite3_extended_errcode(db) : 0;
+    throw vb::VbError(info);
+}
+
+// Steps that bring a database of version v - 1 to version v, indexed by v.
+// Version 1 is the first schema: there is no step to reach it.
+QString migrationStep(Kind kind, int toVersion)
+{
+    Q_UNUSED(kind);
+    Q_UNUSED(toVersion);
+    return QString();
+}
+
+bool tableExists(sqlite3* db, const char* name)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                           -1, &st, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("No se pudo leer el esquema"), db);
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+bool isEmptyDatabase(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'", -1, &st, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("No se pudo leer el esquema"), db);
+    sqlite3_step(st);
+    const bool empty = sqlite3_column_int(st, 0) == 0;
+    sqlite3_finalize(st);
+    return empty;
+}
+
+void recordVersion(sqlite3* db, Kind kind, int version)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO SCHEMA_VERSION (KIND, VERSION, APLICADO) VALUES (?1, ?2, ?3) "
+                               "ON CONFLICT (KIND) DO UPDATE SET VERSION = excluded.VERSION, APLICADO = excluded.APLICADO",
+                           -1, &st, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("No se pudo registrar la versión del esquema"), db);
+    const QByteArray k = kindName(kind).toUtf8();
+    const QByteArray when = ado::tsql::toStorageDate(QDateTime::currentDateTime()).toUtf8();
+    sqlite3_bind_text(st, 1, k.constData(), k.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, version);
+    sqlite3_bind_text(st, 3, when.constData(), when.size(), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        fail(QStringLiteral("No se pudo registrar la versión del esquema"), db);
+}
+
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, QStringLiteral("BEGIN")); }
+    ~Transaction()
+    {
+        if (!done_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        exec(db_, QStringLiteral("COMMIT"));
+        done_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+} // namespace
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Main: return QStringLiteral("main");
+    case Kind::Statistics: return QStringLiteral("statistics");
+    case Kind::Group: return QStringLiteral("group");
+    }
+    return QString();
+}
+
+QString script(Kind kind)
+{
+    switch (kind) {
+    case Kind::Main: return QString::fromStdString(detail::script_main());
+    case Kind::Statistics: return QString::fromStdString(detail::script_statistics());
+    case Kind::Group:
+        return QString::fromStdString(detail::script_main()) + QLatin1Char('\n')
+               + QString::fromStdString(detail::script_group());
+    }
+    return QString();
+}
+
+void exec(sqlite3* db, const QString& sql)
+{
+    char* message = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_exec(db, text.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString why = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_free(message);
+        vb::ErrInfo info;
+        info.Number = kFailure;
+        info.Description = why;
+        info.Source = QStringLiteral("dbschema");
+        info.NativeError = sqlite3_extended_errcode(db);
+        throw vb::VbError(info);
+    }
+}
+
+sqlite3* openDatabase(const QString& path, bool create)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sin memoria");
+        sqlite3_close(db);
+        fail(QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(path, why));
+    }
+    ado::tsql::registerSqliteFunctions(db);
+    return db;
+}
+
+void applySchema(sqlite3* db, Kind kind)
+{
+    ado::tsql::registerSqliteFunctions(db);
+    Transaction tx(db);
+    exec(db, script(kind));
+    recordVersion(db, kind, kSchemaVersion);
+    tx.commit();
+}
+
+void createDatabase(const QString& path, Kind kind)
+{
+    if (QFileInfo::exists(path))
+        fail(QStringLiteral("La base de datos %1 ya existe").arg(path));
+    sqlite3* db = openDatabase(path, true);
+    try {
+        applySchema(db, kind);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+}
+
+int schemaVersion(sqlite3* db, Kind kind)
+{
+    if (!tableExists(db, "SCHEMA_VERSION"))
+        return 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT VERSION FROM SCHEMA_VERSION WHERE KIND = ?1", -1, &st, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("No se pudo leer la versión del esquema"), db);
+    const QByteArray k = kindName(kind).toUtf8();
+    sqlite3_bind_text(st, 1, k.constData(), k.size(), SQLITE_TRANSIENT);
+    const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    return version;
+}
+
+int migrate(sqlite3* db, Kind kind)
+{
+    ado::tsql::registerSqliteFunctions(db);
+    const int found = schemaVersion(db, kind);
+    if (found > kSchemaVersion)
+        fail(QStringLiteral("La base de datos tiene la versión %1 del esquema, posterior a la versión %2 de este programa")
+                 .arg(found)
+                 .arg(kSchemaVersion));
+    if (found == kSchemaVersion)
+        return found;
+    if (found == 0) {
+        if (!isEmptyDatabase(db))
+            fail(QStringLiteral("La base de datos no tiene versión de esquema y no está vacía"));
+        applySchema(db, kind);
+        return found;
+    }
+    Transaction tx(db);
+    for (int v = found + 1; v <= kSchemaVersion; ++v) {
+        const QString step = migrationStep(kind, v);
+        if (!step.isEmpty())
+            exec(db, step);
+    }
+    recordVersion(db, kind, kSchemaVersion);
+    tx.commit();
+    return found;
+}
+
+} // namespace dbschema

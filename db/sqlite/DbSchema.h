@@ -1,0 +1,60 @@
+// Schema of the embedded database: the scripts of the three kinds of database
+// the program reaches (the company's main database, the statistics database
+// and the group company's database), their version, and the functions that
+// create, apply and migrate them. Tests build their fixtures with these.
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace dbschema {
+
+enum class Kind {
+    Main,        // a company database of the suite (DEMO.db)
+    Statistics,  // the statistics database beside it (ZK_PLOMVARUNEBO.db)
+    Group,       // the group company's database: a company schema plus its own objects
+};
+
+// Version written by this build into SCHEMA_VERSION; raise it with every
+// change of a script and add the step that brings an older database up to it.
+inline constexpr int kSchemaVersion = 1;
+
+// Name of the statistics database the start-up opens beside the main one.
+inline constexpr const char* kStatisticsDbName = "ZK_PLOMVARUNEBO";
+
+// "main", "statistics", "group": the KIND of the version row.
+QString kindName(Kind kind);
+
+// The DDL applied for a kind, as one text (the group kind: the main script
+// followed by the group script).
+QString script(Kind kind);
+
+// Applies the kind's script to an empty database and records the version.
+// Registers the engine's SQL functions and collation on the connection first.
+// Throws vb::VbError when a statement fails (the database is left unchanged:
+// the script runs in one transaction).
+void applySchema(sqlite3* db, Kind kind);
+
+// Opens (creating) the file, applies the schema and closes it. Refuses an
+// existing file.
+void createDatabase(const QString& path, Kind kind);
+
+// The version recorded for the kind, 0 when the database has none.
+int schemaVersion(sqlite3* db, Kind kind);
+
+// Brings a database to kSchemaVersion: an empty database gets the whole
+// script; an older one gets the steps from its version on. Refuses a database
+// written by a newer build. Returns the version found before migrating.
+int migrate(sqlite3* db, Kind kind);
+
+// Opens a database file for direct writing (with the engine's functions and
+// collation registered); throws vb::VbError when it cannot. The caller closes
+// it with sqlite3_close.
+sqlite3* openDatabase(const QString& path, bool create);
+
+// Runs SQL text (one or more statements) on a connection; throws vb::VbError
+// with the engine's message when a statement fails.
+void exec(sqlite3* db, const QString& sql);
+
+} // namespace dbschema

@@ -1,0 +1,18 @@
+# Writes the schema scripts into a C++ source as raw string literals, cut in
+# pieces short enough for every compiler's literal limit.
+string(REPLACE "," ";" _names "${SCRIPTS}")
+set(_out "// Generated from db/sqlite/*.sql; do not edit.\n#include <string>\n\nnamespace dbschema::detail {\n\n")
+foreach(name IN LISTS _names)
+  file(READ ${DIR}/${name}.sql _text)
+  string(LENGTH "${_text}" _len)
+  string(APPEND _out "std::string script_${name}()\n{\n    std::string s;\n")
+  set(_pos 0)
+  while(_pos LESS _len)
+    string(SUBSTRING "${_text}" ${_pos} 8000 _piece)
+    string(APPEND _out "    s += R\"KELOSQL(${_piece})KELOSQL\";\n")
+    math(EXPR _pos "${_pos} + 8000")
+  endwhile()
+  string(APPEND _out "    return s;\n}\n\n")
+endforeach()
+string(APPEND _out "} // namespace dbschema::detail\n")
+file(WRITE ${OUT} "${_out}")

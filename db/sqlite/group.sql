@@ -1,0 +1,4 @@
+-- Objects of the group company's database beyond the company schema, which is
+-- applied first (the group database is a company database of the suite: its
+-- users, articles, warehouses, stock movements and reservations).
+-- Nothing beyond the company schema yet.

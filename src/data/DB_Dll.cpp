@@ -1,0 +1,1039 @@
+#include "data/DB_Dll.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "data/LoginFormHost.h"
+#include "data/Pasos.h"
+#include "data/TextoSql.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsDialogo.h"
+#include "platform/suitelib/ClsUtiles.h"
+
+using namespace textosql;
+using pasos::Accion;
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+const QString CRLF = QStringLiteral("\r\n");
+
+// A value of a connection string: a value holding ";" is quoted so that it
+// cannot end its key early and add keys of its own.
+QString ValorCadena(const QString& v)
+{
+    if (!v.contains(u';'))
+        return v;
+    const QChar q = v.contains(u'"') ? u'\'' : u'"';
+    return q + v + q;
+}
+
+// A quoted text literal: the apostrophes inside are doubled, so the value
+// neither ends the literal nor changes the statement.
+QString Comillas(const QString& v)
+{
+    QString t = v;
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+// The value type of the lookups ("8" and 8 are the same); -1 when absent or unreadable.
+int TipoDato(const QVariant& t)
+{
+    if (!t.isValid() || t.isNull())
+        return -1;
+    bool ok = false;
+    const int v = Trim(t.toString()).toInt(&ok);
+    return ok ? v : -1;
+}
+
+bool EsNumerico(int tipo) { return tipo == 3 || tipo == 5 || tipo == 4; }
+
+// The number a value reads as: numbers as they are (never through their
+// regional text, whose decimal comma would cut them), texts from their start.
+double NumeroDe(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toDouble();
+    default:
+        return Val(TextoDe(v));
+    }
+}
+
+
+QString NombreEjecutable()
+{
+    const QString n = QCoreApplication::applicationName();
+    return n.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() : n;
+}
+
+void DejaPasarMensajes()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// ------------------------------------------------------------ shared state
+
+EntornoDatos& gEntornoDatos()
+{
+    static EntornoDatos e;
+    return e;
+}
+
+namespace {
+std::unique_ptr<DB_Dll> sDB, sDBZK, sDBRemota, sDBConsultas;
+LoginFormHost* sLoginHost = nullptr;
+
+DB_Dll& instancia(std::unique_ptr<DB_Dll>& p)
+{
+    if (!p)
+        p = std::make_unique<DB_Dll>();
+    return *p;
+}
+
+QString UsuarioLogeado()
+{
+    auto& f = gEntornoDatos().usuarioLogeado;
+    return f ? f() : QString();
+}
+} // namespace
+
+DB_Dll& gDB() { return instancia(sDB); }
+DB_Dll& gDBZK() { return instancia(sDBZK); }
+DB_Dll& gDBRemota() { return instancia(sDBRemota); }
+DB_Dll& gDBConsultas() { return instancia(sDBConsultas); }
+void LiberaGDB() { sDB.reset(); }
+void ReiniciaInstanciasDB()
+{
+    sDB.reset();
+    sDBZK.reset();
+    sDBRemota.reset();
+    sDBConsultas.reset();
+}
+
+void setLoginFormHost(LoginFormHost* host) { sLoginHost = host; }
+LoginFormHost* loginFormHost() { return sLoginHost; }
+
+// ------------------------------------------------------------ the class
+
+DB_Dll::DB_Dll() = default;
+DB_Dll::~DB_Dll() = default;
+
+ClsDialogo& DB_Dll::CmdDlg()
+{
+    if (!mCmdDlg)
+        mCmdDlg = std::make_unique<ClsDialogo>();
+    return *mCmdDlg;
+}
+
+ClsUtiles& DB_Dll::Utiles()
+{
+    if (!mUtiles)
+        mUtiles = std::make_unique<ClsUtiles>();
+    return *mUtiles;
+}
+
+// ------------------------------------------------------------ opening
+
+QString DB_Dll::ArmaCadenaServidor()
+{
+    if (gServidor.contains(u'#')) {
+        return QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + ValorCadena(gDBName)
+               + QStringLiteral(";User Id=") + ValorCadena(gUsuario) + QStringLiteral(";Password=")
+               + ValorCadena(gUserPassWord) + QStringLiteral(";");
+    }
+    QString s = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QStringLiteral(";") + QStringLiteral("Server=")
+                + ValorCadena(gServidor) + QStringLiteral(";") + QStringLiteral("Database =") + ValorCadena(gDBName)
+                + QStringLiteral(";") + QStringLiteral("UId=") + ValorCadena(gUsuario) + QStringLiteral(";")
+                + QStringLiteral("Pwd=") + ValorCadena(gUserPassWord) + QStringLiteral(";");
+    if (!Contiene(s, QStringLiteral("Connect Timeout=")))
+        s += QStringLiteral("Connect Timeout=5;");
+    s += gExtended;
+    return s;
+}
+
+bool DB_Dll::PideParametros()
+{
+    DatosLogin datos;
+    datos.TxtDbName = gDBName;
+    datos.TxtServidor = gServidor;
+    datos.TxtUserId = UsuarioLogeado();
+    datos.TxtUserPassword = gEntornoDatos().claveUsuario ? gEntornoDatos().claveUsuario() : QString();
+    datos.CboPlataformaDB = 0;
+    LoginFormHost* host = loginFormHost();
+    const bool aceptar = host && host->PideConexion(datos);
+    if (aceptar) {
+        gOpenFlag = true;
+        gDBName = datos.TxtDbName;
+        gServidor = datos.TxtServidor;
+        // Logins of the suite are the database name, with the name as password.
+        gUsuario = datos.TxtDbName;
+        gUserPassWord = datos.TxtDbName;
+        if (datos.CboPlataformaDB > 0) {
+            gProveedor = QStringLiteral("OraOLEDB.Oracle.1");
+            if (!gServidor.contains(u'#'))
+                gServidor = u'#' + gServidor;
+        } else {
+            gProveedor = gDB().pSQLOLEDB();
+        }
+    } else {
+        gOpenFlag = false;
+    }
+    return gOpenFlag;
+}
+
+void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString& ConnString, bool ValidaAdmin,
+                             bool MuestraError)
+{
+    bool repetido3705 = false;
+    auto cerrarYRepetir = [&]() {
+        repetido3705 = true;
+        try {
+            gCnn.Close();
+        } catch (const vb::VbError&) {
+        }
+        return Accion::Repetir;
+    };
+
+    pasos::Ejecuta(
+        {
+            [&] { gOpenFlag = true; },
+            [&] {
+                if (gProveedor.isEmpty())
+                    gProveedor = QStringLiteral("SQLOLEDB");
+            },
+            [&] { gConnString = Trim(ConnString).isEmpty() ? ArmaCadenaServidor() : ConnString; },
+            [&] {
+                if (PideParametrosSQL) {
+                    if (!PideParametros())
+                        throw pasos::FinRutina();
+                    gConnString = ArmaCadenaServidor();
+                }
+            },
+            [&] { gCnn.setConnectionTimeout(3); },
+            [&] { gCnn.setCursorLocation(int(lCursor)); },
+            [&] { gCnn.Open(gConnString, QString(), QString(), -1); },
+            [&] {
+                if (!ValidaAdmin) {
+                    gEsAdmin = true;
+                    throw pasos::FinRutina();
+                }
+                if (Trim(gDBName).isEmpty())
+                    throw pasos::FinRutina();
+                gCnn.setDefaultDatabase(gDBName);
+            },
+            [&] {
+                if (!gDB().ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
+                    return;
+                if (!MuestraError) {
+                    gEsAdmin = true;
+                    return;
+                }
+                const QVariant v = DatosTabla(QStringLiteral("ta_usuarios"), UsuarioLogeado(),
+                                              QStringLiteral("Administrador"), QStringLiteral("nombre"), 8, QString(),
+                                              true, false);
+                gEsAdmin = NumeroDe(v) == 1;
+            },
+        },
+        [&](const vb::VbError& e) {
+            if (!MuestraError) {
+                if (e.number() == ado::err::ObjectOpen && !repetido3705)
+                    return cerrarYRepetir();
+                gOpenFlag = false;
+                return Accion::Salir;
+            }
+            const ado::Errors& errs = gCnn.errors();
+            if (errs.Count() > 0) {
+                const ado::Error& p = errs.Item(0);
+                const QString texto =
+                    QStringLiteral(" Estado de Sql: ") + p.SQLState + CR + QStringLiteral("Numero de Error: ")
+                    + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ") + p.Description + CR
+                    + QStringLiteral("Codigo Nativo: ") + QString::number(p.NativeError) + CR + CRLF
+                    + QStringLiteral("Nombre de Proceso: ") + NombreEjecutable() + CR + CRLF + CRLF
+                    + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
+                    + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de "
+                                     "la instancia, por ejemplo : ")
+                    + gDB().gServidor + QStringLiteral("\\KELOVAR") + CRLF
+                    + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gDB().gUsuario
+                    + QStringLiteral(" existe") + CRLF + CRLF + CRLF + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+                const int r = prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbCritical,
+                                             QStringLiteral(" Error de Conexion a Base de Datos"));
+                if (r == prompt::vbYes) {
+                    gCnn.errors().Clear();
+                    if (!PideParametros())
+                        return Accion::Salir;
+                    gConnString = ArmaCadenaServidor();
+                    return Accion::Repetir;
+                }
+                gOpenFlag = false;
+                return Accion::Salir;
+            }
+            if (e.number() == ado::err::ObjectOpen && !repetido3705)
+                return cerrarYRepetir();
+            prompt::MsgBox(e.description(), prompt::vbOKOnly);
+            // The flag never reports an open connection that is not there.
+            gOpenFlag = gOpenFlag && gCnn.State() == ado::adStateOpen;
+            return Accion::Salir;
+        });
+}
+
+bool DB_Dll::ElegirArchivoAccess()
+{
+    ClsDialogo& dlg = CmdDlg();
+    dlg.Titulo = QStringLiteral("Buscar Base de Datos");
+    dlg.Filtro = QStringLiteral("Base de Datos de Microsoft Access |*.MDB");
+    dlg.MostrarAbrir();
+    gDBName = dlg.NombreArchivo;
+    return !dlg.Cancelado;
+}
+
+void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, const QString& CadenaPWD)
+{
+    QString clave;   // database-password clause added after the file asked for one
+    QString cadena;
+    pasos::Ejecuta(
+        {
+            [&] {
+                if (Trim(gDBName).isEmpty() && !ElegirArchivoAccess())
+                    throw pasos::FinRutina();
+            },
+            [&] {
+                if (!ConnString.isEmpty())
+                    cadena = ConnString;
+                else
+                    cadena = QStringLiteral("PROVIDER=") + gProveedor + QStringLiteral(";") + QStringLiteral("Data Source =")
+                             + ValorCadena(gDBName) + QStringLiteral(";") + CadenaID + QStringLiteral("=")
+                             + ValorCadena(gUsuario) + QStringLiteral(";") + CadenaPWD + QStringLiteral("=")
+                             + ValorCadena(gUserPassWord) + QStringLiteral(";") + gExtended;
+                cadena += clave;
+            },
+            [&] { gCnn.Open(cadena, QString(), QString(), -1); },
+            [&] { gConnString = cadena; },
+        },
+        [&](const vb::VbError& e) {
+            const ado::Errors& errs = gCnn.errors();
+            if (errs.Count() > 0) {
+                const QString estado = errs.Item(0).SQLState;
+                if (estado == QLatin1String("3024") || estado == QLatin1String("3051") || estado == QLatin1String("3044")) {
+                    if (!ElegirArchivoAccess())
+                        return Accion::Salir;
+                    return Accion::DesdeElPrincipio;
+                }
+                if (estado == QLatin1String("3031")) {
+                    const QString ignora = TextoDe(gIgnoraPassWord).trimmed().toUpper();
+                    const bool si = !ignora.isEmpty() && ignora != QLatin1String("0") && ignora != QLatin1String("NO")
+                                    && ignora != QLatin1String("FALSE") && ignora != QLatin1String("FALSO")
+                                    && ignora != QLatin1String("N");
+                    if (si) {
+                        clave = QStringLiteral("Jet OLEDB:Database Password=") + ValorCadena(gUserPassWord)
+                                + QStringLiteral(";");
+                    } else {
+                        const QString tecleado =
+                            prompt::InputBox(QStringLiteral("ingrese el password:"), QStringLiteral("Password Access"));
+                        clave = QStringLiteral(" Jet OLEDB:Database Password=") + ValorCadena(tecleado)
+                                + QStringLiteral(";");
+                    }
+                    return Accion::DesdeElPrincipio;
+                }
+            }
+            prompt::MsgBox(QString::number(e.number()) + QStringLiteral("  ") + e.description(),
+                           prompt::vbCritical + prompt::vbOKOnly);
+            return Accion::Salir;
+        });
+}
+
+// ------------------------------------------------------------ statements and recordsets
+
+void DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
+                            long CursorType, long LockType, long Options, bool ConvOracle)
+{
+    QString copia = SentenciaSQL;
+    AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
+}
+
+void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
+                            long CursorType, long LockType, long Options, bool ConvOracle)
+{
+    QString sentencia;
+    pasos::Ejecuta(
+        {
+            [&] { CierraRecordset(LRCS); },
+            [&] { LRCS.setCursorLocation(ado::adUseClient); },
+            [&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); },
+            [&] {
+                if (!AsegurarConexion())
+                    throw vb::VbError(vb::hresult(0x80040001), QStringLiteral("No hay conexión con la base de datos."));
+            },
+            [&] {
+                if (InStr(gCnn.ConnectionString(), QStringLiteral("ORACLE")) > 1 && ConvOracle)
+                    sentencia = ORACLE_Dicc(SentenciaSQL);
+                else
+                    sentencia = SentenciaSQL;
+            },
+            [&] {
+                LRCS.Open(sentencia, Conexionactiva ? *Conexionactiva : gCnn, int(CursorType), int(LockType), Options);
+            },
+            [&] { DejaPasarMensajes(); },
+        },
+        [&](const vb::VbError& e) {
+            switch (EvaluaConexionPerdida(e.number(), mIntentosAbrirRecordset, QStringLiteral("AbrirRecordset"))) {
+            case 1:
+                return Accion::Repetir;
+            case 2:
+                prompt::EndProgram();
+            default:
+                break;
+            }
+            const int r = Utiles().AvisaError(e, QVariant(), QStringLiteral("AbrirRecordset"));
+            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        });
+}
+
+void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)
+{
+    pasos::Ejecuta(
+        {
+            [&] {
+                if (LrcsTemp.State() != ado::adStateClosed)
+                    LrcsTemp.Close();
+            },
+        },
+        [&](const vb::VbError& e) {
+            if (e.number() == ado::err::NotAllowedInContext) {
+                // An edit is pending: drop it and close, whatever happens there.
+                try {
+                    LrcsTemp.CancelUpdate();
+                } catch (const vb::VbError&) {
+                }
+                try {
+                    if (LrcsTemp.State() != ado::adStateClosed)
+                        LrcsTemp.Close();
+                } catch (const vb::VbError&) {
+                }
+                return Accion::Salir;
+            }
+            const int r = TratamientoErrores(e, std::nullopt, QStringLiteral("CierraRecordset"));
+            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        });
+}
+
+void DB_Dll::EjecutaConsultaSQL(const QString& SentenciaSQL, long* RecordsAffected, ado::Recordset* LRCS)
+{
+    QString copia = SentenciaSQL;
+    EjecutaConsultaComun(false, copia, RecordsAffected, LRCS);
+}
+
+void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, long* RecordsAffected, ado::Recordset* LRCS)
+{
+    EjecutaConsultaComun(false, SentenciaSQL, RecordsAffected, LRCS);
+}
+
+void DB_Dll::EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffected, ado::Recordset* LRCS)
+{
+    QString copia = SentenciaSQL;
+    EjecutaConsultaComun(true, copia, RecordsAffected, LRCS);
+}
+
+void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected, ado::Recordset* LRCS)
+{
+    EjecutaConsultaComun(true, SentenciaSQL, RecordsAffected, LRCS);
+}
+
+void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* RecordsAffected, ado::Recordset* LRCS)
+{
+    long filasLocal = 0;
+    long& filas = RecordsAffected ? *RecordsAffected : filasLocal;
+    short intentos = 0;
+    const QString admin = QStringLiteral("@Admin_");
+    const auto tieneTrans = [&] { return Contiene(SentenciaSQL, QStringLiteral("TRANS")); };
+    const auto esOracle = [&] { return Contiene(gCnn.ConnectionString(), QStringLiteral("ORACLE")); };
+    // The connection whose errors are inspected: the main one, or the remote one.
+    const auto errores = [&]() -> ado::Errors& { return (remota ? gDBRemota() : gDB()).gCnn.errors(); };
+
+    pasos::Ejecuta(
+        {
+            [&] {
+                QString s = SentenciaSQL;
+                const bool crea = Contiene(s, QStringLiteral("CREATE")) && Contiene(s, QStringLiteral("DROP"));
+                if (!crea || Contiene(s, QStringLiteral("DELETE")) || Contiene(s, QStringLiteral("@ADMIN_")))
+                    s = Reemplaza(s, admin, QString());
+                else
+                    s = SS_TSinonimos(s);
+                SentenciaSQL = s;
+            },
+            [&] {
+                if (remota && !esOracle() && !AsegurarConexion()) {
+                    prompt::MsgBox(QStringLiteral("No hay conexión con el servidor. Intentá de nuevo en unos segundos."),
+                                   prompt::vbExclamation + prompt::vbOKOnly);
+                    throw pasos::FinRutina();
+                }
+            },
+            [&] {
+                if (esOracle()) {
+                    EjecutaScriptOracle(SentenciaSQL, filas);
+                } else {
+                    ado::Recordset rs = gCnn.Execute(SentenciaSQL, &filas, -1);
+                    if (LRCS)
+                        *LRCS = rs;
+                }
+            },
+            [&] {
+                ado::Errors& errs = errores();
+                if ((errs.Count() == 1 || errs.Count() == 2) && !tieneTrans() && errs.Item(0).NativeError == 8152)
+                    errs.Clear();
+            },
+        },
+        [&](const vb::VbError& e) {
+            ado::Errors& errs = errores();
+            if (remota) {
+                if (errs.Count() > 0 && !tieneTrans() && errs.Item(0).NativeError == 8152) {
+                    errs.Clear();
+                    return Accion::Salir;
+                }
+                const long n = e.number();
+                if (n != ado::err::Unspecified && n != ado::err::CommandError && n != ado::err::NoSuchTable
+                    && n != ado::err::IntegrityViolation && !tieneTrans())
+                    prompt::MsgBox(e.description(), prompt::vbCritical + prompt::vbOKOnly,
+                                   QStringLiteral("Aviso al operador!!!"));
+                return Accion::Salir;
+            }
+            if (errs.Count() > 0 && !tieneTrans()) {
+                const long nativo = errs.Item(0).NativeError;
+                if (nativo == 11)
+                    return ReglaNativo11(FormaNativo11::B, intentos) == Nativo11::Repetir ? Accion::Repetir
+                                                                                           : Accion::Salir;
+                if (nativo == 8152)
+                    errs.Clear();
+            }
+            // Other provider errors stay in the collection for the caller.
+            return Accion::Salir;
+        });
+}
+
+bool DB_Dll::AsegurarConexion()
+{
+    bool resultado = false;
+    pasos::Ejecuta(
+        {
+            [&] {
+                if (gCnn.State() != ado::adStateOpen)
+                    gCnn.Open(gConnString, QString(), QString(), -1);
+            },
+            [&] {
+                gOpenFlag = gCnn.State() == ado::adStateOpen;
+                resultado = gOpenFlag;
+            },
+        },
+        [&](const vb::VbError& e) {
+            switch (EvaluaConexionPerdida(e.number(), mIntentosAsegurarConexion, QStringLiteral("AsegurarConexion"))) {
+            case 1:
+                return Accion::Repetir;
+            case 2:
+                resultado = false;
+                prompt::EndProgram();
+            default:
+                break;
+            }
+            if (Utiles().AvisaError(e, QVariant(), QStringLiteral("AsegurarConexion")) == prompt::vbRetry)
+                return Accion::Repetir;
+            resultado = false;
+            // The flag never reports an open connection that is not there.
+            gOpenFlag = gCnn.State() == ado::adStateOpen;
+            return Accion::Salir;
+        });
+    return resultado;
+}
+
+QString DB_Dll::FiltraSentencia(QString& sentencia)
+{
+    if (Contiene(sentencia, QStringLiteral("SET NOCOUNT")) || Contiene(sentencia, QStringLiteral("IF NOT EXIST")))
+        sentencia = QString();
+    return sentencia;
+}
+
+// ------------------------------------------------------------ lost connection
+
+bool DB_Dll::ReintentaConectar()
+{
+    gOpenFlag = false;
+    QString texto = gConnString;
+    try {
+        if (gCnn.State() != ado::adStateClosed)
+            gCnn.Close();
+    } catch (const vb::VbError&) {
+    }
+    try {
+        if (texto.isEmpty())
+            texto = gCnn.ConnectionString();
+        if (texto.isEmpty())
+            return false;
+        if (!Contiene(texto, QStringLiteral("Connect Timeout=")))
+            texto += QStringLiteral(";Connect Timeout=5");
+        gCnn.setConnectionTimeout(5);
+        gCnn.setCommandTimeout(10);
+        gCnn.Open(texto, QString(), QString(), -1);
+        gOpenFlag = gCnn.State() == ado::adStateOpen;
+        return gOpenFlag;
+    } catch (const vb::VbError&) {
+        return false;
+    }
+}
+
+int DB_Dll::EvaluaConexionPerdida(long numero, short& contador, const QString& rutina)
+{
+    // The silent reopenings, the question and the reconnect window are
+    // decided here; until they are in place every error is reported the
+    // caller's usual way.
+    Q_UNUSED(numero);
+    Q_UNUSED(contador);
+    Q_UNUSED(rutina);
+    Q_UNUSED(mPreguntaEnPantalla);
+    return 0;
+}
+
+DB_Dll::Nativo11 DB_Dll::ReglaNativo11(FormaNativo11 forma, short& intentos)
+{
+    // Silent reopenings and the question of a lost connection (native 11);
+    // until they are in place the failing step is never repeated.
+    Q_UNUSED(forma);
+    Q_UNUSED(intentos);
+    return Nativo11::Limite;
+}
+
+int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
+{
+    const vb::ErrInfo& e = CodErr.info();
+    if (e.Number == 0)
+        return 0;
+    const QString rutina = Rutina.isValid() && !Rutina.isNull() ? QStringLiteral(" - ") + Rutina.toString() : QString();
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(e.Number)
+                            + QStringLiteral(") ") + Trim(e.Description);
+    const QString titulo = e.Source + rutina + QStringLiteral(" Aviso al operador!!! - 5 ");
+    return prompt::MsgBox(mensaje, Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical), titulo);
+}
+
+// ------------------------------------------------------------ row lookups
+
+bool DB_Dll::ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                           ado::Recordset* LRCS, const QVariant& Tipodato, const QString& Condicion, bool SoloLectura)
+{
+    return ExisteEnTablaComun(false, Tabla, ValorBuscado, Campo, LRCS, Tipodato, Condicion, SoloLectura);
+}
+
+bool DB_Dll::ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                             ado::Recordset* LRCS, const QVariant& Tipodato, const QString& Condicion,
+                             bool SoloLectura)
+{
+    return ExisteEnTablaComun(true, Tabla, ValorBuscado, Campo, LRCS, Tipodato, Condicion, SoloLectura);
+}
+
+bool DB_Dll::ExisteEnTablaComun(bool st, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                                ado::Recordset* LRCS, const QVariant& Tipodato, const QString& Condicion,
+                                bool SoloLectura)
+{
+    bool resultado = false;
+    QString sentencia;
+    ado::Recordset rs;
+    short intentos = 0;
+    ado::Connection& conexion = st ? gDB().gCnn : gCnn;
+
+    std::vector<std::function<void()>> lista;
+    lista.push_back([&] {
+        const int tipo = TipoDato(Tipodato);
+        const QString cabeza = st ? QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" with(nolock)   WHERE ")
+                                  : QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE ");
+        if (!Condicion.isEmpty()) {
+            const QString j = Contiene(Condicion, QStringLiteral(" WHERE ")) ? QStringLiteral(" ") : QStringLiteral(" WHERE ");
+            sentencia = (st ? QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" with(nolock)  ")
+                            : QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock) "))
+                        + j + Condicion;
+        } else if (tipo == 8) {
+            sentencia = st ? cabeza + Campo + QStringLiteral(" =") + Comillas(ValorBuscado)
+                           : QStringLiteral("SELECT TOP 1  * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(")
+                                 + Campo + QStringLiteral(")) =") + Comillas(Trim(ValorBuscado));
+        } else if (tipo == 7) {
+            sentencia = cabeza + Campo + QStringLiteral(" = ") + Trim(ValorBuscado) + QStringLiteral(" ");
+        } else if (EsNumerico(tipo)) {
+            sentencia = cabeza + Campo + QStringLiteral(" = ") + NumeroSql(Val(ValorBuscado));
+        } else {
+            sentencia = cabeza + Campo + QStringLiteral(" = ") + ValorBuscado;
+        }
+    });
+    if (!st)
+        lista.push_back([&] { sentencia = SS_TSinonimos(sentencia); });
+    if (LRCS) {
+        lista.push_back([&] {
+            if (LRCS->State() != ado::adStateClosed)
+                LRCS->Close();
+        });
+        lista.push_back([&] {
+            LRCS->Open(sentencia, conexion, SoloLectura ? ado::adOpenForwardOnly : LRCS->CursorType(),
+                       SoloLectura ? ado::adLockReadOnly : LRCS->LockType(), -1);
+        });
+        lista.push_back([&] { resultado = !LRCS->Bof(); });
+    } else {
+        lista.push_back([&] {
+            rs.Open(st ? sentencia : ORACLE_Dicc(sentencia), conexion, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+        });
+        lista.push_back([&] { resultado = !rs.Bof(); });
+        lista.push_back([&] { rs.Close(); });
+    }
+
+    pasos::Ejecuta(lista, [&](const vb::VbError& e) {
+        const ado::Errors& errs = gDB().gCnn.errors();
+        if (errs.Count() > 0 && errs.Item(0).NativeError == 11
+            && ReglaNativo11(FormaNativo11::A, intentos) == Nativo11::Repetir)
+            return Accion::Repetir;
+        const int r = prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical,
+                                     QStringLiteral("Aviso al Operador"));
+        return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+    });
+    return resultado;
+}
+
+QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
+                            const QString& Campo, const QVariant& Tipodato, const QString& Condicion, bool UsaTrim,
+                            bool IgnoraError)
+{
+    QVariant resultado;
+    QString sentencia;
+    ado::Recordset rs;
+    short intentos = 0;
+
+    pasos::Ejecuta(
+        {
+            [&] {
+                const int tipo = Tipodato.toString() == QLatin1String("'") ? 8 : TipoDato(Tipodato);
+                const QString a = Trim(Condicion).isEmpty() ? QString() : QStringLiteral(" AND ");
+                const QString cabeza = QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE ");
+                if (tipo == 8 && UsaTrim)
+                    sentencia = cabeza + QStringLiteral("LTRIM(RTRIM(") + Campo + QStringLiteral(")) =")
+                                + Comillas(Trim(ValorBuscado)) + QStringLiteral(" ") + a + Condicion;
+                else if (tipo == 8)
+                    sentencia = cabeza + Campo + QStringLiteral(" =") + Comillas(ValorBuscado) + QStringLiteral(" ") + a
+                                + Condicion;
+                else if (tipo == 7)
+                    // The date goes as the caller wrote it, as the other lookups take it.
+                    sentencia = cabeza + Campo + QStringLiteral(" = ") + Trim(ValorBuscado) + QStringLiteral(" ") + a
+                                + Condicion;
+                else if (EsNumerico(tipo))
+                    sentencia = cabeza + Campo + QStringLiteral(" = ") + NumeroSql(Val(ValorBuscado)) + a + Condicion;
+                else
+                    sentencia = cabeza + Campo + QStringLiteral(" = ") + ValorBuscado + a + Condicion;
+            },
+            [&] { AbrirRecordset(sentencia, rs, &gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); },
+            [&] {
+                if (!gOpenFlag) {
+                    resultado = QVariant();
+                    throw pasos::FinRutina();
+                }
+            },
+            [&] {
+                if (rs.Bof())
+                    resultado = QString(QLatin1String(""));
+                else
+                    resultado = TextoDe(Utiles().SinNulo(rs(CampoDevuelto).Value()));
+            },
+            [&] {
+                if (rs.State() != ado::adStateClosed)
+                    rs.Close();
+            },
+        },
+        [&](const vb::VbError& e) {
+            if (IgnoraError) {
+                resultado = QString(QLatin1String(""));
+                return Accion::Salir;
+            }
+            const ado::Errors& errs = gDB().gCnn.errors();
+            if (errs.Count() > 0 && errs.Item(0).NativeError == 11
+                && ReglaNativo11(FormaNativo11::B, intentos) == Nativo11::Repetir)
+                return Accion::Repetir;
+            const int r = prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical,
+                                         QStringLiteral("Aviso al Operador"));
+            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        });
+    return resultado;
+}
+
+namespace {
+// Highest or lowest value: no synonyms, no dialect, no trap.
+QVariant ValorExtremo(DB_Dll& db, ClsUtiles& utiles, const QString& sentencia, const QString& columna, bool comoLeido)
+{
+    ado::Recordset rs;
+    rs.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    QVariant resultado;
+    if (!rs.Bof()) {
+        rs.MoveFirst();
+        const QVariant v = utiles.SinNulo(rs(columna).Value());
+        resultado = comoLeido ? v : QVariant(NumeroDe(v));
+    }
+    rs.Close();
+    return resultado;
+}
+
+QString ParteWhere(const QVariant& condicion, bool recortada)
+{
+    if (!condicion.isValid() || condicion.isNull())
+        return QString();
+    const QString c = TextoDe(condicion);
+    if (Trim(c).isEmpty())
+        return QString();
+    return QStringLiteral(" WHERE ") + (recortada ? Trim(c) : c);
+}
+} // namespace
+
+QVariant DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo,
+                             QVariant* Condicion)
+{
+    return BuscaMaximoInterno(QueTabla, QueCampo, Tipo, Condicion, false);
+}
+
+QVariant DB_Dll::BuscaMaximoInterno(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo,
+                                    QVariant* Condicion, bool repetido)
+{
+    const QString sentencia = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla
+                              + ParteWhere(Condicion ? *Condicion : QVariant(), true);
+    ado::Recordset rs;
+    rs.Open(sentencia, gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    if (rs.Bof())
+        return QVariant();
+    rs.MoveFirst();
+    const QVariant mayor = Utiles().SinNulo(rs(QStringLiteral("MAYOR")).Value());
+    // Article codes that begin with "0" are not numbered ones: look again
+    // without them. One repetition settles it; a second one could find
+    // another such value in a column other than the code and never end.
+    if (!repetido && QueTabla.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0
+        && Trim(TextoDe(mayor)).startsWith(u'0')) {
+        const QString exclusion = QStringLiteral("substring(ltrim(idarticulo),1,1)<>'0'");
+        QVariant nueva;
+        if (!Condicion || !Condicion->isValid() || Condicion->isNull() || TextoDe(*Condicion).isEmpty())
+            nueva = QStringLiteral(" ") + exclusion;
+        else
+            nueva = TextoDe(*Condicion) + QStringLiteral(" and ") + exclusion;
+        if (Condicion)
+            *Condicion = nueva;
+        rs.Close();
+        return BuscaMaximoInterno(QueTabla, QueCampo, Tipo, Condicion ? Condicion : &nueva, true);
+    }
+    return TipoDato(Tipo) == 7 ? mayor : QVariant(NumeroDe(mayor));
+}
+
+QVariant DB_Dll::BuscaMinimo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo,
+                             const QVariant& Condicion)
+{
+    Q_UNUSED(Tipo);
+    return ValorExtremo(*this, Utiles(),
+                        QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") + QueTabla
+                            + QStringLiteral("  with(nolock) ") + ParteWhere(Condicion, true),
+                        QStringLiteral("MENOR"), false);
+}
+
+QVariant DB_Dll::BuscaUltimoCodigo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo,
+                                   const QVariant& Condicion)
+{
+    Q_UNUSED(Tipo);
+    return ValorExtremo(*this, Utiles(),
+                        QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla
+                            + ParteWhere(Condicion, false),
+                        QStringLiteral("MAYOR"), false);
+}
+
+// ------------------------------------------------------------ literals and column types
+
+QVariant DB_Dll::SQLValue2(const QVariant& valor, const QString& Tipo) const
+{
+    return SQLValue(valor, Tipo);
+}
+
+QVariant DB_Dll::SQLValue(const QVariant& valor, const QString& Tipo) const
+{
+    const bool nulo = !valor.isValid() || valor.isNull();
+    if (Tipo == QLatin1String("@")) {
+        const double monto = nulo ? 0.0 : const_cast<DB_Dll*>(this)->Utiles().TextoAMoneda(TextoDe(valor)).toDouble();
+        return NumeroSql(monto);
+    }
+    if (nulo)
+        return QStringLiteral("NULL");
+    if (Tipo == QLatin1String("'"))
+        return Comillas(TextoDe(valor));
+    return TextoDe(valor);
+}
+
+namespace {
+bool EnLista(const QVariant& q, std::initializer_list<int> numeros)
+{
+    const int t = TipoDato(q);
+    for (int n : numeros)
+        if (t == n)
+            return true;
+    return false;
+}
+} // namespace
+
+bool DB_Dll::adodate(const QVariant& Qtype) const { return EnLista(Qtype, {7, 133, 137, 134, 135, 64}); }
+bool DB_Dll::ADOText(const QVariant& Qtype) const { return EnLista(Qtype, {8, 201, 203, 200, 202, 130, 129}); }
+bool DB_Dll::ADONumeric(const QVariant& Qtype) const
+{
+    return EnLista(Qtype, {20, 14, 5, 3, 131, 4, 2, 16, 21, 19, 18, 17});
+}
+bool DB_Dll::ADOCurrency(const QVariant& Qtype) const { return EnLista(Qtype, {6}); }
+bool DB_Dll::ADOBoolean(const QVariant& Qtype) const { return EnLista(Qtype, {11}); }
+QString DB_Dll::ADOComilla(const QVariant& Qtype) const
+{
+    return adodate(Qtype) || ADOText(Qtype) ? QStringLiteral("'") : QString();
+}
+
+// ------------------------------------------------------------ object names and schema
+
+void DB_Dll::QConsulta(const QString&, const QVariant&, const QString&, const QString&, const QString&, const QVariant&)
+{
+}
+
+void DB_Dll::QGridConsulta(const QString&, const QString&, const QString&, const QVariant&, const QVariant&) {}
+
+QString DB_Dll::stSTF(QString& rsName, short rnPart)
+{
+    const int punto = InStr(rsName, QStringLiteral("."));
+    if (punto == 0)
+        return rsName;
+    if (InStr(punto + 1, rsName, QStringLiteral(".")) > 0) {
+        StripOwner(rsName);
+        return rsName;
+    }
+    return rnPart == 0 ? Left(rsName, punto - 1) : Mid(rsName, punto + 1);
+}
+
+QString DB_Dll::AddBrackets(const QString& rObjName) const
+{
+    if (rObjName.contains(u' ') && !rObjName.startsWith(u'['))
+        return u'[' + rObjName + u']';
+    return rObjName;
+}
+
+QString DB_Dll::StripConnect(const QString& rsTblName) const
+{
+    const int p = InStr(rsTblName, QStringLiteral("->"));
+    return p > 0 ? Left(rsTblName, p - 2) : rsTblName;
+}
+
+QString DB_Dll::StripBrackets(const QString& rsObjName) const
+{
+    if (rsObjName.startsWith(u'['))
+        return Mid(rsObjName, 2, int(rsObjName.size()) - 2);
+    return rsObjName;
+}
+
+QString DB_Dll::StripOwner(QString& rsTblName) const
+{
+    const int p = InStr(rsTblName, QStringLiteral("."));
+    if (p > 0)
+        rsTblName = Mid(rsTblName, p + 1);
+    return rsTblName;
+}
+
+QString DB_Dll::StripFileName(const QString& rsFileName) const
+{
+    // Ignores its own errors: a name without a backslash gives "".
+    const qsizetype p = rsFileName.lastIndexOf(u'\\');
+    return p < 0 ? QString() : rsFileName.left(p);
+}
+
+bool DB_Dll::ExisteTablaDB(const QString& Tabla)
+{
+    bool resultado = false;
+    ado::Recordset rs;
+    pasos::Ejecuta(
+        {
+            [&] { rs = gCnn.OpenSchema(ado::adSchemaTables); },
+            [&] {
+                if (rs.Bof())
+                    throw pasos::FinRutina();
+                const QString buscada = Trim(Tabla);
+                rs.MoveFirst();
+                while (!rs.Eof()) {
+                    if (Trim(TextoDe(rs(QStringLiteral("TABLE_NAME")).Value())).compare(buscada, Qt::CaseInsensitive) == 0) {
+                        resultado = true;
+                        break;
+                    }
+                    rs.MoveNext();
+                }
+            },
+        },
+        [&](const vb::VbError& e) {
+            const int r = gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("VerificaCampos"));
+            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        });
+    return resultado;
+}
+
+bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo)
+{
+    if (Contiene(gDB().gProveedor, QStringLiteral("ORACLE")))
+        return true;
+    bool resultado = false;
+    ado::Recordset rs;
+    pasos::Ejecuta(
+        {
+            [&] {
+                rs = gCnn.OpenSchema(ado::adSchemaColumns, QVariantList{gDBName, QVariant(), Tabla, QVariant()});
+            },
+            [&] {
+                if (rs.Bof())
+                    throw pasos::FinRutina();
+                const QString buscado = Trim(Campo);
+                rs.MoveFirst();
+                while (!rs.Eof()) {
+                    if (Trim(TextoDe(rs(QStringLiteral("COLUMN_NAME")).Value())).compare(buscado, Qt::CaseInsensitive) == 0) {
+                        resultado = true;
+                        break;
+                    }
+                    rs.MoveNext();
+                }
+            },
+        },
+        [&](const vb::VbError& e) {
+            const int r = gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("VerificaCampos"));
+            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        });
+    return resultado;
+}
+
+void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString& Tipo, bool PermiteNulos,
+                      const std::optional<QVariant>& ValorDefault)
+{
+    QString sentencia;
+    pasos::Ejecuta(
+        {
+            [&] {
+                sentencia = QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") + Campo + QStringLiteral(" ")
+                            + Tipo + (PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null "));
+                if (ValorDefault)
+                    sentencia += QStringLiteral(" CONSTRAINT DF_") + Trim(Tabla) + QStringLiteral("_") + Trim(Campo)
+                                 + QStringLiteral(" DEFAULT (") + TextoDe(*ValorDefault) + QStringLiteral(")");
+            },
+            [&] {
+                long cero = 0;
+                EjecutaConsultaSQL(sentencia, &cero, nullptr);
+            },
+        },
+        [&](const vb::VbError& e) {
+            const int r = gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("errAddField"));
+            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        });
+}
+
+bool DB_Dll::VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,
+                        bool PermiteNulos, const std::optional<QVariant>& ValorDefault)
+{
+    if (ExisteTablaDB(Tabla) && !ExisteCampoDB(Tabla, Campo) && Agregar)
+        AddField(Tabla, Campo, Tipo, PermiteNulos, ValorDefault);
+    return true;
+}

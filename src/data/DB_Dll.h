@@ -1,0 +1,205 @@
+// DB_Dll: the one gateway between the program and its databases.
+//
+// Each instance holds one connection (gCnn) and the data it was opened from.
+// The shared instances are reached through gDB() (main connection of the
+// signed-in user), gDBZK() (statistics database), gDBRemota() (a
+// point-of-sale or group database) and gDBConsultas() (second connection of
+// the lookup dialog); each is created on first use.
+//
+// Optional by-reference arguments that the routine may change are pointers
+// (nullptr = not passed); text arguments the routine rewrites in place are
+// QString&, with a const overload for callers that hand a temporary.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/ado/Ado.h"
+#include "platform/vb/VbError.h"
+
+class ClsDialogo;
+class ClsUtiles;
+
+// What the data-access object reads from the subsystems above it (the
+// sign-in globals and the preloaded settings live there). The start-up code
+// plugs its globals in; each function may be left empty (reads as "" / false).
+struct EntornoDatos {
+    std::function<QString()> usuarioLogeado;   // gUsuarioLogeado
+    std::function<QString()> claveUsuario;     // gClaveUsuario
+    std::function<bool()> ssConfidencialidad;  // gSSConfidencialidad
+};
+EntornoDatos& gEntornoDatos();
+
+class DB_Dll {
+public:
+    DB_Dll();
+    ~DB_Dll();
+    DB_Dll(const DB_Dll&) = delete;
+    DB_Dll& operator=(const DB_Dll&) = delete;
+
+    // ---- public variables -------------------------------------------------
+    ClsDialogo& CmdDlg();          // open-file dialog of the Access file, created on first use
+    bool gOpenFlag = false;
+    QVariant gIgnoraPassWord;      // read as yes/no; Null and empty count as no
+    ado::Connection gCnn;
+    ado::Recordset glrcs;
+    QVariant gCursorLocation;
+    QString gProveedor;
+    QString gDsn;
+    QString gServidor;
+    QString gDBName;
+    QString gUsuario;
+    bool gEsAdmin = false;
+    QString gUserPassWord;
+    QString gConnString;
+    QString gExtended;
+    QString gLogErr;
+    bool ParametrosSQL = false;
+
+    // ---- row lookups ------------------------------------------------------
+    QVariant BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo = QVariant(),
+                         QVariant* Condicion = nullptr);
+    QVariant BuscaMinimo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo = QVariant(),
+                         const QVariant& Condicion = QVariant());
+
+    // ---- opening ----------------------------------------------------------
+    void OpenServerADODB(bool PideParametrosSQL = false, long lCursor = ado::adUseClient,
+                         const QString& ConnString = QString(), bool ValidaAdmin = false, bool MuestraError = false);
+    void OpenLocalADODB(const QString& ConnString = QString(), const QString& CadenaID = QString(),
+                        const QString& CadenaPWD = QString());
+
+    bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo = QString(),
+                         ado::Recordset* LRCS = nullptr, const QVariant& Tipodato = QVariant(),
+                         const QString& Condicion = QString(), bool SoloLectura = false);
+    bool ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo = QString(),
+                       ado::Recordset* LRCS = nullptr, const QVariant& Tipodato = QVariant(),
+                       const QString& Condicion = QString(), bool SoloLectura = false);
+    // The text of column CampoDevuelto of the first matching row; "" when no
+    // row matches; an invalid QVariant (the empty variant) when the
+    // connection is not open after the open step.
+    QVariant DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
+                        const QString& Campo = QString(), const QVariant& Tipodato = QVariant(),
+                        const QString& Condicion = QString(), bool UsaTrim = false, bool IgnoraError = false);
+
+    // ---- column types -----------------------------------------------------
+    bool adodate(const QVariant& Qtype) const;
+    QString ADOComilla(const QVariant& Qtype) const;
+    bool ADOText(const QVariant& Qtype) const;
+    bool ADONumeric(const QVariant& Qtype) const;
+    bool ADOCurrency(const QVariant& Qtype) const;
+    bool ADOBoolean(const QVariant& Qtype) const;
+
+    // ---- statements and recordsets ----------------------------------------
+    void CierraRecordset(ado::Recordset& LrcsTemp);
+
+    // ---- object names and schema ------------------------------------------
+    void QConsulta(const QString& TB, const QVariant& Rsp, const QString& Cl1, const QString& Cl2,
+                   const QString& CmpDisplay = QString(), const QVariant& SQLWHERE = QVariant());
+    void QGridConsulta(const QString& Sentencia, const QString& CampoDevuelto1, const QString& gCnnString,
+                       const QVariant& CampoDevuelto2 = QVariant(), const QVariant& CampoDevuelto3 = QVariant());
+    QString stSTF(QString& rsName, short rnPart);
+    QString AddBrackets(const QString& rObjName) const;
+    QString StripConnect(const QString& rsTblName) const;
+    QString StripBrackets(const QString& rsObjName) const;
+    QString StripOwner(QString& rsTblName) const;
+    QString StripFileName(const QString& rsFileName) const;
+
+    void EjecutaConsultaSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr, ado::Recordset* LRCS = nullptr);
+    void EjecutaConsultaSQL(const QString& SentenciaSQL, long* RecordsAffected = nullptr,
+                            ado::Recordset* LRCS = nullptr);
+    void EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr, ado::Recordset* LRCS = nullptr);
+    void EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffected = nullptr,
+                             ado::Recordset* LRCS = nullptr);
+    void AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva = nullptr,
+                        long CursorType = ado::adOpenForwardOnly, long LockType = ado::adLockReadOnly,
+                        long Options = -1, bool ConvOracle = true);
+    void AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+                        const ado::Connection* Conexionactiva = nullptr, long CursorType = ado::adOpenForwardOnly,
+                        long LockType = ado::adLockReadOnly, long Options = -1, bool ConvOracle = true);
+
+    // ---- dialects ---------------------------------------------------------
+    QString ORACLE_Dicc(const QString& valor);
+
+    QVariant BuscaUltimoCodigo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo = QVariant(),
+                               const QVariant& Condicion = QVariant());
+
+    // ---- provider names ---------------------------------------------------
+    QString pJETOLEDB40() const { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
+    QString pJETOLEDB35() const { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
+    QString pSQLOLEDB() const { return QStringLiteral("SQLOLEDB"); }
+
+    // ---- literals ---------------------------------------------------------
+    // Tipo "'" quoted text (apostrophes inside doubled), "@" number with a
+    // dot as decimal separator (Null is 0), anything else the text as is;
+    // Null gives NULL unquoted except for "@". Always a text.
+    QVariant SQLValue2(const QVariant& valor, const QString& Tipo = QString()) const;
+    QVariant SQLValue(const QVariant& valor, const QString& Tipo = QString()) const;
+
+    // ---- schema changes ---------------------------------------------------
+    void AddField(const QString& Tabla, const QString& Campo, const QString& Tipo, bool PermiteNulos,
+                  const std::optional<QVariant>& ValorDefault = std::nullopt);
+    bool ExisteTablaDB(const QString& Tabla);
+    bool ExisteCampoDB(const QString& Tabla, const QString& Campo);
+    bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar = false, const QString& Tipo = QString(),
+                    bool PermiteNulos = false, const std::optional<QVariant>& ValorDefault = std::nullopt);
+
+    QString SS_TSinonimos(const QString& sql);
+
+    // ---- error reporting --------------------------------------------------
+    QVariant ArchivoErrores() const { return gLogErr; }
+    void setArchivoErrores(const QVariant& vNewValue) { gLogErr = vNewValue.toString(); }
+    // Shows the error (default style 18: Abort, Retry, Ignore, stop icon)
+    // and returns the answer; 0 without a box when the number is 0.
+    int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
+                           const QVariant& Rutina = QVariant());
+
+    bool AsegurarConexion();
+    bool ReintentaConectar();
+
+private:
+    // Outcome of the lost-connection rule keyed on native error 11.
+    enum class Nativo11 { Repetir, Limite };
+    enum class FormaNativo11 { A, B };
+
+    QString FiltraSentencia(QString& sentencia);
+    void EjecutaScriptOracle(QString& script, long& filas);
+    // 0 = not a lost connection (report it the usual way), 1 = open again
+    // (repeat the failing step), 2 = close the program.
+    int EvaluaConexionPerdida(long numero, short& contador, const QString& rutina);
+    // The rule keyed on native error 11 of the main connection; intentos is
+    // the per-call attempt counter.
+    Nativo11 ReglaNativo11(FormaNativo11 forma, short& intentos);
+
+    QString ArmaCadenaServidor();
+    bool PideParametros();
+    QVariant BuscaMaximoInterno(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo,
+                                QVariant* Condicion, bool repetido);
+    bool ExisteEnTablaComun(bool st, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                            ado::Recordset* LRCS, const QVariant& Tipodato, const QString& Condicion,
+                            bool SoloLectura);
+    void EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* RecordsAffected, ado::Recordset* LRCS);
+    bool ElegirArchivoAccess();
+    ClsUtiles& Utiles();
+
+    std::unique_ptr<ClsDialogo> mCmdDlg;
+    std::unique_ptr<ClsUtiles> mUtiles;
+    // Silent reconnection attempts of AbrirRecordset and AsegurarConexion,
+    // and the flag telling that the lost-connection question is on screen.
+    short mIntentosAbrirRecordset = 0;
+    short mIntentosAsegurarConexion = 0;
+    bool mPreguntaEnPantalla = false;
+};
+
+// Shared instances, created on first use.
+DB_Dll& gDB();
+DB_Dll& gDBZK();
+DB_Dll& gDBRemota();
+DB_Dll& gDBConsultas();
+// Drops the main instance (and its connection); the next gDB() creates a new,
+// unconnected one.
+void LiberaGDB();
+// Drops every shared instance (tests).
+void ReiniciaInstanciasDB();

@@ -1,0 +1,103 @@
+#include "data/TextoSql.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+
+#include "platform/vb/Format.h"
+#include "platform/vb/VbError.h"
+
+namespace textosql {
+
+QString Trim(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a) == u' ')
+        ++a;
+    while (b > a && s.at(b - 1) == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+bool Contiene(const QString& s, const QString& buscado)
+{
+    return s.contains(buscado, Qt::CaseInsensitive);
+}
+
+int InStr(int desde, const QString& s, const QString& buscado)
+{
+    if (desde < 1)
+        ArgumentoInvalido();
+    if (desde > s.size() + 1)
+        return 0;
+    const qsizetype i = s.indexOf(buscado, desde - 1, Qt::CaseInsensitive);
+    return i < 0 ? 0 : int(i) + 1;
+}
+
+QString Reemplaza(QString s, const QString& buscado, const QString& nuevo)
+{
+    if (buscado.isEmpty())
+        return s;
+    return s.replace(buscado, nuevo, Qt::CaseInsensitive);
+}
+
+void ArgumentoInvalido()
+{
+    throw vb::VbError(5, QStringLiteral("Llamada a procedimiento o argumento no válidos"));
+}
+
+QString Left(const QString& s, int n)
+{
+    if (n < 0)
+        ArgumentoInvalido();
+    return s.left(n);
+}
+
+QString Mid(const QString& s, int inicio)
+{
+    if (inicio < 1)
+        ArgumentoInvalido();
+    return s.mid(inicio - 1);
+}
+
+QString Mid(const QString& s, int inicio, int n)
+{
+    if (inicio < 1 || n < 0)
+        ArgumentoInvalido();
+    return s.mid(inicio - 1, n);
+}
+
+double Val(const QString& texto)
+{
+    return vb::Val(texto);
+}
+
+QString NumeroSql(double d)
+{
+    if (d == 0)
+        return QStringLiteral("0");
+    if (std::fabs(d) < 1e15 && d == std::floor(d))
+        return QString::number(qint64(d));
+    QString t = QString::number(d, 'g', 15);
+    return t;
+}
+
+QString TextoDe(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return vb::CStr(v);
+}
+
+bool EsFecha(const QString& texto, QDate* fecha)
+{
+    if (!vb::IsDate(texto))
+        return false;
+    if (fecha)
+        *fecha = vb::CDate(texto).date();
+    return true;
+}
+
+} // namespace textosql

@@ -1,0 +1,39 @@
+// Small text helpers of the data-access folder, with the semantics the
+// suite's routines had: searches and replacements ignore case, trimming
+// removes blanks only, numbers are read from the start of a text.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+namespace textosql {
+
+// Leading and trailing blanks removed (tabs and line breaks stay).
+QString Trim(const QString& s);
+bool Contiene(const QString& s, const QString& buscado);
+// 1-based position of buscado in s from position desde (1-based), 0 when absent; ignores case.
+int InStr(int desde, const QString& s, const QString& buscado);
+inline int InStr(const QString& s, const QString& buscado) { return InStr(1, s, buscado); }
+// Every occurrence replaced, ignoring case.
+QString Reemplaza(QString s, const QString& buscado, const QString& nuevo);
+// Left / Mid with the platform's invalid-argument error (5) on a negative length.
+QString Left(const QString& s, int n);
+QString Mid(const QString& s, int inicio);
+QString Mid(const QString& s, int inicio, int n);
+
+// The number at the start of a text (the runtime's Val): blanks, tabs and
+// line feeds are skipped wherever they stand; a text without a number is 0.
+double Val(const QString& s);
+// A number written for SQL: no grouping, a dot as decimal separator.
+QString NumeroSql(double d);
+// The text of a value as the runtime converts it (CStr: regional decimal
+// separator, dates day first); Null gives "".
+QString TextoDe(const QVariant& v);
+// True when the text reads as a date under the regional settings; the date in fecha.
+bool EsFecha(const QString& s, QDate* fecha = nullptr);
+
+// The platform's invalid-argument error.
+[[noreturn]] void ArgumentoInvalido();
+
+} // namespace textosql

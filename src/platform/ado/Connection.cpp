@@ -1,0 +1,323 @@
+#include "platform/ado/Ado.h"
+
+#include "platform/ado/ConnectionData.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/RecordsetData.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
+
+namespace ado {
+
+namespace {
+
+[[noreturn]] void throwAdo(long number, const char* description)
+{
+    throw vb::VbError(number, QString::fromUtf8(description));
+}
+
+} // namespace
+
+void appendError(Errors& errors, const vb::ErrInfo& info)
+{
+    Error e;
+    e.Number = info.Number;
+    e.Description = info.Description;
+    e.SQLState = info.SQLState;
+    e.NativeError = info.NativeError;
+    e.Source = info.Source;
+    errors.Append(e);
+}
+
+void Connection::Data::requireOpen() const
+{
+    if (!isOpen())
+        throwAdo(err::ObjectClosed, "Operation is not allowed when the object is closed.");
+}
+
+void Connection::Data::fail(const vb::VbError& e)
+{
+    appendError(errors, e.info());
+}
+
+void Connection::Data::dropEngine()
+{
+    if (!engine)
+        return;
+    try {
+        engine->close();
+    } catch (const vb::VbError&) {
+        // the connection is gone either way
+    }
+    engine.reset();
+}
+
+std::unique_ptr<Engine> createEngine(const ConnectionParams& params)
+{
+    if (isEmbeddedServer(params))
+        return std::make_unique<SqliteEngine>();
+    const QString prov = params.provider.trimmed();
+    if (prov.isEmpty() || prov.startsWith(QLatin1String("SQLOLEDB"), Qt::CaseInsensitive)
+        || prov.startsWith(QLatin1String("OraOLEDB.Oracle"), Qt::CaseInsensitive)) {
+        if (prov.isEmpty() && params.server.isEmpty())
+            throw vb::VbError(vb::ErrInfo{err::Unspecified,
+                                          QStringLiteral("Data source name not found and no default driver specified"),
+                                          QString(), QStringLiteral("IM002"), 0});
+        return createOdbcEngine(params);
+    }
+    throw vb::VbError(vb::ErrInfo{3706, QStringLiteral("Provider cannot be found. It may not be properly installed."),
+                                  QString(), QString(), 0});
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() : d(std::make_shared<Data>()) {}
+Connection::~Connection() = default;
+
+void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, long)
+{
+    if (d->isOpen())
+        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+    const QString text = connectionString.isEmpty() ? d->connectionString : connectionString;
+    d->run(FaultPlan::Op::Open, [&] {
+        d->engine.reset();
+        ConnectionParams params = parseConnectionString(text, d->connectionTimeout);
+        if (!userId.isEmpty())
+            params.user = userId;
+        if (!password.isEmpty())
+            params.password = password;
+        params.commandTimeout = d->commandTimeout;
+        std::unique_ptr<Engine> engine = createEngine(params);
+        engine->open(params);
+        d->engine = std::move(engine);
+        d->lost = false;
+        d->connectionString = text;
+        d->provider = params.provider;
+        if (!d->defaultDatabase.isEmpty()
+            && d->defaultDatabase.compare(d->engine->defaultDatabase(), Qt::CaseInsensitive) != 0)
+            d->engine->setDefaultDatabase(d->defaultDatabase);
+        d->defaultDatabase.clear();
+    });
+}
+
+void Connection::Close()
+{
+    if (!d->isOpen()) {
+        if (d->engine || d->lost) {   // lost: forget it quietly
+            d->dropEngine();
+            d->lost = false;
+            return;
+        }
+        throwAdo(err::ObjectClosed, "Operation is not allowed when the object is closed.");
+    }
+    // A transaction still open when the connection closes is rolled back, as
+    // the server does when a session ends.
+    if (d->engine->inTransaction()) {
+        try {
+            d->engine->rollback();
+        } catch (const vb::VbError&) {
+        }
+    }
+    d->dropEngine();
+}
+
+int Connection::State() const
+{
+    return d->isOpen() ? adStateOpen : adStateClosed;
+}
+
+Recordset Connection::Execute(const QString& commandText, long* recordsAffected, long)
+{
+    d->requireOpen();
+    d->log.append(commandText);
+    const QVector<StatementResult> results
+        = d->run(FaultPlan::Op::Execute, [&] { return d->engine->execute(commandText, d->commandTimeout); });
+    long long affected = -1;
+    const StatementResult* first = nullptr;
+    for (const StatementResult& r : results) {
+        if (r.hasRows) {
+            if (!first)
+                first = &r;
+        } else if (r.rowsAffected >= 0) {
+            affected = (affected < 0 ? 0 : affected) + r.rowsAffected;
+        }
+    }
+    if (recordsAffected)
+        *recordsAffected = static_cast<long>(affected);
+    if (!first)
+        return Recordset();
+    auto data = std::make_shared<Recordset::Data>();
+    data->cursorLocation = d->cursorLocation;
+    data->cursorType = d->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly;
+    data->lockType = adLockReadOnly;
+    data->connection = *this;
+    data->hasConnection = true;
+    data->source = commandText;
+    data->setRows(first->rows);
+    return Recordset::fromData(data);
+}
+
+long Connection::BeginTrans()
+{
+    d->requireOpen();
+    d->run(FaultPlan::Op::BeginTrans, [&] {
+        if (d->engine->inTransaction())
+            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D013),
+                                          QStringLiteral("Only one transaction can be active on this session."),
+                                          QString(), QString(), 0});
+        d->engine->beginTransaction(d->isolationLevel);
+    });
+    return 1;
+}
+
+void Connection::CommitTrans()
+{
+    d->requireOpen();
+    d->run(FaultPlan::Op::CommitTrans, [&] {
+        if (!d->engine->inTransaction())
+            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
+                                          QString(), QString(), 0});
+        d->engine->commit();
+    });
+}
+
+void Connection::RollbackTrans()
+{
+    d->requireOpen();
+    d->run(FaultPlan::Op::RollbackTrans, [&] {
+        if (!d->engine->inTransaction())
+            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
+                                          QString(), QString(), 0});
+        d->engine->rollback();
+    });
+}
+
+namespace {
+
+int columnIndex(const RowSet& rows, const char* name)
+{
+    for (int i = 0; i < rows.columns.size(); ++i)
+        if (rows.columns[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Keeps the rows whose restricted columns equal the criteria (case-insensitive);
+// an empty or null criterion restricts nothing.
+RowSet restrict(const RowSet& in, const QVariantList& criteria, std::initializer_list<const char*> names)
+{
+    QVector<int> cols;
+    QVector<QString> wanted;
+    int i = 0;
+    for (const char* n : names) {
+        if (i < criteria.size() && !criteria[i].isNull() && !criteria[i].toString().isEmpty()) {
+            const int c = columnIndex(in, n);
+            if (c >= 0) {
+                cols.append(c);
+                wanted.append(criteria[i].toString());
+            }
+        }
+        ++i;
+    }
+    if (cols.isEmpty())
+        return in;
+    RowSet out;
+    out.columns = in.columns;
+    const int nc = in.columns.size();
+    for (qsizetype r = 0; r < in.rowCount(); ++r) {
+        bool keep = true;
+        for (int k = 0; k < cols.size() && keep; ++k)
+            keep = in.cells[r * nc + cols[k]].toString().compare(wanted[k], Qt::CaseInsensitive) == 0;
+        if (keep)
+            for (int c = 0; c < nc; ++c)
+                out.cells.append(in.cells[r * nc + c]);
+    }
+    return out;
+}
+
+} // namespace
+
+Recordset Connection::OpenSchema(int schema, const QVariantList& criteria)
+{
+    d->requireOpen();
+    RowSet rows = d->run(FaultPlan::Op::Execute, [&] {
+        if (schema == adSchemaTables)
+            return restrict(d->engine->schemaTables(), criteria,
+                            {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"});
+        if (schema == adSchemaColumns) {
+            const QString table = criteria.size() > 2 ? criteria[2].toString() : QString();
+            return restrict(d->engine->schemaColumns(table), criteria,
+                            {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"});
+        }
+        throw vb::VbError(vb::ErrInfo{vb::hresult(0x800A0CB3),
+                                      QStringLiteral("Object or provider is not capable of performing requested operation."),
+                                      QString(), QString(), 0});
+    });
+    auto data = std::make_shared<Recordset::Data>();
+    data->cursorLocation = adUseClient;
+    data->cursorType = adOpenStatic;
+    data->lockType = adLockReadOnly;
+    data->connection = *this;
+    data->hasConnection = true;
+    data->setRows(std::move(rows));
+    return Recordset::fromData(data);
+}
+
+Errors& Connection::errors() { return d->errors; }
+const Errors& Connection::errors() const { return d->errors; }
+
+QString Connection::ConnectionString() const { return d->connectionString; }
+
+void Connection::setConnectionString(const QString& s)
+{
+    if (d->isOpen())
+        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+    d->connectionString = s;
+}
+
+int Connection::ConnectionTimeout() const { return d->connectionTimeout; }
+
+void Connection::setConnectionTimeout(int seconds)
+{
+    if (d->isOpen())
+        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+    d->connectionTimeout = seconds;
+}
+
+int Connection::CommandTimeout() const { return d->commandTimeout; }
+void Connection::setCommandTimeout(int seconds) { d->commandTimeout = seconds; }
+int Connection::CursorLocation() const { return d->cursorLocation; }
+void Connection::setCursorLocation(int location) { d->cursorLocation = location; }
+
+QString Connection::DefaultDatabase() const
+{
+    return d->isOpen() ? d->engine->defaultDatabase() : d->defaultDatabase;
+}
+
+void Connection::setDefaultDatabase(const QString& name)
+{
+    if (!d->isOpen()) {
+        d->defaultDatabase = name;
+        return;
+    }
+    d->errors.Clear();
+    try {
+        d->engine->setDefaultDatabase(name);
+    } catch (const vb::VbError& e) {
+        d->fail(e);
+        throw;
+    }
+}
+
+int Connection::IsolationLevel() const { return d->isolationLevel; }
+void Connection::setIsolationLevel(int level) { d->isolationLevel = level; }
+
+QString Connection::Provider() const
+{
+    return d->provider.isEmpty() ? QStringLiteral("MSDASQL") : d->provider;
+}
+
+QStringList Connection::statementLog() const { return d->log; }
+void Connection::clearStatementLog() { d->log.clear(); }
+FaultPlan& Connection::faults() { return d->faults; }
+Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
+
+} // namespace ado

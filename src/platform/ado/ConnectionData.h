@@ -1,0 +1,67 @@
+// Inside of a Connection, shared with Recordset (write-back, Open).
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/Engine.h"
+#include "platform/ado/FaultPlan.h"
+
+namespace ado {
+
+struct Connection::Data {
+    QString connectionString;
+    QString provider;
+    int connectionTimeout = 15;
+    int commandTimeout = 30;
+    int cursorLocation = adUseServer;
+    int isolationLevel = adXactReadCommitted;
+    QString defaultDatabase;   // asked for before Open; the engine's once open
+    std::unique_ptr<Engine> engine;
+    Errors errors;
+    QStringList log;
+    FaultPlan faults;
+    bool lost = false;         // closed by a lost connection, not by Close
+
+    bool isOpen() const { return engine && engine->isOpen(); }
+    // 3704 when the connection is closed.
+    void requireOpen() const;
+    // Runs one provider operation: clears Errors, applies the fault plan, and
+    // on failure records the error in Errors and rethrows it.
+    template <class F>
+    auto run(FaultPlan::Op op, F&& f) -> decltype(f());
+    void fail(const vb::VbError& e);
+    void dropEngine();
+};
+
+struct ConnectionAccess {
+    static Connection::Data& of(const Connection& c) { return *c.d; }
+};
+
+void appendError(Errors& errors, const vb::ErrInfo& info);
+
+template <class F>
+auto Connection::Data::run(FaultPlan::Op op, F&& f) -> decltype(f())
+{
+    errors.Clear();
+    if (faults.armed()) {
+        if (auto e = faults.next(op)) {
+            vb::VbError err(*e);
+            if (FaultPlan::isLostConnection(*e) && engine) {
+                dropEngine();
+                lost = true;
+            }
+            fail(err);
+            throw err;
+        }
+    }
+    try {
+        return f();
+    } catch (const vb::VbError& e) {
+        fail(e);
+        throw;
+    }
+}
+
+} // namespace ado

@@ -1,0 +1,150 @@
+#include "platform/ado/ConnectionString.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace ado {
+
+namespace {
+
+struct Pair {
+    QString key;     // lower case, inner blanks kept, outer blanks removed
+    QString value;
+    int valueStart = 0;
+    int valueEnd = 0;
+};
+
+QVector<Pair> splitPairs(const QString& text)
+{
+    QVector<Pair> pairs;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        int eq = -1;
+        int j = i;
+        while (j < n && text[j] != QLatin1Char(';')) {
+            if (text[j] == QLatin1Char('=')) {
+                eq = j;
+                break;
+            }
+            ++j;
+        }
+        if (eq < 0) {   // a part without "=": skipped
+            i = j + 1;
+            continue;
+        }
+        Pair p;
+        p.key = text.mid(i, eq - i).trimmed().toLower();
+        int k = eq + 1;
+        while (k < n && text[k].isSpace())
+            ++k;
+        if (k < n && (text[k] == QLatin1Char('"') || text[k] == QLatin1Char('\''))) {
+            const QChar q = text[k];
+            int end = text.indexOf(q, k + 1);
+            if (end < 0)
+                end = n;
+            p.valueStart = k + 1;
+            p.valueEnd = end;
+            p.value = text.mid(k + 1, end - k - 1);
+            int semi = text.indexOf(QLatin1Char(';'), end);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            int semi = text.indexOf(QLatin1Char(';'), eq + 1);
+            if (semi < 0)
+                semi = n;
+            p.valueStart = eq + 1;
+            p.valueEnd = semi;
+            p.value = text.mid(eq + 1, semi - eq - 1).trimmed();
+            i = semi + 1;
+        }
+        pairs.append(p);
+    }
+    return pairs;
+}
+
+QString firstOf(const QVector<Pair>& pairs, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        for (const Pair& p : pairs)
+            if (p.key == QLatin1String(key))
+                return p.value;
+    return QString();
+}
+
+bool hasKey(const QVector<Pair>& pairs, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        for (const Pair& p : pairs)
+            if (p.key == QLatin1String(key))
+                return true;
+    return false;
+}
+
+} // namespace
+
+ConnectionParams parseConnectionString(const QString& text, int defaultTimeout)
+{
+    const QVector<Pair> pairs = splitPairs(text);
+    ConnectionParams p;
+    p.connectionString = text;
+    p.provider = firstOf(pairs, {"provider"});
+    p.server = firstOf(pairs, {"server", "data source", "address", "addr"});
+    p.database = firstOf(pairs, {"database", "initial catalog"});
+    p.user = firstOf(pairs, {"uid", "user id", "user"});
+    p.password = firstOf(pairs, {"pwd", "password"});
+    p.connectionTimeout = defaultTimeout;
+    if (hasKey(pairs, {"connect timeout", "connection timeout"})) {
+        bool ok = false;
+        const int t = firstOf(pairs, {"connect timeout", "connection timeout"}).toInt(&ok);
+        if (ok && t >= 0)
+            p.connectionTimeout = t;
+    }
+    return p;
+}
+
+QString connectionStringValue(const QString& text, const QString& key)
+{
+    const QString k = key.trimmed().toLower();
+    for (const Pair& p : splitPairs(text))
+        if (p.key == k)
+            return p.value;
+    return QString();
+}
+
+QString maskPassword(const QString& text)
+{
+    QString out = text;
+    const QVector<Pair> pairs = splitPairs(text);
+    // Replace from the end so earlier offsets stay valid.
+    for (auto it = pairs.crbegin(); it != pairs.crend(); ++it)
+        if (it->key == QLatin1String("pwd") || it->key == QLatin1String("password"))
+            out.replace(it->valueStart, it->valueEnd - it->valueStart, QStringLiteral("****"));
+    return out;
+}
+
+QString embeddedDataFolder()
+{
+    const QString data = qEnvironmentVariable("KELO_DATADIR");
+    if (!data.isEmpty())
+        return QDir::cleanPath(data);
+    QString app = qEnvironmentVariable("KELO_APPDIR");
+    if (app.isEmpty())
+        app = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return QDir::cleanPath(app + QStringLiteral("/data"));
+}
+
+bool isJetProvider(const QString& provider)
+{
+    return provider.trimmed().startsWith(QLatin1String("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive);
+}
+
+bool isEmbeddedServer(const ConnectionParams& params)
+{
+    if (isJetProvider(params.provider))
+        return true;
+    const QString prov = params.provider.trimmed();
+    const bool sqlServer = prov.isEmpty() || prov.startsWith(QLatin1String("SQLOLEDB"), Qt::CaseInsensitive);
+    return sqlServer && params.server.trimmed().startsWith(QLatin1String("(sqlite)"), Qt::CaseInsensitive);
+}
+
+} // namespace ado

@@ -1,0 +1,89 @@
+// Inside of a Recordset: the snapshot, the view over it (sort / filter /
+// deleted rows), the position and the edit buffer. For the layer's own use.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/Engine.h"
+
+namespace ado {
+
+struct Fields::Data {
+    QVector<Field> items;
+};
+
+// A field refers to its recordset without owning it; the recordset clears
+// the reference when it goes, so a field kept longer reads as closed.
+struct Field::Ref {
+    Recordset::Data* owner = nullptr;
+    int column = 0;
+};
+
+struct Recordset::Data {
+    ~Data();
+    int state = adStateClosed;
+    int cursorLocation = adUseServer;
+    int cursorType = adOpenForwardOnly;
+    int lockType = adLockReadOnly;
+    Connection connection;
+    bool hasConnection = false;
+    QString source;
+
+    RowSet rows;
+    int columnCount = 0;
+
+    // The rows the recordset shows, as indexes into rows; identity (all rows
+    // in stored order) while viewIsIdentity is set, to spare a vector.
+    bool viewIsIdentity = true;
+    QVector<qint32> view;
+    QVector<bool> deleted;     // per stored row; empty while nothing was deleted
+    qsizetype pos = -1;        // index into the view; -1 = BOF, size = EOF
+    bool currentDeleted = false;
+
+    // Edit buffer.
+    int editMode = adEditNone;
+    QVector<QVariant> buffer;
+    QVector<bool> changed;
+    qsizetype addReturnPos = -1;   // position to go back to when an AddNew is cancelled
+
+    QString sort;
+    QVariant filter;
+
+    Fields fields;
+
+    qsizetype viewSize() const { return viewIsIdentity ? rows.rowCount() : view.size(); }
+    qsizetype rowAt(qsizetype viewIndex) const { return viewIsIdentity ? viewIndex : view.at(viewIndex); }
+    QVariant cell(qsizetype row, int col) const { return rows.cell(row, col); }
+
+    void setRows(RowSet r);
+    void checkOpen() const;
+    void checkCurrent() const;          // 3021 at BOF / EOF / on a deleted record
+    qsizetype currentRow() const;       // stored row of the current record (after checkCurrent)
+    QVariant value(int col) const;
+    void setValue(int col, const QVariant& v);
+    int findColumn(const QString& name) const;   // -1 when absent
+    void rebuildView();
+    void releaseFields();
+};
+
+struct FieldAccess {
+    static Field make(Recordset::Data* owner, int column)
+    {
+        Field f;
+        f.r = std::make_shared<Field::Ref>();
+        f.r->owner = owner;
+        f.r->column = column;
+        return f;
+    }
+    static Recordset::Data* owner(const Field& f) { return f.r ? f.r->owner : nullptr; }
+    static void release(const Field& f) { f.r->owner = nullptr; }
+    static int column(const Field& f) { return f.r->column; }
+    static void setData(Fields& fields, std::shared_ptr<Fields::Data> data) { fields.d = std::move(data); }
+    static const std::shared_ptr<Fields::Data>& data(const Fields& fields) { return fields.d; }
+};
+
+} // namespace ado

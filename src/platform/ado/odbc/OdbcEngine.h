@@ -1,0 +1,77 @@
+// The engine for SQL Server and Oracle: ODBC through unixODBC.
+//
+// Statements go to the server as the suite wrote them (SQL Server speaks the
+// suite's T-SQL); a batch may give several results, read in order. Text is
+// exchanged through the wide (UTF-16) calls. Values read: Null -> null
+// QVariant, dates -> QDateTime (a time of day alone on 1899-12-30), exact and
+// approximate numerics -> double, integers -> int / qlonglong, bit -> bool,
+// binaries -> QByteArray, text -> QString.
+//
+// Transactions by method switch autocommit off until SQLEndTran; BEGIN /
+// COMMIT / ROLLBACK TRANSACTION sent as statements reach the server as text.
+//
+// Errors carry the suite's numbers (see OdbcErrors.h). The password of the
+// connection never appears in a message.
+#pragma once
+
+#include <QString>
+
+#include "platform/ado/Engine.h"
+#include "platform/ado/odbc/OdbcTarget.h"
+
+namespace ado::odbc {
+
+class OdbcEngine : public Engine {
+public:
+    OdbcEngine();
+    ~OdbcEngine() override;
+    OdbcEngine(const OdbcEngine&) = delete;
+    OdbcEngine& operator=(const OdbcEngine&) = delete;
+
+    QString name() const override { return QStringLiteral("odbc"); }
+    void open(const ConnectionParams& params) override;
+    void close() override;
+    bool isOpen() const override;
+
+    QVector<StatementResult> execute(const QString& sql, int commandTimeout) override;
+    StatementResult executeBound(const QString& sql, const QVariantList& params) override;
+    qint64 lastInsertRowId() override;
+
+    void beginTransaction(int isolationLevel) override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
+    void setDefaultDatabase(const QString& name) override;
+    QString defaultDatabase() const override;
+
+    RowSet schemaTables() override;
+    RowSet schemaColumns(const QString& table) override;
+    QStringList primaryKey(const QString& table) override;
+
+    // What the driver says it talks to (SQLite for the test driver).
+    Dbms dbms() const { return dbms_; }
+    // The ODBC connection string of the open connection, password masked.
+    QString maskedConnectionString() const { return maskSecrets(target_.connectionString); }
+
+    // True when the driver manager knows a driver of that name (or the name
+    // is the path of an existing driver library).
+    static bool driverInstalled(const QString& driver);
+
+private:
+    struct Stmt;
+    [[noreturn]] void failOn(short handleType, void* handle, const QString& statement) const;
+    void requireOpen() const;
+    void endTransaction(bool commitIt);
+    QVector<StatementResult> collectResults(Stmt& st, short rc, const QString& statement);
+    RowSet readRows(Stmt& st, const QString& statement);
+
+    void* dbc_ = nullptr;
+    bool open_ = false;
+    bool inTransaction_ = false;
+    Dbms dbms_ = Dbms::SqlServer;
+    OdbcTarget target_;
+    QString defaultDatabase_;
+};
+
+} // namespace ado::odbc

@@ -1,0 +1,51 @@
+// Driver diagnostics turned into the errors the suite tests for.
+//
+// The ADO number comes from the SQL state class (and from the SQL Server
+// native code where it is decisive):
+//   23xxx            -> 0x80040E2F  integrity violation (2627, 2601, 515, 547)
+//   42S02            -> 0x80040E37  no such object (208)
+//   42xxx, 37xxx     -> 0x80040E14  error in the command (207, 102 ...)
+//   22001            -> 0x80040E57  value too long (8152)
+//   other 22xxx      -> 0x80040E07  value cannot be converted
+//   HYT00, HYT01     -> 0x80040E31  time-out
+//   08xxx, others    -> 0x80004005  unspecified; 08S01 and the other lost-link
+//                                   states get native 11, 08001 native 17
+//
+// SQL Server's native codes pass through. The SQLite ODBC driver reports
+// SQLite's codes and messages ("UNIQUE constraint failed: t.id"); these are
+// mapped onto SQL Server's codes, states and message texts so callers behave
+// the same on every engine. Oracle's ORA- codes are mapped onto the same
+// natives (its message text is kept).
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include "platform/ado/odbc/OdbcTarget.h"
+#include "platform/vb/VbError.h"
+
+namespace ado::odbc {
+
+struct DiagRecord {
+    QString sqlState;
+    long native = 0;
+    QString message;   // as the driver manager gives it, "[vendor][driver]..." prefixes included
+};
+
+constexpr long kDataOverflow = vb::hresult(0x80040E57);
+constexpr long kCantConvertValue = vb::hresult(0x80040E07);
+constexpr long kTimeout = vb::hresult(0x80040E31);
+
+// "[unixODBC][FreeTDS][SQL Server]Invalid object name 'X'." -> "Invalid object name 'X'."
+QString stripVendorPrefixes(const QString& message);
+
+// The error the caller sees: the first record that is not a warning (01xxx)
+// decides; the statement (may be empty) gives the verb and the last token of
+// messages that name them. Descriptions never carry a password.
+vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement = QString(),
+                           const QString& source = QString());
+
+// The ADO number for a SQL state and a SQL Server native code.
+long adoNumber(const QString& sqlState, long native);
+
+} // namespace ado::odbc

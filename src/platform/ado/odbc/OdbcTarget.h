@@ -1,0 +1,62 @@
+// Where an ODBC connection goes: the database family, the ODBC driver and the
+// ODBC connection string built from the suite's OLE DB style parameters.
+//
+//   SQLOLEDB, any server but "(sqlite)..."  -> driver from OdbcDriverSqlServer
+//                                             (default "FreeTDS")
+//   OraOLEDB.Oracle.1                       -> driver from OdbcDriverOracle
+//                                             (no default)
+//
+// Both settings live in section [ODBC] of HQ742vt.INI in the application
+// folder (KELO_APPDIR, else the executable's folder).
+#pragma once
+
+#include <QString>
+
+#include "platform/ado/Engine.h"
+
+namespace ado::odbc {
+
+enum class Dbms { SqlServer, Oracle, Sqlite, Other };
+
+constexpr const char* kIniFile = "HQ742vt.INI";
+constexpr const char* kIniSection = "ODBC";
+constexpr const char* kSqlServerDriverKey = "OdbcDriverSqlServer";
+constexpr const char* kOracleDriverKey = "OdbcDriverOracle";
+constexpr const char* kDefaultSqlServerDriver = "FreeTDS";
+
+struct OdbcTarget {
+    Dbms dbms = Dbms::SqlServer;   // what the suite asked for (the driver may say otherwise)
+    QString driver;                // ODBC driver name (or a driver library path)
+    QString settingKey;            // the INI key the driver came from
+    QString connectionString;      // complete ODBC string, password included: never show it
+};
+
+// The server text split the way SQL Server clients read it: "HOST",
+// "HOST,PORT", "HOST:PORT", "HOST\INSTANCE", "HOST\INSTANCE,PORT".
+struct ServerAddress {
+    QString host;
+    QString instance;
+    QString port;
+};
+ServerAddress parseServer(const QString& server);
+
+// The text of key in section [ODBC] of HQ742vt.INI (file name matched without
+// regard to case), or defaultValue when the file or the key is missing.
+QString odbcSetting(const QString& key, const QString& defaultValue = QString());
+
+// Builds the target; throws VbError 0x80004005 (SQLState "IM002") when no
+// driver is configured for Oracle.
+OdbcTarget buildTarget(const ConnectionParams& params);
+
+// A value as an ODBC connection-string attribute: braced (with "}" doubled)
+// when it holds characters that would end or change the attribute.
+QString odbcValue(const QString& value);
+
+// The text with the values of PWD= and Password= attributes replaced by
+// "****", for any message that may quote a connection string.
+QString maskSecrets(const QString& text);
+
+// The Spanish message for a driver that is not configured or not installed.
+QString missingDriverMessage(Dbms dbms);
+
+} // namespace ado::odbc

@@ -1,0 +1,921 @@
+#include "platform/ado/sqlite/SqliteEngine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <sqlite3.h>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/ColumnStore.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/Values.h"
+#include "platform/ado/sqlite/ProcedureRegistry.h"
+
+namespace ado {
+
+namespace {
+
+std::atomic<int> gBusyTimeoutMs{5000};
+
+const QString kSource = QStringLiteral("ado.sqlite");
+
+[[noreturn]] void raise(long number, const QString& description, const char* sqlState, long native)
+{
+    throw vb::VbError(vb::ErrInfo{number, description, kSource, QString::fromLatin1(sqlState), native});
+}
+
+QString afterColon(const QString& msg)
+{
+    const int c = msg.indexOf(QLatin1Char(':'));
+    return c < 0 ? QString() : msg.mid(c + 1).trimmed();
+}
+
+// "main.T" / "T.C": the part after the last dot.
+QString lastPart(const QString& s)
+{
+    const int dot = s.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? s : s.mid(dot + 1);
+}
+
+QString firstWord(const QString& sql)
+{
+    int i = 0;
+    while (i < sql.size() && (sql[i].isSpace() || sql[i] == QLatin1Char('(')))
+        ++i;
+    int j = i;
+    while (j < sql.size() && sql[j].isLetter())
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+QString verbOf(const QString& sql)
+{
+    const QString w = firstWord(sql);
+    if (w == QLatin1String("UPDATE") || w == QLatin1String("DELETE") || w == QLatin1String("INSERT"))
+        return w;
+    return QStringLiteral("INSERT");
+}
+
+// SQLite's failures in SQL Server's numbers and words.
+vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
+{
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    auto info = [](long number, const QString& text, const char* state, long native) {
+        return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
+    };
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CONSTRAINT) {
+        const QString what = afterColon(msg);
+        const QString table = what.section(QLatin1Char('.'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed();
+        switch (ext) {
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return info(err::IntegrityViolation,
+                        QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object '%1'.")
+                            .arg(table),
+                        "23000", 2627);
+        case SQLITE_CONSTRAINT_UNIQUE:
+            return info(err::IntegrityViolation,
+                        QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object '%1'.")
+                            .arg(table),
+                        "23000", 2627);
+        case SQLITE_CONSTRAINT_NOTNULL: {
+            const QString column = lastPart(what);
+            return info(err::IntegrityViolation,
+                        QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not allow "
+                                       "nulls. %3 fails.")
+                            .arg(column, table, verbOf(sql)),
+                        "23000", 515);
+        }
+        case SQLITE_CONSTRAINT_CHECK:
+            if (what.startsWith(QLatin1String(tsql::kLengthCheckPrefix)))
+                return info(vb::hresult(0x80040E57), QStringLiteral("String or binary data would be truncated."), "22001",
+                            8152);
+            return info(err::IntegrityViolation,
+                        QStringLiteral("The %1 statement conflicted with the CHECK constraint \"%2\".").arg(verbOf(sql), what),
+                        "23000", 547);
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+            if (verbOf(sql) == QLatin1String("DELETE"))
+                return info(err::IntegrityViolation,
+                            QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint."), "23000", 547);
+            return info(err::IntegrityViolation,
+                        QStringLiteral("The %1 statement conflicted with the FOREIGN KEY constraint.").arg(verbOf(sql)),
+                        "23000", 547);
+        default:
+            return info(err::IntegrityViolation, msg, "23000", 547);
+        }
+    }
+    if (primary == SQLITE_INTERRUPT && timedOut)
+        return info(vb::hresult(0x80040E31), QStringLiteral("Timeout expired"), "HYT00", 0);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+        return info(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01",
+                    11);
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        return info(err::Unspecified, QStringLiteral("El archivo de la base de datos no es una base de datos válida (%1).").arg(msg),
+                    "HY000", 0);
+    if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:")))
+        return info(err::NoSuchTable, QStringLiteral("Invalid object name '%1'.").arg(lastPart(afterColon(msg))), "42S02", 208);
+    if (msg.startsWith(QLatin1String("no such column:")))
+        return info(err::CommandError, QStringLiteral("Invalid column name '%1'.").arg(lastPart(afterColon(msg))), "42S22",
+                    207);
+    if (msg.contains(QLatin1String(" has no column named "))) {
+        const QString col = msg.section(QLatin1String(" has no column named "), 1).trimmed();
+        return info(err::CommandError, QStringLiteral("Invalid column name '%1'.").arg(col), "42S22", 207);
+    }
+    if (msg.startsWith(QLatin1String("near \""))) {
+        const int end = msg.indexOf(QLatin1String("\": syntax error"));
+        const QString near = end > 6 ? msg.mid(6, end - 6) : msg;
+        return info(err::CommandError, QStringLiteral("Incorrect syntax near '%1'.").arg(near), "42000", 102);
+    }
+    if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("incomplete input")))
+        return info(err::CommandError, QStringLiteral("Incorrect syntax near the end of the statement."), "42000", 102);
+    if (msg.startsWith(QLatin1String("no such function:")))
+        return info(err::CommandError,
+                    QStringLiteral("'%1' is not a recognized built-in function name.").arg(afterColon(msg)), "42000", 195);
+    if (msg.startsWith(QLatin1String("ambiguous column name:")))
+        return info(err::CommandError, QStringLiteral("Ambiguous column name '%1'.").arg(lastPart(afterColon(msg))), "42000",
+                    209);
+    if (msg.startsWith(QLatin1String("table ")) && msg.endsWith(QLatin1String(" already exists"))) {
+        const QString name = msg.mid(6, msg.size() - 6 - 15).trimmed().remove(QLatin1Char('"'));
+        return info(err::CommandError, QStringLiteral("There is already an object named '%1' in the database.").arg(name),
+                    "42S01", 2714);
+    }
+    return info(err::Unspecified, msg, "HY000", 0);
+}
+
+}   // namespace
+
+int sqliteProgress(void* p)
+{
+    auto* e = static_cast<SqliteEngine*>(p);
+    if (e->timeoutMs_ > 0 && e->timer_.isValid() && e->timer_.elapsed() > e->timeoutMs_) {
+        e->timedOut_ = true;
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+int progressThunk(void* p)
+{
+    return sqliteProgress(p);
+}
+
+enum class Conv : unsigned char { Natural, Int32, Int64, Double, Bool, Date, Text, Blob };
+
+Conv convFor(int type)
+{
+    switch (type) {
+    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: return Conv::Int32;
+    case adBigInt: return Conv::Int64;
+    case adSingle: case adDouble: case adCurrency: case adDecimal: case adNumeric: return Conv::Double;
+    case adBoolean: return Conv::Bool;
+    case adDate: case adDBDate: case adDBTimeStamp: return Conv::Date;
+    case adBinary: case adVarBinary: case adLongVarBinary: return Conv::Blob;
+    case 0: return Conv::Natural;
+    default: return Conv::Text;
+    }
+}
+
+inline QVariant textValue(sqlite3_stmt* st, int c)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+}
+
+inline QVariant readCell(sqlite3_stmt* st, int c, Conv conv)
+{
+    const int t = sqlite3_column_type(st, c);
+    if (t == SQLITE_NULL)
+        return QVariant();
+    switch (conv) {
+    case Conv::Int32:
+        if (t == SQLITE_INTEGER) {
+            const qint64 v = sqlite3_column_int64(st, c);
+            return v == qint64(int(v)) ? QVariant(int(v)) : QVariant(qlonglong(v));
+        }
+        if (t == SQLITE_FLOAT)
+            return QVariant(int(qRound64(sqlite3_column_double(st, c))));
+        return textValue(st, c);
+    case Conv::Int64:
+        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+            return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+        return textValue(st, c);
+    case Conv::Double:
+        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(st, c));
+        return textValue(st, c);
+    case Conv::Bool:
+        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(st, c) != 0);
+        return coerceToType(adBoolean, textValue(st, c));
+    case Conv::Date:
+        if (t == SQLITE_TEXT) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const QDateTime dt = parseStorageDate(p, sqlite3_column_bytes(st, c));
+            if (dt.isValid())
+                return QVariant(dt);
+            return textValue(st, c);
+        }
+        return t == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(st, c))) : QVariant(sqlite3_column_double(st, c));
+    case Conv::Text:
+        return textValue(st, c);
+    case Conv::Blob:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+    case Conv::Natural:
+        switch (t) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(st, c);
+            return v == qint64(int(v)) ? QVariant(int(v)) : QVariant(qlonglong(v));
+        }
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        default: return textValue(st, c);
+        }
+    }
+    return QVariant();
+}
+
+// Type of a column that is an expression, from the values it holds:
+// integers -> adInteger (adBigInt when one does not fit), reals -> adDouble,
+// texts that are all dates in storage form -> adDBTimeStamp, other texts ->
+// adVarChar as long as the longest one (255 when there are none).
+void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values)
+{
+    bool anyInt = false, anyBig = false, anyReal = false, anyText = false, allDates = true, anyOther = false;
+    qsizetype longest = 0;
+    for (const QVariant& v : std::as_const(values)) {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: break;
+        case QMetaType::Int: anyInt = true; break;
+        case QMetaType::LongLong: anyBig = true; break;
+        case QMetaType::Double: anyReal = true; break;
+        case QMetaType::QString: {
+            anyText = true;
+            const QString s = v.toString();
+            longest = qMax(longest, s.size());
+            if (allDates && !parseStorageDate(s).isValid())
+                allDates = false;
+            break;
+        }
+        default: anyOther = true; break;
+        }
+    }
+    auto convertAll = [&](auto f) {
+        for (QVariant& v : values)
+            if (!v.isNull())
+                v = f(v);
+    };
+    if (anyOther) {
+        m.type = adLongVarBinary;
+        m.definedSize = 2147483647;
+    } else if (anyText && !anyInt && !anyBig && !anyReal && allDates) {
+        m.type = adDBTimeStamp;
+        m.definedSize = 16;
+        convertAll([](const QVariant& v) { return QVariant(parseStorageDate(v.toString())); });
+    } else if (anyText) {
+        m.type = adVarChar;
+        m.definedSize = longest > 0 ? long(longest) : 255;
+        if (anyInt || anyBig || anyReal)
+            convertAll([](const QVariant& v) { return QVariant(v.toString()); });
+    } else if (anyReal) {
+        m.type = adDouble;
+        m.definedSize = 8;
+        if (anyInt || anyBig)
+            convertAll([](const QVariant& v) { return QVariant(v.toDouble()); });
+    } else if (anyBig) {
+        m.type = adBigInt;
+        m.definedSize = 8;
+        convertAll([](const QVariant& v) { return QVariant(v.toLongLong()); });
+    } else if (anyInt) {
+        m.type = adInteger;
+        m.definedSize = 4;
+    } else {
+        m.type = adVarChar;
+        m.definedSize = 255;
+    }
+}
+
+void typeExpressionColumn(RowSet& rows, int c)
+{
+    const int nc = int(rows.columns.size());
+    const qsizetype n = rows.rowCount();
+    QVector<QVariant> values(n);
+    for (qsizetype r = 0; r < n; ++r)
+        values[r] = rows.cells.at(r * nc + c);
+    typeExpressionColumn(rows.columns[c], values);
+    for (qsizetype r = 0; r < n; ++r)
+        rows.cells[r * nc + c] = values.at(r);
+}
+
+ColumnStore::Kind storeKind(Conv c)
+{
+    switch (c) {
+    case Conv::Int32: return ColumnStore::Int32;
+    case Conv::Int64: return ColumnStore::Int64;
+    case Conv::Double: return ColumnStore::Double;
+    case Conv::Bool: return ColumnStore::Bool;
+    case Conv::Date: return ColumnStore::Date;
+    case Conv::Text: return ColumnStore::Text;
+    default: return ColumnStore::Variant;
+    }
+}
+
+inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
+{
+    // The value object is read without the per-call bookkeeping of sqlite3_column_*.
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: store.putNull(c); break;
+    case SQLITE_INTEGER: store.putInt(c, sqlite3_value_int64(v)); break;
+    case SQLITE_FLOAT: store.putDouble(c, sqlite3_value_double(v)); break;
+    case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        store.putText(c, p, sqlite3_value_bytes(v));
+        break;
+    }
+    default:
+        store.putVariant(c, QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+        break;
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QByteArray t = storageDate(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = storageDate(QDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+struct StmtGuard {
+    sqlite3_stmt* st = nullptr;
+    ~StmtGuard() { sqlite3_finalize(st); }
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ engine
+
+SqliteEngine::SqliteEngine() = default;
+
+SqliteEngine::~SqliteEngine()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+void SqliteEngine::setBusyTimeoutMs(int ms)
+{
+    gBusyTimeoutMs = ms;
+}
+
+QString SqliteEngine::findDatabaseFile(const QString& folder, const QString& database) const
+{
+    const QString wanted = database.trimmed() + QStringLiteral(".db");
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString& e : entries)
+        if (e == wanted)
+            return dir.filePath(e);
+    for (const QString& e : entries)
+        if (e.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(e);
+    return QString();
+}
+
+void SqliteEngine::open(const ConnectionParams& params)
+{
+    if (db_)
+        close();
+    QString path;
+    if (isJetProvider(params.provider)) {
+        path = params.server.trimmed();
+        if (!QFileInfo::exists(path) && path.contains(QLatin1Char('\\')))
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            raise(err::Unspecified, QStringLiteral("Could not find file '%1'.").arg(params.server.trimmed()), "3024", 0);
+        folder_ = QFileInfo(path).absolutePath();
+        database_ = QFileInfo(path).completeBaseName();
+    } else {
+        QString sub = params.server.trimmed().mid(int(qstrlen("(sqlite)")));
+        while (sub.startsWith(QLatin1Char('\\')) || sub.startsWith(QLatin1Char('/')))
+            sub.remove(0, 1);
+        QString folder = embeddedDataFolder();
+        if (!sub.isEmpty()) {
+            // One folder level, matched without regard to case.
+            const QDir base(folder);
+            QString found;
+            if (sub.contains(QLatin1Char('/')) || sub.contains(QLatin1Char('\\')) || sub == QLatin1String("..")
+                || sub == QLatin1String("."))
+                found.clear();
+            else
+                for (const QString& e : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    if (e.compare(sub, Qt::CaseInsensitive) == 0)
+                        found = base.filePath(e);
+            folder = found;
+        }
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            raise(err::Unspecified, QStringLiteral("SQL Server does not exist or access denied."), "08001", 17);
+        path = findDatabaseFile(folder, params.database);
+        if (path.isEmpty() || params.database.trimmed().isEmpty())
+            raise(err::Unspecified,
+                  QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(params.database.trimmed()),
+                  "42000", 4060);
+        folder_ = folder;
+        database_ = params.database.trimmed();
+    }
+    openFile(path, database_);
+}
+
+void SqliteEngine::openFile(const QString& path, const QString& displayName)
+{
+    sqlite3* db = nullptr;
+    // A connection is used by one thread at a time, as the ADO object it
+    // stands in for: SQLite's own locking per call is not needed.
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        raise(err::Unspecified,
+              QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(displayName),
+              "42000", 4060);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // A file that is not a database shows itself on the first read.
+    sqlite3_stmt* probe = nullptr;
+    int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+    if (prc == SQLITE_OK)
+        prc = sqlite3_step(probe);
+    sqlite3_finalize(probe);
+    if (prc != SQLITE_ROW) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        if ((prc & 0xff) == SQLITE_NOTADB || (prc & 0xff) == SQLITE_CORRUPT)
+            raise(err::Unspecified,
+                  QStringLiteral("El archivo %1 no es una base de datos válida (%2).").arg(QDir::toNativeSeparators(path), why),
+                  "HY000", 0);
+        raise(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01", 11);
+    }
+    db_ = db;
+    file_ = path;
+    attached_.clear();
+    tranCount_ = 0;
+    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
+    sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    tsql::registerSqliteFunctions(db_);
+    registryGeneration_ = -1;
+    registerFunctions();
+    sqlite3_progress_handler(db_, 4000, progressThunk, this);
+}
+
+void SqliteEngine::registerFunctions()
+{
+    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
+    const int g = scalarFunctionGeneration();
+    if (g == registryGeneration_)
+        return;
+    installScalarFunctions(db_);
+    registryGeneration_ = g;
+}
+
+void SqliteEngine::close()
+{
+    if (!db_)
+        return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    tranCount_ = 0;
+    attached_.clear();
+}
+
+void SqliteEngine::beginTimer(int seconds)
+{
+    timeoutMs_ = seconds > 0 ? seconds * 1000 : 0;
+    timedOut_ = false;
+    timer_.start();
+}
+
+void SqliteEngine::throwError(int rc, const QString& sql)
+{
+    const vb::ErrInfo info = mapError(db_, rc, sql, timedOut_);
+    syncTranCount();
+    throw vb::VbError(info);
+}
+
+void SqliteEngine::syncTranCount()
+{
+    if (db_ && tranCount_ > 0 && sqlite3_get_autocommit(db_))
+        tranCount_ = 0;   // SQLite rolled the transaction back
+}
+
+void SqliteEngine::exec(const char* sql)
+{
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK)
+        throwError(rc, QString::fromLatin1(sql));
+}
+
+QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTimeout)
+{
+    if (!db_)
+        raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
+    registerFunctions();
+    const QVector<tsql::Statement> statements = tsql::translate(sql);
+    beginTimer(commandTimeout);
+    return run(statements);
+}
+
+QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& statements)
+{
+    QVector<StatementResult> results;
+    for (const tsql::Statement& st : statements) {
+        switch (st.kind) {
+        case tsql::Statement::Sql: {
+            for (const QString& db : st.databases)
+                attach(db);
+            // One translated statement may still hold several SQLite statements.
+            const QByteArray text = st.sql.toUtf8();
+            const char* p = text.constData();
+            const char* end = p + text.size();
+            while (p < end) {
+                StmtGuard g;
+                const char* tail = nullptr;
+                const int rc = sqlite3_prepare_v2(db_, p, int(end - p), &g.st, &tail);
+                if (rc != SQLITE_OK)
+                    throwError(rc, st.sql);
+                p = tail;
+                if (!g.st)
+                    break;   // only blanks or comments left
+                results.append(step(g.st, st.sql, true));
+            }
+            break;
+        }
+        case tsql::Statement::Begin:
+            if (tranCount_ == 0)
+                exec("BEGIN");
+            ++tranCount_;
+            results.append(StatementResult());
+            break;
+        case tsql::Statement::Commit:
+            if (tranCount_ == 0)
+                raise(err::CommandError,
+                      QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."), "25000",
+                      3902);
+            if (tranCount_ == 1)
+                exec("COMMIT");
+            --tranCount_;
+            results.append(StatementResult());
+            break;
+        case tsql::Statement::Rollback:
+            if (tranCount_ == 0)
+                raise(err::CommandError,
+                      QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."), "25000",
+                      3903);
+            exec("ROLLBACK");
+            tranCount_ = 0;
+            results.append(StatementResult());
+            break;
+        case tsql::Statement::NoOp:
+            results.append(StatementResult());
+            break;
+        case tsql::Statement::Exec: {
+            const Procedure* found = findProcedure(st.procedure);
+            if (!found)
+                raise(err::CommandError, QStringLiteral("Could not find stored procedure '%1'.").arg(st.procedure), "42000",
+                      2812);
+            const Procedure proc = *found;
+            results += proc(*this, st.args);
+            break;
+        }
+        case tsql::Statement::If: {
+            for (const QString& db : st.databases)
+                attach(db);
+            const StatementResult probe = runSql(st.sql);
+            const bool exists = probe.rows.rowCount() > 0;
+            results += run(exists != st.negate ? st.thenBranch : st.elseBranch);
+            break;
+        }
+        }
+    }
+    return results;
+}
+
+StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool compact)
+{
+    StatementResult result;
+    const int nc = sqlite3_column_count(st);
+    QVector<Conv> conv(nc);
+    QVector<bool> expression(nc, false);
+    if (nc > 0) {
+        result.hasRows = true;
+        result.rows.columns.resize(nc);
+        for (int c = 0; c < nc; ++c) {
+            ColumnMeta& m = result.rows.columns[c];
+            m.name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const char* table = sqlite3_column_table_name(st, c);
+            const char* origin = sqlite3_column_origin_name(st, c);
+            const char* dbName = sqlite3_column_database_name(st, c);
+            const char* decl = sqlite3_column_decltype(st, c);
+            if (table && origin) {
+                const char* declared = nullptr;
+                const char* coll = nullptr;
+                int notNull = 0, pk = 0, autoinc = 0;
+                if (sqlite3_table_column_metadata(db_, dbName, table, origin, &declared, &coll, &notNull, &pk, &autoinc)
+                    == SQLITE_OK) {
+                    if (declared)
+                        decl = declared;
+                    m.nullable = !notNull && !pk;
+                    m.keyColumn = pk != 0;
+                }
+                const QString schema = QString::fromUtf8(dbName);
+                m.baseTable = schema.isEmpty() || schema == QLatin1String("main")
+                    ? QString::fromUtf8(table)
+                    : schema + QLatin1Char('.') + QString::fromUtf8(table);
+                m.baseColumn = QString::fromUtf8(origin);
+            }
+            const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl) : QString());
+            m.type = t.type;
+            m.definedSize = t.size;
+            m.precision = t.precision;
+            m.scale = t.scale;
+            expression[c] = t.type == 0;
+            conv[c] = convFor(t.type);
+        }
+    }
+    std::shared_ptr<ColumnStore> store;
+    if (compact && nc > 0) {
+        QVector<ColumnStore::Kind> kinds(nc);
+        for (int c = 0; c < nc; ++c)
+            kinds[c] = storeKind(conv[c]);
+        store = std::make_shared<ColumnStore>(kinds);
+    }
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            if (store) {
+                for (int c = 0; c < nc; ++c)
+                    storeCell(*store, st, c);
+                store->endRow();
+            } else {
+                for (int c = 0; c < nc; ++c)
+                    result.rows.cells.append(readCell(st, c, conv[c]));
+            }
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        throwError(rc, sql);
+    }
+    if (store) {
+        store->squeeze();
+        for (int c = 0; c < nc; ++c)
+            if (expression[c])
+                typeExpressionColumn(result.rows.columns[c], store->variants(c));
+        result.rows.store = std::move(store);
+    } else {
+        for (int c = 0; c < nc; ++c)
+            if (expression[c])
+                typeExpressionColumn(result.rows, c);
+    }
+    if (nc == 0 || !sqlite3_stmt_readonly(st)) {
+        const QString w = firstWord(sql);
+        if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE")
+            || w == QLatin1String("REPLACE") || w == QLatin1String("WITH"))
+            result.rowsAffected = sqlite3_changes(db_);
+    }
+    syncTranCount();
+    return result;
+}
+
+StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantList& params)
+{
+    if (!db_)
+        raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
+    StmtGuard g;
+    const QByteArray text = sqliteSql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &g.st, nullptr);
+    if (rc != SQLITE_OK)
+        throwError(rc, sqliteSql);
+    if (!g.st)
+        return StatementResult();
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(g.st, i + 1, params[i]);
+    return step(g.st, sqliteSql, false);
+}
+
+StatementResult SqliteEngine::executeBound(const QString& sql, const QVariantList& params)
+{
+    registerFunctions();
+    timeoutMs_ = 0;
+    timedOut_ = false;
+    return runSql(sql, params);
+}
+
+qint64 SqliteEngine::lastInsertRowId()
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+void SqliteEngine::beginTransaction(int isolationLevel)
+{
+    exec(isolationLevel == adXactReadUncommitted ? "PRAGMA read_uncommitted = 1" : "PRAGMA read_uncommitted = 0");
+    exec("BEGIN");
+    tranCount_ = 1;
+}
+
+void SqliteEngine::commit()
+{
+    exec("COMMIT");
+    tranCount_ = 0;
+}
+
+void SqliteEngine::rollback()
+{
+    exec("ROLLBACK");
+    tranCount_ = 0;
+}
+
+void SqliteEngine::setDefaultDatabase(const QString& name)
+{
+    if (name.trimmed().compare(database_, Qt::CaseInsensitive) == 0)
+        return;
+    const QString path = findDatabaseFile(folder_, name);
+    if (path.isEmpty())
+        raise(err::Unspecified,
+              QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(name.trimmed()),
+              "42000", 911);
+    close();
+    database_ = name.trimmed();
+    openFile(path, database_);
+}
+
+void SqliteEngine::attach(const QString& databaseName)
+{
+    const QString key = databaseName.trimmed().toLower();
+    if (key.isEmpty() || attached_.contains(key) || key == QLatin1String("main") || key == QLatin1String("temp"))
+        return;
+    const QString path = findDatabaseFile(folder_, databaseName);
+    if (path.isEmpty())
+        raise(err::Unspecified,
+              QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
+                  .arg(databaseName.trimmed()),
+              "42000", 911);
+    runSql(QStringLiteral("ATTACH DATABASE ? AS ?"), {path, databaseName.trimmed()});
+    attached_.insert(key);
+}
+
+namespace {
+
+ColumnMeta textColumn(const char* name, long size = 128)
+{
+    ColumnMeta m;
+    m.name = QString::fromLatin1(name);
+    m.type = adVarWChar;
+    m.definedSize = size;
+    return m;
+}
+
+ColumnMeta typedColumn(const char* name, int type, long size)
+{
+    ColumnMeta m;
+    m.name = QString::fromLatin1(name);
+    m.type = type;
+    m.definedSize = size;
+    return m;
+}
+
+void splitTable(const QString& table, QString* schema, QString* name)
+{
+    const int dot = table.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        *schema = QStringLiteral("main");
+        *name = table;
+    } else {
+        *schema = table.left(dot);
+        *name = table.mid(dot + 1);
+    }
+}
+
+} // namespace
+
+RowSet SqliteEngine::schemaTables()
+{
+    RowSet out;
+    out.columns = {textColumn("TABLE_CATALOG"), textColumn("TABLE_SCHEMA"), textColumn("TABLE_NAME"),
+                   textColumn("TABLE_TYPE")};
+    const StatementResult r = runSql(QStringLiteral(
+        "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+        "ORDER BY name"));
+    for (qsizetype i = 0; i < r.rows.rowCount(); ++i) {
+        out.cells << database_ << QStringLiteral("dbo") << r.rows.cells.at(i * 2)
+                  << (r.rows.cells.at(i * 2 + 1).toString() == QLatin1String("view") ? QStringLiteral("VIEW")
+                                                                                      : QStringLiteral("TABLE"));
+    }
+    return out;
+}
+
+RowSet SqliteEngine::schemaColumns(const QString& table)
+{
+    RowSet out;
+    out.columns = {textColumn("TABLE_CATALOG"),
+                   textColumn("TABLE_SCHEMA"),
+                   textColumn("TABLE_NAME"),
+                   textColumn("COLUMN_NAME"),
+                   typedColumn("ORDINAL_POSITION", adInteger, 4),
+                   typedColumn("IS_NULLABLE", adBoolean, 2),
+                   typedColumn("DATA_TYPE", adUnsignedTinyInt, 1),
+                   typedColumn("CHARACTER_MAXIMUM_LENGTH", adInteger, 4),
+                   typedColumn("NUMERIC_PRECISION", adSmallInt, 2),
+                   typedColumn("NUMERIC_SCALE", adSmallInt, 2)};
+    QStringList tables;
+    if (table.trimmed().isEmpty()) {
+        const RowSet all = schemaTables();
+        for (qsizetype i = 0; i < all.rowCount(); ++i)
+            tables << all.cells.at(i * 4 + 2).toString();
+    } else {
+        tables << table.trimmed();
+    }
+    for (const QString& t : tables) {
+        QString schema, name;
+        splitTable(t, &schema, &name);
+        const StatementResult r = runSql(
+            QStringLiteral("SELECT name, type, \"notnull\", pk, cid FROM pragma_table_info(?, ?) ORDER BY cid"), {name, schema});
+        // The catalogue spelling of the table name.
+        QString stored = name;
+        const StatementResult n = runSql(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"), {name});
+        if (n.rows.rowCount() > 0)
+            stored = n.rows.cells.at(0).toString();
+        for (qsizetype i = 0; i < r.rows.rowCount(); ++i) {
+            const QVariant* row = &r.rows.cells.at(i * 5);
+            DeclaredType dt = adoTypeFromDeclaration(row[1].toString());
+            if (dt.type == 0) {
+                dt.type = adVarChar;
+                dt.size = 255;
+            }
+            const bool text = isTextType(dt.type);
+            const bool numeric = isNumericType(dt.type) && dt.type != adBoolean;
+            out.cells << database_ << QStringLiteral("dbo") << stored << row[0] << QVariant(int(row[4].toInt() + 1))
+                      << QVariant(row[2].toInt() == 0 && row[3].toInt() == 0) << QVariant(dt.type)
+                      << (text ? QVariant(int(dt.size)) : QVariant())
+                      << (numeric ? QVariant(dt.precision > 0 ? dt.precision : int(dt.size * 2 + 1)) : QVariant())
+                      << (numeric ? QVariant(dt.scale) : QVariant());
+        }
+    }
+    return out;
+}
+
+QStringList SqliteEngine::primaryKey(const QString& table)
+{
+    QString schema, name;
+    splitTable(table, &schema, &name);
+    const StatementResult r
+        = runSql(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"), {name, schema});
+    QStringList key;
+    for (const QVariant& v : r.rows.cells)
+        key << v.toString();
+    return key;
+}
+
+} // namespace ado

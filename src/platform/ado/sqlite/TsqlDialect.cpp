@@ -1,0 +1,1338 @@
+// The suite's T-SQL on the embedded engine: splits a batch into statements
+// and rewrites each on the token tree (TsqlLexer.h) into SQLite's dialect.
+#include "platform/ado/sqlite/TsqlDialect.h"
+
+#include <QSet>
+
+#include "platform/ado/sqlite/TsqlDates.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
+#include "platform/vb/VbError.h"
+
+namespace ado::tsql {
+
+using namespace lex;
+
+namespace {
+
+// ------------------------------------------------------------ word lists
+
+bool inList(const QString& upper, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (upper == QLatin1String(w))
+            return true;
+    return false;
+}
+
+// Words that never start an operand (reserved words of the statements the
+// suite writes).
+bool isKeyword(const Node& n)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char* w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "JOIN", "INNER", "LEFT",
+                              "RIGHT", "OUTER", "CROSS", "FULL", "GROUP", "ORDER", "BY", "HAVING", "UNION", "ALL",
+                              "EXCEPT", "INTERSECT", "DISTINCT", "TOP", "INSERT", "INTO", "VALUES", "UPDATE", "SET",
+                              "DELETE", "IS", "IN", "LIKE", "BETWEEN", "EXISTS", "WHEN", "THEN", "ELSE", "END", "ASC",
+                              "DESC", "LIMIT", "WITH", "ESCAPE", "COLLATE", "EXEC", "EXECUTE", "IF", "BEGIN",
+                              "COMMIT", "ROLLBACK", "CREATE", "ALTER", "DROP", "TABLE", "ADD", "PRIMARY", "KEY",
+                              "CONSTRAINT", "DEFAULT", "CHECK", "UNIQUE", "REFERENCES", "FOREIGN", "TRUNCATE",
+                              "DECLARE", "USE", "GO", "PRINT", "RETURN", "WHILE", "PERCENT", "OFFSET", "FETCH"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return n.kind == Kind::Word && words.contains(n.upper());
+}
+
+// Words that start a statement of a batch.
+bool isStarter(const QString& upper)
+{
+    return inList(upper, {"SELECT", "INSERT", "UPDATE", "DELETE", "BEGIN", "COMMIT", "ROLLBACK", "SET", "EXEC",
+                          "EXECUTE", "IF", "CREATE", "ALTER", "DROP", "TRUNCATE", "GO", "DECLARE", "USE", "PRINT",
+                          "RETURN", "WHILE", "SAVE"});
+}
+
+bool isCompare(const Node& n)
+{
+    return n.kind == Kind::Op
+        && inList(n.text, {"=", "<", ">", "<=", ">=", "<>", "!=", "!<", "!>"});
+}
+
+bool isArith(const Node& n)
+{
+    return n.kind == Kind::Op && inList(n.text, {"+", "-", "*", "/", "%", "||"});
+}
+
+bool isName(const Node& n) { return n.kind == Kind::Word || n.kind == Kind::Quoted; }
+
+// Table hints: WITH (NOLOCK), (NOLOCK), WITH (NOEXPAND), WITH (INDEX(ix), ROWLOCK) ...
+bool isHintGroup(const Node& g)
+{
+    if (g.kind != Kind::Group)
+        return false;
+    bool any = false;
+    const Seq& k = g.kids;
+    for (int i = nextSig(k, 0); i >= 0; i = nextSig(k, i + 1)) {
+        const Node& n = k[i];
+        if (n.kind == Kind::Comma)
+            continue;
+        if (n.kind != Kind::Word)
+            return false;
+        const QString u = n.upper();
+        if (u == QLatin1String("INDEX")) {
+            const int j = nextSig(k, i + 1);
+            if (j >= 0 && k[j].kind == Kind::Group) {
+                i = j;
+            } else if (j >= 0 && k[j].isOp("=")) {
+                const int v = nextSig(k, j + 1);
+                if (v < 0)
+                    return false;
+                i = v;
+            }
+            any = true;
+            continue;
+        }
+        if (!inList(u, {"NOLOCK", "NOEXPAND", "READUNCOMMITTED", "READCOMMITTED", "READCOMMITTEDLOCK",
+                        "REPEATABLEREAD", "SERIALIZABLE", "ROWLOCK", "PAGLOCK", "TABLOCK", "TABLOCKX", "UPDLOCK",
+                        "XLOCK", "HOLDLOCK", "NOWAIT", "READPAST", "FORCESEEK", "FORCESCAN"}))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Splits a node list at its top-level commas.
+std::vector<Seq> splitArgs(const Seq& kids)
+{
+    std::vector<Seq> out(1);
+    for (const Node& n : kids) {
+        if (n.kind == Kind::Comma)
+            out.emplace_back();
+        else
+            out.back().push_back(n);
+    }
+    return out;
+}
+
+Seq joinArgs(const std::vector<Seq>& args)
+{
+    Seq out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0)
+            out.push_back(Node::make(Kind::Comma, QStringLiteral(",")));
+        out.insert(out.end(), args[i].begin(), args[i].end());
+    }
+    return out;
+}
+
+Seq trimmed(const Seq& s)
+{
+    const int a = nextSig(s, 0);
+    if (a < 0)
+        return {};
+    const int b = prevSig(s, int(s.size()) - 1);
+    return Seq(s.begin() + a, s.begin() + b + 1);
+}
+
+Node word(const QString& text, VType t = VType::Unknown)
+{
+    Node n = Node::make(Kind::Word, text);
+    n.vtype = t;
+    return n;
+}
+
+Node space() { return Node::make(Kind::Space, QStringLiteral(" ")); }
+
+// ------------------------------------------------------- type inference
+
+VType inferSeq(const Seq& s);
+
+VType textOrNumberOfType(const QString& typeText)
+{
+    const QString base = typeText.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toUpper();
+    if (inList(base, {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"}))
+        return VType::Text;
+    if (inList(base, {"INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT", "BIT", "DECIMAL", "NUMERIC", "MONEY",
+                      "SMALLMONEY", "FLOAT", "REAL"}))
+        return VType::Number;
+    return VType::Unknown;
+}
+
+VType callType(const Node& name, const Node& group)
+{
+    if (name.vtype != VType::Unknown)
+        return name.vtype;
+    const QString u = name.upper();
+    if (inList(u, {"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "SUBSTRING", "SUBSTR", "LEFT", "RIGHT", "REPLACE",
+                   "REPLICATE", "SPACE", "STR", "CHAR", "NCHAR", "QUOTENAME", "REVERSE", "STUFF", "TSQL_RIGHT",
+                   "TSQL_SUBSTRING", "TSQL_REPLICATE", "TSQL_SPACE", "TSQL_STR"}))
+        return VType::Text;
+    if (inList(u, {"LEN", "TSQL_LEN", "CHARINDEX", "TSQL_CHARINDEX", "DATEDIFF", "TSQL_DATEDIFF", "DATEPART",
+                   "TSQL_DATEPART", "YEAR", "MONTH", "DAY", "ABS", "COUNT", "SUM", "AVG", "ROUND", "TSQL_ROUND",
+                   "CEILING", "FLOOR", "ASCII", "UNICODE", "LENGTH", "INSTR", "LAST_INSERT_ROWID", "SCOPE_IDENTITY"}))
+        return VType::Number;
+    if (inList(u, {"ISNULL", "IFNULL", "COALESCE", "NULLIF", "MAX", "MIN"})) {
+        for (const Seq& a : splitArgs(group.kids)) {
+            const VType t = inferSeq(a);
+            if (t != VType::Unknown)
+                return t;
+            if (u == QLatin1String("NULLIF"))
+                break;
+        }
+        return VType::Unknown;
+    }
+    if (u == QLatin1String("CONVERT")) {
+        const auto args = splitArgs(group.kids);
+        return textOrNumberOfType(toText(args.front()));
+    }
+    if (u == QLatin1String("CAST")) {
+        const Seq& k = group.kids;
+        for (int i = int(k.size()) - 1; i >= 0; --i)
+            if (k[i].isWord("AS"))
+                return textOrNumberOfType(toText(Seq(k.begin() + i + 1, k.end())));
+    }
+    return VType::Unknown;
+}
+
+// ---------------------------------------------------- operand parsing
+
+struct Term {
+    int begin = -1;      // first node
+    int end = -1;        // one past the last node
+    bool atomic = true;  // one operand, no operator of its own
+    VType type = VType::Unknown;
+};
+
+bool functionKeyword(const QString& u)
+{
+    return inList(u, {"LEFT", "RIGHT"});
+}
+
+// One operand starting at the significant node i; end = -1 when none.
+int parsePrimary(const Seq& s, int i, bool caseIsPrimary, VType& type, bool& atomic)
+{
+    const Node& n = s[i];
+    switch (n.kind) {
+    case Kind::String:
+        type = VType::Text;
+        return i + 1;
+    case Kind::Number:
+        type = VType::Number;
+        return i + 1;
+    case Kind::Variable:
+        type = n.text.startsWith(QLatin1String("@@")) ? VType::Number : VType::Unknown;
+        return i + 1;
+    case Kind::Group: {
+        type = inferSeq(n.kids);
+        return i + 1;
+    }
+    case Kind::Op:
+        if (n.text == QLatin1String("-") || n.text == QLatin1String("+") || n.text == QLatin1String("~")) {
+            const int j = nextSig(s, i + 1);
+            if (j < 0)
+                return -1;
+            bool inner = true;
+            const int e = parsePrimary(s, j, caseIsPrimary, type, inner);
+            if (e < 0)
+                return -1;
+            if (n.text != QLatin1String("+"))
+                type = VType::Number;
+            atomic = false;
+            return e;
+        }
+        return -1;
+    case Kind::Word: {
+        const QString u = n.upper();
+        if (u == QLatin1String("CASE")) {
+            if (!caseIsPrimary)
+                return -1;
+            int depth = 0;
+            for (int k = i; k < int(s.size()); ++k) {
+                if (s[k].isWord("CASE"))
+                    ++depth;
+                else if (s[k].isWord("END") && --depth == 0) {
+                    type = VType::Unknown;
+                    return k + 1;
+                }
+            }
+            return -1;
+        }
+        if (u == QLatin1String("NULL")) {
+            type = VType::Unknown;
+            return i + 1;
+        }
+        const int g = nextSig(s, i + 1);
+        const bool call = g >= 0 && s[g].kind == Kind::Group;
+        if (isKeyword(n) && !(call && functionKeyword(u)))
+            return -1;
+        if (call) {
+            type = callType(n, s[g]);
+            return g + 1;
+        }
+        [[fallthrough]];
+    }
+    case Kind::Quoted: {
+        int e = i + 1;
+        while (e + 1 < int(s.size()) && s[e].kind == Kind::Dot && isName(s[e + 1]))
+            e += 2;
+        type = VType::Unknown;
+        return e;
+    }
+    default:
+        return -1;
+    }
+}
+
+Term parseTerm(const Seq& s, int i, bool caseIsPrimary)
+{
+    Term t;
+    bool atomic = true;
+    VType type = VType::Unknown;
+    int e = parsePrimary(s, i, caseIsPrimary, type, atomic);
+    if (e < 0)
+        return t;
+    t.begin = i;
+    for (;;) {
+        const int k = nextSig(s, e);
+        if (k < 0 || !(s[k].isOp("*") || s[k].isOp("/") || s[k].isOp("%")))
+            break;
+        const int m = nextSig(s, k + 1);
+        if (m < 0)
+            break;
+        VType ignored;
+        bool a2 = true;
+        const int e2 = parsePrimary(s, m, caseIsPrimary, ignored, a2);
+        if (e2 < 0)
+            break;
+        e = e2;
+        atomic = false;
+        type = VType::Number;
+    }
+    t.end = e;
+    t.atomic = atomic;
+    t.type = type;
+    return t;
+}
+
+VType inferSeq(const Seq& s)
+{
+    const int a = nextSig(s, 0);
+    if (a < 0 || s[a].isWord("SELECT"))
+        return VType::Unknown;
+    for (const Node& n : s)
+        if (n.isOp("||"))
+            return VType::Text;
+    Term t = parseTerm(s, a, true);
+    if (t.begin < 0)
+        return VType::Unknown;
+    VType type = t.type;
+    for (;;) {
+        const int k = nextSig(s, t.end);
+        if (k < 0)
+            return type;
+        if (!(s[k].isOp("+") || s[k].isOp("-")))
+            return VType::Unknown;
+        const int m = nextSig(s, k + 1);
+        if (m < 0)
+            return VType::Unknown;
+        t = parseTerm(s, m, true);
+        if (t.begin < 0)
+            return VType::Unknown;
+        if (s[k].isOp("-"))
+            type = VType::Number;
+        else if (type == VType::Text || t.type == VType::Text)
+            type = VType::Text;
+        else if (!(type == VType::Number && t.type == VType::Number))
+            type = VType::Unknown;
+    }
+}
+
+// ------------------------------------------------------ level rewrites
+
+struct Ctx {
+    QStringList databases;
+};
+
+// dbo.T -> T, [DB].DBO.T and DB..T -> DB.T (DB noted for attaching).
+void stripOwners(Seq& s, Ctx& ctx)
+{
+    for (int i = 0; i < int(s.size()); ++i) {
+        if (!isName(s[i]) || (i > 0 && s[i - 1].kind == Kind::Dot))
+            continue;
+        struct Part { int idx; int dotBefore; };
+        std::vector<Part> parts{{i, -1}};
+        int j = i;
+        while (j + 1 < int(s.size()) && s[j + 1].kind == Kind::Dot) {
+            if (j + 2 < int(s.size()) && isName(s[j + 2])) {
+                parts.push_back({j + 2, j + 1});
+                j += 2;
+            } else if (j + 2 < int(s.size()) && s[j + 2].kind == Kind::Dot) {
+                parts.push_back({-1, j + 1});   // empty owner of DB..T
+                j += 1;
+            } else {
+                break;
+            }
+        }
+        auto isDbo = [&](const Part& p) {
+            return p.idx >= 0 && s[p.idx].name().compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+        };
+        if (parts.size() >= 2 && isDbo(parts[0])) {
+            s.erase(s.begin() + parts[0].idx, s.begin() + parts[1].dotBefore + 1);
+        } else if (parts.size() >= 3 && (isDbo(parts[1]) || parts[1].idx < 0)) {
+            const QString db = s[parts[0].idx].name();
+            if (!ctx.databases.contains(db, Qt::CaseInsensitive))
+                ctx.databases << db;
+            const int from = parts[1].dotBefore;
+            const int to = parts[1].idx < 0 ? parts[1].dotBefore + 1 : parts[1].idx + 1;
+            s.erase(s.begin() + from, s.begin() + to);
+        }
+    }
+}
+
+void stripHints(Seq& s)
+{
+    for (int i = 0; i < int(s.size()); ++i) {
+        if (!isHintGroup(s[i]))
+            continue;
+        const int p = prevSig(s, i - 1);
+        if (p >= 0 && s[p].isWord("WITH")) {
+            s.erase(s.begin() + p, s.begin() + i + 1);
+            i = p - 1;
+        } else if (p >= 0 && isName(s[p])) {
+            s.erase(s.begin() + i);
+            --i;
+        }
+    }
+}
+
+Seq slice(const Seq& s, int a, int b) { return Seq(s.begin() + a, s.begin() + b); }
+
+Seq parenthesized(const Seq& nodes)
+{
+    return Seq{Node::group(nodes)};
+}
+
+// + between texts -> ||; between numbers stays; otherwise tsql_plus(a, b).
+void foldPlusPass(Seq& s, bool caseIsPrimary)
+{
+    int i = 0;
+    while (i < int(s.size())) {
+        if (!s[i].significant()) {
+            ++i;
+            continue;
+        }
+        Term first = parseTerm(s, i, caseIsPrimary);
+        if (first.begin < 0) {
+            ++i;
+            continue;
+        }
+        std::vector<Term> terms{first};
+        std::vector<int> ops;
+        bool anyPlus = false;
+        for (;;) {
+            const int k = nextSig(s, terms.back().end);
+            if (k < 0 || !(s[k].isOp("+") || s[k].isOp("-")))
+                break;
+            const int m = nextSig(s, k + 1);
+            if (m < 0)
+                break;
+            const Term t = parseTerm(s, m, caseIsPrimary);
+            if (t.begin < 0)
+                break;
+            anyPlus = anyPlus || s[k].isOp("+");
+            ops.push_back(k);
+            terms.push_back(t);
+        }
+        const int chainEnd = terms.back().end;
+        if (!anyPlus) {
+            i = chainEnd;
+            continue;
+        }
+        Seq acc = slice(s, terms[0].begin, terms[0].end);
+        VType accType = terms[0].type;
+        bool accAtomic = terms[0].atomic;
+        bool accConcat = false;
+        for (size_t n = 0; n < ops.size(); ++n) {
+            const Term& t = terms[n + 1];
+            const int opIdx = ops[n];
+            Seq before = slice(s, terms[n].end, opIdx);
+            Seq after = slice(s, opIdx + 1, t.begin);
+            Seq rhs = slice(s, t.begin, t.end);
+            if (s[opIdx].isOp("-")) {
+                acc.insert(acc.end(), before.begin(), before.end());
+                acc.push_back(s[opIdx]);
+                acc.insert(acc.end(), after.begin(), after.end());
+                acc.insert(acc.end(), rhs.begin(), rhs.end());
+                accType = VType::Number;
+                accAtomic = false;
+                accConcat = false;
+            } else if (accType == VType::Text || t.type == VType::Text) {
+                Seq left = (accAtomic || accConcat) ? acc : parenthesized(acc);
+                if (!t.atomic)
+                    rhs = parenthesized(rhs);
+                left.insert(left.end(), before.begin(), before.end());
+                left.push_back(Node::make(Kind::Op, QStringLiteral("||")));
+                left.insert(left.end(), after.begin(), after.end());
+                left.insert(left.end(), rhs.begin(), rhs.end());
+                acc = std::move(left);
+                accType = VType::Text;
+                accAtomic = false;
+                accConcat = true;
+            } else if (accType == VType::Number && t.type == VType::Number) {
+                acc.insert(acc.end(), before.begin(), before.end());
+                acc.push_back(s[opIdx]);
+                acc.insert(acc.end(), after.begin(), after.end());
+                acc.insert(acc.end(), rhs.begin(), rhs.end());
+                accAtomic = false;
+                accConcat = false;
+            } else {
+                Seq args = acc;
+                args.push_back(Node::make(Kind::Comma, QStringLiteral(",")));
+                args.push_back(space());
+                args.insert(args.end(), rhs.begin(), rhs.end());
+                acc = Seq{word(QStringLiteral("tsql_plus")), Node::group(std::move(args))};
+                accType = VType::Unknown;
+                accAtomic = true;
+                accConcat = false;
+            }
+        }
+        s.erase(s.begin() + terms[0].begin, s.begin() + chainEnd);
+        s.insert(s.begin() + terms[0].begin, acc.begin(), acc.end());
+        i = terms[0].begin + int(acc.size());
+    }
+}
+
+void foldPlus(Seq& s)
+{
+    bool any = false;
+    for (const Node& n : s)
+        any = any || n.isOp("+");
+    if (!any)
+        return;
+    foldPlusPass(s, false);   // inside CASE ... END first
+    foldPlusPass(s, true);
+}
+
+bool positiveIntegerLiteral(const Seq& arg)
+{
+    const Seq t = trimmed(arg);
+    if (t.size() != 1 || t[0].kind != Kind::Number)
+        return false;
+    bool ok = false;
+    const qlonglong v = t[0].text.toLongLong(&ok);
+    return ok && v >= 1;
+}
+
+// Function calls the embedded engine spells differently.
+void rewriteFunctions(Seq& s)
+{
+    for (int i = 0; i < int(s.size()); ++i) {
+        Node& n = s[i];
+        if (n.kind == Kind::Variable) {
+            const QString u = n.upper();
+            if (u == QLatin1String("@@IDENTITY")) {
+                s[i] = word(QStringLiteral("last_insert_rowid"), VType::Number);
+                s.insert(s.begin() + i + 1, Node::group({}));
+            } else if (u == QLatin1String("@@ROWCOUNT")) {
+                s[i] = word(QStringLiteral("changes"), VType::Number);
+                s.insert(s.begin() + i + 1, Node::group({}));
+            }
+            continue;
+        }
+        if (n.kind != Kind::Word || (i > 0 && s[i - 1].kind == Kind::Dot))
+            continue;
+        const QString u = n.upper();
+        if (u == QLatin1String("CURRENT_TIMESTAMP")) {
+            s[i] = word(QStringLiteral("tsql_getdate"));
+            s.insert(s.begin() + i + 1, Node::group({}));
+            continue;
+        }
+        const int g = nextSig(s, i + 1);
+        if (g < 0 || s[g].kind != Kind::Group)
+            continue;
+        Node& call = s[g];
+        auto args = splitArgs(call.kids);
+        auto rename = [&](const char* to, VType t) {
+            n.text = QString::fromLatin1(to);
+            n.vtype = t;
+        };
+        if (u == QLatin1String("ISNULL")) {
+            const VType t = callType(n, call);
+            rename("IFNULL", t);
+        } else if (u == QLatin1String("LEFT") && args.size() == 2) {
+            rename("substr", VType::Text);
+            args.insert(args.begin() + 1, Seq{Node::make(Kind::Number, QStringLiteral("1"))});
+            call.kids = joinArgs(args);
+        } else if (u == QLatin1String("RIGHT") && args.size() == 2) {
+            rename("tsql_right", VType::Text);
+        } else if (u == QLatin1String("LEN")) {
+            rename("tsql_len", VType::Number);
+        } else if (u == QLatin1String("SUBSTRING")) {
+            if (args.size() == 3 && positiveIntegerLiteral(args[1]))
+                rename("substr", VType::Text);
+            else
+                rename("tsql_substring", VType::Text);
+        } else if (u == QLatin1String("CHARINDEX")) {
+            rename("tsql_charindex", VType::Number);
+        } else if (u == QLatin1String("GETDATE") || u == QLatin1String("SYSDATETIME")) {
+            rename("tsql_getdate", VType::Unknown);
+        } else if (u == QLatin1String("SCOPE_IDENTITY")) {
+            rename("last_insert_rowid", VType::Number);
+        } else if (inList(u, {"DATEADD", "DATEDIFF", "DATEPART"})) {
+            rename(u == QLatin1String("DATEADD") ? "tsql_dateadd"
+                   : u == QLatin1String("DATEDIFF") ? "tsql_datediff" : "tsql_datepart",
+                   u == QLatin1String("DATEADD") ? VType::Unknown : VType::Number);
+            const Seq part = trimmed(args.front());
+            if (part.size() == 1 && part[0].kind == Kind::Word) {
+                args.front() = Seq{stringNode(part[0].text)};
+                call.kids = joinArgs(args);
+            }
+        } else if (inList(u, {"YEAR", "MONTH", "DAY"}) && args.size() == 1) {
+            rename("tsql_datepart", VType::Number);
+            args.front().insert(args.front().begin(), space());
+            args.insert(args.begin(), Seq{stringNode(u.toLower())});
+            call.kids = joinArgs(args);
+        } else if (u == QLatin1String("CONVERT") && args.size() >= 2) {
+            const QString type = toText(trimmed(args.front()));
+            rename("tsql_convert", textOrNumberOfType(type));
+            // With a style, CONVERT reads the date text itself by that style.
+            if (args.size() == 3) {
+                for (Node& v : args[1])
+                    if (v.kind == Kind::String && !v.written.isEmpty())
+                        v.text = v.written;
+            }
+            args.front() = Seq{stringNode(type)};
+            call.kids = joinArgs(args);
+        } else if (u == QLatin1String("CAST")) {
+            const Seq& k = call.kids;
+            int as = -1;
+            for (int j = int(k.size()) - 1; j >= 0 && as < 0; --j)
+                if (k[j].isWord("AS"))
+                    as = j;
+            if (as < 0)
+                continue;
+            const QString type = toText(trimmed(slice(k, as + 1, int(k.size()))));
+            Seq value = trimmed(slice(k, 0, as));
+            Seq kids{stringNode(type), Node::make(Kind::Comma, QStringLiteral(",")), space()};
+            kids.insert(kids.end(), value.begin(), value.end());
+            call.kids = std::move(kids);
+            rename("tsql_convert", textOrNumberOfType(type));
+        } else if (u == QLatin1String("REPLICATE")) {
+            rename("tsql_replicate", VType::Text);
+        } else if (u == QLatin1String("SPACE")) {
+            rename("tsql_space", VType::Text);
+        } else if (u == QLatin1String("STR")) {
+            rename("tsql_str", VType::Text);
+        } else if (u == QLatin1String("ROUND")) {
+            rename("tsql_round", VType::Number);
+        }
+    }
+}
+
+[[noreturn]] void unsupported(const QString& near)
+{
+    syntaxError(near);
+}
+
+// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n, at this level.
+void rewriteTop(Seq& s)
+{
+    bool compound = false;
+    for (const Node& n : s)
+        compound = compound || n.isWord("UNION") || n.isWord("EXCEPT") || n.isWord("INTERSECT");
+    for (int i = int(s.size()) - 1; i >= 0; --i) {
+        if (!s[i].isWord("SELECT"))
+            continue;
+        int j = nextSig(s, i + 1);
+        if (j >= 0 && (s[j].isWord("DISTINCT") || s[j].isWord("ALL")))
+            j = nextSig(s, j + 1);
+        if (j < 0 || !s[j].isWord("TOP"))
+            continue;
+        const int k = nextSig(s, j + 1);
+        if (k < 0 || !(s[k].kind == Kind::Number || s[k].kind == Kind::Group || s[k].kind == Kind::Variable))
+            unsupported(QStringLiteral("TOP"));
+        const Node limit = s[k];
+        int last = k;
+        bool percent = false;
+        int m = nextSig(s, k + 1);
+        if (m >= 0 && s[m].isWord("PERCENT")) {
+            percent = true;
+            last = m;
+            m = nextSig(s, m + 1);
+        }
+        if (m >= 0 && s[m].isWord("WITH")) {
+            const int t = nextSig(s, m + 1);
+            if (t >= 0 && s[t].isWord("TIES"))
+                unsupported(QStringLiteral("TIES"));
+        }
+        if (percent) {
+            const QString v = limit.kind == Kind::Group ? toText(trimmed(limit.kids)) : limit.text;
+            if (v.toDouble() < 100)
+                unsupported(QStringLiteral("PERCENT"));
+        }
+        // Drop "TOP n [PERCENT]" and the blank after it.
+        int dropEnd = last + 1;
+        if (dropEnd < int(s.size()) && s[dropEnd].kind == Kind::Space)
+            ++dropEnd;
+        s.erase(s.begin() + j, s.begin() + dropEnd);
+        if (percent)
+            continue;
+        Seq lim{space(), word(QStringLiteral("LIMIT")), space(), limit};
+        if (!compound) {
+            const int end = prevSig(s, int(s.size()) - 1);
+            s.insert(s.begin() + end + 1, lim.begin(), lim.end());
+            continue;
+        }
+        // A member of UNION / EXCEPT / INTERSECT: SELECT * FROM (member LIMIT n).
+        int end = int(s.size());
+        bool lastMember = true;
+        for (int k2 = i + 1; k2 < int(s.size()); ++k2)
+            if (s[k2].isWord("UNION") || s[k2].isWord("EXCEPT") || s[k2].isWord("INTERSECT")) {
+                end = k2;
+                lastMember = false;
+                break;
+            }
+        if (lastMember)
+            for (int k2 = i + 1; k2 < int(s.size()); ++k2)
+                if (s[k2].isWord("ORDER")) {
+                    end = k2;
+                    break;
+                }
+        const int stop = prevSig(s, end - 1) + 1;
+        Seq member = slice(s, i, stop);
+        member.insert(member.end(), lim.begin(), lim.end());
+        Seq repl{word(QStringLiteral("SELECT")), space(), Node::make(Kind::Op, QStringLiteral("*")), space(),
+                 word(QStringLiteral("FROM")), space(), Node::group(std::move(member))};
+        s.erase(s.begin() + i, s.begin() + stop);
+        s.insert(s.begin() + i, repl.begin(), repl.end());
+    }
+}
+
+// N'x' -> 'x'; day-first dates -> storage form; text literals compared with
+// something compare without regard to case or trailing blanks.
+void rewriteLiterals(Seq& s, bool statementLevel)
+{
+    // Between UPDATE ... SET and WHERE an "=" assigns: no collation there.
+    bool assigning = false;
+    const int f = nextSig(s, 0);
+    const bool update = statementLevel && f >= 0 && s[f].isWord("UPDATE");
+    for (int i = 0; i < int(s.size()); ++i) {
+        Node& n = s[i];
+        if (update && n.isWord("SET"))
+            assigning = true;
+        else if (update && (n.isWord("WHERE") || n.isWord("FROM")))
+            assigning = false;
+        if (n.kind != Kind::String)
+            continue;
+        if (!n.text.startsWith(QLatin1Char('\'')))
+            n.text.remove(0, 1);
+        const int p = prevSig(s, i - 1);
+        const int q = nextSig(s, i + 1);
+        if (p >= 0 && (s[p].isWord("LIKE") || s[p].isWord("ESCAPE")))
+            continue;
+        const QDateTime d = dates::parseDayFirst(n.stringValue());
+        if (d.isValid()) {
+            const QString written = n.text;
+            n = stringNode(dates::storage(d));
+            n.written = written;
+            continue;
+        }
+        const bool prevCmp = p >= 0 && isCompare(s[p]);
+        const bool nextCmp = q >= 0 && isCompare(s[q]);
+        const bool nextArith = q >= 0 && isArith(s[q]);
+        const bool prevArith = p >= 0 && isArith(s[p]);
+        const bool nextCollate = q >= 0 && s[q].isWord("COLLATE");
+        // Without letters or a trailing blank, letter case and padding cannot
+        // matter; leaving such a literal bare keeps numeric columns' indexes usable.
+        const QString value = n.stringValue();
+        bool letters = value.endsWith(QLatin1Char(' '));
+        for (QChar c : value)
+            letters = letters || c.isLetter();
+        if (!letters || assigning || nextCollate || !((prevCmp && !nextArith) || (nextCmp && !prevArith)))
+            continue;
+        const Seq add{space(), word(QStringLiteral("COLLATE")), space(), word(QString::fromLatin1(kTextCollation))};
+        s.insert(s.begin() + i + 1, add.begin(), add.end());
+        i += int(add.size());
+    }
+}
+
+void rewriteLevel(Seq& s, Ctx& ctx, bool statementLevel = false)
+{
+    for (Node& n : s)
+        if (n.kind == Kind::Group)
+            rewriteLevel(n.kids, ctx);
+    stripOwners(s, ctx);
+    stripHints(s);
+    foldPlus(s);
+    rewriteFunctions(s);
+    rewriteTop(s);
+    rewriteLiterals(s, statementLevel);
+}
+
+// ------------------------------------------------- CREATE / ALTER TABLE
+
+bool isTextType(const QString& upper)
+{
+    return inList(upper, {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"});
+}
+
+void dropWords(Seq& s, std::initializer_list<const char*> words)
+{
+    for (int i = int(s.size()) - 1; i >= 0; --i)
+        if (s[i].kind == Kind::Word && inList(s[i].upper(), words)) {
+            s.erase(s.begin() + i);
+            if (i < int(s.size()) && s[i].kind == Kind::Space && i > 0 && s[i - 1].kind == Kind::Space)
+                s.erase(s.begin() + i);
+        }
+}
+
+// "PRIMARY KEY" -> "UNIQUE" (the identity column takes the primary key).
+void primaryToUnique(Seq& s)
+{
+    for (int i = 0; i < int(s.size()); ++i)
+        if (s[i].isWord("PRIMARY")) {
+            const int k = nextSig(s, i + 1);
+            if (k >= 0 && s[k].isWord("KEY")) {
+                s[i] = word(QStringLiteral("UNIQUE"));
+                s.erase(s.begin() + i + 1, s.begin() + k + 1);
+            }
+        }
+}
+
+QString constraintName(const QString& column)
+{
+    const QString name = QString::fromLatin1(kLengthCheckPrefix) + column;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return QLatin1Char('[') + name + QLatin1Char(']');
+    return name;
+}
+
+// One column definition of CREATE TABLE / ALTER TABLE ADD.
+Seq rewriteColumn(const Seq& item, bool identityTakesKey)
+{
+    Seq c = item;
+    const int nameIdx = nextSig(c, 0);
+    if (nameIdx < 0 || !isName(c[nameIdx]))
+        return c;
+    const Node nameNode = c[nameIdx];
+    dropWords(c, {"CLUSTERED", "NONCLUSTERED", "ROWGUIDCOL"});
+    int identity = -1;
+    for (int i = 0; i < int(c.size()); ++i)
+        if (c[i].isWord("IDENTITY"))
+            identity = i;
+    if (identity >= 0) {
+        // name INTEGER PRIMARY KEY AUTOINCREMENT + the other constraints.
+        int end = identity + 1;
+        const int g = nextSig(c, end);
+        if (g >= 0 && c[g].kind == Kind::Group)
+            end = g + 1;
+        c.erase(c.begin() + identity, c.begin() + end);
+        const int typeIdx = nextSig(c, nameIdx + 1);
+        if (typeIdx >= 0 && c[typeIdx].kind == Kind::Word && !isKeyword(c[typeIdx])) {
+            int typeEnd = typeIdx + 1;
+            const int tg = nextSig(c, typeEnd);
+            if (tg >= 0 && c[tg].kind == Kind::Group)
+                typeEnd = tg + 1;
+            c.erase(c.begin() + typeIdx, c.begin() + typeEnd);
+        }
+        for (int i = 0; i < int(c.size()); ++i)
+            if (c[i].isWord("PRIMARY")) {
+                int k = nextSig(c, i + 1);
+                int from = i;
+                const int p = prevSig(c, i - 1);
+                if (p >= 0 && p > nameIdx) {
+                    const int pp = prevSig(c, p - 1);
+                    if (pp >= 0 && c[pp].isWord("CONSTRAINT"))
+                        from = pp;
+                }
+                if (k >= 0 && c[k].isWord("KEY")) {
+                    c.erase(c.begin() + from, c.begin() + k + 1);
+                    break;
+                }
+            }
+        const Seq add{space(), word(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"))};
+        c.insert(c.begin() + nameIdx + 1, add.begin(), add.end());
+        return c;
+    }
+    if (identityTakesKey)
+        primaryToUnique(c);
+    const int typeIdx = nextSig(c, nameIdx + 1);
+    if (typeIdx < 0 || c[typeIdx].kind != Kind::Word || !isTextType(c[typeIdx].upper()))
+        return c;
+    int typeEnd = typeIdx + 1;
+    int length = -1;
+    const int tg = nextSig(c, typeEnd);
+    if (tg >= 0 && c[tg].kind == Kind::Group) {
+        typeEnd = tg + 1;
+        const Seq inner = trimmed(c[tg].kids);
+        if (inner.size() == 1 && inner[0].kind == Kind::Number)
+            length = inner[0].text.toInt();
+    }
+    bool hasCollate = false;
+    for (int i = typeEnd; i < int(c.size()); ++i)
+        if (c[i].isWord("COLLATE")) {
+            hasCollate = true;
+            const int v = nextSig(c, i + 1);
+            if (v >= 0)
+                c[v] = word(QString::fromLatin1(kTextCollation));
+        }
+    if (!hasCollate) {
+        const Seq add{space(), word(QStringLiteral("COLLATE")), space(), word(QString::fromLatin1(kTextCollation))};
+        c.insert(c.begin() + typeEnd, add.begin(), add.end());
+    }
+    if (length >= 0) {
+        const QString cname = QString::fromLatin1(kLengthCheckPrefix) + nameNode.name();
+        bool present = false;
+        for (const Node& n : c)
+            present = present || (isName(n) && n.name().compare(cname, Qt::CaseInsensitive) == 0);
+        if (!present) {
+            const int last = prevSig(c, int(c.size()) - 1);
+            const QString check = QStringLiteral("CONSTRAINT %1 CHECK (length(%2) <= %3)")
+                                      .arg(constraintName(nameNode.name()), nameNode.text)
+                                      .arg(length);
+            const Seq add{space(), word(check)};
+            c.insert(c.begin() + last + 1, add.begin(), add.end());
+        }
+    }
+    return c;
+}
+
+bool isTableConstraint(const Seq& item)
+{
+    const int i = nextSig(item, 0);
+    return i >= 0 && item[i].kind == Kind::Word
+        && inList(item[i].upper(), {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "INDEX"});
+}
+
+void rewriteCreateTable(Seq& s)
+{
+    int g = -1;
+    for (int i = 0; i < int(s.size()); ++i) {
+        if (s[i].isWord("AS"))
+            return;
+        if (s[i].kind == Kind::Group) {
+            g = i;
+            break;
+        }
+    }
+    if (g < 0)
+        return;
+    // ON [PRIMARY], TEXTIMAGE_ON [PRIMARY] and the like after the column list.
+    s.erase(s.begin() + g + 1, s.end());
+    std::vector<Seq> items = splitArgs(s[g].kids);
+    bool identity = false;
+    for (const Seq& item : items)
+        for (const Node& n : item)
+            identity = identity || n.isWord("IDENTITY");
+    for (Seq& item : items) {
+        if (isTableConstraint(item)) {
+            dropWords(item, {"CLUSTERED", "NONCLUSTERED"});
+            // WITH (PAD_INDEX = OFF ...) ON [PRIMARY]
+            for (int i = 0; i < int(item.size()); ++i)
+                if (item[i].isWord("WITH") || item[i].isWord("ON")) {
+                    const int k = nextSig(item, i + 1);
+                    if (k >= 0 && (item[k].kind == Kind::Group || item[k].kind == Kind::Quoted)
+                        && !(item[i].isWord("ON") && item[k].kind == Kind::Group)) {
+                        item.erase(item.begin() + i, item.begin() + k + 1);
+                        --i;
+                    }
+                }
+            if (identity)
+                primaryToUnique(item);
+        } else {
+            item = rewriteColumn(item, identity);
+        }
+    }
+    s[g].kids = joinArgs(items);
+}
+
+// ALTER TABLE t ADD c1 type, c2 type -> one ALTER TABLE ... ADD per column.
+void rewriteAlterTable(Seq& s)
+{
+    int add = -1;
+    for (int i = 0; i < int(s.size()); ++i)
+        if (s[i].isWord("ADD")) {
+            add = i;
+            break;
+        }
+    if (add < 0)
+        return;
+    const Seq rest = slice(s, add + 1, int(s.size()));
+    if (isTableConstraint(rest))
+        return;
+    const Seq head = slice(s, 0, add + 1);
+    Seq out;
+    for (const Seq& item : splitArgs(rest)) {
+        if (!out.empty())
+            out.push_back(Node::make(Kind::Semi, QStringLiteral(";")));
+        out.insert(out.end(), head.begin(), head.end());
+        const Seq col = rewriteColumn(item, false);
+        if (col.empty() || col.front().kind != Kind::Space)
+            out.push_back(space());
+        out.insert(out.end(), col.begin(), col.end());
+    }
+    s = std::move(out);
+}
+
+// Statement-level forms of the first keyword.
+void rewriteStatement(Seq& s)
+{
+    const int f = nextSig(s, 0);
+    if (f < 0)
+        return;
+    const QString first = s[f].upper();
+    const int second = nextSig(s, f + 1);
+    if (first == QLatin1String("DELETE")) {
+        if (second >= 0 && !s[second].isWord("FROM")) {
+            const Seq add{word(QStringLiteral("FROM")), space()};
+            s.insert(s.begin() + second, add.begin(), add.end());
+        }
+    } else if (first == QLatin1String("INSERT")) {
+        if (second >= 0 && !s[second].isWord("INTO")) {
+            const Seq add{word(QStringLiteral("INTO")), space()};
+            s.insert(s.begin() + second, add.begin(), add.end());
+        }
+    } else if (first == QLatin1String("TRUNCATE")) {
+        if (second >= 0 && s[second].isWord("TABLE")) {
+            s[f] = word(QStringLiteral("DELETE"));
+            s[second] = word(QStringLiteral("FROM"));
+        }
+    } else if (first == QLatin1String("CREATE") && second >= 0 && s[second].isWord("TABLE")) {
+        rewriteCreateTable(s);
+    } else if (first == QLatin1String("ALTER") && second >= 0 && s[second].isWord("TABLE")) {
+        rewriteAlterTable(s);
+    }
+}
+
+// ----------------------------------------------------------- batches
+
+class Splitter {
+public:
+    explicit Splitter(const Seq& s) : s_(s) {}
+
+    QVector<Statement> all()
+    {
+        QVector<Statement> out;
+        while (parseOne(out, false)) {}
+        return out;
+    }
+
+private:
+    const Seq& s_;
+    int pos_ = 0;
+
+    int size() const { return int(s_.size()); }
+
+    // Next significant node that is not a ";".
+    int skipToStatement()
+    {
+        for (;;) {
+            const int k = nextSig(s_, pos_);
+            if (k < 0) {
+                pos_ = size();
+                return -1;
+            }
+            if (s_[k].kind == Kind::Semi) {
+                pos_ = k + 1;
+                continue;
+            }
+            pos_ = k;
+            return k;
+        }
+    }
+
+    // End (exclusive) of the plain statement that starts at b.
+    int endOf(int b) const
+    {
+        const QString first = s_[b].kind == Kind::Word ? s_[b].upper() : QString();
+        const int second = nextSig(s_, b + 1);
+        const bool routine = first == QLatin1String("CREATE") && second >= 0
+            && inList(s_[second].upper(), {"PROCEDURE", "PROC", "TRIGGER", "FUNCTION"});
+        bool sawSet = false;
+        bool sawSource = false;
+        int caseDepth = 0;
+        for (int k = b + 1; k < size(); ++k) {
+            const Node& n = s_[k];
+            if (n.kind == Kind::Semi)
+                return k;
+            if (n.kind != Kind::Word)
+                continue;
+            const QString u = n.upper();
+            if (u == QLatin1String("CASE")) {
+                ++caseDepth;
+                continue;
+            }
+            if (u == QLatin1String("END")) {
+                if (caseDepth > 0) {
+                    --caseDepth;
+                    continue;
+                }
+                if (!routine)
+                    return k;
+                continue;
+            }
+            if (u == QLatin1String("ELSE") && caseDepth == 0 && !routine)
+                return k;
+            if (u == QLatin1String("VALUES"))
+                sawSource = true;
+            if (!isStarter(u) || routine || s_[k - 1].kind == Kind::Dot)
+                continue;
+            const int p = prevSig(s_, k - 1);
+            const QString prev = p >= 0 && s_[p].kind == Kind::Word ? s_[p].upper() : QString();
+            if (u == QLatin1String("SELECT")) {
+                if (inList(prev, {"UNION", "ALL", "EXCEPT", "INTERSECT", "AS"}) || first == QLatin1String("WITH")
+                    || (first == QLatin1String("INSERT") && !sawSource)) {
+                    sawSource = true;
+                    continue;
+                }
+            } else if (u == QLatin1String("SET")) {
+                if (first == QLatin1String("UPDATE") && !sawSet) {
+                    sawSet = true;
+                    continue;
+                }
+            } else if (inList(u, {"INSERT", "UPDATE", "DELETE"})) {
+                if (inList(prev, {"ON", "FOR", "AFTER", "OF"}) || (p >= 0 && s_[p].kind == Kind::Comma))
+                    continue;
+            } else if (u == QLatin1String("DROP")) {
+                if (first == QLatin1String("ALTER"))
+                    continue;
+            }
+            return k;
+        }
+        return size();
+    }
+
+    static Statement sqlStatement(Seq nodes)
+    {
+        Ctx ctx;
+        rewriteLevel(nodes, ctx, true);
+        rewriteStatement(nodes);
+        Statement st;
+        st.kind = Statement::Sql;
+        st.sql = toText(trimmed(nodes));
+        st.databases = ctx.databases;
+        return st;
+    }
+
+    static Statement simple(Statement::Kind kind)
+    {
+        Statement st;
+        st.kind = kind;
+        return st;
+    }
+
+    // Optional TRAN/TRANSACTION/WORK and transaction name after BEGIN, COMMIT, ROLLBACK.
+    bool eatTransactionWords(bool requireTran)
+    {
+        int k = nextSig(s_, pos_);
+        bool tran = false;
+        if (k >= 0 && s_[k].kind == Kind::Word
+            && inList(s_[k].upper(), {"TRAN", "TRANSACTION", "TRANS", "WORK"})) {
+            tran = true;
+            pos_ = k + 1;
+            k = nextSig(s_, pos_);
+        }
+        if (requireTran && !tran)
+            return false;
+        if (tran && k >= 0
+            && ((s_[k].kind == Kind::Word && !isStarter(s_[k].upper()) && !s_[k].isWord("ELSE")
+                 && !s_[k].isWord("END"))
+                || s_[k].kind == Kind::Quoted || s_[k].kind == Kind::Variable))
+            pos_ = k + 1;
+        return true;
+    }
+
+    QVariant literal(const Seq& arg) const
+    {
+        Seq t = trimmed(arg);
+        // @name = value
+        if (t.size() >= 2 && t[0].kind == Kind::Variable) {
+            const int eq = nextSig(t, 1);
+            if (eq >= 0 && t[eq].isOp("="))
+                t = trimmed(slice(t, eq + 1, int(t.size())));
+        }
+        if (!t.empty() && t.back().isWord("OUTPUT"))
+            t = trimmed(slice(t, 0, int(t.size()) - 1));
+        if (t.empty() || (t.size() == 1 && (t[0].isWord("NULL") || t[0].isWord("DEFAULT"))))
+            return QVariant();
+        if (t.size() == 1 && t[0].kind == Kind::String)
+            return t[0].stringValue();
+        bool negative = false;
+        if (t.size() >= 2 && (t[0].isOp("-") || t[0].isOp("+"))) {
+            negative = t[0].isOp("-");
+            t = trimmed(slice(t, 1, int(t.size())));
+        }
+        if (t.size() == 1 && t[0].kind == Kind::Number) {
+            bool ok = false;
+            const qlonglong v = t[0].text.toLongLong(&ok);
+            if (ok)
+                return QVariant(negative ? -v : v);
+            const double d = t[0].text.toDouble();
+            return QVariant(negative ? -d : d);
+        }
+        if (t.size() == 1 && isName(t[0]))
+            return t[0].name();
+        syntaxError(toText(t));
+    }
+
+    void parseExec(QVector<Statement>& out)
+    {
+        int k = nextSig(s_, pos_);
+        if (k >= 0 && s_[k].kind == Kind::Group) {
+            // EXEC('...' + '...'): the text is a batch of its own.
+            QString text;
+            for (const Node& n : s_[k].kids) {
+                if (n.kind == Kind::String)
+                    text += n.stringValue();
+                else if (n.significant() && !n.isOp("+"))
+                    syntaxError(n.text);
+            }
+            pos_ = k + 1;
+            out += translate(text);
+            return;
+        }
+        if (k < 0 || !isName(s_[k]))
+            syntaxError(QStringLiteral("EXEC"));
+        Statement st = simple(Statement::Exec);
+        // [db.][owner.]procedure: the last part is the procedure.
+        int e = k;
+        st.procedure = s_[k].name();
+        while (e + 2 < size() && s_[e + 1].kind == Kind::Dot) {
+            if (isName(s_[e + 2])) {
+                e += 2;
+            } else if (s_[e + 2].kind == Kind::Dot && e + 3 < size() && isName(s_[e + 3])) {
+                e += 3;
+            } else {
+                break;
+            }
+            st.procedure = s_[e].name();
+        }
+        const int end = endOf(k);
+        const Seq args = slice(s_, e + 1, end);
+        if (nextSig(args, 0) >= 0)
+            for (const Seq& a : splitArgs(args))
+                st.args << literal(a);
+        pos_ = end;
+        out << st;
+    }
+
+    QVector<Statement> parseBranch()
+    {
+        QVector<Statement> out;
+        if (!parseOne(out, false))
+            syntaxError(QStringLiteral("IF"));
+        return out;
+    }
+
+    void parseIf(QVector<Statement>& out)
+    {
+        const int c0 = pos_;
+        int c1 = c0;
+        for (; c1 < size(); ++c1)
+            if (s_[c1].kind == Kind::Word && isStarter(s_[c1].upper()) && !s_[c1].isWord("SELECT"))
+                break;
+        Seq cond = trimmed(slice(s_, c0, c1));
+        if (cond.empty())
+            syntaxError(QStringLiteral("IF"));
+        Statement st = simple(Statement::If);
+        int a = 0;
+        if (cond[0].isWord("NOT")) {
+            const int e = nextSig(cond, 1);
+            const int g = e >= 0 ? nextSig(cond, e + 1) : -1;
+            if (e >= 0 && cond[e].isWord("EXISTS") && g == int(cond.size()) - 1 && cond[g].kind == Kind::Group) {
+                st.negate = true;
+                a = e;
+            }
+        }
+        Seq probe{word(QStringLiteral("SELECT")), space(), Node::make(Kind::Number, QStringLiteral("1")), space(),
+                  word(QStringLiteral("WHERE")), space()};
+        probe.insert(probe.end(), cond.begin() + a, cond.end());
+        Ctx ctx;
+        rewriteLevel(probe, ctx);
+        st.sql = toText(probe);
+        st.databases = ctx.databases;
+        pos_ = c1;
+        st.thenBranch = parseBranch();
+        const int k = skipToStatement();
+        if (k >= 0 && s_[k].isWord("ELSE")) {
+            pos_ = k + 1;
+            st.elseBranch = parseBranch();
+        }
+        out << st;
+    }
+
+    // One statement (or a BEGIN ... END block) into out; false at the end.
+    bool parseOne(QVector<Statement>& out, bool insideBlock)
+    {
+        const int k = skipToStatement();
+        if (k < 0)
+            return false;
+        const Node& n = s_[k];
+        const QString u = n.kind == Kind::Word ? n.upper() : QString();
+        if (u == QLatin1String("END") || u == QLatin1String("ELSE")) {
+            if (insideBlock && u == QLatin1String("END"))
+                return false;
+            syntaxError(n.text);
+        }
+        pos_ = k + 1;
+        if (u == QLatin1String("GO") || u == QLatin1String("USE") || u == QLatin1String("PRINT")) {
+            if (u != QLatin1String("GO"))
+                pos_ = endOf(k);
+            else if (const int c = nextSig(s_, pos_); c >= 0 && s_[c].kind == Kind::Number)
+                pos_ = c + 1;
+            out << simple(Statement::NoOp);
+            return true;
+        }
+        if (u == QLatin1String("SET")) {
+            const int v = nextSig(s_, pos_);
+            if (v >= 0 && s_[v].kind == Kind::Variable)
+                syntaxError(s_[v].text);
+            pos_ = endOf(k);
+            out << simple(Statement::NoOp);
+            return true;
+        }
+        if (u == QLatin1String("BEGIN")) {
+            if (eatTransactionWords(true)) {
+                out << simple(Statement::Begin);
+                return true;
+            }
+            // BEGIN ... END block
+            while (parseOne(out, true)) {}
+            const int e = nextSig(s_, pos_);
+            if (e < 0 || !s_[e].isWord("END"))
+                syntaxError(QStringLiteral("BEGIN"));
+            pos_ = e + 1;
+            return true;
+        }
+        if (u == QLatin1String("COMMIT") || u == QLatin1String("ROLLBACK")) {
+            eatTransactionWords(false);
+            out << simple(u == QLatin1String("COMMIT") ? Statement::Commit : Statement::Rollback);
+            return true;
+        }
+        if (u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE")) {
+            parseExec(out);
+            return true;
+        }
+        if (u == QLatin1String("IF")) {
+            parseIf(out);
+            return true;
+        }
+        if (inList(u, {"DECLARE", "WHILE", "RETURN", "SAVE"}))
+            syntaxError(n.text);
+        const int end = endOf(k);
+        out << sqlStatement(slice(s_, k, end));
+        pos_ = end;
+        return true;
+    }
+};
+
+} // namespace
+
+QVector<Statement> translate(const QString& tsql)
+{
+    const Seq tree = parse(tsql);
+    return Splitter(tree).all();
+}
+
+} // namespace ado::tsql

@@ -1,0 +1,293 @@
+#include "platform/ado/sqlite/TsqlLexer.h"
+
+#include <QStringList>
+
+#include "platform/vb/VbError.h"
+
+namespace ado::tsql::lex {
+
+namespace {
+
+bool wordStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('#');
+}
+
+bool wordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#') || c == QLatin1Char('$')
+        || c == QLatin1Char('@');
+}
+
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+QString excerpt(const QString& text, qsizetype from)
+{
+    return text.mid(from, 40);
+}
+
+} // namespace
+
+bool Node::isWord(const char* upperText) const
+{
+    return kind == Kind::Word && text.compare(QLatin1String(upperText), Qt::CaseInsensitive) == 0;
+}
+
+QString Node::name() const
+{
+    if (kind == Kind::Quoted && text.size() >= 2) {
+        const QChar close = text.front() == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+        QString inner = text.mid(1, text.size() - 2);
+        inner.replace(QString(2, close), QString(close));
+        return inner;
+    }
+    return text;
+}
+
+QString Node::stringValue() const
+{
+    qsizetype start = text.indexOf(QLatin1Char('\''));
+    QString inner = text.mid(start + 1, text.size() - start - 2);
+    inner.replace(QLatin1String("''"), QLatin1String("'"));
+    return inner;
+}
+
+void syntaxError(const QString& near)
+{
+    vb::ErrInfo info;
+    info.Number = vb::hresult(0x80040E14);
+    info.Description = QStringLiteral("Incorrect syntax near '%1'.").arg(near);
+    info.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+    info.SQLState = QStringLiteral("42000");
+    info.NativeError = 102;
+    throw vb::VbError(info);
+}
+
+namespace {
+
+[[noreturn]] void unclosed(const QString& what, const QString& text, qsizetype from)
+{
+    vb::ErrInfo info;
+    info.Number = vb::hresult(0x80040E14);
+    info.Description = what.arg(excerpt(text, from));
+    info.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+    info.SQLState = QStringLiteral("42000");
+    info.NativeError = 102;
+    throw vb::VbError(info);
+}
+
+Seq tokenize(const QString& s)
+{
+    Seq out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto push = [&](Kind k, qsizetype from, qsizetype to) { out.push_back(Node::make(k, s.mid(from, to - from))); };
+    while (i < n) {
+        const QChar c = s[i];
+        const QChar c1 = i + 1 < n ? s[i + 1] : QChar();
+        const qsizetype start = i;
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            push(Kind::Space, start, i);
+        } else if (c == QLatin1Char('-') && c1 == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r'))
+                ++i;
+            push(Kind::Comment, start, i);
+        } else if (c == QLatin1Char('/') && c1 == QLatin1Char('*')) {
+            int depth = 0;
+            while (i < n) {
+                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
+                    i += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+            if (depth != 0)
+                unclosed(QStringLiteral("Missing end comment mark '*/'. (%1)"), s, start);
+            push(Kind::Comment, start, i);
+        } else if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && c1 == QLatin1Char('\''))) {
+            i += c == QLatin1Char('\'') ? 1 : 2;
+            bool closed = false;
+            while (i < n) {
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                ++i;
+            }
+            if (!closed)
+                unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s,
+                         start + (c == QLatin1Char('\'') ? 1 : 2));
+            push(Kind::String, start, i);
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (s[i] == close) {
+                    if (i + 1 < n && s[i + 1] == close) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                ++i;
+            }
+            if (!closed)
+                unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s, start + 1);
+            push(Kind::Quoted, start, i);
+        } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(c1))) {
+            if (c == QLatin1Char('0') && (c1 == QLatin1Char('x') || c1 == QLatin1Char('X'))) {
+                i += 2;
+                while (i < n && (isDigit(s[i]) || QStringLiteral("abcdefABCDEF").contains(s[i])))
+                    ++i;
+            } else {
+                while (i < n && isDigit(s[i]))
+                    ++i;
+                if (i < n && s[i] == QLatin1Char('.')) {
+                    ++i;
+                    while (i < n && isDigit(s[i]))
+                        ++i;
+                }
+                if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                    qsizetype j = i + 1;
+                    if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+                        ++j;
+                    if (j < n && isDigit(s[j])) {
+                        i = j;
+                        while (i < n && isDigit(s[i]))
+                            ++i;
+                    }
+                }
+            }
+            push(Kind::Number, start, i);
+        } else if (c == QLatin1Char('@')) {
+            ++i;
+            if (i < n && s[i] == QLatin1Char('@'))
+                ++i;
+            while (i < n && wordChar(s[i]))
+                ++i;
+            push(Kind::Variable, start, i);
+        } else if (wordStart(c)) {
+            while (i < n && wordChar(s[i]))
+                ++i;
+            push(Kind::Word, start, i);
+        } else if (c == QLatin1Char(',')) {
+            ++i;
+            push(Kind::Comma, start, i);
+        } else if (c == QLatin1Char('.')) {
+            ++i;
+            push(Kind::Dot, start, i);
+        } else if (c == QLatin1Char(';')) {
+            ++i;
+            push(Kind::Semi, start, i);
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            ++i;
+            push(Kind::Other, start, i);
+        } else if (QStringLiteral("+-*/%=<>!&|^~").contains(c)) {
+            ++i;
+            if (i < n) {
+                const QString two = s.mid(start, 2);
+                static const QStringList pairs = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                                  QStringLiteral("!="), QStringLiteral("!<"), QStringLiteral("!>"),
+                                                  QStringLiteral("||")};
+                if (pairs.contains(two))
+                    ++i;
+            }
+            push(Kind::Op, start, i);
+        } else {
+            ++i;
+            push(Kind::Other, start, i);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Seq parse(const QString& text)
+{
+    const Seq flat = tokenize(text);
+    std::vector<Seq> stack(1);
+    for (const Node& t : flat) {
+        if (t.kind == Kind::Other && t.text == QLatin1String("(")) {
+            stack.emplace_back();
+        } else if (t.kind == Kind::Other && t.text == QLatin1String(")")) {
+            if (stack.size() == 1)
+                syntaxError(QStringLiteral(")"));
+            Node g = Node::group(std::move(stack.back()));
+            stack.pop_back();
+            stack.back().push_back(std::move(g));
+        } else {
+            stack.back().push_back(t);
+        }
+    }
+    if (stack.size() != 1)
+        syntaxError(QStringLiteral("("));
+    return std::move(stack.front());
+}
+
+void appendText(QString& out, const Node& node)
+{
+    if (node.kind == Kind::Group) {
+        out += QLatin1Char('(');
+        for (const Node& k : node.kids)
+            appendText(out, k);
+        out += QLatin1Char(')');
+    } else {
+        out += node.text;
+    }
+}
+
+QString toText(const Seq& seq)
+{
+    QString out;
+    for (const Node& n : seq)
+        appendText(out, n);
+    return out;
+}
+
+QString toText(const Node& node)
+{
+    QString out;
+    appendText(out, node);
+    return out;
+}
+
+int nextSig(const Seq& s, int i)
+{
+    for (int k = std::max(i, 0); k < int(s.size()); ++k)
+        if (s[k].significant())
+            return k;
+    return -1;
+}
+
+int prevSig(const Seq& s, int i)
+{
+    for (int k = std::min(i, int(s.size()) - 1); k >= 0; --k)
+        if (s[k].significant())
+            return k;
+    return -1;
+}
+
+Node stringNode(const QString& value)
+{
+    QString t = value;
+    t.replace(QLatin1String("'"), QLatin1String("''"));
+    return Node::make(Kind::String, QLatin1Char('\'') + t + QLatin1Char('\''));
+}
+
+} // namespace ado::tsql::lex

@@ -1,0 +1,185 @@
+#include "platform/prompt/QtPrompt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace prompt {
+
+namespace {
+
+bool haveWidgets()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+struct ButtonSpec {
+    const char* caption;
+    int answer;
+};
+
+// The buttons of a style, in the order the runtime showed them.
+QList<ButtonSpec> buttonsFor(int style)
+{
+    static const ButtonSpec ok{"Aceptar", vbOK};
+    static const ButtonSpec cancel{"Cancelar", vbCancel};
+    static const ButtonSpec abort{"&Anular", vbAbort};
+    static const ButtonSpec retry{"&Reintentar", vbRetry};
+    static const ButtonSpec ignore{"&Omitir", vbIgnore};
+    static const ButtonSpec yes{"&Sí", vbYes};
+    static const ButtonSpec no{"&No", vbNo};
+    switch (style & 0x0F) {
+    case vbOKCancel: return {ok, cancel};
+    case vbAbortRetryIgnore: return {abort, retry, ignore};
+    case vbYesNoCancel: return {yes, no, cancel};
+    case vbYesNo: return {yes, no};
+    case vbRetryCancel: return {retry, cancel};
+    default: return {ok};
+    }
+}
+
+} // namespace
+
+QMessageBox* buildMessageBox(const QString& text, int style, const QString& title, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("MsgBox"));
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->setTextFormat(Qt::PlainText);
+    switch (style & 0x70) {
+    case vbCritical: box->setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box->setIcon(QMessageBox::Question); break;
+    case vbExclamation: box->setIcon(QMessageBox::Warning); break;
+    case vbInformation: box->setIcon(QMessageBox::Information); break;
+    default: box->setIcon(QMessageBox::NoIcon); break;
+    }
+    // One role for all, so the buttons keep the runtime's order.
+    const QList<ButtonSpec> specs = buttonsFor(style);
+    QList<QPushButton*> buttons;
+    for (const ButtonSpec& s : specs) {
+        QPushButton* b = box->addButton(QString::fromUtf8(s.caption), QMessageBox::ActionRole);
+        b->setProperty("vbAnswer", s.answer);
+        buttons << b;
+        // Escape gives Cancel where there is one, OK when it is the only button.
+        if (s.answer == vbCancel || specs.size() == 1)
+            box->setEscapeButton(b);
+    }
+    const int def = (style & 0x300) >> 8;   // 0, 1, 2: first, second, third button
+    box->setDefaultButton(buttons.value(def < buttons.size() ? def : 0));
+    return box;
+}
+
+int answerOf(QMessageBox* box, QAbstractButton* clicked)
+{
+    if (clicked && clicked->property("vbAnswer").isValid())
+        return clicked->property("vbAnswer").toInt();
+    // Closed without a button: the escape answer, or Cancel.
+    if (QAbstractButton* esc = box->escapeButton())
+        return esc->property("vbAnswer").toInt();
+    return vbCancel;
+}
+
+InputBoxDialog::InputBoxDialog(const QString& text, const QString& title, const QString& defaultText,
+                               QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("InputBox"));
+    setWindowTitle(title);
+    label_ = new QLabel(text, this);
+    label_->setObjectName(QStringLiteral("lblPrompt"));
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    edit_ = new QLineEdit(defaultText, this);
+    edit_->setObjectName(QStringLiteral("txtValor"));
+    edit_->selectAll();
+    ok_ = new QPushButton(QStringLiteral("Aceptar"), this);
+    ok_->setObjectName(QStringLiteral("cmdAceptar"));
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancel_->setObjectName(QStringLiteral("cmdCancelar"));
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    buttons->addStretch();
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label_, 0, 0);
+    grid->addLayout(buttons, 0, 1);
+    grid->addWidget(edit_, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
+    // The runtime's input box: 4725 x 2040 twips.
+    resize(315, 136);
+    edit_->setFocus();
+}
+
+QString InputBoxDialog::value() const
+{
+    return edit_->text();
+}
+
+int QtHandler::msgBox(const QString& text, int style, const QString& title)
+{
+    if (!haveWidgets()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        const QList<ButtonSpec> specs = buttonsFor(style);
+        const int def = (style & 0x300) >> 8;
+        return specs.value(def < specs.size() ? def : 0).answer;   // the default button
+    }
+    QMessageBox* box = buildMessageBox(text, style, title, QApplication::activeWindow());
+    box->exec();
+    const int answer = answerOf(box, box->clickedButton());
+    delete box;
+    return answer;
+}
+
+QString QtHandler::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)
+{
+    if (!haveWidgets()) {
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    InputBoxDialog dlg(text, title, defaultText, QApplication::activeWindow());
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dlg.value() : QString();
+}
+
+void QtHandler::endProgram(int exitCode)
+{
+    // A second end (from a destructor or a handler run during the first)
+    // leaves at once.
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    // The windows go away without their closing events: the program ends
+    // here, nothing may ask the user anything any more.
+    if (haveWidgets()) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows)
+            w->hide();
+    }
+    std::fflush(nullptr);
+    std::exit(exitCode);
+}
+
+} // namespace prompt

@@ -1,0 +1,45 @@
+// The Qt implementation of the prompts: what the program shows on screen.
+#pragma once
+
+#include "platform/prompt/Prompt.h"
+
+#include <QDialog>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QMessageBox;
+
+namespace prompt {
+
+// The input box: the prompt text at the top left, "Aceptar" and "Cancelar"
+// on the right, the text box below.
+class InputBoxDialog : public QDialog {
+    Q_OBJECT
+public:
+    InputBoxDialog(const QString& text, const QString& title, const QString& defaultText, QWidget* parent = nullptr);
+    QString value() const;
+    QLineEdit* textBox() const { return edit_; }
+
+private:
+    QLabel* label_;
+    QLineEdit* edit_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+// Builds the message box for a style (buttons, icon, default and escape
+// button, Spanish captions); not shown. Used by the Qt handler and by tests.
+QMessageBox* buildMessageBox(const QString& text, int style, const QString& title, QWidget* parent = nullptr);
+// The MsgBox answer for a button of a message box built above.
+int answerOf(QMessageBox* box, QAbstractButton* clicked);
+
+class QtHandler : public Handler {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
+    [[noreturn]] void endProgram(int exitCode) override;
+};
+
+} // namespace prompt

@@ -1,0 +1,230 @@
+#include "platform/prompt/ScriptedPrompt.h"
+
+#include <QDebug>
+
+namespace prompt {
+
+namespace {
+
+FailureSink& sink()
+{
+    static FailureSink s;
+    return s;
+}
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+void setFailureSink(FailureSink s)
+{
+    sink() = std::move(s);
+}
+
+void reportFailure(const QString& message)
+{
+    if (sink())
+        sink()(message);
+    else
+        qWarning().noquote() << message;
+}
+
+ScriptedPrompt::ScriptedPrompt(bool installNow)
+{
+    if (installNow)
+        install();
+}
+
+ScriptedPrompt::~ScriptedPrompt()
+{
+    verify();
+    uninstall();
+}
+
+void ScriptedPrompt::install()
+{
+    if (installed_)
+        return;
+    previous_ = installedHandler();
+    setHandler(this);
+    installed_ = true;
+}
+
+void ScriptedPrompt::uninstall()
+{
+    if (!installed_)
+        return;
+    if (handler() == this)
+        setHandler(previous_);
+    installed_ = false;
+}
+
+ScriptedPrompt& ScriptedPrompt::expectMsgBox(const QString& text, int answer, std::optional<int> style,
+                                             std::optional<QString> title)
+{
+    Expectation e;
+    e.kind = Kind::MsgBox;
+    e.text = text;
+    e.style = style;
+    e.title = std::move(title);
+    e.answer = answer;
+    expected_.append(e);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::expectInputBox(const QString& text, const QString& answer,
+                                               std::optional<QString> title)
+{
+    Expectation e;
+    e.kind = Kind::InputBox;
+    e.text = text;
+    e.title = std::move(title);
+    e.answerText = answer;
+    expected_.append(e);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::expectInputBoxCancel(const QString& text, std::optional<QString> title)
+{
+    Expectation e;
+    e.kind = Kind::InputBox;
+    e.text = text;
+    e.title = std::move(title);
+    e.cancel = true;
+    expected_.append(e);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::expectEnd(int exitCode)
+{
+    Expectation e;
+    e.kind = Kind::End;
+    e.exitCode = exitCode;
+    expected_.append(e);
+    return *this;
+}
+
+QString ScriptedPrompt::describe(const Expectation& e)
+{
+    switch (e.kind) {
+    case Kind::MsgBox: {
+        QString s = QStringLiteral("MsgBox ") + quoted(e.text);
+        if (e.style)
+            s += QStringLiteral(" style %1").arg(*e.style);
+        if (e.title)
+            s += QStringLiteral(" title ") + quoted(*e.title);
+        return s;
+    }
+    case Kind::InputBox:
+        return QStringLiteral("InputBox ") + quoted(e.text) + (e.title ? QStringLiteral(" title ") + quoted(*e.title) : QString());
+    case Kind::End:
+        return QStringLiteral("End %1").arg(e.exitCode);
+    }
+    return {};
+}
+
+bool ScriptedPrompt::verify()
+{
+    if (expected_.isEmpty())
+        return true;
+    QStringList left;
+    for (const auto& e : expected_)
+        left << QStringLiteral("  ") + describe(e);
+    reportFailure(QStringLiteral("%1 expected prompt(s) not shown:\n").arg(expected_.size()) +
+                  left.join(QLatin1Char('\n')));
+    expected_.clear();
+    return false;
+}
+
+QStringList ScriptedPrompt::messages() const
+{
+    QStringList out;
+    for (const auto& s : shown_)
+        if (s.kind == Kind::MsgBox)
+            out << s.text;
+    return out;
+}
+
+int ScriptedPrompt::msgBox(const QString& text, int style, const QString& title)
+{
+    Shown shown;
+    shown.kind = Kind::MsgBox;
+    shown.text = text;
+    shown.style = style;
+    shown.title = title;
+    const QString actual = QStringLiteral("MsgBox ") + quoted(text) + QStringLiteral(" style %1 title ").arg(style) +
+                           quoted(title);
+    if (expected_.isEmpty()) {
+        reportFailure(QStringLiteral("unexpected prompt: ") + actual);
+        shown.expected = false;
+        shown.answer = vbCancel;
+    } else {
+        const Expectation e = expected_.takeFirst();
+        if (e.kind != Kind::MsgBox || e.text != text || (e.style && *e.style != style) ||
+            (e.title && *e.title != title)) {
+            reportFailure(QStringLiteral("prompt mismatch:\n  expected ") + describe(e) +
+                          QStringLiteral("\n  shown    ") + actual);
+            shown.expected = false;
+            shown.answer = vbCancel;
+        } else {
+            shown.answer = e.answer;
+        }
+    }
+    shown_.append(shown);
+    return shown.answer;
+}
+
+QString ScriptedPrompt::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)
+{
+    Shown shown;
+    shown.kind = Kind::InputBox;
+    shown.text = text;
+    shown.title = title;
+    shown.defaultText = defaultText;
+    const QString actual = QStringLiteral("InputBox ") + quoted(text) + QStringLiteral(" title ") + quoted(title);
+    bool accepted = false;
+    if (expected_.isEmpty()) {
+        reportFailure(QStringLiteral("unexpected prompt: ") + actual);
+        shown.expected = false;
+    } else {
+        const Expectation e = expected_.takeFirst();
+        if (e.kind != Kind::InputBox || e.text != text || (e.title && *e.title != title)) {
+            reportFailure(QStringLiteral("prompt mismatch:\n  expected ") + describe(e) +
+                          QStringLiteral("\n  shown    ") + actual);
+            shown.expected = false;
+        } else if (!e.cancel) {
+            accepted = true;
+            shown.answerText = e.answerText;
+        }
+    }
+    if (ok)
+        *ok = accepted;
+    shown_.append(shown);
+    return shown.answerText;
+}
+
+void ScriptedPrompt::endProgram(int exitCode)
+{
+    Shown shown;
+    shown.kind = Kind::End;
+    shown.exitCode = exitCode;
+    const QString actual = QStringLiteral("End %1").arg(exitCode);
+    if (expected_.isEmpty()) {
+        reportFailure(QStringLiteral("unexpected prompt: ") + actual);
+        shown.expected = false;
+    } else {
+        const Expectation e = expected_.takeFirst();
+        if (e.kind != Kind::End || e.exitCode != exitCode) {
+            reportFailure(QStringLiteral("prompt mismatch:\n  expected ") + describe(e) +
+                          QStringLiteral("\n  shown    ") + actual);
+            shown.expected = false;
+        }
+    }
+    shown_.append(shown);
+    throw ProgramEnded(exitCode);
+}
+
+} // namespace prompt

@@ -1,0 +1,43 @@
+// The open-file dialog of the suite: the caller sets the properties, calls
+// MostrarAbrir() and reads NombreArchivo / Cancelado.
+//
+//   ClsDialogo dlg;
+//   dlg.Titulo = "Buscar Base de Datos";
+//   dlg.Filtro = "Base de Datos de Microsoft Access |*.MDB";   // caption|patterns[|caption|patterns...]
+//   dlg.MostrarAbrir();
+//   if (!dlg.Cancelado) use(dlg.NombreArchivo);
+//
+// Patterns are matched without regard to case; several patterns of one
+// caption are separated by ";". Tests script the choice with hook().
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+class ClsDialogo {
+public:
+    QString Titulo;
+    QString Filtro;
+    int IndiceFiltro = 1;           // 1-based: the caption shown first
+    bool ErrorAlCancelar = false;   // cancelling raises VbError 32755
+    QString NombreArchivo;          // the chosen path; also the file the dialog starts on
+    bool Cancelado = false;
+
+    // Shows the modal dialog. NombreArchivo becomes the chosen path, or ""
+    // when nothing was chosen (Cancelado true; with ErrorAlCancelar the
+    // VbError 32755 "Se seleccionó Cancelar." is raised after that).
+    void MostrarAbrir(QWidget* padre = nullptr);
+
+    // The filter as QFileDialog takes it ("caption (*.MDB *.mdb);;...").
+    static QString filtroQt(const QString& filtro);
+
+    // When set, MostrarAbrir asks the hook instead of showing the dialog: it
+    // gets the title and the filter as the caller set them and returns the
+    // chosen path ("" for cancel).
+    using Hook = std::function<QString(const QString& titulo, const QString& filtro)>;
+    static Hook& hook();
+};
+
+inline constexpr long kErrorCancelar = 32755;

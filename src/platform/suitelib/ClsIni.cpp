@@ -1,0 +1,206 @@
+#include "platform/suitelib/ClsIni.h"
+
+#include "platform/vb/App.h"
+#include "platform/vb/Format.h"
+#include "platform/vb/Text1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+// One line of an INI file as the profile reader sees it.
+struct Linea {
+    enum Tipo { Otra, Seccion, Clave } tipo = Otra;
+    QString nombre;   // section or key name, trimmed
+    QString valor;    // value, trimmed
+};
+
+Linea analiza(const QString& linea)
+{
+    Linea r;
+    const QString t = linea.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+        return r;
+    if (t.startsWith(QLatin1Char('['))) {
+        const int cierre = t.indexOf(QLatin1Char(']'));
+        if (cierre < 0)
+            return r;   // "[name" without its bracket: malformed
+        r.tipo = Linea::Seccion;
+        r.nombre = t.mid(1, cierre - 1).trimmed();
+        return r;
+    }
+    const int igual = t.indexOf(QLatin1Char('='));
+    if (igual <= 0)
+        return r;   // no "=", or no key before it
+    r.tipo = Linea::Clave;
+    r.nombre = t.left(igual).trimmed();
+    r.valor = t.mid(igual + 1).trimmed();
+    return r;
+}
+
+QString sinComillas(const QString& v)
+{
+    if (v.size() >= 2) {
+        const QChar a = v.front();
+        if ((a == QLatin1Char('"') || a == QLatin1Char('\'')) && v.back() == a)
+            return v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+QStringList lineasDe(const QByteArray& bytes)
+{
+    QString texto = vb::fromWindows1252(bytes);
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return texto.split(QLatin1Char('\n'));
+}
+
+bool iguales(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString textoDefecto(const QVariant& defecto)
+{
+    if (!defecto.isValid() || defecto.isNull())
+        return QString(QLatin1String(""));
+    if (defecto.metaType().id() == QMetaType::QString)
+        return defecto.toString();
+    return vb::CStr(defecto);
+}
+
+} // namespace
+
+QString ClsIni::rutaDe(const QString& archivo)
+{
+    return vb::resolveFile(vb::App::Path(), archivo.trimmed());
+}
+
+QString ClsIni::LeeIni(const QString& archivo, const QString& seccion, const QString& clave,
+                       const QVariant& defecto) const
+{
+    const QString porDefecto = textoDefecto(defecto).left(kLargoMaximo);
+    if (archivo.trimmed().isEmpty())
+        return porDefecto;
+    const QString ruta = vb::findFile(vb::App::Path(), archivo.trimmed());
+    if (ruta.isEmpty() || !QFileInfo(ruta).isFile())
+        return porDefecto;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return porDefecto;
+    const QStringList lineas = lineasDe(f.readAll());
+
+    const QString s = seccion.trimmed();
+    const QString k = clave.trimmed();
+    bool dentro = false;
+    bool seccionVista = false;
+    for (const QString& l : lineas) {
+        const Linea x = analiza(l);
+        if (x.tipo == Linea::Seccion) {
+            if (dentro)
+                break;   // only the first section of that name is read
+            dentro = iguales(x.nombre, s) && !seccionVista;
+            seccionVista = seccionVista || dentro;
+        } else if (x.tipo == Linea::Clave && dentro && iguales(x.nombre, k)) {
+            return sinComillas(x.valor).left(kLargoMaximo);
+        }
+    }
+    return porDefecto;
+}
+
+bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const
+{
+    const QString s = seccion.trimmed();
+    const QString k = clave.trimmed();
+    const auto tieneSalto = [](const QString& t) {
+        return t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'));
+    };
+    if (archivo.trimmed().isEmpty() || s.isEmpty() || k.isEmpty() || tieneSalto(s) || tieneSalto(k)
+        || s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('['))
+        || k.startsWith(QLatin1Char(';')))
+        return false;
+    QString v = valor;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+    const QString ruta = rutaDe(archivo);
+    QStringList lineas;
+    {
+        QFile f(ruta);
+        if (f.exists()) {
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            lineas = lineasDe(f.readAll());
+            if (!lineas.isEmpty() && lineas.back().isEmpty())
+                lineas.removeLast();   // the file's final line break
+        }
+    }
+
+    const QString nueva = k + QLatin1Char('=') + v;
+    int inicio = -1;   // line of the section header
+    int fin = -1;      // one past the last key line of the section
+    bool hecho = false;
+    for (int i = 0; i < lineas.size(); ++i) {
+        const Linea x = analiza(lineas.at(i));
+        if (x.tipo == Linea::Seccion) {
+            if (inicio >= 0)
+                break;
+            if (iguales(x.nombre, s))
+                inicio = fin = i;
+            continue;
+        }
+        if (inicio < 0)
+            continue;
+        if (x.tipo == Linea::Clave) {
+            if (iguales(x.nombre, k)) {
+                lineas[i] = nueva;
+                hecho = true;
+                break;
+            }
+            fin = i;
+        }
+    }
+    if (!hecho) {
+        if (inicio >= 0) {
+            lineas.insert(fin + 1, nueva);
+        } else {
+            if (!lineas.isEmpty() && !lineas.back().trimmed().isEmpty())
+                lineas << QString();
+            lineas << QLatin1Char('[') + s + QLatin1Char(']') << nueva;
+        }
+    }
+
+    QSaveFile out(ruta);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(vb::toWindows1252(lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    return out.commit();
+}
+
+namespace {
+std::unique_ptr<ClsIni>& instanciaIni()
+{
+    static std::unique_ptr<ClsIni> p;
+    return p;
+}
+} // namespace
+
+ClsIni& gIni()
+{
+    auto& p = instanciaIni();
+    if (!p)
+        p = std::make_unique<ClsIni>();
+    return *p;
+}
+
+void resetIni()
+{
+    instanciaIni().reset();
+}

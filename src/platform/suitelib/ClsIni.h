@@ -1,0 +1,39 @@
+// INI files of the program, named without a folder ("hq742vt.ini") and found
+// without regard to case in the application folder (vb::App::Path()).
+//
+// Reading follows the Windows profile reader: section and key names match
+// without regard to case and blanks around them; the first matching section
+// and, within it, the first matching key win; blanks around a value are
+// dropped, as is one pair of matching quotes around it; lines that are
+// neither "[section]" nor "key=value" (comments ";...", blank or malformed
+// lines) are skipped; a value comes back cut to 1023 characters. Files are
+// Windows-1252.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class ClsIni {
+public:
+    // Longest value returned (the profile reader's buffer of 1024 characters).
+    static constexpr int kLargoMaximo = 1023;
+
+    // The text of the key in that section of the file, or the default (as
+    // text) when the file, the section or the key is missing. A key that is
+    // present with an empty value gives "".
+    QString LeeIni(const QString& archivo, const QString& seccion, const QString& clave,
+                   const QVariant& defecto = QString()) const;
+    // Writes one key; the file and section are created when missing. Line
+    // breaks in the value become blanks. False when the section or key name
+    // cannot be written (empty, line breaks, "]" in a section, "=" in a key)
+    // or the file cannot be written.
+    bool GrabaIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const;
+
+    // The full path of the file: the existing one matched without regard to
+    // case, or where it would be created.
+    static QString rutaDe(const QString& archivo);
+};
+
+// The shared instance, created on first use.
+ClsIni& gIni();
+void resetIni();

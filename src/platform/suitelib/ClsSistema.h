@@ -1,0 +1,36 @@
+// Workstation information and the desktop shell.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+class ClsSistema {
+public:
+    QString NombreMaquina() const;    // the host name
+    QString UsuarioWindows() const;   // the login name of the user running the program
+    QString CarpetaAuxiliar() const;  // a writable folder
+    // Opens target (a file, folder or address) through the desktop's default
+    // program; verb "open". Returns true when the desktop accepted it.
+    bool Ejecuta(QWidget* window, const QString& verb, const QString& target, const QString& parameters = QString(),
+                 const QString& folder = QString(), int windowMode = 1) const;
+
+    // What Ejecuta hands to the desktop.
+    struct PedidoShell {
+        QWidget* window = nullptr;
+        QString verb;         // as the caller passed it ("open", "" for the default action)
+        QString target;       // as the caller passed it
+        QString parameters;
+        QString folder;
+        int windowMode = 1;
+        QString url;          // the resolved target: a local file URL ("file:///...") or the address
+    };
+    // Replaces the desktop (tests observe or refuse what would be opened);
+    // an empty handler restores QDesktopServices.
+    using ShellHandler = std::function<bool(const PedidoShell&)>;
+    static void setShellHandler(ShellHandler handler);
+};
+
+ClsSistema& gSistema();
+void resetSistema();

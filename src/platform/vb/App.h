@@ -1,0 +1,42 @@
+// Where the program lives and finds its files, and letting events through.
+//
+// - App::Path(): the application folder (INI files, BASES.TXT, report files,
+//   ZKERR.LOG): the executable's folder unless the environment variable
+//   KELO_APPDIR names another. No trailing slash.
+// - App::DataPath(): the embedded database engine's folder: App::Path()/data
+//   unless KELO_DATADIR names another.
+// - findFile(): file names match without regard to case, and Windows paths
+//   ("C:\\KELO\\HQ742vt.INI", "Reportes\\Fc.rpt") are mapped to local form.
+#pragma once
+
+#include <QString>
+
+namespace vb {
+
+namespace App {
+QString Path();
+QString DataPath();
+// The executable's name without folder and extension ("fichastock").
+QString EXEName();
+// The application title (shared with prompt::appTitle()).
+QString Title();
+void setTitle(const QString& title);
+} // namespace App
+
+// "\\" -> "/". A drive prefix ("C:") is dropped. Nothing else changes.
+QString toLocalSeparators(const QString& windowsPath);
+
+// The existing file or folder that `name` (relative, possibly with
+// backslashes and sub-folders) names under `folder`, each part matched
+// without regard to case; an exact match wins over one that differs in
+// case. An absolute `name` is looked up from "/". Returns the
+// full path found, or an empty string when nothing matches.
+QString findFile(const QString& folder, const QString& name);
+// Like findFile, but when nothing matches returns folder + "/" + the mapped
+// name (the path to create the file at).
+QString resolveFile(const QString& folder, const QString& name);
+
+// Lets pending events through (QCoreApplication::processEvents).
+void DoEvents();
+
+} // namespace vb

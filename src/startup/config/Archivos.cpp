@@ -1,0 +1,96 @@
+#include "startup/config/Archivos.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "platform/vb/App.h"
+#include "startup/config/Servicios.h"
+
+using namespace config::detail;
+
+namespace {
+
+// The local file a suite path names: as given when it exists, else matched
+// without regard to case (backslashes mapped).
+QString rutaLocal(const QString& ruta)
+{
+    if (ruta.isEmpty() || QFileInfo::exists(ruta))
+        return ruta;
+    const QString hallado = vb::findFile(QString(), ruta);
+    return hallado.isEmpty() ? vb::toLocalSeparators(ruta) : hallado;
+}
+
+bool abreParaLeer(const QString& ruta)
+{
+    const QString local = rutaLocal(ruta);
+    if (local.isEmpty() || QFileInfo(local).isDir())
+        return false;
+    QFile f(local);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.close();
+    return true;
+}
+
+} // namespace
+
+bool ExisteArchivo(const QString& Ruta)
+{
+    QString ruta = Ruta;
+    ruta.remove(QLatin1Char('"'));
+    return abreParaLeer(ruta);
+}
+
+bool PuedeAbrirArchivo(const QString& Ruta) { return abreParaLeer(Ruta); }
+
+bool CopiaArchivo(const QString& Origen, const QString& Destino)
+{
+    if (!ExisteArchivo(Origen))
+        return false;
+    QString origen = Origen;
+    origen.remove(QLatin1Char('"'));
+    QFile in(rutaLocal(origen));
+    QFile out(vb::toLocalSeparators(Destino));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // The destination is created or emptied first.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // First the odd part (size modulo 32768), then blocks of 16384 bytes.
+    const qint64 n = in.size();
+    qint64 bloque = n % 32768;
+    while (true) {
+        if (bloque > 0) {
+            const QByteArray datos = in.read(bloque);
+            if (datos.size() != bloque || out.write(datos) != bloque)
+                return false;
+        }
+        if (in.atEnd() || in.pos() >= n)
+            break;
+        bloque = 16384;
+    }
+    return out.flush();
+}
+
+void AbreDocumento(const QString& Objetivo, bool Minimizado)
+{
+    QString objetivo = Objetivo;
+    if (!objetivo.contains(QLatin1Char('"')) && objetivo.contains(QLatin1Char(' ')))
+        objetivo = QLatin1Char('"') + objetivo + QLatin1Char('"');
+    gSistema().Ejecuta(nullptr, QString(), objetivo, QString(), QString(), Minimizado ? 6 : 1);
+}
+
+void AbreUrl(const QString& Direccion)
+{
+    const QString direccion = trim(Direccion);
+    if (direccion.isEmpty()) {
+        prompt::MsgBox(QStringLiteral("URL vacia"), prompt::vbOKOnly + prompt::vbExclamation, prompt::appTitle());
+        return;
+    }
+    // The desktop gives no error code of its own; a refused address reports 0.
+    if (!gSistema().Ejecuta(nullptr, QStringLiteral("open"), direccion, QString(), QString(), 1))
+        prompt::MsgBox(QStringLiteral("No se pudo abrir la URL: ") + direccion + QStringLiteral("\r\nCodigo: 0"),
+                       prompt::vbOKOnly + prompt::vbCritical, prompt::appTitle());
+}

@@ -1,0 +1,18 @@
+// Files, paths and documents. (The path helper is ModGlobal::RutaAbsoluta.)
+#pragma once
+
+#include <QString>
+
+// True when the file (double quotes in the path removed) opens for reading.
+bool ExisteArchivo(const QString& Ruta);
+// True when the file, path unchanged, opens for reading.
+bool PuedeAbrirArchivo(const QString& Ruta);
+// Byte-for-byte copy; the destination is created or emptied first. False when
+// the source cannot be read or any step fails (never raises).
+bool CopiaArchivo(const QString& Origen, const QString& Destino);
+// Opens a document, folder or address with the desktop's default program;
+// a target with blanks and no double quote is quoted first.
+void AbreDocumento(const QString& Objetivo, bool Minimizado = false);
+// Opens a web address with the desktop; reports an empty address and a
+// failure in a message box.
+void AbreUrl(const QString& Direccion);

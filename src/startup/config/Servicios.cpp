@@ -1,0 +1,50 @@
+#include "startup/config/Servicios.h"
+
+#include "platform/suitelib/ClsUtiles.h"
+
+namespace config::detail {
+
+QString sinNulo(const QVariant& v) { return gUtiles().SinNuloTexto(v); }
+
+vb::Currency textoAMoneda(const QString& s) { return gUtiles().TextoAMoneda(s); }
+
+QString formatoCodigo(const QString& codigo, int ancho) { return gUtiles().FormatoCodigo(codigo, ancho); }
+
+QString agregaBarra(const QString& carpeta) { return gUtiles().AgregaBarra(carpeta); }
+
+QString alineaDerecha(const QString& texto, int ancho) { return gUtiles().AlineaDerecha(texto, ancho); }
+
+QString quitaCaracteres(const QString& texto, const QString& quitar)
+{
+    return gUtiles().QuitaCaracteres(texto, quitar);
+}
+
+int reportaError(const vb::VbError& e, const QString& rutina)
+{
+    return prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical, rutina);
+}
+
+QString trim(const QString& s)
+{
+    int a = 0;
+    int b = s.size();
+    while (a < b && s.at(a) == QLatin1Char(' '))
+        ++a;
+    while (b > a && s.at(b - 1) == QLatin1Char(' '))
+        --b;
+    return s.mid(a, b - a);
+}
+
+QString comillas(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QLatin1String("''"));
+    return r;
+}
+
+bool igual(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace config::detail

@@ -1,0 +1,125 @@
+#include "ui/Dll_Display.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+#include "platform/vb/VbError.h"
+#include "ui/Lbf_CtrlDisplay.h"
+#include "platform/vb/App.h"
+#include "ui/UiSupport.h"
+
+using ui::detail::ignorar;
+
+namespace {
+
+std::unique_ptr<Dll_Display>& instancia()
+{
+    static std::unique_ptr<Dll_Display> g;
+    return g;
+}
+
+// Null shows as empty text; a value with no text form is a type mismatch.
+QString NuloAVacio(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    if (!v.canConvert<QString>())
+        throw vb::VbError(13, QStringLiteral("No coinciden los tipos"));
+    return v.toString();
+}
+
+} // namespace
+
+Dll_Display::~Dll_Display()
+{
+    // After the application object is gone its windows can no longer be
+    // destroyed safely; the process is ending anyway.
+    if (frm_ && QCoreApplication::instance())
+        delete frm_.data();
+}
+
+Lbf_CtrlDisplay* Dll_Display::ventana() const
+{
+    return frm_.data();
+}
+
+Lbf_CtrlDisplay* Dll_Display::Form()
+{
+    if (!frm_)
+        frm_ = new Lbf_CtrlDisplay();
+    return frm_;
+}
+
+void Dll_Display::CartelInicio(const QString& Titulo, int PermiteCancelar)
+{
+    Lbf_CtrlDisplay* f = nullptr;
+    ignorar([&] { f = Form(); });
+    if (!f)
+        return;
+    ignorar([&] {
+        f->Timer1->setInterval(100);
+        f->Timer1->start();
+    });
+    ignorar([&] { f->setWindowTitle(Titulo); });
+    ignorar([&] { f->CmdDisplayCancelar->setVisible(PermiteCancelar != 0); });
+    ignorar([&] { f->show(); });
+}
+
+void Dll_Display::CartelMostrar(bool& Cancelado, const std::optional<QVariant>& L1, const std::optional<QVariant>& l2,
+                                const std::optional<QVariant>& l3)
+{
+    Lbf_CtrlDisplay* f = Form();
+    const std::optional<QVariant>* lineas[3] = {&L1, &l2, &l3};
+    for (int i = 0; i < 3; ++i)
+        if (lineas[i]->has_value())
+            f->LblCtrol[i]->setText(NuloAVacio(**lineas[i]));
+    if (f->isVisible())
+        f->repaint();
+    Cancelado = f->CmdDisplayCancelar->text() == QLatin1String("Abortado");
+    vb::DoEvents();
+}
+
+void Dll_Display::CartelCerrar()
+{
+    if (!frm_)
+        return;
+    Lbf_CtrlDisplay* f = frm_;
+    ignorar([&] {
+        f->Timer1->setInterval(0);
+        f->Timer1->stop();
+    });
+    ignorar([&] { f->hide(); });
+    frm_ = nullptr;
+    delete f;
+}
+
+void Dll_Display::setSiempre_Visible(bool vNewValue)
+{
+    Lbf_CtrlDisplay* f = Form();
+    const QRect g = f->geometry();
+    const bool visible = f->isVisible();
+    f->setWindowFlag(Qt::WindowStaysOnTopHint, vNewValue);
+    f->setGeometry(g);
+    if (visible)
+        f->show();
+}
+
+Dll_Display& gCartel()
+{
+    auto& g = instancia();
+    if (!g)
+        g = std::make_unique<Dll_Display>();
+    return *g;
+}
+
+void ui::resetCartel()
+{
+    auto& g = instancia();
+    if (g) {
+        g->CartelCerrar();
+        g.reset();
+    }
+}

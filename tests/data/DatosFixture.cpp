@@ -1,0 +1,104 @@
+#include "DatosFixture.h"
+
+#include <QDir>
+#include <sqlite3.h>
+
+#include "data/LoginFormHost.h"
+
+void DatosTest::SetUp()
+{
+    datadirAnterior_ = qgetenv("KELO_DATADIR");
+    qputenv("KELO_DATADIR", dir_.path().toUtf8());
+    ReiniciaInstanciasDB();
+    gEntornoDatos() = EntornoDatos{};
+    setLoginFormHost(nullptr);
+}
+
+void DatosTest::TearDown()
+{
+    ReiniciaInstanciasDB();
+    gEntornoDatos() = EntornoDatos{};
+    setLoginFormHost(nullptr);
+    qputenv("KELO_DATADIR", datadirAnterior_);
+}
+
+QString DatosTest::creaBase(const QString& nombre, const QStringList& tsql, const QString& carpeta)
+{
+    const QString folder = carpeta.isEmpty() ? dir_.path() : carpeta;
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + nombre + QStringLiteral(".db");
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_close(db);
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + path + QStringLiteral(";"));
+    for (const QString& s : tsql)
+        c.Execute(s);
+    c.Close();
+    return path;
+}
+
+void DatosTest::creaKelo()
+{
+    creaBase(QStringLiteral("KELO"),
+             {
+                 "CREATE TABLE MA_CUENTAS (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIPCION VARCHAR(50) NULL, "
+                 "SALDO FLOAT NULL, FECHA DATETIME NULL)",
+                 "INSERT INTO MA_CUENTAS VALUES (' 1', 'CAJA', 10.5, '2024-12-31')",
+                 "INSERT INTO MA_CUENTAS VALUES ('12', 'BANCO', NULL, '2024-01-15')",
+                 "INSERT INTO MA_CUENTAS VALUES ('O''Brien', 'Cuenta de O''Brien', 3, NULL)",
+                 "CREATE VIEW SS_MA_CUENTAS AS SELECT * FROM MA_CUENTAS WHERE CODIGO <> '12'",
+                 "CREATE TABLE TA_USUARIOS (nombre VARCHAR(20) NOT NULL, Administrador INT NULL)",
+                 "INSERT INTO TA_USUARIOS VALUES ('ANA', 1)",
+                 "INSERT INTO TA_USUARIOS VALUES ('JUAN', 0)",
+                 "INSERT INTO TA_USUARIOS VALUES ('LUIS', NULL)",
+                 "CREATE TABLE V_MA_ARTICULOS (IDARTICULO VARCHAR(25) NOT NULL, DESCRIPCION VARCHAR(50) NULL)",
+                 "CREATE TABLE CORTA (ID INT NOT NULL PRIMARY KEY, C VARCHAR(5) NULL)",
+                 "CREATE TABLE VACIA (N INT NULL, T VARCHAR(10) NULL)",
+             });
+}
+
+DB_Dll& DatosTest::abreKelo(bool esAdmin)
+{
+    DB_Dll& db = gDB();
+    db.gServidor = QStringLiteral("(sqlite)");
+    db.gDBName = QStringLiteral("KELO");
+    db.gUsuario = QStringLiteral("KELO");
+    db.gUserPassWord = QStringLiteral("KELO");
+    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
+    EXPECT_TRUE(db.gOpenFlag);
+    db.gEsAdmin = esAdmin;
+    db.gCnn.clearStatementLog();
+    return db;
+}
+
+QVariant DatosTest::valor(const QString& sql)
+{
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file(QStringLiteral("KELO.db"))
+           + QStringLiteral(";"));
+    ado::Recordset rs = c.Execute(sql);
+    const QVariant v = rs.Eof() ? QVariant() : rs(0).Value();
+    rs.Close();
+    c.Close();
+    return v;
+}
+
+vb::VbError errorDe(const QString& cadena, const QString& sentencia)
+{
+    ado::Connection c;
+    try {
+        c.Open(cadena);
+        c.Execute(sentencia);
+    } catch (const vb::VbError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error from " << sentencia.toStdString();
+    return vb::VbError();
+}
+
+QString textoAvisaError(const vb::VbError& e, const QString& rutina)
+{
+    Q_UNUSED(rutina);
+    return e.description();
+}

@@ -1,0 +1,356 @@
+// Opening a connection: the connection strings, the engine each one reaches,
+// the login form, the administrator check and the failure handling.
+#include "DatosFixture.h"
+
+#include "data/LoginFormHost.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsDialogo.h"
+
+namespace {
+
+struct CasoCadena {
+    const char* servidor;
+    const char* base;
+    const char* usuario;
+    const char* clave;
+    const char* extendido;
+    const char* esperada;
+};
+
+} // namespace
+
+TEST_F(DatosTest, ArmaLaCadenaDeConexionDeCadaMotor)
+{
+    const CasoCadena casos[] = {
+        {"SRV\\KELOVAR", "KELO", "KELO", "KELO", "",
+         "PROVIDER=SQLOLEDB;Server=SRV\\KELOVAR;Database =KELO;UId=KELO;Pwd=KELO;Connect Timeout=5;"},
+        // Oracle: the data source is the database; the server itself is not used.
+        {"#ORASRV", "ORCL", "KELO", "secreto", "", "Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=KELO;Password=secreto;"},
+        {"ORA#1", "ORCL", "U", "P", ";X=1", "Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=U;Password=P;"},
+        // A time-out written in the password keeps the string from getting a second one.
+        {"SRV", "KELO", "KELO", "xConnect Timeout=9", "",
+         "PROVIDER=SQLOLEDB;Server=SRV;Database =KELO;UId=KELO;Pwd=xConnect Timeout=9;"},
+        {"SRV", "KELO", "KELO", "KELO", "Application Name=ficha;",
+         "PROVIDER=SQLOLEDB;Server=SRV;Database =KELO;UId=KELO;Pwd=KELO;Connect Timeout=5;Application Name=ficha;"},
+        // A value holding ";" is quoted: it cannot add keys of its own.
+        {"SRV", "KELO", "KELO", "a;Server=OTRO", "",
+         "PROVIDER=SQLOLEDB;Server=SRV;Database =KELO;UId=KELO;Pwd=\"a;Server=OTRO\";Connect Timeout=5;"},
+    };
+    for (const CasoCadena& c : casos) {
+        DB_Dll db;
+        db.gServidor = QString::fromUtf8(c.servidor);
+        db.gDBName = QString::fromUtf8(c.base);
+        db.gUsuario = QString::fromUtf8(c.usuario);
+        db.gUserPassWord = QString::fromUtf8(c.clave);
+        db.gExtended = QString::fromUtf8(c.extendido);
+        // Nothing answers on this machine: the opening fails silently.
+        db.OpenServerADODB(false, ado::adUseClient, QString(), true, false);
+        EXPECT_EQ(db.gConnString.toStdString(), std::string(c.esperada));
+        EXPECT_FALSE(db.gOpenFlag);
+        EXPECT_EQ(db.gProveedor, QStringLiteral("SQLOLEDB"));
+    }
+}
+
+TEST_F(DatosTest, ElServidorSqliteAbreLaBaseEmbebidaYOtroServidorVaPorOdbc)
+{
+    creaKelo();
+    DB_Dll& db = abreKelo();
+    EXPECT_EQ(db.gConnString,
+              QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =KELO;UId=KELO;Pwd=KELO;Connect Timeout=5;"));
+    EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+    ASSERT_NE(db.gCnn.engine(), nullptr);
+    EXPECT_EQ(db.gCnn.engine()->name(), QStringLiteral("sqlite"));
+    EXPECT_EQ(db.gCnn.ConnectionTimeout(), 3);
+    EXPECT_EQ(db.gCnn.CursorLocation(), ado::adUseClient);
+    EXPECT_TRUE(db.gEsAdmin);   // ValidaAdmin false makes every user an administrator
+
+    // Another server goes through ODBC: the failure is the ODBC layer's.
+    DB_Dll remota;
+    remota.gServidor = QStringLiteral("servidor-que-no-existe");
+    remota.gDBName = remota.gUsuario = remota.gUserPassWord = QStringLiteral("KELO");
+    remota.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
+    EXPECT_FALSE(remota.gOpenFlag);
+    ASSERT_GT(remota.gCnn.errors().Count(), 0);
+    EXPECT_FALSE(remota.gCnn.errors().Item(0).SQLState.isEmpty());
+    EXPECT_NE(remota.gCnn.errors().Item(0).Description.indexOf(QLatin1String("ODBC"), 0, Qt::CaseInsensitive), -1)
+        << remota.gCnn.errors().Item(0).Description.toStdString();
+}
+
+TEST_F(DatosTest, UnaCadenaDadaSeUsaTalCual)
+{
+    creaKelo();
+    DB_Dll& db = gDB();
+    const QString cadena = QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =KELO;UId=a;Pwd=b;");
+    db.OpenServerADODB(false, ado::adUseClient, cadena, false, false);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_EQ(db.gConnString, cadena);
+}
+
+namespace {
+
+const char* kTextoError =
+    " Estado de Sql: %1\rNumero de Error: %2\rDescripcion: %3\rCodigo Nativo: %4\r\r\n"
+    "Nombre de Proceso: fichastock\r\r\n\r\n"
+    "1. Verifique el Usuario, contraseña y base de datos\r\n"
+    "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, por ejemplo : "
+    "(sqlite)\\KELOVAR\r\n"
+    "3. Verifique si el inicio de sesion para el usuario NOESTA existe\r\n\r\n\r\n"
+    " - Desea Intentarlo Nuevamente??? ";
+
+} // namespace
+
+TEST_F(DatosTest, UnaBaseQueFaltaEsUnServidorQueNoContesta)
+{
+    creaKelo();
+    DB_Dll& db = gDB();
+    db.gServidor = QStringLiteral("(sqlite)");
+    db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("NOESTA");
+
+    // The error as the engine reports it, to build the expected text.
+    ado::Connection sonda;
+    ado::Error e;
+    try {
+        sonda.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =NOESTA;UId=NOESTA;Pwd=NOESTA;"));
+        FAIL() << "a missing database file opened";
+    } catch (const vb::VbError&) {
+        ASSERT_GT(sonda.errors().Count(), 0);
+        e = sonda.errors().Item(0);
+    }
+    const QString texto = QString::fromUtf8(kTextoError)
+                              .arg(e.SQLState, QString::number(e.Number), e.Description, QString::number(e.NativeError));
+
+    // No: the opening ends, the flag down.
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbNo, prompt::vbYesNo + prompt::vbCritical,
+                        QStringLiteral(" Error de Conexion a Base de Datos"));
+        db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+        EXPECT_FALSE(db.gOpenFlag);
+        EXPECT_EQ(db.gCnn.State(), ado::adStateClosed);
+    }
+
+    // Yes: the login form is offered with the current values; the database
+    // chosen there opens, with the database name as login and password.
+    int formularios = 0;
+    LoginFormFunction host([&](DatosLogin& d) {
+        ++formularios;
+        EXPECT_EQ(d.TxtDbName, QStringLiteral("NOESTA"));
+        EXPECT_EQ(d.TxtServidor, QStringLiteral("(sqlite)"));
+        EXPECT_EQ(d.TxtUserId, QStringLiteral("ANA"));
+        EXPECT_EQ(d.TxtUserPassword, QStringLiteral("clave-ana"));
+        EXPECT_EQ(d.CboPlataformaDB, 0);
+        d.TxtDbName = QStringLiteral("kelo");
+        return true;
+    });
+    setLoginFormHost(&host);
+    gEntornoDatos().usuarioLogeado = [] { return QStringLiteral("ANA"); };
+    gEntornoDatos().claveUsuario = [] { return QStringLiteral("clave-ana"); };
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbYes);
+        db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+    }
+    EXPECT_EQ(formularios, 1);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+    EXPECT_EQ(db.gUsuario, QStringLiteral("kelo"));
+    EXPECT_EQ(db.gUserPassWord, QStringLiteral("kelo"));
+    EXPECT_EQ(db.gConnString,
+              QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =kelo;UId=kelo;Pwd=kelo;Connect Timeout=5;"));
+    EXPECT_TRUE(db.gEsAdmin);   // ANA has Administrador = 1
+}
+
+TEST_F(DatosTest, ElFormularioDeAccesoReemplazaLaCadenaYSuCancelacionNoAbreNada)
+{
+    creaKelo();
+    DB_Dll& db = gDB();
+    db.gServidor = QStringLiteral("(sqlite)");
+    db.gDBName = QStringLiteral("KELO");
+
+    // Cancel: nothing is opened, the flag is down.
+    LoginFormFunction cancela([](DatosLogin&) { return false; });
+    setLoginFormHost(&cancela);
+    db.OpenServerADODB(true, ado::adUseClient, QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =KELO;"), false,
+                       false);
+    EXPECT_FALSE(db.gOpenFlag);
+    EXPECT_EQ(db.gCnn.State(), ado::adStateClosed);
+    EXPECT_TRUE(db.gCnn.statementLog().isEmpty());
+
+    // Accept: the string is rebuilt from the form, the given one is not used.
+    LoginFormFunction acepta([](DatosLogin& d) {
+        d.TxtServidor = QStringLiteral("(sqlite)");
+        d.TxtDbName = QStringLiteral("KELO");
+        return true;
+    });
+    setLoginFormHost(&acepta);
+    db.OpenServerADODB(true, ado::adUseClient, QStringLiteral("PROVIDER=SQLOLEDB;Server=otro;Database =X;"), false, false);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_EQ(db.gConnString,
+              QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =KELO;UId=KELO;Pwd=KELO;Connect Timeout=5;"));
+    EXPECT_EQ(db.gProveedor, QStringLiteral("SQLOLEDB"));
+
+    // Oracle chosen in the form: "#" in front of a server that has none.
+    for (const auto& [servidor, esperado] : {std::pair{"ORASRV", "#ORASRV"}, std::pair{"ORA#SRV", "ORA#SRV"}}) {
+        DB_Dll otra;
+        const QString s = QString::fromUtf8(servidor);
+        LoginFormFunction oracle([&](DatosLogin& d) {
+            d.TxtServidor = s;
+            d.TxtDbName = QStringLiteral("ORCL");
+            d.CboPlataformaDB = 1;
+            return true;
+        });
+        setLoginFormHost(&oracle);
+        otra.OpenServerADODB(true, ado::adUseClient, QString(), false, false);
+        EXPECT_EQ(otra.gServidor, QString::fromUtf8(esperado));
+        EXPECT_EQ(otra.gProveedor, QStringLiteral("OraOLEDB.Oracle.1"));
+        EXPECT_EQ(otra.gConnString, QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=ORCL;Password=ORCL;"));
+    }
+}
+
+TEST_F(DatosTest, ElAdministradorSaleDeLaTablaDeUsuarios)
+{
+    creaKelo();
+    struct Caso {
+        const char* usuario;
+        bool validaAdmin;
+        bool muestraError;
+        bool esperado;
+    } casos[] = {
+        {"ANA", true, true, true},     // Administrador = 1
+        {"JUAN", true, true, false},   // 0
+        {"LUIS", true, true, false},   // Null
+        {"NADIE", true, true, false},  // no row
+        {"JUAN", true, false, true},   // without the user check, any user
+        {"JUAN", false, true, true},   // without the administrator check, any user
+    };
+    for (const Caso& c : casos) {
+        ReiniciaInstanciasDB();
+        const QString usuario = QString::fromUtf8(c.usuario);
+        gEntornoDatos().usuarioLogeado = [usuario] { return usuario; };
+        DB_Dll& db = gDB();
+        db.gServidor = QStringLiteral("(sqlite)");
+        db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("KELO");
+        db.OpenServerADODB(false, ado::adUseClient, QString(), c.validaAdmin, c.muestraError);
+        EXPECT_TRUE(db.gOpenFlag);
+        EXPECT_EQ(db.gEsAdmin, c.esperado) << c.usuario << " " << c.validaAdmin << c.muestraError;
+        if (c.validaAdmin && c.muestraError)
+            EXPECT_EQ(db.gCnn.statementLog().last(),
+                      QStringLiteral("SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) ='")
+                          + usuario + QStringLiteral("' "));
+    }
+
+    // Without the table the flag is left as it was.
+    creaBase(QStringLiteral("SINUSUARIOS"), {"CREATE TABLE X (A INT NULL)"});
+    ReiniciaInstanciasDB();
+    DB_Dll& db = gDB();
+    db.gServidor = QStringLiteral("(sqlite)");
+    db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("SINUSUARIOS");
+    db.gEsAdmin = false;
+    db.OpenServerADODB(false, ado::adUseClient, QString(), true, false);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_FALSE(db.gEsAdmin);
+}
+
+TEST_F(DatosTest, UnaSegundaAperturaCierraLaConexionYAbreLaNueva)
+{
+    creaKelo();
+    creaBase(QStringLiteral("OTRA"), {"CREATE TABLE SOLO_EN_OTRA (A INT NULL)"});
+    DB_Dll& db = abreKelo();
+    db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("OTRA");
+    db.OpenServerADODB(false, ado::adUseClient, QString(), false, true);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_TRUE(db.ExisteTablaDB(QStringLiteral("SOLO_EN_OTRA")));
+    EXPECT_FALSE(db.ExisteTablaDB(QStringLiteral("MA_CUENTAS")));
+}
+
+TEST_F(DatosTest, ArchivoLocalPorElProveedorJet)
+{
+    creaKelo();
+    const QString archivo = dir_.file(QStringLiteral("KELO.db"));
+    DB_Dll db;
+    db.gProveedor = db.pJETOLEDB40();
+    db.gDBName = archivo;
+    db.gUsuario = QStringLiteral("Admin");
+    db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    EXPECT_EQ(db.gConnString, QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + archivo
+                                  + QStringLiteral(";User ID=Admin;Password=;"));
+    EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+    EXPECT_FALSE(db.gOpenFlag);   // the local opening leaves the flag alone
+
+    // Without a file name the open-file dialog asks for one; cancelling ends it.
+    DB_Dll sinArchivo;
+    sinArchivo.gProveedor = sinArchivo.pJETOLEDB35();
+    QStringList pedidos;
+    ClsDialogo::hook() = [&](const QString& titulo, const QString& filtro) {
+        pedidos << titulo + QLatin1Char('|') + filtro;
+        return QString();
+    };
+    sinArchivo.OpenLocalADODB();
+    EXPECT_EQ(pedidos, QStringList{QStringLiteral("Buscar Base de Datos|Base de Datos de Microsoft Access |*.MDB")});
+    EXPECT_EQ(sinArchivo.gCnn.State(), ado::adStateClosed);
+    ClsDialogo::hook() = [&](const QString&, const QString&) { return archivo; };
+    sinArchivo.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    EXPECT_EQ(sinArchivo.gDBName, archivo);
+    EXPECT_EQ(sinArchivo.gCnn.State(), ado::adStateOpen);
+    ClsDialogo::hook() = nullptr;
+}
+
+TEST_F(DatosTest, ArchivoLocalQuePideClaveOQueNoSeEncuentra)
+{
+    creaKelo();
+    const QString archivo = dir_.file(QStringLiteral("KELO.db"));
+    // The file asks for its password: typed in the input box, added to the string.
+    {
+        DB_Dll db;
+        db.gProveedor = db.pJETOLEDB40();
+        db.gDBName = archivo;
+        db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::Unspecified, QStringLiteral("Not a valid password."), QString(),
+                                               QStringLiteral("3031"), 0},
+                                ado::FaultPlan::Op::Open);
+        prompt::ScriptedPrompt sp;
+        sp.expectInputBox(QStringLiteral("ingrese el password:"), QStringLiteral("k;ey"));
+        db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+        EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+        EXPECT_TRUE(db.gConnString.endsWith(QStringLiteral(";User ID=;Password=; Jet OLEDB:Database Password=\"k;ey\";")))
+            << db.gConnString.toStdString();
+    }
+    // With gIgnoraPassWord the stored password answers.
+    {
+        DB_Dll db;
+        db.gProveedor = db.pJETOLEDB40();
+        db.gDBName = archivo;
+        db.gUserPassWord = QStringLiteral("guardada");
+        db.gIgnoraPassWord = QStringLiteral("SI");
+        db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::Unspecified, QStringLiteral("Not a valid password."), QString(),
+                                               QStringLiteral("3031"), 0},
+                                ado::FaultPlan::Op::Open);
+        db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+        EXPECT_TRUE(db.gConnString.endsWith(QStringLiteral(";Password=guardada;Jet OLEDB:Database Password=guardada;")));
+    }
+    // A file that is not found: chosen again; any other failure: one box.
+    {
+        DB_Dll db;
+        db.gProveedor = db.pJETOLEDB40();
+        db.gDBName = dir_.file(QStringLiteral("NOESTA.db"));
+        db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::Unspecified, QStringLiteral("Could not find file."), QString(),
+                                               QStringLiteral("3024"), 0},
+                                ado::FaultPlan::Op::Open);
+        ClsDialogo::hook() = [&](const QString&, const QString&) { return archivo; };
+        db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+        ClsDialogo::hook() = nullptr;
+        EXPECT_EQ(db.gDBName, archivo);
+        EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+    }
+    {
+        DB_Dll db;
+        db.gProveedor = db.pJETOLEDB40();
+        db.gDBName = archivo;
+        db.gCnn.faults().failAt(1, vb::ErrInfo{vb::hresult(0x80004005), QStringLiteral("Disk error."), QString(),
+                                               QStringLiteral("HY000"), 0},
+                                ado::FaultPlan::Op::Open);
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("-2147467259  Disk error."), prompt::vbOK, prompt::vbCritical + prompt::vbOKOnly);
+        db.OpenLocalADODB();
+        EXPECT_EQ(db.gCnn.State(), ado::adStateClosed);
+    }
+}

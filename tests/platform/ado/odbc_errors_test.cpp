@@ -1,0 +1,123 @@
+// Driver diagnostics onto the suite's error numbers, for the records each
+// kind of server gives (SQL Server through FreeTDS, Oracle, SQLite's driver).
+#include <gtest/gtest.h>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/odbc/OdbcErrors.h"
+
+using namespace ado::odbc;
+
+namespace {
+
+struct Case {
+    const char* name;
+    Dbms dbms;
+    const char* state;
+    long native;
+    const char* message;
+    const char* statement;
+    long number;
+    const char* outState;
+    long outNative;
+    const char* description;
+};
+
+} // namespace
+
+TEST(OdbcErrors, MappedOntoTheSuiteCodes)
+{
+    const long E2F = ado::err::IntegrityViolation, E37 = ado::err::NoSuchTable, E14 = ado::err::CommandError,
+               E05 = ado::err::Unspecified;
+    const Case cases[] = {
+        // SQL Server: natives pass through, prefixes go.
+        {"ss duplicate", Dbms::SqlServer, "23000", 2627,
+         "[unixODBC][FreeTDS][SQL Server]Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key in object 'dbo.T'.",
+         "", E2F, "23000", 2627,
+         "Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key in object 'dbo.T'."},
+        {"ss truncation", Dbms::SqlServer, "22001", 8152, "[FreeTDS][SQL Server]String or binary data would be truncated.", "",
+         kDataOverflow, "22001", 8152, "String or binary data would be truncated."},
+        {"ss no object", Dbms::SqlServer, "42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'X'.", "", E37, "42S02", 208,
+         "Invalid object name 'X'."},
+        {"ss no column", Dbms::SqlServer, "42S22", 207, "[FreeTDS][SQL Server]Invalid column name 'C'.", "", E14, "42S22", 207,
+         "Invalid column name 'C'."},
+        {"ss syntax", Dbms::SqlServer, "42000", 102, "[FreeTDS][SQL Server]Incorrect syntax near 'FROMX'.", "", E14, "42000", 102,
+         "Incorrect syntax near 'FROMX'."},
+        {"ss foreign key", Dbms::SqlServer, "23000", 547, "[FreeTDS][SQL Server]The INSERT statement conflicted with the FOREIGN KEY constraint.", "",
+         E2F, "23000", 547, "The INSERT statement conflicted with the FOREIGN KEY constraint."},
+        {"ss not null", Dbms::SqlServer, "23000", 515, "[FreeTDS][SQL Server]Cannot insert the value NULL into column 'C', table 'T'.", "",
+         E2F, "23000", 515, "Cannot insert the value NULL into column 'C', table 'T'."},
+        {"ss link lost", Dbms::SqlServer, "08S01", 20004, "[FreeTDS][SQL Server]Read from the server failed", "", E05, "08S01", 11,
+         "Read from the server failed"},
+        {"ss no server", Dbms::SqlServer, "08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source", "", E05, "08001", 17,
+         "Unable to connect to data source"},
+        {"ss timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", "", kTimeout, "HYT00", 0,
+         "Query timeout expired"},
+        {"ss conversion", Dbms::SqlServer, "22007", 241, "[FreeTDS][SQL Server]Conversion failed", "", kCantConvertValue, "22007", 241,
+         "Conversion failed"},
+        {"ss login", Dbms::SqlServer, "28000", 18456, "[FreeTDS][SQL Server]Login failed for user 'X'.", "", E05, "28000", 18456,
+         "Login failed for user 'X'."},
+        // Oracle: ORA- codes onto SQL Server's, text kept.
+        {"ora unique", Dbms::Oracle, "23000", 1, "[Oracle][ODBC][Ora]ORA-00001: unique constraint (K.PK) violated", "", E2F, "23000", 2627,
+         "ORA-00001: unique constraint (K.PK) violated"},
+        {"ora no table", Dbms::Oracle, "42S02", 942, "[Oracle][ODBC][Ora]ORA-00942: table or view does not exist", "", E37, "42S02", 208,
+         "ORA-00942: table or view does not exist"},
+        {"ora too large", Dbms::Oracle, "HY000", 12899, "[Oracle][ODBC][Ora]ORA-12899: value too large for column", "", kDataOverflow, "22001",
+         8152, "ORA-12899: value too large for column"},
+        {"ora lost", Dbms::Oracle, "HY000", 3113, "[Oracle][ODBC][Ora]ORA-03113: end-of-file on communication channel", "", E05, "08S01", 11,
+         "ORA-03113: end-of-file on communication channel"},
+        // SQLite's driver: messages onto SQL Server's codes and texts.
+        {"lite duplicate", Dbms::Sqlite, "HY000", 19, "[SQLite]UNIQUE constraint failed: T.ID (19)", "INSERT INTO T VALUES (1)", E2F, "23000",
+         2627, "Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key in object 'T'."},
+        {"lite not null on update", Dbms::Sqlite, "HY000", 19, "[SQLite]NOT NULL constraint failed: T.C (19)", "  update T set C = null", E2F,
+         "23000", 515, "Cannot insert the value NULL into column 'C', table 'T'; column does not allow nulls. UPDATE fails."},
+        {"lite length check", Dbms::Sqlite, "HY000", 19, "[SQLite]CHECK constraint failed: len_C (19)", "INSERT INTO T VALUES ('x')",
+         kDataOverflow, "22001", 8152, "String or binary data would be truncated."},
+        {"lite other check", Dbms::Sqlite, "HY000", 19, "[SQLite]CHECK constraint failed: CK_POS (19)", "INSERT INTO T VALUES (-1)", E2F,
+         "23000", 547, "The INSERT statement conflicted with the CHECK constraint \"CK_POS\"."},
+        {"lite fk delete", Dbms::Sqlite, "HY000", 19, "[SQLite]FOREIGN KEY constraint failed (19)", "DELETE FROM P", E2F, "23000", 547,
+         "The DELETE statement conflicted with the REFERENCE constraint."},
+        {"lite no table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: NOSUCH (1)", "", E37, "42S02", 208, "Invalid object name 'NOSUCH'."},
+        {"lite no column", Dbms::Sqlite, "HY000", 1, "[SQLite]no such column: T.NOPE (1)", "", E14, "42S22", 207, "Invalid column name 'NOPE'."},
+        {"lite syntax", Dbms::Sqlite, "HY000", 1, "[SQLite]near \"SELEC\": syntax error (1)", "", E14, "42000", 102, "Incorrect syntax near 'SELEC'."},
+        {"lite incomplete", Dbms::Sqlite, "HY000", 1, "[SQLite]incomplete input (1)", "SELECT * FROM T WHERE (", E14, "42000", 102,
+         "Incorrect syntax near '('."},
+        {"lite locked", Dbms::Sqlite, "HY000", 5, "[SQLite]database is locked (5)", "", E05, "08S01", 11, "database is locked"},
+        // SQLite's own 11 is a damaged file, not a lost link.
+        {"lite corrupt", Dbms::Sqlite, "HY000", 11, "[SQLite]database disk image is malformed (11)", "", E05, "HY000", 0,
+         "database disk image is malformed"},
+    };
+    for (const Case& c : cases) {
+        const vb::ErrInfo e = mapDiagnostics({DiagRecord{QString::fromLatin1(c.state), c.native, QString::fromUtf8(c.message)}}, c.dbms,
+                                             QString::fromLatin1(c.statement), QStringLiteral("drv"));
+        EXPECT_EQ(e.Number, c.number) << c.name;
+        EXPECT_EQ(e.SQLState, QLatin1String(c.outState)) << c.name;
+        EXPECT_EQ(e.NativeError, c.outNative) << c.name;
+        EXPECT_EQ(e.Description, QString::fromUtf8(c.description)) << c.name;
+        EXPECT_EQ(e.Source, QStringLiteral("drv")) << c.name;
+    }
+}
+
+// SQL Server sends the truncation warning's companion "statement has been
+// terminated" and informational records; the first real error decides.
+TEST(OdbcErrors, WarningsDoNotHideTheError)
+{
+    const vb::ErrInfo e = mapDiagnostics(
+        {DiagRecord{QStringLiteral("01000"), 5701, QStringLiteral("[FreeTDS][SQL Server]Changed database context to 'DEMO'.")},
+         DiagRecord{QStringLiteral("22001"), 8152, QStringLiteral("[FreeTDS][SQL Server]String or binary data would be truncated.")},
+         DiagRecord{QStringLiteral("01000"), 3621, QStringLiteral("[FreeTDS][SQL Server]The statement has been terminated.")}},
+        Dbms::SqlServer);
+    EXPECT_EQ(e.NativeError, 8152);
+    EXPECT_EQ(e.Number, kDataOverflow);
+
+    const vb::ErrInfo none = mapDiagnostics({}, Dbms::SqlServer);
+    EXPECT_EQ(none.Number, ado::err::Unspecified);
+}
+
+TEST(OdbcErrors, PasswordsNeverReachTheDescription)
+{
+    const vb::ErrInfo e = mapDiagnostics(
+        {DiagRecord{QStringLiteral("08001"), 0, QStringLiteral("[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=Kelo2024;")}},
+        Dbms::SqlServer);
+    EXPECT_FALSE(e.Description.contains(QLatin1String("Kelo2024")));
+    EXPECT_TRUE(e.Description.contains(QLatin1String("PWD=****")));
+}

@@ -1,0 +1,151 @@
+// Connection strings handed to the ODBC driver manager, built from the
+// suite's OLE DB style parameters and the driver settings of HQ742vt.INI.
+#include <gtest/gtest.h>
+
+#include "odbc_fixture.h"
+#include "platform/ado/Ado.h"
+#include "platform/ado/odbc/OdbcTarget.h"
+
+using namespace ado::odbc;
+
+namespace {
+
+ado::ConnectionParams sqlServer(const QString& server, const QString& password = QStringLiteral("DEMO"))
+{
+    ado::ConnectionParams p;
+    p.provider = QStringLiteral("SQLOLEDB");
+    p.server = server;
+    p.database = QStringLiteral("DEMO");
+    p.user = QStringLiteral("DEMO");
+    p.password = password;
+    return p;
+}
+
+ado::ConnectionParams oracle()
+{
+    ado::ConnectionParams p;
+    p.provider = QStringLiteral("OraOLEDB.Oracle.1");
+    p.server = QStringLiteral("KELO_TNS");
+    p.user = QStringLiteral("KELO");
+    p.password = QStringLiteral("secreto");
+    return p;
+}
+
+class OdbcTargetTest : public odbctest::OdbcTest {};
+
+} // namespace
+
+TEST_F(OdbcTargetTest, ServerTextForms)
+{
+    struct Case {
+        const char* server;
+        const char* host;
+        const char* instance;
+        const char* port;
+    } cases[] = {
+        {"SRV01", "SRV01", "", ""},
+        {"SRV01,1433", "SRV01", "", "1433"},
+        {"SRV01:1500", "SRV01", "", "1500"},
+        {"SRV01\\KELOVAR", "SRV01", "KELOVAR", ""},
+        {"SRV01\\KELOVAR,1600", "SRV01", "KELOVAR", "1600"},
+        {" 10.0.0.5 , 1433 ", "10.0.0.5", "", "1433"},
+    };
+    for (const Case& c : cases) {
+        const ServerAddress a = parseServer(QString::fromLatin1(c.server));
+        EXPECT_EQ(a.host, QLatin1String(c.host)) << c.server;
+        EXPECT_EQ(a.instance, QLatin1String(c.instance)) << c.server;
+        EXPECT_EQ(a.port, QLatin1String(c.port)) << c.server;
+    }
+}
+
+TEST_F(OdbcTargetTest, SqlServerStrings)
+{
+    odbctest::writeIni({});   // no [ODBC] section: the default driver
+    struct Case {
+        const char* server;
+        const char* expected;
+    } cases[] = {
+        {"SRV01", "DRIVER={FreeTDS};SERVER=SRV01;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"},
+        {"SRV01,1433", "DRIVER={FreeTDS};SERVER=SRV01;PORT=1433;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"},
+        {"SRV01:1500", "DRIVER={FreeTDS};SERVER=SRV01;PORT=1500;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"},
+        {"SRV01\\KELOVAR", "DRIVER={FreeTDS};SERVER=SRV01\\KELOVAR;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"},
+        {"SRV01\\KELOVAR,1600", "DRIVER={FreeTDS};SERVER=SRV01;PORT=1600;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"},
+    };
+    for (const Case& c : cases) {
+        const OdbcTarget t = buildTarget(sqlServer(QString::fromLatin1(c.server)));
+        EXPECT_EQ(t.dbms, Dbms::SqlServer);
+        EXPECT_EQ(t.driver, QStringLiteral("FreeTDS"));
+        EXPECT_EQ(t.connectionString, QLatin1String(c.expected)) << c.server;
+    }
+
+    // The vendor's drivers read instance and port from the server attribute.
+    odbctest::writeIni({QStringLiteral("OdbcDriverSqlServer=ODBC Driver 18 for SQL Server")});
+    EXPECT_EQ(buildTarget(sqlServer(QStringLiteral("SRV01\\KELOVAR,1600"))).connectionString,
+              QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER=SRV01\\KELOVAR,1600;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"));
+    EXPECT_EQ(buildTarget(sqlServer(QStringLiteral("SRV01:1500"))).connectionString,
+              QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER=SRV01,1500;DATABASE=DEMO;UID=DEMO;PWD=DEMO;"));
+}
+
+TEST_F(OdbcTargetTest, DriverSettingIsReadFromTheIniFileWithoutRegardToCase)
+{
+    odbctest::removeIni();
+    QFile ini(QDir(odbctest::applicationFolder()).filePath(QStringLiteral("hq742VT.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Otra]\r\nOdbcDriverSqlServer=Wrong\r\n[odbc]\r\n; a comment\r\nodbcdriversqlserver = \"ODBC Driver 18 for SQL Server\"\r\n");
+    ini.close();
+    const OdbcTarget t = buildTarget(sqlServer(QStringLiteral("SRV01")));
+    ini.remove();
+    EXPECT_EQ(t.driver, QStringLiteral("ODBC Driver 18 for SQL Server"));
+    EXPECT_TRUE(t.connectionString.startsWith(QLatin1String("DRIVER={ODBC Driver 18 for SQL Server};SERVER=SRV01;")));
+}
+
+// A password (or any value) cannot add or change attributes of the string.
+TEST_F(OdbcTargetTest, ValuesThatWouldChangeTheStringAreBraced)
+{
+    odbctest::writeIni({});
+    const OdbcTarget t = buildTarget(sqlServer(QStringLiteral("SRV01"), QStringLiteral("x;DATABASE=master;{y}")));
+    EXPECT_EQ(t.connectionString,
+              QStringLiteral("DRIVER={FreeTDS};SERVER=SRV01;DATABASE=DEMO;UID=DEMO;PWD={x;DATABASE=master;{y}}};"));
+    EXPECT_EQ(odbcValue(QStringLiteral(" lead")), QStringLiteral("{ lead}"));
+    EXPECT_EQ(odbcValue(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST_F(OdbcTargetTest, OracleUsesItsDriverSetting)
+{
+    odbctest::writeIni({QStringLiteral("OdbcDriverOracle=Oracle 19 ODBC driver")});
+    const OdbcTarget t = buildTarget(oracle());
+    EXPECT_EQ(t.dbms, Dbms::Oracle);
+    EXPECT_EQ(t.connectionString, QStringLiteral("DRIVER={Oracle 19 ODBC driver};DBQ=KELO_TNS;UID=KELO;PWD=secreto;"));
+}
+
+TEST_F(OdbcTargetTest, OracleWithoutDriverSettingIsAClearError)
+{
+    for (const QStringList& lines : {QStringList(), QStringList{QStringLiteral("OdbcDriverOracle=")}}) {
+        odbctest::writeIni(lines);
+        try {
+            buildTarget(oracle());
+            FAIL() << "no error";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), ado::err::Unspecified);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("No hay un controlador ODBC de Oracle instalado (clave OdbcDriverOracle de HQ742vt.INI)."));
+            EXPECT_EQ(e.info().SQLState, QStringLiteral("IM002"));
+        }
+    }
+}
+
+TEST_F(OdbcTargetTest, SecretsAreMasked)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"DRIVER={FreeTDS};SERVER=S;UID=u;PWD=abc;", "DRIVER={FreeTDS};SERVER=S;UID=u;PWD=****;"},
+        {"Provider=OraOLEDB.Oracle.1;Data Source=X;User Id=u;Password=p4ss;", "Provider=OraOLEDB.Oracle.1;Data Source=X;User Id=u;Password=****;"},
+        {"UID=u;pwd = {a;b}}c};X=1", "UID=u;pwd = ****;X=1"},
+        {"PWD=last", "PWD=****"},
+        {"no secret here", "no secret here"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+}

@@ -1,0 +1,202 @@
+// The embedded engine: SQLite's failures as the suite's error numbers,
+// procedures and scalar functions of the registry, other databases of the
+// same server, time-outs and quoting in data.
+#include <sqlite3.h>
+
+#include "ado_fixture.h"
+#include "platform/ado/sqlite/ProcedureRegistry.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
+
+using namespace ado;
+using adotest::errorOf;
+using adotest::sqlOleDb;
+
+namespace {
+
+const char* kSchema =
+    "CREATE TABLE RUBROS (IDRUBRO INT PRIMARY KEY, NOMBRE VARCHAR(10) COLLATE NOCASE "
+    "CONSTRAINT len_NOMBRE CHECK (length(NOMBRE) <= 10));"
+    "CREATE TABLE ARTICULOS (IDARTICULO VARCHAR(25) NOT NULL PRIMARY KEY, "
+    "DESCRIPCION VARCHAR(5) CONSTRAINT len_DESCRIPCION CHECK (length(DESCRIPCION) <= 5), "
+    "IDRUBRO INT REFERENCES RUBROS(IDRUBRO), STOCK INT CONSTRAINT ck_stock CHECK (STOCK >= 0), CODIGO INT UNIQUE);"
+    "INSERT INTO RUBROS VALUES (1, 'Ferreteria');"
+    "INSERT INTO ARTICULOS VALUES ('A1', 'uno', 1, 5, 100);";
+
+class SqliteEngineTest : public adotest::EmbeddedTest {
+protected:
+    void SetUp() override
+    {
+        EmbeddedTest::SetUp();
+        file = createDb(QStringLiteral("DEMO"), QString::fromLatin1(kSchema));
+        conn = openDemo();
+    }
+    QString file;
+    Connection conn;
+};
+
+} // namespace
+
+TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
+{
+    struct Case {
+        const char* sql;
+        long number;
+        long native;
+        const char* state;
+        const char* description;   // nullptr: not checked
+    } cases[] = {
+        {"INSERT INTO ARTICULOS (IDARTICULO) VALUES ('A1')", err::IntegrityViolation, 2627, "23000",
+         "Violation of PRIMARY KEY constraint 'PK_ARTICULOS'. Cannot insert duplicate key in object 'ARTICULOS'."},
+        {"INSERT INTO ARTICULOS (IDARTICULO, CODIGO) VALUES ('A2', 100)", err::IntegrityViolation, 2627, "23000", nullptr},
+        {"INSERT INTO ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A3', 'largo!')", vb::hresult(0x80040E57), 8152, "22001",
+         "String or binary data would be truncated."},
+        {"UPDATE RUBROS SET NOMBRE = 'demasiado largo'", vb::hresult(0x80040E57), 8152, "22001", nullptr},
+        {"INSERT INTO ARTICULOS (IDARTICULO) VALUES (NULL)", err::IntegrityViolation, 515, "23000",
+         "Cannot insert the value NULL into column 'IDARTICULO', table 'ARTICULOS'; column does not allow nulls. INSERT fails."},
+        {"INSERT INTO ARTICULOS (IDARTICULO, IDRUBRO) VALUES ('A4', 9)", err::IntegrityViolation, 547, "23000", nullptr},
+        {"DELETE FROM RUBROS", err::IntegrityViolation, 547, "23000",
+         "The DELETE statement conflicted with the REFERENCE constraint."},
+        {"UPDATE ARTICULOS SET STOCK = -1", err::IntegrityViolation, 547, "23000",
+         "The UPDATE statement conflicted with the CHECK constraint \"ck_stock\"."},
+        {"SELECT * FROM NADA", err::NoSuchTable, 208, "42S02", "Invalid object name 'NADA'."},
+        {"SELECT NADA FROM ARTICULOS", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
+        {"SELECT A.NADA FROM ARTICULOS A", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
+        {"INSERT INTO ARTICULOS (NADA) VALUES (1)", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
+        {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Incorrect syntax near 'FROMM'."},
+        {"exec PR_QUE_NO_EXISTE 1", err::CommandError, 2812, "42000", "Could not find stored procedure 'PR_QUE_NO_EXISTE'."},
+    };
+    for (const Case& c : cases) {
+        const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromLatin1(c.sql)); });
+        EXPECT_EQ(e.Number, c.number) << c.sql;
+        EXPECT_EQ(e.NativeError, c.native) << c.sql;
+        EXPECT_EQ(e.SQLState, QString::fromLatin1(c.state)) << c.sql;
+        if (c.description)
+            EXPECT_EQ(e.Description, QString::fromUtf8(c.description)) << c.sql;
+        ASSERT_EQ(conn.errors().Count(), 1) << c.sql;
+        EXPECT_EQ(conn.errors()[0].NativeError, c.native);
+        EXPECT_EQ(conn.State(), adStateOpen);
+    }
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 1);
+}
+
+TEST_F(SqliteEngineTest, LockedFileIsALostConnection)
+{
+    SqliteEngine::setBusyTimeoutMs(50);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const vb::ErrInfo e = errorOf([&] { conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS")); });
+    EXPECT_EQ(e.Number, err::Unspecified);
+    EXPECT_EQ(e.NativeError, 11);
+    EXPECT_EQ(e.SQLState, QStringLiteral("08S01"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SqliteEngine::setBusyTimeoutMs(5000);
+    conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS"));
+}
+
+TEST_F(SqliteEngineTest, CommandTimeoutStopsALongStatement)
+{
+    conn.setCommandTimeout(1);
+    const vb::ErrInfo e = errorOf([&] {
+        conn.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                    "SELECT COUNT(*) FROM n"));
+    });
+    EXPECT_EQ(e.Number, vb::hresult(0x80040E31));
+    EXPECT_EQ(e.SQLState, QStringLiteral("HYT00"));
+    EXPECT_EQ(e.Description, QStringLiteral("Timeout expired"));
+    conn.setCommandTimeout(30);
+    conn.Execute(QStringLiteral("SELECT 1"));
+}
+
+TEST_F(SqliteEngineTest, QuotesAndCommentMarksInDataNeverBreakAStatement)
+{
+    const QStringList texts = {QStringLiteral("O'Brien"), QStringLiteral("a--b"), QStringLiteral("/*x*/"),
+                               QStringLiteral("';--"), QStringLiteral("x;y")};
+    int id = 10;
+    for (const QString& t : texts) {
+        QString quoted = t;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        long n = 0;
+        conn.Execute(QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (%1, '%2')").arg(id).arg(quoted), &n);
+        EXPECT_EQ(n, 1) << t.toStdString();
+        Recordset rs = conn.Execute(QStringLiteral("SELECT IDRUBRO FROM RUBROS WHERE NOMBRE = '%1'").arg(quoted));
+        ASSERT_FALSE(rs.Eof()) << t.toStdString();
+        EXPECT_EQ(rs("IDRUBRO").Value().toInt(), id);
+        ++id;
+    }
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM RUBROS")).toInt(), 1 + texts.size());
+}
+
+TEST_F(SqliteEngineTest, RegisteredProceduresAndFunctions)
+{
+    QVariantList seen;
+    registerProcedure(QStringLiteral("dbo.PR_Prueba"), [&](SqliteEngine& engine, const QVariantList& args) {
+        seen = args;
+        QVector<StatementResult> out;
+        out << engine.runSql(QStringLiteral("UPDATE ARTICULOS SET STOCK = STOCK + ?"), {args.value(1)});
+        out << engine.runSql(QStringLiteral("SELECT IDARTICULO, STOCK, ? AS QUIEN FROM ARTICULOS"), {args.value(0)});
+        return out;
+    });
+    long n = 0;
+    Recordset rs = conn.Execute(QStringLiteral("exec pr_prueba 'O''Brien', 2"), &n);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].toString(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(seen[1].toInt(), 2);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(rs.State(), adStateOpen);
+    EXPECT_EQ(rs("STOCK").Value().toInt(), 7);
+    EXPECT_EQ(rs("QUIEN").Value().toString(), QStringLiteral("O'Brien"));
+    unregisterProcedure(QStringLiteral("PR_PRUEBA"));
+    EXPECT_EQ(errorOf([&] { conn.Execute(QStringLiteral("exec pr_prueba 'x', 1")); }).NativeError, 2812);
+
+    // A function registered while the connection is open is there on its next statement.
+    registerScalarFunction(QStringLiteral("DBO.FN_FMT_PRUEBA"), 2, [](const QVariantList& a) -> QVariant {
+        if (a[0].isNull())
+            return QVariant();
+        return a[0].toString().rightJustified(a[1].toInt(), QLatin1Char(' '));
+    });
+    Recordset f = conn.Execute(QStringLiteral("SELECT FN_FMT_PRUEBA('A1', 5) AS C, FN_FMT_PRUEBA(NULL, 5) AS N"));
+    EXPECT_EQ(f("C").Value().toString(), QStringLiteral("   A1"));
+    EXPECT_TRUE(f("N").Value().isNull());
+}
+
+TEST_F(SqliteEngineTest, OtherDatabasesOfTheServerAreAttachedOnDemand)
+{
+    createDb(QStringLiteral("Stock2"), QStringLiteral("CREATE TABLE SALDOS (ID INT PRIMARY KEY, CANT MONEY);"
+                                                      "INSERT INTO SALDOS VALUES (1, 2.5);"));
+    auto* engine = dynamic_cast<SqliteEngine*>(conn.engine());
+    ASSERT_NE(engine, nullptr);
+    tsql::Statement st;
+    st.sql = QStringLiteral("SELECT CANT FROM STOCK2.SALDOS");
+    st.databases = {QStringLiteral("STOCK2")};
+    QVector<StatementResult> r = engine->run({st});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].rows.cell(0, 0).toDouble(), 2.5);
+    EXPECT_EQ(r[0].rows.columns.value(0).baseTable, QStringLiteral("STOCK2.SALDOS"));
+    r = engine->run({st});   // attached once, kept
+    EXPECT_EQ(r[0].rows.rowCount(), 1);
+
+    // Edits of its rows go back to that database.
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM STOCK2.SALDOS"), conn, adOpenDynamic, adLockOptimistic);
+    rs(QStringLiteral("CANT")).setValue(4);
+    rs.Update();
+    EXPECT_EQ(scalar(dataDir() + QStringLiteral("/Stock2.db"), QStringLiteral("SELECT CANT FROM SALDOS")).toDouble(), 4.0);
+
+    st.databases = {QStringLiteral("NOESTA")};
+    EXPECT_EQ(errorOf([&] { engine->run({st}); }).NativeError, 911);
+}
+
+TEST_F(SqliteEngineTest, DefaultDatabaseSwitchesWithinTheServer)
+{
+    createDb(QStringLiteral("OTRA"), QStringLiteral("CREATE TABLE SOLO_OTRA (X INT);"));
+    conn.setDefaultDatabase(QStringLiteral("demo"));
+    EXPECT_EQ(conn.DefaultDatabase(), QStringLiteral("DEMO"));
+    conn.setDefaultDatabase(QStringLiteral("otra"));
+    EXPECT_EQ(conn.DefaultDatabase(), QStringLiteral("otra"));
+    conn.Execute(QStringLiteral("SELECT * FROM SOLO_OTRA"));
+    const vb::ErrInfo e = errorOf([&] { conn.setDefaultDatabase(QStringLiteral("NADA")); });
+    EXPECT_EQ(e.NativeError, 911);
+    EXPECT_EQ(conn.errors().Count(), 1);
+}

@@ -1,0 +1,332 @@
+// The T-SQL rewrite: the SQLite text each form of the suite's statements
+// turns into, how batches split, and the statement kinds.
+#include <gtest/gtest.h>
+
+#include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/vb/VbError.h"
+
+using ado::tsql::Statement;
+using ado::tsql::translate;
+
+namespace {
+
+QString one(const QString& tsql)
+{
+    const QVector<Statement> st = translate(tsql);
+    EXPECT_EQ(st.size(), 1) << tsql.toStdString();
+    if (st.size() != 1)
+        return QString();
+    EXPECT_EQ(st[0].kind, Statement::Sql) << tsql.toStdString();
+    return st[0].sql;
+}
+
+struct Case {
+    const char* tsql;
+    const char* sqlite;
+};
+
+void runTable(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(one(QString::fromUtf8(c.tsql)).toStdString(), std::string(c.sqlite)) << "input: " << c.tsql;
+}
+
+QString kinds(const QVector<Statement>& st)
+{
+    static const char* names[] = {"Sql", "Begin", "Commit", "Rollback", "NoOp", "Exec", "If"};
+    QStringList out;
+    for (const Statement& s : st)
+        out << QString::fromLatin1(names[s.kind]);
+    return out.join(QLatin1Char(' '));
+}
+
+vb::ErrInfo errorOf(const QString& tsql)
+{
+    try {
+        translate(tsql);
+    } catch (const vb::VbError& e) {
+        return e.info();
+    }
+    ADD_FAILURE() << "no error for " << tsql.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST(TsqlRewrite, TableHintsAndOwnerPrefixes)
+{
+    runTable({
+        {"SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo = 1", "SELECT * FROM MA_CUENTAS    WHERE Codigo = 1"},
+        {"SELECT * FROM V_MV_CPTE WITH(NOLOCK) WHERE ID = 1", "SELECT * FROM V_MV_CPTE  WHERE ID = 1"},
+        {"SELECT * FROM T (NOLOCK) WHERE ID = 1", "SELECT * FROM T  WHERE ID = 1"},
+        {"SELECT * FROM T a WITH (NOLOCK, INDEX(IX_A)) WHERE ID = 1", "SELECT * FROM T a  WHERE ID = 1"},
+        {"SELECT * FROM A LEFT JOIN Stk_Stock_UDKG S WITH(NOEXPAND) ON A.ID = S.ID",
+         "SELECT * FROM A LEFT JOIN Stk_Stock_UDKG S  ON A.ID = S.ID"},
+        {"SELECT dbo.V_MV_Cpte.FECHA FROM dbo.V_MV_Cpte LEFT OUTER JOIN DBO.V_MA_ARTICULOS ON 1 = 1",
+         "SELECT V_MV_Cpte.FECHA FROM V_MV_Cpte LEFT OUTER JOIN V_MA_ARTICULOS ON 1 = 1"},
+        {"INSERT INTO [dbo].[V_TA_Input_Ventas] (A) VALUES (1)", "INSERT INTO [V_TA_Input_Ventas] (A) VALUES (1)"},
+        {"SELECT DBO.FN_SOLO_FECHA(FECHA_HORA) FROM TA_COTIZACION", "SELECT FN_SOLO_FECHA(FECHA_HORA) FROM TA_COTIZACION"},
+        // A WITH that is not followed by hints stays.
+        {"SELECT a FROM t WHERE b = (1)", "SELECT a FROM t WHERE b = (1)"},
+    });
+}
+
+TEST(TsqlRewrite, OtherDatabaseIsNamedForAttaching)
+{
+    const QVector<Statement> st =
+        translate(QStringLiteral("SELECT TC, [NUMERO ASIENTO] FROM [GESTION].DBO.MV_ASIENTOS with(nolock) "
+                                 "INNER JOIN STATS..T ON 1 = 1 INNER JOIN GESTION.dbo.U ON 2 = 2"));
+    ASSERT_EQ(st.size(), 1);
+    EXPECT_EQ(st[0].sql, QStringLiteral("SELECT TC, [NUMERO ASIENTO] FROM [GESTION].MV_ASIENTOS  "
+                                        "INNER JOIN STATS.T ON 1 = 1 INNER JOIN GESTION.U ON 2 = 2"));
+    EXPECT_EQ(st[0].databases, (QStringList{QStringLiteral("GESTION"), QStringLiteral("STATS")}));
+}
+
+TEST(TsqlRewrite, TopBecomesLimitAtEveryLevel)
+{
+    runTable({
+        {"SELECT TOP 1000 DESCRIPCION,IDARTICULO FROM VT_MA_ARTICULOS  with(nolock)  WHERE SUSPENDIDO = 0 ORDER BY "
+         "DESCRIPCION",
+         "SELECT DESCRIPCION,IDARTICULO FROM VT_MA_ARTICULOS    WHERE SUSPENDIDO = 0 ORDER BY DESCRIPCION LIMIT 1000"},
+        {"SELECT TOP 0 * FROM AUX_MV_CPTEQR", "SELECT * FROM AUX_MV_CPTEQR LIMIT 0"},
+        {"select top 1 * from T", "select * from T LIMIT 1"},
+        {"SELECT DISTINCT TOP (5) a FROM t", "SELECT DISTINCT a FROM t LIMIT (5)"},
+        // Derived table, IN subquery and a line comment at the end.
+        {"SELECT * FROM (SELECT TOP 5 a FROM t ORDER BY a) x WHERE a NOT IN (SELECT TOP 2 a FROM t) -- TOP 3",
+         "SELECT * FROM (SELECT a FROM t ORDER BY a LIMIT 5) x WHERE a NOT IN (SELECT a FROM t LIMIT 2)"},
+        // TOP 100 PERCENT keeps every row; the correlated subquery keeps its own limit.
+        {"SELECT     TOP 100 PERCENT IdFamilia, (SELECT     TOP 1 idfamilia FROM fam a  Where a.IdFamilia < "
+         "b.IdFamilia  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b ORDER BY IdFamilia",
+         "SELECT     IdFamilia, (SELECT     idfamilia FROM fam a  Where a.IdFamilia < b.IdFamilia  ORDER BY "
+         "idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b ORDER BY IdFamilia"},
+        {"INSERT INTO t (a) SELECT TOP 3 b FROM u ORDER BY b", "INSERT INTO t (a) SELECT b FROM u ORDER BY b LIMIT 3"},
+        // Members of a union keep their own limit; the final ORDER BY stays with the union.
+        {"SELECT TOP 2 a FROM t UNION ALL SELECT TOP 1 b FROM u ORDER BY 1",
+         "SELECT * FROM (SELECT a FROM t LIMIT 2) UNION ALL SELECT * FROM (SELECT b FROM u LIMIT 1) ORDER BY 1"},
+        // TOP inside comments, strings and names is not touched.
+        {"SELECT TOP 1 a /* TOP 2 with(nolock) dbo.x */ FROM [dbo.with(nolock)] WHERE b LIKE 'TOP 5 dbo.x -- /*'",
+         "SELECT a /* TOP 2 with(nolock) dbo.x */ FROM [dbo.with(nolock)] WHERE b LIKE 'TOP 5 dbo.x -- /*' LIMIT 1"},
+    });
+}
+
+TEST(TsqlRewrite, Functions)
+{
+    runTable({
+        {"SELECT ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM T", "SELECT IFNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM T"},
+        {"SELECT * FROM T WHERE LEFT(CLAVE,10) ='COLOR_ART_'",
+         "SELECT * FROM T WHERE substr(CLAVE,1,10) ='COLOR_ART_' COLLATE KELOCI"},
+        {"SELECT RIGHT(a, 2), LEFT JOIN_T FROM t LEFT JOIN u ON 1=1 RIGHT OUTER JOIN v ON 2=2",
+         "SELECT tsql_right(a, 2), LEFT JOIN_T FROM t LEFT JOIN u ON 1=1 RIGHT OUTER JOIN v ON 2=2"},
+        {"SELECT Len (LTrim(RTrim(a.IdFamilia))) FROM t", "SELECT tsql_len (LTrim(RTrim(a.IdFamilia))) FROM t"},
+        {"SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE SUBSTRING(IDARTICULO,1,1) = ' ' AND "
+         "CHARINDEX('e',IDARTIculo,1) = 0",
+         "SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE substr(IDARTICULO,1,1) = ' ' COLLATE KELOCI AND "
+         "tsql_charindex('e',IDARTIculo,1) = 0"},
+        {"SELECT SUBSTRING(a, b, 2) FROM t", "SELECT tsql_substring(a, b, 2) FROM t"},
+        {"select  getDate() as fecha", "select  tsql_getdate() as fecha"},
+        {"SELECT DATEADD (d , ISNULL(A.Largo , 1) ,B.FECHA ) FROM A",
+         "SELECT tsql_dateadd ('d', IFNULL(A.Largo , 1) ,B.FECHA ) FROM A"},
+        {"SELECT DATEDIFF(dd, a, b), DATEPART(yy, f), YEAR(f) FROM t",
+         "SELECT tsql_datediff('dd', a, b), tsql_datepart('yy', f), tsql_datepart('year', f) FROM t"},
+        {"SELECT CONVERT(NVARCHAR,[FECHA],103) AS [FECHA], CONVERT(Decimal(14,2),[IMPORTE]) AS [IMPORTE] FROM T",
+         "SELECT tsql_convert('NVARCHAR',[FECHA],103) AS [FECHA], tsql_convert('Decimal(14,2)',[IMPORTE]) AS [IMPORTE] "
+         "FROM T"},
+        {"SELECT ISNULL(CAST(S.CantidadUD AS decimal(15,2)),0) AS Stock FROM S",
+         "SELECT IFNULL(tsql_convert('decimal(15,2)', S.CantidadUD),0) AS Stock FROM S"},
+        {"SELECT REPLICATE('0', 3), STR(a, 6, 1), ROUND(a, 2) FROM t",
+         "SELECT tsql_replicate('0', 3), tsql_str(a, 6, 1), tsql_round(a, 2) FROM t"},
+        {"SELECT @@IDENTITY AS ID FROM AUX_MV_CPTE", "SELECT last_insert_rowid() AS ID FROM AUX_MV_CPTE"},
+        {"SELECT SCOPE_IDENTITY()", "SELECT last_insert_rowid()"},
+    });
+}
+
+TEST(TsqlRewrite, PlusConcatenatesTextAndAddsNumbers)
+{
+    runTable({
+        {"SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM C",
+         "SELECT CODIGO, (TELEFONO || IFNULL(' - ' || NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM C"},
+        // Two columns of unknown type: decided per row.
+        {"SELECT  Nombre, Cliente + Codigo + Sucursal AS Id From ma_destinatarios",
+         "SELECT  Nombre, tsql_plus(tsql_plus(Cliente, Codigo), Sucursal) AS Id From ma_destinatarios"},
+        {"SELECT 1 + 2, a + 1 FROM t", "SELECT 1 + 2, tsql_plus(a, 1) FROM t"},
+        // SQLite's || binds tighter than * and -: operands are kept whole.
+        {"SELECT 'a' + b * 2, a - b + 'x' FROM t", "SELECT 'a' || (b * 2), (a - b) || 'x' FROM t"},
+        {"SELECT CASE WHEN x = 1 THEN 'a' + b ELSE c END + 'z' FROM t",
+         "SELECT CASE WHEN x = 1 THEN 'a' || b ELSE c END || 'z' FROM t"},
+        {"SELECT UPPER(a) + b, LEN(a) + 1, CONVERT(varchar(10), n) + c FROM t",
+         "SELECT UPPER(a) || b, tsql_len(a) + 1, tsql_convert('varchar(10)', n) || c FROM t"},
+        // A plus inside a string is text.
+        {"SELECT 'a + b' FROM t", "SELECT 'a + b' FROM t"},
+    });
+}
+
+TEST(TsqlRewrite, LiteralsDatesAndComparisons)
+{
+    runTable({
+        {"SELECT * FROM t WHERE f = '01/02/2024'", "SELECT * FROM t WHERE f = '2024-02-01 00:00:00'"},
+        {"UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = '1/2/2024 13:05' WHERE CODIGO = 'X'",
+         "UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = '2024-02-01 13:05:00' WHERE CODIGO = 'X' COLLATE "
+         "KELOCI"},
+        {"INSERT INTO V_MV_FALTANTES (FechaHora) values('25/12/2023 23:59:58')",
+         "INSERT INTO V_MV_FALTANTES (FechaHora) values('2023-12-25 23:59:58')"},
+        {"SELECT * FROM t WHERE i = '01/02/2024 1:05:07 p.m.'", "SELECT * FROM t WHERE i = '2024-02-01 13:05:07'"},
+        // Not a valid date, a pattern, or not the whole literal: unchanged.
+        {"SELECT * FROM t WHERE g = N'31/02/2024'", "SELECT * FROM t WHERE g = '31/02/2024'"},
+        {"SELECT * FROM t WHERE h LIKE '01/02/2024'", "SELECT * FROM t WHERE h LIKE '01/02/2024'"},
+        {"SELECT * FROM t WHERE h = 'x 01/02/2024'", "SELECT * FROM t WHERE h = 'x 01/02/2024' COLLATE KELOCI"},
+        // Quotes, comment marks and brackets inside literals survive as written.
+        {"SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'O''Brien -- /* [x]'",
+         "SELECT * FROM MA_CUENTAS    WHERE Codigo =  'O''Brien -- /* [x]' COLLATE KELOCI"},
+        {"SELECT [a'b], \"c--d\" FROM [t /* x */]", "SELECT [a'b], \"c--d\" FROM [t /* x */]"},
+        {"SELECT * FROM t WHERE n = '0005' AND c = ' 5'", "SELECT * FROM t WHERE n = '0005' AND c = ' 5'"},
+        {"SELECT * FROM t WHERE n IN ('a', 'b') AND 'x' = 'X '",
+         "SELECT * FROM t WHERE n IN ('a', 'b') AND 'x' COLLATE KELOCI = 'X ' COLLATE KELOCI"},
+    });
+}
+
+TEST(TsqlRewrite, StatementForms)
+{
+    runTable({
+        {"DELETE AUX_MV_CPTE WHERE USUARIO = 'x'", "DELETE FROM AUX_MV_CPTE WHERE USUARIO = 'x' COLLATE KELOCI"},
+        {"delete s_ta_equiv where idarticulo = 'A'", "delete FROM s_ta_equiv where idarticulo = 'A' COLLATE KELOCI"},
+        {"DELETE FROM t", "DELETE FROM t"},
+        {"INSERT t VALUES (1)", "INSERT INTO t VALUES (1)"},
+        {"TRUNCATE TABLE t", "DELETE FROM t"},
+        {"ALTER TABLE dbo.ARTICULOS ADD PESO decimal(10,2) Not Null  CONSTRAINT DF_ARTICULOS_PESO DEFAULT (0)",
+         "ALTER TABLE ARTICULOS ADD PESO decimal(10,2) Not Null  CONSTRAINT DF_ARTICULOS_PESO DEFAULT (0)"},
+        {"ALTER TABLE T ADD A varchar(5) NULL, B int",
+         "ALTER TABLE T ADD A varchar(5) COLLATE KELOCI NULL CONSTRAINT len_A CHECK (length(A) <= 5);"
+         "ALTER TABLE T ADD B int"},
+        {"CREATE TABLE dbo.T (ID int IDENTITY(1,1) NOT NULL, CODIGO varchar(10) NOT NULL, [NUMERO ASIENTO] "
+         "nvarchar(20), OBS TEXT, N int, CONSTRAINT PK_T PRIMARY KEY CLUSTERED (CODIGO)) ON [PRIMARY]",
+         "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT   NOT NULL, CODIGO varchar(10) COLLATE KELOCI NOT NULL "
+         "CONSTRAINT len_CODIGO CHECK (length(CODIGO) <= 10), [NUMERO ASIENTO] nvarchar(20) COLLATE KELOCI CONSTRAINT "
+         "[len_NUMERO ASIENTO] CHECK (length([NUMERO ASIENTO]) <= 20), OBS TEXT COLLATE KELOCI, N int, CONSTRAINT PK_T "
+         "UNIQUE (CODIGO))"},
+        // A definition already in the embedded form is left as it is.
+        {"CREATE TABLE U (C VARCHAR(4) COLLATE KELOCI NOT NULL CONSTRAINT len_C CHECK (length(C) <= 4))",
+         "CREATE TABLE U (C VARCHAR(4) COLLATE KELOCI NOT NULL CONSTRAINT len_C CHECK (length(C) <= 4))"},
+    });
+}
+
+TEST(TsqlBatch, ScriptOfOneStatementPerLine)
+{
+    // The transactional script runner's form: "BEGIN TRANSACTION " CR CR, then CR + statement per entry, CR.
+    const QString script = QStringLiteral(
+        "BEGIN TRANSACTION \r\r\rINSERT INTO Control_Acceso (Maquina,Usuario) VALUES ('PC1','ANA')\r"
+        "UPDATE Control_Acceso SET Maquina = 'PC1',Usuario = 'ANA'  WHERE ID = 5\r");
+    const QVector<Statement> st = translate(script);
+    EXPECT_EQ(kinds(st), QStringLiteral("Begin Sql Sql"));
+    ASSERT_EQ(st.size(), 3);
+    EXPECT_EQ(st[1].sql, QStringLiteral("INSERT INTO Control_Acceso (Maquina,Usuario) VALUES ('PC1','ANA')"));
+    EXPECT_EQ(st[2].sql, QStringLiteral("UPDATE Control_Acceso SET Maquina = 'PC1',Usuario = 'ANA'  WHERE ID = 5"));
+
+    EXPECT_EQ(kinds(translate(QStringLiteral("BEGIN TRAN\r\nINSERT INTO t VALUES (1)\r\nGO\r\nINSERT INTO t VALUES "
+                                             "(2)\r\nGO\r\nCOMMIT TRANSACTION"))),
+              QStringLiteral("Begin Sql NoOp Sql NoOp Commit"));
+    EXPECT_EQ(kinds(translate(QStringLiteral("COMMIT TRAN T1\nROLLBACK TRANSACTION\nROLLBACK\nBEGIN TRANSACTION t2"))),
+              QStringLiteral("Commit Rollback Rollback Begin"));
+    EXPECT_EQ(kinds(translate(QStringLiteral("SELECT 1; SELECT 2;;"))), QStringLiteral("Sql Sql"));
+    EXPECT_TRUE(translate(QStringLiteral("  \r\n -- nothing\r\n")).isEmpty());
+}
+
+TEST(TsqlBatch, StatementsSpanningLinesStayWhole)
+{
+    const char* whole[] = {
+        "SELECT a\r\nFROM t\r\nWHERE b = 1",
+        "UPDATE t\rSET a = 1\rWHERE b = 2",
+        "INSERT INTO AUX_MV_CPTE \r\n SELECT TC, USUARIO FROM X",
+        "SELECT a FROM t\r\nUNION\r\nSELECT b FROM u",
+        "SELECT CASE WHEN a = 1 THEN 'x' ELSE 'y' END\nFROM t",
+        "ALTER TABLE t\nDROP COLUMN c",
+        "SELECT 'SELECT' + ' DELETE', [UPDATE] FROM t -- INSERT\nWHERE 1 = 1",
+        "SELECT t.Print, t.Use FROM t",
+    };
+    for (const char* s : whole)
+        EXPECT_EQ(kinds(translate(QString::fromLatin1(s))), QStringLiteral("Sql")) << s;
+}
+
+TEST(TsqlBatch, SetOptionsAreNoOps)
+{
+    const QVector<Statement> st = translate(
+        QStringLiteral("SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET ANSI_PADDING ON; SET ANSI_WARNINGS ON; SET "
+                       "ARITHABORT ON; SET CONCAT_NULL_YIELDS_NULL ON; SET NUMERIC_ROUNDABORT OFF; "));
+    EXPECT_EQ(kinds(st), QStringLiteral("NoOp NoOp NoOp NoOp NoOp NoOp NoOp"));
+    EXPECT_EQ(kinds(translate(QStringLiteral("SET NOCOUNT ON\nSET DATEFORMAT dmy\nSET TRANSACTION ISOLATION LEVEL READ "
+                                             "UNCOMMITTED\nSELECT 1\nSET NOCOUNT OFF"))),
+              QStringLiteral("NoOp NoOp NoOp Sql NoOp"));
+}
+
+TEST(TsqlBatch, ConditionalBatches)
+{
+    QVector<Statement> st = translate(QStringLiteral(
+        "if not exists(select idrubro from v_ta_rubros where idrubro = '01') insert into v_ta_rubros (idrubro, "
+        "descripcion) values ('01','X') else update v_ta_rubros set descripcion = 'X' where idrubro = '01'"));
+    ASSERT_EQ(kinds(st), QStringLiteral("If"));
+    EXPECT_TRUE(st[0].negate);
+    EXPECT_EQ(st[0].sql,
+              QStringLiteral("SELECT 1 WHERE exists(select idrubro from v_ta_rubros where idrubro = '01')"));
+    EXPECT_EQ(kinds(st[0].thenBranch), QStringLiteral("Sql"));
+    EXPECT_EQ(st[0].elseBranch.size(), 1);
+    EXPECT_EQ(st[0].elseBranch[0].sql,
+              QStringLiteral("update v_ta_rubros set descripcion = 'X' where idrubro = '01'"));
+
+    st = translate(QStringLiteral("IF EXISTS (SELECT 1 FROM [GESTION].dbo.t WHERE a = 1)\nBEGIN\n  UPDATE t SET b = 2 "
+                                  "WHERE a = 1\n  DELETE u WHERE a = 1\nEND\nELSE\nBEGIN\n  INSERT INTO t (a, b) VALUES "
+                                  "(1, 2)\nEND\nSELECT * FROM t"));
+    ASSERT_EQ(kinds(st), QStringLiteral("If Sql"));
+    EXPECT_FALSE(st[0].negate);
+    EXPECT_EQ(st[0].databases, QStringList{QStringLiteral("GESTION")});
+    EXPECT_EQ(kinds(st[0].thenBranch), QStringLiteral("Sql Sql"));
+    EXPECT_EQ(kinds(st[0].elseBranch), QStringLiteral("Sql"));
+
+    st = translate(QStringLiteral("IF (SELECT COUNT(*) FROM t) > 2 DELETE t"));
+    ASSERT_EQ(kinds(st), QStringLiteral("If"));
+    EXPECT_EQ(st[0].sql, QStringLiteral("SELECT 1 WHERE (SELECT COUNT(*) FROM t) > 2"));
+    EXPECT_TRUE(st[0].elseBranch.isEmpty());
+}
+
+TEST(TsqlBatch, ExecutesProcedures)
+{
+    QVector<Statement> st = translate(QStringLiteral("exec pr_crosstab  'a', 'O''Brien', NULL, -5, 1.5, N'x'"));
+    ASSERT_EQ(kinds(st), QStringLiteral("Exec"));
+    EXPECT_EQ(st[0].procedure, QStringLiteral("pr_crosstab"));
+    EXPECT_EQ(st[0].args, (QVariantList{QStringLiteral("a"), QStringLiteral("O'Brien"), QVariant(), QVariant(-5LL),
+                                        QVariant(1.5), QStringLiteral("x")}));
+    // Day-first dates reach procedures as the suite wrote them.
+    st = translate(QStringLiteral("exec ZK_RP_SALDOVALORIZADO  '31/01/2024', '1'"));
+    EXPECT_EQ(st[0].args, (QVariantList{QStringLiteral("31/01/2024"), QStringLiteral("1")}));
+
+    st = translate(QStringLiteral("EXECUTE dbo.sp1_getCfg @Campo = 'ABC'\nEXEC [GESTION].dbo.[pr_x]\nSELECT 1"));
+    ASSERT_EQ(kinds(st), QStringLiteral("Exec Exec Sql"));
+    EXPECT_EQ(st[0].procedure, QStringLiteral("sp1_getCfg"));
+    EXPECT_EQ(st[0].args, QVariantList{QStringLiteral("ABC")});
+    EXPECT_EQ(st[1].procedure, QStringLiteral("pr_x"));
+    EXPECT_TRUE(st[1].args.isEmpty());
+
+    EXPECT_EQ(kinds(translate(QStringLiteral("exec('SELECT 1; DELETE t WHERE a = ''x''')"))), QStringLiteral("Sql Sql"));
+}
+
+TEST(TsqlBatch, UnreadableTextIsASyntaxError)
+{
+    struct Bad {
+        const char* tsql;
+        const char* description;
+    } bad[] = {
+        {"SELECT 'it''s", "Unclosed quotation mark after the character string 'it''s'."},
+        {"SELECT [a", "Unclosed quotation mark after the character string 'a'."},
+        {"SELECT /* x", "Missing end comment mark '*/'. (/* x)"},
+        {"SELECT (a", "Incorrect syntax near '('."},
+        {"SELECT a)", "Incorrect syntax near ')'."},
+        {"SELECT TOP 50 PERCENT a FROM t", "Incorrect syntax near 'PERCENT'."},
+        {"SET @x = 1", "Incorrect syntax near '@x'."},
+        {"ELSE SELECT 1", "Incorrect syntax near 'ELSE'."},
+    };
+    for (const Bad& b : bad) {
+        const vb::ErrInfo e = errorOf(QString::fromLatin1(b.tsql));
+        EXPECT_EQ(e.Number, vb::hresult(0x80040E14)) << b.tsql;
+        EXPECT_EQ(e.NativeError, 102) << b.tsql;
+        EXPECT_EQ(e.SQLState, QStringLiteral("42000")) << b.tsql;
+        EXPECT_EQ(e.Description, QString::fromLatin1(b.description)) << b.tsql;
+    }
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/prompt/QtPrompt.h"
+
+using prompt::QtHandler;
+
+namespace {
+
+QStringList captions(QMessageBox* box)
+{
+    QStringList out;
+    for (QAbstractButton* b : box->buttons())
+        out << b->text();
+    return out;
+}
+
+// Runs `act` on the modal window as soon as it shows.
+void whenModalShows(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST(QtPrompt, MessageBoxButtonsIconAndDefaultFollowTheStyle)
+{
+    const struct {
+        int style;
+        QStringList captions;   // in order
+        QMessageBox::Icon icon;
+        const char* defaultCaption;
+        const char* escapeCaption;   // "" for none
+    } cases[] = {
+        {prompt::vbOKOnly, {QStringLiteral("Aceptar")}, QMessageBox::NoIcon, "Aceptar", "Aceptar"},
+        {prompt::vbOKCancel + prompt::vbInformation, {QStringLiteral("Aceptar"), QStringLiteral("Cancelar")},
+         QMessageBox::Information, "Aceptar", "Cancelar"},
+        {prompt::vbAbortRetryIgnore + prompt::vbCritical + prompt::vbDefaultButton2,
+         {QStringLiteral("&Anular"), QStringLiteral("&Reintentar"), QStringLiteral("&Omitir")},
+         QMessageBox::Critical, "&Reintentar", ""},
+        {prompt::vbYesNoCancel + prompt::vbExclamation + prompt::vbDefaultButton3,
+         {QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("Cancelar")}, QMessageBox::Warning,
+         "Cancelar", "Cancelar"},
+        {prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2, {QStringLiteral("&Sí"), QStringLiteral("&No")},
+         QMessageBox::Question, "&No", ""},
+        {prompt::vbRetryCancel, {QStringLiteral("&Reintentar"), QStringLiteral("Cancelar")}, QMessageBox::NoIcon,
+         "&Reintentar", "Cancelar"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QMessageBox> box(prompt::buildMessageBox(QStringLiteral("texto"), c.style, QStringLiteral("T")));
+        EXPECT_EQ(captions(box.get()), c.captions) << c.style;
+        EXPECT_EQ(box->icon(), c.icon) << c.style;
+        ASSERT_NE(box->defaultButton(), nullptr) << c.style;
+        EXPECT_EQ(box->defaultButton()->text(), QString::fromUtf8(c.defaultCaption)) << c.style;
+        if (*c.escapeCaption) {
+            ASSERT_NE(box->escapeButton(), nullptr) << c.style;
+            EXPECT_EQ(box->escapeButton()->text(), QString::fromUtf8(c.escapeCaption)) << c.style;
+        } else {
+            EXPECT_EQ(box->escapeButton(), nullptr) << c.style;   // no way out but a button
+        }
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("T"));
+        EXPECT_EQ(box->text(), QStringLiteral("texto"));
+    }
+}
+
+TEST(QtPrompt, TheClickedButtonIsTheAnswer)
+{
+    const struct {
+        int style;
+        const char* click;
+        int answer;
+    } cases[] = {
+        {prompt::vbOKOnly, "Aceptar", prompt::vbOK},
+        {prompt::vbOKCancel, "Cancelar", prompt::vbCancel},
+        {prompt::vbAbortRetryIgnore, "&Anular", prompt::vbAbort},
+        {prompt::vbAbortRetryIgnore, "&Reintentar", prompt::vbRetry},
+        {prompt::vbAbortRetryIgnore, "&Omitir", prompt::vbIgnore},
+        {prompt::vbYesNo, "&Sí", prompt::vbYes},
+        {prompt::vbYesNoCancel, "&No", prompt::vbNo},
+    };
+    QtHandler qt;
+    for (const auto& c : cases) {
+        const QString caption = QString::fromUtf8(c.click);
+        whenModalShows([caption](QWidget* w) {
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->text() == caption)
+                    b->click();
+        });
+        EXPECT_EQ(qt.msgBox(QStringLiteral("¿Seguro?"), c.style, QStringLiteral("T")), c.answer) << c.click;
+    }
+    // Escape on an OK / Cancel box is Cancel.
+    whenModalShows([](QWidget* w) { static_cast<QMessageBox*>(w)->reject(); });
+    EXPECT_EQ(qt.msgBox(QStringLiteral("x"), prompt::vbOKCancel, QStringLiteral("T")), prompt::vbCancel);
+}
+
+TEST(QtPrompt, InputBoxGivesTheTypedTextOrCancel)
+{
+    QtHandler qt;
+    whenModalShows([](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("txtValor"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("10"));
+        edit->setText(QStringLiteral("25"));
+        w->findChild<QPushButton*>(QStringLiteral("cmdAceptar"))->click();
+    });
+    bool ok = false;
+    EXPECT_EQ(qt.inputBox(QStringLiteral("Cantidad:"), QStringLiteral("T"), QStringLiteral("10"), &ok),
+              QStringLiteral("25"));
+    EXPECT_TRUE(ok);
+
+    whenModalShows([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancelar"))->click(); });
+    EXPECT_EQ(qt.inputBox(QStringLiteral("Cantidad:"), QStringLiteral("T"), QStringLiteral("10"), &ok), QString());
+    EXPECT_FALSE(ok);
+}
+
+TEST(QtPromptDeathTest, EndingTheProgramExitsWithItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QWidget w;
+            w.show();
+            QtHandler().endProgram(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}

@@ -1,0 +1,133 @@
+#include "SuitelibFixture.h"
+
+#include "platform/vb/Text1252.h"
+
+#include <QFile>
+
+namespace {
+
+// A settings file as the suite's machines keep them: Windows-1252, CR LF,
+// names in any case, comments, a duplicated section and key, malformed lines.
+QByteArray archivoDePrueba()
+{
+    const QString texto = QStringLiteral(
+        "; configuración del puesto\r\n"
+        "clave suelta=antes de toda sección\r\n"
+        "[PC1|ANA]\r\n"
+        "FlatToolbars=0\r\n"
+        "  Font =  Segoe UI  \r\n"
+        "línea sin igual\r\n"
+        "=sin clave\r\n"
+        "[sin cierre\r\n"
+        "Texto=Año 2026 – €\r\n"
+        "Vacia=\r\n"
+        "Comillas=\"  con blancos  \"\r\n"
+        "Simples='x'\r\n"
+        "Desparejas=\"x'\r\n"
+        "Igual=a=b\r\n"
+        ";Comentada=1\r\n"
+        "FlatToolbars=9\r\n"
+        "\r\n"
+        "[ pc1|ana ]\r\n"
+        "Repetida=de la segunda sección\r\n"
+        "[Otra]\r\n"
+        "Font=Arial\n"
+        "Ultima=sin salto final");
+    return vb::toWindows1252(texto);
+}
+
+} // namespace
+
+TEST_F(SuitelibTest, LeeIniConLaSemanticaDeWindows)
+{
+    dir_.write(QStringLiteral("HQ742vt.INI"), archivoDePrueba());
+    const ClsIni ini;
+    struct Caso {
+        QString archivo, seccion, clave;
+        QVariant defecto;
+        QString esperado;
+    };
+    const QString f = QStringLiteral("hq742vt.ini");   // found without regard to case
+    const Caso casos[] = {
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("FlatToolbars"), QStringLiteral("1"), QStringLiteral("0")},   // first key wins
+        {f, QStringLiteral("pc1|ana"), QStringLiteral("FLATTOOLBARS"), QStringLiteral("1"), QStringLiteral("0")},
+        {QStringLiteral("HQ742VT.ini"), QStringLiteral(" PC1|ANA "), QStringLiteral(" font "), QString(), QStringLiteral("Segoe UI")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Texto"), QString(), QStringLiteral("Año 2026 – €")},   // Windows-1252
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Vacia"), QStringLiteral("d"), QString()},   // present, empty
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Comillas"), QString(), QStringLiteral("  con blancos  ")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Simples"), QString(), QStringLiteral("x")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Desparejas"), QString(), QStringLiteral("\"x'")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Igual"), QString(), QStringLiteral("a=b")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral(";Comentada"), QStringLiteral("no"), QStringLiteral("no")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Comentada"), QStringLiteral("no"), QStringLiteral("no")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("Repetida"), QStringLiteral("d"), QStringLiteral("d")},   // first section only
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("clave suelta"), QStringLiteral("d"), QStringLiteral("d")},
+        {f, QStringLiteral("Otra"), QStringLiteral("Font"), QString(), QStringLiteral("Arial")},
+        {f, QStringLiteral("Otra"), QStringLiteral("Ultima"), QString(), QStringLiteral("sin salto final")},
+        {f, QStringLiteral("Otra"), QStringLiteral("Texto"), QStringLiteral("def"), QStringLiteral("def")},   // key of another section
+        {f, QStringLiteral("NoEsta"), QStringLiteral("Font"), QStringLiteral("Segoe UI"), QStringLiteral("Segoe UI")},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("NoEsta"), QVariant(), QString()},
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("NoEsta"), QVariant(0), QStringLiteral("0")},   // default as text
+        {f, QStringLiteral("PC1|ANA"), QStringLiteral("NoEsta"), QVariant(1.5), QStringLiteral("1,5")},
+        {QStringLiteral("noexiste.ini"), QStringLiteral("PC1|ANA"), QStringLiteral("Font"), QStringLiteral("4"), QStringLiteral("4")},
+        {QString(), QStringLiteral("PC1|ANA"), QStringLiteral("Font"), QStringLiteral("4"), QStringLiteral("4")},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(ini.LeeIni(c.archivo, c.seccion, c.clave, c.defecto), c.esperado)
+            << c.archivo.toStdString() << " [" << c.seccion.toStdString() << "] " << c.clave.toStdString();
+    EXPECT_EQ(gIni().LeeIni(f, QStringLiteral("Otra"), QStringLiteral("Font")), QStringLiteral("Arial"));
+}
+
+TEST_F(SuitelibTest, LeeIniCortaLosValoresLargosYTomaElDefectoSiNoPuedeLeer)
+{
+    const QByteArray largo(3000, 'x');
+    dir_.write(QStringLiteral("largo.ini"), "[S]\r\nK=" + largo + "\r\n");
+    const ClsIni ini;
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("largo.ini"), QStringLiteral("S"), QStringLiteral("K")),
+              QString(ClsIni::kLargoMaximo, QLatin1Char('x')));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("largo.ini"), QStringLiteral("S"), QStringLiteral("Z"), QString::fromLatin1(largo)).size(),
+              ClsIni::kLargoMaximo);
+
+    // A folder of that name, an unreadable file: the default.
+    dir_.write(QStringLiteral("carpeta.ini/x"), "x");
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("carpeta.ini"), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    const QString cerrado = dir_.write(QStringLiteral("cerrado.ini"), "[S]\r\nK=v\r\n");
+    QFile::setPermissions(cerrado, QFileDevice::Permissions());
+    QFile prueba(cerrado);
+    if (!prueba.open(QIODevice::ReadOnly))   // (root reads anyway)
+        EXPECT_EQ(ini.LeeIni(QStringLiteral("cerrado.ini"), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+                  QStringLiteral("d"));
+    QFile::setPermissions(cerrado, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(SuitelibTest, GrabaIniEscribeLoQueLeeIniDevuelve)
+{
+    const ClsIni ini;
+    const QString f = QStringLiteral("HQ742vt.INI");
+    // A new file with its section.
+    const QString nuevo = QStringLiteral("Nuevo.ini");
+    ASSERT_TRUE(ini.GrabaIni(nuevo, QStringLiteral("PC1|ANALimpiarPantallaDeArticulos"), QStringLiteral("Valor"), QStringLiteral("1")));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("nuevo.INI"), QStringLiteral("PC1|ANALimpiarPantallaDeArticulos"), QStringLiteral("Valor"), 0),
+              QStringLiteral("1"));
+    EXPECT_EQ(testsupport::readFile(dir_.file(nuevo)), QByteArray("[PC1|ANALimpiarPantallaDeArticulos]\r\nValor=1\r\n"));
+    // Replaced in place, in the case the file has; other lines kept.
+    dir_.write(QStringLiteral("hq742vt.ini"),
+               vb::toWindows1252(QStringLiteral("; cabecera\r\n[A]\r\nX=1\r\nY=2\r\n\r\n[B]\r\nX=b\r\n")));
+    ASSERT_TRUE(ini.GrabaIni(QStringLiteral("HQ742VT.INI"), QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("año")));
+    ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("A"), QStringLiteral("Z"), QStringLiteral("3")));
+    ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("C"), QStringLiteral("K"), QStringLiteral("c")));
+    EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("hq742vt.ini"))),
+              vb::toWindows1252(QStringLiteral("; cabecera\r\n[A]\r\nX=1\r\ny=año\r\nZ=3\r\n\r\n[B]\r\nX=b\r\n\r\n[C]\r\nK=c\r\n")));
+    EXPECT_FALSE(QFile::exists(dir_.file(f)));   // one file, matched without regard to case
+
+    // A value cannot smuggle in lines; bad names are refused.
+    ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("v\r\n[A]\r\nX=9")));
+    EXPECT_EQ(ini.LeeIni(f, QStringLiteral("A"), QStringLiteral("X")), QStringLiteral("1"));
+    EXPECT_EQ(ini.LeeIni(f, QStringLiteral("B"), QStringLiteral("X")), QStringLiteral("v [A] X=9"));
+    EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S]x"), QStringLiteral("K"), QStringLiteral("v")));
+    EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S"), QStringLiteral("K=1"), QStringLiteral("v")));
+    EXPECT_FALSE(ini.GrabaIni(f, QString(), QStringLiteral("K"), QStringLiteral("v")));
+    EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S"), QStringLiteral(" "), QStringLiteral("v")));
+    EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S\nT"), QStringLiteral("K"), QStringLiteral("v")));
+}
