@@ -35,6 +35,28 @@ QString selectValor(const QString& tabla, const QString& clave)
         + comillas(trim(clave));
 }
 
+// The row read by Cfg and CfgZK: VALOR as the result and VALORAUX into the
+// caller's variable; no row gives a single blank.
+void leeFila(ado::Recordset& rs, QString& resultado, QString* ValorAux)
+{
+    if (rs.Bof()) {
+        resultado = QStringLiteral(" ");
+        if (ValorAux)
+            ValorAux->clear();
+    } else {
+        resultado = sinNulo(rs(QStringLiteral("Valor")).Value());
+        if (ValorAux)
+            *ValorAux = sinNulo(rs(QStringLiteral("ValorAux")).Value());
+    }
+}
+
+// An empty THEME reads as style 1.
+void temaPorDefecto(const QString& clave, QString& resultado)
+{
+    if (igual(clave, QStringLiteral("THEME")) && trim(resultado).isEmpty())
+        resultado = QStringLiteral("1");
+}
+
 // A closed or never opened recordset is left alone.
 void cierraSilencioso(DB_Dll& db, ado::Recordset& rs)
 {
@@ -89,22 +111,9 @@ QString Cfg(const QString& Clave, QString* ValorAux, const QString& Grupo)
             sql = sql.toUpper();
     });
     run([&] { db.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
-    run([&] {
-        if (rs.Bof()) {
-            resultado = QStringLiteral(" ");
-            if (ValorAux)
-                ValorAux->clear();
-        } else {
-            resultado = sinNulo(rs(QStringLiteral("Valor")).Value());
-            if (ValorAux)
-                *ValorAux = sinNulo(rs(QStringLiteral("ValorAux")).Value());
-        }
-    });
+    run([&] { leeFila(rs, resultado, ValorAux); });
     run([&] { db.CierraRecordset(rs); });
-    run([&] {
-        if (igual(Clave, QStringLiteral("THEME")) && trim(resultado).isEmpty())
-            resultado = QStringLiteral("1");
-    });
+    run([&] { temaPorDefecto(Clave, resultado); });
     run([&] {
         if (CacheCfgHabilitada())
             CacheCfgGraba(Clave, resultado, ValorAux ? *ValorAux : QString(), Grupo);
@@ -373,22 +382,9 @@ QString CfgZK(const QString& Clave, QString* ValorAux)
             sql = sql.toUpper();
     });
     run([&] { zk.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
-    run([&] {
-        if (rs.Bof()) {
-            resultado = QStringLiteral(" ");
-            if (ValorAux)
-                ValorAux->clear();
-        } else {
-            resultado = sinNulo(rs(QStringLiteral("Valor")).Value());
-            if (ValorAux)
-                *ValorAux = sinNulo(rs(QStringLiteral("ValorAux")).Value());
-        }
-    });
+    run([&] { leeFila(rs, resultado, ValorAux); });
     run([&] { zk.CierraRecordset(rs); });
-    run([&] {
-        if (igual(Clave, QStringLiteral("THEME")) && trim(resultado).isEmpty())
-            resultado = QStringLiteral("1");
-    });
+    run([&] { temaPorDefecto(Clave, resultado); });
     if (!run.ok()) {
         cierraSilencioso(zk, rs);
         return QString();
