@@ -1,14 +1,21 @@
 #include "data/DB_Dll.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include "data/LoginFormHost.h"
 #include "data/Pasos.h"
+#include "data/RegistroZkErr.h"
+#include "data/frmReconectar.h"
 #include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsDialogo.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/App.h"
 
 using namespace textosql;
 using pasos::Accion;
@@ -587,37 +594,152 @@ bool DB_Dll::ReintentaConectar()
     }
 }
 
+namespace {
+bool EsConexionPerdida(long numero)
+{
+    return numero == ado::err::ObjectClosed || numero == ado::err::ConnectionRefused || numero == ado::err::Unspecified;
+}
+
+// Clears the question-on-screen flag however the question ends.
+struct Bandera {
+    bool& b;
+    explicit Bandera(bool& x) : b(x) { b = true; }
+    ~Bandera() { b = false; }
+};
+} // namespace
+
 int DB_Dll::EvaluaConexionPerdida(long numero, short& contador, const QString& rutina)
 {
-    // The silent reopenings, the question and the reconnect window are
-    // decided here; until they are in place every error is reported the
-    // caller's usual way.
-    Q_UNUSED(numero);
-    Q_UNUSED(contador);
-    Q_UNUSED(rutina);
-    Q_UNUSED(mPreguntaEnPantalla);
-    return 0;
+    if (!EsConexionPerdida(numero))
+        return 0;
+    if (contador < 2) {
+        ++contador;
+        if (ReintentaConectar()) {
+            contador = 0;
+            return 1;
+        }
+    }
+    // Another operation reached through the events let through while the
+    // question is on screen does not ask a second time.
+    if (mPreguntaEnPantalla)
+        return 0;
+    int respuesta = 0;
+    {
+        Bandera enPantalla(mPreguntaEnPantalla);
+        respuesta = prompt::MsgBox(QStringLiteral("SE PERDIÓ LA CONEXION CON EL SERVIDOR. (") + gDB().gServidor
+                                       + QStringLiteral(") ") + CRLF + CRLF
+                                       + QStringLiteral("¿Querés que intentemos reconectar (Sí) ") + CRLF
+                                       + QStringLiteral("o cerrar la aplicación (No)?"),
+                                   prompt::vbYesNo + prompt::vbCritical, QStringLiteral("Conexión a la base de datos"));
+    }
+    if (respuesta != prompt::vbYes)
+        return 2;
+    if (IntentaReconexion(10, rutina)) {
+        contador = 0;
+        return 1;
+    }
+    return 2;
+}
+
+bool DB_Dll::IntentaReconexion(short intentos, const QString& rutina)
+{
+    // Failures inside the loop are part of it: they are passed over.
+    const auto ignora = [](auto&& paso) {
+        try {
+            paso();
+        } catch (const vb::VbError&) {
+        }
+    };
+    bool exito = false;
+    int n = intentos;
+    for (;;) {
+        frmReconectar& f = frmReconectar::instancia();
+        f.Cancelar = false;
+        f.Reintentar = false;
+        f.lblMensaje->setText(QStringLiteral("Intentando reconectar con el servidor...") + CRLF + rutina);
+        f.prgIntentos->setValue(0);
+        f.repaint();
+        f.show();
+        f.repaint();
+        DejaPasarMensajes();
+        for (int i = 1; i <= n; ++i) {
+            if (f.Cancelar || f.Reintentar)
+                break;
+            f.prgIntentos->setValue(qRound(double(i) * 100.0 / double(n)));
+            f.CmdReintentar->setEnabled(i == n);
+            DejaPasarMensajes();
+            bool abierta = false;
+            ignora([&] { abierta = ReintentaConectar(); });
+            if (abierta) {
+                exito = true;
+                break;
+            }
+            frmReconectar::espera(500);
+            DejaPasarMensajes();
+        }
+        if (f.Cancelar || gOpenFlag) {
+            frmReconectar::descarga();
+            return exito;
+        }
+        f.prgIntentos->setValue(0);
+        n = 10;
+    }
+}
+
+void DB_Dll::PreguntaNativo11()
+{
+    const QString texto = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ") + gDB().gDBName
+                          + CRLF + QStringLiteral(" Servidor ") + gDB().gServidor + CRLF + CRLF
+                          + QStringLiteral("Elija SI para reintentar conectarse") + CRLF
+                          + QStringLiteral("Elija NO para cerrar la aplicacion") + CRLF + CRLF + CRLF;
+    if (prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbCritical, QStringLiteral("AVISO AL OPERADOR")) != prompt::vbYes)
+        prompt::EndProgram();
 }
 
 DB_Dll::Nativo11 DB_Dll::ReglaNativo11(FormaNativo11 forma, short& intentos)
 {
-    // Silent reopenings and the question of a lost connection (native 11);
-    // until they are in place the failing step is never repeated.
-    Q_UNUSED(forma);
-    Q_UNUSED(intentos);
-    return Nativo11::Limite;
+    // Silent reopenings one after another, no window; the question only
+    // when the server does not come back.
+    const auto contado = [&] {
+        ++intentos;
+        return intentos < 3 ? Nativo11::Repetir : Nativo11::Limite;
+    };
+    if (ReintentaConectar())
+        return contado();
+    if (forma == FormaNativo11::A) {
+        for (;;) {
+            if (ReintentaConectar())
+                return contado();
+            PreguntaNativo11();
+        }
+    }
+    for (;;) {
+        do {
+            if (ReintentaConectar())
+                return Nativo11::Repetir;
+            ++intentos;
+        } while (intentos < 3);
+        PreguntaNativo11();
+    }
 }
 
 int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
 {
-    const vb::ErrInfo& e = CodErr.info();
+    const vb::ErrInfo e = CodErr.info();
+    const QString mensaje = zkerr::Mensaje(e);
+    const QString rutina = zkerr::ParteRutina(Rutina);
+    const QString titulo = e.Source + rutina + QStringLiteral(" Aviso al operador!!! - 5 ");
+    const int estilo = Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical);
     if (e.Number == 0)
         return 0;
-    const QString rutina = Rutina.isValid() && !Rutina.isNull() ? QStringLiteral(" - ") + Rutina.toString() : QString();
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(e.Number)
-                            + QStringLiteral(") ") + Trim(e.Description);
-    const QString titulo = e.Source + rutina + QStringLiteral(" Aviso al operador!!! - 5 ");
-    return prompt::MsgBox(mensaje, Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical), titulo);
+    const int respuesta = prompt::MsgBox(mensaje, estilo, titulo);
+    // The log is opened after the box, only for a real error.
+    const QString ruta = !gLogErr.isEmpty() ? gLogErr : zkerr::ArchivoEnCarpeta(vb::App::Path());
+    QFile log;
+    if (zkerr::Abre(log, ruta))
+        zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondió : "),
+                                         zkerr::PalabraRespuesta(respuesta, true)));
+    return respuesta;
 }
 
 // ------------------------------------------------------------ row lookups

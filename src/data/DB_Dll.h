@@ -11,6 +11,7 @@
 // QString&, with a const overload for callers that hand a temporary.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -30,6 +31,10 @@ struct EntornoDatos {
     std::function<QString()> usuarioLogeado;   // gUsuarioLogeado
     std::function<QString()> claveUsuario;     // gClaveUsuario
     std::function<bool()> ssConfidencialidad;  // gSSConfidencialidad
+    std::function<QString()> parametroAdicional;  // gParametroAdicional
+    // FechaServidor: the database server's current date and time; when
+    // absent (or invalid) the workstation's clock is used.
+    std::function<QDateTime()> fechaServidor;
 };
 EntornoDatos& gEntornoDatos();
 
@@ -152,7 +157,9 @@ public:
     QVariant ArchivoErrores() const { return gLogErr; }
     void setArchivoErrores(const QVariant& vNewValue) { gLogErr = vNewValue.toString(); }
     // Shows the error (default style 18: Abort, Retry, Ignore, stop icon)
-    // and returns the answer; 0 without a box when the number is 0.
+    // titled "<source> - <Rutina> Aviso al operador!!! - 5 ", appends a line
+    // to gLogErr (or ZKERR.LOG in the program's folder) and returns the
+    // answer; 0 without a box or line when the number is 0.
     int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
                            const QVariant& Rutina = QVariant());
 
@@ -172,6 +179,11 @@ private:
     // The rule keyed on native error 11 of the main connection; intentos is
     // the per-call attempt counter.
     Nativo11 ReglaNativo11(FormaNativo11 forma, short& intentos);
+    // The question of the native-11 rule; returns on Yes, ends the program on No.
+    void PreguntaNativo11();
+    // The reconnect loop with its window frmReconectar; true when the
+    // connection is open on return.
+    bool IntentaReconexion(short intentos, const QString& rutina);
 
     QString ArmaCadenaServidor();
     bool PideParametros();

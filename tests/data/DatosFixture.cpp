@@ -58,6 +58,21 @@ void DatosTest::creaKelo()
              });
 }
 
+void DatosTest::creaTablasAuditoria()
+{
+    creaBase(QStringLiteral("KELO"),
+             {
+                 "CREATE TABLE V_MV_CPTEACCIONES (ID INTEGER PRIMARY KEY, TC VARCHAR(4) NULL, "
+                 "IdComprobante VARCHAR(13) NULL, IdComplemento INT NOT NULL DEFAULT 0, Tipo_accion VARCHAR(2) NULL, "
+                 "FECHAHORA DATETIME NULL, Usuario VARCHAR(50) NULL, PC VARCHAR(100) NULL, SYSTEMUSER VARCHAR(255) NULL, "
+                 "Proceso VARCHAR(255) NULL, ProcesoLote VARCHAR(25) NULL, Cuenta VARCHAR(15) NULL)",
+                 "CREATE TABLE AUX_ERR (ID INTEGER PRIMARY KEY, Proceso VARCHAR(255) NULL, Fecha DATETIME NULL, "
+                 "Error INT NULL, Descripcion VARCHAR(250) NULL, sql TEXT NULL, PC VARCHAR(100) NULL, Usuario VARCHAR(50) NULL)",
+                 "CREATE TABLE Control_Acceso (ID INTEGER PRIMARY KEY, Maquina VARCHAR(50) NULL, "
+                 "Usuario VARCHAR(50) NULL)",
+             });
+}
+
 DB_Dll& DatosTest::abreKelo(bool esAdmin)
 {
     DB_Dll& db = gDB();

@@ -21,6 +21,9 @@ protected:
     QString creaBase(const QString& nombre, const QStringList& tsql, const QString& carpeta = QString());
     // The database KELO with the tables the tests read.
     void creaKelo();
+    // Adds to KELO the audit and error tables and the access record
+    // (V_MV_CPTEACCIONES, AUX_ERR, Control_Acceso).
+    void creaTablasAuditoria();
     // gDB() opened on the embedded server "(sqlite)", database KELO; the
     // statement log starts empty.
     DB_Dll& abreKelo(bool esAdmin = true);

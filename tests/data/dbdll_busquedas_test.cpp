@@ -164,10 +164,11 @@ TEST_F(DatosTest, DatosTablaSinConexionDevuelveElVacioYConIgnoraErrorElTextoVaci
         EXPECT_TRUE(v.isValid());
         EXPECT_EQ(v.toString(), QString());
     }
-    // The connection cannot be opened: the empty variant.
+    // The connection cannot be opened (a failure that is not a lost
+    // connection): the empty variant.
     db.gCnn.Close();
-    db.gConnString = QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =NOESTA;");
-    const vb::VbError sinBase = errorDe(db.gConnString, QString());
+    const vb::VbError sinBase(ado::FaultPlan::timeout());
+    db.gCnn.faults().failAt(1, sinBase.info(), ado::FaultPlan::Op::Open);
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox(textoAvisaError(sinBase, QStringLiteral("AsegurarConexion")), prompt::vbAbort);

@@ -133,13 +133,15 @@ TEST_F(DatosTest, AsegurarConexionReabreConLaCadenaGuardada)
     EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
     EXPECT_TRUE(db.gOpenFlag);
 
-    // The database is gone: the library's error service is asked; any answer but Retry gives false.
+    // The opening fails in a way that is not a lost connection: the
+    // library's error service is asked; any answer but Retry gives false.
     db.gCnn.Close();
-    db.gConnString = QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =NOESTA;");
+    const vb::ErrInfo tiempo = ado::FaultPlan::timeout();
+    db.gCnn.faults().failRange(1, 2, tiempo, ado::FaultPlan::Op::Open);
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(textoAvisaError(errorDe(db.gConnString, QString()), QStringLiteral("AsegurarConexion")),
-                        prompt::vbAbort);
+        sp.expectMsgBox(textoAvisaError(vb::VbError(tiempo), QStringLiteral("AsegurarConexion")), prompt::vbRetry);
+        sp.expectMsgBox(textoAvisaError(vb::VbError(tiempo), QStringLiteral("AsegurarConexion")), prompt::vbAbort);
         EXPECT_FALSE(db.AsegurarConexion());
     }
     EXPECT_FALSE(db.gOpenFlag);
@@ -190,8 +192,8 @@ TEST_F(DatosTest, EjecutaConsultaRsqlMiraLaConexionRemotaYAvisaLoQueNoEsDelProve
 
     // No connection to be had: the error service, then the notice.
     db.gCnn.Close();
-    db.gConnString = QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =NOESTA;");
-    const vb::VbError sinBase = errorDe(db.gConnString, QString());
+    const vb::VbError sinBase(tiempo);
+    db.gCnn.faults().failAt(1, tiempo, ado::FaultPlan::Op::Open);
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox(textoAvisaError(sinBase, QStringLiteral("AsegurarConexion")), prompt::vbAbort);

@@ -1,0 +1,97 @@
+#include "data/RegistroZkErr.h"
+
+#include "data/TextoSql.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/App.h"
+#include "platform/vb/Text1252.h"
+
+using textosql::Trim;
+
+namespace zkerr {
+
+namespace {
+std::function<QDateTime()>& reloj()
+{
+    static std::function<QDateTime()> r;
+    return r;
+}
+} // namespace
+
+QString Mensaje(const vb::ErrInfo& e)
+{
+    return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(e.Number) + QStringLiteral(") ")
+           + Trim(e.Description);
+}
+
+QString ParteRutina(const QVariant& Rutina)
+{
+    if (!Rutina.isValid() || Rutina.isNull())
+        return QString();
+    return QStringLiteral(" - ") + textosql::TextoDe(Rutina);
+}
+
+QString PalabraRespuesta(int respuesta, bool conAcento)
+{
+    switch (respuesta) {
+    case prompt::vbRetry:
+        return QStringLiteral("Reintentar");
+    case prompt::vbIgnore:
+        return QStringLiteral("Ignorar");
+    case prompt::vbAbort:
+        return QStringLiteral("Abortar");
+    case prompt::vbCancel:
+        return QStringLiteral("Cancelar");
+    case prompt::vbYes:
+        return conAcento ? QStringLiteral("Sí") : QStringLiteral("Si");
+    case prompt::vbNo:
+        return QStringLiteral("No");
+    default:
+        return QString();
+    }
+}
+
+QString Linea(const QDateTime& momento, const QString& parteRutina, const QString& mensaje,
+              const QString& etiquetaRespuesta, const QString& palabra)
+{
+    // Month first, hyphens and colons whatever the regional settings say.
+    const QString fecha = momento.date().toString(QStringLiteral("MM-dd-yyyy"));
+    const QString hora = momento.time().toString(QStringLiteral("HH:mm:ss"));
+    return fecha + QLatin1Char(' ') + hora + QStringLiteral(" Rutina: ") + Trim(parteRutina) + QStringLiteral(" Mensaje ")
+           + Trim(mensaje) + etiquetaRespuesta + palabra;
+}
+
+QString ArchivoEnCarpeta(const QString& carpeta)
+{
+    QString c = ClsUtiles().AgregaBarra(vb::toLocalSeparators(carpeta));
+    if (!c.endsWith(QLatin1Char('/')))
+        c += QLatin1Char('/');
+    c.chop(1);
+    return vb::resolveFile(c.isEmpty() ? QStringLiteral("/") : c, QStringLiteral("ZKERR.LOG"));
+}
+
+bool Abre(QFile& f, const QString& ruta)
+{
+    if (ruta.isEmpty())
+        return false;
+    f.setFileName(ruta);
+    return f.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void Escribe(QFile& f, const QString& linea)
+{
+    if (f.isOpen())
+        f.write(vb::toWindows1252(linea + QStringLiteral("\r\n")));
+}
+
+QDateTime Ahora()
+{
+    return reloj() ? reloj()() : QDateTime::currentDateTime();
+}
+
+void setReloj(std::function<QDateTime()> r)
+{
+    reloj() = std::move(r);
+}
+
+} // namespace zkerr

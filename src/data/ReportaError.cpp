@@ -1,0 +1,89 @@
+#include "data/ReportaError.h"
+
+#include <QFile>
+
+#include "data/DB_Dll.h"
+#include "data/RegistroZkErr.h"
+#include "data/TextoSql.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsSistema.h"
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+}
+
+QString RutaLogReportaError()
+{
+    QString carpeta = textosql::Trim(qEnvironmentVariable("TEMP"));
+    if (carpeta.isEmpty())
+        carpeta = ClsSistema().CarpetaAuxiliar();
+    return zkerr::ArchivoEnCarpeta(carpeta);
+}
+
+int ReportaError(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
+{
+    const vb::ErrInfo e = CodErr.info();
+    // The log is open from before the box until the line is written.
+    QFile log;
+    zkerr::Abre(log, RutaLogReportaError());
+    const QString mensaje = zkerr::Mensaje(e);
+    const QString rutina = zkerr::ParteRutina(Rutina);
+    const QString titulo = e.Source + rutina + QStringLiteral(" Aviso al operador!!! - 2 ");
+    const int estilo = Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical);
+    if (e.Number == 0)
+        return 0;
+    const int respuesta = prompt::MsgBox(mensaje, estilo, titulo);
+    zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondio : "),
+                                     zkerr::PalabraRespuesta(respuesta, false)));
+    return respuesta;
+}
+
+// ------------------------------------------------------------ failed saves
+
+namespace {
+
+QString TextoConversion(const QVariant& Campo)
+{
+    return QStringLiteral("Verifique las siguientes opciones: ") + CRLF + CRLF
+           + QStringLiteral("1) Ha ingresado letras donde debe ingresar numeros") + CRLF + CRLF
+           + QStringLiteral("2) Debe ingresar una fecha y el formato es incorrecto") + CRLF + CRLF
+           + QStringLiteral("En el campo: ") + textosql::TextoDe(Campo);
+}
+
+} // namespace
+
+int MensajeErrorGrabacion(const vb::VbError& CodErr, const QVariant& Campo)
+{
+    const int estilo = prompt::vbCritical + prompt::vbOKOnly;
+    if (CodErr.number() == 3421) {
+        prompt::MsgBox(TextoConversion(Campo), estilo, QStringLiteral("Error en conversion de datos"));
+        return 0;
+    }
+    ado::Errors& errores = gDB().gCnn.errors();
+    if (errores.Count() > 0) {
+        const ado::Error primero = errores.Item(0);
+        const QString descripcion = QStringLiteral("Descripcion del Error: ") + QString::number(primero.NativeError)
+                                    + QStringLiteral(" - ") + primero.Description;
+        switch (primero.NativeError) {
+        case 1010:
+            prompt::MsgBox(TextoConversion(Campo), estilo, QStringLiteral("Error en conversion de datos "));
+            errores.Clear();
+            return 0;
+        case 515:
+            prompt::MsgBox(descripcion, estilo, QStringLiteral("Error en conversion de datos - NULOS NO PERMITIDO"));
+            errores.Clear();
+            return 0;
+        case 2627:
+            prompt::MsgBox(descripcion + CRLF + CRLF
+                               + QStringLiteral("La grabacion se ha cancelado... Cambie el campo principal e intente "
+                                                "grabar nuevamente"),
+                           estilo, QStringLiteral("Clave Duplicada"));
+            errores.Clear();
+            return 0;
+        default:
+            break;
+        }
+    }
+    const int r = ReportaError(CodErr, std::nullopt, QStringLiteral("Actualizar Datos"));
+    return r == prompt::vbRetry || r == prompt::vbIgnore || r == prompt::vbAbort ? r : 0;
+}

@@ -1,0 +1,245 @@
+#include "data/ScriptTransaccional.h"
+
+#include "data/Auditoria.h"
+#include "data/DB_Dll.h"
+#include "data/ReportaError.h"
+#include "data/TextoSql.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/vb/App.h"
+#include "platform/vb/StepRunner.h"
+
+using textosql::Contiene;
+using textosql::Trim;
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+const QString CRLF = QStringLiteral("\r\n");
+
+// The runtime's error for an array that holds no entry (never dimensioned
+// or released).
+[[noreturn]] void SubindiceFuera()
+{
+    throw vb::VbError(9, QStringLiteral("El subíndice está fuera del intervalo"));
+}
+
+// The lists are walked with 16-bit counters.
+void ControlaCantidad(qsizetype entradas)
+{
+    if (entradas - 1 > 32767)
+        throw vb::err::overflow();
+}
+
+template <class Lista>
+void Dimensionada(const Lista& l)
+{
+    if (l.isEmpty())
+        SubindiceFuera();
+    ControlaCantidad(l.size());
+}
+
+QString Campos(const QVector<CampoValor>& pares)
+{
+    QStringList l;
+    for (const CampoValor& p : pares)
+        l << p.Campo;
+    return l.join(QLatin1Char(','));
+}
+
+QString Valores(const QVector<CampoValor>& pares)
+{
+    QStringList l;
+    for (const CampoValor& p : pares)
+        l << p.Valor;
+    return l.join(QLatin1Char(','));
+}
+
+// Runs a step whose failures are passed over (the end of the program is
+// never swallowed: only VbError is caught).
+template <class F>
+void Ignorando(F&& paso)
+{
+    try {
+        paso();
+    } catch (const vb::VbError&) {
+    }
+}
+
+} // namespace
+
+QVector<CampoValor>& gCamposValores()
+{
+    static QVector<CampoValor> pares;
+    return pares;
+}
+
+QStringList& gSentenciasSql()
+{
+    static QStringList sentencias;
+    return sentencias;
+}
+
+void AgregaCampoValor(const QString& Campo, const QString& Valor, const QString& Tipo, bool NuevaSentencia)
+{
+    QString copia = Valor;
+    AgregaCampoValor(Campo, copia, Tipo, NuevaSentencia);
+}
+
+void AgregaCampoValor(const QString& Campo, QString& Valor, const QString& Tipo, bool NuevaSentencia)
+{
+    QVector<CampoValor>& pares = gCamposValores();
+    if (NuevaSentencia) {
+        pares = QVector<CampoValor>(1);
+    } else {
+        Dimensionada(pares);
+        pares.append(CampoValor{});
+    }
+    Valor.remove(QLatin1Char('\''));
+    CampoValor& ultimo = pares.last();
+    ultimo.Campo = Campo;
+    if (Valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        ultimo.Valor = QStringLiteral("Null");
+    else
+        ultimo.Valor = gDB().SQLValue(Valor, Tipo).toString();
+}
+
+void ArmaSentenciaSql(QVector<CampoValor>& Pares, QStringList& Sentencias, const QString& Tabla, bool EsUpdate,
+                      const QString& Condicion, bool ConservarPares)
+{
+    QString copia = Condicion;
+    ArmaSentenciaSql(Pares, Sentencias, Tabla, EsUpdate, copia, ConservarPares);
+}
+
+void ArmaSentenciaSql(QVector<CampoValor>& Pares, QStringList& Sentencias, const QString& Tabla, bool EsUpdate,
+                      QString& Condicion, bool ConservarPares)
+{
+    Dimensionada(Pares);
+    QString sentencia;
+    if (!EsUpdate) {
+        sentencia = QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" ") + QStringLiteral("(") + Campos(Pares)
+                    + QStringLiteral(")") + QStringLiteral(" VALUES (") + Valores(Pares) + QStringLiteral(")");
+    } else {
+        if (!Contiene(Condicion, QStringLiteral("WHERE")))
+            Condicion = QStringLiteral(" WHERE ") + Condicion;
+        QStringList asignaciones;
+        for (const CampoValor& p : Pares)
+            asignaciones << p.Campo + QStringLiteral(" = ") + p.Valor;
+        sentencia = QStringLiteral("UPDATE ") + Tabla + QStringLiteral(" SET ") + asignaciones.join(QLatin1Char(','))
+                    + QStringLiteral(" ") + Condicion;
+    }
+    Dimensionada(Sentencias);
+    Sentencias.append(sentencia);
+    if (!ConservarPares)
+        Pares = QVector<CampoValor>(1);
+}
+
+void ArmaValoresInsert(QString& Texto, QVector<CampoValor>& Pares, bool VaciarPares)
+{
+    Dimensionada(Pares);
+    Texto = Texto + QStringLiteral("(") + Campos(Pares) + QStringLiteral(")") + QStringLiteral(" VALUES (") + Valores(Pares)
+            + QStringLiteral(")");
+    if (VaciarPares)
+        Pares.clear();
+}
+
+void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long& NroError, bool IgnorarDuplicado,
+                           bool IgnorarRestriccion, QString& SqlEnviado, QString& DescripcionError, bool MostrarMensaje)
+{
+    DB_Dll& db = gDB();
+    QString unidas;
+    QString texto;          // the script as EjecutaConsultaSQL left it: what AUX_ERR records
+    QString mensaje;
+    long numero = 0;
+    bool confirmada = false;
+
+    // Ends the transaction of a failed script: rolled back, recorded, shown.
+    const auto deshace = [&](bool muestra) {
+        Ignorando([&] { db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION")); });
+        // A rollback that did not go through must not leave the transaction
+        // open on the session (everything written later would be lost with
+        // it): closing the session rolls it back.
+        if (db.gCnn.errors().Count() > 0) {
+            db.gCnn.errors().Clear();
+            if (db.gCnn.State() == ado::adStateOpen)
+                db.ReintentaConectar();
+        }
+        RegistraErrorAux(texto, vb::App::EXEName(), numero, mensaje);
+        if (muestra && !Trim(mensaje).isEmpty() && MostrarMensaje)
+            prompt::MsgBox(mensaje, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+    };
+
+    vb::StepRunner run(ReportaErrorEn(QStringLiteral("GActualizarDatoScript")));
+    run([&] { HuboError = false; });
+    run([&] {
+        ControlaCantidad(Sentencias.size());
+        for (const QString& s : Sentencias)
+            if (!Trim(s).isEmpty())
+                unidas += CR + s;
+        if (unidas.isEmpty())
+            return vb::Step::Exit;
+        return vb::Step::Next;
+    });
+    if (!run.active())
+        return;
+    run([&] {
+        texto = QStringLiteral("BEGIN TRANSACTION ") + CR + CR + unidas + CR;
+        SqlEnviado = texto;
+        Ignorando([&] { db.EjecutaConsultaSQL(texto); });
+    });
+    run([&] {
+        ado::Errors& errores = gDB().gCnn.errors();
+        if (errores.Count() == 0)
+            return;
+        numero = errores.Item(0).NativeError;
+        HuboError = true;
+        mensaje.clear();
+        const auto linea = [&](const ado::Error& e) {
+            mensaje += QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
+            DescripcionError = mensaje;
+        };
+        if (errores.Count() == 1)
+            linea(errores.Item(0));
+        else
+            for (int i = 0; i <= errores.Count() - 2; ++i)
+                linea(errores.Item(i));
+        if (IgnorarDuplicado && numero == 2627) {
+            DescripcionError = errores.Item(0).Description;
+            mensaje.clear();
+        }
+        if (IgnorarRestriccion && numero == 547) {
+            DescripcionError = errores.Item(0).Description;
+            mensaje.clear();
+        }
+        errores.Clear();
+    });
+    if (HuboError) {
+        run([&] { deshace(true); });
+    } else {
+        // The commit is checked: a commit the database refused (or a
+        // connection lost on the way) is a failure, not a saved script.
+        run([&] {
+            if (db.gCnn.State() != ado::adStateOpen)
+                throw vb::VbError(vb::ErrInfo{ado::err::ObjectClosed,
+                                              QStringLiteral("Operation is not allowed when the object is closed."),
+                                              QString(), QString(), 0});
+            db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
+            ado::Errors& errores = gDB().gCnn.errors();
+            if (errores.Count() > 0) {
+                const ado::Error e = errores.Item(0);
+                errores.Clear();
+                throw vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
+            }
+            confirmada = true;
+        });
+        if (!confirmada) {
+            // Left (or passed over) after its report: the script is not saved.
+            const vb::ErrInfo e = run.lastError() ? run.lastError()->info() : vb::ErrInfo{};
+            HuboError = true;
+            numero = e.NativeError;
+            mensaje = QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
+            DescripcionError = mensaje;
+            Ignorando([&] { deshace(false); });
+        }
+    }
+    NroError = numero;
+}

@@ -1,0 +1,228 @@
+// The two error reporters, their log ZKERR.LOG and the failed-save messages.
+#include "DatosFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "data/RegistroZkErr.h"
+#include "data/ReportaError.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/vb/App.h"
+#include "platform/vb/Text1252.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+class ReportesTest : public DatosTest {
+protected:
+    void SetUp() override
+    {
+        DatosTest::SetUp();
+        temp_ = std::make_unique<testsupport::EnvScope>("TEMP", tmp_.path());
+        app_ = std::make_unique<testsupport::EnvScope>("KELO_APPDIR", programa_.path());
+        zkerr::setReloj([] { return QDateTime(QDate(2026, 12, 10), QTime(21, 5, 33)); });
+    }
+    void TearDown() override
+    {
+        zkerr::setReloj(nullptr);
+        app_.reset();
+        temp_.reset();
+        DatosTest::TearDown();
+    }
+    QByteArray logTemp() const { return testsupport::readFile(tmp_.file(QStringLiteral("ZKERR.LOG"))); }
+    QByteArray logPrograma() const { return testsupport::readFile(programa_.file(QStringLiteral("ZKERR.LOG"))); }
+    static QByteArray linea(const QString& texto) { return vb::toWindows1252(texto + CRLF); }
+
+    testsupport::ScratchDir tmp_, programa_;
+    std::unique_ptr<testsupport::EnvScope> temp_, app_;
+};
+
+struct CasoReporte {
+    const char* nombre;
+    long numero;
+    QString descripcion;
+    std::optional<int> botones;
+    QVariant rutina;
+    int respuesta;
+    QString texto;           // box text
+    int estilo;
+    QString titulo;
+    QString lineaReporta;    // ZKERR.LOG line of ReportaError
+};
+
+} // namespace
+
+TEST_F(ReportesTest, ReportaErrorMuestraElErrorYAnotaLaRespuesta)
+{
+    const QString ini = QStringLiteral("12-10-2026 21:05:33 Rutina: ");
+    const int ari = prompt::vbAbortRetryIgnore + prompt::vbCritical;
+    const QList<CasoReporte> casos = {
+        {"con rutina, Abortar", 11, QStringLiteral("Division by zero"), std::nullopt, QStringLiteral("Cfg"), prompt::vbAbort,
+         QStringLiteral("Ha ocurrido el Siguiente Error (11) Division by zero"), ari,
+         QStringLiteral("Kelo - Cfg Aviso al operador!!! - 2 "),
+         ini + QStringLiteral("- Cfg Mensaje Ha ocurrido el Siguiente Error (11) Division by zero Respondio : Abortar")},
+        {"sin rutina, Reintentar", 5, QStringLiteral("  Llamada no valida "), std::nullopt, QVariant(), prompt::vbRetry,
+         QStringLiteral("Ha ocurrido el Siguiente Error (5) Llamada no valida"), ari,
+         QStringLiteral("Kelo Aviso al operador!!! - 2 "),
+         ini + QStringLiteral(" Mensaje Ha ocurrido el Siguiente Error (5) Llamada no valida Respondio : Reintentar")},
+        {"sin descripcion, Ignorar", 9, QString(), std::nullopt, QStringLiteral("FormLoad"), prompt::vbIgnore,
+         QStringLiteral("Ha ocurrido el Siguiente Error (9) "), ari, QStringLiteral("Kelo - FormLoad Aviso al operador!!! - 2 "),
+         ini + QStringLiteral("- FormLoad Mensaje Ha ocurrido el Siguiente Error (9) Respondio : Ignorar")},
+        {"negativo, Reintentar y Cancelar", -2147467259, QStringLiteral("Fallo"), prompt::vbRetryCancel,
+         QStringLiteral("Conexion Base Remota"), prompt::vbCancel, QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) Fallo"),
+         prompt::vbRetryCancel, QStringLiteral("Kelo - Conexion Base Remota Aviso al operador!!! - 2 "),
+         ini + QStringLiteral("- Conexion Base Remota Mensaje Ha ocurrido el Siguiente Error (-2147467259) Fallo Respondio : Cancelar")},
+        {"solo Aceptar", 13, QStringLiteral("Tipos"), prompt::vbOKOnly, QStringLiteral("X"), prompt::vbOK,
+         QStringLiteral("Ha ocurrido el Siguiente Error (13) Tipos"), prompt::vbOKOnly, QStringLiteral("Kelo - X Aviso al operador!!! - 2 "),
+         ini + QStringLiteral("- X Mensaje Ha ocurrido el Siguiente Error (13) Tipos Respondio : ")},
+        {"Si y No", 13, QStringLiteral("Tipos"), prompt::vbYesNo, QStringLiteral("X"), prompt::vbYes,
+         QStringLiteral("Ha ocurrido el Siguiente Error (13) Tipos"), prompt::vbYesNo, QStringLiteral("Kelo - X Aviso al operador!!! - 2 "),
+         ini + QStringLiteral("- X Mensaje Ha ocurrido el Siguiente Error (13) Tipos Respondio : Si")},
+    };
+    QByteArray esperado;
+    for (const CasoReporte& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(c.texto, c.respuesta, c.estilo, c.titulo);
+        const vb::VbError e(c.numero, c.descripcion, QStringLiteral("Kelo"));
+        EXPECT_EQ(ReportaError(e, c.botones, c.rutina), c.respuesta);
+        esperado += linea(c.lineaReporta);
+        EXPECT_EQ(logTemp(), esperado);   // appended, one CR LF line each
+    }
+    EXPECT_TRUE(logPrograma().isEmpty());
+}
+
+TEST_F(ReportesTest, UnErrorNumeroCeroNoMuestraNiAnotaNada)
+{
+    prompt::ScriptedPrompt sp;   // no box expected
+    EXPECT_EQ(ReportaError(vb::VbError(0, QStringLiteral("nada")), QStringLiteral("Cfg")), 0);
+    EXPECT_EQ(gDB().TratamientoErrores(vb::VbError(0, QStringLiteral("nada")), std::nullopt, QStringLiteral("Cfg")), 0);
+    EXPECT_TRUE(logTemp().isEmpty());
+    EXPECT_FALSE(QFile::exists(programa_.file(QStringLiteral("ZKERR.LOG"))));
+}
+
+TEST_F(ReportesTest, SinTempElLogVaALaCarpetaAuxiliar)
+{
+    testsupport::ScratchDir aux;
+    testsupport::EnvScope tmpdir("TMPDIR", aux.path());
+    testsupport::EnvScope temp("TEMP", QStringLiteral("   "));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbAbort);
+    ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R"));
+    EXPECT_EQ(testsupport::readFile(aux.file(QStringLiteral("ZKERR.LOG"))),
+              linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (7) Memoria "
+                                   "Respondio : Abortar")));
+}
+
+TEST_F(ReportesTest, UnLogQueNoSePuedeAbrirNoCambiaLaRespuesta)
+{
+    // TEMP names a folder that does not exist.
+    testsupport::EnvScope temp("TEMP", tmp_.file(QStringLiteral("no/existe")));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbRetry);
+    EXPECT_EQ(ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R")), prompt::vbRetry);
+    DB_Dll& db = gDB();
+    db.gLogErr = tmp_.file(QStringLiteral("no/existe/log.txt"));
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbIgnore);
+    EXPECT_EQ(db.TratamientoErrores(vb::VbError(7, QStringLiteral("Memoria"))), prompt::vbIgnore);
+}
+
+TEST_F(ReportesTest, TratamientoErroresEscribeEnLaCarpetaDelProgramaConAcentos)
+{
+    DB_Dll& db = gDB();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (3219) Operacion no permitida"), prompt::vbYes,
+                    prompt::vbYesNo, QStringLiteral("ADODB - CierraRecordset Aviso al operador!!! - 5 "));
+    EXPECT_EQ(db.TratamientoErrores(vb::VbError(3219, QStringLiteral("Operacion no permitida"), QStringLiteral("ADODB")),
+                                    prompt::vbYesNo, QStringLiteral("CierraRecordset")),
+              prompt::vbYes);
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (5) X"), prompt::vbAbort,
+                    prompt::vbAbortRetryIgnore + prompt::vbCritical, QStringLiteral(" Aviso al operador!!! - 5 "));
+    EXPECT_EQ(db.TratamientoErrores(vb::VbError(5, QStringLiteral("X"))), prompt::vbAbort);
+
+    const QByteArray esperado =
+        QByteArray("12-10-2026 21:05:33 Rutina: - CierraRecordset Mensaje Ha ocurrido el Siguiente Error (3219) Operacion "
+                   "no permitida Respondi\xF3 : S\xED\r\n")
+        + QByteArray("12-10-2026 21:05:33 Rutina:  Mensaje Ha ocurrido el Siguiente Error (5) X Respondi\xF3 : Abortar\r\n");
+    EXPECT_EQ(vb::fromWindows1252(logPrograma()), vb::fromWindows1252(esperado));
+    EXPECT_EQ(logPrograma(), esperado);
+    EXPECT_TRUE(logTemp().isEmpty());
+
+    // gLogErr, when set, is the whole path, whatever its folder and name.
+    testsupport::ScratchDir otra;
+    db.setArchivoErrores(otra.file(QStringLiteral("errores.txt")));
+    EXPECT_EQ(db.ArchivoErrores().toString(), otra.file(QStringLiteral("errores.txt")));
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (5) X"), prompt::vbIgnore);
+    db.TratamientoErrores(vb::VbError(5, QStringLiteral("X")), std::nullopt, QStringLiteral("R"));
+    EXPECT_EQ(testsupport::readFile(otra.file(QStringLiteral("errores.txt"))),
+              QByteArray("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) X Respondi\xF3 : Ignorar\r\n"));
+    EXPECT_EQ(logPrograma(), esperado);
+}
+
+TEST_F(ReportesTest, ElLogExistenteSeEncuentraSinMirarMayusculas)
+{
+    testsupport::writeFile(tmp_.file(QStringLiteral("zkerr.log")), QByteArray("previo\r\n"));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) M"), prompt::vbAbort);
+    ReportaError(vb::VbError(7, QStringLiteral("M")));
+    EXPECT_EQ(testsupport::readFile(tmp_.file(QStringLiteral("zkerr.log"))),
+              QByteArray("previo\r\n12-10-2026 21:05:33 Rutina:  Mensaje Ha ocurrido el Siguiente Error (7) M Respondio : "
+                         "Abortar\r\n"));
+}
+
+TEST_F(ReportesTest, MensajeErrorGrabacionExplicaLosErroresDeGrabacion)
+{
+    creaKelo();
+    DB_Dll& db = abreKelo();
+    const int critico = prompt::vbCritical + prompt::vbOKOnly;
+    const QString conversion = QStringLiteral("Verifique las siguientes opciones: ") + CRLF + CRLF
+                               + QStringLiteral("1) Ha ingresado letras donde debe ingresar numeros") + CRLF + CRLF
+                               + QStringLiteral("2) Debe ingresar una fecha y el formato es incorrecto") + CRLF + CRLF
+                               + QStringLiteral("En el campo: Precio");
+    prompt::ScriptedPrompt sp;
+
+    // The layer's conversion error.
+    sp.expectMsgBox(conversion, prompt::vbOK, critico, QStringLiteral("Error en conversion de datos"));
+    EXPECT_EQ(MensajeErrorGrabacion(vb::VbError(3421, QStringLiteral("conv")), QStringLiteral("Precio")), 0);
+
+    // The provider's conversion error (native 1010): title with a trailing blank.
+    db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::CommandError, QStringLiteral("conv"), QString(), QString(), 1010});
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE CORTA SET C = 'x'"));
+    sp.expectMsgBox(conversion, prompt::vbOK, critico, QStringLiteral("Error en conversion de datos "));
+    EXPECT_EQ(MensajeErrorGrabacion(vb::VbError(ado::err::CommandError, QStringLiteral("conv")), QStringLiteral("Precio")), 0);
+    EXPECT_EQ(db.gCnn.errors().Count(), 0);
+
+    // NULL not allowed (515), from the engine itself.
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO) VALUES (NULL)"));
+    ASSERT_EQ(db.gCnn.errors().Count(), 1);
+    const ado::Error nulo = db.gCnn.errors().Item(0);
+    ASSERT_EQ(nulo.NativeError, 515);
+    sp.expectMsgBox(QStringLiteral("Descripcion del Error: 515 - ") + nulo.Description, prompt::vbOK, critico,
+                    QStringLiteral("Error en conversion de datos - NULOS NO PERMITIDO"));
+    EXPECT_EQ(MensajeErrorGrabacion(vb::VbError(nulo.Number, nulo.Description), QStringLiteral("CODIGO")), 0);
+    EXPECT_EQ(db.gCnn.errors().Count(), 0);
+
+    // Duplicate key: shown once, the collection cleared.
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO) VALUES ('12')"));
+    const ado::Error duplicado = db.gCnn.errors().Item(0);
+    ASSERT_EQ(duplicado.NativeError, 2627);
+    sp.expectMsgBox(QStringLiteral("Descripcion del Error: 2627 - ") + duplicado.Description + CRLF + CRLF
+                        + QStringLiteral("La grabacion se ha cancelado... Cambie el campo principal e intente grabar nuevamente"),
+                    prompt::vbOK, critico, QStringLiteral("Clave Duplicada"));
+    EXPECT_EQ(MensajeErrorGrabacion(vb::VbError(duplicado.Number, duplicado.Description), QStringLiteral("CODIGO")), 0);
+    EXPECT_EQ(db.gCnn.errors().Count(), 0);
+    EXPECT_TRUE(sp.verify());
+
+    // Anything else: the generic report as "Actualizar Datos"; its answer 3, 4 or 5 comes back, others give 0.
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO NOEXISTE VALUES (1)"));
+    const vb::VbError otro(vb::ErrInfo{ado::err::NoSuchTable, QStringLiteral("Invalid object name 'NOEXISTE'."),
+                                       QStringLiteral("Microsoft OLE DB Provider for SQL Server"), QString(), 208});
+    const QString texto = QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) Invalid object name 'NOEXISTE'.");
+    const QString titulo = QStringLiteral("Microsoft OLE DB Provider for SQL Server - Actualizar Datos Aviso al operador!!! - 2 ");
+    for (int respuesta : {int(prompt::vbAbort), int(prompt::vbRetry), int(prompt::vbIgnore)}) {
+        sp.expectMsgBox(texto, respuesta, prompt::vbAbortRetryIgnore + prompt::vbCritical, titulo);
+        EXPECT_EQ(MensajeErrorGrabacion(otro, QStringLiteral("X")), respuesta);
+    }
+    EXPECT_EQ(db.gCnn.errors().Count(), 1);   // left to the caller
+}
