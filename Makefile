@@ -36,5 +36,16 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
+# The program's folder for `make run`: INI files, CONSULTAS.ZKD and ZKERR.LOG
+# go there, the demo databases under its data/ (KELO_APPDIR, KELO_DATADIR).
+RUN_APPDIR ?= $(BUILD)/app-data
+RUN_ARGS ?= @Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;
+
+run: build
+	@mkdir -p "$(RUN_APPDIR)/data"
+	@[ -f "$(RUN_APPDIR)/data/demo/DEMO.db" ] || $(BUILD)/db/sqlite/kelo-demo "$(RUN_APPDIR)/data"
+	KELO_APPDIR="$(abspath $(RUN_APPDIR))" KELO_DATADIR="$(abspath $(RUN_APPDIR))/data" \
+	  $(BUILD)/src/app/fichastock '$(RUN_ARGS)'
+
 clean:
 	rm -rf $(BUILD)

@@ -274,6 +274,7 @@ CREATE TABLE V_MA_PRECIOS (
     Idunidad VARCHAR(4) COLLATE KELOCI CONSTRAINT len_Idunidad CHECK (length(Idunidad) <= 4),
     CUENTA VARCHAR(15) COLLATE KELOCI CONSTRAINT len_CUENTA CHECK (length(CUENTA) <= 15),
     CodigoArtProveedor VARCHAR(25) COLLATE KELOCI CONSTRAINT len_CodigoArtProveedor CHECK (length(CodigoArtProveedor) <= 25),
+    IDARTICULOPROVEEDOR VARCHAR(25) COLLATE KELOCI CONSTRAINT len_IDARTICULOPROVEEDOR CHECK (length(IDARTICULOPROVEEDOR) <= 25),
     PRIMARY KEY (IDARTICULO, IDLISTA, TIPOLISTA)
 );
 
@@ -533,6 +534,28 @@ CREATE VIEW SS_V_TA_DEPOSITO AS SELECT * FROM V_TA_DEPOSITO;
 CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS;
 
 CREATE VIEW SS_V_TA_CAJAS AS SELECT * FROM V_TA_CAJAS;
+
+-- The article view the lookups read.
+CREATE VIEW VT_MA_ARTICULOS AS SELECT * FROM V_MA_ARTICULOS;
+
+-- Clients and suppliers as the lookups list them.
+CREATE VIEW VT_CLIENTES AS
+    SELECT Codigo AS CODIGO, Descripcion AS RAZON_SOCIAL, NULL AS CONTACTO, Cuit AS CUIT, Domicilio AS DOMICILIO,
+           Localidad AS LOCALIDAD, Telefono AS TELEFONO, Email AS EMAIL, Suspendido AS Dada_De_Baja,
+           NULL AS IDVENDEDOR
+    FROM MA_CUENTAS WHERE Tipo = 'C';
+CREATE VIEW VT_PROVEEDORES AS
+    SELECT Codigo AS CODIGO, Descripcion AS RAZON_SOCIAL, NULL AS CONTACTO, Cuit AS CUIT, Domicilio AS DOMICILIO,
+           Localidad AS LOCALIDAD, Telefono AS TELEFONO, Email AS EMAIL, Suspendido AS Dada_De_Baja
+    FROM MA_CUENTAS WHERE Tipo = 'P';
+
+-- Reports of missing articles written from the lookup list (F12).
+CREATE TABLE V_MV_FALTANTES (
+    FechaHora DATETIME,
+    IdArticulo VARCHAR(25) COLLATE KELOCI CONSTRAINT len_IdArticulo CHECK (length(IdArticulo) <= 25),
+    Descripcion VARCHAR(100) COLLATE KELOCI CONSTRAINT len_Descripcion CHECK (length(Descripcion) <= 100),
+    Usuario VARCHAR(50) COLLATE KELOCI CONSTRAINT len_Usuario CHECK (length(Usuario) <= 50)
+);
 
 -- Schema version of this database, one row per kind of script applied.
 CREATE TABLE SCHEMA_VERSION (

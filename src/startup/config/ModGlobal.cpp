@@ -4,6 +4,7 @@
 
 #include "data/DB_Dll.h"
 #include "platform/vb/App.h"
+#include "startup/config/Formatos.h"
 #include "startup/config/Servicios.h"
 
 namespace {
@@ -38,6 +39,8 @@ void ConectaEntornoDatos()
     e.usuarioLogeado = [] { return gGlobal().gUsuarioLogeado; };
     e.claveUsuario = [] { return gGlobal().gClaveUsuario; };
     e.ssConfidencialidad = [] { return gGlobal().gSSConfidencialidad; };
+    e.parametroAdicional = [] { return gGlobal().gParametroAdicional; };
+    e.fechaServidor = [] { return FechaServidor(); };
 }
 
 QString ModGlobal::RutaAbsoluta(const QString& Ruta)

@@ -1,0 +1,499 @@
+#include "grid/FlexGrid.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "platform/vb/VbError.h"
+
+namespace {
+// The grid's error for a row, column or cell it does not have.
+vb::VbError fueraDeRango()
+{
+    return vb::VbError(381, QStringLiteral("Subíndice de matriz de propiedades no válido"));
+}
+} // namespace
+
+// ---- model -------------------------------------------------------------------
+
+FlexGridModel::FlexGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    celdas_.resize(2);
+    for (auto& f : celdas_)
+        f.resize(columnas_);
+}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : qMax(0, filas() - filasFijas_);
+}
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnas_;
+}
+
+static QVariant alineacionQt(int a)
+{
+    switch (a) {
+    case 4:
+        return int(Qt::AlignCenter);
+    case 7:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case 1:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const Celda& c = celda(index.row() + filasFijas_, index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.texto;
+    case Qt::BackgroundRole:
+        if (c.fondo.isValid())
+            return c.fondo;
+        if (index.column() < columnasFijas_)
+            return fondoFijo;
+        return QVariant();
+    case Qt::FontRole:
+        if (c.negrita) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return alineacionQt(c.alineacion);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || filasFijas_ < 1 || section < 0 || section >= columnas_ || filas() < 1)
+        return QVariant();
+    const Celda& c = celda(0, section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.texto;
+    case Qt::BackgroundRole:
+        return c.fondo.isValid() ? c.fondo : fondoFijo;
+    case Qt::ForegroundRole:
+        return textoFijo;
+    case Qt::FontRole: {
+        QFont f;
+        f.setBold(c.negrita);
+        return f;
+    }
+    case Qt::TextAlignmentRole:
+        return alineacionQt(c.alineacion);
+    default:
+        return QVariant();
+    }
+}
+
+void FlexGridModel::setFilas(int n)
+{
+    n = qMax(0, n);
+    beginResetModel();
+    const int antes = filas();
+    celdas_.resize(n);
+    for (int r = antes; r < n; ++r)
+        celdas_[r].resize(columnas_);
+    endResetModel();
+}
+
+void FlexGridModel::setColumnas(int n)
+{
+    n = qMax(0, n);
+    beginResetModel();
+    columnas_ = n;
+    for (auto& f : celdas_)
+        f.resize(n);
+    endResetModel();
+}
+
+void FlexGridModel::setFilasFijas(int n)
+{
+    beginResetModel();
+    filasFijas_ = qBound(0, n, 1);
+    endResetModel();
+}
+
+void FlexGridModel::setColumnasFijas(int n)
+{
+    beginResetModel();
+    columnasFijas_ = qMax(0, n);
+    endResetModel();
+}
+
+void FlexGridModel::cargar(const QVector<QStringList>& filas)
+{
+    beginResetModel();
+    celdas_.clear();
+    celdas_.resize(filas.size());
+    for (int r = 0; r < filas.size(); ++r) {
+        celdas_[r].resize(columnas_);
+        for (int c = 0; c < columnas_ && c < filas[r].size(); ++c)
+            celdas_[r][c].texto = filas[r][c];
+    }
+    endResetModel();
+}
+
+void FlexGridModel::limpiar()
+{
+    beginResetModel();
+    for (auto& f : celdas_)
+        for (auto& c : f)
+            c = Celda{};
+    endResetModel();
+}
+
+FlexGridModel::Celda& FlexGridModel::celda(int fila, int columna)
+{
+    if (fila < 0 || fila >= filas() || columna < 0 || columna >= columnas_)
+        throw fueraDeRango();
+    return celdas_[fila][columna];
+}
+
+const FlexGridModel::Celda& FlexGridModel::celda(int fila, int columna) const
+{
+    if (fila < 0 || fila >= filas() || columna < 0 || columna >= columnas_)
+        throw fueraDeRango();
+    return celdas_[fila][columna];
+}
+
+void FlexGridModel::cambiada(int fila, int columna)
+{
+    if (fila < filasFijas_) {
+        emit headerDataChanged(Qt::Horizontal, columna, columna);
+        return;
+    }
+    const QModelIndex i = index(fila - filasFijas_, columna);
+    emit dataChanged(i, i);
+}
+
+// ---- view --------------------------------------------------------------------
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), modelo_(new FlexGridModel(this))
+{
+    setModel(modelo_);
+    // The style engine leaves the grid as its owner dresses it.
+    setProperty("TypeName", QStringLiteral("MSHFlexGrid"));
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    anchos_.resize(modelo_->columnas());
+    anchos_.fill(-1);
+}
+
+void FlexGrid::setRows(int n)
+{
+    modelo_->setFilas(n);
+    fila_ = qBound(0, fila_, qMax(0, n - 1));
+    sincronizaVista();
+}
+
+void FlexGrid::setCols(int n)
+{
+    modelo_->setColumnas(n);
+    const int antes = int(anchos_.size());
+    anchos_.resize(modelo_->columnas());
+    for (int c = antes; c < anchos_.size(); ++c)
+        anchos_[c] = -1;
+    for (int c = 0; c < anchos_.size(); ++c)
+        aplicaAncho(c);
+    columna_ = qBound(0, columna_, qMax(0, n - 1));
+    sincronizaVista();
+}
+
+void FlexGrid::setFixedRows(int n)
+{
+    modelo_->setFilasFijas(n);
+    horizontalHeader()->setVisible(n >= 1);
+    for (int c = 0; c < anchos_.size(); ++c)
+        aplicaAncho(c);
+}
+
+void FlexGrid::setFixedCols(int n)
+{
+    modelo_->setColumnasFijas(n);
+    for (int c = 0; c < anchos_.size(); ++c)
+        aplicaAncho(c);
+}
+
+QString FlexGrid::TextMatrix(int fila, int columna) const
+{
+    return modelo_->celda(fila, columna).texto;
+}
+
+void FlexGrid::setTextMatrix(int fila, int columna, const QString& texto)
+{
+    modelo_->celda(fila, columna).texto = texto;
+    modelo_->cambiada(fila, columna);
+}
+
+QString FlexGrid::TextArray(int indice) const
+{
+    const int cols = Cols();
+    if (cols <= 0)
+        throw fueraDeRango();
+    return TextMatrix(indice / cols, indice % cols);
+}
+
+void FlexGrid::Enlaza(const QStringList& titulos, const QVector<QStringList>& filas)
+{
+    QVector<QStringList> todas;
+    todas.reserve(filas.size() + 1);
+    todas << titulos;
+    todas += filas;
+    const int cols = int(titulos.size());
+    if (cols != Cols()) {
+        modelo_->setColumnas(cols);
+        anchos_.resize(cols);
+    }
+    modelo_->setFilasFijas(1);
+    horizontalHeader()->setVisible(true);
+    modelo_->cargar(todas);
+    for (int c = 0; c < anchos_.size(); ++c)
+        aplicaAncho(c);
+    fila_ = qMin(fila_, Rows() - 1);
+    columna_ = qMin(columna_, Cols() - 1);
+}
+
+void FlexGrid::setRow(int fila)
+{
+    if (fila < 0 || fila >= Rows())
+        throw fueraDeRango();
+    fila_ = fila;
+    sincronizaVista();
+}
+
+void FlexGrid::setCol(int columna)
+{
+    if (columna < 0 || columna >= Cols())
+        throw fueraDeRango();
+    columna_ = columna;
+    sincronizaVista();
+}
+
+void FlexGrid::sincronizaVista()
+{
+    const int r = fila_ - FixedRows();
+    if (r < 0 || r >= modelo_->rowCount() || columna_ >= modelo_->columnCount())
+        return;
+    moviendo_ = true;
+    setCurrentIndex(modelo_->index(r, columna_));
+    moviendo_ = false;
+}
+
+QColor FlexGrid::CellBackColor() const
+{
+    return modelo_->celda(fila_, columna_).fondo;
+}
+
+void FlexGrid::setCellBackColor(const QColor& color)
+{
+    modelo_->celda(fila_, columna_).fondo = color;
+    modelo_->cambiada(fila_, columna_);
+}
+
+bool FlexGrid::CellFontBold() const
+{
+    return modelo_->celda(fila_, columna_).negrita;
+}
+
+void FlexGrid::setCellFontBold(bool negrita)
+{
+    modelo_->celda(fila_, columna_).negrita = negrita;
+    modelo_->cambiada(fila_, columna_);
+}
+
+int FlexGrid::CellAlignment() const
+{
+    return modelo_->celda(fila_, columna_).alineacion;
+}
+
+void FlexGrid::setCellAlignment(int alineacion)
+{
+    modelo_->celda(fila_, columna_).alineacion = alineacion;
+    modelo_->cambiada(fila_, columna_);
+}
+
+int FlexGrid::ColWidth(int columna) const
+{
+    if (columna < 0 || columna >= anchos_.size())
+        throw fueraDeRango();
+    return anchos_[columna];
+}
+
+void FlexGrid::setColWidth(int columna, int twips)
+{
+    if (columna < 0 || columna >= anchos_.size())
+        throw fueraDeRango();
+    anchos_[columna] = twips;
+    aplicaAncho(columna);
+}
+
+void FlexGrid::aplicaAncho(int columna)
+{
+    const int tw = anchos_[columna];
+    if (tw == 0) {
+        setColumnHidden(columna, true);
+        return;
+    }
+    setColumnHidden(columna, false);
+    setColumnWidth(columna, tw < 0 ? 64 : qMax(1, (tw + 7) / 15));
+}
+
+int FlexGrid::AnchoTexto(const QString& texto) const
+{
+    return QFontMetrics(font()).horizontalAdvance(texto) * 15;
+}
+
+void FlexGrid::setColores(const QColor& fondo, const QColor& fondoFijo, const QColor& lineas, const QColor& seleccion)
+{
+    modelo_->fondoFijo = fondoFijo;
+    modelo_->fondoFilas = fondo;
+    // Palette rather than a style sheet, so that the title cells keep their own colours.
+    QPalette p = palette();
+    p.setColor(QPalette::Base, fondo);
+    p.setColor(QPalette::Highlight, seleccion);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Button, fondoFijo);
+    setPalette(p);
+    horizontalHeader()->setPalette(p);
+    setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(lineas.name()));
+}
+
+int FlexGrid::CodigoTecla(int k)
+{
+    switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        break;
+    }
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
+        return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 112 + (k - Qt::Key_F1);
+    return 0;
+}
+
+int FlexGrid::Mayusculas(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* e)
+{
+    int codigo = CodigoTecla(e->key());
+    int shift = Mayusculas(e->modifiers());
+    const int original = codigo;
+    emit KeyDown(codigo, shift);
+    if (original != 0 && codigo == 0) {
+        e->accept();
+        return;
+    }
+    if (!e->text().isEmpty() && e->text().at(0).unicode() >= 32) {
+        int ascii = e->text().at(0).unicode();
+        emit KeyPress(ascii);
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void FlexGrid::keyReleaseEvent(QKeyEvent* e)
+{
+    int codigo = CodigoTecla(e->key());
+    int shift = Mayusculas(e->modifiers());
+    emit KeyUp(codigo, shift);
+    QTableView::keyReleaseEvent(e);
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent* e)
+{
+    int boton = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
+    int shift = Mayusculas(e->modifiers());
+    float x = float(e->position().x() * 15);
+    float y = float(e->position().y() * 15);
+    emit MouseDown(boton, shift, x, y);
+    QTableView::mousePressEvent(e);
+}
+
+void FlexGrid::mouseReleaseEvent(QMouseEvent* e)
+{
+    QTableView::mouseReleaseEvent(e);
+    emit Click();
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    emit DblClick();
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* e)
+{
+    QTableView::focusInEvent(e);
+    emit GotFocus();
+}
+
+void FlexGrid::focusOutEvent(QFocusEvent* e)
+{
+    QTableView::focusOutEvent(e);
+    emit LostFocus();
+}
+
+void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (moviendo_ || !current.isValid())
+        return;
+    emit LeaveCell();
+    fila_ = current.row() + FixedRows();
+    columna_ = current.column();
+    emit EnterCell();
+    emit RowColChange();
+}

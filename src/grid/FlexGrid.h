@@ -1,0 +1,149 @@
+// The flexible grid the suite's forms used (rows and columns of texts with
+// a fixed title row and fixed left columns, per-cell colours, a current
+// cell), as a QTableView over a model that holds the cells of what is shown.
+//
+// Rows and columns are numbered as the suite numbered them: row 0 is the
+// title row when FixedRows is 1 (it is drawn as the view's column header),
+// the rows below it are the model's rows; column 0 is a fixed column when
+// FixedCols is 1 (drawn in the fixed colour). Widths are in twips (15 to a
+// pixel); -1 is the default width, 0 hides the column. Cell formatting
+// (CellBackColor, CellFontBold, CellAlignment) applies to the current cell
+// (Row, Col). Colours are QColor; an invalid colour is "none".
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTableView>
+#include <QVector>
+
+class FlexGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Celda {
+        QString texto;
+        QColor fondo;
+        bool negrita = false;
+        int alineacion = -1;   // -1 general; 4 centre; 7 right (the grid's codes)
+    };
+
+    explicit FlexGridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    int filas() const { return int(celdas_.size()); }
+    int columnas() const { return columnas_; }
+    int filasFijas() const { return filasFijas_; }
+    int columnasFijas() const { return columnasFijas_; }
+    void setFilas(int n);
+    void setColumnas(int n);
+    void setFilasFijas(int n);
+    void setColumnasFijas(int n);
+    // Replaces every cell at once (rows of texts, title row first).
+    void cargar(const QVector<QStringList>& filas);
+    void limpiar();   // every text emptied, formats reset
+
+    Celda& celda(int fila, int columna);
+    const Celda& celda(int fila, int columna) const;
+    void cambiada(int fila, int columna);
+
+    QColor fondoFijo = QColor(230, 230, 230);
+    QColor fondoFilas = QColor(250, 250, 250);
+    QColor textoFijo = Qt::black;
+
+private:
+    QVector<QVector<Celda>> celdas_;
+    int columnas_ = 2;
+    int filasFijas_ = 1;
+    int columnasFijas_ = 1;
+};
+
+class FlexGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget* parent = nullptr);
+
+    FlexGridModel* modelo() const { return modelo_; }
+
+    int Rows() const { return modelo_->filas(); }
+    void setRows(int n);
+    int Cols() const { return modelo_->columnas(); }
+    void setCols(int n);
+    int FixedRows() const { return modelo_->filasFijas(); }
+    void setFixedRows(int n);
+    int FixedCols() const { return modelo_->columnasFijas(); }
+    void setFixedCols(int n);
+
+    QString TextMatrix(int fila, int columna) const;
+    void setTextMatrix(int fila, int columna, const QString& texto);
+    // Cells numbered row by row (row * Cols + column).
+    QString TextArray(int indice) const;
+    void Clear() { modelo_->limpiar(); }
+    // Fills the grid from a data source: titles then rows.
+    void Enlaza(const QStringList& titulos, const QVector<QStringList>& filas);
+
+    int Row() const { return fila_; }
+    void setRow(int fila);
+    int Col() const { return columna_; }
+    void setCol(int columna);
+
+    QColor CellBackColor() const;
+    void setCellBackColor(const QColor& color);
+    bool CellFontBold() const;
+    void setCellFontBold(bool negrita);
+    int CellAlignment() const;
+    void setCellAlignment(int alineacion);
+
+    int ColWidth(int columna) const;        // twips; -1 default
+    void setColWidth(int columna, int twips);
+    // Twips of a text in the grid's font.
+    int AnchoTexto(const QString& texto) const;
+
+    bool Redraw() const { return updatesEnabled(); }
+    void setRedraw(bool on) { setUpdatesEnabled(on); }
+
+    // Colours of the look.
+    void setColores(const QColor& fondo, const QColor& fondoFijo, const QColor& lineas, const QColor& seleccion);
+
+signals:
+    void Click();
+    void DblClick();
+    void GotFocus();
+    void LostFocus();
+    void EnterCell();
+    void LeaveCell();
+    void RowColChange();
+    // Key codes as the suite numbered them (13 Enter, 33/34 page keys,
+    // 37-40 arrows ...); a handler that sets KeyCode to 0 cancels the key.
+    void KeyDown(int& KeyCode, int& Shift);
+    void KeyUp(int& KeyCode, int& Shift);
+    void KeyPress(int& KeyAscii);
+    void MouseDown(int& Button, int& Shift, float& X, float& Y);
+
+public:
+    // The suite's key code of a Qt key (0 when it has none).
+    static int CodigoTecla(int qtKey);
+    static int Mayusculas(Qt::KeyboardModifiers m);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void aplicaAncho(int columna);
+    void sincronizaVista();
+
+    FlexGridModel* modelo_;
+    QVector<int> anchos_;
+    int fila_ = 0;
+    int columna_ = 0;
+    bool moviendo_ = false;
+};

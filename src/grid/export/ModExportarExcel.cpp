@@ -1,0 +1,658 @@
+#include "grid/export/ModExportarExcel.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryFile>
+#include <QTreeView>
+
+#include "data/DB_Dll.h"
+#include "data/TextoSql.h"
+#include "grid/FlexGrid.h"
+#include "grid/export/LibroExcel.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "startup/config/BarraEstado.h"
+#include "startup/config/Formatos.h"
+#include "startup/config/PictureBox.h"
+#include "ui/ControlProperties.h"
+#include "ui/Dll_Display.h"
+
+namespace {
+
+QString gUltimoArchivo;
+
+// Colours of the spreadsheet's default palette the exporters use.
+constexpr qint32 kIndice5Azul = 0xFF0000;     // ColorIndex 5
+constexpr qint32 kIndice15Gris = 0xC0C0C0;    // ColorIndex 15
+constexpr qint32 kRojo = 255;
+constexpr qint32 kBlanco = 0xFFFFFF;
+
+// Runs a statement of a routine that goes on after any failure.
+template <typename F>
+void sigue(F&& paso)
+{
+    try {
+        paso();
+    } catch (const prompt::ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+void dejaPasarMensajes()
+{
+    QCoreApplication::processEvents();
+}
+
+// The notice window and the picture box are redrawn a few times a second
+// rather than for every cell: a long export spends its time on the cells,
+// and the cancel button is still seen within a tenth of a second.
+class Ritmo {
+public:
+    bool toca()
+    {
+        if (!reloj_.isValid() || reloj_.elapsed() >= 100) {
+            reloj_.start();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer reloj_;
+};
+
+QString archivoTemporal()
+{
+    QTemporaryFile t(QDir(gSistema().CarpetaAuxiliar()).filePath(QStringLiteral("Libro_XXXXXX.xlsx")));
+    t.setAutoRemove(false);
+    if (t.open()) {
+        const QString nombre = t.fileName();
+        t.close();
+        return nombre;
+    }
+    return QDir(gSistema().CarpetaAuxiliar()).filePath(QStringLiteral("Libro.xlsx"));
+}
+
+// Closes the workbook of the export; shows it, or saves it under nombre.
+void terminaLibro(bool mostrar, const QString& nombre)
+{
+    EstadoExportarExcel& m = gModExportarExcel();
+    if (!m.gExcel)
+        return;
+    std::unique_ptr<LibroExcel> libro = std::move(m.gExcel);
+    const QString ruta = libro->ruta();
+    if (!libro->cierra()) {
+        QFile::remove(ruta);
+        gUltimoArchivo.clear();
+        return;
+    }
+    QString final = ruta;
+    if (!nombre.isEmpty()) {
+        // The named file is replaced only now that there is a workbook to put in its place.
+        QFile::remove(nombre);
+        if (QFile::rename(ruta, nombre))
+            final = nombre;
+    }
+    gUltimoArchivo = final;
+    if (mostrar)
+        gSistema().Ejecuta(nullptr, QStringLiteral("open"), final);
+}
+
+// ClsUtiles.TextoAMoneda with a quick answer for texts that begin with a
+// letter, which hold no amount.
+double montoDeTexto(const QString& t)
+{
+    for (const QChar c : t) {
+        if (c == QLatin1Char(' '))
+            continue;
+        if (c.isLetter())
+            return 0;
+        break;
+    }
+    try {
+        return gUtiles().TextoAMoneda(t).toDouble();
+    } catch (const vb::VbError&) {
+        return 0;
+    }
+}
+
+QString textoDe(const QVariant& v)
+{
+    return textosql::TextoDe(v);
+}
+
+LibroExcel::Estilo estiloTitulo()
+{
+    LibroExcel::Estilo e;
+    e.colorFuente = kRojo;
+    e.tamano = 16;
+    e.negrita = true;
+    return e;
+}
+
+// What a grid-like view shows, read the way the flexible grid is read.
+struct LecturaGrilla {
+    int filas = 0;
+    int columnas = 0;
+    std::function<int(int)> ancho;
+    std::function<QString(int, int)> texto;
+};
+
+LecturaGrilla leeGrilla(QTableView* g)
+{
+    LecturaGrilla r;
+    if (auto* f = qobject_cast<FlexGrid*>(g)) {
+        r.filas = f->Rows();
+        r.columnas = f->Cols();
+        r.ancho = [f](int c) { return f->ColWidth(c); };
+        r.texto = [f](int fila, int c) { return f->TextMatrix(fila, c); };
+        return r;
+    }
+    QAbstractItemModel* m = g->model();
+    if (!m)
+        return r;
+    const bool conTitulos = !g->horizontalHeader()->isHidden();
+    r.filas = m->rowCount() + (conTitulos ? 1 : 0);
+    r.columnas = m->columnCount();
+    r.ancho = [g](int c) { return g->isColumnHidden(c) ? 0 : g->columnWidth(c) * 15; };
+    r.texto = [m, conTitulos](int fila, int c) {
+        if (conTitulos && fila == 0)
+            return m->headerData(c, Qt::Horizontal).toString();
+        return m->index(fila - (conTitulos ? 1 : 0), c).data().toString();
+    };
+    return r;
+}
+
+QHeaderView* cabecera(QAbstractItemView* v)
+{
+    if (auto* t = qobject_cast<QTreeView*>(v))
+        return t->header();
+    if (auto* t = qobject_cast<QTableView*>(v))
+        return t->horizontalHeader();
+    return nullptr;
+}
+
+} // namespace
+
+EstadoExportarExcel& gModExportarExcel()
+{
+    static EstadoExportarExcel estado;
+    return estado;
+}
+
+namespace exportexcel {
+QString ultimoArchivo() { return gUltimoArchivo; }
+void reset()
+{
+    EstadoExportarExcel& m = gModExportarExcel();
+    if (m.gExcel) {
+        const QString ruta = m.gExcel->ruta();
+        m.gExcel.reset();
+        QFile::remove(ruta);
+    }
+    m.gTituloExcel.clear();
+    m.gSubtituloExcel.clear();
+    m.gFilaExcel = 0;
+    gUltimoArchivo.clear();
+}
+} // namespace exportexcel
+
+void AbrirLibroExcel(int& Hojas)
+{
+    if (Hojas == 0)
+        Hojas = 2;
+    EstadoExportarExcel& m = gModExportarExcel();
+    if (m.gExcel) {
+        const QString anterior = m.gExcel->ruta();
+        m.gExcel.reset();
+        QFile::remove(anterior);
+    }
+    m.gExcel = std::make_unique<LibroExcel>(archivoTemporal(), Hojas);
+    if (!m.gExcel->valido()) {
+        m.gExcel.reset();
+        throw vb::VbError(429, QStringLiteral("El componente ActiveX no puede crear el objeto"));
+    }
+}
+
+int EncabezadoExcel(int NumColumnas, const QStringList& Titulos, const QVector<long>& Anchos)
+{
+    EstadoExportarExcel& m = gModExportarExcel();
+    LibroExcel* x = m.gExcel.get();
+    if (!x)
+        throw vb::VbError(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+    const int n = NumColumnas - 1;
+    int fila = 1;
+    lxw_format* ft = x->formato(estiloTitulo());
+    if (!m.gTituloExcel.isEmpty()) {
+        if (n != 2)
+            x->texto(fila, 2, m.gTituloExcel, ft);
+        QString fecha;
+        sigue([&] {
+            // The server's date when there is a server to ask.
+            fecha = (gDB().gOpenFlag ? FechaServidor() : QDateTime::currentDateTime()).toString(QStringLiteral("dd/MM"));
+        });
+        if (n >= 1)
+            x->texto(fila, n, fecha, ft);
+        ++fila;
+    }
+    if (!m.gSubtituloExcel.isEmpty()) {
+        x->texto(fila, 1, m.gSubtituloExcel, ft);
+        ++fila;
+    }
+    LibroExcel::Estilo eh;
+    eh.bordes = true;
+    eh.relleno = kIndice5Azul;
+    eh.colorFuente = kBlanco;
+    eh.negrita = true;
+    lxw_format* fh = x->formato(eh);
+    for (int k = 1; k <= n; ++k)
+        x->texto(fila, k, Titulos.value(k), fh);
+    for (int k = 1; k <= n; ++k)
+        x->anchoColumna(k, double(Anchos.value(k)) / 90.0);
+    m.gFilaExcel = fila;
+    return 0;
+}
+
+double AnchoColumnaExcel(long Ancho)
+{
+    const double x = double(Ancho) / 20.0 / 7.0;
+    if (x < 3)
+        return 3;
+    if (x > 80)
+        return 80;
+    return x;
+}
+
+long ColorExcel(long ValorColor)
+{
+    return ValorColor & 0xFFFFFF;
+}
+
+QString LetraColumnaExcel(int Indice)
+{
+    static const QStringList letras = QStringLiteral(
+        "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,U,V,W,X,Y,Z,AA,AB,AC,AD,AE,AF,AG,AH,AI,AJ,AK,AL,AM,AN,AO,AP,AQ,AR,AS,"
+        "AT,AU,AV,AW,AX,AY,AZ")
+                                          .split(QLatin1Char(','));
+    if (Indice < 0)
+        throw vb::VbError(9, QStringLiteral("Subíndice fuera del intervalo"));
+    return Indice < letras.size() ? letras.at(Indice) : QString();
+}
+
+void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarColores, const QString& NombreArchivo)
+{
+    Dll_Display& cartel = gCartel();
+    cartel.CartelInicio(QStringLiteral("Exportando a Excel"), 0);
+    Ritmo ritmo;
+    bool cancelado = false;
+    try {
+        QAbstractItemModel* modelo = Lista ? Lista->model() : nullptr;
+        if (!modelo)
+            throw vb::VbError(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        QHeaderView* cab = cabecera(Lista);
+        EstadoExportarExcel& m = gModExportarExcel();
+        int hojas = 1;
+        AbrirLibroExcel(hojas);
+        LibroExcel* x = m.gExcel.get();
+        const int cols = modelo->columnCount();
+
+        LibroExcel::Estilo eh;
+        eh.relleno = kIndice5Azul;
+        eh.colorFuente = kBlanco;
+        eh.negrita = true;
+        lxw_format* fh = x->formato(eh);
+        int c = 0;
+        for (int k = 1; k <= cols; ++k) {
+            if (k == ColOmitir)
+                continue;
+            ++c;
+            const QString texto = modelo->headerData(k - 1, Qt::Horizontal).toString();
+            if (ritmo.toca())
+                cartel.CartelMostrar(cancelado, QStringLiteral("Exportando Encabezados"),
+                                     QStringLiteral("Espere Por Favor"), textosql::Trim(texto));
+            x->texto(1, c, texto, fh);
+            const long ancho = cab ? long(cab->sectionSize(k - 1)) * 15 : 0;
+            x->anchoColumna(c, double(qRound(AnchoColumnaExcel(ancho))));
+        }
+        // Filter buttons on the header row (set before any data row is written).
+        x->autofiltro(1, 1, c);
+
+        const int items = modelo->rowCount();
+        for (int r = 1; r <= items; ++r) {
+            c = 0;
+            QColor colorFila;
+            if (CopiarColores) {
+                const QVariant v = modelo->index(r - 1, 0).data(Qt::ForegroundRole);
+                colorFila = v.canConvert<QBrush>() ? v.value<QBrush>().color() : v.value<QColor>();
+            }
+            for (int k = 1; k <= cols; ++k) {
+                if (k == ColOmitir)
+                    continue;
+                ++c;
+                const QModelIndex i = modelo->index(r - 1, k - 1);
+                const QString texto = i.data().toString();
+                if (ritmo.toca())
+                    cartel.CartelMostrar(cancelado, QStringLiteral("Exportando Datos"), QStringLiteral("Espere Por Favor"),
+                                         textosql::Trim(texto));
+                LibroExcel::Estilo e;
+                if (CopiarColores)
+                    e.colorFuente = colorFila.isValid() ? qint32(ColorExcel(ui::fromQColor(colorFila))) : 0;
+                const QVariant fuente = i.data(Qt::FontRole);
+                e.negrita = fuente.isValid() && fuente.value<QFont>().bold();
+                x->texto(r + 1, c, texto, (e.negrita || CopiarColores) ? x->formato(e) : nullptr);
+            }
+            if (r % 50 == 0) {
+                cartel.CartelMostrar(cancelado, QStringLiteral("Exportando a Excel"), QStringLiteral("Espere Por Favor"),
+                                     QStringLiteral("Fila ") + QString::number(r) + QStringLiteral(" de ")
+                                         + QString::number(items));
+                dejaPasarMensajes();
+            }
+        }
+        x->AjustaColumnas();
+        terminaLibro(true, NombreArchivo);
+    } catch (...) {
+        // The notice window never stays open behind a failed export.
+        cartel.CartelCerrar();
+        throw;
+    }
+    cartel.CartelCerrar();
+}
+
+void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
+                           int ColFecha1, int ColFecha2, int ColFecha3)
+{
+    EstadoExportarExcel& m = gModExportarExcel();
+    m.gTituloExcel = ElTitulo;
+    m.gSubtituloExcel = ElTitulo1;
+    m.gFilaExcel = 1;
+    LecturaGrilla g;
+    sigue([&] { g = leeGrilla(Grilla); });
+    auto visible = [&](int c) {
+        int a = 0;
+        sigue([&] { a = g.ancho(c); });
+        return a > 50 || a == -1;
+    };
+    QStringList titulos{QString()};
+    QVector<long> anchos{0};
+    for (int c = 0; c < g.columnas; ++c) {
+        if (!visible(c))
+            continue;
+        sigue([&] { titulos << g.texto(0, c); });
+        anchos << g.ancho(c);
+    }
+    int hojas = 0;
+    sigue([&] { AbrirLibroExcel(hojas); });
+    sigue([&] { EncabezadoExcel(int(titulos.size()), titulos, anchos); });
+    LibroExcel* x = m.gExcel.get();
+
+    QVector<bool> esFecha(titulos.size() + 1, false);
+    LibroExcel::Estilo ef;
+    ef.formato = QStringLiteral("d/m/yyyy;@");
+    for (int col : {ColFecha1, ColFecha2, ColFecha3}) {
+        if (col < 0)
+            continue;
+        sigue([&] {
+            if (!x || col == 0)
+                throw vb::VbError(1004, QStringLiteral("Error definido por la aplicación o el objeto"));
+            x->formatoColumna(col, x->formato(ef));
+            if (col < esFecha.size())
+                esFecha[col] = true;
+        });
+    }
+
+    Dll_Display& cartel = gCartel();
+    sigue([&] { cartel.CartelInicio(QStringLiteral("Exportando a Excel"), 0); });
+    Ritmo ritmo;
+    bool cancelado = false;
+    const int fila0 = int(m.gFilaExcel);
+    LibroExcel::Estilo eAnio;
+    eAnio.formato = QStringLiteral("yyyy/mm/dd");
+    for (int r = 1; r < g.filas; ++r) {
+        dejaPasarMensajes();
+        int k = 0;
+        for (int c = 0; c < g.columnas; ++c) {
+            if (ritmo.toca())
+                sigue([&] {
+                    cartel.CartelMostrar(cancelado, QStringLiteral("Exportando a Excel"),
+                                         QStringLiteral("Espere Por Favor"),
+                                         QString::number(r) + QStringLiteral(" de ") + QString::number(g.filas - 1));
+                });
+            if (!visible(c))
+                continue;
+            ++k;
+            if (!x)
+                continue;
+            sigue([&] {
+                const QString t = textosql::Trim(g.texto(r, c));
+                QDate fecha;
+                const bool esTextoFecha = textosql::EsFecha(t, &fecha);
+                const double monto = esTextoFecha ? 0 : montoDeTexto(t);
+                if (monto > 0) {
+                    // A text holding an amount goes in as the number it holds.
+                    x->numero(fila0 + r, k, monto);
+                } else if (esTextoFecha && t.indexOf(QLatin1Char('/')) >= 2) {
+                    lxw_format* f = x->formato(k < esFecha.size() && esFecha[k] ? ef : eAnio);
+                    x->fechaHora(fila0 + r, k, QDateTime(fecha, QTime(0, 0)), f);
+                } else {
+                    x->texto(fila0 + r, k, t);
+                }
+            });
+        }
+    }
+    sigue([&] { cartel.CartelCerrar(); });
+    sigue([&] { terminaLibro(true, QString()); });
+    Q_UNUSED(Preview);   // previewing and showing both open the workbook on the desktop
+}
+
+void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
+                        const QString& ElNombre, PictureBox* PicMsg, int cantHojas, const QString& CamposTotaliza)
+{
+    Q_UNUSED(cantHojas);
+    EstadoExportarExcel& m = gModExportarExcel();
+    m.gTituloExcel = ElTitulo;
+    m.gSubtituloExcel = ElTitulo1;
+
+    ado::Recordset rs;
+    sigue([&] { gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
+    bool sinFilas = true;
+    sigue([&] { sinFilas = rs.State() == ado::adStateClosed || rs.Bof(); });
+    if (sinFilas)
+        return;
+
+    struct Columna {
+        int campo = 0;
+        QString nombre;
+        int tipo = 0;
+        lxw_format* formato[2] = {nullptr, nullptr};   // even row, odd row (shaded)
+        lxw_format* fecha[2] = {nullptr, nullptr};
+        lxw_format* hora[2] = {nullptr, nullptr};
+        lxw_format* general[2] = {nullptr, nullptr};
+        double suma = 0;
+    };
+    QVector<Columna> columnas;
+    QStringList titulos{QString()};
+    QVector<long> anchos{0};
+    sigue([&] {
+        ado::Fields& fs = rs.fields();
+        for (int i = 0; i < fs.Count(); ++i) {
+            const ado::Field f = fs.Item(i);
+            if (f.Name() == QLatin1String("ID"))
+                continue;
+            Columna c;
+            c.campo = i;
+            c.nombre = f.Name();
+            c.tipo = f.Type();
+            columnas << c;
+            titulos << f.Name();
+            anchos << qMax(500L, f.DefinedSize());
+        }
+    });
+    m.gFilaExcel = 1;
+    int hojas = 0;
+    sigue([&] { AbrirLibroExcel(hojas); });
+    sigue([&] { EncabezadoExcel(int(columnas.size()) + 1, titulos, anchos); });
+    LibroExcel* x = m.gExcel.get();
+
+    if (x) {
+        for (Columna& c : columnas) {
+            for (int sombra = 0; sombra < 2; ++sombra) {
+                LibroExcel::Estilo e;
+                e.relleno = sombra ? kIndice15Gris : -1;
+                LibroExcel::Estilo g = e;
+                c.general[sombra] = (sombra ? x->formato(g) : nullptr);
+                if (c.tipo == ado::adNumeric || c.tipo == ado::adCurrency)
+                    e.formato = QStringLiteral("#,##0.00");
+                else if (c.tipo != ado::adInteger)
+                    e.formato = QStringLiteral("@");
+                c.formato[sombra] = (e.formato.isEmpty() && !sombra) ? nullptr : x->formato(e);
+                LibroExcel::Estilo ed = g;
+                ed.formato = QStringLiteral("dd/mm/yyyy");
+                c.fecha[sombra] = x->formato(ed);
+                LibroExcel::Estilo eh = g;
+                eh.formato = QStringLiteral("hh:mm:ss");
+                c.hora[sombra] = x->formato(eh);
+            }
+        }
+    }
+
+    Dll_Display& cartel = gCartel();
+    if (!PicMsg) {
+        dejaPasarMensajes();
+        sigue([&] { cartel.CartelInicio(QStringLiteral("Exportando a Excel"), 1); });
+        dejaPasarMensajes();
+    }
+
+    long f = long(m.gFilaExcel);
+    const long primeraFila = f + 1;
+    long total = 0;
+    sigue([&] { total = rs.RecordCount(); });
+    bool cancelado = false;
+    bool huboFecha = false;
+    Ritmo ritmo;
+    auto progreso = [&] {
+        if (!ritmo.toca())
+            return;
+        if (!PicMsg) {
+            sigue([&] {
+                cartel.CartelMostrar(cancelado, QStringLiteral("Exportando a Excel"), QStringLiteral("Espere Por Favor"),
+                                     QString::number(f) + QStringLiteral(" de ") + QString::number(total));
+            });
+        } else {
+            sigue([&] {
+                const long pos = rs.AbsolutePosition();
+                const double pct = total > 0 ? double(pos) * 100.0 / double(total) : 0;
+                DibujaProgreso(*PicMsg, pct, 255,
+                               ElTitulo + QStringLiteral(" Leidos: ") + QString::number(pos) + QStringLiteral(" DE ")
+                                   + QString::number(total) + QStringLiteral(" Avance: "));
+            });
+        }
+    };
+
+    bool alFinal = false;
+    sigue([&] { alFinal = rs.Eof(); });
+    int contadorMensajes = 0;
+    while (!alFinal && !cancelado) {
+        if (++contadorMensajes % 64 == 0)
+            dejaPasarMensajes();
+        const long fila = f + 1;
+        const int sombra = (fila % 2 == 1) ? 1 : 0;
+        int c = 0;
+        for (Columna& col : columnas) {
+            progreso();
+            if (cancelado)
+                break;
+            ++c;
+            if (!x)
+                continue;
+            sigue([&] {
+                const QVariant v = rs.fields().Item(col.campo).Value();
+                const int t = v.typeId();
+                if (v.isNull() || !v.isValid()) {
+                    // Null: an empty cell with its field's format.
+                    if (lxw_format* fmt = col.formato[sombra])
+                        x->vacia(int(fila), c, fmt);
+                    return;
+                }
+                if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
+                    const QDateTime d = t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+                    huboFecha = true;
+                    if (col.nombre == QLatin1String("FhUltimoCosto") || d.time() == QTime(0, 0)) {
+                        x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
+                    } else {
+                        x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
+                    }
+                    return;
+                }
+                const bool numero = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double
+                    || t == QMetaType::Bool || v.metaType() == QMetaType::fromType<vb::Currency>();
+                if (numero) {
+                    const double d = v.metaType() == QMetaType::fromType<vb::Currency>()
+                        ? v.value<vb::Currency>().toDouble()
+                        : v.toDouble();
+                    if (d != 0) {
+                        x->numero(int(fila), c, d, col.formato[sombra]);
+                        col.suma += d;
+                    } else {
+                        x->numero(int(fila), c, 0, col.general[sombra]);
+                    }
+                    return;
+                }
+                const QString s = textoDe(v);
+                if (montoDeTexto(s) != 0)
+                    x->texto(int(fila), c, s, col.formato[sombra]);
+                else
+                    x->texto(int(fila), c, textosql::Trim(s), col.general[sombra]);
+            });
+            progreso();
+            if (cancelado)
+                break;
+        }
+        if (cancelado)
+            break;
+        ++f;
+        sigue([&] {
+            rs.MoveNext();
+            alFinal = rs.Eof();
+        });
+    }
+
+    if (!cancelado && x) {
+        LibroExcel::Estilo eb;
+        eb.negrita = true;
+        lxw_format* negrita = x->formato(eb);
+        const QStringList nombres = CamposTotaliza.isEmpty() ? QStringList() : CamposTotaliza.split(QLatin1Char(','));
+        for (const QString& nombre : nombres) {
+            for (int c = 1; c <= columnas.size(); ++c) {
+                const Columna& col = columnas[c - 1];
+                if (col.nombre != nombre)
+                    continue;
+                // The sum runs from the first data row (below the header),
+                // whatever title lines stand above it.
+                const QString l = LetrasColumna(c);
+                x->formula(int(f + 1), c,
+                           QStringLiteral("=SUM(") + l + QString::number(primeraFila) + QLatin1Char(':') + l
+                               + QString::number(f) + QLatin1Char(')'),
+                           col.suma, negrita);
+            }
+        }
+    }
+    if (huboFecha && x)
+        x->AjustaColumnas();
+
+    sigue([&] { cartel.CartelCerrar(); });
+    if (Preview)
+        terminaLibro(true, QString());
+    else if (!ElNombre.isEmpty())
+        terminaLibro(false, ElNombre);
+    else
+        terminaLibro(true, QString());
+    sigue([&] { gDB().CierraRecordset(rs); });
+}

@@ -1,0 +1,69 @@
+// ModExportarExcel: copies what a window shows, or the rows of a query, into
+// a new spreadsheet (.xlsx, written with libxlsxwriter).
+//
+// A finished workbook is shown by opening it with the desktop's default
+// program (gSistema().Ejecuta with the verb "open"; tests observe it through
+// ClsSistema::setShellHandler). "Print preview" opens it the same way; the
+// spreadsheet program offers its own preview. A workbook saved under a name
+// the caller gives replaces the file of that name when it is written.
+// Unsaved workbooks are written to the temporary folder
+// (gSistema().CarpetaAuxiliar()).
+//
+// Sheet positions are (row, column), both from 1; colours are the suite's
+// values (red in the low byte).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class LibroExcel;
+class PictureBox;
+class QAbstractItemView;
+class QTableView;
+
+struct EstadoExportarExcel {
+    std::unique_ptr<LibroExcel> gExcel;   // the workbook of the export in progress
+    QString gTituloExcel;
+    QString gSubtituloExcel;
+    double gFilaExcel = 0;
+};
+EstadoExportarExcel& gModExportarExcel();
+
+// A new workbook of Hojas sheets in the temporary folder (Hojas 0 becomes 2,
+// and the caller's variable receives 2).
+void AbrirLibroExcel(int& Hojas);
+// Title block and header row of the active sheet; Titulos and Anchos hold an
+// unused element 0 and one element per column; NumColumnas is n + 1.
+// Always returns 0.
+int EncabezadoExcel(int NumColumnas, const QStringList& Titulos, const QVector<long>& Anchos);
+// A width in twips as a spreadsheet column width, between 3 and 80.
+double AnchoColumnaExcel(long Ancho);
+// The colour with its top byte cleared.
+long ColorExcel(long ValorColor);
+// "A" .. "AZ" for 0 .. 51; "" from 52 on.
+QString LetraColumnaExcel(int Indice);
+
+// A list (a QTreeView in report mode, or any item view with a horizontal
+// header): header texts and widths, item texts, bold marks and optionally
+// the first column's text colour. ColOmitir (from 1; 0 none) is left out.
+void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarColores,
+                           const QString& NombreArchivo);
+// A grid: a FlexGrid, or any QTableView (its header row is row 0 when the
+// header is shown). Columns wider than 50 twips (or at the default width)
+// are exported; ColFecha1..3 (from 1; -1 none) get a date format.
+void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
+                           int ColFecha1, int ColFecha2, int ColFecha3);
+// The rows of a query (the data-access object's synonym rewriting is
+// written back into sql).
+void ExportarExcelPorRS(QString& sql, bool Preview = false, const QString& ElTitulo = QString(),
+                        const QString& ElTitulo1 = QString(), const QString& ElNombre = QString(),
+                        PictureBox* PicMsg = nullptr, int cantHojas = 0, const QString& CamposTotaliza = QString());
+
+namespace exportexcel {
+// The file the last export wrote (shown or saved); "" when it wrote none.
+QString ultimoArchivo();
+// Tests: drops the module state.
+void reset();
+} // namespace exportexcel

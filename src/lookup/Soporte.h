@@ -1,0 +1,37 @@
+// Small helpers of the lookup folder (not part of its interface).
+#pragma once
+
+#include <QString>
+#include <exception>
+
+#include "platform/prompt/Prompt.h"
+#include "platform/vb/VbError.h"
+
+namespace lookup::detail {
+
+// Blanks removed at both ends (tabs and line breaks stay), as Trim did.
+QString trim(const QString& s);
+// Text comparisons and searches ignoring case.
+bool igual(const QString& a, const QString& b);
+bool contiene(const QString& texto, const QString& buscado);
+// 0-based position of the first occurrence ignoring case, -1 when absent.
+int posicion(const QString& texto, const QString& buscado, int desde = 0);
+// Apostrophes doubled: outside text placed between quotes in SQL.
+QString comillas(const QString& s);
+
+// The common error reporter (ReportaError): 4 repeat, 5 go on, other leave.
+int reportaError(const vb::VbError& e, const QString& rutina);
+
+// Runs a step whose failures are ignored; the end of the program passes.
+template <typename F>
+void ignorar(F&& paso)
+{
+    try {
+        paso();
+    } catch (const prompt::ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace lookup::detail

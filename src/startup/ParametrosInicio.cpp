@@ -1,0 +1,69 @@
+#include "startup/ParametrosInicio.h"
+
+#include "platform/suitelib/ClsIni.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/VbError.h"
+
+namespace {
+
+// A character that continues a parameter name ("@UsuarioLogeado" after
+// "@Usuario").
+bool SigueNombre(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+} // namespace
+
+QString RecortaBlancos(const QString& s)
+{
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && s.at(a) == QLatin1Char(' '))
+        ++a;
+    while (b > a && s.at(b - 1) == QLatin1Char(' '))
+        --b;
+    return s.mid(a, b - a);
+}
+
+std::optional<QString> LeeParametroInicio(const QString& Texto, const QString& Nombre)
+{
+    // Positions were 16-bit integers in the suite's reader.
+    if (Texto.size() > 32767)
+        throw vb::err::overflow();
+    if (Nombre.isEmpty())
+        return std::nullopt;
+    qsizetype desde = 0;
+    for (;;) {
+        const qsizetype p = Texto.indexOf(Nombre, desde, Qt::CaseInsensitive);
+        if (p < 0)
+            return std::nullopt;
+        const qsizetype fin = p + Nombre.size();
+        if (fin < Texto.size() && SigueNombre(Texto.at(fin))) {
+            desde = p + 1;   // part of a longer name
+            continue;
+        }
+        const qsizetype pc = Texto.indexOf(QLatin1Char(';'), fin);
+        QString valor = pc < 0 ? Texto.mid(fin) : Texto.mid(fin, pc - fin);
+        valor.remove(QLatin1Char('='));
+        return RecortaBlancos(valor);
+    }
+}
+
+QString ParametrosUltimaConexion()
+{
+    const QString ini = QStringLiteral("HQ742vt.INI");
+    const QString seccion = gSistema().NombreMaquina().toUpper() + QLatin1Char('|')
+                            + gSistema().UsuarioWindows().toUpper() + QStringLiteral("BaseDeDatos");
+    ClsUtiles& u = gUtiles();
+    QString servidor = gIni().LeeIni(ini, seccion, QStringLiteral("Servidor"), QString());
+    QString base = gIni().LeeIni(ini, seccion, QStringLiteral("DbName"), QString());
+    QString usuario = u.Desencripta(gIni().LeeIni(ini, seccion, QStringLiteral("Usuario"), QString()));
+    QString clave = u.Desencripta(gIni().LeeIni(ini, seccion, QStringLiteral("UserPassWord"), QString()));
+    const QString barra = QStringLiteral("|");
+    servidor = u.QuitaCaracteres(servidor, barra);
+    base = u.QuitaCaracteres(base, barra);
+    usuario = u.QuitaCaracteres(usuario, barra);
+    clave = u.QuitaCaracteres(clave, barra);
+    return QStringLiteral("@server=") + servidor + QStringLiteral("; @dbname= ") + base + QStringLiteral("; @usuario= ")
+           + usuario + QStringLiteral("; @Password= ") + clave
+           + QStringLiteral("; @ParametroAdicional=; @Caja=1;kelo@");
+}

@@ -1,0 +1,263 @@
+// Spreadsheet export: real .xlsx files written and read back with openpyxl.
+#include "GridFixture.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "grid/FlexGrid.h"
+#include "grid/export/ModExportarExcel.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "ui/Dll_Display.h"
+#include "ui/Lbf_CtrlDisplay.h"
+
+namespace {
+
+class ExportarExcelTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        ClsSistema::setShellHandler([this](const ClsSistema::PedidoShell& p) {
+            abiertos_ << p.target;
+            verbos_ << p.verb;
+            return true;
+        });
+        creaBase(QStringLiteral("x"), QStringLiteral("X"), false,
+                 {
+                     QStringLiteral("CREATE TABLE MOV (ID INT, Codigo VARCHAR(10), Importe DECIMAL(18,2), "
+                                    "Cant INT, Fecha DATETIME, Hora DATETIME, Nota VARCHAR(20))"),
+                 });
+    }
+    void llena(int filas)
+    {
+        QStringList sql;
+        for (int i = 1; i <= filas; ++i)
+            sql << QStringLiteral("INSERT INTO MOV VALUES (%1, 'C%1', %2, %1, '2024-03-%3 00:00:00', "
+                                  "'2024-03-01 10:%4:05', %5)")
+                       .arg(i)
+                       .arg(i == 2 ? QStringLiteral("0") : QString::number(i * 1.5, 'f', 2))
+                       .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                       .arg(i % 60, 2, 10, QLatin1Char('0'))
+                       .arg(i == 3 ? QStringLiteral("NULL") : QStringLiteral("'nota %1'").arg(i));
+        ado::Connection c;
+        c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file("x/X.db") + ";");
+        for (const QString& s : sql)
+            c.Execute(s);
+        c.Close();
+        abre(QStringLiteral("(sqlite)\\x"), QStringLiteral("X"));
+    }
+    // The width a column of the given width is stored with (whole pixels).
+    static double guardado(double ancho)
+    {
+        const int pixeles = int(ancho * 7 + 0.5) + 5;
+        return int(pixeles / 7.0 * 256) / 256.0;
+    }
+    static QJsonObject celda(const QJsonObject& libro, const QString& ref)
+    {
+        return libro.value("cells").toObject().value(ref).toObject();
+    }
+
+    QStringList abiertos_;
+    QStringList verbos_;
+};
+
+} // namespace
+
+TEST_F(ExportarExcelTest, HelpersTable)
+{
+    const struct {
+        long ancho;
+        double columna;
+    } anchos[] = {{50, 3}, {12000, 80}, {4200, 30}, {420, 3}, {11200, 80}};
+    for (const auto& a : anchos)
+        EXPECT_DOUBLE_EQ(AnchoColumnaExcel(a.ancho), a.columna) << a.ancho;
+    EXPECT_EQ(ColorExcel(long(0x80000008u)), 8);
+    const struct {
+        int indice;
+        const char* letras;
+    } letras[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, ""}};
+    for (const auto& l : letras)
+        EXPECT_EQ(LetraColumnaExcel(l.indice), QString::fromLatin1(l.letras)) << l.indice;
+}
+
+TEST_F(ExportarExcelTest, QueryExportWithTitleFormatsShadingAndTotals)
+{
+    llena(10);
+    QString sql = QStringLiteral("SELECT ID, Codigo, Importe, Cant, Fecha, Hora, Nota FROM MOV ORDER BY ID");
+    ExportarExcelPorRS(sql, true, QStringLiteral("Movimientos"), QString(), QString(), nullptr, 0,
+                       QStringLiteral("Importe,Saldo, Cant"));
+    ASSERT_EQ(abiertos_.size(), 1);
+    EXPECT_EQ(verbos_.first(), QStringLiteral("open"));
+    const QJsonObject x = leeXlsx(abiertos_.first());
+    EXPECT_EQ(x.value("sheets").toInt(), 2);
+    // Title row 1 (title in B, date in the last column), header row 2, data from row 3.
+    EXPECT_EQ(celda(x, "B1").value("v").toString(), QStringLiteral("Movimientos"));
+    EXPECT_EQ(celda(x, "B1").value("color").toString(), QStringLiteral("FFFF0000"));
+    EXPECT_EQ(celda(x, "B1").value("size").toDouble(), 16);
+    EXPECT_TRUE(celda(x, "F1").value("v").toString().contains('/'));
+    // ID is left out: Codigo is column A.
+    const QStringList cabeza{"Codigo", "Importe", "Cant", "Fecha", "Hora", "Nota"};
+    for (int k = 0; k < cabeza.size(); ++k) {
+        const QJsonObject h = celda(x, QString(QChar('A' + k)) + "2");
+        EXPECT_EQ(h.value("v").toString(), cabeza[k]);
+        EXPECT_TRUE(h.value("b").toBool());
+        EXPECT_EQ(h.value("fill").toString(), QStringLiteral("FF0000FF"));
+        EXPECT_EQ(h.value("color").toString(), QStringLiteral("FFFFFFFF"));
+        EXPECT_EQ(h.value("border").toString(), QStringLiteral("thin"));
+    }
+    EXPECT_EQ(celda(x, "A3").value("v").toString(), QStringLiteral("C1"));
+    EXPECT_EQ(celda(x, "A3").value("fmt").toString(), QStringLiteral("General"));   // a text holding no amount
+    EXPECT_EQ(celda(x, "A3").value("fill").toString(), QStringLiteral("FFC0C0C0"));   // odd row shaded
+    EXPECT_TRUE(celda(x, "A4").value("fill").isNull());
+    EXPECT_DOUBLE_EQ(celda(x, "B3").value("v").toDouble(), 1.5);
+    EXPECT_EQ(celda(x, "B3").value("fmt").toString(), QStringLiteral("#,##0.00"));
+    EXPECT_DOUBLE_EQ(celda(x, "B4").value("v").toDouble(), 0);   // an amount of 0: no amount format
+    EXPECT_EQ(celda(x, "B4").value("fmt").toString(), QStringLiteral("General"));
+    EXPECT_EQ(celda(x, "C3").value("fmt").toString(), QStringLiteral("General"));
+    EXPECT_EQ(celda(x, "D3").value("v").toString(), QStringLiteral("2024-03-02T00:00:00"));
+    EXPECT_EQ(celda(x, "D3").value("fmt").toString(), QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(celda(x, "E3").value("fmt").toString(), QStringLiteral("hh:mm:ss"));   // a time part: the time only
+    EXPECT_TRUE(celda(x, "F5").value("v").isNull());   // Null: empty, with its type's format
+    EXPECT_EQ(celda(x, "F5").value("fmt").toString(), QStringLiteral("@"));
+    // Totals below the last data row (12): Importe only; " Cant" never matches Cant.
+    EXPECT_EQ(celda(x, "B13").value("v").toString(), QStringLiteral("=SUM(B3:B12)"));
+    EXPECT_TRUE(celda(x, "B13").value("b").toBool());
+    EXPECT_FALSE(x.value("cells").toObject().contains("C13"));
+}
+
+TEST_F(ExportarExcelTest, QueryExportWithoutTitleSavesUnderTheNameAndSumsFromTheFirstDataRow)
+{
+    llena(4);
+    const QString nombre = dir_.file("salida.xlsx");
+    testsupport::writeFile(nombre, "viejo");
+    QString sql = QStringLiteral("SELECT Codigo, Importe FROM MOV");
+    ExportarExcelPorRS(sql, false, QString(), QString(), nombre, nullptr, 0, QStringLiteral("Importe"));
+    EXPECT_TRUE(abiertos_.isEmpty());
+    const QJsonObject x = leeXlsx(nombre);
+    EXPECT_EQ(celda(x, "A1").value("v").toString(), QStringLiteral("Codigo"));
+    EXPECT_EQ(celda(x, "A2").value("v").toString(), QStringLiteral("C1"));
+    EXPECT_TRUE(celda(x, "A2").value("fill").isNull());   // row 2 even: no fill
+    EXPECT_EQ(celda(x, "A3").value("fill").toString(), QStringLiteral("FFC0C0C0"));
+    EXPECT_EQ(celda(x, "B6").value("v").toString(), QStringLiteral("=SUM(B2:B5)"));
+    // Widths from the defined sizes (at least 500 / 90).
+    EXPECT_DOUBLE_EQ(x.value("widths").toObject().value("A").toDouble(), guardado(500.0 / 90.0));
+}
+
+TEST_F(ExportarExcelTest, QueryWithoutRowsProducesNothing)
+{
+    llena(0);
+    QString sql = QStringLiteral("SELECT Codigo FROM MOV");
+    ExportarExcelPorRS(sql, true);
+    EXPECT_TRUE(abiertos_.isEmpty());
+    EXPECT_TRUE(exportexcel::ultimoArchivo().isEmpty());
+}
+
+TEST_F(ExportarExcelTest, CancelKeepsTheRowsWrittenAndWritesNoTotals)
+{
+    llena(30);
+    QTimer reloj;
+    reloj.setInterval(0);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        if (Lbf_CtrlDisplay* v = gCartel().ventana()) {
+            v->CmdDisplayCancelar_Click();
+            reloj.stop();
+        }
+    });
+    reloj.start();
+    QString sql = QStringLiteral("SELECT Codigo, Importe FROM MOV ORDER BY ID");
+    ExportarExcelPorRS(sql, true, QString(), QString(), QString(), nullptr, 0, QStringLiteral("Importe"));
+    ASSERT_EQ(abiertos_.size(), 1);
+    const QJsonObject x = leeXlsx(abiertos_.first());
+    const QJsonObject celdas = x.value("cells").toObject();
+    EXPECT_EQ(celda(x, "A1").value("v").toString(), QStringLiteral("Codigo"));
+    EXPECT_FALSE(celdas.contains("A31"));
+    for (auto it = celdas.begin(); it != celdas.end(); ++it)
+        EXPECT_FALSE(it.value().toObject().value("v").toString().startsWith("=SUM")) << it.key().toStdString();
+    EXPECT_EQ(gCartel().ventana(), nullptr);
+}
+
+TEST_F(ExportarExcelTest, ListViewExportLeavesOutAColumnAndFilters)
+{
+    QTreeWidget lista;
+    lista.setHeaderLabels({"Fecha", "Cpte.", "Número", "Cantidad"});
+    lista.header()->resizeSection(0, 100);
+    for (int i = 0; i < 3; ++i) {
+        auto* it = new QTreeWidgetItem(&lista, {QStringLiteral("0%1/03/2024").arg(i + 1), "FC",
+                                                QStringLiteral("00010000000%1A").arg(i), QString::number(i * 10)});
+        if (i == 1) {
+            QFont f = it->font(3);
+            f.setBold(true);
+            it->setFont(3, f);
+            it->setForeground(0, QColor(255, 0, 0));
+        }
+    }
+    ExportarExcelListView(&lista, 2, true, QString());
+    ASSERT_EQ(abiertos_.size(), 1);
+    const QJsonObject x = leeXlsx(abiertos_.first());
+    EXPECT_EQ(x.value("autofilter").toString(), QStringLiteral("A1:C1"));
+    EXPECT_EQ(celda(x, "B1").value("v").toString(), QStringLiteral("Número"));   // "Cpte." left out
+    EXPECT_EQ(celda(x, "A1").value("fill").toString(), QStringLiteral("FF0000FF"));
+    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("00010000000" "1A"));
+    EXPECT_TRUE(celda(x, "C3").value("b").toBool());
+    EXPECT_FALSE(celda(x, "C2").value("b").toBool());
+    EXPECT_EQ(celda(x, "A3").value("color").toString(), QStringLiteral("FFFF0000"));   // row colour copied
+    EXPECT_GT(x.value("widths").toObject().value("B").toDouble(), 10);   // fitted to its texts
+    EXPECT_EQ(gCartel().ventana(), nullptr);
+
+    // A list without items: the header row alone, filtered, shown.
+    QTreeWidget vacia;
+    vacia.setHeaderLabels({"A", "B"});
+    ExportarExcelListView(&vacia, 0, false, dir_.file("vacia.xlsx"));
+    EXPECT_EQ(abiertos_.last(), dir_.file("vacia.xlsx"));
+    EXPECT_EQ(leeXlsx(dir_.file("vacia.xlsx")).value("autofilter").toString(), QStringLiteral("A1:B1"));
+}
+
+TEST_F(ExportarExcelTest, GridExportVisibleColumnsNumbersAndDates)
+{
+    FlexGrid g;
+    g.setCols(5);
+    g.setRows(3);
+    const QStringList titulos{"", "Oculta", "Angosta", "Texto", "Importe"};
+    for (int c = 0; c < 5; ++c)
+        g.setTextMatrix(0, c, titulos[c]);
+    g.setColWidth(0, -1);
+    g.setColWidth(1, 0);
+    g.setColWidth(2, 50);
+    g.setColWidth(3, 1500);
+    g.setColWidth(4, 900);
+    const QStringList fila1{"1", "x", "y", "5/03/2024", "12,50"};
+    const QStringList fila2{"2", "x", "y", "15/03/2024", "-5"};
+    for (int c = 0; c < 5; ++c) {
+        g.setTextMatrix(1, c, fila1[c]);
+        g.setTextMatrix(2, c, fila2[c]);
+    }
+    ExportaExcelHFlexGrid(&g, true, QStringLiteral("Talles"), QStringLiteral("Sub"), -1, -1, -1);
+    ASSERT_EQ(abiertos_.size(), 1);
+    const QJsonObject x = leeXlsx(abiertos_.first());
+    // Title 1, subtitle 2, header 3, first data row 4; columns 0, 3 and 4 exported.
+    EXPECT_EQ(celda(x, "A2").value("v").toString(), QStringLiteral("Sub"));
+    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("Texto"));
+    EXPECT_EQ(celda(x, "C3").value("v").toString(), QStringLiteral("Importe"));
+    EXPECT_DOUBLE_EQ(x.value("widths").toObject().value("B").toDouble(), guardado(1500.0 / 90.0));
+    EXPECT_DOUBLE_EQ(celda(x, "C4").value("v").toDouble(), 12.5);
+    EXPECT_EQ(celda(x, "C5").value("v").toString(), QStringLiteral("-5"));
+    EXPECT_EQ(celda(x, "B4").value("v").toString(), QStringLiteral("5/03/2024"));
+    EXPECT_EQ(celda(x, "B5").value("v").toString(), QStringLiteral("2024-03-15T00:00:00"));
+    EXPECT_EQ(celda(x, "B5").value("fmt").toString(), QStringLiteral("yyyy/mm/dd"));
+    EXPECT_DOUBLE_EQ(celda(x, "A4").value("v").toDouble(), 1);
+
+    // A plain QTableView: its header is row 0.
+    QStandardItemModel m(1, 2);
+    m.setHorizontalHeaderLabels({"A", "B"});
+    m.setItem(0, 0, new QStandardItem("uno"));
+    QTableView v;
+    v.setModel(&m);
+    ExportaExcelHFlexGrid(&v, false, QString(), QString(), 2, -1, -1);
+    const QJsonObject y = leeXlsx(abiertos_.last());
+    EXPECT_EQ(celda(y, "A1").value("v").toString(), QStringLiteral("A"));
+    EXPECT_EQ(celda(y, "A2").value("v").toString(), QStringLiteral("uno"));
+}

@@ -1,0 +1,346 @@
+// The paged grid on the embedded engine: paging statements run, page list,
+// pager, page size, search, ordering and keyboard paging, as a real widget.
+#include "GridFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "grid/ZkDbGrid.h"
+#include "platform/prompt/ScriptedPrompt.h"
+
+namespace {
+
+const QString kArticulo = QStringLiteral("%1").arg(QStringLiteral("1"), 25);
+
+QString reservas(const QString& articulo = kArticulo)
+{
+    return QStringLiteral("SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='") + articulo
+        + QStringLiteral("' AND IDDEPOSITO='   9' ORDER BY ID");
+}
+
+class ZkDbGridDbTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        creaGrupo(25);
+        abre(QStringLiteral("(sqlite)\\grupo"), QStringLiteral("GRUPO"));
+    }
+
+    // The grid loaded as the reservations dialog loads it.
+    std::unique_ptr<ZkDbGrid> carga(const QString& sql = reservas(), long tam = 10, const QString& clave = "ID")
+    {
+        auto g = std::make_unique<ZkDbGrid>();
+        g->resize(900, 420);
+        g->setPageSize(tam);
+        g->setPrimaryKey(clave);
+        g->setSql(sql);
+        g->LoadZkDBGrid();
+        return g;
+    }
+
+    QStringList columna0(ZkDbGrid& g)
+    {
+        QStringList r;
+        for (int f = 1; f < g.MsFlexGrid->Rows(); ++f)
+            r << g.MsFlexGrid->TextMatrix(f, 0);
+        return r;
+    }
+    QString celda(ZkDbGrid& g, int fila, const QString& titulo)
+    {
+        for (int c = 0; c < g.MsFlexGrid->Cols(); ++c)
+            if (g.MsFlexGrid->TextMatrix(0, c) == titulo)
+                return g.MsFlexGrid->TextMatrix(fila, c);
+        return QStringLiteral("<no column>");
+    }
+};
+
+} // namespace
+
+TEST_F(ZkDbGridDbTest, LoadsCountsAndShowsTheFirstPage)
+{
+    auto g = carga();
+    EXPECT_EQ(g->UltimaPagina(), 3);
+    EXPECT_EQ(g->PaginaActual(), 1);
+    EXPECT_EQ(g->cboPagSelect->count(), 3);
+    EXPECT_EQ(g->lblPaginas->text(), QStringLiteral(" Página 1 de 3"));
+    EXPECT_EQ(g->LblTotalReg->text(), QStringLiteral("Total Reg: 10"));
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 11);
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
+    EXPECT_EQ(celda(*g, 1, "FECHA"), QStringLiteral("02/03/2024"));
+    EXPECT_EQ(celda(*g, 10, "NOMBRE"), QStringLiteral("Cliente 10"));
+    EXPECT_EQ(g->CboFiltroCampo->itemText(0), QStringLiteral("Todos"));
+    EXPECT_TRUE(g->isEnabled());
+
+    // The count runs the host's statement; the page runs the SQL Server paging statement.
+    const QStringList l = log();
+    ASSERT_GE(l.size(), 3);
+    EXPECT_EQ(l.at(1), QLatin1Char(' ') + reservas() + QLatin1Char(' '));
+    const QString where =
+        QStringLiteral("WHERE IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
+    EXPECT_TRUE(l.last().contains(QStringLiteral(" FROM (SELECT TOP 10 *  FROM V_MV_RESERVAS WHERE ID NOT IN (SELECT TOP 0 ID "
+                                                 "FROM V_MV_RESERVAS ")
+                                  + where + QStringLiteral("  ORDER BY ID ) ")))
+        << l.last().toStdString();
+    EXPECT_TRUE(l.last().endsWith(QStringLiteral(") AS Paginacion  ") + where + QStringLiteral("  ORDER BY ID ")));
+}
+
+TEST_F(ZkDbGridDbTest, PagerMovesWithinBoundsAndOrdinalsRunAcrossPages)
+{
+    auto g = carga();
+    gDB().gCnn.clearStatementLog();
+    g->cmdPrimero_Click();   // already on page 1: no reload
+    EXPECT_TRUE(log().isEmpty());
+
+    g->cmdSiguiente_Click();
+    EXPECT_EQ(g->PaginaActual(), 2);
+    EXPECT_EQ(columna0(*g).first(), QStringLiteral("11"));
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("11"));
+    EXPECT_TRUE(log().last().contains(QStringLiteral("SELECT TOP 10 ID FROM V_MV_RESERVAS")));
+
+    g->cmdUltimo_Click();
+    EXPECT_EQ(g->PaginaActual(), 3);
+    EXPECT_EQ(columna0(*g), QStringList({"21", "22", "23", "24", "25"}));
+    EXPECT_EQ(g->lblPaginas->text(), QStringLiteral(" Página 3 de 3"));
+    // Column 0 is as wide as three letters X (the two digits of 26, plus one).
+    EXPECT_EQ(g->MsFlexGrid->ColWidth(0), g->MsFlexGrid->AnchoTexto(QStringLiteral("XXX")));
+
+    gDB().gCnn.clearStatementLog();
+    g->cmdUltimo_Click();
+    g->cmdSiguiente_Click();
+    EXPECT_TRUE(log().isEmpty());
+
+    g->cmdAnterior_Click();
+    EXPECT_EQ(g->PaginaActual(), 2);
+    g->CargarPagina(9);   // beyond the last page: nothing
+    EXPECT_EQ(g->PaginaActual(), 2);
+}
+
+TEST_F(ZkDbGridDbTest, PageSizeLimitsOnEnter)
+{
+    auto g = carga();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("El tamaño de la página en registos no puede ser menor a 1 por página."),
+                    prompt::vbOK, prompt::vbInformation, QStringLiteral("Aviso al Usuario"));
+    g->CboRegistros->setEditText(QStringLiteral("0"));
+    g->CboRegistros_KeyDown(13);
+    EXPECT_EQ(g->PageSize(), 1);
+    EXPECT_EQ(g->UltimaPagina(), 25);
+    EXPECT_EQ(g->CboRegistros->currentText(), QStringLiteral("0"));
+
+    sp.expectMsgBox(QStringLiteral("El tamaño de la página en registros no puede superar los 2000 por página."),
+                    prompt::vbOK, prompt::vbInformation, QStringLiteral("Aviso al Usuario"));
+    g->CboRegistros->setEditText(QStringLiteral("2500"));
+    g->CboRegistros_KeyDown(13);
+    EXPECT_EQ(g->PageSize(), 2000);
+    EXPECT_EQ(g->UltimaPagina(), 1);
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 26);
+
+    g->CboRegistros->setEditText(QStringLiteral("20"));
+    g->CboRegistros_KeyDown(13);
+    EXPECT_EQ(g->UltimaPagina(), 2);
+    EXPECT_TRUE(sp.verify());
+}
+
+TEST_F(ZkDbGridDbTest, ServerSearchFiltersQuotesAndRefreshes)
+{
+    auto g = carga();
+    g->CboFiltroCampo->setCurrentText(QStringLiteral("NOMBRE"));
+    g->txtBuscar->setText(QStringLiteral("Cliente 1"));
+    g->Toolbar1_ButtonClick(QStringLiteral("BUSCAR"));
+    // Cliente 1, 10..19: eleven rows, two pages.
+    EXPECT_EQ(g->motor().mFiltro, QStringLiteral(" CONVERT(NVARCHAR,[NOMBRE]) LIKE '%Cliente 1%'"));
+    EXPECT_EQ(g->UltimaPagina(), 2);
+    EXPECT_EQ(g->txtBuscar->text(), ZkDbGrid::kPlaceholder);
+
+    // An apostrophe in the text stays inside the literal: no row, no failure.
+    g->txtBuscar->setText(QStringLiteral("O'Brien"));
+    gDB().gCnn.clearStatementLog();
+    g->Toolbar1_ButtonClick(QStringLiteral("BUSCAR"));
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_EQ(log().first(), QStringLiteral(" SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='") + kArticulo
+                                 + QStringLiteral("' AND IDDEPOSITO='   9'  and  CONVERT(NVARCHAR,[NOMBRE]) LIKE "
+                                                  "'%Cliente 1%' and  CONVERT(NVARCHAR,[NOMBRE]) LIKE '%O''Brien%'"));
+    // Nothing found: the filter and the count are dropped.
+    EXPECT_TRUE(g->motor().mFiltro.isEmpty());
+    EXPECT_EQ(g->motor().mTotalRegistros, 0);
+
+    g->Toolbar1_ButtonClick(QStringLiteral("ACTUALIZAR"));
+    EXPECT_TRUE(g->motor().mFiltro.isEmpty());
+    EXPECT_EQ(g->UltimaPagina(), 3);
+    EXPECT_EQ(g->motor().mSqlActual, g->sql());
+}
+
+TEST_F(ZkDbGridDbTest, SearchOnADateColumnNeedsADate)
+{
+    auto g = carga();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Debe Ingresar un Formato de Fecha Válido."), prompt::vbOK, prompt::vbInformation,
+                    QStringLiteral("Aviso al Usuario"));
+    g->CboFiltroCampo->setCurrentText(QStringLiteral("FECHA"));
+    g->txtBuscar->setText(QStringLiteral("mañana"));
+    g->BuscarEnGrilla();
+    EXPECT_TRUE(g->motor().mFiltro.isEmpty());
+    EXPECT_EQ(g->txtBuscar->text(), QStringLiteral("mañana"));
+
+    g->txtBuscar->setText(QStringLiteral("05/03/2024"));
+    g->BuscarEnGrilla();
+    EXPECT_EQ(g->motor().mFiltro, QStringLiteral(" [FECHA] = '05/03/2024'"));
+    EXPECT_EQ(g->UltimaPagina(), 1);
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("4"));
+    EXPECT_TRUE(sp.verify());
+}
+
+TEST_F(ZkDbGridDbTest, AllColumnsSearchWithNothingSearchableRunsNothing)
+{
+    auto g = carga(QStringLiteral("SELECT FECHA, ID FROM V_MV_RESERVAS ORDER BY ID"));
+    // The ID column takes any text with LIKE; keep only the date column.
+    g->MsFlexGrid->setCols(2);
+    g->MsFlexGrid->setTextMatrix(0, 1, QStringLiteral("FECHA"));
+    gDB().gCnn.clearStatementLog();
+    g->CboFiltroCampo->setCurrentIndex(0);
+    g->txtBuscar->setText(QStringLiteral("abc"));
+    g->BuscarEnGrilla();
+    EXPECT_TRUE(g->motor().mFiltro.isEmpty());
+    EXPECT_TRUE(log().isEmpty());
+    EXPECT_EQ(g->txtBuscar->text(), ZkDbGrid::kPlaceholder);
+}
+
+TEST_F(ZkDbGridDbTest, PageSearchMarksCellsAndAnInputBoxAsksForTheText)
+{
+    auto g = carga();
+    g->setFind(1);
+    prompt::ScriptedPrompt sp;
+    sp.expectInputBox(QStringLiteral("Campo seleccionado: Todos\r\nIngrese el texto que desea buscar para el campo "
+                                     "seleccionado: "),
+                      QStringLiteral("cliente 3"));
+    g->BuscarEnGrilla();
+    const FlexGrid* m = g->MsFlexGrid;
+    int marcadas = 0;
+    for (int r = 1; r < m->Rows(); ++r)
+        for (int c = 1; c < m->Cols(); ++c)
+            if (m->modelo()->celda(r, c).fondo == QColor(192, 232, 232))
+                ++marcadas;
+    EXPECT_EQ(marcadas, 1);
+    EXPECT_TRUE(sp.verify());
+    // Find 1 twice: exactly one marker, on the first item.
+    g->setFind(1);
+    EXPECT_EQ(g->MenuBuscar->actions()[0]->text(), QStringLiteral("» Buscar en Página Actual"));
+    EXPECT_EQ(g->MenuBuscar->actions()[1]->text(), QStringLiteral("Buscar en todas las Páginas"));
+    g->ButtonMenuClick(1, 2);
+    EXPECT_EQ(g->Find(), 2);
+    EXPECT_EQ(g->MenuBuscar->actions()[1]->text(), QStringLiteral("» Buscar en todas las Páginas"));
+}
+
+TEST_F(ZkDbGridDbTest, OrderingImagesSortByTheCurrentColumn)
+{
+    auto g = carga();
+    int col = 0;
+    for (int c = 0; c < g->MsFlexGrid->Cols(); ++c)
+        if (g->MsFlexGrid->TextMatrix(0, c) == QStringLiteral("CANTIDAD"))
+            col = c;
+    g->MsFlexGrid->setCol(col);
+    g->ImgOrdenDesc_Click();
+    EXPECT_EQ(g->OrderBy(), QStringLiteral(" Order by [CANTIDAD] Desc "));
+    EXPECT_EQ(g->Panel1->text(), QStringLiteral(" Orden:  Order by [CANTIDAD] Desc "));
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("25"));
+    EXPECT_EQ(g->MsFlexGrid->modelo()->celda(0, col).fondo, QColor(238, 214, 238));
+    g->ImgOrdenN_Click();
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
+}
+
+TEST_F(ZkDbGridDbTest, KeyboardPaging)
+{
+    auto g = carga();
+    g->show();
+    QTest::keyClick(g->MsFlexGrid, Qt::Key_PageDown);
+    EXPECT_EQ(g->PaginaActual(), 2);
+    QTest::keyClick(g->MsFlexGrid, Qt::Key_PageUp);
+    EXPECT_EQ(g->PaginaActual(), 1);
+
+    // A host that cancels the key stops the paging.
+    auto con = QObject::connect(g.get(), &ZkDbGrid::MSFlexGridKeyDown, [](int& k, int&) { k = 0; });
+    QTest::keyClick(g->MsFlexGrid, Qt::Key_PageDown);
+    EXPECT_EQ(g->PaginaActual(), 1);
+    QObject::disconnect(con);
+
+    // Down on the last row arms, the second Down pages; an Up in between disarms.
+    g->MsFlexGrid->setRow(g->MsFlexGrid->Rows() - 1);
+    int k = 40, s = 0;
+    g->MSFlexGrid1_KeyDown(k, s);
+    k = 38;
+    g->MSFlexGrid1_KeyDown(k, s);
+    k = 40;
+    g->MSFlexGrid1_KeyDown(k, s);
+    EXPECT_EQ(g->PaginaActual(), 1);
+    g->MsFlexGrid->setRow(g->MsFlexGrid->Rows() - 1);
+    g->MSFlexGrid1_KeyDown(k, s);
+    EXPECT_EQ(g->PaginaActual(), 2);
+}
+
+TEST_F(ZkDbGridDbTest, JoinsRunWholeWithoutOrderingControls)
+{
+    auto g = carga(QStringLiteral("SELECT A.ID, A.NOMBRE, B.Descripcion FROM V_MV_RESERVAS A INNER JOIN V_TA_DEPOSITO B "
+                                  "ON A.IDDEPOSITO = B.IdDeposito ORDER BY A.ID"),
+                   10, QStringLiteral("ID"));
+    EXPECT_TRUE(g->OcultarOrdenar());
+    EXPECT_TRUE(g->ImgOrdenAsc->isHidden());
+    EXPECT_TRUE(g->Toolbar2->isHidden());
+    EXPECT_EQ(g->UltimaPagina(), 3);
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 28);   // every row on every page
+    EXPECT_EQ(log().last(), g->sql());
+}
+
+TEST_F(ZkDbGridDbTest, EmptyResultShowsTitlesAndOneEmptyRow)
+{
+    auto g = carga(reservas(QStringLiteral("NOEXISTE")));
+    EXPECT_EQ(g->UltimaPagina(), 1);
+    EXPECT_EQ(g->PaginaActual(), 1);
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 2);
+    EXPECT_EQ(g->MsFlexGrid->TextMatrix(0, 1), QStringLiteral("ID"));
+    EXPECT_EQ(g->MsFlexGrid->TextMatrix(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(g->LblTotalReg->text(), QStringLiteral("Total Reg: 1"));
+}
+
+TEST_F(ZkDbGridDbTest, PropertiesAndDesignSettings)
+{
+    ZkDbGrid g;
+    EXPECT_EQ(g.PageSize(), 4000);
+    EXPECT_EQ(g.PaginaActual(), 1);
+    EXPECT_EQ(g.UltimaPagina(), 0);
+    EXPECT_FALSE(g.isEnabled());
+    QStringList cambios;
+    QObject::connect(&g, &ZkDbGrid::PropertyChanged, [&](const QString& n) { cambios << n; });
+    g.setSql(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(g.sql(), QStringLiteral(" SELECT 1"));
+    g.setOrder(2);
+    EXPECT_EQ(g.MenuOrden->actions()[1]->text(), QStringLiteral("» Ordenamiento Múltiple"));
+    EXPECT_EQ(cambios, QStringList({"sql", "Order"}));
+
+    // Saved and read back: the text as saved; a bag without PageSize pages 5 rows.
+    ZkDbGrid h;
+    h.ReadProperties(g.WriteProperties());
+    EXPECT_EQ(h.sql(), QStringLiteral(" SELECT 1"));
+    EXPECT_EQ(h.Order(), 2);
+    EXPECT_FALSE(g.WriteProperties().contains(QStringLiteral("Find")));
+    ZkDbGrid k;
+    k.ReadProperties({});
+    EXPECT_EQ(k.PageSize(), 5);
+    EXPECT_TRUE(k.AnchoColFijo());
+}
+
+TEST_F(ZkDbGridDbTest, DestroyingTheGridKeepsTheMainConnection)
+{
+    DB_Dll* antes = &gDB();
+    {
+        auto g = carga();
+    }
+    EXPECT_EQ(&gDB(), antes);
+    EXPECT_TRUE(gDB().gOpenFlag);
+    EXPECT_EQ(gDB().gCnn.State(), ado::adStateOpen);
+}

@@ -1,0 +1,127 @@
+#include "LookupFixture.h"
+
+#include <sqlite3.h>
+
+#include "db/sqlite/DbSchema.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "startup/config/MenuExes.h"
+#include "startup/config/ModGlobal.h"
+
+void LookupTest::SetUp()
+{
+    datadir_ = std::make_unique<testsupport::EnvScope>("KELO_DATADIR", dir_.path());
+    appdir_ = std::make_unique<testsupport::EnvScope>("KELO_APPDIR", app_.path());
+    ReiniciaInstanciasDB();
+    ReiniciaGlobal();
+    ReiniciaMenuExes();
+    ReiniciaConsultas();
+    programas::Reinicia();
+    Lib_ClsCons3::setMostrarLista({});
+    Lib_ClsCons3::setMostrarArbol({});
+
+    dbschema::createDatabase(dir_.file(QStringLiteral("LOOKUP.db")), dbschema::Kind::Main);
+    const QString a = QStringLiteral(
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, idTipo, CodigoBarra, CODIGOBARRADUN, UD_TTE, "
+        "CODIGOBARRA2, UMCB2, CuentaProveedor, CodigoArtProveedor, PuntoPedido, Suspendido, precio3) VALUES ");
+    ejecuta({
+        a + "('" + cod("1") + "', 'TORNILLO 8MM', 'UN', '   1', '" + cod("7791234567890")
+            + "', NULL, NULL, NULL, NULL, 'P001', 'T-8', 10, 0, 12.5)",
+        a + "('" + cod("2") + "', 'MARTILLO', 'UN', '   2', NULL, '" + cod("17791234567897")
+            + "', 'CJ', NULL, NULL, NULL, NULL, 0, 0, 30)",
+        a + "('" + cod("12345") + "', 'QUESO BARRA', 'GR', '   1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 0, 5)",
+        a + "('" + cod("345") + "', 'CLAVO', 'UN', '   1', NULL, NULL, NULL, '" + cod("555")
+            + "', 'PK', NULL, NULL, 0, 0, 1)",
+        a + "('" + cod("1234") + "', NULL, 'UN', '   1', NULL, NULL, NULL, NULL, NULL, 'P002', 'AB.12', 0, 0, 2)",
+        a + "('X''1', 'ARANDELA O''BRIEN', 'UN', '   1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 0, 3)",
+        a + "('" + cod("9") + "', 'BROCA SUSPENDIDA', 'UN', '   1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 4)",
+        "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, Idunidad, IDARTICULOPROVEEDOR) VALUES ('" + cod("2")
+            + "', '   3', 'C', 'CJ', 'PROV-9')",
+        "INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('   1', 'CENTRAL'), ('   2', 'SUCURSAL')",
+        "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('01', 'FERRETERIA'), ('05', 'PINTURERIA'), "
+        "('0', 'VARIOS'), ('07', 'ELECTRICIDAD')",
+    });
+
+    DB_Dll& db = gDB();
+    db.gServidor = QStringLiteral("(sqlite)");
+    db.gDBName = QStringLiteral("LOOKUP");
+    db.gUsuario = QStringLiteral("KELO");
+    db.gUserPassWord = QStringLiteral("KELO");
+    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
+    EXPECT_TRUE(db.gOpenFlag);
+    db.gEsAdmin = true;
+    db.gCnn.clearStatementLog();
+}
+
+void LookupTest::TearDown()
+{
+    Lib_ClsCons3::setMostrarLista({});
+    Lib_ClsCons3::setMostrarArbol({});
+    ReiniciaConsultas();
+    ReiniciaInstanciasDB();
+    ReiniciaGlobal();
+    ReiniciaMenuExes();
+    programas::Reinicia();
+    appdir_.reset();
+    datadir_.reset();
+}
+
+QString LookupTest::cod(const QString& c) { return gUtiles().FormatoCodigo(c, 25); }
+
+void LookupTest::ejecuta(const QStringList& sql)
+{
+    sqlite3* db = dbschema::openDatabase(dir_.file(QStringLiteral("LOOKUP.db")), false);
+    for (const QString& s : sql)
+        dbschema::exec(db, s);
+    sqlite3_close(db);
+}
+
+QStringList LookupTest::filas(const QString& sql)
+{
+    QStringList r;
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file(QStringLiteral("LOOKUP.db"))
+           + QStringLiteral(";"));
+    ado::Recordset rs = c.Execute(sql);
+    while (!rs.Eof()) {
+        QStringList cols;
+        for (int i = 0; i < rs.fields().Count(); ++i) {
+            const QVariant v = rs(i).Value();
+            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
+        r << cols.join(QLatin1Char('|'));
+        rs.MoveNext();
+    }
+    rs.Close();
+    c.Close();
+    return r;
+}
+
+void LookupTest::config(const QString& clave, const QString& valor)
+{
+    QString v = valor;
+    v.replace(QLatin1Char('\''), QLatin1String("''"));
+    ejecuta({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('") + clave
+             + QStringLiteral("', 'DATOS', '") + v + QStringLiteral("')")});
+}
+
+void LookupTest::trabajaDialogo(std::function<void(Lib_FrmCons3&)> accion)
+{
+    Lib_ClsCons3::setMostrarLista([accion](Lib_FrmCons3& dlg) {
+        dlg.Load();
+        accion(dlg);
+    });
+}
+
+void LookupTest::soloSentencia()
+{
+    Lib_ClsCons3::setMostrarLista([](Lib_FrmCons3& dlg) { dlg.cmdCancelar_Click(); });
+}
+
+QStringList LookupTest::sentencias(const QString& inicio) const
+{
+    QStringList r;
+    for (const QString& s : log())
+        if (s.startsWith(inicio, Qt::CaseInsensitive))
+            r << s;
+    return r;
+}

@@ -1,0 +1,81 @@
+// Fixture of the start-up tests: a scratch application folder and a scratch
+// data folder holding the small demo shop (user ANA / ana, an administrator;
+// JUAN / juan), TEMP pointing at a scratch folder (ZKERR.LOG), and every
+// shared object of the start-up reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "platform/prompt/Prompt.h"
+#include "support/TestSupport.h"
+
+class frmAcceso;
+
+class InicioTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static void Reinicia();
+
+    // gDB() opened on the demo database as the start-up leaves it (SQL login
+    // DEMO), statement log empty.
+    void abreDemo();
+    // Every row of a query on the demo database, columns joined by "|".
+    QStringList filas(const QString& sql) const;
+    void ejecuta(const QString& sql) const;
+    QStringList log() const;
+    // The login form as the tests work it: each time it is shown, f runs.
+    void formulario(std::function<void(frmAcceso&)> f);
+    int vecesFormulario() const { return veces_; }
+
+    testsupport::ScratchDir app_;
+    testsupport::ScratchDir data_;
+    testsupport::ScratchDir temp_;
+    std::unique_ptr<testsupport::EnvScope> appdir_;
+    std::unique_ptr<testsupport::EnvScope> datadir_;
+    std::unique_ptr<testsupport::EnvScope> tempdir_;
+    int veces_ = 0;
+};
+
+// Answers every box with one answer and keeps what was shown; program ends
+// throw prompt::ProgramEnded.
+class Anota : public prompt::Handler {
+public:
+    explicit Anota(int respuesta = prompt::vbOK) : respuesta_(respuesta), anterior_(prompt::handler())
+    {
+        prompt::setHandler(this);
+    }
+    ~Anota() override { prompt::setHandler(anterior_); }
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        textos << text;
+        titulos << title;
+        estilos << style;
+        return respuesta_;
+    }
+    QString inputBox(const QString&, const QString&, const QString&, bool* ok) override
+    {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    [[noreturn]] void endProgram(int code) override
+    {
+        salidas << code;
+        throw prompt::ProgramEnded(code);
+    }
+    QStringList textos;
+    QStringList titulos;
+    QList<int> estilos;
+    QList<int> salidas;
+
+private:
+    int respuesta_;
+    prompt::Handler* anterior_;
+};
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
