@@ -12,7 +12,7 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
   libxlsxwriter-dev libqrencode-dev libsodium-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  python3 python3-openpyxl poppler-utils fonts-dejavu-core
+  python3 python3-openpyxl poppler-utils fonts-dejavu-core fonts-liberation
 
 .PHONY: deps configure build test bench run clean
 

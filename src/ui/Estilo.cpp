@@ -1,6 +1,8 @@
 #include "ui/Estilo.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QStringList>
 #include <QMetaObject>
 #include <QWidget>
 #include <algorithm>
@@ -13,6 +15,19 @@
 #include "ui/UiSupport.h"
 
 using namespace ui;
+
+// The forms name the Windows fonts they were drawn with. Where those are not
+// installed, metric-compatible faces keep the captions inside their controls
+// (the usual fallback is much wider).
+static void sustituyeFuentesWindows()
+{
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")};
+    for (const char* nombre : {"Segoe UI", "MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Arial", "Verdana"})
+        QFont::insertSubstitutions(QString::fromLatin1(nombre), sans);
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+}
+Q_COREAPP_STARTUP_FUNCTION(sustituyeFuentesWindows)
 using ui::detail::ignorar;
 
 namespace {

@@ -1,0 +1,624 @@
+// The control itself: constituent controls, layout, keys and mouse, the code
+// read-back, the error dialog and the small helpers. The query and the own
+// connection are in BusquedaCodigoConsulta.cpp, the catalogue of code tables
+// in BusquedaCodigoCatalogo.cpp, the calendar in BusquedaCodigoCalendario.cpp
+// and direct addition in BusquedaCodigoAlta.cpp.
+#include "codesearch/BusquedaCodigo.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <functional>
+
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/Format.h"
+#include "platform/vb/Screen.h"
+#include "ui/ControlProperties.h"
+
+namespace {
+
+// Sizes of the control's parts, in twips.
+constexpr int kTxtAlto = 240;
+constexpr int kImgLado = 240;
+constexpr int kCalIzq = 0;
+constexpr int kCalArriba = 240;
+constexpr int kCalAncho = 2775;
+constexpr int kCalAlto = 3255;
+
+int px(double twips) { return vb::twipsToPixels(twips); }
+
+// The search text box: reports when it takes the focus, after the line edit
+// has placed its caret.
+class TextoBusqueda : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> alEnfocar;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusInEvent(e);
+        if (alEnfocar)
+            alEnfocar();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        // The caret goes where the click is, which drops any selection.
+        QLineEdit::mousePressEvent(e);
+        setCursorPosition(cursorPosition());
+    }
+};
+
+// An image of the box that answers a click.
+class Imagen : public QLabel {
+public:
+    explicit Imagen(QWidget* parent) : QLabel(parent)
+    {
+        setProperty("TypeName", QStringLiteral("Image"));
+        setAlignment(Qt::AlignCenter);
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::function<void()> alHacerClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && alHacerClick)
+            alHacerClick();
+    }
+};
+
+enum class Dibujo { Aceptar, Agregar, Cerrar };
+
+QPixmap dibujo(Dibujo d, int lado)
+{
+    QPixmap pm(lado, lado);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal m = lado * 0.2;
+    const qreal f = lado - m;
+    switch (d) {
+    case Dibujo::Aceptar:
+        p.setPen(QPen(QColor(0, 140, 0), lado / 6.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(m, lado * 0.55), QPointF(lado * 0.42, f), QPointF(f, m)}));
+        break;
+    case Dibujo::Agregar:
+        p.setPen(QPen(QColor(0, 0, 200), lado / 6.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(lado / 2.0, m), QPointF(lado / 2.0, f));
+        p.drawLine(QPointF(m, lado / 2.0), QPointF(f, lado / 2.0));
+        break;
+    case Dibujo::Cerrar:
+        p.setPen(QPen(QColor(200, 0, 0), lado / 6.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(m, m), QPointF(f, f));
+        p.drawLine(QPointF(f, m), QPointF(m, f));
+        break;
+    }
+    return pm;
+}
+
+// The suite's key code of the ASCII key of a key press (KeyPress), 0 when
+// the key gives none.
+int asciiDeTecla(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
+    default: break;
+    }
+    const QString t = e->text();
+    if (t.isEmpty() || t.at(0).unicode() < 32 || t.at(0).unicode() == 127)
+        return 0;
+    return t.at(0).unicode();
+}
+
+bool esEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+} // namespace
+
+// ----------------------------------------------------------------- creation
+
+BusquedaCodigo::BusquedaCodigo(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BusquedaCodigo"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* txt = new TextoBusqueda(this);
+    TxtBusqueda = txt;
+    TxtBusqueda->setObjectName(QStringLiteral("TxtBusqueda"));
+    TxtBusqueda->setGeometry(0, 0, px(2000), px(kTxtAlto));
+    txt->alEnfocar = [this] { TxtBusqueda_GotFocus(); };
+    connect(TxtBusqueda, &QLineEdit::textChanged, this, [this] { TxtBusqueda_Change(); });
+    TxtBusqueda->installEventFilter(this);
+    setFocusProxy(TxtBusqueda);
+
+    LstBusqueda = new QListWidget(this);
+    LstBusqueda->setObjectName(QStringLiteral("LstBusqueda"));
+    LstBusqueda->setSelectionMode(QAbstractItemView::SingleSelection);
+    LstBusqueda->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LstBusqueda->setTextElideMode(Qt::ElideNone);
+    connect(LstBusqueda, &QListWidget::currentRowChanged, this, [this](int fila) {
+        if (fila >= 0)
+            LstBusqueda_Click();
+    });
+    connect(LstBusqueda, &QListWidget::itemDoubleClicked, this, [this] { LstBusqueda_DblClick(); });
+    LstBusqueda->installEventFilter(this);
+
+    IMGOK = new Imagen(this);
+    IMGOK->setObjectName(QStringLiteral("IMGOK"));
+    imgMas = new Imagen(this);
+    imgMas->setObjectName(QStringLiteral("imgMas"));
+    ImgX = new Imagen(this);
+    ImgX->setObjectName(QStringLiteral("ImgX"));
+    const int lado = px(kImgLado);
+    IMGOK->setPixmap(dibujo(Dibujo::Aceptar, lado));
+    imgMas->setPixmap(dibujo(Dibujo::Agregar, lado));
+    ImgX->setPixmap(dibujo(Dibujo::Cerrar, lado));
+    IMGOK->setToolTip(QStringLiteral("Aceptar"));
+    imgMas->setToolTip(QStringLiteral("Agregar"));
+    ImgX->setToolTip(QStringLiteral("Cerrar"));
+    for (QLabel* l : {IMGOK, imgMas, ImgX})
+        l->resize(lado, lado);
+    static_cast<Imagen*>(IMGOK)->alHacerClick = [this] { IMGOK_Click(); };
+    static_cast<Imagen*>(imgMas)->alHacerClick = [this] { imgMas_Click(); };
+    static_cast<Imagen*>(ImgX)->alHacerClick = [this] { ImgX_Click(); };
+    imgMas->hide();
+
+    // Calendar: month and year lists, weekday initials and 42 day cells.
+    Calendar = new QFrame(this);
+    Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setGeometry(px(kCalIzq), px(kCalArriba), px(kCalAncho), px(kCalAlto));
+    Calendar->setAutoFillBackground(true);
+    ui::SetBackColor(Calendar, ui::vbWhite);
+
+    CmbMes = new QComboBox(Calendar);
+    CmbMes->setObjectName(QStringLiteral("CmbMes"));
+    CmbMes->setEditable(true);
+    CmbMes->setInsertPolicy(QComboBox::NoInsert);
+    CmbMes->setGeometry(px(120), px(240), px(1335), px(315));
+    connect(CmbMes, &QComboBox::activated, this, [this] { CmbMes_Click(); });
+
+    CmbAño = new QComboBox(Calendar);
+    CmbAño->setObjectName(QStringLiteral("CmbAño"));
+    CmbAño->setEditable(true);
+    CmbAño->setInsertPolicy(QComboBox::NoInsert);
+    CmbAño->setGeometry(px(1680), px(240), px(975), px(315));
+    connect(CmbAño, &QComboBox::activated, this, [this] { CmbAño_Click(); });
+
+    static const char* const iniciales[7] = {"D", "L", "M", "M", "J", "V", "S"};
+    for (int c = 0; c < 7; ++c) {
+        auto* l = new QLabel(QString::fromLatin1(iniciales[c]), Calendar);
+        l->setObjectName(QStringLiteral("lblDesc"));
+        l->setProperty("Index", c);
+        l->setAlignment(Qt::AlignCenter);
+        l->setGeometry(px(120 + 360 * c), px(690), px(360), px(255));
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(8.25);
+        f.setBold(true);
+        l->setFont(f);
+        ui::SetForeColor(l, c == 0 || c == 6 ? ui::RGB(255, 0, 0) : ui::RGB(0, 0, 255));
+        lblDesc.append(l);
+    }
+
+    grupoDias = new QButtonGroup(this);
+    grupoDias->setExclusive(true);
+    for (int i = 0; i < 42; ++i) {
+        auto* b = new QRadioButton(Calendar);
+        b->setObjectName(QStringLiteral("OptDia"));
+        b->setProperty("Index", i);
+        const int fila = i / 7;
+        const int col = i % 7;
+        b->setGeometry(px(120 + 360 * col), px(960 + 360 * fila), px(360), px(360));
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(8.25);
+        b->setFont(f);
+        b->setAutoFillBackground(true);
+        // The cells look like the suite's graphical option buttons: the
+        // day number centred, the chosen one sunken.
+        b->setStyleSheet(QStringLiteral("QRadioButton { spacing: 0px; padding-left: 4px; }"
+                                        "QRadioButton::indicator { image: none; border: none; width: 0px; height: 0px; }"
+                                        "QRadioButton:checked { border: 1px solid #404040; background-color: #d0d0d0; }"));
+        ui::SetBackColor(b, i == 0 ? ui::vbWindowBackground : ui::vbWhite);
+        b->setText(QStringLiteral("."));
+        grupoDias->addButton(b, i);
+        connect(b, &QRadioButton::clicked, this, [this, i] { OptDia_Click(i); });
+        b->installEventFilter(this);
+        OptDia.append(b);
+    }
+    Calendar->hide();
+
+    connect(qApp, &QApplication::focusChanged, this, &BusquedaCodigo::focoCambiado);
+
+    // UserControl_Initialize
+    EstiloPlano();
+    resize(px(3900), px(2850));
+}
+
+BusquedaCodigo::~BusquedaCodigo() = default;
+
+// ------------------------------------------------------------ look and layout
+
+void BusquedaCodigo::EstiloPlano()
+{
+    setAutoFillBackground(true);
+    ui::SetBackColor(this, ui::vbWhite);
+    TxtBusqueda->setFrame(false);
+    ui::SetBorderStyle(TxtBusqueda, 0);
+    ui::SetAppearance(TxtBusqueda, 0);
+    ui::SetBackColor(TxtBusqueda, ui::vbWhite);
+    ui::SetForeColor(TxtBusqueda, ui::vbBlack);
+}
+
+void BusquedaCodigo::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    Layout();
+}
+
+void BusquedaCodigo::Layout()
+{
+    if (mEnLayout)
+        return;
+    mEnLayout = true;
+    EstiloPlano();
+    const QRect txt = TxtBusqueda->geometry();
+    if (TxtBusqueda->property("Tag").toString().compare(QLatin1String("Fecha"), Qt::CaseInsensitive) == 0) {
+        resize(Calendar->width(), Calendar->height() + txt.height());
+        LstBusqueda->hide();
+    } else {
+        Calendar->hide();
+        LstBusqueda->show();
+    }
+    // Worked in twips as the suite laid the control out.
+    const int ancho = vb::pixelsToTwips(width());
+    const int alto = vb::pixelsToTwips(height());
+    const int anchoImg = vb::pixelsToTwips(IMGOK->width());
+    const int txtIzq = vb::pixelsToTwips(txt.x());
+    const int txtAncho = ancho - (vb::pixelsToTwips(ImgX->width()) + vb::pixelsToTwips(imgMas->width()) + anchoImg + 100);
+    TxtBusqueda->setGeometry(txt.x(), txt.y(), std::max(0, px(txtAncho)), txt.height());
+    const int okIzq = txtIzq + txtAncho + 10;
+    const int masIzq = okIzq + anchoImg + 10;
+    const int xIzq = masIzq + vb::pixelsToTwips(imgMas->width()) + 10;
+    IMGOK->move(px(okIzq), 0);
+    imgMas->move(px(masIzq), 0);
+    ImgX->move(px(xIzq), 0);
+    const int lstArriba = vb::pixelsToTwips(txt.y()) + vb::pixelsToTwips(txt.height()) + 20;
+    LstBusqueda->setGeometry(px(20), px(lstArriba), std::max(0, px(ancho - 40)), px(alto));
+    mEnLayout = false;
+}
+
+// --------------------------------------------------------------- key handling
+
+bool BusquedaCodigo::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == TxtBusqueda) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (ke->key() == Qt::Key_Down) {
+                TxtBusqueda_KeyDown(40);
+                return true;
+            }
+            int ascii = asciiDeTecla(ke);
+            if (ascii == 0)
+                return false;
+            const int dada = ascii;
+            if (!TxtBusqueda_KeyPress(ascii))
+                return true;   // handled here
+            // Enter and Esc never reach the line edit (nor the form behind it).
+            return ascii == 0 || dada == 13 || dada == 27;
+        }
+        return false;
+    }
+    if (watched == LstBusqueda) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (esEnter(ke)) {
+                LstBusqueda_KeyPress(13);
+                return true;
+            }
+            if (ke->key() == Qt::Key_Escape)
+                return true;
+        } else if (e->type() == QEvent::KeyRelease) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (ke->key() == Qt::Key_Backspace && !ke->isAutoRepeat())
+                LstBusqueda_KeyUp(8);
+        }
+        return false;
+    }
+    if (auto* celda = qobject_cast<QRadioButton*>(watched); celda && OptDia.contains(celda)) {
+        const int i = celda->property("Index").toInt();
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            OptDia_DblClick(i);
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (esEnter(ke)) {
+                OptDia_KeyPress(i, 13);
+                return true;
+            }
+        }
+        return false;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void BusquedaCodigo::keyPressEvent(QKeyEvent* e)
+{
+    // UserControl_KeyDown: only keys the box itself receives.
+    if (e->key() == Qt::Key_Escape && QApplication::focusWidget() == this) {
+        ponTexto(QString());
+        Buscar.clear();
+        ObtieneCodigo(true);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+// Returns false when the key was handled here (the line edit must not see
+// it); KeyAscii 0 also means swallowed.
+bool BusquedaCodigo::TxtBusqueda_KeyPress(int& KeyAscii)
+{
+    if (KeyAscii == 13) {
+        const bool conLista = LstBusqueda->count() > 0;
+        if (imgMas->isHidden() || conLista || TxtBusqueda->text().trimmed().size() <= 4) {
+            ObtieneCodigo(true);
+            return false;
+        }
+        QString nombre = mTabla;
+        for (const char* prefijo : {"v_ta_", "v_ma_", "ta_", "ma_"})
+            nombre.replace(QLatin1String(prefijo), QString(), Qt::CaseInsensitive);
+        const int r = prompt::MsgBox(nombre + QStringLiteral("\r\nDesea dar de alta un registro nuevo?"), prompt::vbYesNo,
+                                     QStringLiteral("Aviso al operador"));
+        if (r == prompt::vbYes)
+            imgMas_Click();
+        else
+            ObtieneCodigo(true);
+        return false;
+    }
+    if (KeyAscii == 27) {
+        ponTexto(QString());
+        ObtieneCodigo(true);
+        return false;
+    }
+    const int antes = KeyAscii;
+    ClsDatosOk(TxtBusqueda, KeyAscii);
+    return KeyAscii == antes;
+}
+
+void BusquedaCodigo::TxtBusqueda_KeyDown(int KeyCode)
+{
+    if (KeyCode != 40 || !Calendar->isHidden())
+        return;
+    LstBusqueda->setFocus(Qt::OtherFocusReason);
+    if (LstBusqueda->count() >= 1) {
+        LstBusqueda->setCurrentRow(0);
+        LstBusqueda->item(0)->setSelected(true);
+    }
+}
+
+void BusquedaCodigo::TxtBusqueda_GotFocus()
+{
+    const int largo = TxtBusqueda->text().size();
+    if (Calendar->isHidden())
+        TxtBusqueda->setCursorPosition(largo);
+    else
+        TxtBusqueda->setCursorPosition(mSelStartInicial <= largo ? mSelStartInicial : largo);
+}
+
+void BusquedaCodigo::TxtBusqueda_Change()
+{
+    Buscar = TxtBusqueda->text();
+    CodigoNoConfirmado = Buscar;
+    Busqueda();
+}
+
+void BusquedaCodigo::ponTexto(const QString& texto)
+{
+    if (TxtBusqueda->text() == texto)
+        return;
+    {
+        const QSignalBlocker bloqueo(TxtBusqueda);
+        TxtBusqueda->setText(texto);
+        TxtBusqueda->setCursorPosition(0);
+    }
+    TxtBusqueda_Change();
+}
+
+void BusquedaCodigo::LstBusqueda_Click()
+{
+    mClickLista = true;
+    QListWidgetItem* it = LstBusqueda->currentItem();
+    if (!it)
+        return;
+    const QString linea = it->text();
+    if (linea.size() < 50)
+        return;
+    ponTexto(DescripcionDeLinea(linea));
+}
+
+void BusquedaCodigo::LstBusqueda_DblClick() { ObtieneCodigo(false); }
+
+void BusquedaCodigo::LstBusqueda_KeyPress(int KeyAscii)
+{
+    if (KeyAscii == 13)
+        ObtieneCodigo(false);
+}
+
+void BusquedaCodigo::LstBusqueda_KeyUp(int KeyCode)
+{
+    if (KeyCode != 8)
+        return;
+    const QString texto = TxtBusqueda->text();
+    const QString recortado = texto.trimmed();
+    if (recortado.isEmpty())
+        return;
+    ponTexto(texto.left(recortado.size() - 1));
+}
+
+void BusquedaCodigo::IMGOK_Click()
+{
+    QListWidgetItem* it = LstBusqueda->currentItem();
+    if (it && it->isSelected() && !it->text().trimmed().isEmpty()) {
+        LstBusqueda_DblClick();
+        return;
+    }
+    int enter = 13;
+    TxtBusqueda_KeyPress(enter);
+}
+
+void BusquedaCodigo::ImgX_Click()
+{
+    ponTexto(QString());
+    ObtieneCodigo(true);
+}
+
+void BusquedaCodigo::focoCambiado(QWidget* antes, QWidget* ahora)
+{
+    if (!antes || !ahora)
+        return;
+    const bool estaba = antes == this || isAncestorOf(antes);
+    const bool esta = ahora == this || isAncestorOf(ahora);
+    if (estaba && !esta && ahora->window() == window())
+        emit LostFocus();
+}
+
+// ------------------------------------------------------------ code read-back
+
+QString BusquedaCodigo::LineaResultado(const QString& descripcion, const QString& codigo)
+{
+    return descripcion + QString(50, QLatin1Char(' ')) + codigo;
+}
+
+QString BusquedaCodigo::DescripcionDeLinea(const QString& linea)
+{
+    if (linea.size() < 50)
+        return QString();
+    return linea.left(linea.size() - 50).trimmed();
+}
+
+// The whole code of a line: kept with the line when it was listed (a code of
+// any width, 25-character article codes included); for a line without it,
+// what follows the run of 50 blanks.
+QString BusquedaCodigo::codigoDeLinea(int fila) const
+{
+    QListWidgetItem* it = LstBusqueda->item(fila);
+    if (!it)
+        return QString();
+    const QVariant guardado = it->data(Qt::UserRole);
+    if (guardado.isValid())
+        return guardado.toString().trimmed();
+    const QString linea = it->text();
+    const int sep = linea.lastIndexOf(QString(50, QLatin1Char(' ')));
+    return sep < 0 ? linea.trimmed() : linea.mid(sep + 50).trimmed();
+}
+
+void BusquedaCodigo::ObtieneCodigo(bool DesdeTxt)
+{
+    if (DesdeTxt) {
+        codigo = TxtBusqueda->text().trimmed();
+    } else if (!Calendar->isHidden()) {
+        codigo = TxtBusqueda->text().trimmed();
+        Calendar->hide();
+    } else {
+        QListWidgetItem* it = LstBusqueda->currentItem();
+        codigo = it && it->isSelected() ? codigoDeLinea(LstBusqueda->row(it)) : QString();
+    }
+    emit CodigoElegido();
+}
+
+// -------------------------------------------------------------------- helpers
+
+int BusquedaCodigo::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones, const QString& Rutina)
+{
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(CodErr.number())
+        + QStringLiteral(") ") + CodErr.description().trimmed();
+    QString titulo = CodErr.info().Source;
+    if (!Rutina.isEmpty())
+        titulo += QStringLiteral(" - ") + Rutina;
+    titulo += QStringLiteral(" Aviso al operador!!! ");
+    const int estilo = Botones ? *Botones : prompt::vbAbortRetryIgnore + prompt::vbCritical;
+    if (CodErr.number() == 0)
+        return 0;
+    return prompt::MsgBox(mensaje, estilo, titulo);
+}
+
+QString BusquedaCodigo::FmtLeerCodigo(const QString& codigo, const QVariant& Largo) const
+{
+    int n = codigo.size();
+    if (Largo.isValid() && !Largo.isNull() && vb::IsNumeric(Largo) && vb::CDbl(Largo) > 0)
+        n = vb::CInt(Largo);
+    const QString limpio = codigo.trimmed();
+    if (vb::IsNumeric(codigo))
+        return gUtiles().AlineaDerecha(limpio, n);
+    return limpio;
+}
+
+QString BusquedaCodigo::FieldVal(const QVariant& recFieldVal) const
+{
+    return gUtiles().SinNuloTexto(recFieldVal);
+}
+
+void BusquedaCodigo::ClsDatosOk(QLineEdit* Textos, int& KeyAscii)
+{
+    if (!Textos || Textos->property("Tag").toString().compare(QLatin1String("FECHA"), Qt::CaseInsensitive) != 0)
+        return;
+    // Positions count from 1 as in the mask's description; the caret from 0.
+    auto escribe = [&](const QString& t) {
+        if (Textos == TxtBusqueda) {
+            ponTexto(t);
+        } else if (Textos->text() != t) {
+            Textos->setText(t);
+            Textos->setCursorPosition(0);
+        }
+    };
+    QString w = gUtiles().AjustaAncho(Textos->text(), 10);
+    w[2] = QLatin1Char('/');
+    w[5] = QLatin1Char('/');
+    int p = Textos->cursorPosition();
+    if (p == 0)
+        p = 1;
+    if (KeyAscii >= 48 && KeyAscii <= 57) {
+        if (p == 3)
+            p = 4;
+        else if (p == 6)
+            p = 7;
+        if (p >= 1 && p <= w.size())
+            w[p - 1] = QChar(KeyAscii);
+        escribe(w);
+        p = p < Textos->maxLength() ? p + 1 : Textos->cursorPosition();
+    } else if (KeyAscii == 8) {
+        if (p == 3)
+            p = 2;
+        else if (p == 6)
+            p = 5;
+        if (p >= 1 && p <= w.size())
+            w[p - 1] = QLatin1Char(' ');
+        escribe(w);
+        p = p > 1 ? p - 1 : Textos->cursorPosition();
+    } else if (KeyAscii == 13) {
+        if (!vb::IsDate(Textos->text())) {
+            escribe(QString());
+            w.clear();
+        }
+    }
+    KeyAscii = 0;
+    for (int i = 0; i < w.size(); ++i)
+        if (i != 2 && i != 5 && !w.at(i).isDigit())
+            w[i] = QLatin1Char(' ');
+    escribe(w);
+    Textos->setCursorPosition(p);
+}

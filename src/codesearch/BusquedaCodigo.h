@@ -1,0 +1,223 @@
+// BusquedaCodigo: the code search box a form lays over one of its code text
+// boxes while the user types a code.
+//
+// In list mode it lists up to 100 rows of the field's code table whose
+// description or code contains the typed text (one query per change of the
+// text, on the box's own connection); in date mode (table "FECHA") it shows a
+// month calendar instead; for some simple code tables it offers to add the
+// typed text as a new code. When the user accepts an entry (Enter,
+// double-click, the accept image) or gives up (Esc, the close image) the box
+// stores the code in `codigo` and raises `CodigoElegido`.
+//
+// Host protocol (what a form that hosts the box does):
+//   1. on every key down in a code field: CodigoAnt = the field's text;
+//   2. on every key released in a code field: setGConnString(gDB().gConnString),
+//      Buscar = the field's text, then MostrarBusquedaCodigo(box, field, key, "0")
+//      (Rt_BusquedaCodigo.h);
+//   3. on CodigoElegido: the field gets codigo trimmed and the focus, is
+//      validated as on Enter, and the box is hidden;
+//   4. on LostFocus (the focus went to another control of the window): hide the box.
+//
+// The box opens its own ado::Connection from the connection string the host
+// hands over and sends its statements exactly as built (no synonyms, no
+// "with(nolock)"); the connection's statement log shows them. Text typed by
+// the user (and the user and account names the host sets) enters the
+// statements with its apostrophes doubled.
+//
+// Sizes are the suite's twips converted to pixels (twips / 15).
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <optional>
+
+#include "platform/ado/Ado.h"
+#include "platform/vb/VbError.h"
+
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+class BusquedaCodigo : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BusquedaCodigo(QWidget* parent = nullptr);
+    ~BusquedaCodigo() override;
+
+    // ---- public variables (read and write for the host) -------------------
+    QString Buscar;               // text to search for
+    QString TextoIngresado;       // the text as the user left it in the text box
+    QString codigo;               // the chosen code (read in the CodigoElegido handler)
+    QString CodigoNoConfirmado;   // last text typed, not yet accepted
+    QString CodigoAnt;            // the host field's text before the key
+    QString idLista;              // price list: when not blank the search lists its articles
+    QString Cuenta;               // account of the phone search and of new maintenance rows
+    // User of the task-rights check of direct addition and of the salesperson
+    // limit of client and supplier searches. When empty, direct addition is
+    // checked against the signed-in user (gGlobal().gUsuarioLogeado).
+    QString Usuario;
+    QString TablaEspecial;
+    QString CampoEspecial;
+    QString CodigoEspecial;
+    bool DeshabilitarBCArticulos = false;   // switched off for articles (setting)
+    bool DeshabilitarBCTodos = false;       // switched off for every table (setting)
+    QString FechaCalendario;
+
+    // ---- properties --------------------------------------------------------
+    // gConnString and ConnString are two names for one value: the connection
+    // string of the box's own connection.
+    QString gConnString() const { return mConnString; }
+    void setGConnString(const QString& s) { mConnString = s; }
+    QString ConnString() const { return mConnString; }
+    void setConnString(const QString& s) { mConnString = s; }
+    // Table or view being searched.
+    QString Tabla() const { return mTabla; }
+    void setTabla(const QString& t) { mTabla = t; }
+    // Caret position restored in the text box in date mode.
+    int SelStartInicial() const { return mSelStartInicial; }
+    void setSelStartInicial(int p) { mSelStartInicial = p; }
+
+    // ---- methods -----------------------------------------------------------
+    // Whether the current table admits direct addition (sets the width of new codes).
+    bool AltaDisponible();
+    // Catalogue of code tables: true when the box serves TB; prepares the
+    // table, columns and filter of the search. TB receives the rewrites.
+    bool BusquedaDisponible(QString& TB);
+    bool BusquedaDisponible(const QString& TB)
+    {
+        QString copia = TB;
+        return BusquedaDisponible(copia);
+    }
+    // Calendar of date fields.
+    void CargarCalendario();
+    // Opens the own connection and reads the two switch-off settings.
+    void AbrirConexion();
+    // Refreshes the list (or, in date mode, the calendar) for the current text.
+    void Busqueda();
+    // Sets codigo and raises CodigoElegido.
+    void ObtieneCodigo(bool DesdeTxt = false);
+    // The box's error dialog: the answer (3 Abort, 4 Retry, 5 Ignore ...); 0
+    // without showing anything when the error number is 0.
+    int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
+                           const QString& Rutina = QString());
+    // A numeric code trimmed and right-aligned in Largo characters (cut when
+    // longer); any other code trimmed. Without Largo (or Largo <= 0) the
+    // width is the length of the code.
+    QString FmtLeerCodigo(const QString& codigo, const QVariant& Largo = QVariant()) const;
+    // A field value as text; Null gives "".
+    QString FieldVal(const QVariant& recFieldVal) const;
+    // Fixed date mask of a text box whose Tag is "FECHA"; may change or swallow the key.
+    void ClsDatosOk(QLineEdit* Textos, int& KeyAscii);
+
+    // Calendar helpers.
+    int IndCaption(const QString& Caption) const;
+    void CargarMesAño();
+    void ArmarAlmanaque(int Mes, int año);
+    void Seleccionar(int DIA);
+    QString NombreMes(int Nromes) const;
+    int Nromes(const QString& NombreMes) const;
+    int CantidadDeDiasDelmes(int Mes, int año) const;
+
+    // Configuration value through the stored procedure sp1_getCfg on the own connection.
+    QString sp_Cfg(const QString& Campo, QString* ValorAux = nullptr);
+
+    // ---- handlers of the constituent controls (public for the host and tests) --
+    void imgMas_Click();
+    void IMGOK_Click();
+    void ImgX_Click();
+    void LstBusqueda_Click();
+    void LstBusqueda_DblClick();
+    void OptDia_Click(int Index);
+    void OptDia_DblClick(int Index);
+    void CmbMes_Click();
+    void CmbAño_Click();
+
+    // ---- for hosts and tests ------------------------------------------------
+    ado::Connection& conexion() { return mConexion; }
+    bool conexionAbierta() const { return mConexionAbierta; }
+    QString campoCodigo() const { return mCampoCodigo; }
+    QString campoDescripcion() const { return mCampoDescripcion; }
+    QString filtro() const { return mFiltro; }
+    int anchoCodigo() const { return mAnchoCodigo; }
+    QLineEdit* txtBusqueda() const { return TxtBusqueda; }
+    QListWidget* lstBusqueda() const { return LstBusqueda; }
+    QFrame* calendario() const { return Calendar; }
+    QComboBox* cmbMes() const { return CmbMes; }
+    QComboBox* cmbAño() const { return CmbAño; }
+    QRadioButton* optDia(int i) const { return OptDia.value(i); }
+    QLabel* imgOk() const { return IMGOK; }
+    QLabel* imgMasImagen() const { return imgMas; }
+    QLabel* imgX() const { return ImgX; }
+
+    // The line of the result list: description, exactly 50 blanks, code.
+    static QString LineaResultado(const QString& descripcion, const QString& codigo);
+    // The description of a result line (the line without its last 50
+    // characters, trimmed); a line shorter than 50 characters gives "".
+    static QString DescripcionDeLinea(const QString& linea);
+
+signals:
+    // The user chose (codigo set) or gave up (codigo empty).
+    void CodigoElegido();
+    // The focus went from the box to another control of its window.
+    void LostFocus();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void EstiloPlano();
+    void Layout();
+    void TxtBusqueda_Change();
+    bool TxtBusqueda_KeyPress(int& KeyAscii);
+    void TxtBusqueda_KeyDown(int KeyCode);
+    void TxtBusqueda_GotFocus();
+    void LstBusqueda_KeyPress(int KeyAscii);
+    void LstBusqueda_KeyUp(int KeyCode);
+    void OptDia_KeyPress(int Index, int KeyAscii);
+    // Text of the search box written as the suite's text box did: the caret
+    // goes to the start and the change handling runs when the text differs.
+    void ponTexto(const QString& texto);
+    QString codigoDeLinea(int fila) const;
+    QString textoDia(int Index) const;
+    void cargaFiltroVendedor();
+    void seleccionaCelda(int Index, bool marcada);
+    void focoCambiado(QWidget* antes, QWidget* ahora);
+
+    // members
+    QString mConnString;
+    QString mTabla;
+    int mSelStartInicial = 0;
+    ado::Connection mConexion;
+    bool mConexionAbierta = false;
+    QString mCampoCodigo;
+    QString mCampoDescripcion;
+    QString mFiltro;
+    short mAnchoCodigo = 4;
+    bool mAltaPermitida = false;   // the last AltaDisponible answered True ...
+    QString mTablaAlta;            // ... for this table
+    bool mClickLista = false;
+    bool mClickDiaActivo = false;
+    bool mEnLayout = false;
+
+    // constituent controls
+    QLineEdit* TxtBusqueda = nullptr;
+    QListWidget* LstBusqueda = nullptr;
+    QFrame* Calendar = nullptr;
+    QComboBox* CmbMes = nullptr;
+    QComboBox* CmbAño = nullptr;
+    QList<QRadioButton*> OptDia;
+    QButtonGroup* grupoDias = nullptr;
+    QLabel* IMGOK = nullptr;
+    QLabel* imgMas = nullptr;
+    QLabel* ImgX = nullptr;
+    QList<QLabel*> lblDesc;
+};

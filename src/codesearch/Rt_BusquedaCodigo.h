@@ -1,0 +1,30 @@
+// Opening the code search box over a code text box.
+//
+// A form calls MostrarBusquedaCodigo on every key released in one of its code
+// text boxes. The text box's Tag (the dynamic property "Tag", a text) names
+// the table behind the field; "FECHA" marks a date field. The key is the
+// suite's key code (CodigoTeclaVB turns a Qt key event into it).
+//
+//   void Form::keyReleaseEvent in a code field:
+//       box->setGConnString(gDB().gConnString);
+//       box->Buscar = field->text();
+//       int tecla = CodigoTeclaVB(event);
+//       MostrarBusquedaCodigo(box, field, tecla, "0");
+//
+// Modo "0" places the box by the text box's chain of containers (its place
+// in the form), "1" by the text box's own position, anything else at 0, 0.
+// The box must be a child of the form.
+#pragma once
+
+#include <QString>
+
+class BusquedaCodigo;
+class QKeyEvent;
+class QLineEdit;
+
+void MostrarBusquedaCodigo(BusquedaCodigo* Buscador, QLineEdit* Caja, int& Tecla, const QString& Modo);
+
+// The suite's key code of a Qt key event (8 Backspace, 9 Tab, 13 Enter,
+// 27 Esc, 32 space, 37-40 arrows, 46 Delete, 48-57 digits, 65-90 letters,
+// 96-105 keypad digits, 112-123 F1-F12); 0 for keys without one.
+int CodigoTeclaVB(const QKeyEvent* e);
