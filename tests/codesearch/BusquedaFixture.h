@@ -49,4 +49,3 @@ protected:
 // A description, 50 blanks and a code: the line the list shows.
 QString linea(const QString& descripcion, const QString& codigo);
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -41,4 +41,3 @@ vb::VbError errorDe(const QString& cadena, const QString& sentencia);
 QString textoAvisaError(const vb::VbError& e, const QString& rutina);
 
 // Texts in test failures as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

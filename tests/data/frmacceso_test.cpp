@@ -29,7 +29,6 @@
 
 namespace {
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Answers every box with one answer and keeps what was shown (for boxes
 // whose texts belong to the data-access object).

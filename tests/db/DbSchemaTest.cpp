@@ -11,11 +11,6 @@
 #include "platform/vb/VbError.h"
 #include "support/TestSupport.h"
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using dbschema::Kind;
 

@@ -42,4 +42,3 @@ protected:
 //            "size": 16, "fill": "FF0000FF", "border": "thin"}}}
 QJsonObject leeXlsx(const QString& ruta);
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

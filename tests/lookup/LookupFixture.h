@@ -50,7 +50,6 @@ protected:
     std::unique_ptr<testsupport::EnvScope> appdir_;
 };
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Answers every message box with the same answer and keeps the texts (for
 // failures whose texts belong to the data layer).

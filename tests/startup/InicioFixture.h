@@ -78,4 +78,3 @@ private:
     prompt::Handler* anterior_;
 };
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -14,7 +14,6 @@
 
 namespace {
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(ParametrosInicio, ValuesAreReadByWholeNameToTheNextSemicolon)
 {

@@ -11,7 +11,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <ostream>
 #include <QTemporaryDir>
+
+// Readable failure messages for texts in every test program.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace testsupport {
 

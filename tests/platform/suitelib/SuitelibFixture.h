@@ -12,7 +12,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class SuitelibTest : public ::testing::Test {
 protected:

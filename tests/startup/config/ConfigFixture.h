@@ -40,7 +40,6 @@ protected:
     std::unique_ptr<testsupport::EnvScope> datadir_;
 };
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Answers every message box with the same answer (for failures whose texts
 // belong to the data layer); restores the previous handler when it goes.
