@@ -1,0 +1,31 @@
+// fichastock: the stock card of KELO GESTION.
+//
+// The command line is the suite's: connection parameters and the stock
+// card's own parts, each "@Key=value;", e.g.
+//   fichastock "@Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=1;"
+// The arguments are read joined by blanks, as the suite's program read its
+// one command-line text.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "stockcard/FrmTarsel.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("fichastock"));
+
+    // Qt's own texts (standard dialogs, context menus) in Spanish when the
+    // translations are installed.
+    QTranslator traduccionQt;
+    if (traduccionQt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&traduccionQt);
+
+    FrmTarsel frm;
+    frm.Form_Load();   // signs in (or ends the program) and runs the article given on the command line
+    frm.show();
+    return QApplication::exec();
+}

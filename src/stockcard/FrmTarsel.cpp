@@ -1,0 +1,865 @@
+#include "stockcard/FrmTarsel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include "codesearch/CodeSearch.h"
+#include "data/DB_Dll.h"
+#include "grid/FlexGrid.h"
+#include "grid/ResultActions.h"
+#include "lookup/Lookup.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/Suitelib.h"
+#include "platform/vb/App.h"
+#include "platform/vb/Format.h"
+#include "platform/vb/Screen.h"
+#include "startup/VerificaConexion.h"
+#include "startup/config/Config.h"
+#include "stockcard/FechaSql.h"
+#include "stockcard/LineaComando.h"
+#include "stockcard/TalleColor.h"
+#include "ui/Ui.h"
+
+namespace {
+
+constexpr qint32 kFondoFoco = 0xFFFF00;     // cyan: the focused field
+constexpr qint32 kFondoCampo = 0xFFFFFF;
+
+// Design places in twips.
+constexpr int kAltoFrame1 = 2220;
+constexpr int kAnchoFrame1 = 14925;
+constexpr int kAltoGrilla3 = 1500;
+
+// Runs one statement of a routine that ignores its failures; the end of the
+// program always passes.
+template <class F>
+void ignora(F&& f)
+{
+    try {
+        f();
+    } catch (const prompt::ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+void ponGeometria(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(vb::twipsRect(left, top, width, height));
+}
+
+int aTwips(int px) { return vb::pixelsToTwips(px); }
+
+void atencion(const QString& texto)
+{
+    prompt::MsgBox(texto, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Atención"));
+}
+
+// The suite's key code of a key event and its shift state.
+int teclaDe(const QKeyEvent* k) { return CodigoTeclaVB(k); }
+int shiftDe(const QKeyEvent* k) { return FlexGrid::Mayusculas(k->modifiers()); }
+
+} // namespace
+
+FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmTarsel"));
+    setWindowTitle(QStringLiteral("Consulta Movimientos de Artículos"));
+    creaControles();
+    ubicaBotones();
+    qApp->installEventFilter(this);
+
+    MotorConsulta::Vista v;
+    v.seleccionaPagina = [this](int p) { SSTab1->setCurrentIndex(p); };
+    v.redimensiona = [this] { Form_Resize(); };
+    v.vaciaRubro = [this] {
+        if (QLineEdit* c = campo(QStringLiteral("IdRubro")))
+            c->setText(QString());
+    };
+    v.muestraVerCpte = [this](bool b) { cmdVerCpte->setVisible(b); };
+    v.filaTerminada = [this](long filas, long total) { filaTerminada(filas, total); };
+    v.panelCambiado = [this] { muestraPanel(); };
+    v.panelAlPrincipio = [this] { MSFlexGrid3->scrollToTop(); };
+    motor_.setVista(v);
+}
+
+FrmTarsel::~FrmTarsel()
+{
+    qApp->removeEventFilter(this);
+}
+
+void FrmTarsel::creaControles()
+{
+    resize(vb::twipsSize(18000, 9300));
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    ponGeometria(Frame1, 0, 0, kAnchoFrame1, kAltoFrame1);
+
+    auto etiqueta = [this](const char* nombre, const QString& texto, int l, int t, int w, int h = 255) {
+        auto* lb = new QLabel(texto, Frame1);
+        lb->setObjectName(QString::fromLatin1(nombre));
+        ponGeometria(lb, l, t, w, h);
+        return lb;
+    };
+    auto linea = [this](const char* nombre, bool vertical, int l, int t, int w, int h) {
+        auto* f = new QFrame(Frame1);
+        f->setObjectName(QString::fromLatin1(nombre));
+        f->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+        f->setStyleSheet(QStringLiteral("color: #808080;"));
+        ponGeometria(f, l, t, w, h);
+    };
+
+    // Input fields: the article, the warehouse, the date, the lot and the category.
+    struct DefCampo {
+        const char* dataField;
+        const char* tag;
+        int maxLength;
+        int top;
+        int width;
+    };
+    const DefCampo campos[] = {
+        {"IdArticulo", "Articulos", 25, 150, 1950},
+        {"IdDeposito", "Deposito", 4, 530, 700},
+        {"Fecha", "FECHA", 10, 910, 1300},
+        {"Lote", "Lote", 25, 1290, 1950},
+        {"idRubro", "Rubro", 4, 1670, 700},
+    };
+    Label1 = etiqueta("Label1", QStringLiteral("Artículo:"), 120, 180, 1200);
+    Label2 = etiqueta("Label2", QStringLiteral("Depósito:"), 120, 560, 1200);
+    LblFecha = etiqueta("LblFecha", QStringLiteral("Fecha desde:"), 120, 940, 1200);
+    Label4 = etiqueta("Label4", QStringLiteral("Lote:"), 120, 1320, 1200);
+    Label6 = etiqueta("Label6", QStringLiteral("Rubro:"), 120, 1700, 1200);
+    Label6->setVisible(false);
+    for (int i = 0; i < 5; ++i) {
+        auto* t = new QLineEdit(Frame1);
+        t->setObjectName(QStringLiteral("txtfields"));
+        t->setProperty("Index", i);
+        t->setProperty("DataField", QString::fromLatin1(campos[i].dataField));
+        t->setProperty("Tag", QString::fromLatin1(campos[i].tag));
+        t->setMaxLength(campos[i].maxLength);
+        ponGeometria(t, 1320, campos[i].top, campos[i].width, 315);
+        ui::SetBackColor(t, kFondoCampo);
+        connect(t, &QLineEdit::textChanged, this, [this, i] { txtfields_Change(i); });
+        t->installEventFilter(this);
+        txtfields << t;
+    }
+    txtfields[4]->setVisible(false);
+    lblDep = etiqueta("lblDep", QStringLiteral("..."), 2100, 560, 1200);
+    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), 2100, 1700, 1200);
+
+    linea("Line1", true, 3330, 90, 30, 2040);   // Line1(0)
+    // Report modes.
+    const char* modos[] = {"Ficha de Stock",
+                           "Notas de Pedidos",
+                           "Presupuestos",
+                           "Ordenes de Trabajo",
+                           "Ordenes de Compra",
+                           "Ordenes de Produccion",
+                           "Saldos",
+                           "Saldos Productos Perecederos",
+                           "Saldos Productos Perecederos vencidos",
+                           "Saldos por depositos",
+                           "Saldos por dep. valorizado",
+                           "Stock por Talle/Color",
+                           "Stock por Talle",
+                           "Stock Valorizado a una fecha"};
+    for (int i = 0; i < 14; ++i) {
+        auto* o = new QRadioButton(QString::fromUtf8(modos[i]), Frame1);
+        o->setObjectName(QStringLiteral("Option1"));
+        o->setProperty("Index", i);
+        const int columna = i < 7 ? 0 : 1;
+        const int fila = i % 7;
+        ponGeometria(o, 3420 + columna * 2300, 120 + fila * 255, columna == 0 ? 2250 : 3600, 255);
+        if (i == 6 || i >= 9) {
+            QFont f = o->font();
+            f.setBold(true);
+            o->setFont(f);
+        }
+        connect(o, &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        Option1 << o;
+    }
+    Option1[0]->setChecked(true);
+    Option1[4]->setEnabled(false);
+
+    chkSimplificado = new QCheckBox(QStringLiteral("Reporte básico"), Frame1);
+    chkSimplificado->setObjectName(QStringLiteral("chkSimplificado"));
+    ponGeometria(chkSimplificado, 3420, 1950, 2000, 255);
+    cmdCancelarCarga = new QPushButton(QStringLiteral("Cancelar"), Frame1);
+    cmdCancelarCarga->setObjectName(QStringLiteral("cmdCancelarCarga"));
+    ponGeometria(cmdCancelarCarga, 5670, 1905, 1100, 300);
+    cmdCancelarCarga->setVisible(false);
+    connect(cmdCancelarCarga, &QPushButton::clicked, this, [this] { cmdCancelarCarga_Click(); });
+
+    linea("Line1", true, 9360, 90, 30, 2040);
+    linea("Line2", false, 9450, 1500, 5460, 30);
+    lblArt = etiqueta("lblArt", QStringLiteral("..."), 9450, 720, 5460, 330);
+    {
+        QFont f = lblArt->font();
+        f.setBold(true);
+        lblArt->setFont(f);
+    }
+    lblDatos = etiqueta("lblDatos", QStringLiteral("..."), 9450, 1560, 1750, 600);
+    lblMasDatos = etiqueta("lblMasDatos", QStringLiteral("..."), 11250, 1560, 2050, 600);
+    lblMasdatos2 = etiqueta("lblMasdatos2", QStringLiteral("..."), 13350, 1560, 1560, 600);
+    ui::SetForeColor(lblDatos, 0x800000);
+    ui::SetForeColor(lblMasDatos, 0xC00000);
+    ui::SetForeColor(lblMasdatos2, 0xFF0000);
+    for (QLabel* l : {lblDatos, lblMasDatos, lblMasdatos2}) {
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setWordWrap(false);
+    }
+    linea("Line3", true, 11205, 1530, 30, 630);
+
+    // Top row of buttons, over the band of Frame1.
+    auto boton = [this](const char* nombre, const QString& texto, int left, int width) {
+        auto* b = new QPushButton(texto, this);
+        b->setObjectName(QString::fromLatin1(nombre));
+        ponGeometria(b, left, 120, width, 555);
+        b->setFocusPolicy(Qt::TabFocus);
+        return b;
+    };
+    CmdBuscar = boton("CmdBuscar", QStringLiteral("F9 &Ejecutar"), 11520, 1215);
+    CmdBuscar->setEnabled(false);
+    CmdConsulta = boton("CmdConsulta", QStringLiteral("F5 C&onsultar"), 12750, 1275);
+    cmdVerCpte = boton("cmdVerCpte", QStringLiteral("Ver Comprobante"), 14040, 1530);
+    cmdVerCpte->setVisible(false);
+    CmdExpExcel = boton("CmdExpExcel", QStringLiteral("&Exportar Excel"), 15585, 1485);
+    CmdExpExcel->setToolTip(QStringLiteral("Exportar a Excel"));
+    CmdCancelar = boton("CmdCancelar", QString(), 17085, 600);
+    CmdCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    CmdCancelar->setToolTip(QStringLiteral("Salir"));
+    connect(CmdBuscar, &QPushButton::clicked, this, [this] { CmdBuscar_Click(); });
+    connect(CmdConsulta, &QPushButton::clicked, this, [this] { CmdConsulta_Click(); });
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
+    connect(CmdExpExcel, &QPushButton::clicked, this,
+            [this] { ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2); });
+    for (QWidget* w : {static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
+                       static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
+                       static_cast<QWidget*>(CmdCancelar)})
+        w->raise();
+
+    Picture1 = new PictureBox(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    ponGeometria(Picture1, 9450, 1095, 3285, 345);
+    Picture1->raise();
+
+    // Result pages.
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    auto* pagina0 = new QWidget;
+    auto* pagina1 = new QWidget;
+    auto* pagina2 = new QWidget;
+    SSTab1->addTab(pagina0, QStringLiteral("Ficha"));
+    SSTab1->addTab(pagina1, QStringLiteral("Saldos"));
+    SSTab1->addTab(pagina2, QStringLiteral("Saldo Talle/Color"));
+
+    auto lista = [](const char* nombre, QWidget* padre, ListaResultado& modelo) {
+        auto* v = new QTreeView(padre);
+        v->setObjectName(QString::fromLatin1(nombre));
+        v->setRootIsDecorated(false);
+        v->setUniformRowHeights(true);
+        v->setAllColumnsShowFocus(true);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->header()->setStretchLastSection(false);
+        v->setModel(&modelo);
+        return v;
+    };
+    ListView1 = lista("ListView1", pagina0, motor_.Lista1());
+    ListView2 = lista("ListView2", pagina1, motor_.Lista2());
+    connect(&motor_.Lista1(), &ListaResultado::ColumnasCambiadas, this, [this] { aplicaAnchosLista(ListView1); });
+    connect(&motor_.Lista2(), &ListaResultado::ColumnasCambiadas, this, [this] { aplicaAnchosLista(ListView2); });
+    ListView1->header()->setSectionsClickable(true);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { OrdenaPorColumna(ListView1, c); });
+    connect(ListView2, &QTreeView::doubleClicked, this, [this] { ListView2_DblClick(); });
+
+    MSFlexGrid3 = new FlexGrid(pagina0);
+    MSFlexGrid3->setObjectName(QStringLiteral("MSFlexGrid3"));
+    MSFlexGrid3->setFixedRows(0);
+    MSFlexGrid3->setFixedCols(0);
+    MSFlexGrid3->setCols(8);
+    MSFlexGrid3->setRows(1);
+    connect(MSFlexGrid3, &FlexGrid::RowColChange, this, [this] { MSFlexGrid3_RowColChange(); });
+    cmdVerReserva = new QPushButton(QStringLiteral("Ver Detalle"), pagina0);
+    cmdVerReserva->setObjectName(QStringLiteral("cmdVerReserva"));
+    cmdVerReserva->resize(vb::twipsSize(1100, 285));
+    cmdVerReserva->setVisible(false);
+    connect(cmdVerReserva, &QPushButton::clicked, this, [this] { cmdVerReserva_Click(); });
+
+    MSFlexGrid2 = new FlexGrid(pagina2);
+    MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+
+    sbStatusBar = StatusBarPanels::CreaBarraFichaStock(this);
+
+    BusquedaCodigo1 = new BusquedaCodigo(this);
+    BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
+    BusquedaCodigo1->setVisible(false);
+    connect(BusquedaCodigo1, &BusquedaCodigo::CodigoElegido, this, [this] { BusquedaCodigo1_CodigoElegido(); });
+    connect(BusquedaCodigo1, &BusquedaCodigo::LostFocus, this, [this] { BusquedaCodigo1_LostFocus(); });
+
+    // Tab order: the fields first, then the buttons.
+    for (int i = 0; i + 1 < txtfields.size(); ++i)
+        setTabOrder(txtfields[i], txtfields[i + 1]);
+    setTabOrder(txtfields[4], CmdBuscar);
+}
+
+void FrmTarsel::ubicaBotones()
+{
+    // The top row of buttons, right-aligned over the band, each as wide as its
+    // caption needs in the styled font.
+    int derecha = width() - 8;
+    const QList<QPushButton*> botones = {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar};
+    for (QPushButton* b : botones) {
+        const int ancho = qMax(b->width(), b->sizeHint().width() + 6);
+        b->setGeometry(derecha - ancho, b->y(), ancho, b->height());
+        derecha -= ancho + 2;
+    }
+}
+
+int FrmTarsel::indiceCampo(const QString& dataField) const
+{
+    QList<QWidget*> ws;
+    for (QLineEdit* t : txtfields)
+        ws << t;
+    return gControles().IndiceCampo(dataField, ws);
+}
+
+QLineEdit* FrmTarsel::campo(const QString& dataField) const
+{
+    const int i = indiceCampo(dataField);
+    return i >= 0 && i < txtfields.size() ? txtfields[i] : nullptr;
+}
+
+int FrmTarsel::ModoSeleccionado() const
+{
+    for (int i = 0; i < Option1.size(); ++i)
+        if (Option1[i]->isChecked())
+            return i;
+    return -1;
+}
+
+// ---- load, layout, keys, closing --------------------------------------------------
+
+void FrmTarsel::Form_Load()
+{
+    VerificaConexion();
+    AplicarEstilo(this, true, -1);
+    ubicaBotones();
+    BusquedaCodigo1->setVisible(false);
+    if (QLineEdit* f = campo(QStringLiteral("Fecha")))
+        f->setText(vb::Format(QDate::currentDate().addMonths(-3), QStringLiteral("Short Date")));
+    ubicaBarraEstado();
+    CargaBarraEstado(*sbStatusBar, QString());
+    const QString linea = ui::lineaComandoActual();
+    const QString articulo = ParteLineaComando(linea, QStringLiteral("@IdArticulo"));
+    const QString deposito = ParteLineaComando(linea, QStringLiteral("@IdDeposito"));
+    const QString lote = ParteLineaComando(linea, QStringLiteral("@Lote"));
+    if (!deposito.isEmpty())
+        campo(QStringLiteral("IdDeposito"))->setText(deposito);
+    if (!lote.isEmpty())
+        campo(QStringLiteral("Lote"))->setText(lote);
+    HayTalles = HayTalleDefault();
+    if (Cfg(QStringLiteral("SincronizaPrecios"), nullptr, QStringLiteral("DATOS")).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0) {
+        Option1[11]->setText(QStringLiteral("Stock Por Medidas/Color"));
+        Option1[12]->setText(QStringLiteral("Stock por Medidas"));
+    } else {
+        Option1[11]->setText(QStringLiteral("Stock Por Talles/Color"));
+        Option1[12]->setText(QStringLiteral("Stock por Talles"));
+    }
+    if (!articulo.isEmpty()) {
+        const int i = indiceCampo(QStringLiteral("IdArticulo"));
+        txtfields[i]->setText(articulo);
+        txtfields_KeyDown(i, 13, 0);
+        CmdBuscar_Click();
+    }
+}
+
+void FrmTarsel::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    ubicaBarraEstado();
+    Form_Resize();
+}
+
+void FrmTarsel::ubicaBarraEstado()
+{
+    if (!sbStatusBar)
+        return;
+    const int alto = sbStatusBar->sizeHint().height();
+    sbStatusBar->setGeometry(0, height() - alto, width(), alto);
+}
+
+void FrmTarsel::Form_Resize()
+{
+    if (!SSTab1)
+        return;
+    // The form's size in twips, without the status bar (the suite's Height
+    // counted the caption and borders, which this window does not).
+    const int ancho = aTwips(width()) + 150;
+    const int alto = aTwips(height() - (sbStatusBar ? sbStatusBar->height() : 0)) + 450;
+    const int topTab = kAltoFrame1 + 30;
+    // Each step ignores its failure: a window too small leaves controls as they are.
+    auto paso = [](auto&& f) { ignora(f); };
+    int tabW = 0, tabH = 0;
+    paso([&] {
+        tabW = ancho - 150;
+        tabH = alto - kAltoFrame1 - 450;
+        if (tabW <= 0 || tabH <= 0)
+            throw vb::err::invalidCall();
+        ponGeometria(SSTab1, 0, topTab, tabW - 150, tabH - 450);
+    });
+    const int paginaH = aTwips(SSTab1->height() - SSTab1->tabBar()->sizeHint().height() - 8);
+    const int paginaW = aTwips(SSTab1->width()) - 90;
+    paso([&] {
+        const int h = paginaH - kAltoGrilla3 - 150;
+        if (h <= 0 || paginaW <= 0)
+            throw vb::err::invalidCall();
+        ponGeometria(ListView1, 45, 45, paginaW - 60, h);
+    });
+    paso([&] {
+        const int top = 45 + aTwips(ListView1->height()) + 60;
+        ponGeometria(MSFlexGrid3, 45, top, paginaW - 60, kAltoGrilla3);
+    });
+    paso([&] {
+        cmdVerReserva->move(cmdVerReserva->x(), MSFlexGrid3->y() + vb::twipsToPixels(400));
+    });
+    paso([&] {
+        if (paginaW <= 60 || paginaH <= 90)
+            throw vb::err::invalidCall();
+        ponGeometria(ListView2, 45, 45, paginaW - 60, paginaH - 90);
+        ponGeometria(MSFlexGrid2, 45, 45, paginaW - 60, paginaH - 90);
+    });
+}
+
+void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
+{
+    switch (KeyCode) {
+    case 120:   // F9: runs even while the button is disabled
+        CmdBuscar_Click();
+        break;
+    case 116:   // F5
+        CmdConsulta_Click();
+        break;
+    case 27:
+        if (!BusquedaCodigo1->isVisible())
+            cmdCancelar_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void FrmTarsel::cmdCancelar_Click()
+{
+    close();
+}
+
+void FrmTarsel::closeEvent(QCloseEvent* e)
+{
+    // Form_Unload: closing the stock card ends the program, without asking.
+    if (cerrando_) {
+        e->accept();
+        return;
+    }
+    cerrando_ = true;
+    e->accept();
+    prompt::EndProgram(0);
+}
+
+bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
+{
+    const QEvent::Type tipo = e->type();
+    if (tipo != QEvent::KeyPress && tipo != QEvent::KeyRelease && tipo != QEvent::FocusIn && tipo != QEvent::FocusOut)
+        return QWidget::eventFilter(watched, e);
+    auto* w = qobject_cast<QWidget*>(watched);
+    const int indice = txtfields.indexOf(qobject_cast<QLineEdit*>(watched));
+    if (tipo == QEvent::FocusIn && indice >= 0) {
+        txtfields_GotFocus(indice);
+        return false;
+    }
+    if (tipo == QEvent::FocusOut && indice >= 0) {
+        txtfields_LostFocus(indice);
+        return false;
+    }
+    if (tipo == QEvent::FocusIn || tipo == QEvent::FocusOut)
+        return false;
+    // Key preview: the form sees each key once, before the focused control.
+    if (!w || w->window() != this || w != QApplication::focusWidget())
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const int tecla = teclaDe(k);
+    if (tipo == QEvent::KeyPress) {
+        Form_KeyDown(tecla, shiftDe(k));
+        if (indice < 0)
+            return false;
+        txtfields_KeyDown(indice, tecla, shiftDe(k));
+        if (tecla == 13)
+            return true;   // Enter inserts nothing
+        if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
+            int ascii = k->text().at(0).unicode();
+            txtfields_KeyPress(indice, ascii);
+            if (ascii == 0)
+                return true;
+        }
+        return false;
+    }
+    if (indice >= 0 && !k->isAutoRepeat())
+        txtfields_KeyUp(indice, tecla, shiftDe(k));
+    return false;
+}
+
+// ---- the query -------------------------------------------------------------------
+
+void FrmTarsel::CmdBuscar_Click()
+{
+    if (motor_.EnCurso())
+        return;
+    MotorConsulta::Entrada e;
+    e.modo = ModoSeleccionado();
+    e.articulo = campo(QStringLiteral("idarticulo"))->text();
+    e.deposito = campo(QStringLiteral("IdDeposito"))->text();
+    e.fecha = campo(QStringLiteral("Fecha"))->text();
+    e.lote = campo(QStringLiteral("Lote"))->text();
+    e.rubro = campo(QStringLiteral("IdRubro"))->text();
+    e.hayTalles = HayTalles;
+    e.esProveedorCompartido = EsProveedorCompartido;
+    ultimoPorcentaje_ = -1;
+    ultimoDoEvents_ = 0;
+    motor_.Ejecuta(e);
+    muestraPanel();
+}
+
+void FrmTarsel::filaTerminada(long filas, long total)
+{
+    // The bar is drawn when its whole percentage changes and messages are let
+    // through every few milliseconds: enough to keep the window alive without
+    // paying for both on each of 100,000 rows.
+    const int porcentaje = total > 0 ? int(double(filas) * 100.0 / double(total)) : 100;
+    if (porcentaje != ultimoPorcentaje_) {
+        ultimoPorcentaje_ = porcentaje;
+        DibujaProgreso(*Picture1, double(filas) * 100.0 / double(total ? total : 1), kColorAzul, QString());
+    }
+    const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
+    if (ahora - ultimoDoEvents_ >= 40 || filas == total) {
+        ultimoDoEvents_ = ahora;
+        vb::DoEvents();
+    }
+}
+
+void FrmTarsel::aplicaAnchosLista(QTreeView* vista)
+{
+    auto* modelo = qobject_cast<ListaResultado*>(vista->model());
+    if (!modelo)
+        return;
+    const QFontMetrics fm(font());
+    for (int c = 0; c < modelo->CantidadColumnas(); ++c)
+        vista->setColumnWidth(c, fm.horizontalAdvance(QString(modelo->columna(c).letras, QLatin1Char('X'))));
+}
+
+void FrmTarsel::muestraPanel()
+{
+    const QVector<FilaPanel>& filas = motor_.Panel();
+    FlexGrid* g = MSFlexGrid3;
+    g->Clear();
+    g->setRows(qMax(1, int(filas.size())));
+    g->setFixedRows(0);
+    g->setCols(8);
+    const QFontMetrics fm(font());
+    for (int c = 0; c < 5; ++c)
+        g->setColWidth(c, aTwips(fm.horizontalAdvance(QString(MotorConsulta::kLetrasPanel[c], QLatin1Char('X')))));
+    g->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+    for (int r = 0; r < filas.size(); ++r) {
+        for (int c = 0; c < 8; ++c)
+            g->setTextMatrix(r, c, filas[r].celdas[c]);
+        if (filas[r].fondo >= 0) {
+            g->setRow(r);
+            for (int c = 0; c < 8; ++c) {
+                g->setCol(c);
+                g->setCellBackColor(ui::toQColor(filas[r].fondo));
+            }
+        }
+    }
+    g->setRow(0);
+    g->setCol(0);
+    g->scrollToTop();
+}
+
+// ---- modes and fields ---------------------------------------------------------------
+
+void FrmTarsel::Option1_Click(int Index)
+{
+    LblFecha->setText(QStringLiteral("Fecha Desde"));
+    txtfields[2]->setVisible(true);
+    cmdCancelarCarga->setVisible(false);
+    if (Index == 6) {
+        cmdCancelarCarga->setVisible(true);
+        LblFecha->setText(QString());
+        txtfields[2]->setVisible(false);
+    } else if (Index >= 7 && Index <= 12) {
+        LblFecha->setText(QString());
+        txtfields[2]->setVisible(false);
+    } else if (Index == 13) {
+        LblFecha->setText(QStringLiteral("Fecha Hasta"));
+    }
+    bool habilita = !txtfields[0]->text().isEmpty();
+    for (int i = 6; i <= 13; ++i)
+        habilita = habilita || Option1[i]->isChecked();
+    CmdBuscar->setEnabled(habilita);
+    const bool rubro = Option1[11]->isChecked() || Option1[12]->isChecked();
+    if (QLineEdit* r = campo(QStringLiteral("idRubro")))
+        r->setVisible(rubro);
+    Label6->setVisible(rubro);
+}
+
+void FrmTarsel::txtfields_Change(int Index)
+{
+    if (txtfields[Index]->property("DataField").toString().compare(QStringLiteral("IdArticulo"), Qt::CaseInsensitive) != 0)
+        return;
+    CmdBuscar->setEnabled(!txtfields[Index]->text().isEmpty() || Option1[6]->isChecked() || Option1[11]->isChecked()
+                          || Option1[12]->isChecked());
+}
+
+void FrmTarsel::txtfields_GotFocus(int Index)
+{
+    IndiceCampoActual = Index;
+    QLineEdit* t = txtfields[Index];
+    ui::SetBackColor(t, kFondoFoco);
+    t->setSelection(0, t->text().trimmed().size());
+}
+
+void FrmTarsel::txtfields_LostFocus(int Index)
+{
+    ui::SetBackColor(txtfields[Index], kFondoCampo);
+}
+
+void FrmTarsel::txtfields_KeyDown(int Index, int KeyCode, int Shift)
+{
+    QLineEdit* t = txtfields[Index];
+    BusquedaCodigo1->CodigoAnt = t->text();
+    if (KeyCode == 13) {
+        ValidarCampo(t);
+        if (!CampoInvalido) {
+            int k = KeyCode;
+            gControles().SiguienteControl(k, t);
+        }
+    }
+}
+
+void FrmTarsel::txtfields_KeyPress(int Index, int& KeyAscii)
+{
+    gControles().FiltraTecla(txtfields[Index], KeyAscii);
+    if (KeyAscii == 13)
+        KeyAscii = 0;
+}
+
+void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
+{
+    QLineEdit* t = txtfields[Index];
+    const QVariant tag = t->property("Tag");
+    const QString nombre = tag.toString();
+    QString tabla = nombre;
+    if (nombre.compare(QStringLiteral("ARTICULOS"), Qt::CaseInsensitive) == 0)
+        tabla = QStringLiteral("V_MA_ARTICULOS");
+    else if (nombre.compare(QStringLiteral("DEPOSITO"), Qt::CaseInsensitive) == 0)
+        tabla = QStringLiteral("V_TA_DEPOSITO");
+    else if (nombre.compare(QStringLiteral("Rubro"), Qt::CaseInsensitive) == 0)
+        tabla = QStringLiteral("V_TA_RUBROS");
+    t->setProperty("Tag", tabla);
+    ignora([&] {
+        BusquedaCodigo1->setGConnString(gDB().gConnString);
+        BusquedaCodigo1->Buscar = t->text();
+        int tecla = KeyCode;
+        MostrarBusquedaCodigo(BusquedaCodigo1, t, tecla, QStringLiteral("0"));
+    });
+    t->setProperty("Tag", tag);
+}
+
+void FrmTarsel::BusquedaCodigo1_CodigoElegido()
+{
+    // Each statement ignores its failure.
+    const int i = IndiceCampoActual;
+    ignora([&] { txtfields[i]->setText(BusquedaCodigo1->codigo.trimmed()); });
+    ignora([&] { txtfields[i]->setFocus(); });
+    ignora([&] { txtfields_KeyDown(i, 13, 0); });
+    ignora([&] { BusquedaCodigo1->setVisible(false); });
+}
+
+void FrmTarsel::BusquedaCodigo1_LostFocus()
+{
+    ignora([&] { BusquedaCodigo1->setVisible(false); });
+}
+
+// ---- validation and lookups ---------------------------------------------------------
+
+void FrmTarsel::ValidarCampo(QLineEdit* Campo)
+{
+    // Statements ignore their failures one by one; only the conditions below
+    // reject a field.
+    const QString dataField = Campo->property("DataField").toString();
+    const QString texto = Campo->text();
+    const ClsUtiles& u = gUtiles();
+    CampoInvalido = false;
+    auto es = [&](const char* nombre) { return dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0; };
+    if (es("IdArticulo")) {
+        for (QLabel* l : {lblArt, lblDatos, lblMasDatos, lblMasdatos2})
+            l->setText(QStringLiteral("..."));
+        if (texto.trimmed().isEmpty()) {
+            atencion(QStringLiteral("Debe ingresar un artículo"));
+            CampoInvalido = true;
+            return;
+        }
+        QString codigo = u.FormatoCodigo(texto, 25);
+        ado::Recordset rs;
+        bool hallado = false;
+        ignora([&] { hallado = BuscaArticulo(codigo, rs); });
+        if (!hallado) {
+            atencion(QStringLiteral("El artículo ingresado es inexistente"));
+            CampoInvalido = true;
+            return;
+        }
+        auto valor = [&](const char* columna) {
+            QString v;
+            ignora([&] { v = u.SinNuloTexto(rs(QString::fromLatin1(columna)).Value()); });
+            return v;
+        };
+        DB_Dll& db = gDB();
+        auto datos = [&](const QString& tabla, const QString& buscado, const QString& devuelto, const QString& clave) {
+            QString v;
+            ignora([&] { v = db.DatosTabla(tabla, buscado, devuelto, clave, 8, QString(), true, false).toString(); });
+            return v;
+        };
+        ignora([&] { lblArt->setText(valor("Descripcion")); });
+        ignora([&] { Campo->setText(rs(QStringLiteral("IdArticulo")).Value().toString().trimmed()); });
+        const QString cuenta = valor("CuentaProveedor");
+        ignora([&] {
+            lblDatos->setText(QStringLiteral("Presentación: ") + valor("presentacion") + QStringLiteral("\r\n")
+                              + QStringLiteral("Marca...........: ")
+                              + datos(QStringLiteral("v_ta_tipoarticulo"), u.FormatoCodigo(valor("idTipo"), 4),
+                                      QStringLiteral("Descripcion"), QStringLiteral("idTipo"))
+                              + QStringLiteral("\r\n") + QStringLiteral("Cod. Barra....: ")
+                              + valor("codigobarra").trimmed());
+        });
+        ignora([&] {
+            lblMasDatos->setText(QStringLiteral("Cod. Prov......: ") + cuenta + QStringLiteral("\r\n")
+                                 + QStringLiteral("Nombre Prov.: ")
+                                 + datos(QStringLiteral("ma_cuentas"), cuenta, QStringLiteral("Descripcion"),
+                                         QStringLiteral("codigo"))
+                                       .left(18)
+                                 + QStringLiteral("\r\n") + QStringLiteral("Art. Prov........: ")
+                                 + valor("CodigoArtProveedor").trimmed());
+        });
+        ignora([&] {
+            const QString compartido = datos(QStringLiteral("ma_cuentasAdic"), cuenta,
+                                             QStringLiteral("ProveedorCompartido"), QStringLiteral("codigo"));
+            EsProveedorCompartido = !compartido.isEmpty() && vb::CBool(compartido);
+        });
+        ignora([&] {
+            lblMasdatos2->setText(QStringLiteral("Ud. Medida...: ") + valor("IdUnidad").trimmed()
+                                  + QStringLiteral("\r\n") + QStringLiteral("Compartido....: ")
+                                  + (EsProveedorCompartido ? QStringLiteral("SI") : QStringLiteral("NO")));
+        });
+        return;
+    }
+    auto codigoExistente = [&](QLabel* etiqueta, const QString& tabla, const QString& columna, const QString& mensaje) {
+        etiqueta->setText(QStringLiteral("..."));
+        if (texto.trimmed().isEmpty())
+            return;
+        ado::Recordset rs;
+        bool existe = false;
+        ignora([&] { existe = gDB().ExisteEnTabla(tabla, u.FormatoCodigo(texto, 4), columna, &rs, 8, QString(), true); });
+        if (!existe) {
+            atencion(mensaje);
+            CampoInvalido = true;
+            return;
+        }
+        ignora([&] { etiqueta->setText(u.SinNuloTexto(rs(QStringLiteral("Descripcion")).Value())); });
+    };
+    if (es("IdDeposito")) {
+        codigoExistente(lblDep, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("IdDeposito"),
+                        QStringLiteral("El depósito ingresado es inexistente"));
+    } else if (es("idRubro")) {
+        codigoExistente(lblRubro, QStringLiteral("V_TA_RUBROS"), QStringLiteral("idRubro"),
+                        QStringLiteral("El rubro ingresado es inexistente"));
+    } else if (es("Fecha")) {
+        QDate fecha;
+        if (!texto.trimmed().isEmpty() && !FechaTexto(texto, fecha)) {
+            atencion(QStringLiteral("La fecha ingresada es incorrecta"));
+            CampoInvalido = true;
+        }
+    }
+}
+
+void FrmTarsel::ConsultarCampo()
+{
+    ignora([&] { BusquedaCodigo1->setVisible(false); });
+    const int i = IndiceCampoActual;
+    if (i < 0 || i >= txtfields.size())
+        return;
+    QLineEdit* t = txtfields[i];
+    const QString tag = t->property("Tag").toString();
+    QString valor;
+    auto busca = [&](const char* devuelto, const char* tabla) {
+        ignora([&] {
+            Lib_ClsCons3& c = gConsultas();
+            c.CampoDevuelto = QString::fromLatin1(devuelto);
+            c.ConsultaSearch(QString::fromLatin1(tabla));
+            valor = c.ValorDevuelto.toString().trimmed();
+        });
+    };
+    if (tag.compare(QStringLiteral("ARTICULOS"), Qt::CaseInsensitive) == 0)
+        busca("IdArticulo", "V_MA_ARTICULOS");
+    else if (tag.compare(QStringLiteral("DEPOSITO"), Qt::CaseInsensitive) == 0)
+        busca("IdDeposito", "V_TA_DEPOSITO");
+    else if (tag.compare(QStringLiteral("RUBRO"), Qt::CaseInsensitive) == 0)
+        busca("IdRubro", "V_TA_RUBROS");
+    else if (tag.compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) == 0)
+        ignora([&] { valor = gUtiles().ElegirFecha(this); });
+    else
+        return;
+    ignora([&] { t->setText(valor); });
+    if (valor.isEmpty())
+        return;
+    ignora([&] { t->setFocus(); });
+    txtfields_KeyDown(i, 13, 0);
+}
+
+// ---- results ------------------------------------------------------------------------
+
+void FrmTarsel::MSFlexGrid3_RowColChange()
+{
+    UbicaVerDetalle(cmdVerReserva, MSFlexGrid3);
+}
+
+void FrmTarsel::cmdVerReserva_Click()
+{
+    VerDetalle(MSFlexGrid3, campo(QStringLiteral("idarticulo"))->text(), this);
+}
+
+void FrmTarsel::ListView2_DblClick()
+{
+    QString articulo, deposito;
+    if (!FilaParaFicha(ListView2, articulo, deposito))
+        return;
+    txtfields[0]->setText(articulo);
+    txtfields[1]->setText(deposito);
+    Option1[0]->setChecked(true);
+    Option1_Click(0);
+    ValidarCampo(txtfields[0]);
+    CmdBuscar_Click();
+}

@@ -1,0 +1,131 @@
+// FrmTarsel: the stock card, the program's start-up and only main window.
+//
+// The user types an article (and optionally a warehouse, a date, a lot and a
+// category), picks one of fourteen report modes and runs the query with
+// "F9 &Ejecutar" or F9; the results appear on the three pages of SSTab1.
+// Controls carry the suite's names as objectName; the input fields are the
+// control array txtfields(0..4) (objectName "txtfields", dynamic properties
+// "Index", "DataField" and "Tag"), the modes Option1(0..13).
+//
+// Form_Load runs the start-up (connection and sign-in), fills the status
+// bar, reads "@IdArticulo", "@IdDeposito" and "@Lote" from the command line
+// and, when an article is given, runs its movement card at once. Closing the
+// form ends the program.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "stockcard/MotorConsulta.h"
+
+class BusquedaCodigo;
+class FlexGrid;
+class PictureBox;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeView;
+class StatusBarPanels;
+
+class FrmTarsel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmTarsel(QWidget* parent = nullptr);
+    ~FrmTarsel() override;
+
+    // ---- controls ------------------------------------------------------------
+    BusquedaCodigo* BusquedaCodigo1 = nullptr;
+    QPushButton* CmdExpExcel = nullptr;
+    QPushButton* CmdCancelar = nullptr;
+    QPushButton* cmdVerCpte = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    FlexGrid* MSFlexGrid2 = nullptr;
+    QPushButton* cmdVerReserva = nullptr;
+    QTreeView* ListView1 = nullptr;
+    FlexGrid* MSFlexGrid3 = nullptr;
+    QTreeView* ListView2 = nullptr;
+    QPushButton* CmdBuscar = nullptr;
+    PictureBox* Picture1 = nullptr;
+    StatusBarPanels* sbStatusBar = nullptr;
+    QPushButton* CmdConsulta = nullptr;
+    QFrame* Frame1 = nullptr;
+    QPushButton* cmdCancelarCarga = nullptr;
+    QCheckBox* chkSimplificado = nullptr;
+    QList<QRadioButton*> Option1;
+    QList<QLineEdit*> txtfields;
+    QLabel* Label1 = nullptr;
+    QLabel* lblArt = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblDep = nullptr;
+    QLabel* LblFecha = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* lblRubro = nullptr;
+    QLabel* lblDatos = nullptr;
+    QLabel* lblMasDatos = nullptr;
+    QLabel* lblMasdatos2 = nullptr;
+
+    // ---- form-level values ----------------------------------------------------
+    int IndiceCampoActual = 0;
+    bool CampoInvalido = false;
+    bool EsProveedorCompartido = false;
+    bool HayTalles = false;
+    bool CargaCancelada = false;
+
+    MotorConsulta& Motor() { return motor_; }
+
+    // ---- events ---------------------------------------------------------------
+    void Form_Load();
+    void Form_Resize();
+    void Form_KeyDown(int KeyCode, int Shift);
+    void cmdCancelar_Click();
+    void cmdCancelarCarga_Click() { CargaCancelada = true; }
+    void CmdConsulta_Click() { ConsultarCampo(); }
+    // The query engine: one run (ignored while a run is filling).
+    void CmdBuscar_Click();
+    void Option1_Click(int Index);
+    void txtfields_Change(int Index);
+    void txtfields_GotFocus(int Index);
+    void txtfields_LostFocus(int Index);
+    void txtfields_KeyDown(int Index, int KeyCode, int Shift);
+    // KeyAscii by reference: the filter may change or cancel (0) it.
+    void txtfields_KeyPress(int Index, int& KeyAscii);
+    void txtfields_KeyUp(int Index, int KeyCode, int Shift);
+    void BusquedaCodigo1_CodigoElegido();
+    void BusquedaCodigo1_LostFocus();
+    void MSFlexGrid3_RowColChange();
+    void cmdVerReserva_Click();
+    void ListView2_DblClick();
+
+    // Validation of one input field and the F5 lookup of the last field used.
+    void ValidarCampo(QLineEdit* Campo);
+    void ConsultarCampo();
+
+    // The current report mode (Index of the selected option; -1 none).
+    int ModoSeleccionado() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void creaControles();
+    void ubicaBarraEstado();
+    void ubicaBotones();
+    int indiceCampo(const QString& dataField) const;
+    QLineEdit* campo(const QString& dataField) const;
+    void aplicaAnchosLista(QTreeView* vista);
+    void muestraPanel();
+    void filaTerminada(long filas, long total);
+
+    MotorConsulta motor_;
+    qint64 ultimoDoEvents_ = 0;
+    int ultimoPorcentaje_ = -1;
+    bool cerrando_ = false;
+};

@@ -1,0 +1,83 @@
+// The rows of a result list of the stock card (the report-view lists
+// ListView1 and ListView2), as a table model for a QTreeView.
+//
+// Columns carry their header and their width as a count of capital "X"
+// letters (the view measures them in its own font). Each row has a key, the
+// item's text (column 0) and its sub-items, and may show some cells in bold.
+// Rows are added to a pending batch and reach the views when the batch is
+// handed over (Vuelca), so filling 100,000 rows costs one insertion.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class ListaResultado : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Columna {
+        QString titulo;
+        int letras = 0;   // width: a run of this many "X" in the view's font
+    };
+    struct Fila {
+        QString clave;
+        QStringList textos;   // item text, then the sub-items from 1
+        quint64 negritas = 0; // bit c: column c in bold
+    };
+    // Role of a header section that gives its width in letters.
+    static constexpr int RolLetras = Qt::UserRole + 1;
+    // Role of a cell that gives its row's key.
+    static constexpr int RolClave = Qt::UserRole + 2;
+
+    explicit ListaResultado(QObject* parent = nullptr);
+
+    // ListItems.Clear
+    void LimpiaFilas();
+    // ColumnHeaders.Clear
+    void LimpiaColumnas();
+    void AgregaColumna(const QString& titulo, int letras);
+    int CantidadColumnas() const { return int(columnas_.size()); }
+    const Columna& columna(int c) const { return columnas_.at(c); }
+
+    // Adds a row to the pending batch; returns it for its sub-items.
+    Fila& AgregaFila(const QString& clave, const QString& texto);
+    // The sub-item i (1-based, as the list numbered them) of a row.
+    static void SubItem(Fila& fila, int i, const QString& texto);
+    static void Negrita(Fila& fila, int i) { fila.negritas |= (quint64(1) << i); }
+
+    // Hands the pending rows over to the views (sorted when the list is).
+    void Vuelca();
+
+    // Every row, also those still pending.
+    int CantidadFilas() const { return int(filas_.size()); }
+    const Fila& fila(int r) const { return filas_.at(r); }
+    QString Texto(int r, int c) const;
+    bool EsNegrita(int r, int c) const;
+
+    // Sorting by the text of a column (ignoring case), as the list control did;
+    // once sorted, later batches are sorted too.
+    bool Ordenada() const { return ordenada_; }
+    int ColumnaOrden() const { return columnaOrden_; }
+    Qt::SortOrder Orden() const { return orden_; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void ColumnasCambiadas();
+
+private:
+    void ordena();
+
+    QVector<Columna> columnas_;
+    QVector<Fila> filas_;
+    int visibles_ = 0;
+    bool ordenada_ = false;
+    int columnaOrden_ = 0;
+    Qt::SortOrder orden_ = Qt::AscendingOrder;
+};

@@ -1,0 +1,155 @@
+// The stock card's query engine: one run per "F9 &Ejecutar".
+//
+// A run prepares its values from the texts of the input fields (exchange
+// rates, the hide-amounts flag, codes in their stored form and ready-made SQL
+// conditions), shows the result page of the chosen mode and runs that mode's
+// step, which reads the stock views through the shared data-access object and
+// fills a result list. One error trap covers the whole run: the answer 4
+// repeats the failing statement, 5 goes on with the next one, anything else
+// ends the run (what was already listed stays).
+//
+// The engine holds no widget: it fills its lists (table models) and its
+// per-warehouse panel rows, and tells the window what to show through the
+// Vista callbacks.
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+#include "platform/ado/Ado.h"
+#include "platform/vb/Currency.h"
+#include "platform/vb/StepRunner.h"
+#include "stockcard/ListaResultado.h"
+
+// The report modes (the Index of the option button).
+enum ModoConsulta : int {
+    ModoNinguno = -1,
+    ModoFichaStock = 0,
+    ModoNotasPedido = 1,
+    ModoPresupuestos = 2,
+    ModoOrdenesTrabajo = 3,
+    ModoOrdenesCompra = 4,
+    ModoOrdenesProduccion = 5,
+    ModoSaldos = 6,
+    ModoPerecederos = 7,
+    ModoPerecederosVencidos = 8,
+    ModoSaldosDeposito = 9,
+    ModoSaldosDepositoValorizado = 10,
+    ModoTalleColor = 11,
+    ModoTalle = 12,
+    ModoStockValorizado = 13,
+};
+
+// Background colours of the panel rows (platform values, blue-green-red).
+constexpr qint32 kColorAmarillo = 0x00FFFF;
+constexpr qint32 kColorVerde = 0x00FF00;
+constexpr qint32 kColorAzul = 0xFF0000;
+
+// One row of the per-warehouse balances panel (MSFlexGrid3): eight cells and
+// the background of the row (-1 when not painted).
+struct FilaPanel {
+    QString celdas[8];
+    qint32 fondo = -1;
+};
+
+class MotorConsulta {
+public:
+    // What a run reads from the form.
+    struct Entrada {
+        int modo = ModoNinguno;
+        QString articulo;   // texts of the fields as they stand
+        QString deposito;
+        QString fecha;
+        QString lote;
+        QString rubro;
+        bool hayTalles = false;
+        bool esProveedorCompartido = false;
+    };
+
+    // What the engine asks of the window; every member may be left empty.
+    struct Vista {
+        std::function<void(int pagina)> seleccionaPagina;     // SSTab1.Tab
+        std::function<void()> redimensiona;                   // Form_Resize
+        std::function<void()> vaciaRubro;                     // the category field emptied
+        std::function<void(bool)> muestraVerCpte;             // cmdVerCpte.Visible
+        std::function<void(long filas, long total)> filaTerminada;   // progress of a list step
+        std::function<void()> panelCambiado;                  // the panel rows changed
+        std::function<void()> panelAlPrincipio;               // MSFlexGrid3.TopRow = 0
+    };
+
+    // The values a run prepares (exposed for the tests; they do not survive
+    // the run in any other way).
+    struct Valores {
+        vb::Currency CotizacionMoneda2, CotizacionMoneda3, CotizacionMoneda4, CotizacionMoneda5;
+        bool OcultaImportes = false;
+        QString CodigoArticulo;
+        QString FiltroArticulo;
+        QString FiltroFecha;
+        QString FiltroDeposito;
+        QString FiltroDepositoCpte;
+        QString FiltroDepositoStock;
+        QString CodigoDeposito;
+        QString FiltroLote;
+        QString CodigoRubro;
+        QString TipoComprobante;
+        long FilasLeidas = 0;
+    };
+
+    MotorConsulta();
+    ~MotorConsulta();
+    MotorConsulta(const MotorConsulta&) = delete;
+    MotorConsulta& operator=(const MotorConsulta&) = delete;
+
+    void setVista(Vista vista) { vista_ = std::move(vista); }
+
+    // One run (CmdBuscar_Click). A call made while a run is filling (a click
+    // or F9 let through by the row rhythm) is ignored and answers false.
+    bool Ejecuta(const Entrada& entrada);
+    bool EnCurso() const { return enCurso_; }
+
+    // The result controls the steps fill.
+    ListaResultado& Lista1() { return lista1_; }   // ListView1: movements, vouchers
+    ListaResultado& Lista2() { return lista2_; }   // ListView2: balance lists
+    const QVector<FilaPanel>& Panel() const { return panel_; }
+    // Widths of the panel's first five columns, in letters "X".
+    static const int kLetrasPanel[5];
+
+    // The values of the last run.
+    const Valores& UltimosValores() const { return v_; }
+
+    // The stock and reserved quantity of a warehouse on the group company's
+    // server (the special warehouse). The codes are turned into their stored
+    // forms in place.
+    void StockDepositoEspecial(QString& articulo, QString& deposito, vb::Currency& stock, vb::Currency& reservado);
+
+private:
+    bool Prepara(vb::StepRunner& run);
+    // One step per mode.
+    void FichaStock(vb::StepRunner& run);                    // 0
+    void CargaPanelDepositos(vb::StepRunner& run);           // 0, after the card
+    void AgregaDepositoEspecial(vb::StepRunner& run);
+    void ComprobantesArticulo(vb::StepRunner& run);          // 1, 2, 3, 5
+    void SaldosArticulos(vb::StepRunner& run);               // 6
+    void LotesPerecederos(vb::StepRunner& run);              // 7, 8
+    void SaldosPorDeposito(vb::StepRunner& run);             // 9
+    void SaldosPorDepositoValorizado(vb::StepRunner& run);   // 10
+    void StockTalleColor(vb::StepRunner& run);               // 11
+    void StockTalle(vb::StepRunner& run);                    // 12
+    void StockValorizadoFecha(vb::StepRunner& run);          // 13
+
+    void filaTerminada(ListaResultado& lista);
+    void pintaFila(int r, qint32 color);
+    QString unidadArticulo();
+    void avisa(const QString& texto);
+
+    Vista vista_;
+    Entrada e_;
+    Valores v_;
+    ado::Recordset Registros;
+    ListaResultado lista1_;
+    ListaResultado lista2_;
+    QVector<FilaPanel> panel_;
+    bool enCurso_ = false;
+    bool finRun_ = false;   // a step ended the whole run
+};

@@ -1,0 +1,353 @@
+// The stock card window on the offscreen platform: its design, the modes and
+// fields, validation messages, keys, F5, the code-search box, the drill into a
+// warehouse's card, and the start with an article on the command line.
+#include "FichaFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include "codesearch/BusquedaCodigo.h"
+#include "db/sqlite/DemoGenerator.h"
+#include "grid/FlexGrid.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "lookup/Lib_FrmCons3.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/vb/Format.h"
+#include "startup/config/Config.h"
+#include "stockcard/FrmTarsel.h"
+#include "stockcard/LineaComando.h"
+#include "ui/UiContext.h"
+
+namespace {
+
+void atencion(prompt::ScriptedPrompt& sp, const char* texto)
+{
+    sp.expectMsgBox(QString::fromUtf8(texto), prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+}
+
+} // namespace
+
+TEST(LineaComando, PartsAreFoundIgnoringCaseAndTrimmed)
+{
+    const QString linea = QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@idarticulo=123;@IdDeposito=  3 ;@Lote=ABCDEFG");
+    EXPECT_EQ(ParteLineaComando(linea, "@IdArticulo"), "123");
+    EXPECT_EQ(ParteLineaComando(linea, "@IdDeposito"), "3");
+    EXPECT_EQ(ParteLineaComando(linea, "@Lote"), "ABCDEFG");   // a last part without ";" is read whole
+    EXPECT_EQ(ParteLineaComando("@Lote=A=B;", "@Lote"), "AB");
+    EXPECT_EQ(ParteLineaComando(linea, "@Caja"), "");
+}
+
+TEST_F(FichaTest, DesignOfTheWindow)
+{
+    FrmTarsel f;
+    EXPECT_EQ(f.windowTitle(), "Consulta Movimientos de Artículos");
+    ASSERT_EQ(f.Option1.size(), 14);
+    const char* modos[] = {"Ficha de Stock", "Notas de Pedidos", "Presupuestos", "Ordenes de Trabajo",
+                           "Ordenes de Compra", "Ordenes de Produccion", "Saldos", "Saldos Productos Perecederos",
+                           "Saldos Productos Perecederos vencidos", "Saldos por depositos",
+                           "Saldos por dep. valorizado", "Stock por Talle/Color", "Stock por Talle",
+                           "Stock Valorizado a una fecha"};
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(f.Option1[i]->text(), QString::fromUtf8(modos[i]));
+        EXPECT_EQ(f.Option1[i]->objectName(), "Option1");
+        EXPECT_EQ(f.Option1[i]->isEnabled(), i != 4) << i;
+    }
+    EXPECT_TRUE(f.Option1[0]->isChecked());
+    EXPECT_EQ(f.ModoSeleccionado(), 0);
+    const char* campos[][3] = {{"IdArticulo", "Articulos", "25"}, {"IdDeposito", "Deposito", "4"},
+                               {"Fecha", "FECHA", "10"},          {"Lote", "Lote", "25"},
+                               {"idRubro", "Rubro", "4"}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.txtfields[i]->property("DataField").toString(), campos[i][0]);
+        EXPECT_EQ(f.txtfields[i]->property("Tag").toString(), campos[i][1]);
+        EXPECT_EQ(f.txtfields[i]->maxLength(), QString(campos[i][2]).toInt());
+    }
+    EXPECT_TRUE(f.txtfields[4]->isHidden());
+    EXPECT_TRUE(f.Label6->isHidden());
+    EXPECT_EQ(f.LblFecha->text(), "Fecha desde:");
+    EXPECT_EQ(f.CmdBuscar->text(), "F9 &Ejecutar");
+    EXPECT_FALSE(f.CmdBuscar->isEnabled());
+    EXPECT_EQ(f.CmdConsulta->text(), "F5 C&onsultar");
+    EXPECT_EQ(f.CmdExpExcel->text(), "&Exportar Excel");
+    EXPECT_EQ(f.cmdVerCpte->text(), "Ver Comprobante");
+    EXPECT_TRUE(f.cmdVerCpte->isHidden());
+    EXPECT_EQ(f.cmdVerReserva->text(), "Ver Detalle");
+    EXPECT_TRUE(f.cmdCancelarCarga->isHidden());
+    EXPECT_EQ(f.SSTab1->tabText(0), "Ficha");
+    EXPECT_EQ(f.SSTab1->tabText(1), "Saldos");
+    EXPECT_EQ(f.SSTab1->tabText(2), "Saldo Talle/Color");
+    EXPECT_EQ(f.sbStatusBar->CantidadPaneles(), 7);
+    for (QLabel* l : {f.lblArt, f.lblDep, f.lblRubro, f.lblDatos, f.lblMasDatos, f.lblMasdatos2})
+        EXPECT_EQ(l->text(), "...");
+    EXPECT_NE(f.findChild<BusquedaCodigo*>("BusquedaCodigo1"), nullptr);
+}
+
+// Choosing a mode reshapes the date caption and field, the category field,
+// the "Cancelar" button and whether "F9 &Ejecutar" is enabled.
+TEST_F(FichaTest, ModesReshapeTheFields)
+{
+    FrmTarsel f;
+    struct Caso {
+        int modo;
+        const char* fecha;
+        bool fechaVisible, cancelar, rubro, ejecutar;
+    } casos[] = {
+        {13, "Fecha Hasta", true, false, false, true}, {0, "Fecha Desde", true, false, false, false},
+        {6, "", false, true, false, true},             {9, "", false, false, false, true},
+        {11, "", false, false, true, true},            {12, "", false, false, true, true},
+        {5, "Fecha Desde", true, false, false, false},
+    };
+    for (const Caso& c : casos) {
+        f.Option1[c.modo]->setChecked(true);
+        f.Option1_Click(c.modo);
+        EXPECT_EQ(f.LblFecha->text(), QString::fromUtf8(c.fecha)) << c.modo;
+        EXPECT_EQ(!f.txtfields[2]->isHidden(), c.fechaVisible) << c.modo;
+        EXPECT_EQ(!f.cmdCancelarCarga->isHidden(), c.cancelar) << c.modo;
+        EXPECT_EQ(!f.txtfields[4]->isHidden(), c.rubro) << c.modo;
+        EXPECT_EQ(!f.Label6->isHidden(), c.rubro) << c.modo;
+        EXPECT_EQ(f.CmdBuscar->isEnabled(), c.ejecutar) << c.modo;
+    }
+    // In mode 9 typing and deleting an article disables the button.
+    f.Option1[9]->setChecked(true);
+    f.Option1_Click(9);
+    f.txtfields[0]->setText("7");
+    f.txtfields[0]->setText("");
+    EXPECT_FALSE(f.CmdBuscar->isEnabled());
+    f.Option1[6]->setChecked(true);
+    f.Option1_Click(6);
+    f.txtfields[0]->setText("7");
+    f.txtfields[0]->setText("");
+    EXPECT_TRUE(f.CmdBuscar->isEnabled());
+}
+
+TEST_F(FichaTest, ValidationMessagesAndLabels)
+{
+    cargaMovimientos();
+    ejecutaKelo({
+        "UPDATE V_MA_ARTICULOS SET CodigoBarra = '" + cod("7790001", 25) + "', presentacion = 'PAQ 1KG', idTipo = '   3', "
+        "CodigoArtProveedor = ' YB-1 ' WHERE IdArticulo = '" + cod("7", 25) + "'",
+        "INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES ('   3', 'PLAYADITO')",
+        "INSERT INTO MA_CUENTASADIC (codigo, ProveedorCompartido) VALUES ('P001', 1)",
+        "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('  12', 'ALMACEN')",
+    });
+    abre();
+    FrmTarsel f;
+    f.show();
+    {
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "Debe ingresar un artículo");
+        atencion(sp, "El artículo ingresado es inexistente");
+        atencion(sp, "El depósito ingresado es inexistente");
+        atencion(sp, "El rubro ingresado es inexistente");
+        atencion(sp, "La fecha ingresada es incorrecta");
+        f.txtfields[0]->setText("  ");
+        f.ValidarCampo(f.txtfields[0]);
+        EXPECT_TRUE(f.CampoInvalido);
+        f.txtfields[0]->setText("99");
+        f.ValidarCampo(f.txtfields[0]);
+        EXPECT_TRUE(f.CampoInvalido);
+        EXPECT_EQ(f.txtfields[0]->text(), "99");
+        EXPECT_EQ(f.lblArt->text(), "...");
+        f.txtfields[1]->setText("5");
+        f.ValidarCampo(f.txtfields[1]);
+        EXPECT_TRUE(f.CampoInvalido);
+        f.txtfields[4]->setText("9'");
+        f.ValidarCampo(f.txtfields[4]);
+        f.txtfields[2]->setText("31/02/2025");
+        f.ValidarCampo(f.txtfields[2]);
+        EXPECT_TRUE(f.CampoInvalido);
+    }
+    // Accepted: a barcode becomes the article code and fills the labels.
+    f.txtfields[0]->setText("7790001");
+    f.ValidarCampo(f.txtfields[0]);
+    EXPECT_FALSE(f.CampoInvalido);
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
+    EXPECT_EQ(f.lblArt->text(), "YERBA 1KG");
+    EXPECT_EQ(f.lblDatos->text(), "Presentación: PAQ 1KG\r\nMarca...........: PLAYADITO\r\nCod. Barra....: 7790001");
+    EXPECT_EQ(f.lblMasDatos->text(), "Cod. Prov......: P001\r\nNombre Prov.: DISTRIBUIDORA NORT\r\nArt. Prov........: YB-1");
+    EXPECT_EQ(f.lblMasdatos2->text(), "Ud. Medida...: UN\r\nCompartido....: SI");
+    EXPECT_TRUE(f.EsProveedorCompartido);
+    // A warehouse typed without its leading blanks is found; an empty one is valid.
+    f.txtfields[1]->setText("2");
+    f.ValidarCampo(f.txtfields[1]);
+    EXPECT_FALSE(f.CampoInvalido);
+    EXPECT_EQ(f.lblDep->text(), "SUCURSAL");
+    EXPECT_EQ(f.txtfields[1]->text(), "2");
+    f.txtfields[1]->setText("");
+    f.ValidarCampo(f.txtfields[1]);
+    EXPECT_FALSE(f.CampoInvalido);
+    EXPECT_EQ(f.lblDep->text(), "...");
+    f.txtfields[4]->setText("12");
+    f.ValidarCampo(f.txtfields[4]);
+    EXPECT_EQ(f.lblRubro->text(), "ALMACEN");
+    f.txtfields[2]->setText("");
+    f.ValidarCampo(f.txtfields[2]);
+    EXPECT_FALSE(f.CampoInvalido);
+    // The statements carry typed text quoted.
+    EXPECT_TRUE(log().contains("SELECT TOP 1  * FROM V_TA_RUBROS with(nolock)  WHERE LTRIM(RTRIM(idRubro)) ='9'''"))
+        << log().join("\n").toStdString();
+}
+
+// Enter validates and moves on (or keeps the focus on a rejected field); F9
+// runs the query even with the button disabled; Esc ends the program while
+// the search list is hidden.
+TEST_F(FichaTest, KeysEnterF9AndEsc)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.txtfields[2]->setText("");
+    f.txtfields[0]->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+    {
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "El artículo ingresado es inexistente");
+        f.txtfields[0]->setText("99");
+        QTest::keyClick(f.txtfields[0], Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+        EXPECT_EQ(f.txtfields[0]->text(), "99");
+    }
+    f.BusquedaCodigo1->setVisible(false);
+    f.txtfields[0]->setText("7");
+    QTest::keyClick(f.txtfields[0], Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[1]);
+    EXPECT_EQ(f.lblArt->text(), "YERBA 1KG");
+    f.CmdBuscar->setEnabled(false);
+    f.BusquedaCodigo1->setVisible(false);
+    QTest::keyClick(f.txtfields[1], Qt::Key_F9);
+    EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
+    EXPECT_EQ(f.SSTab1->currentIndex(), 0);
+    EXPECT_FALSE(f.cmdVerCpte->isHidden());
+    EXPECT_EQ(f.MSFlexGrid3->TextMatrix(0, 0), "DEPOSITO");
+    EXPECT_EQ(f.MSFlexGrid3->TextMatrix(1, 3), "2,00");
+    EXPECT_EQ(f.ListView1->model()->rowCount(), 6);
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectEnd(0);
+        f.BusquedaCodigo1->setVisible(false);
+        f.txtfields[1]->setFocus();
+        EXPECT_THROW(QTest::keyClick(f.txtfields[1], Qt::Key_Escape), prompt::ProgramEnded);
+    }
+}
+
+// F5 on the article field opens the lookup of V_MA_ARTICULOS; a choice is
+// written and validated, a cancel empties the field and validates nothing.
+TEST_F(FichaTest, F5LookupOnTheArticleField)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    QString tabla;
+    Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) {
+        tabla = dlg.sql;
+        dlg.cmdCancelar_Click();
+    });
+    f.txtfields[0]->setText("7");
+    f.IndiceCampoActual = 0;
+    f.CmdConsulta_Click();
+    EXPECT_TRUE(tabla.contains("V_MA_ARTICULOS", Qt::CaseInsensitive)) << tabla.toStdString();
+    EXPECT_EQ(f.txtfields[0]->text(), "");
+    EXPECT_EQ(f.lblArt->text(), "...");
+    // The lot field has no lookup.
+    f.IndiceCampoActual = 3;
+    f.txtfields[3]->setText("L1");
+    f.CmdConsulta_Click();
+    EXPECT_EQ(f.txtfields[3]->text(), "L1");
+    Lib_ClsCons3::setMostrarLista(nullptr);
+}
+
+// A code chosen in the search box goes into the last field used and is
+// validated there as on Enter.
+TEST_F(FichaTest, CodeChosenInTheSearchBox)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    f.IndiceCampoActual = 1;
+    f.BusquedaCodigo1->codigo = QStringLiteral("   2 ");
+    f.BusquedaCodigo1->setVisible(true);
+    emit f.BusquedaCodigo1->CodigoElegido();
+    EXPECT_EQ(f.txtfields[1]->text(), "2");
+    EXPECT_EQ(f.lblDep->text(), "SUCURSAL");
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+}
+
+// Double-clicking a balance row drills into the card of that article and
+// warehouse, keeping the date and lot fields.
+TEST_F(FichaTest, DrillFromABalanceRowIntoTheWarehouseCard)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    ListaResultado& l2 = f.Motor().Lista2();
+    for (const char* c : {"Artículo", "Descripción", "x", "y", "z", "Dep."})
+        l2.AgregaColumna(QString::fromUtf8(c), 8);
+    ListaResultado::Fila& fila = l2.AgregaFila("A1", "7");
+    ListaResultado::SubItem(fila, 5, "2");
+    l2.Vuelca();
+    f.Option1[6]->setChecked(true);
+    f.Option1_Click(6);
+    f.txtfields[2]->setText("01/01/2025");
+    f.ListView2->setCurrentIndex(l2.index(0, 0));
+    gDB().gCnn.clearStatementLog();
+    f.ListView2_DblClick();
+    EXPECT_TRUE(f.Option1[0]->isChecked());
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
+    EXPECT_EQ(f.txtfields[1]->text(), "2");
+    EXPECT_EQ(f.lblArt->text(), "YERBA 1KG");
+    EXPECT_TRUE(log().contains("SELECT * FROM V_MV_STOCK WHERE IDARTICULO = '" + cod("7", 25)
+                               + "' and (Anulado=0 or Anulado is null) and fecha >= '2025-01-01' and IdDeposito = "
+                                 "'   2' ORDER BY FECHA"));
+    ASSERT_EQ(f.Motor().Lista1().CantidadFilas(), 1);
+    EXPECT_EQ(f.MSFlexGrid3->Rows(), 1);
+    EXPECT_EQ(f.MSFlexGrid3->TextMatrix(0, 1), "2");
+}
+
+// The start: signed in through the command line on a generated demo shop,
+// the date field three months back, the status bar filled, the warehouse and
+// lot parts in their fields and the article's card run at once.
+TEST_F(FichaTest, StartWithAnArticleOnTheCommandLine)
+{
+    dbschema::DemoOptions o;
+    o.dataFolder = dir_.path();
+    o.size = QStringLiteral("small");
+    o.until = QDate(2025, 6, 30);
+    dbschema::generateDemo(o);
+    ui::context().lineaComando = [] {
+        return QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1; "
+                              "@IdArticulo=1;@idDeposito= 1 ;@Lote=O'B;");
+    };
+    FrmTarsel f;
+    f.Form_Load();
+    ui::resetContext();
+    EXPECT_EQ(f.txtfields[2]->text(), vb::Format(QDate::currentDate().addMonths(-3), "Short Date"));
+    EXPECT_EQ(f.txtfields[1]->text(), "1");
+    EXPECT_EQ(f.txtfields[3]->text(), "O'B");
+    EXPECT_EQ(f.txtfields[0]->text(), "1");
+    EXPECT_NE(f.lblArt->text(), "...");
+    EXPECT_EQ(f.sbStatusBar->Texto("USUARIO"), "Uid: ANA");
+    EXPECT_EQ(f.sbStatusBar->Texto("BASEDEDATOS"), "Db: DEMO");
+    EXPECT_EQ(f.Option1[11]->text(), "Stock Por Talles/Color");
+    EXPECT_TRUE(f.HayTalles);
+    bool corrio = false;
+    for (const QString& s : gDB().gCnn.statementLog())
+        if (s.startsWith("SELECT * FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = '"
+                         + cod("1", 25) + "'")) {
+            corrio = true;
+            EXPECT_TRUE(s.endsWith(" and IdDeposito = '   1' and NroLote = 'O''B'  ORDER BY FECHA")) << s.toStdString();
+        }
+    EXPECT_TRUE(corrio);
+    EXPECT_EQ(f.Motor().Lista1().CantidadColumnas(), 21);
+    EXPECT_FALSE(f.cmdVerCpte->isHidden());
+}

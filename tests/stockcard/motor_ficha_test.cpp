@@ -1,0 +1,360 @@
+// The movement card and the per-warehouse panel of the query engine, on the
+// real schema: exact statements from the connection's log and the rows.
+#include "FichaFixture.h"
+
+#include "platform/prompt/ScriptedPrompt.h"
+#include "startup/config/Config.h"
+#include "stockcard/MotorConsulta.h"
+
+namespace {
+
+MotorConsulta::Entrada ficha(const QString& articulo, const QString& fecha = QString(),
+                             const QString& deposito = QString(), const QString& lote = QString())
+{
+    MotorConsulta::Entrada e;
+    e.modo = ModoFichaStock;
+    e.articulo = articulo;
+    e.fecha = fecha;
+    e.deposito = deposito;
+    e.lote = lote;
+    return e;
+}
+
+QStringList fila(const ListaResultado& l, int r)
+{
+    QStringList t;
+    for (int c = 0; c < l.CantidadColumnas(); ++c)
+        t << l.Texto(r, c);
+    return t;
+}
+
+QStringList panel(const MotorConsulta& m)
+{
+    QStringList out;
+    for (const FilaPanel& f : m.Panel()) {
+        QStringList c;
+        for (const QString& s : f.celdas)
+            c << s;
+        out << c.join(QLatin1Char('|')) + QStringLiteral(" #") + QString::number(f.fondo, 16);
+    }
+    return out;
+}
+
+const QString kA7 = QStringLiteral("'                        7'");
+
+} // namespace
+
+// From a date: the opening balance before it, then every movement that is
+// not cancelled, with transfers, a box of 12 and a zero line; the panel
+// below. Every statement of the run, in order.
+TEST_F(FichaTest, CardFromADateStartsAtTheOpeningBalance)
+{
+    cargaMovimientos();
+    abre();
+    MotorConsulta m;
+    int pagina = -1;
+    bool verCpte = false;
+    MotorConsulta::Vista v;
+    v.seleccionaPagina = [&](int p) { pagina = p; };
+    v.muestraVerCpte = [&](bool b) { verCpte = b; };
+    m.setVista(v);
+    ASSERT_TRUE(m.Ejecuta(ficha("7", "01/01/2025")));
+    EXPECT_EQ(pagina, 0);
+    EXPECT_TRUE(verCpte);
+
+    const QString cuentas = QStringLiteral("SELECT TOP 1 * FROM ma_cuentas with(nolock)  WHERE LTRIM(RTRIM(Codigo)) ='' ");
+    auto motivo = [](const char* c) {
+        return QStringLiteral("SELECT TOP 1 * FROM v_ta_motivostock with(nolock)  WHERE LTRIM(RTRIM(IdMotivoStock)) ='")
+               + QString::fromLatin1(c) + QStringLiteral("' ");
+    };
+    const QStringList esperado = {
+        "SELECT TOP 1 * FROM TA_USUARIOS with(nolock)  WHERE LTRIM(RTRIM(NOMBRE)) ='ANA' ",
+        "SELECT sum(cantidadud) as cantidad FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
+            + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01'",
+        "SELECT * FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
+            + " and (Anulado=0 or Anulado is null) and fecha >= '2025-01-01' ORDER BY FECHA",
+        cuentas, motivo("1"), cuentas, motivo("5"), cuentas, motivo("5"), cuentas, motivo(""), cuentas, motivo(""),
+        "SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK WHERE    idArticulo = " + kA7
+            + " and  ANULADO = 0   GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO",
+        "SELECT TOP 1 * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(IDARTICULO)) ='7' ",
+        "SELECT SUM(PENDIENTE) AS STOCK FROM VT_V_MV_Insumos_RepartoPendiente WHERE idArticulo = " + kA7
+            + " and ( TC <> 'CB' and TC <> 'CBCT' and TC <> 'CBFP' and TC <> 'NC' and TC <> 'NCFP')    GROUP BY "
+              "IDARTICULO ",
+    };
+    EXPECT_EQ(log(), esperado);
+
+    const ListaResultado& l = m.Lista1();
+    ASSERT_EQ(l.CantidadColumnas(), 18);
+    EXPECT_EQ(l.columna(0).titulo, "Fecha");
+    EXPECT_EQ(l.columna(2).titulo, "Número");
+    EXPECT_EQ(l.columna(13).titulo, "Depósito");
+    EXPECT_EQ(l.columna(17).titulo, "Bl/Pq");
+    EXPECT_EQ(l.columna(11).letras, 20);
+    ASSERT_EQ(l.CantidadFilas(), 5);   // the line before the date and the cancelled one are left out
+    // Fecha|Cpte.|Número|Entradas|Salidas|Saldo|UD|Importe|Lote|Serie|Cuenta|Nombre|UNeg|Dep|Motivo|Org/Dest|Origen|Bl
+    EXPECT_EQ(fila(l, 0).join('|'), "10/01/2025|FC|000200000123B||3|7|UN|250,00|L1||||1|1|1 VENTA||NP 0002000000045|");
+    EXPECT_EQ(fila(l, 1).join('|'), "12/01/2025 10:00:00|TR|0001000000007||2|5|UN|0,00||||||1|5 TRANSFERENCIA|Dest. 2| |");
+    EXPECT_EQ(fila(l, 2).join('|'), "12/01/2025 11:00:00|TR|0001000000007|2||7|UN|0,00||||||2|5 TRANSFERENCIA|Org. 1| |");
+    EXPECT_EQ(fila(l, 3).join('|'), "20/01/2025|FP|000300000009A|1||19|cj | 12|1200,00||||||1| || |1");
+    EXPECT_EQ(fila(l, 4).join('|'), "25/01/2025|AJ|0001000000002||0|17,5|un|0,00|L2|||||1| || |");
+    EXPECT_TRUE(l.EsNegrita(3, 6));    // a unit other than the base unit is bold
+    EXPECT_FALSE(l.EsNegrita(4, 6));   // "un" is the base unit "UN"
+    EXPECT_EQ(l.fila(0).clave, "1A");
+    EXPECT_EQ(l.fila(4).clave, "5A");
+    EXPECT_EQ(l.rowCount(), 5);        // handed over to the views
+
+    EXPECT_EQ(panel(m), (QStringList{"DEPOSITO|1|SALDO|18,50|UN||| #ffff", "DEPOSITO|2|SALDO|2,00|UN||| #ffff"}));
+}
+
+// Without a date no opening statement is sent and the balance starts at 0;
+// with two decimals configured every quantity and the balance carry them.
+TEST_F(FichaTest, CardWithoutDateAndWithTwoDecimals)
+{
+    cargaMovimientos();
+    ejecutaKelo({"INSERT INTO MA_CUENTAS (Codigo, Descripcion) VALUES ('Q''9', 'X')"});
+    abre();
+    gGlobal().gCantidadDecimales = QStringLiteral("2");
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(ficha(" 7 ")));
+    for (const QString& s : log())
+        EXPECT_FALSE(s.startsWith("SELECT sum(cantidadud)")) << s.toStdString();
+    const ListaResultado& l = m.Lista1();
+    ASSERT_EQ(l.CantidadFilas(), 6);
+    EXPECT_EQ(fila(l, 0).mid(0, 12).join('|'), "20/12/2024|RM|0001000000011|10,00||10,00|UN|100,50|L1||P001|DISTRIBUIDORA NORTE S.A.");
+    EXPECT_EQ(fila(l, 1).mid(3, 3).join('|'), "|3,00|7,00");
+    EXPECT_EQ(fila(l, 3).mid(3, 3).join('|'), "2,00||7,00");
+    EXPECT_EQ(fila(l, 4).mid(3, 4).join('|'), "1,00||19,00|cj | 12");
+    EXPECT_EQ(fila(l, 5).mid(3, 3).join('|'), "|0,00|17,50");
+}
+
+// A warehouse restricts the opening balance, the movements and the panel; a
+// lot restricts the opening balance and the movements and the panel's
+// warehouse rows. Typed text reaches SQL with its apostrophes doubled.
+TEST_F(FichaTest, WarehouseAndLotFiltersAndQuotedText)
+{
+    cargaMovimientos();
+    abre();
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(ficha("7", "11/01/2025", "2")));
+    QStringList l = log();
+    EXPECT_TRUE(l.contains("SELECT sum(cantidadud) as cantidad FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
+                           + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-11' and IdDeposito = '   2'"));
+    EXPECT_TRUE(l.contains("SELECT * FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
+                           + " and (Anulado=0 or Anulado is null) and fecha >= '2025-01-11' and IdDeposito = '   2' "
+                             "ORDER BY FECHA"));
+    ASSERT_EQ(m.Lista1().CantidadFilas(), 1);
+    EXPECT_EQ(m.Lista1().Texto(0, 5), "2");
+    EXPECT_EQ(panel(m), QStringList{"DEPOSITO|2|SALDO|2,00|UN||| #ffff"});
+
+    gDB().gCnn.clearStatementLog();
+    ASSERT_TRUE(m.Ejecuta(ficha("7", "01/01/2025", QString(), "L1")));
+    l = log();
+    EXPECT_TRUE(l.contains("SELECT sum(cantidadud) as cantidad FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
+                           + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01' and NroLote = 'L1' "));
+    ASSERT_EQ(m.Lista1().CantidadFilas(), 1);
+    EXPECT_EQ(m.Lista1().Texto(0, 5), "7");   // 10 of lot L1 before the date, then 3 out
+    EXPECT_EQ(panel(m), QStringList{"DEPOSITO|1|SALDO|7,00|UN||| #ffff"});
+
+    gDB().gCnn.clearStatementLog();
+    ASSERT_TRUE(m.Ejecuta(ficha("O'Brien", "2025-01-01", "x'", "A'B")));
+    l = log();
+    EXPECT_TRUE(l.contains("SELECT * FROM V_MV_STOCK WHERE IDARTICULO = 'O''Brien' and (Anulado=0 or Anulado is null) "
+                           "and fecha >= '2025-01-01' and IdDeposito = 'x''' and NroLote = 'A''B'  ORDER BY FECHA"));
+    EXPECT_TRUE(l.contains("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK WHERE    idArticulo = 'O''Brien' "
+                           "and  ANULADO = 0  and IdDeposito = 'x''' and NroLote = 'A''B'   GROUP BY IDDEPOSITO ORDER "
+                           "BY IDDEPOSITO"));
+    EXPECT_EQ(m.Lista1().CantidadFilas(), 0);
+    EXPECT_EQ(m.Lista1().CantidadColumnas(), 18);   // headers without rows
+    EXPECT_EQ(m.Panel().size(), 1);                  // the single empty row
+    EXPECT_EQ(m.Panel()[0].fondo, -1);
+}
+
+// Mode 0 without an article, and a date that is not one, are refused with the
+// field's message before any statement of the card is built.
+TEST_F(FichaTest, BlankArticleAndBadDateAreRefused)
+{
+    cargaMovimientos();
+    abre();
+    MotorConsulta m;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Debe ingresar un artículo", prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+        ASSERT_TRUE(m.Ejecuta(ficha("   ")));
+    }
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("La fecha ingresada es incorrecta", prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+        ASSERT_TRUE(m.Ejecuta(ficha("7", "31/02/2025")));
+    }
+    for (const QString& s : log())
+        EXPECT_FALSE(s.contains("V_MV_STOCK")) << s.toStdString();
+    EXPECT_EQ(m.Lista1().CantidadColumnas(), 0);
+}
+
+// A user who must not see amounts gets 0,00 in "Importe" and nothing else hidden.
+TEST_F(FichaTest, HiddenAmounts)
+{
+    cargaMovimientos();
+    abre();
+    gGlobal().gUsuarioLogeado = QStringLiteral("JUAN");
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    ASSERT_EQ(m.Lista1().CantidadFilas(), 6);
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(m.Lista1().Texto(r, 7), "0,00");
+    EXPECT_EQ(m.Lista1().Texto(0, 3), "10");
+}
+
+// A second F9 let through while the list is filling is ignored.
+TEST_F(FichaTest, SecondRunWhileFillingIsIgnored)
+{
+    cargaMovimientos();
+    abre();
+    MotorConsulta m;
+    int ignoradas = 0;
+    QList<long> progreso;
+    MotorConsulta::Vista v;
+    v.filaTerminada = [&](long filas, long total) {
+        progreso << filas * 100 / total;
+        if (!m.Ejecuta(ficha("8")))
+            ++ignoradas;
+    };
+    m.setVista(v);
+    ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    EXPECT_EQ(ignoradas, 6);
+    EXPECT_EQ(progreso, (QList<long>{16, 33, 50, 66, 83, 100}));
+    EXPECT_EQ(m.Lista1().CantidadFilas(), 6);
+    EXPECT_EQ(m.Lista1().Texto(0, 1), "RM");
+    EXPECT_FALSE(m.EnCurso());
+    EXPECT_TRUE(m.Ejecuta(ficha("8")));
+    EXPECT_EQ(m.Lista1().CantidadFilas(), 1);
+}
+
+// One error trap covers the run: Ignore goes on with the next statement (the
+// row keeps an empty cell), Abort ends the run keeping what was listed.
+TEST_F(FichaTest, ErrorTrapRetryIgnoreAbort)
+{
+    cargaMovimientos();
+    ejecutaKelo({"DROP VIEW V_MV_STOCK", "CREATE VIEW V_MV_STOCK AS SELECT * FROM MV_STOCK"});
+    abre();
+    // The error a missing column gives.
+    QString texto;
+    try {
+        ado::Recordset rs;
+        rs.Open("SELECT * FROM MV_STOCK", gDB().gCnn);
+        rs("IdUnidadBase").Value();
+    } catch (const vb::VbError& e) {
+        texto = e.description();
+    }
+    ASSERT_FALSE(texto.isEmpty());
+    MotorConsulta m;
+    bool verCpte = false;
+    MotorConsulta::Vista v;
+    v.muestraVerCpte = [&](bool b) { verCpte = b; };
+    m.setVista(v);
+    {
+        prompt::ScriptedPrompt sp;
+        for (int i = 0; i < 6; ++i)
+            sp.expectMsgBox(texto, prompt::vbIgnore, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    }
+    ASSERT_EQ(m.Lista1().CantidadFilas(), 6);
+    EXPECT_EQ(m.Lista1().Texto(0, 6), "");
+    EXPECT_EQ(m.Lista1().Texto(0, 7), "100,50");
+    EXPECT_EQ(m.Panel().size(), 2);
+    EXPECT_TRUE(verCpte);
+
+    verCpte = false;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbAbort, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    }
+    ASSERT_EQ(m.Lista1().CantidadFilas(), 1);   // the half-filled first row stays
+    EXPECT_EQ(m.Lista1().Texto(0, 5), "10");
+    EXPECT_EQ(m.Lista1().rowCount(), 1);
+    EXPECT_EQ(m.Panel().size(), 2);              // the panel of the previous run stays
+    EXPECT_FALSE(verCpte);                       // the after-step row is skipped
+}
+
+// The size/colour view: three more columns decoded from the child code.
+TEST_F(FichaTest, SizeAndColourColumns)
+{
+    const QString padre = QStringLiteral("REM");
+    ejecutaKelo({
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('REM', 'REMERA', 'UN')",
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, TalleDefault) VALUES ('REM|M|001|002', "
+        "'REMERA M 38 ROJO', 'UN', '001')",
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('REM|F|009', 'REMERA MAL', 'UN')",
+        "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, DESCRIPCION) VALUES ('TALLE_ART_38', ' 38 ', '"
+            + cod("001", 25) + "')",
+        "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, DESCRIPCION) VALUES ('COLOR_ART_ROJO', 'ROJO', '"
+            + cod("002", 25) + "')",
+        "INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, IDUNIDAD) "
+        "VALUES ('REM|M|001|002', '   1', '2025-02-01 00:00:00', 'RM', '0001000000001', 5, 5, 'UN')",
+        "INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, IDUNIDAD) "
+        "VALUES ('REM|F|009', '   1', '2025-02-02 00:00:00', 'RM', '0001000000002', 1, 1, 'UN')",
+    });
+    abre();
+    MotorConsulta::Entrada e = ficha(padre);
+    e.hayTalles = true;
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(e));
+    EXPECT_TRUE(log().contains("SELECT * FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = 'REM' and "
+                               "(Anulado=0 or Anulado is null) ORDER BY FECHA"));
+    EXPECT_TRUE(log().contains("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='TALLE_ART_' AND DESCRIPCION = '"
+                               + cod("001", 25) + "'"));
+    const ListaResultado& l = m.Lista1();
+    ASSERT_EQ(l.CantidadColumnas(), 21);
+    EXPECT_EQ(l.columna(18).titulo, "S");
+    EXPECT_EQ(l.columna(20).titulo, "Color");
+    ASSERT_EQ(l.CantidadFilas(), 2);
+    EXPECT_EQ(fila(l, 0).mid(18).join('|'), "M|38|ROJO");
+    EXPECT_EQ(fila(l, 1).mid(18).join('|'), "||");   // a code of three parts
+    EXPECT_EQ(fila(l, 1).size(), 21);
+}
+
+// A shared supplier's article gets the green row of the special warehouse read
+// on the group server; the pending distribution row comes last. The shared
+// connection is not touched, and no password reaches its log.
+TEST_F(FichaTest, SpecialWarehouseAndDistributionRows)
+{
+    cargaMovimientos();
+    const QString a7 = cod("7", 25);
+    creaGrupo({
+        "INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, IDUNIDAD) "
+        "VALUES ('" + a7 + "', '   9', '2025-01-01 00:00:00', 'RM', '0001000000001', 12.5, 12.5, 'UN')",
+        "INSERT INTO V_MV_RESERVAS (IDARTICULO, IDDEPOSITO, CANTIDAD) VALUES ('" + a7 + "', '   9', 3)",
+        "INSERT INTO V_MV_RESERVAS (IDARTICULO, IDDEPOSITO, CANTIDAD) VALUES ('" + a7 + "', '   9', 1.25)",
+    });
+    ejecutaKelo({
+        "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, FECHA, REPARTO, ANULADA) VALUES ('FC', '000100000077A', "
+        "'2025-01-05 00:00:00', 1, 0)",
+        "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, FECHA, REPARTO, ANULADA) VALUES ('NC', '000100000078A', "
+        "'2025-01-05 00:00:00', 1, 0)",
+        "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IDARTICULO, CANTIDAD, CANTIDADENTREGADA) VALUES ('FC', "
+        "'000100000077A', '" + a7 + "', 5, 1)",
+        "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IDARTICULO, CANTIDAD, CANTIDADENTREGADA) VALUES ('NC', "
+        "'000100000078A', '" + a7 + "', 7, 0)",
+    });
+    abre();
+    MotorConsulta::Entrada e = ficha("7", QString(), "1");
+    e.esProveedorCompartido = true;
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(e));
+    EXPECT_EQ(panel(m), (QStringList{
+                            "DEPOSITO|1|SALDO|18,50|UN||| #ffff",
+                            "DEPOSITO|   9|SALDO|12,5|UN|PENDIENTE|4,25| #ff00",
+                            "REPARTO||||UN|PENDIENTE|4,00| #ffff",
+                        }));
+    for (const QString& s : log()) {
+        EXPECT_FALSE(s.contains("stk_reservas", Qt::CaseInsensitive)) << s.toStdString();
+        EXPECT_FALSE(s.contains("GRUPO")) << s.toStdString();
+    }
+    EXPECT_EQ(gDB().gDBName, "KELO");
+
+    // Without the shared supplier there is no green row.
+    e.esProveedorCompartido = false;
+    ASSERT_TRUE(m.Ejecuta(e));
+    EXPECT_EQ(m.Panel().size(), 2);
+}
