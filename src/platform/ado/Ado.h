@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
 
 #include "platform/vb/VbError.h"
 
@@ -156,6 +157,24 @@ private:
 
 class Field {
 public:
+    Field() = default;
+    Field(const Field& other) noexcept : r(other.r) { retain(); }
+    Field(Field&& other) noexcept : r(other.r) { other.r = nullptr; }
+    Field& operator=(const Field& other) noexcept
+    {
+        if (r != other.r) {
+            Field keep(other);
+            std::swap(r, keep.r);
+        }
+        return *this;
+    }
+    Field& operator=(Field&& other) noexcept
+    {
+        std::swap(r, other.r);
+        return *this;
+    }
+    ~Field() { release(); }
+
     QString Name() const;
     int Type() const;            // DataType
     long DefinedSize() const;
@@ -174,8 +193,25 @@ private:
     friend class Recordset;
     friend class Fields;
     friend struct FieldAccess;
+    // A field refers to its column through a shared reference. The count is
+    // not atomic: a recordset and its fields belong to one thread, as the
+    // apartment objects they stand in for did.
+    struct Shared {
+        int refs = 1;
+    };
     struct Ref;
-    std::shared_ptr<Ref> r;
+    void retain() noexcept
+    {
+        if (r)
+            ++r->refs;
+    }
+    void release() noexcept
+    {
+        if (r && --r->refs == 0)
+            destroy(r);
+    }
+    static void destroy(Shared* shared) noexcept;
+    Shared* r = nullptr;
 };
 
 class Fields {

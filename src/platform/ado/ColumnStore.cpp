@@ -12,6 +12,17 @@ namespace {
 
 constexpr qint64 kDayMs = 86400000;
 
+// A variant holding the value, moved in rather than copied: copying a string
+// or a date with an offset into a variant costs a pair of atomic reference
+// counts, a good part of reading a value.
+template <class T>
+QVariant movedIntoVariant(T&& value)
+{
+    QVariant v{std::decay_t<T>()};
+    *static_cast<std::decay_t<T>*>(v.data()) = std::move(value);
+    return v;
+}
+
 } // namespace
 
 QDateTime localDateTime(const QDate& date, const QTime& time)
@@ -45,9 +56,9 @@ QDateTime localDateTime(const QDate& date, const QTime& time)
 
 ColumnStore::ColumnStore(const QVector<Kind>& kinds)
 {
-    cols_.resize(kinds.size());
+    cols_.resize(size_t(kinds.size()));
     for (int i = 0; i < kinds.size(); ++i)
-        cols_[i].kind = kinds[i];
+        cols_[size_t(i)].kind = kinds[i];
 }
 
 void ColumnStore::markNull(Column& c, qsizetype row, bool isNull)
@@ -71,32 +82,24 @@ void ColumnStore::putPlaceholder(Column& c)
     case Int32:
     case Bool: c.i32.push_back(0); break;
     case Int64:
-    case Date: c.i64.push_back(0); break;
+    case Date:
+    case Text: c.i64.push_back(0); break;   // a Text reference of length 0
     case Double: c.dbl.push_back(0); break;
-    case Text: c.ends.push_back(qint64(c.text.size())); break;
     case Variant: c.var.append(QVariant()); break;
     }
 }
 
 void ColumnStore::putNull(int column)
 {
-    Column& c = cols_[column];
+    Column& c = cols_[size_t(column)];
     putPlaceholder(c);
     markNull(c, rows_, true);
 }
 
-void ColumnStore::putInt(int column, qint64 value)
+void ColumnStore::putIntOther(Column& c, qint64 value)
 {
-    Column& c = cols_[column];
     switch (c.kind) {
-    case Int32:
-        if (value == qint64(qint32(value))) {
-            c.i32.push_back(qint32(value));
-            return;
-        }
-        break;
     case Bool: c.i32.push_back(value != 0); return;
-    case Int64: c.i64.push_back(value); return;
     case Double: c.dbl.push_back(double(value)); return;
     case Variant:
         c.var.append(value == qint64(int(value)) ? QVariant(int(value)) : QVariant(qlonglong(value)));
@@ -107,11 +110,9 @@ void ColumnStore::putInt(int column, qint64 value)
     c.aside.insert(rows_, c.kind == Text ? QVariant(QString::number(value)) : QVariant(qlonglong(value)));
 }
 
-void ColumnStore::putDouble(int column, double value)
+void ColumnStore::putDoubleOther(Column& c, double value)
 {
-    Column& c = cols_[column];
     switch (c.kind) {
-    case Double: c.dbl.push_back(value); return;
     case Int32: c.i32.push_back(qint32(qRound64(value))); return;
     case Int64: c.i64.push_back(qint64(value)); return;
     case Bool: c.i32.push_back(value != 0); return;
@@ -122,14 +123,9 @@ void ColumnStore::putDouble(int column, double value)
     c.aside.insert(rows_, c.kind == Text ? QVariant(QString::number(value, 'g', 15)) : QVariant(value));
 }
 
-void ColumnStore::putText(int column, const char* utf8, int bytes)
+void ColumnStore::putTextOther(Column& c, const char* utf8, int bytes)
 {
-    Column& c = cols_[column];
     switch (c.kind) {
-    case Text:
-        c.text.insert(c.text.end(), utf8, utf8 + bytes);
-        c.ends.push_back(qint64(c.text.size()));
-        return;
     case Date: {
         qint64 day = 0;
         int ms = 0;
@@ -145,7 +141,7 @@ void ColumnStore::putText(int column, const char* utf8, int bytes)
         c.aside.insert(rows_, coerceToType(adBoolean, QString::fromUtf8(utf8, bytes)));
         return;
     }
-    default: break;
+    default: break;   // other kinds, and texts too long for a block
     }
     putPlaceholder(c);
     c.aside.insert(rows_, QString::fromUtf8(utf8, bytes));
@@ -153,7 +149,7 @@ void ColumnStore::putText(int column, const char* utf8, int bytes)
 
 void ColumnStore::putDate(int column, const QDate& date, const QTime& time)
 {
-    Column& c = cols_[column];
+    Column& c = cols_[size_t(column)];
     if (c.kind != Date) {
         putVariant(column, localDateTime(date, time));
         return;
@@ -163,7 +159,7 @@ void ColumnStore::putDate(int column, const QDate& date, const QTime& time)
 
 void ColumnStore::putVariant(int column, const QVariant& value)
 {
-    Column& c = cols_[column];
+    Column& c = cols_[size_t(column)];
     if (c.kind == Variant) {
         c.var.append(value);
         return;
@@ -179,11 +175,12 @@ void ColumnStore::putVariant(int column, const QVariant& value)
 void ColumnStore::squeeze()
 {
     for (Column& c : cols_) {
-        c.i32.shrink_to_fit();
-        c.i64.shrink_to_fit();
-        c.dbl.shrink_to_fit();
-        c.text.shrink_to_fit();
-        c.ends.shrink_to_fit();
+        c.i32.squeeze();
+        c.i64.squeeze();
+        c.dbl.squeeze();
+        if (!c.blocks.empty())
+            c.blocks.back().shrink_to_fit();
+        c.blocks.shrink_to_fit();
         c.var.squeeze();
         c.nulls.shrink_to_fit();
     }
@@ -191,14 +188,14 @@ void ColumnStore::squeeze()
 
 QVariant ColumnStore::value(qsizetype row, int column) const
 {
-    const Column& c = cols_[column];
-    if (!c.aside.isEmpty()) {
+    const Column& c = cols_[size_t(column)];
+    if (Q_UNLIKELY(!c.aside.isEmpty())) {
         auto it = c.aside.constFind(row);
         if (it != c.aside.constEnd())
             return it.value();
     }
     const qsizetype word = row >> 6;
-    if (size_t(word) < c.nulls.size() && (c.nulls[word] >> (row & 63)) & 1)
+    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)
         return QVariant();
     switch (c.kind) {
     case Int32: return QVariant(int(c.i32[row]));
@@ -207,11 +204,16 @@ QVariant ColumnStore::value(qsizetype row, int column) const
     case Double: return QVariant(c.dbl[row]);
     case Date: {
         const qint64 v = c.i64[row];
-        return QVariant(localDateTime(QDate::fromJulianDay(v / kDayMs), QTime::fromMSecsSinceStartOfDay(int(v % kDayMs))));
+        return movedIntoVariant(
+            localDateTime(QDate::fromJulianDay(v / kDayMs), QTime::fromMSecsSinceStartOfDay(int(v % kDayMs))));
     }
     case Text: {
-        const qint64 start = row == 0 ? 0 : c.ends[row - 1];
-        return QVariant(QString::fromUtf8(c.text.data() + start, c.ends[row] - start));
+        const quint64 ref = quint64(c.i64[row]);
+        const int length = int(ref & 0xFFFF);
+        if (length == 0)
+            return QVariant(QString(QLatin1StringView("", qsizetype(0))));   // empty, not null
+        const char* p = c.blocks[size_t(ref >> 32)].data() + ((ref >> 16) & 0xFFFF);
+        return movedIntoVariant(QString::fromUtf8(p, length));
     }
     case Variant: return c.var[row];
     }
@@ -220,7 +222,7 @@ QVariant ColumnStore::value(qsizetype row, int column) const
 
 void ColumnStore::setValue(qsizetype row, int column, const QVariant& value)
 {
-    Column& c = cols_[column];
+    Column& c = cols_[size_t(column)];
     if (c.kind == Variant) {
         c.var[row] = value;
         return;
@@ -230,7 +232,7 @@ void ColumnStore::setValue(qsizetype row, int column, const QVariant& value)
 
 void ColumnStore::appendRow(const QVector<QVariant>& values)
 {
-    for (int col = 0; col < cols_.size(); ++col)
+    for (int col = 0; col < columnCount(); ++col)
         putVariant(col, values.value(col));
     endRow();
 }
@@ -238,10 +240,13 @@ void ColumnStore::appendRow(const QVector<QVariant>& values)
 qsizetype ColumnStore::bytes() const
 {
     qsizetype n = 0;
-    for (const Column& c : cols_)
-        n += qsizetype(c.i32.capacity() * 4 + c.i64.capacity() * 8 + c.dbl.capacity() * 8 + c.text.capacity()
-                       + c.ends.capacity() * 8 + c.nulls.capacity() * 8)
+    for (const Column& c : cols_) {
+        n += c.i32.capacityBytes() + c.i64.capacityBytes() + c.dbl.capacityBytes()
+            + qsizetype(c.nulls.capacity() * 8 + c.blocks.capacity() * sizeof(std::vector<char>))
             + c.var.capacity() * qsizetype(sizeof(QVariant)) + c.aside.size() * 64;
+        for (const auto& b : c.blocks)
+            n += qsizetype(b.capacity());
+    }
     return n;
 }
 

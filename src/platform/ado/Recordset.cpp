@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/ado/ColumnStore.h"
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/RecordsetData.h"
 #include "platform/ado/RecordsetFilter.h"
@@ -100,10 +101,9 @@ void Recordset::Data::releaseFields()
     fields = Fields();
 }
 
-void Recordset::Data::checkOpen() const
+void Recordset::Data::throwClosed()
 {
-    if (state != adStateOpen)
-        throwClosed();
+    ado::throwClosed();
 }
 
 void Recordset::Data::checkCurrent() const
@@ -120,12 +120,16 @@ qsizetype Recordset::Data::currentRow() const
     return rowAt(pos);
 }
 
-QVariant Recordset::Data::value(int col) const
+Q_ALWAYS_INLINE QVariant Recordset::Data::value(int col) const
 {
     if (editMode == adEditNone && state == adStateOpen && !currentDeleted && pos >= 0) {
         if (viewIsIdentity) {
-            if (pos < rows.rowCount())
+            if (rows.store) {
+                if (pos < rows.store->rowCount())
+                    return rows.store->value(pos, col);
+            } else if (pos < rows.rowCount()) {
                 return rows.cell(pos, col);
+            }
         } else if (pos < view.size()) {
             return rows.cell(view.at(pos), col);
         }
@@ -242,65 +246,70 @@ Recordset::Data* ownerOf(const Field& f)
 
 } // namespace
 
+void Field::destroy(Shared* shared) noexcept
+{
+    delete static_cast<Ref*>(shared);
+}
+
 QString Field::Name() const
 {
     auto* d = ownerOf(*this);
-    return d->rows.columns.at(r->column).name;
+    return d->rows.columns.at(FieldAccess::column(*this)).name;
 }
 
 int Field::Type() const
 {
     auto* d = ownerOf(*this);
-    return d->rows.columns.at(r->column).type;
+    return d->rows.columns.at(FieldAccess::column(*this)).type;
 }
 
 long Field::DefinedSize() const
 {
     auto* d = ownerOf(*this);
-    return d->rows.columns.at(r->column).definedSize;
+    return d->rows.columns.at(FieldAccess::column(*this)).definedSize;
 }
 
 long Field::ActualSize() const
 {
     auto* d = ownerOf(*this);
-    const QVariant v = d->value(r->column);
+    const QVariant v = d->value(FieldAccess::column(*this));
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::QString)
         return long(v.toString().size());
     if (v.typeId() == QMetaType::QByteArray)
         return long(v.toByteArray().size());
-    return d->rows.columns.at(r->column).definedSize;
+    return d->rows.columns.at(FieldAccess::column(*this)).definedSize;
 }
 
 int Field::Precision() const
 {
     auto* d = ownerOf(*this);
-    return d->rows.columns.at(r->column).precision;
+    return d->rows.columns.at(FieldAccess::column(*this)).precision;
 }
 
 int Field::NumericScale() const
 {
     auto* d = ownerOf(*this);
-    return d->rows.columns.at(r->column).scale;
+    return d->rows.columns.at(FieldAccess::column(*this)).scale;
 }
 
 bool Field::IsNullable() const
 {
     auto* d = ownerOf(*this);
-    return d->rows.columns.at(r->column).nullable;
+    return d->rows.columns.at(FieldAccess::column(*this)).nullable;
 }
 
 QVariant Field::Value() const
 {
     auto* d = ownerOf(*this);
-    return d->value(r->column);
+    return d->value(FieldAccess::column(*this));
 }
 
 void Field::setValue(const QVariant& v)
 {
     auto* d = ownerOf(*this);
-    d->setValue(r->column, v);
+    d->setValue(FieldAccess::column(*this), v);
 }
 
 QVariant Field::OriginalValue() const
@@ -309,7 +318,7 @@ QVariant Field::OriginalValue() const
     d->checkCurrent();
     if (d->editMode == adEditAdd)
         return QVariant();
-    return d->cell(d->currentRow(), r->column);
+    return d->cell(d->currentRow(), FieldAccess::column(*this));
 }
 
 // ------------------------------------------------------------------ Fields
@@ -330,8 +339,8 @@ Field Fields::Item(const QString& name) const
 {
     if (d) {
         for (const Field& f : d->items) {
-            auto* owner = f.r->owner;
-            if (owner && owner->rows.columns.at(f.r->column).name.compare(name, Qt::CaseInsensitive) == 0)
+            auto* owner = FieldAccess::owner(f);
+            if (owner && owner->rows.columns.at(FieldAccess::column(f)).name.compare(name, Qt::CaseInsensitive) == 0)
                 return f;
         }
     }
@@ -343,8 +352,8 @@ bool Fields::contains(const QString& name) const
     if (!d)
         return false;
     for (const Field& f : d->items) {
-        auto* owner = f.r->owner;
-        if (owner && owner->rows.columns.at(f.r->column).name.compare(name, Qt::CaseInsensitive) == 0)
+        auto* owner = FieldAccess::owner(f);
+        if (owner && owner->rows.columns.at(FieldAccess::column(f)).name.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

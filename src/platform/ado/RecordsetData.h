@@ -18,7 +18,7 @@ struct Fields::Data {
 
 // A field refers to its recordset without owning it; the recordset clears
 // the reference when it goes, so a field kept longer reads as closed.
-struct Field::Ref {
+struct Field::Ref : Field::Shared {
     Recordset::Data* owner = nullptr;
     int column = 0;
 };
@@ -60,7 +60,12 @@ struct Recordset::Data {
     QVariant cell(qsizetype row, int col) const { return rows.cell(row, col); }
 
     void setRows(RowSet r);
-    void checkOpen() const;
+    void checkOpen() const
+    {
+        if (Q_UNLIKELY(state != adStateOpen))
+            throwClosed();
+    }
+    [[noreturn]] static void throwClosed();
     void checkCurrent() const;          // 3021 at BOF / EOF / on a deleted record
     qsizetype currentRow() const;       // stored row of the current record (after checkCurrent)
     QVariant value(int col) const;
@@ -73,15 +78,17 @@ struct Recordset::Data {
 struct FieldAccess {
     static Field make(Recordset::Data* owner, int column)
     {
+        auto* ref = new Field::Ref;
+        ref->owner = owner;
+        ref->column = column;
         Field f;
-        f.r = std::make_shared<Field::Ref>();
-        f.r->owner = owner;
-        f.r->column = column;
+        f.r = ref;
         return f;
     }
-    static Recordset::Data* owner(const Field& f) { return f.r ? f.r->owner : nullptr; }
-    static void release(const Field& f) { f.r->owner = nullptr; }
-    static int column(const Field& f) { return f.r->column; }
+    static Field::Ref* ref(const Field& f) { return static_cast<Field::Ref*>(f.r); }
+    static Recordset::Data* owner(const Field& f) { return f.r ? ref(f)->owner : nullptr; }
+    static void release(const Field& f) { ref(f)->owner = nullptr; }
+    static int column(const Field& f) { return ref(f)->column; }
     static void setData(Fields& fields, std::shared_ptr<Fields::Data> data) { fields.d = std::move(data); }
     static const std::shared_ptr<Fields::Data>& data(const Fields& fields) { return fields.d; }
 };

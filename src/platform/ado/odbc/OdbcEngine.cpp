@@ -633,8 +633,9 @@ void OdbcEngine::setDefaultDatabase(const QString& name)
         defaultDatabase_ = name.trimmed().isEmpty() ? defaultDatabase_ : name;
         return;
     }
-    const SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_CURRENT_CATALOG, wide(name),
-                                            SQLINTEGER(name.size() * sizeof(SQLWCHAR)));
+    // Null-terminated rather than a byte count: unixODBC reads the count of a
+    // wide attribute as characters and would read past the name.
+    const SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_CURRENT_CATALOG, wide(name), SQL_NTS);
     if (!SQL_SUCCEEDED(rc)) {
         const QVector<DiagRecord> diags = diagnostics(SQL_HANDLE_DBC, dbc_);
         // A driver without catalogues (SQLite's) has a single database: nothing to switch.

@@ -1,0 +1,270 @@
+// Values of a client-side snapshot as fields give them back: the type and value
+// of every kind of cell a declared column may hold, results large enough to
+// span many storage chunks, edits on them, dates in a zone with daylight
+// saving, and fields kept after their recordset is gone.
+#include <QTimeZone>
+#include <time.h>
+
+#include "ado_fixture.h"
+
+using namespace ado;
+using adotest::errorOf;
+
+namespace {
+
+class SnapshotValuesTest : public adotest::EmbeddedTest {
+protected:
+    void SetUp() override
+    {
+        EmbeddedTest::SetUp();
+        file = createDb(QStringLiteral("DEMO"),
+                        QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, I INT, B BIGINT, F FLOAT, L BIT, "
+                                       "D DATETIME, T VARCHAR(20));"));
+        conn = openDemo();
+    }
+    Recordset open(const QString& sql, int lock = adLockReadOnly)
+    {
+        Recordset rs;
+        rs.setCursorLocation(adUseClient);
+        rs.Open(sql, conn, adOpenStatic, lock);
+        return rs;
+    }
+    QString file;
+    Connection conn;
+};
+
+void expectSame(const QVariant& got, const QVariant& want, const QString& what)
+{
+    EXPECT_EQ(got.typeId(), want.typeId()) << qPrintable(what) << " gives " << got.typeName();
+    EXPECT_EQ(got, want) << qPrintable(what) << " gives " << qPrintable(got.toString());
+    if (want.typeId() == QMetaType::QString)
+        EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << qPrintable(what);
+}
+
+} // namespace
+
+TEST_F(SnapshotValuesTest, EveryKindOfCellKeepsItsTypeAndValue)
+{
+    const QDateTime at(QDate(2024, 3, 1), QTime(10, 20, 30));
+    struct Case {
+        const char* column;
+        const char* literal;   // as SQLite stores it under the column's affinity
+        QVariant want;
+    } cases[] = {
+        {"I", "5", 5},
+        {"I", "-2147483648", int(-2147483647 - 1)},
+        {"I", "3000000000", qlonglong(3000000000LL)},
+        {"I", "2.6", 3},
+        {"I", "'abc'", QStringLiteral("abc")},
+        {"I", "NULL", QVariant()},
+        {"B", "5000000000", qlonglong(5000000000LL)},
+        {"B", "2.7", qlonglong(2)},
+        {"B", "'big'", QStringLiteral("big")},
+        {"F", "1.5", 1.5},
+        {"F", "3", 3.0},
+        {"F", "'t'", QStringLiteral("t")},
+        {"L", "1", true},
+        {"L", "0", false},
+        {"L", "0.0", false},
+        {"L", "'True'", true},
+        {"L", "'2'", true},
+        {"D", "'2024-03-01 10:20:30'", at},
+        {"D", "'2024-03-01T10:20:30'", at},
+        {"D", "'2024-03-01 10:20'", QDateTime(QDate(2024, 3, 1), QTime(10, 20))},
+        {"D", "'2024-03-01'", QDateTime(QDate(2024, 3, 1), QTime(0, 0))},
+        {"D", "'2024-02-29 23:59:59.5'", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 500))},
+        {"D", "'2024-02-29 23:59:59.123'", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 123))},
+        {"D", "'1900-01-01 00:00:00'", QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+        {"D", "'9999-12-31 23:59:59'", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))},
+        {"D", "'2023-02-29 00:00:00'", QStringLiteral("2023-02-29 00:00:00")},
+        {"D", "'2024-13-01 00:00:00'", QStringLiteral("2024-13-01 00:00:00")},
+        {"D", "'2024-03-01 24:00:00'", QStringLiteral("2024-03-01 24:00:00")},
+        {"D", "'2024-03-01 10:20:30.1234'", QStringLiteral("2024-03-01 10:20:30.1234")},
+        {"D", "'2024-03-01 10:2'", QStringLiteral("2024-03-01 10:2")},
+        {"D", "'2024-3-01 10:20:30'", QStringLiteral("2024-3-01 10:20:30")},
+        {"D", "'2024-03-01 10:20:3x'", QStringLiteral("2024-03-01 10:20:3x")},
+        {"D", "'2O24-03-01 10:20:30'", QStringLiteral("2O24-03-01 10:20:30")},
+        {"D", "'2024-03-0; 10:20:30'", QStringLiteral("2024-03-0; 10:20:30")},
+        {"D", "'2024-03-01 10:2/:30'", QStringLiteral("2024-03-01 10:2/:30")},
+        {"D", "'2024/03/01 10:20:30'", QStringLiteral("2024/03/01 10:20:30")},
+        {"D", "'2024-03-01 10-20-30'", QStringLiteral("2024-03-01 10-20-30")},
+        {"D", "'2024-03-01 10:20:60'", QStringLiteral("2024-03-01 10:20:60")},
+        {"D", "'2024-03-01 10:60:00'", QStringLiteral("2024-03-01 10:60:00")},
+        {"D", "'2024-04-31 00:00:00'", QStringLiteral("2024-04-31 00:00:00")},
+        {"D", "'2100-02-29 00:00:00'", QStringLiteral("2100-02-29 00:00:00")},
+        {"D", "'2000-02-29 23:59:59'", QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59))},
+        {"D", "'2024-12-31 00:00:00'", QDateTime(QDate(2024, 12, 31), QTime(0, 0))},
+        {"D", "'0000-01-01 00:00:00'", QStringLiteral("0000-01-01 00:00:00")},
+        {"D", "'no es fecha'", QStringLiteral("no es fecha")},
+        {"D", "''", QStringLiteral("")},
+        {"D", "20240301", qlonglong(20240301)},
+        {"D", "1.5", 1.5},
+        {"T", "'Tornillo'", QStringLiteral("Tornillo")},
+        {"T", "''", QStringLiteral("")},
+        {"T", "'ñandú €'", QStringLiteral("ñandú €")},
+        {"T", "'  con blancos  '", QStringLiteral("  con blancos  ")},
+        {"T", "X'00FF'", QByteArray("\x00\xff", 2)},
+        // Longer than a storage block, and not ASCII.
+        {"T", "replace(hex(zeroblob(35000)), '0', 'ñ')", QString(70000, QChar(0xF1))},
+        {"T", "NULL", QVariant()},
+    };
+    QString script;
+    int k = 0;
+    for (const Case& c : cases)
+        script += QStringLiteral("INSERT INTO V (K, %1) VALUES (%2, %3);")
+                      .arg(QLatin1String(c.column))
+                      .arg(++k)
+                      .arg(QString::fromUtf8(c.literal));
+    conn.Execute(script);
+
+    Recordset rs = open(QStringLiteral("SELECT K, I, B, F, L, D, T FROM V ORDER BY K"));
+    ASSERT_EQ(rs.RecordCount(), long(std::size(cases)));
+    for (const Case& c : cases) {
+        const QString what = QLatin1String(c.column) + QLatin1Char('=') + QString::fromUtf8(c.literal).left(40);
+        expectSame(rs(QLatin1String(c.column)).Value(), c.want, what);
+        // The other cells of the row are Null.
+        for (const char* other : {"I", "B", "F", "L", "D", "T"})
+            if (qstrcmp(other, c.column) != 0)
+                EXPECT_TRUE(rs(QLatin1String(other)).Value().isNull()) << qPrintable(what) << " " << other;
+        rs.MoveNext();
+    }
+}
+
+TEST_F(SnapshotValuesTest, LargeResultsReadBackEveryRow)
+{
+    // Enough rows and text for many storage chunks; a Null every 7th row.
+    const int n = 30000;
+    const QString big = createDb(
+        QStringLiteral("GRANDE"),
+        QStringLiteral(
+            "CREATE TABLE V (K INTEGER PRIMARY KEY, I INT, B BIGINT, F FLOAT, L BIT, D DATETIME, T VARCHAR(20));"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO V (K, I, B, F, L, D, T) SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i * 3 END, "
+            "i * 100000000, i * 0.25, i % 2, printf('20%02d-%02d-%02d %02d:%02d:%02d', i % 30, 1 + i % 12, "
+            "1 + i % 28, i % 24, i % 60, i % 59), CASE WHEN i % 7 = 3 THEN NULL ELSE 'fila ' || i || "
+            "substr('abcdefghijklmnopqrstuvwxyzñ', 1, i % 29) END FROM n;")
+            .arg(n));
+    conn.Close();
+    conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+
+    auto expected = [](int i, int col) -> QVariant {
+        switch (col) {
+        case 0: return i;
+        case 1: return i % 7 == 0 ? QVariant() : QVariant(i * 3);
+        case 2: return qlonglong(i) * 100000000;
+        case 3: return i * 0.25;
+        case 4: return i % 2 == 1;
+        case 5: return QDateTime(QDate(2000 + i % 30, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, i % 59));
+        default:
+            return i % 7 == 3 ? QVariant()
+                               : QVariant(QStringLiteral("fila %1").arg(i)
+                                          + QStringLiteral("abcdefghijklmnopqrstuvwxyzñ").left(i % 29));
+        }
+    };
+    Recordset rs = open(QStringLiteral("SELECT K, I, B, F, L, D, T FROM V ORDER BY K"), adLockOptimistic);
+    ASSERT_EQ(rs.RecordCount(), n);
+    int i = 0;
+    int wrong = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        ++i;
+        for (int c = 0; c < 7; ++c) {
+            const QVariant got = rs(c).Value();
+            const QVariant want = expected(i, c);
+            if (got.typeId() != want.typeId() || got != want) {
+                if (++wrong < 5)
+                    ADD_FAILURE() << "row " << i << " column " << c << ": " << qPrintable(got.toString()) << " ("
+                                  << got.typeName() << ") instead of " << qPrintable(want.toString());
+            }
+        }
+    }
+    EXPECT_EQ(i, n);
+    EXPECT_EQ(wrong, 0);
+
+    // Out of order, across chunk boundaries.
+    for (int at : {1, 8191, 8192, 8193, 16385, n})
+        for (int c : {1, 5, 6}) {
+            rs.setAbsolutePosition(at);
+            expectSame(rs(c).Value(), expected(at, c), QStringLiteral("row %1 column %2").arg(at).arg(c));
+        }
+
+    // An edit of a stored cell is written back and read from then on.
+    rs.setAbsolutePosition(20000);
+    rs(QStringLiteral("T")).setValue(QStringLiteral("cambiado"));
+    rs(QStringLiteral("I")).setValue(QVariant());
+    rs.Update();
+    EXPECT_EQ(scalar(big, QStringLiteral("SELECT T FROM V WHERE K = 20000")), QVariant(QStringLiteral("cambiado")));
+    rs.MoveFirst();
+    rs.setAbsolutePosition(20000);
+    expectSame(rs(QStringLiteral("T")).Value(), QStringLiteral("cambiado"), QStringLiteral("edited text"));
+    EXPECT_TRUE(rs(QStringLiteral("I")).Value().isNull());
+    expectSame(rs(QStringLiteral("I")).OriginalValue(), QVariant(), QStringLiteral("edited original"));
+    rs.MoveNext();
+    expectSame(rs(QStringLiteral("T")).Value(), expected(20001, 6), QStringLiteral("next row"));
+
+    // Sorting reads the stored values too.
+    rs.setSort(QStringLiteral("B DESC"));
+    expectSame(rs(QStringLiteral("K")).Value(), n, QStringLiteral("sorted"));
+}
+
+TEST_F(SnapshotValuesTest, DatesAreLocalTimesAcrossDaylightSavingChanges)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    const char* texts[] = {"2031-01-15 08:00:00", "2031-03-30 01:59:59", "2031-03-30 02:30:00",
+                           "2031-03-30 03:00:00", "2031-07-01 12:00:00", "2031-10-26 01:00:00",
+                           "2031-10-26 23:00:00"};
+    QString script;
+    int k = 0;
+    for (const char* t : texts)
+        script += QStringLiteral("INSERT INTO V (K, D) VALUES (%1, '%2');").arg(++k).arg(QLatin1String(t));
+    conn.Execute(script);
+    Recordset rs = open(QStringLiteral("SELECT D FROM V ORDER BY K"));
+    for (const char* t : texts) {
+        const QDateTime want = QDateTime(QDate::fromString(QLatin1String(t).left(10), Qt::ISODate),
+                                         QTime::fromString(QLatin1String(t).mid(11), Qt::ISODate));
+        const QVariant got = rs(0).Value();
+        ASSERT_EQ(got.typeId(), QMetaType::QDateTime) << t;
+        const QDateTime dt = got.toDateTime();
+        EXPECT_EQ(dt.toMSecsSinceEpoch(), want.toMSecsSinceEpoch()) << t;
+        EXPECT_EQ(dt.date(), want.date()) << t;
+        EXPECT_EQ(dt.time(), want.time()) << t;
+        EXPECT_EQ(dt.offsetFromUtc(), want.offsetFromUtc()) << t;
+        rs.MoveNext();
+    }
+    rs.Close();
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+TEST_F(SnapshotValuesTest, FieldsKeptAfterTheirRecordsetReadAsClosed)
+{
+    conn.Execute(QStringLiteral("INSERT INTO V (K, T) VALUES (1, 'uno'); INSERT INTO V (K, T) VALUES (2, 'dos');"));
+    Field kept;
+    Field copy;
+    {
+        Recordset rs = open(QStringLiteral("SELECT K, T FROM V ORDER BY K"));
+        kept = rs(1);
+        copy = kept;
+        Field third(copy);
+        EXPECT_EQ(third.Value(), QVariant(QStringLiteral("uno")));
+        rs.MoveNext();
+        EXPECT_EQ(kept.Value(), QVariant(QStringLiteral("dos")));
+        Fields fields = rs.fields();
+        EXPECT_EQ(fields.Item(1).Value(), QVariant(QStringLiteral("dos")));
+    }
+    EXPECT_EQ(errorOf([&] { kept.Value(); }).Number, err::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { copy.Name(); }).Number, err::ObjectClosed);
+
+    // Reopening the same object gives new fields; the old ones stay closed.
+    Recordset rs = open(QStringLiteral("SELECT T FROM V ORDER BY K"));
+    Field first = rs(0);
+    rs.Close();
+    rs.Open(QStringLiteral("SELECT K FROM V ORDER BY K"), conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(errorOf([&] { first.Value(); }).Number, err::ObjectClosed);
+    EXPECT_EQ(rs(0).Value(), QVariant(1));
+}
