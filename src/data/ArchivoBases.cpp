@@ -1,4 +1,5 @@
 #include "data/ArchivoBases.h"
+#include "platform/vb/Strings.h"
 
 #include <QFile>
 
@@ -13,13 +14,7 @@ QString gArchivoBases;
 
 QString Recorta(const QString& s)
 {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return s.mid(a, b - a);
+    return vb::Trim(s);
 }
 
 bool EsBlanco(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }

@@ -1,4 +1,5 @@
 #include "data/TextoSql.h"
+#include "platform/vb/Strings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,12 +12,7 @@ namespace textosql {
 
 QString Trim(const QString& s)
 {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a) == u' ')
-        ++a;
-    while (b > a && s.at(b - 1) == u' ')
-        --b;
-    return s.mid(a, b - a);
+    return vb::Trim(s);
 }
 
 bool Contiene(const QString& s, const QString& buscado)

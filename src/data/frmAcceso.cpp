@@ -1,4 +1,5 @@
 #include "data/frmAcceso.h"
+#include "platform/vb/Strings.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -42,13 +43,7 @@ const QString kCueServidor = QStringLiteral("ingrese el nombre del servidor e in
 // Blanks removed at both ends, as Trim did.
 QString Recorta(const QString& s)
 {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return s.mid(a, b - a);
+    return vb::Trim(s);
 }
 
 // The file opens for reading.

@@ -1,4 +1,5 @@
 #include "lookup/Soporte.h"
+#include "platform/vb/Strings.h"
 
 #include "data/ReportaError.h"
 
@@ -6,13 +7,7 @@ namespace lookup::detail {
 
 QString trim(const QString& s)
 {
-    int a = 0;
-    int b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return s.mid(a, b - a);
+    return vb::Trim(s);
 }
 
 bool igual(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }

@@ -1,4 +1,5 @@
 #include "startup/ParametrosInicio.h"
+#include "platform/vb/Strings.h"
 
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -15,13 +16,7 @@ bool SigueNombre(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_')
 
 QString RecortaBlancos(const QString& s)
 {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return s.mid(a, b - a);
+    return vb::Trim(s);
 }
 
 std::optional<QString> LeeParametroInicio(const QString& Texto, const QString& Nombre)

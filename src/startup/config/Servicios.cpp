@@ -1,4 +1,5 @@
 #include "startup/config/Servicios.h"
+#include "platform/vb/Strings.h"
 
 #include "platform/suitelib/ClsUtiles.h"
 
@@ -26,13 +27,7 @@ int reportaError(const vb::VbError& e, const QString& rutina)
 
 QString trim(const QString& s)
 {
-    int a = 0;
-    int b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return s.mid(a, b - a);
+    return vb::Trim(s);
 }
 
 QString comillas(const QString& s)
