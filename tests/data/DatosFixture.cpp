@@ -1,4 +1,5 @@
 #include "DatosFixture.h"
+#include "support/db/BaseEmbebida.h"
 
 #include <QDir>
 #include <sqlite3.h>
@@ -75,28 +76,14 @@ void DatosTest::creaTablasAuditoria()
 
 DB_Dll& DatosTest::abreKelo(bool esAdmin)
 {
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = QStringLiteral("KELO");
-    db.gUsuario = QStringLiteral("KELO");
-    db.gUserPassWord = QStringLiteral("KELO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    EXPECT_TRUE(db.gOpenFlag);
+    DB_Dll& db = testsupport::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("KELO"));
     db.gEsAdmin = esAdmin;
-    db.gCnn.clearStatementLog();
     return db;
 }
 
 QVariant DatosTest::valor(const QString& sql)
 {
-    ado::Connection c;
-    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file(QStringLiteral("KELO.db"))
-           + QStringLiteral(";"));
-    ado::Recordset rs = c.Execute(sql);
-    const QVariant v = rs.Eof() ? QVariant() : rs(0).Value();
-    rs.Close();
-    c.Close();
-    return v;
+    return testsupport::valorDe(dir_.file(QStringLiteral("KELO.db")), sql);
 }
 
 vb::VbError errorDe(const QString& cadena, const QString& sentencia)

@@ -1,4 +1,5 @@
 #include "LookupFixture.h"
+#include "support/db/BaseEmbebida.h"
 
 #include <sqlite3.h>
 
@@ -77,23 +78,7 @@ void LookupTest::ejecuta(const QStringList& sql)
 
 QStringList LookupTest::filas(const QString& sql)
 {
-    QStringList r;
-    ado::Connection c;
-    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file(QStringLiteral("LOOKUP.db"))
-           + QStringLiteral(";"));
-    ado::Recordset rs = c.Execute(sql);
-    while (!rs.Eof()) {
-        QStringList cols;
-        for (int i = 0; i < rs.fields().Count(); ++i) {
-            const QVariant v = rs(i).Value();
-            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        r << cols.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    rs.Close();
-    c.Close();
-    return r;
+    return testsupport::filasDe(dir_.file(QStringLiteral("LOOKUP.db")), sql);
 }
 
 void LookupTest::config(const QString& clave, const QString& valor)

@@ -1,4 +1,5 @@
 #include "InicioFixture.h"
+#include "support/db/BaseEmbebida.h"
 
 #include "data/ArchivoBases.h"
 #include "data/DB_Dll.h"
@@ -50,49 +51,17 @@ void InicioTest::Reinicia()
 
 void InicioTest::abreDemo()
 {
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)\\demo");
-    db.gDBName = QStringLiteral("DEMO");
-    db.gUsuario = QStringLiteral("DEMO");
-    db.gUserPassWord = QStringLiteral("DEMO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    ASSERT_TRUE(db.gOpenFlag);
-    db.gCnn.clearStatementLog();
+    testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
 }
-
-namespace {
-QString CadenaDemo(const QString& carpeta)
-{
-    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + carpeta + QStringLiteral("/demo/DEMO.db;");
-}
-} // namespace
 
 QStringList InicioTest::filas(const QString& sql) const
 {
-    QStringList r;
-    ado::Connection c;
-    c.Open(CadenaDemo(data_.path()));
-    ado::Recordset rs = c.Execute(sql);
-    while (!rs.Eof()) {
-        QStringList cols;
-        for (int i = 0; i < rs.fields().Count(); ++i) {
-            const QVariant v = rs(i).Value();
-            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        r << cols.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    rs.Close();
-    c.Close();
-    return r;
+    return testsupport::filasDe(data_.path() + QStringLiteral("/demo/DEMO.db"), sql);
 }
 
 void InicioTest::ejecuta(const QString& sql) const
 {
-    ado::Connection c;
-    c.Open(CadenaDemo(data_.path()));
-    c.Execute(sql);
-    c.Close();
+    testsupport::ejecutaEn(data_.path() + QStringLiteral("/demo/DEMO.db"), sql);
 }
 
 QStringList InicioTest::log() const { return gDB().gCnn.statementLog(); }

@@ -1,4 +1,5 @@
 #include "ConfigFixture.h"
+#include "support/db/BaseEmbebida.h"
 
 #include <sqlite3.h>
 
@@ -36,15 +37,8 @@ void ConfigTest::creaEstadisticas(const QStringList& sql)
 
 DB_Dll& ConfigTest::abreKelo()
 {
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = QStringLiteral("KELO");
-    db.gUsuario = QStringLiteral("KELO");
-    db.gUserPassWord = QStringLiteral("KELO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    EXPECT_TRUE(db.gOpenFlag);
+    DB_Dll& db = testsupport::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("KELO"));
     db.gEsAdmin = true;
-    db.gCnn.clearStatementLog();
     return db;
 }
 
@@ -60,35 +54,12 @@ void ConfigTest::ejecuta(const QStringList& sql, const QString& base)
 
 QStringList ConfigTest::filas(const QString& sql, const QString& base)
 {
-    QStringList r;
-    ado::Connection c;
-    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file(base + QStringLiteral(".db"))
-           + QStringLiteral(";"));
-    ado::Recordset rs = c.Execute(sql);
-    while (!rs.Eof()) {
-        QStringList cols;
-        for (int i = 0; i < rs.fields().Count(); ++i) {
-            const QVariant v = rs(i).Value();
-            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        r << cols.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    rs.Close();
-    c.Close();
-    return r;
+    return testsupport::filasDe(dir_.file(base + QStringLiteral(".db")), sql);
 }
 
 QVariant ConfigTest::valor(const QString& sql, const QString& base)
 {
-    ado::Connection c;
-    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + dir_.file(base + QStringLiteral(".db"))
-           + QStringLiteral(";"));
-    ado::Recordset rs = c.Execute(sql);
-    const QVariant v = rs.Eof() ? QVariant() : rs(0).Value();
-    rs.Close();
-    c.Close();
-    return v;
+    return testsupport::valorDe(dir_.file(base + QStringLiteral(".db")), sql);
 }
 
 void ConfigTest::config(const QString& clave, const QVariant& v, const QString& grupo, const QVariant& aux)
