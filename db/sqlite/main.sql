@@ -431,10 +431,12 @@ CREATE TABLE V_MV_RESERVAS (
 
 CREATE INDEX IX_V_MV_RESERVAS_ARTICULO ON V_MV_RESERVAS (IDARTICULO, IDDEPOSITO);
 
--- Stock movements with the article's base unit.
+-- Stock movements with the article's base unit. The unit is read by a
+-- subquery rather than a join so that the view can be merged into a query
+-- that joins it on the right of a LEFT JOIN (its indexes stay usable).
 CREATE VIEW V_MV_STOCK AS
-SELECT m.*, a.IdUnidad AS IdUnidadBase
-FROM MV_STOCK m LEFT JOIN V_MA_ARTICULOS a ON a.IdArticulo = m.IDARTICULO;
+SELECT m.*, (SELECT a.IdUnidad FROM V_MA_ARTICULOS a WHERE a.IdArticulo = m.IDARTICULO) AS IdUnidadBase
+FROM MV_STOCK m;
 
 -- Stock movements with size/colour children listed under their parent article
 -- (IDARTICULO the parent, IdArticuloHijo the child); other articles as themselves.

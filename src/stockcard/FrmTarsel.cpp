@@ -30,6 +30,8 @@
 #include "startup/VerificaConexion.h"
 #include "startup/config/Config.h"
 #include "stockcard/FechaSql.h"
+#include "stockcard/GrillaTalles.h"
+#include "stockcard/ModosConsulta.h"
 #include "stockcard/LineaComando.h"
 #include "stockcard/TalleColor.h"
 #include "ui/Ui.h"
@@ -94,7 +96,9 @@ FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
     v.filaTerminada = [this](long filas, long total) { filaTerminada(filas, total); };
     v.panelCambiado = [this] { muestraPanel(); };
     v.panelAlPrincipio = [this] { MSFlexGrid3->scrollToTop(); };
+    v.progresoCompleto = [this] { DibujaProgreso(*Picture1, 100, kColorAzul, QString()); };
     motor_.setVista(v);
+    motor_.setCargaCancelada(&CargaCancelada);
 }
 
 FrmTarsel::~FrmTarsel()
@@ -304,6 +308,7 @@ void FrmTarsel::creaControles()
 
     MSFlexGrid2 = new FlexGrid(pagina2);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+    connect(MSFlexGrid2, &FlexGrid::DblClick, this, [this] { MSFlexGrid2_DblClick(); });
 
     sbStatusBar = StatusBarPanels::CreaBarraFichaStock(this);
 
@@ -539,10 +544,19 @@ void FrmTarsel::CmdBuscar_Click()
     e.rubro = campo(QStringLiteral("IdRubro"))->text();
     e.hayTalles = HayTalles;
     e.esProveedorCompartido = EsProveedorCompartido;
+    e.simplificado = chkSimplificado->isChecked();
     ultimoPorcentaje_ = -1;
     ultimoDoEvents_ = 0;
-    motor_.Ejecuta(e);
+    try {
+        motor_.Ejecuta(e);
+    } catch (...) {
+        if (e.modo == ModoTalleColor || e.modo == ModoTalle)
+            muestraGrilla2();
+        throw;
+    }
     muestraPanel();
+    if (e.modo == ModoTalleColor || e.modo == ModoTalle)
+        muestraGrilla2();
 }
 
 void FrmTarsel::filaTerminada(long filas, long total)
@@ -856,10 +870,102 @@ void FrmTarsel::ListView2_DblClick()
     QString articulo, deposito;
     if (!FilaParaFicha(ListView2, articulo, deposito))
         return;
+    // The warehouse comes from the column that holds it in the list shown;
+    // lists without one (balances per warehouse, valued stock) leave the
+    // field empty: the card of every warehouse.
+    const int modo = motor_.ModoLista2();
+    const int columna = ColumnaDepositoLista2(modo);
+    if (modo == ModoNinguno) {
+        // rows no mode has listed: column 6, as it is
+    } else if (columna < 0) {
+        deposito.clear();
+    } else {
+        const QModelIndex actual = ListView2->currentIndex();
+        deposito = actual.isValid() ? motor_.Lista2().Texto(actual.row(), columna) : QString();
+    }
     txtfields[0]->setText(articulo);
     txtfields[1]->setText(deposito);
     Option1[0]->setChecked(true);
     Option1_Click(0);
     ValidarCampo(txtfields[0]);
     CmdBuscar_Click();
+}
+
+// ---- the size grid --------------------------------------------------------------------
+
+void FrmTarsel::muestraGrilla2()
+{
+    const GrillaResultado& g = motor_.Grilla2();
+    FlexGrid* f = MSFlexGrid2;
+    f->setRedraw(false);
+    f->Clear();
+    f->setCols(g.Columnas());
+    f->setRows(g.Filas());
+    f->setFixedRows(1);
+    f->setFixedCols(1);
+    FlexGridModel* m = f->modelo();
+    for (int r = 0; r < g.Filas(); ++r) {
+        for (int c = 0; c < g.Columnas(); ++c) {
+            const GrillaResultado::Celda& origen = g.celda(r, c);
+            FlexGridModel::Celda& destino = m->celda(r, c);
+            destino.texto = origen.texto;
+            destino.negrita = origen.negrita;
+            destino.fondo = origen.fondo >= 0 ? ui::toQColor(origen.fondo) : QColor();
+            destino.alineacion = g.AlineacionColumna(c);
+        }
+    }
+    for (int c = 0; c < g.Columnas(); ++c)
+        if (g.AnchoColumna(c) >= 0)
+            f->setColWidth(c, g.AnchoColumna(c));
+    if (g.AltoMinimoFila > 0)
+        f->verticalHeader()->setMinimumSectionSize(vb::twipsToPixels(g.AltoMinimoFila));
+    f->setWordWrap(g.AjusteTexto);
+    f->setRedraw(true);
+    f->viewport()->update();
+    f->horizontalHeader()->viewport()->update();
+}
+
+void FrmTarsel::MSFlexGrid2_DblClick()
+{
+    // The row clicked: its column 1 holds the parent article's code.
+    const QString texto = MSFlexGrid2->TextMatrix(MSFlexGrid2->Row(), 1);
+    if (texto.trimmed().isEmpty())
+        return;
+    QString codigo = texto;
+    ado::Recordset rs;
+    bool hallado = false;
+    ignora([&] { hallado = BuscaArticulo(codigo, rs); });
+    if (!hallado)
+        return;
+    if (QLineEdit* a = campo(QStringLiteral("idarticulo")))
+        a->setText(codigo);
+    const int destino = Option1[11]->isChecked() ? 12 : 11;
+    Option1[destino]->setChecked(true);
+    Option1_Click(destino);
+    CmdBuscar_Click();
+}
+
+QString FrmTarsel::obtenerColor(QString& Articulo)
+{
+    return ::obtenerColor(Articulo);
+}
+
+QString FrmTarsel::obtenerTalle(QString& Articulo)
+{
+    return ::obtenerTalle(Articulo);
+}
+
+int FrmTarsel::queFila(QString& Color)
+{
+    return ::queFila(motor_.Grilla2(), Color);
+}
+
+int FrmTarsel::queColumna(QString& Talle)
+{
+    return ::queColumna(motor_.Grilla2(), Talle);
+}
+
+double FrmTarsel::obtnerStock(const QString& codigo, const QString& Deposito)
+{
+    return ::obtnerStock(codigo, Deposito);
 }

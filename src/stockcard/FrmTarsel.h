@@ -101,6 +101,16 @@ public:
     void MSFlexGrid3_RowColChange();
     void cmdVerReserva_Click();
     void ListView2_DblClick();
+    // Switches between the size-and-colour list and the size grid for the
+    // article of the clicked row.
+    void MSFlexGrid2_DblClick();
+
+    // Helpers of the size grid, over what MSFlexGrid2 shows (GrillaTalles.h).
+    QString obtenerColor(QString& Articulo);
+    QString obtenerTalle(QString& Articulo);
+    int queFila(QString& Color);
+    int queColumna(QString& Talle);
+    double obtnerStock(const QString& codigo, const QString& Deposito = QString());
 
     // Validation of one input field and the F5 lookup of the last field used.
     void ValidarCampo(QLineEdit* Campo);
@@ -122,6 +132,7 @@ private:
     QLineEdit* campo(const QString& dataField) const;
     void aplicaAnchosLista(QTreeView* vista);
     void muestraPanel();
+    void muestraGrilla2();
     void filaTerminada(long filas, long total);
 
     MotorConsulta motor_;

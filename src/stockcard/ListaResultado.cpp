@@ -1,5 +1,6 @@
 #include "stockcard/ListaResultado.h"
 
+#include <QColor>
 #include <QFont>
 #include <algorithm>
 
@@ -22,11 +23,11 @@ void ListaResultado::LimpiaColumnas()
     emit ColumnasCambiadas();
 }
 
-void ListaResultado::AgregaColumna(const QString& titulo, int letras)
+void ListaResultado::AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion)
 {
     const int c = int(columnas_.size());
     beginInsertColumns(QModelIndex(), c, c);
-    columnas_.append(Columna{titulo, letras});
+    columnas_.append(Columna{titulo, letras, alineacion});
     endInsertColumns();
     emit ColumnasCambiadas();
 }
@@ -45,6 +46,21 @@ void ListaResultado::SubItem(Fila& fila, int i, const QString& texto)
     while (fila.textos.size() <= i)
         fila.textos.append(QString());
     fila.textos[i] = texto;
+}
+
+void ListaResultado::Color(Fila& fila, int i, qint32 color)
+{
+    if (i < 0)
+        return;
+    while (fila.colores.size() <= i)
+        fila.colores.append(-1);
+    fila.colores[i] = color;
+}
+
+qint32 ListaResultado::ColorTexto(int r, int c) const
+{
+    const Fila& f = filas_.at(r);
+    return c >= 0 && c < f.colores.size() ? f.colores.at(c) : -1;
 }
 
 void ListaResultado::Vuelca()
@@ -123,6 +139,16 @@ QVariant ListaResultado::data(const QModelIndex& index, int role) const
             return f;
         }
         return QVariant();
+    case Qt::ForegroundRole: {
+        const qint32 color = ColorTexto(index.row(), index.column());
+        if (color < 0)
+            return QVariant();
+        return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    }
+    case Qt::TextAlignmentRole:
+        if (index.column() < columnas_.size())
+            return int(columnas_.at(index.column()).alineacion | Qt::AlignVCenter);
+        return QVariant();
     case RolClave:
         return filas_.at(index.row()).clave;
     default:
@@ -138,5 +164,7 @@ QVariant ListaResultado::headerData(int section, Qt::Orientation orientation, in
         return columnas_.at(section).titulo;
     if (role == RolLetras)
         return columnas_.at(section).letras;
+    if (role == Qt::TextAlignmentRole)
+        return int(columnas_.at(section).alineacion | Qt::AlignVCenter);
     return QVariant();
 }

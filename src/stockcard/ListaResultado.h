@@ -1,9 +1,10 @@
 // The rows of a result list of the stock card (the report-view lists
 // ListView1 and ListView2), as a table model for a QTreeView.
 //
-// Columns carry their header and their width as a count of capital "X"
-// letters (the view measures them in its own font). Each row has a key, the
-// item's text (column 0) and its sub-items, and may show some cells in bold.
+// Columns carry their header, their width as a count of capital "X"
+// letters (the view measures them in its own font) and their alignment. Each
+// row has a key, the item's text (column 0) and its sub-items, and may show
+// some cells in bold or in a colour of their own.
 // Rows are added to a pending batch and reach the views when the batch is
 // handed over (Vuelca), so filling 100,000 rows costs one insertion.
 #pragma once
@@ -20,11 +21,13 @@ public:
     struct Columna {
         QString titulo;
         int letras = 0;   // width: a run of this many "X" in the view's font
+        Qt::Alignment alineacion = Qt::AlignLeft;
     };
     struct Fila {
         QString clave;
         QStringList textos;   // item text, then the sub-items from 1
         quint64 negritas = 0; // bit c: column c in bold
+        QVector<qint32> colores; // text colour of column c (platform value), -1 the list's own
     };
     // Role of a header section that gives its width in letters.
     static constexpr int RolLetras = Qt::UserRole + 1;
@@ -37,7 +40,7 @@ public:
     void LimpiaFilas();
     // ColumnHeaders.Clear
     void LimpiaColumnas();
-    void AgregaColumna(const QString& titulo, int letras);
+    void AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion = Qt::AlignLeft);
     int CantidadColumnas() const { return int(columnas_.size()); }
     const Columna& columna(int c) const { return columnas_.at(c); }
 
@@ -45,7 +48,13 @@ public:
     Fila& AgregaFila(const QString& clave, const QString& texto);
     // The sub-item i (1-based, as the list numbered them) of a row.
     static void SubItem(Fila& fila, int i, const QString& texto);
-    static void Negrita(Fila& fila, int i) { fila.negritas |= (quint64(1) << i); }
+    static void Negrita(Fila& fila, int i)
+    {
+        if (i >= 0 && i < 64)
+            fila.negritas |= (quint64(1) << i);
+    }
+    // The text colour of cell i (platform colour, blue-green-red).
+    static void Color(Fila& fila, int i, qint32 color);
 
     // Hands the pending rows over to the views (sorted when the list is).
     void Vuelca();
@@ -55,6 +64,8 @@ public:
     const Fila& fila(int r) const { return filas_.at(r); }
     QString Texto(int r, int c) const;
     bool EsNegrita(int r, int c) const;
+    // -1 when the cell has no colour of its own.
+    qint32 ColorTexto(int r, int c) const;
 
     // Sorting by the text of a column (ignoring case), as the list control did;
     // once sorted, later batches are sorted too.

@@ -11,6 +11,8 @@
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
 #include "stockcard/FechaSql.h"
+#include "stockcard/ModosConsulta.h"
+#include "stockcard/ProcedimientosMotor.h"
 #include "stockcard/TalleColor.h"
 
 namespace {
@@ -47,7 +49,12 @@ QString Cantidades(const QString& texto)
 
 const int MotorConsulta::kLetrasPanel[5] = {12, 6, 14, 12, 10};
 
-MotorConsulta::MotorConsulta() = default;
+MotorConsulta::MotorConsulta()
+{
+    // pr_crosstab, ZK_RP_SALDOVALORIZADO and the lot query's functions on
+    // the embedded engine.
+    registraProcedimientosFicha();
+}
 MotorConsulta::~MotorConsulta() = default;
 
 void MotorConsulta::avisa(const QString& texto)
@@ -588,14 +595,42 @@ void MotorConsulta::StockDepositoEspecial(QString& articulo, QString& deposito, 
 }
 
 // ---- the other modes -----------------------------------------------------------
-// Each mode has its own step; the ones below are not part of this program yet
-// and leave their control as it is.
+// Their steps are in the Modo*.cpp files (ModosConsulta.h).
 
-void MotorConsulta::ComprobantesArticulo(vb::StepRunner&) {}
-void MotorConsulta::SaldosArticulos(vb::StepRunner&) {}
-void MotorConsulta::LotesPerecederos(vb::StepRunner&) {}
-void MotorConsulta::SaldosPorDeposito(vb::StepRunner&) {}
-void MotorConsulta::SaldosPorDepositoValorizado(vb::StepRunner&) {}
-void MotorConsulta::StockTalleColor(vb::StepRunner&) {}
-void MotorConsulta::StockTalle(vb::StepRunner&) {}
-void MotorConsulta::StockValorizadoFecha(vb::StepRunner&) {}
+template <class Paso>
+void MotorConsulta::corre(Paso paso, vb::StepRunner& run)
+{
+    ContextoModo c{e_.modo, e_, v_, Registros, lista1_, lista2_, grilla2_};
+    c.simplificado = e_.simplificado;
+    c.CargaCancelada = cargaCancelada_;
+    c.filaTerminada = [this](ListaResultado& lista) { filaTerminada(lista); };
+    c.progresoCompleto = [this] {
+        if (vista_.progresoCompleto)
+            vista_.progresoCompleto();
+    };
+    switch (e_.modo) {
+    case ModoSaldos:
+    case ModoPerecederos:
+    case ModoPerecederosVencidos:
+    case ModoSaldosDeposito:
+    case ModoSaldosDepositoValorizado:
+    case ModoStockValorizado:
+        if (!e_.deposito.trimmed().isEmpty() || e_.modo != ModoStockValorizado)
+            modoLista2_ = e_.modo;
+        break;
+    default:
+        break;
+    }
+    paso(c, run);
+    if (c.finRun)
+        finRun_ = true;
+}
+
+void MotorConsulta::ComprobantesArticulo(vb::StepRunner& run) { corre(::ComprobantesArticulo, run); }
+void MotorConsulta::SaldosArticulos(vb::StepRunner& run) { corre(::SaldosArticulos, run); }
+void MotorConsulta::LotesPerecederos(vb::StepRunner& run) { corre(::LotesPerecederos, run); }
+void MotorConsulta::SaldosPorDeposito(vb::StepRunner& run) { corre(::SaldosPorDeposito, run); }
+void MotorConsulta::SaldosPorDepositoValorizado(vb::StepRunner& run) { corre(::SaldosPorDepositoValorizado, run); }
+void MotorConsulta::StockTalleColor(vb::StepRunner& run) { corre(::StockTalleColor, run); }
+void MotorConsulta::StockTalle(vb::StepRunner& run) { corre(::StockTalle, run); }
+void MotorConsulta::StockValorizadoFecha(vb::StepRunner& run) { corre(::StockValorizadoFecha, run); }

@@ -20,6 +20,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/StepRunner.h"
+#include "stockcard/GrillaResultado.h"
 #include "stockcard/ListaResultado.h"
 
 // The report modes (the Index of the option button).
@@ -65,6 +66,7 @@ public:
         QString rubro;
         bool hayTalles = false;
         bool esProveedorCompartido = false;
+        bool simplificado = false;   // "Reporte básico" ticked (mode 6)
     };
 
     // What the engine asks of the window; every member may be left empty.
@@ -76,6 +78,7 @@ public:
         std::function<void(long filas, long total)> filaTerminada;   // progress of a list step
         std::function<void()> panelCambiado;                  // the panel rows changed
         std::function<void()> panelAlPrincipio;               // MSFlexGrid3.TopRow = 0
+        std::function<void()> progresoCompleto;               // the progress bar at 100 %
     };
 
     // The values a run prepares (exposed for the tests; they do not survive
@@ -102,6 +105,9 @@ public:
     MotorConsulta& operator=(const MotorConsulta&) = delete;
 
     void setVista(Vista vista) { vista_ = std::move(vista); }
+    // The form's cancel flag, set by "Cancelar" and read by the balances
+    // step (mode 6).
+    void setCargaCancelada(bool* flag) { cargaCancelada_ = flag; }
 
     // One run (CmdBuscar_Click). A call made while a run is filling (a click
     // or F9 let through by the row rhythm) is ignored and answers false.
@@ -112,6 +118,10 @@ public:
     ListaResultado& Lista1() { return lista1_; }   // ListView1: movements, vouchers
     ListaResultado& Lista2() { return lista2_; }   // ListView2: balance lists
     const QVector<FilaPanel>& Panel() const { return panel_; }
+    GrillaResultado& Grilla2() { return grilla2_; }   // MSFlexGrid2: size grids
+    // The mode whose rows ListView2 holds (ModoNinguno before any); the
+    // drill-down takes the warehouse from its column (ColumnaDepositoLista2).
+    int ModoLista2() const { return modoLista2_; }
     // Widths of the panel's first five columns, in letters "X".
     static const int kLetrasPanel[5];
 
@@ -139,6 +149,9 @@ private:
     void StockValorizadoFecha(vb::StepRunner& run);          // 13
 
     void filaTerminada(ListaResultado& lista);
+    // Runs the step of a mode (ModosConsulta.h) with this run's values.
+    template <class Paso>
+    void corre(Paso paso, vb::StepRunner& run);
     void pintaFila(int r, qint32 color);
     QString unidadArticulo();
     void avisa(const QString& texto);
@@ -150,6 +163,9 @@ private:
     ListaResultado lista1_;
     ListaResultado lista2_;
     QVector<FilaPanel> panel_;
+    GrillaResultado grilla2_;
+    bool* cargaCancelada_ = nullptr;
+    int modoLista2_ = ModoNinguno;
     bool enCurso_ = false;
     bool finRun_ = false;   // a step ended the whole run
 };

@@ -1,0 +1,87 @@
+#include "stockcard/GrillaResultado.h"
+
+#include "platform/vb/VbError.h"
+
+namespace {
+const GrillaResultado::Celda kVacia;
+}
+
+void GrillaResultado::Limpia()
+{
+    for (auto& fila : celdas_)
+        for (auto& c : fila)
+            c = Celda();
+}
+
+void GrillaResultado::setFilas(int n)
+{
+    if (n < 0)
+        n = 0;
+    celdas_.resize(n);
+    for (auto& fila : celdas_)
+        fila.resize(columnas_);
+}
+
+void GrillaResultado::setColumnas(int n)
+{
+    if (n < 0)
+        n = 0;
+    columnas_ = n;
+    for (auto& fila : celdas_)
+        fila.resize(n);
+    anchos_.resize(n, -1);
+    alineaciones_.resize(n, -1);
+}
+
+QString GrillaResultado::Texto(int fila, int columna) const
+{
+    return celda(fila, columna).texto;
+}
+
+const GrillaResultado::Celda& GrillaResultado::celda(int fila, int columna) const
+{
+    if (fila < 0 || fila >= celdas_.size() || columna < 0 || columna >= columnas_)
+        return kVacia;
+    return celdas_.at(fila).at(columna);
+}
+
+GrillaResultado::Celda& GrillaResultado::escribible(int fila, int columna)
+{
+    if (fila < 0 || fila >= celdas_.size() || columna < 0 || columna >= columnas_)
+        throw vb::VbError(381, QStringLiteral("Subíndice fuera del intervalo"));
+    return celdas_[fila][columna];
+}
+
+void GrillaResultado::setTexto(int fila, int columna, const QString& texto)
+{
+    escribible(fila, columna).texto = texto;
+}
+
+void GrillaResultado::Resalta(int fila, int columna, qint32 fondo)
+{
+    Celda& c = escribible(fila, columna);
+    c.negrita = true;
+    c.fondo = fondo;
+}
+
+int GrillaResultado::AnchoColumna(int columna) const
+{
+    return columna >= 0 && columna < anchos_.size() ? anchos_.at(columna) : -1;
+}
+
+void GrillaResultado::setAnchoColumna(int columna, int twips)
+{
+    if (columna >= 0 && columna < anchos_.size())
+        anchos_[columna] = twips;
+}
+
+int GrillaResultado::AlineacionColumna(int columna) const
+{
+    return columna >= 0 && columna < alineaciones_.size() ? alineaciones_.at(columna) : -1;
+}
+
+void GrillaResultado::setAlineacionColumna(int columna, int alineacion)
+{
+    if (columna >= 0 && columna < alineaciones_.size())
+        alineaciones_[columna] = alineacion;
+}

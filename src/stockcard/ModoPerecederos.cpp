@@ -1,0 +1,188 @@
+// Modes 7 and 8: the stock of perishable articles split into lots, from the
+// lot that expires last down, with expiry and situation; mode 8 lists only
+// the expired part.
+#include <QDate>
+#include <optional>
+
+#include "startup/config/Config.h"
+#include "stockcard/ModosComun.h"
+#include "stockcard/ModosConsulta.h"
+#include "stockcard/ProcedimientosMotor.h"
+
+using namespace modos;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The expiry date a lot number carries: eight characters read yyyymmdd.
+struct Vencimiento {
+    bool ochoCaracteres = false;
+    QDate fecha;   // invalid when the eight characters are no date
+};
+
+Vencimiento LeeVencimiento(const QString& lote)
+{
+    Vencimiento v;
+    if (lote.size() != 8)
+        return v;
+    v.ochoCaracteres = true;
+    bool okA = false, okM = false, okD = false;
+    const int anio = lote.left(4).toInt(&okA);
+    const int mes = lote.mid(4, 2).toInt(&okM);
+    const int dia = lote.mid(6, 2).toInt(&okD);
+    bool digitos = true;
+    for (const QChar ch : lote)
+        digitos = digitos && ch.isDigit();
+    if (digitos && okA && okM && okD && QDate::isValid(anio, mes, dia))
+        v.fecha = QDate(anio, mes, dia);
+    return v;
+}
+
+bool Vencido(const QDate& fecha)
+{
+    return QDateTime(fecha, QTime(0, 0)) < FechaServidor();
+}
+
+} // namespace
+
+void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
+{
+    registraProcedimientosFicha();
+    const ClsUtiles& u = gUtiles();
+    ListaResultado& lista = c.Lista2;
+    ado::Recordset& rs = c.Registros;
+    ado::Recordset lotes;
+    const bool soloVencidos = c.modo == ModoPerecederosVencidos;
+    double contadorLotes = 0;
+
+    run([&] {
+        lista.LimpiaFilas();
+        lista.LimpiaColumnas();
+        static const struct {
+            const char* titulo;
+            int letras;
+        } columnas[] = {{"Codigo", 15},     {"Descripcion", 40}, {"UD", 6},          {"Cantidad", 12},
+                        {"Costo", 11},      {"Dep.", 6},         {"Fh.Entrada", 11}, {"Vencimiento", 11},
+                        {"Situacion", 10},  {"Rubro", 12},       {"Proveedor", 25},  {"Stock", 11}};
+        for (const auto& col : columnas)
+            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras);
+    });
+    run([&] {
+        QString sql = QStringLiteral("SELECT * FROM STK_MA_ARTICULOS ") + QStringLiteral("WHERE ");
+        if (!c.v.FiltroArticulo.isEmpty())
+            sql += c.v.FiltroArticulo + QStringLiteral(" and ");
+        sql += QStringLiteral(" perecedero = 1 and ((suspendido=0 or suspendido is null) and (no_controla_stock=0 or "
+                              "no_controla_stock is null)) ")
+               + c.v.FiltroDepositoStock + QStringLiteral(" ORDER BY IDARTICULO");
+        Abre(sql, rs);
+    });
+    bool vacio = true;
+    run([&] { vacio = Vacio(rs); });
+    if (!run.active() || vacio)
+        return;
+    auto cantidadTexto = [&](double valor, int ancho) {
+        return u.AlineaDerecha(FmtMoneda(Numero(valor), -1, false, 0), ancho);
+    };
+    run([&] { rs.MoveFirst(); });
+    while (run.active()) {
+        bool fin = true;
+        run([&] { fin = rs.Eof(); });
+        if (fin || !run.active())
+            break;
+        double acumuladoLotes = 0, cantidadLote = 0;
+        std::optional<double> stock;   // Null compares false with everything
+        QString articulo, deposito, descripcion, unidad, rubro, stockTexto;
+        run([&] {
+            articulo = Texto(rs, "IdArticulo");
+            deposito = Texto(rs, "Deposito");
+            descripcion = Texto(rs, "Descripcion").trimmed();
+            unidad = Texto(rs, "IdUnidad").trimmed();
+            rubro = Texto(rs, "descRubro").trimmed();
+            const QVariant s = rs(QStringLiteral("Stock")).Value();
+            stock = s.isNull() ? std::nullopt : std::optional<double>(s.toDouble());
+            stockTexto = u.AlineaDerecha(FmtMoneda(Texto(rs, "Stock"), -1, false, 0), 15);
+        });
+        run([&] {
+            const DB_Dll& db = gDB();
+            Abre(QStringLiteral("Select * from (")
+                     + QStringLiteral(" SELECT A.IDARTICULO, A.DESCRIPCION, B.FECHA, SUM( B.CANTIDADUD) AS CANTIDADUD, ")
+                     + kCrLf
+                     + QStringLiteral(" ISNULL(B.NroLote,DBO.FN_FMT_LEERCODIGO(DBO.FN_FECHA_YYYYMMDD( DATEADD (d , "
+                                      "ISNULL(A.Largo , 1) ,B.FECHA ) ),25)) AS NROLOTE,")
+                     + kCrLf
+                     + QStringLiteral(" a.Largo as DiasCaducidad, b.iddeposito, A.IDRUBRO , B.CUENTAPROVEEDOR, A.COSTO, "
+                                      "c.DESCRIPCION as NombreProveedor ")
+                     + kCrLf + QStringLiteral("  from V_MA_ARTICULOS  A INNER JOIN V_MV_Stock B")
+                     + QStringLiteral(" ON A.IDARTICULO = B.IDARTICULO ") + kCrLf
+                     + QStringLiteral(" left outer join ma_cuentas c on b.CUENTAPROVEEDOR = c.CODIGO") + kCrLf
+                     + QStringLiteral(" Where a.Perecedero = 1 And B.Cantidad > 0 AND a.idarticulo = ")
+                     + db.SQLValue(articulo, QStringLiteral("'")).toString() + QStringLiteral(" and b.iddeposito = ")
+                     + db.SQLValue(deposito, QStringLiteral("'")).toString() + kCrLf
+                     + QStringLiteral("  GROUP BY A.IDARTICULO, A.DESCRIPCION, B.FECHA,B.NroLote ,a.Largo, b.IdDeposito , "
+                                      "A.IDRUBRO , b.CUENTAPROVEEDOR, A.COSTO, c.descripcion ")
+                     + kCrLf + QStringLiteral(") Z order by idarticulo, NroLote Desc  "),
+                 lotes);
+        });
+        bool hayLotes = false;
+        run([&] { hayLotes = !Vacio(lotes); });
+        if (hayLotes && run.active()) {
+            run([&] { lotes.MoveFirst(); });
+            while (run.active()) {
+                bool finLotes = true;
+                run([&] { finLotes = lotes.Eof(); });
+                if (finLotes || !run.active())
+                    break;
+                bool corta = false;
+                run([&] {
+                    contadorLotes += 1;
+                    const double cantidad = u.SinNuloNumero(lotes(QStringLiteral("CANTIDADUD")).Value());
+                    acumuladoLotes += cantidad;
+                    if (stock && *stock < acumuladoLotes)
+                        cantidadLote = cantidad - (acumuladoLotes - *stock);
+                    else
+                        cantidadLote = cantidad;
+                    const QString lote = Texto(lotes, "NROLOTE").trimmed();
+                    const Vencimiento venc = LeeVencimiento(lote);
+                    if (soloVencidos && !(venc.fecha.isValid() && Vencido(venc.fecha)))
+                        return;
+                    if (cantidadLote <= 0)
+                        return;
+                    const QString clave = QStringLiteral("A") + QString::number(qint64(contadorLotes));
+                    ListaResultado::Fila& f = lista.AgregaFila(clave, articulo);
+                    ListaResultado::SubItem(f, 1, descripcion);
+                    ListaResultado::SubItem(f, 2, unidad);
+                    ListaResultado::SubItem(f, 3, cantidadTexto(cantidadLote, 12));
+                    ListaResultado::SubItem(f, 4, u.AlineaDerecha(FmtMoneda(Texto(lotes, "COSTO"), -1, false, 0), 12));
+                    ListaResultado::SubItem(f, 5, deposito.trimmed());
+                    ListaResultado::SubItem(f, 6, Texto(lotes, "FECHA").trimmed());
+                    if (venc.ochoCaracteres && venc.fecha.isValid()) {
+                        ListaResultado::SubItem(f, 7, vb::Format(QVariant(venc.fecha), QStringLiteral("Short Date")));
+                        const bool caducado = Vencido(venc.fecha);
+                        ListaResultado::SubItem(f, 8, caducado ? QStringLiteral("CADUCADO") : QStringLiteral("VALIDO"));
+                        ListaResultado::Color(f, 8, caducado ? kColorRojo : kColorNegro);
+                    } else if (venc.ochoCaracteres) {
+                        ListaResultado::SubItem(f, 7, QString());
+                        ListaResultado::SubItem(f, 8, QStringLiteral("fh incorrecta"));
+                        ListaResultado::Color(f, 8, kColorNegro);
+                    } else {
+                        ListaResultado::SubItem(f, 7, lote);
+                        ListaResultado::SubItem(f, 8, QString());
+                    }
+                    ListaResultado::SubItem(f, 9, rubro);
+                    ListaResultado::SubItem(f, 10, Texto(lotes, "CUENTAPROVEEDOR").trimmed() + QStringLiteral(" ")
+                                                       + Texto(lotes, "NombreProveedor").trimmed());
+                    ListaResultado::SubItem(f, 11, stockTexto);
+                    // The lot in which the stock runs out is the last one listed.
+                    corta = stock && *stock < acumuladoLotes;
+                });
+                if (corta || !run.active())
+                    break;
+                run([&] { lotes.MoveNext(); });
+            }
+        }
+        run([&] { c.filaTerminada(lista); });
+        run([&] { rs.MoveNext(); });
+    }
+    run([&] { gDB().CierraRecordset(rs); });
+}

@@ -1,0 +1,225 @@
+// Mode 6: the balance of every article in every warehouse, with packages,
+// committed quantities and cost, and a totals row; "Cancelar" stops it.
+#include "startup/config/Config.h"
+#include "stockcard/Comillas.h"
+#include "stockcard/ModosComun.h"
+#include "stockcard/ModosConsulta.h"
+
+using namespace modos;
+
+namespace {
+
+// The number a value holds (a number as it is; a text read with its leading
+// number); 0 for Null or no number.
+double NumeroDe(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return 0;
+    switch (valor.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return vb::Val(valor.toString().trimmed());
+    default:
+        return valor.toDouble();
+    }
+}
+
+} // namespace
+
+long CantidadBultos(const QString& articulo, const QString& deposito)
+{
+    // No trap of its own: failures go to the caller's.
+    const ClsUtiles& u = gUtiles();
+    ado::Recordset rs;
+    Abre(QStringLiteral("Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null)")
+             + QStringLiteral(" and idarticulo = '") + ComillasSql(u.FormatoCodigo(articulo, 25))
+             + QStringLiteral("' and IDDeposito = '") + ComillasSql(u.FormatoCodigo(deposito, 4)) + QStringLiteral("'"),
+         rs);
+    long bultos = 0;
+    if (!Vacio(rs)) {
+        const QVariant v = rs(QStringLiteral("Cant_BL")).Value();
+        if (!v.isNull())
+            bultos = u.TextoAEntero(u.SinNuloTexto(v));
+    }
+    gDB().CierraRecordset(rs);
+    return bultos;
+}
+
+void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
+{
+    const ClsUtiles& u = gUtiles();
+    ListaResultado& lista = c.Lista2;
+    ado::Recordset& rs = c.Registros;
+    const ModGlobal& g = gGlobal();
+    vb::Currency totalCosto, costoTotalFila, cotizacionFila;
+    QString vista;
+
+    // A cancel pressed while no load ran belongs to no load.
+    if (c.CargaCancelada)
+        *c.CargaCancelada = false;
+    // The rates of currencies 2 to 5 at the server's date and time.
+    run([&] {
+        vb::Currency* tasas[] = {&c.v.CotizacionMoneda2, &c.v.CotizacionMoneda3, &c.v.CotizacionMoneda4,
+                                 &c.v.CotizacionMoneda5};
+        for (int m = 2; m <= 5; ++m)
+            *tasas[m - 2] = Cotizacion(QString::number(m), vb::CStr(QVariant(FechaServidor())));
+    });
+    run([&] {
+        vista = c.e.hayTalles ? QStringLiteral("Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor")
+                              : QStringLiteral("STK_MA_ARTICULOS");
+    });
+    run([&] {
+        lista.LimpiaFilas();
+        lista.LimpiaColumnas();
+        static const struct {
+            const char* titulo;
+            int letras;
+            bool basico;   // width 0 in the basic report
+        } columnas[] = {{"Codigo", 15, false},      {"Descripcion", 60, false}, {"UD", 6, true},
+                        {"Cantidad", 12, false},    {"Bl/Pq", 12, false},       {"Dep.", 6, true},
+                        {"Rubro", 15, true},        {"Costo", 12, true},        {"Comprometido", 12, true},
+                        {"Bl/Pq Compr.", 12, true}, {"Costo Total", 16, true}};
+        for (const auto& col : columnas)
+            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.basico && c.simplificado ? 0 : col.letras);
+    });
+    run([&] {
+        QString sql = QStringLiteral("select * from (SELECT  a.*, b.COEFICIENTE , b.IDUNIDAD_EQUIV    FROM ") + vista
+                      + QStringLiteral(" a left outer join  S_TA_EQUIV  b on a.IDARTICULO = b.IDARTICULO and a.IDUNIDAD "
+                                       "= b.IDUNIDAD_EQUIV    and B.idunidad = '")
+                      + ComillasSql(g.gUnidadMedidaBL) + QStringLiteral("') as x") + QStringLiteral("  WHERE ");
+        if (!c.v.FiltroArticulo.isEmpty())
+            sql += c.v.FiltroArticulo + QStringLiteral(" and ");
+        sql += QStringLiteral("((suspendido=0 or suspendido is null) and (no_controla_stock=0 or no_controla_stock is "
+                              "null)) ")
+               + c.v.FiltroDepositoStock + QStringLiteral(" ORDER BY IDARTICULO");
+        Abre(sql, rs);
+    });
+    bool vacio = true;
+    run([&] { vacio = Vacio(rs); });
+    if (!run.active() || vacio)
+        return;   // no article: the headers only, no totals row
+    const QString filtroComprometido =
+        u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("a.iddeposito"));
+    ado::Recordset comprometido;
+    run([&] { rs.MoveFirst(); });
+    while (run.active()) {
+        bool fin = true;
+        run([&] { fin = rs.Eof(); });
+        if (fin || !run.active())
+            break;
+        double stockFila = 0, bultosFila = 0, coeficienteFila = 0;
+        QString articulo, deposito, clave;
+        ListaResultado::Fila* fila = nullptr;
+        auto sub = [&](int i, const QString& texto) {
+            if (fila)
+                ListaResultado::SubItem(*fila, i, texto);
+        };
+        run([&] {
+            articulo = Texto(rs, "IdArticulo");
+            deposito = Texto(rs, "Deposito");
+            stockFila = u.SinNuloNumero(rs(QStringLiteral("Stock")).Value());
+        });
+        run([&] { bultosFila = double(CantidadBultos(articulo, deposito)); });
+        // The coefficient as the number it is (a fraction keeps its decimals).
+        run([&] { coeficienteFila = NumeroDe(rs(QStringLiteral("Coeficiente")).Value()); });
+        run([&] {
+            if (QString::compare(Texto(rs, "IdUnidad"), g.gUnidadMedidaKG, Qt::CaseInsensitive) != 0
+                && coeficienteFila > 0 && bultosFila * coeficienteFila < stockFila)
+                bultosFila = stockFila / coeficienteFila;
+        });
+        run([&] {
+            clave = QStringLiteral("A") + QString::number(rs.AbsolutePosition());
+            fila = &lista.AgregaFila(clave, articulo);
+        });
+        run([&] {
+            sub(1, Texto(rs, "Descripcion").trimmed());
+            sub(2, Texto(rs, "IdUnidad").trimmed());
+            sub(3, Numero(stockFila).trimmed());
+            const QVariant stock = rs(QStringLiteral("Stock")).Value();
+            if (fila)
+                ListaResultado::Color(*fila, 3, !stock.isNull() && stock.toDouble() < 0 ? kColorRojo : kColorNegro);
+            sub(4, Numero(bultosFila));
+            sub(5, deposito.trimmed());
+            sub(6, Texto(rs, "descRubro").trimmed());
+        });
+        vb::Currency costoFila;
+        run([&] {
+            const QVariant costo = rs(QStringLiteral("Costo")).Value();
+            const vb::Currency costoMoneda = u.TextoAMoneda(u.SinNuloTexto(costo));
+            const int moneda = int(NumeroDe(rs(QStringLiteral("Moneda")).Value()));
+            if (moneda > 1) {
+                // A currency without a rate of its own is valued at 0, never
+                // at the rate of another row.
+                switch (moneda) {
+                case 2: cotizacionFila = c.v.CotizacionMoneda2; break;
+                case 3: cotizacionFila = c.v.CotizacionMoneda3; break;
+                case 4: cotizacionFila = c.v.CotizacionMoneda4; break;
+                case 5: cotizacionFila = c.v.CotizacionMoneda5; break;
+                default: cotizacionFila = vb::Currency(); break;
+                }
+                costoFila = costoMoneda * cotizacionFila;
+            } else {
+                costoFila = costoMoneda;
+            }
+            sub(7, FmtMoneda(costoFila.toString(), 2, true, 12));
+        });
+        run([&] {
+            Abre(QStringLiteral("SELECT SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM "
+                                "VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC=b.TC and "
+                                "a.IDCOMPROBANTE=b.IDCOMPROBANTE and a.IDARTICULO=b.IDArticulo WHERE a.IDARTICULO='")
+                     + ComillasSql(u.FormatoCodigo(articulo, 25)) + QStringLiteral("' AND a.TC<>'PR' ")
+                     + filtroComprometido + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito "),
+                 comprometido);
+        });
+        run([&] {
+            // The figures of the row's own warehouse (the statement gives one
+            // row per warehouse of the article).
+            QString saldo = QStringLiteral("0"), bultos = QStringLiteral("0");
+            if (!Vacio(comprometido)) {
+                comprometido.MoveFirst();
+                while (!comprometido.Eof()) {
+                    if (QString::compare(Texto(comprometido, "IdDeposito").trimmed(), deposito.trimmed(),
+                                         Qt::CaseInsensitive) == 0) {
+                        saldo = Texto(comprometido, "saldo").trimmed();
+                        bultos = Texto(comprometido, "cant_bl").trimmed();
+                        break;
+                    }
+                    comprometido.MoveNext();
+                }
+            }
+            sub(8, saldo);
+            sub(9, bultos);
+        });
+        run([&] {
+            costoTotalFila = u.TextoAMoneda(Texto(rs, "Stock")) * costoFila;
+            if (costoTotalFila < vb::Currency())
+                costoTotalFila = vb::Currency();
+            sub(10, FmtMoneda(costoTotalFila.toString(), 2, true, 15));
+            totalCosto += costoTotalFila;
+        });
+        run([&] { c.filaTerminada(lista); });
+        if (c.CargaCancelada && *c.CargaCancelada) {
+            // The load stops here: no totals row, and the whole run ends.
+            *c.CargaCancelada = false;
+            if (c.progresoCompleto)
+                c.progresoCompleto();
+            run([&] { gDB().CierraRecordset(rs); });
+            c.finRun = true;
+            return;
+        }
+        run([&] { rs.MoveNext(); });
+    }
+    if (!run.active())
+        return;
+    run([&] {
+        const long filas = rs.RecordCount();
+        ListaResultado::Fila& total =
+            lista.AgregaFila(QStringLiteral("A") + QString::number((filas > 0 ? filas : 1) + 5), QString());
+        ListaResultado::SubItem(total, 1, QStringLiteral("*** TOTAL ***"));
+        ListaResultado::SubItem(total, 10, FmtMoneda(totalCosto.toString(), 2, true, 15));
+        ListaResultado::Negrita(total, 0);
+        ListaResultado::Negrita(total, 1);
+        ListaResultado::Negrita(total, 10);
+    });
+    run([&] { gDB().CierraRecordset(rs); });
+}

@@ -1,0 +1,315 @@
+// Modes 11 and 12 on the size grid MSFlexGrid2: the size/colour children of
+// an article (or of all) with their stock, and the size matrix of the parent
+// articles grouped by category.
+#include <QHash>
+
+#include "stockcard/Comillas.h"
+#include "stockcard/GrillaResultado.h"
+#include "stockcard/GrillaTalles.h"
+#include "stockcard/ModosComun.h"
+#include "stockcard/ModosConsulta.h"
+#include "stockcard/TalleColor.h"
+#include "ui/Dll_Display.h"
+
+using namespace modos;
+
+namespace {
+
+QString FiltroRubro(const ContextoModo& c)
+{
+    if (c.v.CodigoRubro.trimmed().isEmpty())
+        return QString();
+    return QStringLiteral(" AND IDRUBRO='") + ComillasSql(gUtiles().FormatoCodigo(c.v.CodigoRubro, 4))
+           + QStringLiteral("' ");
+}
+
+// The stock of a row as a currency value (Null reads 0).
+vb::Currency StockDe(const ado::Recordset& rs)
+{
+    return gUtiles().TextoAMoneda(Texto(rs, "Stock"));
+}
+
+// The notice window stays open only while the size matrix is loading: it is
+// closed on every way out of the step, the error trap's included.
+struct CartelAbierto {
+    CartelAbierto() { gCartel().CartelInicio(QStringLiteral("Cargando"), 0); }
+    ~CartelAbierto() { gCartel().CartelCerrar(); }
+};
+
+} // namespace
+
+void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
+{
+    const ClsUtiles& u = gUtiles();
+    GrillaResultado& g = c.Grilla2;
+    ado::Recordset& rs = c.Registros;
+    run([&] {
+        g.Limpia();
+        g.setColumnas(9);
+        g.setFilas(2);
+        static const struct {
+            const char* titulo;
+            int ancho;
+        } columnas[] = {{"", 0},       {"Codigo", 1600}, {"Descripcion", 4500}, {"S/L", 400}, {"T/M", 1200},
+                        {"Color", 1600}, {"Stock", 900},  {"Deposito", 600},    {"Rubro", 1600}};
+        for (int i = 0; i < 9; ++i) {
+            g.setTexto(0, i, QString::fromUtf8(columnas[i].titulo));
+            g.setAnchoColumna(i, columnas[i].ancho);
+        }
+    });
+    vb::Currency totalStock;
+    const QString filtroRubro = FiltroRubro(c);
+    run([&] {
+        const QString articulo = u.FormatoCodigo(c.e.articulo.trimmed(), 25);
+        if (!articulo.trimmed().isEmpty())
+            Abre(QStringLiteral("SELECT * FROM Stk_Ma_Articulos_Padre_Hijo WHERE idarticulo_padre = '")
+                     + ComillasSql(articulo) + QStringLiteral("'") + c.v.FiltroDepositoStock + filtroRubro
+                     + QStringLiteral(" order by idarticulo_padre,idarticulo"),
+                 rs);
+        else
+            Abre(QStringLiteral("SELECT * FROM Stk_Ma_Articulos_Padre_Hijo where no_controla_stock = 0 ")
+                     + c.v.FiltroDepositoStock + filtroRubro + QStringLiteral(" order by idarticulo_padre,idarticulo"),
+                 rs);
+    });
+    bool vacio = true;
+    run([&] { vacio = Vacio(rs); });
+    if (run.active() && !vacio) {
+        run([&] { rs.MoveFirst(); });
+        while (run.active()) {
+            bool fin = true;
+            run([&] { fin = rs.Eof(); });
+            if (fin || !run.active())
+                break;
+            const int r = g.Filas() - 1;
+            run([&] {
+                g.setTexto(r, 1, Texto(rs, "idarticulo_padre").trimmed());
+                g.setTexto(r, 2, Texto(rs, "Descripcion").trimmed());
+            });
+            run([&] {
+                QString sexo, talle, color;
+                if (CodigosTalleColor(Texto(rs, "IdArticulo"), sexo, talle, color)) {
+                    g.setTexto(r, 3, sexo);
+                    g.setTexto(r, 4, talle);
+                    g.setTexto(r, 5, color);
+                } else {
+                    g.setTexto(r, 3, QString());
+                    g.setTexto(r, 4, QString());
+                    g.setTexto(r, 5, QString());
+                }
+            });
+            run([&] {
+                // A Null stock reads 0.
+                const vb::Currency stock = StockDe(rs);
+                g.setTexto(r, 6, stock.toString());
+                totalStock += stock;
+            });
+            run([&] {
+                g.setTexto(r, 7, Texto(rs, "Deposito"));
+                g.setTexto(r, 8, Texto(rs, "descRubro"));
+            });
+            run([&] { g.AgregaFila(); });
+            run([&] { rs.MoveNext(); });
+        }
+    }
+    if (!run.active())
+        return;
+    run([&] {
+        g.AgregaFila();
+        const int r = g.Filas() - 1;
+        g.setTexto(r, 2, QStringLiteral("TOTAL ***"));
+        g.setTexto(r, 6, totalStock.toString());
+    });
+}
+
+void StockTalle(ContextoModo& c, vb::StepRunner& run)
+{
+    const ClsUtiles& u = gUtiles();
+    GrillaResultado& g = c.Grilla2;
+    ado::Recordset& rs = c.Registros;
+    ado::Recordset talles;
+    int columnaTalle = 4;
+    QVector<QString> subtotalRubro, totalFinal;
+    vb::Currency sumaRubro, totalGeneral;
+    // The stock added into each parent row (its TOTAL cell).
+    QHash<int, double> totalFila;
+    int filaRubro = 0;
+    QString rubroAnterior;
+    QString codigoArticulo = c.v.CodigoArticulo;
+    const QString filtroRubro = FiltroRubro(c);
+    auto suma = [&](const QString& texto, double agregado) {
+        return (u.TextoAMoneda(texto) + vb::Currency::fromDouble(agregado)).toString();
+    };
+
+    run([&] {
+        g.Limpia();
+        g.setFilas(2);
+    });
+    CartelAbierto cartel;
+    bool cancelado = false;
+    run([&] { gCartel().CartelMostrar(cancelado, QStringLiteral("Cargando")); });
+    // One column per configured size, sorted by its text.
+    run([&] { Abre(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE 'TALLE_ART_%' ORDER BY valor"), talles); });
+    run([&] {
+        if (Vacio(talles)) {
+            g.setColumnas(columnaTalle + 30);
+            return;
+        }
+        g.setColumnas(int(talles.RecordCount()) + 1 + columnaTalle);
+        g.setFilas(2);
+        talles.MoveFirst();
+        while (!talles.Eof()) {
+            g.setTexto(0, columnaTalle, Texto(talles, "VALOR").trimmed());
+            g.setAnchoColumna(columnaTalle, 1000);
+            ++columnaTalle;
+            talles.MoveNext();
+        }
+    });
+    if (!run.active())
+        return;
+    subtotalRubro = QVector<QString>(columnaTalle + 1);
+    totalFinal = QVector<QString>(columnaTalle + 1);
+    const int ultima = g.Columnas() - 1;
+    run([&] {
+        g.setAnchoColumna(0, 100);
+        g.setAnchoColumna(1, 1500);
+        g.setAnchoColumna(2, 4000);
+        g.setAnchoColumna(3, 0);
+        g.setAnchoColumna(ultima, 1000);
+        g.setTexto(0, ultima, QStringLiteral("TOTAL"));
+        g.AltoMinimoFila = 300;
+        g.AjusteTexto = true;
+        totalGeneral = vb::Currency();
+    });
+    run([&] {
+        if (!codigoArticulo.trimmed().isEmpty())
+            Abre(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  LIKE '") + ComillasSql(codigoArticulo)
+                     + QStringLiteral("|%' and not TalleDefault is null ") + filtroRubro
+                     + QStringLiteral(" ORDER BY IDRUBRO,IDARTICULO "),
+                 rs);
+        else
+            Abre(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  LIKE '%|%' and not TalleDefault is null ")
+                     + filtroRubro + QStringLiteral(" ORDER BY IDRUBRO,IDARTICULO "),
+                 rs);
+    });
+    // Closes a category: its subtotals per size and their sum in its row.
+    auto cierraRubro = [&] {
+        for (int i = 4; i < subtotalRubro.size(); ++i) {
+            g.setTexto(filaRubro, i, subtotalRubro.at(i));
+            sumaRubro += u.TextoAMoneda(subtotalRubro.at(i));
+        }
+        subtotalRubro = QVector<QString>(subtotalRubro.size());
+        g.setTexto(filaRubro, ultima, sumaRubro.toString());
+        sumaRubro = vb::Currency();
+    };
+    // The rows of the parents, by their trimmed code.
+    QHash<QString, int> filaPadre;
+    bool vacio = true;
+    run([&] { vacio = Vacio(rs); });
+    if (run.active() && !vacio) {
+        run([&] { rs.MoveFirst(); });
+        while (run.active()) {
+            bool fin = true;
+            run([&] { fin = rs.Eof(); });
+            if (fin || !run.active())
+                break;
+            QString hijo;
+            run([&] {
+                hijo = Texto(rs, "IdArticulo");
+                gCartel().CartelMostrar(cancelado, QStringLiteral("Cargando"), hijo, Texto(rs, "Descripcion"));
+            });
+            run([&] { sumaRubro = vb::Currency(); });
+            run([&] {
+                const QString rubro = Texto(rs, "idRubro");
+                if (QString::compare(rubroAnterior.trimmed(), rubro.trimmed(), Qt::CaseInsensitive) == 0)
+                    return;
+                if (!rubroAnterior.isEmpty()) {
+                    cierraRubro();
+                    g.AgregaFila();
+                }
+                rubroAnterior = rubro;
+                filaRubro = g.Filas() - 1;
+                g.setTexto(filaRubro, 1,
+                           gDB()
+                               .DatosTabla(QStringLiteral("V_TA_RUBROS"), rubroAnterior, QStringLiteral("DESCRIPCION"),
+                                           QStringLiteral("IDRUBRO"), 8, QString(), true, false)
+                               .toString()
+                               .trimmed());
+                for (int i = 1; i <= ultima; ++i)
+                    g.Resalta(filaRubro, i, kColorResaltado);
+            });
+            int filaEncontrada = 0;
+            run([&] {
+                const int barra = hijo.indexOf(QLatin1Char('|'));
+                if (barra >= 0)
+                    codigoArticulo = hijo.left(barra);
+                filaEncontrada = filaPadre.value(codigoArticulo.trimmed().toUpper(), 0);
+            });
+            run([&] {
+                if (filaEncontrada > 0 || codigoArticulo.trimmed().isEmpty())
+                    return;
+                g.AgregaFila();
+                const int r = g.Filas() - 1;
+                totalFila.insert(r, 0);
+                g.setTexto(r, 1, codigoArticulo.trimmed());
+                g.setTexto(r, 2,
+                           gDB()
+                               .DatosTabla(QStringLiteral("V_MA_ARTICULOS"), codigoArticulo,
+                                           QStringLiteral("DESCRIPCION"), QStringLiteral("IDARTICULO"), 8, QString(),
+                                           true, false)
+                               .toString()
+                               .trimmed());
+                g.setTexto(r, 3, QStringLiteral("$ 0"));
+                g.setAlineacionColumna(1, 4);
+                filaPadre.insert(codigoArticulo.trimmed().toUpper(), r);
+                filaEncontrada = r;
+            });
+            run([&] {
+                if (filaEncontrada <= 0)
+                    return;   // a child without a parent code adds nothing
+                const QString talle = obtenerTalle(hijo);
+                const int columna = talle.isEmpty() ? 0 : queColumna(g, talle);
+                const double stock = obtnerStock(hijo, c.v.CodigoDeposito);
+                // Only a size column takes the stock: a child whose code has no
+                // size part, or whose size has no column, adds nothing, so it
+                // never lands on the parent's code or description.
+                if (columna < 4 || columna >= ultima)
+                    return;
+                g.setTexto(filaEncontrada, columna, suma(g.Texto(filaEncontrada, columna), stock));
+                subtotalRubro[columna] = suma(subtotalRubro.at(columna), stock);
+                totalFinal[columna] = suma(totalFinal.at(columna), stock);
+                totalFila[filaEncontrada] += stock;
+            });
+            run([&] {
+                // The TOTAL of the parent row the child went to.
+                if (filaEncontrada <= 0)
+                    return;
+                g.setTexto(filaEncontrada, ultima, Numero(totalFila.value(filaEncontrada)));
+                g.Resalta(filaEncontrada, ultima, kColorResaltado);
+            });
+            run([&] { rs.MoveNext(); });
+        }
+    }
+    if (!run.active())
+        return;
+    run([&] {
+        if (!rubroAnterior.trimmed().isEmpty())
+            cierraRubro();
+    });
+    run([&] {
+        g.AgregaFila();
+        g.AgregaFila();
+        const int r = g.Filas() - 1;
+        for (int i = 4; i < totalFinal.size(); ++i) {
+            g.setTexto(r, i, totalFinal.at(i));
+            const vb::Currency total = u.TextoAMoneda(totalFinal.at(i));
+            totalGeneral += total;
+            g.Resalta(r, i, kColorResaltado);
+            if (total == vb::Currency() && i != ultima)
+                g.setAnchoColumna(i, 0);
+        }
+        g.setTexto(r, ultima, totalGeneral.toString());
+        g.setTexto(r, 2, QStringLiteral("TOTAL FINAL"));
+        g.Resalta(r, 1, kColorResaltado);
+        g.Resalta(r, 2, kColorResaltado);
+    });
+}

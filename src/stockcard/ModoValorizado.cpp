@@ -1,0 +1,104 @@
+// Mode 13: the valued stock of a warehouse at a date, as the database's
+// ZK_RP_SALDOVALORIZADO computes it, with the totals of both valuations.
+#include "platform/prompt/Prompt.h"
+#include "startup/config/Config.h"
+#include "stockcard/Comillas.h"
+#include "stockcard/ModosComun.h"
+#include "stockcard/ModosConsulta.h"
+#include "stockcard/ProcedimientosMotor.h"
+
+using namespace modos;
+
+void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
+{
+    registraProcedimientosFicha();
+    const ClsUtiles& u = gUtiles();
+    ListaResultado& lista = c.Lista2;
+    ado::Recordset& rs = c.Registros;
+    const QString deposito = c.e.deposito.trimmed();
+    if (deposito.isEmpty()) {
+        prompt::MsgBox(QStringLiteral("Debe informar el deposito"), prompt::vbInformation + prompt::vbOKOnly,
+                       QStringLiteral("Atención"));
+        c.finRun = true;
+        return;
+    }
+    run([&] {
+        lista.LimpiaFilas();
+        lista.LimpiaColumnas();
+        static const struct {
+            const char* titulo;
+            int letras;
+        } columnas[] = {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
+                        {"CantidadUD", 12},      {"UltimoCosto", 12},    {"Moneda", 10},
+                        {"Valorizado_ARS", 15},  {"Valorizado_DOL", 15}, {"FH Ultimo Costo", 18},
+                        {"Fecha Stock", 12},     {"Cotización", 12}};
+        // Only "Cotización", the last, is right-aligned.
+        for (const auto& col : columnas)
+            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras,
+                                &col == &columnas[10] ? Qt::AlignRight : Qt::AlignLeft);
+    });
+    vb::Currency totalArs, totalDol;
+    run([&] {
+        // Both values go between quotes with their own quotes doubled.
+        rs = gDB().gCnn.Execute(QStringLiteral("exec ZK_RP_SALDOVALORIZADO  '") + ComillasSql(c.e.fecha.trimmed())
+                                    + QStringLiteral("', '") + ComillasSql(deposito) + QStringLiteral("'"),
+                                nullptr, -1);
+    });
+    bool vacio = true;
+    run([&] { vacio = Vacio(rs); });
+    auto importe = [&](const char* campo) { return FmtMoneda(Texto(rs, campo).trimmed(), 2, true, 15); };
+    if (run.active() && !vacio) {
+        run([&] { rs.MoveFirst(); });
+        while (run.active()) {
+            bool fin = true;
+            run([&] { fin = rs.Eof(); });
+            if (fin || !run.active())
+                break;
+            run([&] {
+                ListaResultado::Fila& f = lista.AgregaFila(QStringLiteral("A") + QString::number(rs.AbsolutePosition()),
+                                                           Texto(rs, "IdArticulo").trimmed());
+                ListaResultado::SubItem(f, 1, Texto(rs, "Descripcion").trimmed());
+                ListaResultado::SubItem(f, 2, Texto(rs, "IdUnidad").trimmed());
+                ListaResultado::SubItem(f, 3, Texto(rs, "CantidadUD").trimmed());
+                ListaResultado::SubItem(f, 4, Texto(rs, "ultimocosto").trimmed());
+                ListaResultado::SubItem(f, 5, Texto(rs, "Moneda").trimmed());
+                ListaResultado::SubItem(f, 6, importe("Valorizado_ars"));
+                ListaResultado::SubItem(f, 7, importe("valorizado_dol"));
+                ListaResultado::SubItem(f, 8, Texto(rs, "fechaultimocosto").trimmed());
+                ListaResultado::SubItem(f, 9, Texto(rs, "fechastock").trimmed());
+                ListaResultado::SubItem(f, 10, importe("Cotizacion"));
+            });
+            run([&] {
+                totalArs += u.TextoAMoneda(Texto(rs, "Valorizado_ars"));
+                totalDol += u.TextoAMoneda(Texto(rs, "valorizado_dol"));
+            });
+            run([&] { c.filaTerminada(lista); });
+            run([&] { rs.MoveNext(); });
+        }
+    }
+    if (!run.active())
+        return;
+    run([&] {
+        const long filas = rs.State() == ado::adStateOpen ? rs.RecordCount() : 0;
+        ListaResultado::Fila& total =
+            lista.AgregaFila(QStringLiteral("A") + QString::number((filas > 0 ? filas : 1) + 5), QString());
+        ListaResultado::SubItem(total, 1, QStringLiteral("*** TOTAL ***"));
+        ListaResultado::SubItem(total, 6, FmtMoneda(totalArs.toString(), 2, true, 15));
+        ListaResultado::SubItem(total, 7, FmtMoneda(totalDol.toString(), 2, true, 15));
+        for (int i : {0, 1, 6, 7})
+            ListaResultado::Negrita(total, i);
+    });
+    run([&] { gDB().CierraRecordset(rs); });
+}
+
+int ColumnaDepositoLista2(int modo)
+{
+    switch (modo) {
+    case ModoSaldos:
+    case ModoPerecederos:
+    case ModoPerecederosVencidos:
+        return 5;   // "Dep."
+    default:
+        return -1;  // balances per warehouse and valued stock: no warehouse column
+    }
+}
