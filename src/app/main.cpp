@@ -16,6 +16,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fichastock"));
+    QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
 
     // Qt's own texts (standard dialogs, context menus) in Spanish when the
     // translations are installed.
