@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
+#include "BenchComun.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/prompt/ScriptedPrompt.h"
@@ -27,6 +28,8 @@
 #include "stockcard/FrmTarsel.h"
 
 namespace {
+
+using benchcomun::leeSentencias;
 
 constexpr int kArticulos = 20000;
 constexpr int kDepositos = 10;
@@ -170,14 +173,7 @@ Entorno& entorno()
         std::fprintf(stderr, "generated %d articles in %d warehouses\n", kArticulos, kDepositos);
     }
     qputenv("KELO_DATADIR", carpeta.toUtf8());
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = QStringLiteral("KELO");
-    db.gUsuario = QStringLiteral("KELO");
-    db.gUserPassWord = QStringLiteral("KELO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    db.gEsAdmin = true;
-    gGlobal().gUsuarioLogeado = QStringLiteral("ANA");
+    benchcomun::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("KELO"));
     gGlobal().gCantidadDecimales = QStringLiteral("2");
     gGlobal().gUnidadMedidaBL = QStringLiteral("BL");
     gGlobal().gUnidadMedidaKG = QStringLiteral("KG");
@@ -218,21 +214,7 @@ void soloMotor(benchmark::State& state, int modo, const QString& deposito)
     ado::Connection& cn = gDB().gCnn;
     long valores = 0;
     for (auto _ : state) {
-        valores = 0;
-        for (const QString& sql : e.sentencias[modo]) {
-            ado::Recordset rs;
-            rs.Open(sql, cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
-            if (rs.State() != ado::adStateOpen)
-                continue;
-            const int n = rs.fields().Count();
-            while (!rs.Eof()) {
-                for (int i = 0; i < n; ++i)
-                    benchmark::DoNotOptimize(rs(i).Value());
-                valores += n;
-                rs.MoveNext();
-            }
-            rs.Close();
-        }
+        valores = leeSentencias(cn, e.sentencias[modo]);
     }
     state.counters["sentencias"] = double(e.sentencias[modo].size());
     state.counters["valores"] = double(valores);
@@ -252,14 +234,5 @@ BENCHMARK(BM_SaldosPorDeposito_SoloMotor)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prompt::ScriptedPrompt sinMensajes;   // any message box would be a failure of the run
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!sinMensajes.messages().isEmpty())
-        std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(sinMensajes.messages().join(QStringLiteral(" | "))));
-    return 0;
+    return benchcomun::corre(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <cstdio>
 
+#include "BenchComun.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/prompt/ScriptedPrompt.h"
@@ -25,6 +26,8 @@
 #include "stockcard/TalleColor.h"
 
 namespace {
+
+using benchcomun::leeSentencias;
 
 long rssKb()
 {
@@ -60,14 +63,7 @@ Entorno& entorno()
         std::fprintf(stderr, "generated %lld movements (%lld for the hot article)\n", s.movements, s.hotMovements);
     }
     qputenv("KELO_DATADIR", e.carpeta.toUtf8());
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)\\demo");
-    db.gDBName = QStringLiteral("DEMO");
-    db.gUsuario = QStringLiteral("DEMO");
-    db.gUserPassWord = QStringLiteral("DEMO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    db.gEsAdmin = true;
-    gGlobal().gUsuarioLogeado = QStringLiteral("ANA");
+    DB_Dll& db = benchcomun::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
     gGlobal().gCantidadDecimales = QStringLiteral("2");
 
     ado::Recordset rs;
@@ -135,19 +131,7 @@ void BM_MismasSentenciasSoloMotor(benchmark::State& state)
     ado::Connection& cn = gDB().gCnn;
     long valores = 0;
     for (auto _ : state) {
-        valores = 0;
-        for (const QString& sql : e.sentencias) {
-            ado::Recordset rs;
-            rs.Open(sql, cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
-            const int n = rs.fields().Count();
-            while (!rs.Eof()) {
-                for (int i = 0; i < n; ++i)
-                    benchmark::DoNotOptimize(rs(i).Value());
-                valores += n;
-                rs.MoveNext();
-            }
-            rs.Close();
-        }
+        valores = leeSentencias(cn, e.sentencias);
     }
     state.counters["sentencias"] = double(e.sentencias.size());
     state.counters["valores"] = double(valores);
@@ -158,14 +142,5 @@ BENCHMARK(BM_MismasSentenciasSoloMotor)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prompt::ScriptedPrompt sinMensajes;   // any message box would be a failure of the run
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!sinMensajes.messages().isEmpty())
-        std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(sinMensajes.messages().join(QStringLiteral(" | "))));
-    return 0;
+    return benchcomun::corre(argc, argv);
 }

@@ -19,6 +19,7 @@
 
 using namespace textosql;
 using pasos::Accion;
+using pasos::AccionDeRespuesta;
 
 namespace {
 
@@ -400,7 +401,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
                 break;
             }
             const int r = Utiles().AvisaError(e, QVariant(), QStringLiteral("AbrirRecordset"));
-            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+            return AccionDeRespuesta(r);
         });
 }
 
@@ -428,7 +429,7 @@ void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)
                 return Accion::Salir;
             }
             const int r = TratamientoErrores(e, std::nullopt, QStringLiteral("CierraRecordset"));
-            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+            return AccionDeRespuesta(r);
         });
 }
 
@@ -816,7 +817,7 @@ bool DB_Dll::ExisteEnTablaComun(bool st, const QString& Tabla, const QString& Va
             return Accion::Repetir;
         const int r = prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical,
                                      QStringLiteral("Aviso al Operador"));
-        return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+        return AccionDeRespuesta(r);
     });
     return resultado;
 }
@@ -880,7 +881,7 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                 return Accion::Repetir;
             const int r = prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical,
                                          QStringLiteral("Aviso al Operador"));
-            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+            return AccionDeRespuesta(r);
         });
     return resultado;
 }
@@ -1068,6 +1069,21 @@ QString DB_Dll::StripFileName(const QString& rsFileName) const
     return p < 0 ? QString() : rsFileName.left(p);
 }
 
+namespace {
+// Whether a row of the catalogue holds the name in the column (trimmed,
+// ignoring case); reads from the first row on.
+bool HayFilaCon(ado::Recordset& rs, const QString& columna, const QString& nombre)
+{
+    rs.MoveFirst();
+    while (!rs.Eof()) {
+        if (Trim(TextoDe(rs(columna).Value())).compare(nombre, Qt::CaseInsensitive) == 0)
+            return true;
+        rs.MoveNext();
+    }
+    return false;
+}
+} // namespace
+
 bool DB_Dll::ExisteTablaDB(const QString& Tabla)
 {
     bool resultado = false;
@@ -1078,20 +1094,12 @@ bool DB_Dll::ExisteTablaDB(const QString& Tabla)
             [&] {
                 if (rs.Bof())
                     throw pasos::FinRutina();
-                const QString buscada = Trim(Tabla);
-                rs.MoveFirst();
-                while (!rs.Eof()) {
-                    if (Trim(TextoDe(rs(QStringLiteral("TABLE_NAME")).Value())).compare(buscada, Qt::CaseInsensitive) == 0) {
-                        resultado = true;
-                        break;
-                    }
-                    rs.MoveNext();
-                }
+                resultado = HayFilaCon(rs, QStringLiteral("TABLE_NAME"), Trim(Tabla));
             },
         },
         [&](const vb::VbError& e) {
             const int r = gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("VerificaCampos"));
-            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+            return AccionDeRespuesta(r);
         });
     return resultado;
 }
@@ -1110,20 +1118,12 @@ bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo)
             [&] {
                 if (rs.Bof())
                     throw pasos::FinRutina();
-                const QString buscado = Trim(Campo);
-                rs.MoveFirst();
-                while (!rs.Eof()) {
-                    if (Trim(TextoDe(rs(QStringLiteral("COLUMN_NAME")).Value())).compare(buscado, Qt::CaseInsensitive) == 0) {
-                        resultado = true;
-                        break;
-                    }
-                    rs.MoveNext();
-                }
+                resultado = HayFilaCon(rs, QStringLiteral("COLUMN_NAME"), Trim(Campo));
             },
         },
         [&](const vb::VbError& e) {
             const int r = gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("VerificaCampos"));
-            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+            return AccionDeRespuesta(r);
         });
     return resultado;
 }
@@ -1148,7 +1148,7 @@ void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString&
         },
         [&](const vb::VbError& e) {
             const int r = gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("errAddField"));
-            return r == prompt::vbRetry ? Accion::Repetir : r == prompt::vbIgnore ? Accion::Siguiente : Accion::Salir;
+            return AccionDeRespuesta(r);
         });
 }
 

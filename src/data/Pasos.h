@@ -57,6 +57,15 @@ inline bool Ejecuta(const std::vector<Paso>& lista, const Manejador& manejador)
     }
 }
 
+// What an answer to the error box asks for: Retry runs the failing step
+// again, Ignore goes on with the next one, any other answer leaves.
+inline Accion AccionDeRespuesta(int respuesta)
+{
+    return respuesta == vb::StepRetry    ? Accion::Repetir
+           : respuesta == vb::StepIgnore ? Accion::Siguiente
+                                         : Accion::Salir;
+}
+
 inline bool Ejecuta(std::initializer_list<Paso> lista, const Manejador& manejador)
 {
     return Ejecuta(std::vector<Paso>(lista), manejador);

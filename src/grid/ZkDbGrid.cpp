@@ -50,17 +50,7 @@ int reportaError(const vb::VbError& e, const QString& rutina)
     return rutina.isEmpty() ? ReportaError(e) : ReportaError(e, rutina);
 }
 
-// A statement of a routine that ignores its failures.
-template <typename F>
-void ignora(F&& paso)
-{
-    try {
-        paso();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
+using prompt::Ignora;
 
 void dejaPasar()
 {
@@ -94,13 +84,13 @@ ZkDbGrid::ZkDbGrid(QWidget* parent) : QWidget(parent)
 {
     construye();
     // Creation: errors ignored statement by statement.
-    ignora([&] { m_.PaginaActual = 1; });
-    ignora([&] { m_.CamposSel.clear(); });
-    ignora([&] { CboRegistros->setEditText(QString()); });
+    Ignora([&] { m_.PaginaActual = 1; });
+    Ignora([&] { m_.CamposSel.clear(); });
+    Ignora([&] { CboRegistros->setEditText(QString()); });
     MsFlexGrid = findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
     txtEdit = findChild<QLineEdit*>(QStringLiteral("txtEdit1"));
-    ignora([&] { setEnabled(false); });
-    ignora([&] { ConfigurarFlexGridModern(); });
+    Ignora([&] { setEnabled(false); });
+    Ignora([&] { ConfigurarFlexGridModern(); });
     InitProperties();
 }
 
@@ -209,16 +199,16 @@ void ZkDbGrid::construye()
     grid->setGeometry(3, 40, 794, 280);
     connect(grid, &FlexGrid::Click, this, [this] {
         if (pPintaFilaSel) {
-            ignora([&] { MsFlexGrid->setCellBackColor(kCian); });
-            ignora([&] { MsFlexGrid->setCellFontBold(true); });
+            Ignora([&] { MsFlexGrid->setCellBackColor(kCian); });
+            Ignora([&] { MsFlexGrid->setCellFontBold(true); });
         }
         emit MsFlexGridClick();
     });
     connect(grid, &FlexGrid::EnterCell, this, [this] { entraCelda(); });
     connect(grid, &FlexGrid::LeaveCell, this, [this] {
         if (pPintaFilaSel) {
-            ignora([&] { MsFlexGrid->setCellBackColor(kBlanco); });
-            ignora([&] { MsFlexGrid->setCellFontBold(false); });
+            Ignora([&] { MsFlexGrid->setCellBackColor(kBlanco); });
+            Ignora([&] { MsFlexGrid->setCellFontBold(false); });
         }
         emit MSFlexGridLeaveCell();
     });
@@ -348,7 +338,7 @@ void ZkDbGrid::setConString(const QString& valor)
     if (!db.gOpenFlag)
         db.OpenServerADODB(false, ado::adUseClient, valor, true, true);
     else
-        ignora([&] { (void)db.gCnn.DefaultDatabase(); });
+        Ignora([&] { (void)db.gCnn.DefaultDatabase(); });
     emit PropertyChanged(QStringLiteral("ConString"));
 }
 
@@ -481,22 +471,22 @@ void ZkDbGrid::ReadProperties(const QVariantMap& b)
     auto lee = [&](const char* clave, const QVariant& porDefecto) {
         return b.contains(QLatin1String(clave)) ? b.value(QLatin1String(clave)) : porDefecto;
     };
-    ignora([&] { m_.sql = lee("SQL", QString()).toString(); });
-    ignora([&] { m_.PrimaryKey = lee("PrimaryKey", QStringLiteral("ID")).toString(); });
-    ignora([&] { setFind(lee("Find", 2).toInt()); });
-    ignora([&] { setOrder(lee("Order", 1).toInt()); });
-    ignora([&] { alignCommandBar_ = lee("AlignCommandBar", 2).toInt(); });
-    ignora([&] { alignFilterBar_ = lee("AlignFilterBar", 1).toInt(); });
-    ignora([&] { m_.PageSize = lee("PageSize", 5).toInt(); });
-    ignora([&] { anchoColFijo_ = lee("AnchoColFijo", true).toBool(); });
-    ignora([&] { m_.CamposSel = lee("CamposSel", QString()).toString(); });
-    ignora([&] { m_.Campos = lee("Campos", QString()).toString(); });
-    ignora([&] { ordinalSel_ = lee("OrdinalSel", QString()).toString(); });
-    ignora([&] { setColumnas(lee("Columnas", false).toBool()); });
-    ignora([&] { setOcultarOrdenar(lee("OcultarOrdenar", false).toBool()); });
-    ignora([&] { setOrderBy(lee("OrderBy", QString()).toString()); });
-    ignora([&] { setOrdenSent(lee("OrdenSent", 0).toInt()); });
-    ignora([&] { setFormatDate(lee("FormatDate", 103).toInt()); });
+    Ignora([&] { m_.sql = lee("SQL", QString()).toString(); });
+    Ignora([&] { m_.PrimaryKey = lee("PrimaryKey", QStringLiteral("ID")).toString(); });
+    Ignora([&] { setFind(lee("Find", 2).toInt()); });
+    Ignora([&] { setOrder(lee("Order", 1).toInt()); });
+    Ignora([&] { alignCommandBar_ = lee("AlignCommandBar", 2).toInt(); });
+    Ignora([&] { alignFilterBar_ = lee("AlignFilterBar", 1).toInt(); });
+    Ignora([&] { m_.PageSize = lee("PageSize", 5).toInt(); });
+    Ignora([&] { anchoColFijo_ = lee("AnchoColFijo", true).toBool(); });
+    Ignora([&] { m_.CamposSel = lee("CamposSel", QString()).toString(); });
+    Ignora([&] { m_.Campos = lee("Campos", QString()).toString(); });
+    Ignora([&] { ordinalSel_ = lee("OrdinalSel", QString()).toString(); });
+    Ignora([&] { setColumnas(lee("Columnas", false).toBool()); });
+    Ignora([&] { setOcultarOrdenar(lee("OcultarOrdenar", false).toBool()); });
+    Ignora([&] { setOrderBy(lee("OrderBy", QString()).toString()); });
+    Ignora([&] { setOrdenSent(lee("OrdenSent", 0).toInt()); });
+    Ignora([&] { setFormatDate(lee("FormatDate", 103).toInt()); });
 }
 
 QVariantMap ZkDbGrid::WriteProperties() const
@@ -539,7 +529,7 @@ void ZkDbGrid::Resize()
     const double H = height() * 15.0;
     const double W = width() * 15.0;
     const double SB = StatusBar1->sizeHint().height() * 15.0;
-    ignora([&] { StatusBar1->setGeometry(0, height() - pix(SB), width(), pix(SB)); });
+    Ignora([&] { StatusBar1->setGeometry(0, height() - pix(SB), width(), pix(SB)); });
     FlexGrid* g = MsFlexGrid;
     double top = g->y() * 15.0;
     double alto = g->height() * 15.0;
@@ -578,11 +568,11 @@ void ZkDbGrid::Resize()
     default:
         break;
     }
-    ignora([&] { g->setGeometry(g->x(), pix(top), qMax(0, pix(ancho)), qMax(0, pix(alto))); });
-    ignora([&] {
+    Ignora([&] { g->setGeometry(g->x(), pix(top), qMax(0, pix(ancho)), qMax(0, pix(alto))); });
+    Ignora([&] {
         FrmComandos->setGeometry(FrmComandos->x(), pix(top + alto + 100), qMax(0, pix(ancho)), FrmComandos->height());
     });
-    ignora([&] {
+    Ignora([&] {
         const int cancelTop = Toolbar1->y() + pix(40);
         const int cancelLeft = Toolbar1->x() + Toolbar1->width() + pix(100);
         CmdCancel->move(cancelLeft, cancelTop);
@@ -782,19 +772,19 @@ void ZkDbGrid::CargarPaginas()
 
 void ZkDbGrid::MostrarPaginaActual()
 {
-    ignora([&] {
+    Ignora([&] {
         if (m_.PaginaActual == 0)
             m_.PaginaActual = 1;
     });
-    ignora([&] {
+    Ignora([&] {
         if (m_.UltimaPagina == 0)
             m_.UltimaPagina = 1;
     });
-    ignora([&] {
+    Ignora([&] {
         lblPaginas->setText(QStringLiteral(" Página ") + QString::number(m_.PaginaActual) + QStringLiteral(" de ")
                             + QString::number(m_.UltimaPagina));
     });
-    ignora([&] { seleccionaPagina(m_.PaginaActual - 1); });
+    Ignora([&] { seleccionaPagina(m_.PaginaActual - 1); });
 }
 
 void ZkDbGrid::cboPagSelect_Click()
@@ -820,9 +810,9 @@ void ZkDbGrid::CargarGrid()
         run([&] {
             const int col = g->Col();
             QString titulo;
-            ignora([&] { titulo = col > 0 && col < g->Cols() ? g->TextMatrix(0, col) : QString(); });
-            ignora([&] { m_.ArmarOrderBy(col, titulo); });
-            ignora([&] { Panel1->setText(QStringLiteral(" Orden: ") + m_.OrderBy); });
+            Ignora([&] { titulo = col > 0 && col < g->Cols() ? g->TextMatrix(0, col) : QString(); });
+            Ignora([&] { m_.ArmarOrderBy(col, titulo); });
+            Ignora([&] { Panel1->setText(QStringLiteral(" Orden: ") + m_.OrderBy); });
         });
         run([&] {
             Pbar->setValue(20);
@@ -835,12 +825,12 @@ void ZkDbGrid::CargarGrid()
             return;
     }
     // From here on a failing statement is skipped.
-    ignora([&] { Pbar->setValue(50); });
+    Ignora([&] { Pbar->setValue(50); });
     ado::Recordset rs;
     DB_Dll& db = gDB();
-    ignora([&] { db.AbrirRecordset(q, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
-    ignora([&] { Pbar->setValue(60); });
-    ignora([&] {
+    Ignora([&] { db.AbrirRecordset(q, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
+    Ignora([&] { Pbar->setValue(60); });
+    Ignora([&] {
         ado::Errors& errores = db.gCnn.errors();
         if (errores.Count() > 0 && errores.Item(0).NativeError == 207) {
             // A column the server does not know: the host's statement, whole.
@@ -848,7 +838,7 @@ void ZkDbGrid::CargarGrid()
             db.AbrirRecordset(m_.sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
         }
     });
-    ignora([&] {
+    Ignora([&] {
         ado::Fields& fs = rs.fields();
         const int n = fs.Count();
         if (!rs.Bof()) {
@@ -868,24 +858,24 @@ void ZkDbGrid::CargarGrid()
             m_.mFiltro.clear();
             m_.mTotalRegistros = 0;
             for (int i = 0; i < n; ++i)
-                ignora([&] { g->setTextMatrix(0, i + 1, fs.Item(i).Name()); });
+                Ignora([&] { g->setTextMatrix(0, i + 1, fs.Item(i).Name()); });
             g->setRows(2);
             for (int c = 0; c < g->Cols(); ++c)
                 g->setTextMatrix(1, c, QString());
         }
     });
-    ignora([&] { db.CierraRecordset(rs); });
-    ignora([&] { Pbar->setValue(70); });
+    Ignora([&] { db.CierraRecordset(rs); });
+    Ignora([&] { Pbar->setValue(70); });
     if (!anchoColFijo_)
-        ignora([&] { AjustarColumnas(); });
-    ignora([&] { Pbar->setValue(80); });
-    ignora([&] { MarcarColumnaOrden(); });
-    ignora([&] { Pbar->setValue(90); });
-    ignora([&] { AsignarOrdinal(); });
-    ignora([&] { Pbar->setValue(100); });
+        Ignora([&] { AjustarColumnas(); });
+    Ignora([&] { Pbar->setValue(80); });
+    Ignora([&] { MarcarColumnaOrden(); });
+    Ignora([&] { Pbar->setValue(90); });
+    Ignora([&] { AsignarOrdinal(); });
+    Ignora([&] { Pbar->setValue(100); });
     mCancelar_ = false;
     emit PaginaCargada(m_.PaginaActual);
-    ignora([&] { Pbar->setValue(0); });
+    Ignora([&] { Pbar->setValue(0); });
 }
 
 void ZkDbGrid::AsignarOrdinal()
@@ -898,7 +888,7 @@ void ZkDbGrid::AsignarOrdinal()
     if (totaliza) {
         for (int c = 1; c < g->Cols(); ++c)
             for (int k = 0; k < nombres.size(); ++k)
-                ignora([&] {
+                Ignora([&] {
                     if (QString::compare(gUtiles().SinNuloTexto(g->TextMatrix(0, c)),
                                          gUtiles().SinNuloTexto(nombres[k]), Qt::CaseInsensitive)
                         == 0)
@@ -909,7 +899,7 @@ void ZkDbGrid::AsignarOrdinal()
     for (int r = 1; r < filasPagina; ++r) {
         if (totaliza) {
             for (int k = 0; k < nombres.size(); ++k)
-                ignora([&] {
+                Ignora([&] {
                     const int c = columnaDe[k];
                     g->setTextMatrix(r, c, gUtiles().AlineaDerecha(FmtMoneda(g->TextMatrix(r, c), 2, true, 0), 15));
                     totales[k] += gUtiles().TextoAMoneda(g->TextMatrix(r, c));
@@ -918,12 +908,12 @@ void ZkDbGrid::AsignarOrdinal()
                     g->setCellAlignment(7);
                 });
         }
-        ignora([&] {
+        Ignora([&] {
             g->setTextMatrix(r, 0, QString::number(long(m_.PaginaActual - 1) * m_.PageSize + r));
         });
         if (pColorIntercalado && r % 2 == 0) {
             for (int c = 1; c < g->Cols(); ++c)
-                ignora([&] {
+                Ignora([&] {
                     g->setRow(r);
                     g->setCol(c);
                     g->setCellBackColor(kSombreado);
@@ -931,12 +921,12 @@ void ZkDbGrid::AsignarOrdinal()
         }
     }
     if (totaliza) {
-        ignora([&] {
+        Ignora([&] {
             g->setRows(g->Rows() + 1);
             g->setRow(g->Rows() - 1);
         });
         for (int k = 0; k < nombres.size(); ++k)
-            ignora([&] {
+            Ignora([&] {
                 const int c = columnaDe[k];
                 g->setTextMatrix(g->Rows() - 1, c,
                                  gUtiles().AlineaDerecha(FmtMoneda(totales[k].toString(), 2, true, 0), 15));
@@ -945,24 +935,24 @@ void ZkDbGrid::AsignarOrdinal()
                 g->setCellAlignment(7);
             });
     }
-    ignora([&] {
+    Ignora([&] {
         const long ultimo = long(m_.PaginaActual - 1) * m_.PageSize + filasPagina;
         const int digitos = int(QString::number(ultimo).size());
         g->setColWidth(0, g->AnchoTexto(QString(digitos + 1, QLatin1Char('X'))));
     });
-    ignora([&] {
+    Ignora([&] {
         if (g->Row() == 0 && g->Rows() > 1)
             g->setRow(1);
         g->setFocus();
     });
-    ignora([&] { LblTotalReg->setText(QStringLiteral("Total Reg: ") + QString::number(g->Rows() - 1)); });
+    Ignora([&] { LblTotalReg->setText(QStringLiteral("Total Reg: ") + QString::number(g->Rows() - 1)); });
 }
 
 void ZkDbGrid::AjustarColumnas()
 {
     FlexGrid* g = MsFlexGrid;
     for (int c = 1; c < g->Cols(); ++c)
-        ignora([&] {
+        Ignora([&] {
             int m = 0;
             for (int r = 0; r < g->Rows(); ++r)
                 m = qMax(m, int(g->TextMatrix(r, c).size()));
@@ -1049,9 +1039,9 @@ void ZkDbGrid::cmdUltimo_Click()
 
 void ZkDbGrid::CboRegistros_Click()
 {
-    ignora([&] { m_.PageSize = CboRegistros->currentText().toLong(); });
+    Ignora([&] { m_.PageSize = CboRegistros->currentText().toLong(); });
     mCancelar_ = false;
-    ignora([&] { CargarPaginas(); });
+    Ignora([&] { CargarPaginas(); });
 }
 
 void ZkDbGrid::CboRegistros_KeyDown(int KeyCode)
@@ -1060,7 +1050,7 @@ void ZkDbGrid::CboRegistros_KeyDown(int KeyCode)
         return;
     // The box keeps the text as typed, also when the size was clamped.
     const QString tecleado = CboRegistros->currentText();
-    ignora([&] {
+    Ignora([&] {
         const double v = textosql::Val(CboRegistros->currentText());
         if (v < 1) {
             prompt::MsgBox(QStringLiteral("El tamaño de la página en registos no puede ser menor a 1 por página."),
@@ -1075,9 +1065,9 @@ void ZkDbGrid::CboRegistros_KeyDown(int KeyCode)
         }
     });
     mCancelar_ = false;
-    ignora([&] { CargarPaginas(); });
-    ignora([&] { CboRegistros->setEditText(tecleado); });
-    ignora([&] { MsFlexGrid->setFocus(); });
+    Ignora([&] { CargarPaginas(); });
+    Ignora([&] { CboRegistros->setEditText(tecleado); });
+    Ignora([&] { MsFlexGrid->setFocus(); });
 }
 
 void ZkDbGrid::Toolbar1_ButtonClick(const QString& clave)
@@ -1136,9 +1126,9 @@ void ZkDbGrid::ImgOrdenN_Click()
 
 void ZkDbGrid::inicializa()
 {
-    ignora([&] { MsFlexGrid->Clear(); });
-    ignora([&] { setEnabled(false); });
-    ignora([&] {
+    Ignora([&] { MsFlexGrid->Clear(); });
+    Ignora([&] { setEnabled(false); });
+    Ignora([&] {
         txtEdit->clear();
         txtEdit->hide();
     });
@@ -1227,8 +1217,8 @@ void ZkDbGrid::BuscarEnGrilla()
 void ZkDbGrid::entraCelda()
 {
     if (pPintaFilaSel) {
-        ignora([&] { MsFlexGrid->setCellBackColor(kCian); });
-        ignora([&] { MsFlexGrid->setCellFontBold(true); });
+        Ignora([&] { MsFlexGrid->setCellBackColor(kCian); });
+        Ignora([&] { MsFlexGrid->setCellFontBold(true); });
     }
     emit MsFlexGridEnterCell();
 }
@@ -1291,11 +1281,11 @@ void ZkDbGrid::ResaltarFila(short Fila)
 
 void ZkDbGrid::QuitarResaltadoFila(short Fila)
 {
-    ignora([&] { MsFlexGrid->setRedraw(false); });
+    Ignora([&] { MsFlexGrid->setRedraw(false); });
     for (int c = 1; c < MsFlexGrid->Cols(); ++c) {
-        ignora([&] { MsFlexGrid->setRow(Fila); });
-        ignora([&] { MsFlexGrid->setCol(c); });
-        ignora([&] { MsFlexGrid->setCellBackColor(kBlanco); });
+        Ignora([&] { MsFlexGrid->setRow(Fila); });
+        Ignora([&] { MsFlexGrid->setCol(c); });
+        Ignora([&] { MsFlexGrid->setCellBackColor(kBlanco); });
     }
     MsFlexGrid->setRedraw(true);
 }
@@ -1304,19 +1294,19 @@ bool ZkDbGrid::eventFilter(QObject* o, QEvent* e)
 {
     if (o == txtBuscar) {
         if (e->type() == QEvent::FocusIn) {
-            ignora([&] {
+            Ignora([&] {
                 if (txtBuscar->text() == kPlaceholder)
                     txtBuscar->clear();
                 ui::SetBackColor(txtBuscar, ui::RGB(255, 252, 229));
                 ui::SetForeColor(txtBuscar, 0);
             });
         } else if (e->type() == QEvent::FocusOut) {
-            ignora([&] { ui::SetBackColor(txtBuscar, ui::vbWhite); });
+            Ignora([&] { ui::SetBackColor(txtBuscar, ui::vbWhite); });
         } else if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (FlexGrid::CodigoTecla(k->key()) == 13) {
-                ignora([&] { BuscarEnGrilla(); });
-                ignora([&] { txtBuscar->setFocus(); });
+                Ignora([&] { BuscarEnGrilla(); });
+                Ignora([&] { txtBuscar->setFocus(); });
                 return true;
             }
         }
@@ -1338,8 +1328,8 @@ bool ZkDbGrid::eventFilter(QObject* o, QEvent* e)
     if (o == txtEdit) {
         switch (e->type()) {
         case QEvent::FocusIn:
-            ignora([&] { MsFlexGrid->setCellFontBold(false); });
-            ignora([&] { MsFlexGrid->setCellBackColor(kBlanco); });
+            Ignora([&] { MsFlexGrid->setCellFontBold(false); });
+            Ignora([&] { MsFlexGrid->setCellBackColor(kBlanco); });
             ui::SetBackColor(txtEdit, 0xFFFF00);
             {
                 QFont f = txtEdit->font();

@@ -16,21 +16,7 @@
 #include "ui/Estilo.h"
 #include "ui/FormIcon.h"
 
-namespace {
-
-// Loading and closing skip every failing statement.
-template <typename F>
-void ignora(F&& paso)
-{
-    try {
-        paso();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
-
-} // namespace
+using prompt::Ignora;
 
 frmDetalleReservas::frmDetalleReservas(QWidget* parent) : QDialog(parent)
 {
@@ -74,7 +60,7 @@ frmDetalleReservas::~frmDetalleReservas()
 {
     // A dialog dropped while still pointing the shared connection elsewhere
     // gives it back first.
-    ignora([&] { restauraConexion(); });
+    Ignora([&] { restauraConexion(); });
 }
 
 QString frmDetalleReservas::SentenciaReservas(const QString& articulo, const QString& deposito)
@@ -97,12 +83,12 @@ void frmDetalleReservas::ponTitulo()
     DB_Dll& db = gDB();
     QString articulo;
     QString deposito;
-    ignora([&] {
+    Ignora([&] {
         articulo = textosql::TextoDe(db.DatosTabla(QStringLiteral("v_ma_articulos"), IdArticulo,
                                                    QStringLiteral("descripcion"), QStringLiteral("IdArticulo"), 8,
                                                    QString(), true, false));
     });
-    ignora([&] {
+    Ignora([&] {
         deposito = textosql::TextoDe(db.DatosTabla(QStringLiteral("v_ta_deposito"), IdDeposito,
                                                    QStringLiteral("descripcion"), QStringLiteral("IdDeposito"), 8,
                                                    QString(), true, false));
@@ -117,32 +103,32 @@ void frmDetalleReservas::Form_Load()
     if (cargado_)
         return;
     cargado_ = true;
-    ignora([&] { AsignaIconoForm(this); });
+    Ignora([&] { AsignaIconoForm(this); });
     DB_Dll& db = gDB();
     if (DepEspecial) {
-        ignora([&] {
+        Ignora([&] {
             mServidor = db.gServidor;
             mDBName = db.gDBName;
             mUsuario = db.gUsuario;
             mUserPassWord = db.gUserPassWord;
             conexionCambiada_ = true;
         });
-        ignora([&] { db.gServidor = Cfg(QStringLiteral("GRP_Server"), nullptr, kGrupoDatos); });
-        ignora([&] { db.gDBName = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
-        ignora([&] { db.gUsuario = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
-        ignora([&] { db.gUserPassWord = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
-        ignora([&] { db.gCnn.Close(); });
-        ignora([&] { db.OpenServerADODB(false, ado::adUseClient, QString(), true, true); });
-        ignora([&] { ponTitulo(); });
-        ignora([&] { ZkDbGrid1->setPageSize(10); });
-        ignora([&] { ZkDbGrid1->setPrimaryKey(QStringLiteral("ID")); });
-        ignora([&] { ZkDbGrid1->setSql(SentenciaReservas(IdArticulo, IdDeposito)); });
-        ignora([&] { ZkDbGrid1->LoadZkDBGrid(); });
+        Ignora([&] { db.gServidor = Cfg(QStringLiteral("GRP_Server"), nullptr, kGrupoDatos); });
+        Ignora([&] { db.gDBName = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
+        Ignora([&] { db.gUsuario = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
+        Ignora([&] { db.gUserPassWord = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
+        Ignora([&] { db.gCnn.Close(); });
+        Ignora([&] { db.OpenServerADODB(false, ado::adUseClient, QString(), true, true); });
+        Ignora([&] { ponTitulo(); });
+        Ignora([&] { ZkDbGrid1->setPageSize(10); });
+        Ignora([&] { ZkDbGrid1->setPrimaryKey(QStringLiteral("ID")); });
+        Ignora([&] { ZkDbGrid1->setSql(SentenciaReservas(IdArticulo, IdDeposito)); });
+        Ignora([&] { ZkDbGrid1->LoadZkDBGrid(); });
     } else {
-        ignora([&] { ponTitulo(); });
-        ignora([&] { ZkDbGrid1->setPageSize(10); });
-        ignora([&] { ZkDbGrid1->setPrimaryKey(QStringLiteral("ID")); });
-        ignora([&] {
+        Ignora([&] { ponTitulo(); });
+        Ignora([&] { ZkDbGrid1->setPageSize(10); });
+        Ignora([&] { ZkDbGrid1->setPrimaryKey(QStringLiteral("ID")); });
+        Ignora([&] {
             if (IdDeposito.isEmpty()) {
                 ZkDbGrid1->setPrimaryKey(QStringLiteral("IDARTICULO"));
                 ZkDbGrid1->setSql(SentenciaPendientes(IdArticulo));
@@ -150,9 +136,9 @@ void frmDetalleReservas::Form_Load()
                 ZkDbGrid1->setSql(SentenciaReservas(IdArticulo, IdDeposito));
             }
         });
-        ignora([&] { ZkDbGrid1->LoadZkDBGrid(); });
+        Ignora([&] { ZkDbGrid1->LoadZkDBGrid(); });
     }
-    ignora([&] { AplicarEstilo(this, true, -1); });
+    Ignora([&] { AplicarEstilo(this, true, -1); });
 }
 
 void frmDetalleReservas::restauraConexion()
@@ -165,8 +151,8 @@ void frmDetalleReservas::restauraConexion()
     db.gDBName = mDBName;
     db.gUsuario = mUsuario;
     db.gUserPassWord = mUserPassWord;
-    ignora([&] { db.gCnn.Close(); });
-    ignora([&] { db.OpenServerADODB(false, ado::adUseClient, QString(), true, true); });
+    Ignora([&] { db.gCnn.Close(); });
+    Ignora([&] { db.OpenServerADODB(false, ado::adUseClient, QString(), true, true); });
 }
 
 void frmDetalleReservas::cmdCancelar_Click()

@@ -23,7 +23,7 @@
 #include <QTreeView>
 
 using lookup::detail::contiene;
-using lookup::detail::ignorar;
+using prompt::Ignora;
 using lookup::detail::igual;
 using lookup::detail::trim;
 
@@ -87,12 +87,12 @@ void Lib_ClsCons3::setMostrarArbol(MostrarArbol mostrar) { mostrarArbol() = std:
 // Construction ignores its errors step by step; the settings are read once.
 Lib_ClsCons3::Lib_ClsCons3()
 {
-    ignorar([&] { MuestraStock = Cfg(QStringLiteral("MostrarStockenConsultas"), nullptr, kGrupoDatos); });
-    ignorar([&] { StkNivel1 = nivel(QStringLiteral("Stk_Nivel1")); });
-    ignorar([&] { StkNivel2 = nivel(QStringLiteral("Stk_Nivel2")); });
-    ignorar([&] { StkNivel3 = nivel(QStringLiteral("Stk_Nivel3")); });
-    ignorar([&] { StkNivel4 = nivel(QStringLiteral("Stk_Nivel4")); });
-    ignorar([&] { mUsaConsultaLike = igual(Cfg(QStringLiteral("UsaConsultaLike"), nullptr, kGrupoDatos), QStringLiteral("SI")); });
+    Ignora([&] { MuestraStock = Cfg(QStringLiteral("MostrarStockenConsultas"), nullptr, kGrupoDatos); });
+    Ignora([&] { StkNivel1 = nivel(QStringLiteral("Stk_Nivel1")); });
+    Ignora([&] { StkNivel2 = nivel(QStringLiteral("Stk_Nivel2")); });
+    Ignora([&] { StkNivel3 = nivel(QStringLiteral("Stk_Nivel3")); });
+    Ignora([&] { StkNivel4 = nivel(QStringLiteral("Stk_Nivel4")); });
+    Ignora([&] { mUsaConsultaLike = igual(Cfg(QStringLiteral("UsaConsultaLike"), nullptr, kGrupoDatos), QStringLiteral("SI")); });
 }
 
 Lib_ClsCons3::~Lib_ClsCons3() = default;
@@ -121,8 +121,8 @@ QString Lib_ClsCons3::Picker(const QString& Titulo, const QStringList& filas, co
 {
     auto dlg = std::make_unique<Lib_FrmCons3>();
     QString resultado;
-    ignorar([&] { dlg->Load(); });
-    ignorar([&] {
+    Ignora([&] { dlg->Load(); });
+    Ignora([&] {
         dlg->setWindowTitle(Titulo);
         dlg->CmdNueva->setVisible(false);
         dlg->OrdenarPorLwv = true;
@@ -141,14 +141,14 @@ QString Lib_ClsCons3::Picker(const QString& Titulo, const QStringList& filas, co
         const double pantalla = anchoPantallaTwips();
         dlg->setAnchoForm(w < pantalla ? w : pantalla);
     });
-    ignorar([&] { muestra(*dlg); });
-    ignorar([&] {
+    Ignora([&] { muestra(*dlg); });
+    Ignora([&] {
         if (checks)
             Valores = dlg->Valores;
         else
             resultado = dlg->ValorDevuelto.toString();
     });
-    ignorar([&] { dlg->Unload(); });
+    Ignora([&] { dlg->Unload(); });
     return resultado;
 }
 
@@ -186,7 +186,7 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
     }
     QStringList filas;
     int ancho = Titulo.size();
-    ignorar([&] {
+    Ignora([&] {
         QString ruta = QueArchivo;
         ruta.remove(QLatin1Char('"'));
         QFile f(RutaSinMayusculas(ruta));
@@ -241,7 +241,7 @@ void Lib_ClsCons3::ConsultaSearch(const QString& sqlArg, ColeccionNombres* CmpsD
 
     // 2. Row limit.
     long n = 0;
-    ignorar([&] { n = long(vb::Round(vb::Val(Cfg(QStringLiteral("TopConsArt"), nullptr, kGrupoDatos)))); });
+    Ignora([&] { n = long(vb::Round(vb::Val(Cfg(QStringLiteral("TopConsArt"), nullptr, kGrupoDatos)))); });
     if (n == 0)
         n = 1000;
     const QString top = QStringLiteral("SELECT TOP ") + QString::number(n) + QLatin1Char(' ');
@@ -329,7 +329,7 @@ void Lib_ClsCons3::ConsultaSearch(const QString& sqlArg, ColeccionNombres* CmpsD
                 campos = QStringLiteral("Descripcion,Tipo,CodigoEstado,");
                 CampoBusqueda = QStringLiteral("CodigoEstado");
             } else {
-                ignorar([&] {
+                Ignora([&] {
                     ado::Recordset rs;
                     gDB().AbrirRecordset(QStringLiteral("select top 1 * from ") + sqlArg, rs, nullptr,
                                          ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
@@ -378,7 +378,7 @@ void Lib_ClsCons3::ConsultaSearch(const QString& sqlArg, ColeccionNombres* CmpsD
         pedido.CheckBoxes = Checks;
         Valores.reset();
         pedido.ValorDevuelto = QString();
-        ignorar([&] {
+        Ignora([&] {
             if (mostrarArbol())
                 mostrarArbol()(pedido);
         });
@@ -405,7 +405,7 @@ void Lib_ClsCons3::MuestraLista(const QString& sentencia, QString* Clave, const 
                                 ColeccionNombres* CmpsDevueltosArg, QString* ValoresDefault)
 {
     auto dlg = std::make_unique<Lib_FrmCons3>();
-    ignorar([&] {
+    Ignora([&] {
         dlg->StkNivel1 = StkNivel1;
         dlg->StkNivel2 = StkNivel2;
         dlg->StkNivel3 = StkNivel3;
@@ -432,21 +432,21 @@ void Lib_ClsCons3::MuestraLista(const QString& sentencia, QString* Clave, const 
             dlg->CmpsDevueltos = *CmpsDevueltosArg;
     });
     if (Checks) {
-        ignorar([&] { dlg->Load(); });
-        ignorar([&] {
+        Ignora([&] { dlg->Load(); });
+        Ignora([&] {
             for (int i = 0; i < dlg->Lista()->CantidadFilas(); ++i)
                 dlg->Lista()->setMarcada(i, false);
         });
     }
-    ignorar([&] { muestra(*dlg); });
+    Ignora([&] { muestra(*dlg); });
     Checks = false;
-    ignorar([&] {
+    Ignora([&] {
         Valores = dlg->Valores;
         Cantidades = dlg->Cantidades;
         ValorDevuelto = dlg->ValorDevuelto;
         dlg->CampoDevuelto.clear();
     });
-    ignorar([&] {
+    Ignora([&] {
         dlg->Valores.reset();
         dlg->Cantidades.reset();
         if (dlg->Cargado())

@@ -36,7 +36,7 @@
 
 using lookup::detail::comillas;
 using lookup::detail::contiene;
-using lookup::detail::ignorar;
+using prompt::Ignora;
 using lookup::detail::igual;
 using lookup::detail::posicion;
 using lookup::detail::trim;
@@ -684,7 +684,7 @@ void Lib_FrmCons3::CmbSearch_LostFocus(int Index)
 
 void Lib_FrmCons3::CmbSearch_Change(int Index)
 {
-    ignorar([&] {
+    Ignora([&] {
         if (Index < 0 || Index >= CmbSearch.size())
             return;
         const long r = Busqueda(Index, trim(CmbSearch.at(Index)->currentText()));
@@ -701,7 +701,7 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
     if (KeyCode == 116) {
         // The typed text narrows the statement; conditions add up until
         // "Nueva Busqueda". Each step ignores its errors.
-        ignorar([&] {
+        Ignora([&] {
             OrdenSql_.clear();
             const int o = posicion(sql, QStringLiteral("order by"));
             if (contiene(sql, QStringLiteral("order")) && o >= 0) {
@@ -723,7 +723,7 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
             prefijo = QStringLiteral("v_ma_articulos.");
         const QString junta = contiene(sql, QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ");
         const QString campo = caja->property("Tag").toString();
-        ignorar([&] {
+        Ignora([&] {
             if (CfgUsaConsultaLIKE) {
                 QString texto = caja->currentText();
                 texto.replace(QLatin1Char(' '), QLatin1Char('%'));
@@ -739,12 +739,12 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
                     + QStringLiteral("%' ") + OrdenSql_;
             }
         });
-        ignorar([&] {
+        Ignora([&] {
             const QSignalBlocker b(caja);
             caja->setEditText(QString());
         });
         SqlSinOrden_ = sql;
-        ignorar([&] { Form_Load(); });
+        Ignora([&] { Form_Load(); });
         KeyCode = 0;
         return;
     }
@@ -844,7 +844,7 @@ void Lib_FrmCons3::Ordena()
 
 void Lib_FrmCons3::ListView1_ColumnClick(int columna)
 {
-    ignorar([&] {
+    Ignora([&] {
         ordenada_ = true;
         claveOrden_ = columna;
         sentidoOrden_ = sentidoOrden_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -942,7 +942,7 @@ void Lib_FrmCons3::reject() { cmdCancelar_Click(); }
 
 void Lib_FrmCons3::CmdNueva_Click()
 {
-    ignorar([&] {
+    Ignora([&] {
         sql = SqlInicial_;
         Form_Load();
         if (!CmbSearch.isEmpty())
@@ -952,7 +952,7 @@ void Lib_FrmCons3::CmdNueva_Click()
 
 void Lib_FrmCons3::CmdNuevo_Click()
 {
-    ignorar([&] {
+    Ignora([&] {
         const QString t = trim(TablaConsulta_);
         QString programa = programas::Tablas();
         QString parametro = TablaConsulta_;
@@ -987,7 +987,7 @@ void Lib_FrmCons3::cmdTodos_Click()
 
 void Lib_FrmCons3::HScroll1_Change()
 {
-    ignorar([&] { picFields->move(-px(HScroll1->value()), picFields->y()); });
+    Ignora([&] { picFields->move(-px(HScroll1->value()), picFields->y()); });
 }
 
 void Lib_FrmCons3::Form_KeyDown(int& KeyCode, int)

@@ -22,16 +22,6 @@ QString comillas(const QString& s);
 // The common error reporter (ReportaError): 4 repeat, 5 go on, other leave.
 int reportaError(const vb::VbError& e, const QString& rutina);
 
-// Runs a step whose failures are ignored; the end of the program passes.
-template <typename F>
-void ignorar(F&& paso)
-{
-    try {
-        paso();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
+using prompt::Ignora;
 
 } // namespace lookup::detail

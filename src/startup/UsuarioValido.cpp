@@ -25,20 +25,9 @@ QString Comillas(const QString& s)
 
 bool Igual(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// One statement of a routine that ignores its failures; the end of the
-// program is never swallowed.
-template <typename F>
-void Ignora(F&& paso)
-{
-    try {
-        paso();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
-
 } // namespace
+
+using prompt::Ignora;
 
 bool UsuarioValido(const QString& Usuario, const QString& Clave)
 {

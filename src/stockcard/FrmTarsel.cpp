@@ -46,18 +46,7 @@ constexpr int kAltoFrame1 = 2220;
 constexpr int kAnchoFrame1 = 14925;
 constexpr int kAltoGrilla3 = 1500;
 
-// Runs one statement of a routine that ignores its failures; the end of the
-// program always passes.
-template <class F>
-void ignora(F&& f)
-{
-    try {
-        f();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
+using prompt::Ignora;
 
 void ponGeometria(QWidget* w, int left, int top, int width, int height)
 {
@@ -420,7 +409,7 @@ void FrmTarsel::Form_Resize()
     const int alto = aTwips(height() - (sbStatusBar ? sbStatusBar->height() : 0)) + 450;
     const int topTab = kAltoFrame1 + 30;
     // Each step ignores its failure: a window too small leaves controls as they are.
-    auto paso = [](auto&& f) { ignora(f); };
+    auto paso = [](auto&& f) { Ignora(f); };
     int tabW = 0, tabH = 0;
     paso([&] {
         tabW = ancho - 150;
@@ -695,7 +684,7 @@ void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
     else if (nombre.compare(QStringLiteral("Rubro"), Qt::CaseInsensitive) == 0)
         tabla = QStringLiteral("V_TA_RUBROS");
     t->setProperty("Tag", tabla);
-    ignora([&] {
+    Ignora([&] {
         BusquedaCodigo1->setGConnString(gDB().gConnString);
         BusquedaCodigo1->Buscar = t->text();
         int tecla = KeyCode;
@@ -708,15 +697,15 @@ void FrmTarsel::BusquedaCodigo1_CodigoElegido()
 {
     // Each statement ignores its failure.
     const int i = IndiceCampoActual;
-    ignora([&] { txtfields[i]->setText(BusquedaCodigo1->codigo.trimmed()); });
-    ignora([&] { txtfields[i]->setFocus(); });
-    ignora([&] { txtfields_KeyDown(i, 13, 0); });
-    ignora([&] { BusquedaCodigo1->setVisible(false); });
+    Ignora([&] { txtfields[i]->setText(BusquedaCodigo1->codigo.trimmed()); });
+    Ignora([&] { txtfields[i]->setFocus(); });
+    Ignora([&] { txtfields_KeyDown(i, 13, 0); });
+    Ignora([&] { BusquedaCodigo1->setVisible(false); });
 }
 
 void FrmTarsel::BusquedaCodigo1_LostFocus()
 {
-    ignora([&] { BusquedaCodigo1->setVisible(false); });
+    Ignora([&] { BusquedaCodigo1->setVisible(false); });
 }
 
 // ---- validation and lookups ---------------------------------------------------------
@@ -741,7 +730,7 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
         QString codigo = u.FormatoCodigo(texto, 25);
         ado::Recordset rs;
         bool hallado = false;
-        ignora([&] { hallado = BuscaArticulo(codigo, rs); });
+        Ignora([&] { hallado = BuscaArticulo(codigo, rs); });
         if (!hallado) {
             atencion(QStringLiteral("El artículo ingresado es inexistente"));
             CampoInvalido = true;
@@ -749,19 +738,19 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
         }
         auto valor = [&](const char* columna) {
             QString v;
-            ignora([&] { v = u.SinNuloTexto(rs(QString::fromLatin1(columna)).Value()); });
+            Ignora([&] { v = u.SinNuloTexto(rs(QString::fromLatin1(columna)).Value()); });
             return v;
         };
         DB_Dll& db = gDB();
         auto datos = [&](const QString& tabla, const QString& buscado, const QString& devuelto, const QString& clave) {
             QString v;
-            ignora([&] { v = db.DatosTabla(tabla, buscado, devuelto, clave, 8, QString(), true, false).toString(); });
+            Ignora([&] { v = db.DatosTabla(tabla, buscado, devuelto, clave, 8, QString(), true, false).toString(); });
             return v;
         };
-        ignora([&] { lblArt->setText(valor("Descripcion")); });
-        ignora([&] { Campo->setText(rs(QStringLiteral("IdArticulo")).Value().toString().trimmed()); });
+        Ignora([&] { lblArt->setText(valor("Descripcion")); });
+        Ignora([&] { Campo->setText(rs(QStringLiteral("IdArticulo")).Value().toString().trimmed()); });
         const QString cuenta = valor("CuentaProveedor");
-        ignora([&] {
+        Ignora([&] {
             lblDatos->setText(QStringLiteral("Presentación: ") + valor("presentacion") + QStringLiteral("\r\n")
                               + QStringLiteral("Marca...........: ")
                               + datos(QStringLiteral("v_ta_tipoarticulo"), u.FormatoCodigo(valor("idTipo"), 4),
@@ -769,7 +758,7 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
                               + QStringLiteral("\r\n") + QStringLiteral("Cod. Barra....: ")
                               + valor("codigobarra").trimmed());
         });
-        ignora([&] {
+        Ignora([&] {
             lblMasDatos->setText(QStringLiteral("Cod. Prov......: ") + cuenta + QStringLiteral("\r\n")
                                  + QStringLiteral("Nombre Prov.: ")
                                  + datos(QStringLiteral("ma_cuentas"), cuenta, QStringLiteral("Descripcion"),
@@ -778,12 +767,12 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
                                  + QStringLiteral("\r\n") + QStringLiteral("Art. Prov........: ")
                                  + valor("CodigoArtProveedor").trimmed());
         });
-        ignora([&] {
+        Ignora([&] {
             const QString compartido = datos(QStringLiteral("ma_cuentasAdic"), cuenta,
                                              QStringLiteral("ProveedorCompartido"), QStringLiteral("codigo"));
             EsProveedorCompartido = !compartido.isEmpty() && vb::CBool(compartido);
         });
-        ignora([&] {
+        Ignora([&] {
             lblMasdatos2->setText(QStringLiteral("Ud. Medida...: ") + valor("IdUnidad").trimmed()
                                   + QStringLiteral("\r\n") + QStringLiteral("Compartido....: ")
                                   + (EsProveedorCompartido ? QStringLiteral("SI") : QStringLiteral("NO")));
@@ -796,13 +785,13 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
             return;
         ado::Recordset rs;
         bool existe = false;
-        ignora([&] { existe = gDB().ExisteEnTabla(tabla, u.FormatoCodigo(texto, 4), columna, &rs, 8, QString(), true); });
+        Ignora([&] { existe = gDB().ExisteEnTabla(tabla, u.FormatoCodigo(texto, 4), columna, &rs, 8, QString(), true); });
         if (!existe) {
             atencion(mensaje);
             CampoInvalido = true;
             return;
         }
-        ignora([&] { etiqueta->setText(u.SinNuloTexto(rs(QStringLiteral("Descripcion")).Value())); });
+        Ignora([&] { etiqueta->setText(u.SinNuloTexto(rs(QStringLiteral("Descripcion")).Value())); });
     };
     if (es("IdDeposito")) {
         codigoExistente(lblDep, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("IdDeposito"),
@@ -821,7 +810,7 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
 
 void FrmTarsel::ConsultarCampo()
 {
-    ignora([&] { BusquedaCodigo1->setVisible(false); });
+    Ignora([&] { BusquedaCodigo1->setVisible(false); });
     const int i = IndiceCampoActual;
     if (i < 0 || i >= txtfields.size())
         return;
@@ -829,7 +818,7 @@ void FrmTarsel::ConsultarCampo()
     const QString tag = t->property("Tag").toString();
     QString valor;
     auto busca = [&](const char* devuelto, const char* tabla) {
-        ignora([&] {
+        Ignora([&] {
             Lib_ClsCons3& c = gConsultas();
             c.CampoDevuelto = QString::fromLatin1(devuelto);
             c.ConsultaSearch(QString::fromLatin1(tabla));
@@ -843,13 +832,13 @@ void FrmTarsel::ConsultarCampo()
     else if (tag.compare(QStringLiteral("RUBRO"), Qt::CaseInsensitive) == 0)
         busca("IdRubro", "V_TA_RUBROS");
     else if (tag.compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) == 0)
-        ignora([&] { valor = gUtiles().ElegirFecha(this); });
+        Ignora([&] { valor = gUtiles().ElegirFecha(this); });
     else
         return;
-    ignora([&] { t->setText(valor); });
+    Ignora([&] { t->setText(valor); });
     if (valor.isEmpty())
         return;
-    ignora([&] { t->setFocus(); });
+    Ignora([&] { t->setFocus(); });
     txtfields_KeyDown(i, 13, 0);
 }
 
@@ -934,7 +923,7 @@ void FrmTarsel::MSFlexGrid2_DblClick()
     QString codigo = texto;
     ado::Recordset rs;
     bool hallado = false;
-    ignora([&] { hallado = BuscaArticulo(codigo, rs); });
+    Ignora([&] { hallado = BuscaArticulo(codigo, rs); });
     if (!hallado)
         return;
     if (QLineEdit* a = campo(QStringLiteral("idarticulo")))

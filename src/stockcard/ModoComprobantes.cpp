@@ -39,29 +39,17 @@ void ComprobantesArticulo(ContextoModo& c, vb::StepRunner& run)
               + QStringLiteral(" ORDER BY FECHA");
     });
     run([&] {
-        lista.LimpiaFilas();
-        lista.LimpiaColumnas();
-        static const struct {
-            const char* titulo;
-            int letras;
-        } columnas[] = {{"Fecha", 12},    {"Cpte.", 6},      {"Número", 14},    {"Cantidad", 12},
-                        {"Preparado", 12}, {"UD", 10},        {"Importe", 12},   {"Nro.Lote", 15},
-                        {"Nro.Serie", 12}, {"Cuenta", 15},    {"Nombre", 20},    {"UNegocio", 10},
-                        {"Depósito", 10},  {"Motivo", 20},    {"Dep.Orig/Dest", 15}};
-        for (const auto& col : columnas)
-            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras);
+        PoneColumnas(lista, {{"Fecha", 12},    {"Cpte.", 6},      {"Número", 14},    {"Cantidad", 12},
+                             {"Preparado", 12}, {"UD", 10},        {"Importe", 12},   {"Nro.Lote", 15},
+                             {"Nro.Serie", 12}, {"Cuenta", 15},    {"Nombre", 20},    {"UNegocio", 10},
+                             {"Depósito", 10},  {"Motivo", 20},    {"Dep.Orig/Dest", 15}});
     });
     run([&] { Abre(sql, rs); });
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (!run.active() || vacio)
         return;   // no voucher: the headers only
-    run([&] { rs.MoveFirst(); });
-    while (run.active()) {
-        bool fin = true;
-        run([&] { fin = rs.Eof(); });
-        if (fin || !run.active())
-            break;
+    RecorreFilas(run, rs, [&] {
         ListaResultado::Fila* fila = nullptr;
         auto sub = [&](int i, const QString& texto) {
             if (fila)
@@ -116,7 +104,6 @@ void ComprobantesArticulo(ContextoModo& c, vb::StepRunner& run)
                               .toString());
         });
         run([&] { c.filaTerminada(lista); });
-        run([&] { rs.MoveNext(); });
-    }
+    });
     run([&] { gDB().CierraRecordset(rs); });
 }

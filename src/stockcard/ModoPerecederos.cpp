@@ -57,16 +57,9 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
     double contadorLotes = 0;
 
     run([&] {
-        lista.LimpiaFilas();
-        lista.LimpiaColumnas();
-        static const struct {
-            const char* titulo;
-            int letras;
-        } columnas[] = {{"Codigo", 15},     {"Descripcion", 40}, {"UD", 6},          {"Cantidad", 12},
-                        {"Costo", 11},      {"Dep.", 6},         {"Fh.Entrada", 11}, {"Vencimiento", 11},
-                        {"Situacion", 10},  {"Rubro", 12},       {"Proveedor", 25},  {"Stock", 11}};
-        for (const auto& col : columnas)
-            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras);
+        PoneColumnas(lista, {{"Codigo", 15},     {"Descripcion", 40}, {"UD", 6},          {"Cantidad", 12},
+                             {"Costo", 11},      {"Dep.", 6},         {"Fh.Entrada", 11}, {"Vencimiento", 11},
+                             {"Situacion", 10},  {"Rubro", 12},       {"Proveedor", 25},  {"Stock", 11}});
     });
     run([&] {
         QString sql = QStringLiteral("SELECT * FROM STK_MA_ARTICULOS ") + QStringLiteral("WHERE ");
@@ -84,12 +77,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
     auto cantidadTexto = [&](double valor, int ancho) {
         return u.AlineaDerecha(FmtMoneda(Numero(valor), -1, false, 0), ancho);
     };
-    run([&] { rs.MoveFirst(); });
-    while (run.active()) {
-        bool fin = true;
-        run([&] { fin = rs.Eof(); });
-        if (fin || !run.active())
-            break;
+    RecorreFilas(run, rs, [&] {
         double acumuladoLotes = 0, cantidadLote = 0;
         std::optional<double> stock;   // Null compares false with everything
         QString articulo, deposito, descripcion, unidad, rubro, stockTexto;
@@ -127,12 +115,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
         bool hayLotes = false;
         run([&] { hayLotes = !Vacio(lotes); });
         if (hayLotes && run.active()) {
-            run([&] { lotes.MoveFirst(); });
-            while (run.active()) {
-                bool finLotes = true;
-                run([&] { finLotes = lotes.Eof(); });
-                if (finLotes || !run.active())
-                    break;
+            RecorreFilas(run, lotes, [&] {
                 bool corta = false;
                 run([&] {
                     contadorLotes += 1;
@@ -176,13 +159,10 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                     // The lot in which the stock runs out is the last one listed.
                     corta = stock && *stock < acumuladoLotes;
                 });
-                if (corta || !run.active())
-                    break;
-                run([&] { lotes.MoveNext(); });
-            }
+                return !corta;
+            });
         }
         run([&] { c.filaTerminada(lista); });
-        run([&] { rs.MoveNext(); });
-    }
+    });
     run([&] { gDB().CierraRecordset(rs); });
 }

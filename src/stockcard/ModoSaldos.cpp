@@ -101,12 +101,8 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
     const QString filtroComprometido =
         u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("a.iddeposito"));
     ado::Recordset comprometido;
-    run([&] { rs.MoveFirst(); });
-    while (run.active()) {
-        bool fin = true;
-        run([&] { fin = rs.Eof(); });
-        if (fin || !run.active())
-            break;
+    bool cancelada = false;
+    RecorreFilas(run, rs, [&] {
         double stockFila = 0, bultosFila = 0, coeficienteFila = 0;
         QString articulo, deposito, clave;
         ListaResultado::Fila* fila = nullptr;
@@ -205,11 +201,12 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
                 c.progresoCompleto();
             run([&] { gDB().CierraRecordset(rs); });
             c.finRun = true;
-            return;
+            cancelada = true;
+            return false;
         }
-        run([&] { rs.MoveNext(); });
-    }
-    if (!run.active())
+        return true;
+    });
+    if (cancelada || !run.active())
         return;
     run([&] {
         const long filas = rs.RecordCount();

@@ -36,12 +36,7 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
     bool hayDepositos = false;
     run([&] { hayDepositos = !Vacio(depositos); });
     if (hayDepositos && run.active()) {
-        run([&] { depositos.MoveFirst(); });
-        while (run.active()) {
-            bool fin = true;
-            run([&] { fin = depositos.Eof(); });
-            if (fin || !run.active())
-                break;
+        RecorreFilas(run, depositos, [&] {
             run([&] {
                 const QString descripcion = Texto(depositos, "Descripcion");
                 lista.AgregaColumna(u.AjustaAncho(Texto(depositos, "IdDeposito"), 4) + QStringLiteral(" ") + descripcion,
@@ -49,8 +44,7 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
                 if (valorizado)
                     lista.AgregaColumna(QStringLiteral("$ ") + descripcion, 12, Qt::AlignRight);
             });
-            run([&] { depositos.MoveNext(); });
-        }
+        });
     }
     run([&] { gDB().CierraRecordset(depositos); });
     run([&] {
@@ -90,12 +84,7 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
                 }
             }
         });
-        run([&] { rs.MoveFirst(); });
-        while (run.active()) {
-            bool fin = true;
-            run([&] { fin = rs.Eof(); });
-            if (fin || !run.active())
-                break;
+        RecorreFilas(run, rs, [&] {
             ListaResultado::Fila* fila = nullptr;
             run([&] {
                 fila = &lista.AgregaFila(QStringLiteral("A") + QString::number(rs.AbsolutePosition()),
@@ -129,8 +118,7 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
                 ListaResultado::SubItem(*fila, n - 1, Texto(rs, "Costo").trimmed());
             });
             run([&] { c.filaTerminada(lista); });
-            run([&] { rs.MoveNext(); });
-        }
+        });
         run([&] { gDB().CierraRecordset(rs); });
     }
     if (!valorizado || !run.active())

@@ -74,12 +74,7 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
-        run([&] { rs.MoveFirst(); });
-        while (run.active()) {
-            bool fin = true;
-            run([&] { fin = rs.Eof(); });
-            if (fin || !run.active())
-                break;
+        RecorreFilas(run, rs, [&] {
             const int r = g.Filas() - 1;
             run([&] {
                 g.setTexto(r, 1, Texto(rs, "idarticulo_padre").trimmed());
@@ -108,8 +103,7 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
                 g.setTexto(r, 8, Texto(rs, "descRubro"));
             });
             run([&] { g.AgregaFila(); });
-            run([&] { rs.MoveNext(); });
-        }
+        });
     }
     if (!run.active())
         return;
@@ -206,12 +200,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
-        run([&] { rs.MoveFirst(); });
-        while (run.active()) {
-            bool fin = true;
-            run([&] { fin = rs.Eof(); });
-            if (fin || !run.active())
-                break;
+        RecorreFilas(run, rs, [&] {
             QString hijo;
             run([&] {
                 hijo = Texto(rs, "IdArticulo");
@@ -286,8 +275,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
                 g.setTexto(filaEncontrada, ultima, Numero(totalFila.value(filaEncontrada)));
                 g.Resalta(filaEncontrada, ultima, kColorResaltado);
             });
-            run([&] { rs.MoveNext(); });
-        }
+        });
     }
     if (!run.active())
         return;

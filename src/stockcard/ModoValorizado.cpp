@@ -23,19 +23,11 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
         return;
     }
     run([&] {
-        lista.LimpiaFilas();
-        lista.LimpiaColumnas();
-        static const struct {
-            const char* titulo;
-            int letras;
-        } columnas[] = {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
-                        {"CantidadUD", 12},      {"UltimoCosto", 12},    {"Moneda", 10},
-                        {"Valorizado_ARS", 15},  {"Valorizado_DOL", 15}, {"FH Ultimo Costo", 18},
-                        {"Fecha Stock", 12},     {"Cotización", 12}};
         // Only "Cotización", the last, is right-aligned.
-        for (const auto& col : columnas)
-            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras,
-                                &col == &columnas[10] ? Qt::AlignRight : Qt::AlignLeft);
+        PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
+                             {"CantidadUD", 12},      {"UltimoCosto", 12},    {"Moneda", 10},
+                             {"Valorizado_ARS", 15},  {"Valorizado_DOL", 15}, {"FH Ultimo Costo", 18},
+                             {"Fecha Stock", 12},     {"Cotización", 12, Qt::AlignRight}});
     });
     vb::Currency totalArs, totalDol;
     run([&] {
@@ -48,12 +40,7 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     run([&] { vacio = Vacio(rs); });
     auto importe = [&](const char* campo) { return FmtMoneda(Texto(rs, campo).trimmed(), 2, true, 15); };
     if (run.active() && !vacio) {
-        run([&] { rs.MoveFirst(); });
-        while (run.active()) {
-            bool fin = true;
-            run([&] { fin = rs.Eof(); });
-            if (fin || !run.active())
-                break;
+        RecorreFilas(run, rs, [&] {
             run([&] {
                 ListaResultado::Fila& f = lista.AgregaFila(QStringLiteral("A") + QString::number(rs.AbsolutePosition()),
                                                            Texto(rs, "IdArticulo").trimmed());
@@ -73,8 +60,7 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
                 totalDol += u.TextoAMoneda(Texto(rs, "valorizado_dol"));
             });
             run([&] { c.filaTerminada(lista); });
-            run([&] { rs.MoveNext(); });
-        }
+        });
     }
     if (!run.active())
         return;

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
+#include <type_traits>
 
 #include "data/DB_Dll.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/StepRunner.h"
+#include "stockcard/ListaResultado.h"
 
 namespace modos {
 
@@ -35,6 +39,45 @@ inline bool Vacio(const ado::Recordset& rs)
 inline QString Numero(double valor)
 {
     return vb::CStr(QVariant(valor));
+}
+
+// Walks a recordset from its first row to its end under the routine's trap:
+// MoveFirst, then per row the test of Eof, the body and MoveNext, each one a
+// step of its own. The walk ends at the last row, when the routine is left,
+// or when a body that answers bool answers false (MoveNext is then skipped).
+template <class Cuerpo>
+void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
+{
+    run([&] { rs.MoveFirst(); });
+    while (run.active()) {
+        bool fin = true;
+        run([&] { fin = rs.Eof(); });
+        if (fin || !run.active())
+            break;
+        if constexpr (std::is_same_v<std::invoke_result_t<Cuerpo&>, bool>) {
+            if (!cuerpo())
+                break;
+        } else {
+            cuerpo();
+        }
+        run([&] { rs.MoveNext(); });
+    }
+}
+
+// A column of a result list: its title and width in characters.
+struct Columna {
+    const char* titulo;   // UTF-8
+    int letras;
+    Qt::Alignment alineacion = Qt::AlignLeft;
+};
+
+// Empties the list (rows and columns) and gives it these columns.
+inline void PoneColumnas(ListaResultado& lista, std::initializer_list<Columna> columnas)
+{
+    lista.LimpiaFilas();
+    lista.LimpiaColumnas();
+    for (const Columna& col : columnas)
+        lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras, col.alineacion);
 }
 
 } // namespace modos

@@ -11,6 +11,7 @@
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
 #include "stockcard/FechaSql.h"
+#include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
 #include "stockcard/ProcedimientosMotor.h"
 #include "stockcard/TalleColor.h"
@@ -20,16 +21,9 @@ namespace {
 const QString kVistaStock = QStringLiteral("V_MV_STOCK");
 const QString kVistaStockTalleColor = QStringLiteral("VT_V_MV_STOCK_CodigoPadre_TalleColor");
 
-// Recordsets of the steps: forward only, read only, Oracle conversion on.
-void Abre(const QString& sql, ado::Recordset& rs)
-{
-    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-}
-
-QString Texto(const ado::Recordset& rs, const char* campo)
-{
-    return gUtiles().SinNuloTexto(rs(QString::fromLatin1(campo)).Value());
-}
+using modos::Abre;
+using modos::RecorreFilas;
+using modos::Texto;
 
 // A value of a field as the runtime turns a number into text ("" for Null).
 QString Numero(const ado::Recordset& rs, const char* campo)
@@ -317,12 +311,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     run([&] { vacio = Registros.Bof(); });
     if (!run.active() || vacio)
         return;   // no movement: the list keeps its headers
-    run([&] { Registros.MoveFirst(); });
-    while (run.active()) {
-        bool fin = true;
-        run([&] { fin = Registros.Eof(); });
-        if (fin || !run.active())
-            break;
+    RecorreFilas(run, Registros, [&] {
         ListaResultado::Fila* fila = nullptr;
         auto sub = [&](int i, const QString& texto) {
             if (fila)
@@ -415,8 +404,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
             });
         }
         run([&] { filaTerminada(lista1_); });
-        run([&] { Registros.MoveNext(); });
-    }
+    });
     run([&] { gDB().CierraRecordset(Registros); });
 }
 

@@ -11,7 +11,7 @@
 #include "platform/vb/App.h"
 #include "ui/UiSupport.h"
 
-using ui::detail::ignorar;
+using prompt::Ignora;
 
 namespace {
 
@@ -56,16 +56,16 @@ Lbf_CtrlDisplay* Dll_Display::Form()
 void Dll_Display::CartelInicio(const QString& Titulo, int PermiteCancelar)
 {
     Lbf_CtrlDisplay* f = nullptr;
-    ignorar([&] { f = Form(); });
+    Ignora([&] { f = Form(); });
     if (!f)
         return;
-    ignorar([&] {
+    Ignora([&] {
         f->Timer1->setInterval(100);
         f->Timer1->start();
     });
-    ignorar([&] { f->setWindowTitle(Titulo); });
-    ignorar([&] { f->CmdDisplayCancelar->setVisible(PermiteCancelar != 0); });
-    ignorar([&] { f->show(); });
+    Ignora([&] { f->setWindowTitle(Titulo); });
+    Ignora([&] { f->CmdDisplayCancelar->setVisible(PermiteCancelar != 0); });
+    Ignora([&] { f->show(); });
 }
 
 void Dll_Display::CartelMostrar(bool& Cancelado, const std::optional<QVariant>& L1, const std::optional<QVariant>& l2,
@@ -87,11 +87,11 @@ void Dll_Display::CartelCerrar()
     if (!frm_)
         return;
     Lbf_CtrlDisplay* f = frm_;
-    ignorar([&] {
+    Ignora([&] {
         f->Timer1->setInterval(0);
         f->Timer1->stop();
     });
-    ignorar([&] { f->hide(); });
+    Ignora([&] { f->hide(); });
     frm_ = nullptr;
     delete f;
 }

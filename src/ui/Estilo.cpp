@@ -28,7 +28,7 @@ static void sustituyeFuentesWindows()
                                {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
 }
 Q_COREAPP_STARTUP_FUNCTION(sustituyeFuentesWindows)
-using ui::detail::ignorar;
+using prompt::Ignora;
 
 namespace {
 
@@ -76,63 +76,63 @@ void aplicarColores(QWidget* w, const QString& tipo, const Paleta& p, bool aplic
             if (nombre.compare(QLatin1String(fijo), Qt::CaseInsensitive) == 0)
                 return;
         if (ForeColor(w) != vbWhite) {
-            ignorar([&] { SetForeColor(w, p.texto); });
-            ignorar([&] { SetBackStyle(w, 0); });
+            Ignora([&] { SetForeColor(w, p.texto); });
+            Ignora([&] { SetBackStyle(w, 0); });
         } else if (BackStyle(w) == 1) {
-            ignorar([&] { SetForeColor(w, EsColorOscuro(BackColor(w)) ? vbWhite : vbBlack); });
+            Ignora([&] { SetForeColor(w, EsColorOscuro(BackColor(w)) ? vbWhite : vbBlack); });
         } else {
-            ignorar([&] { SetBackColor(w, vbBlack); });
-            ignorar([&] { SetBackStyle(w, 1); });
-            ignorar([&] { SetForeColor(w, vbWhite); });
+            Ignora([&] { SetBackColor(w, vbBlack); });
+            Ignora([&] { SetBackStyle(w, 1); });
+            Ignora([&] { SetForeColor(w, vbWhite); });
         }
     } else if (esTipo(tipo, "Frame")) {
-        ignorar([&] { SetBackColor(w, EstaEnSSTab(w) ? vbButtonFace : p.fondoForm); });
-        ignorar([&] { SetForeColor(w, p.textoMarco); });
+        Ignora([&] { SetBackColor(w, EstaEnSSTab(w) ? vbButtonFace : p.fondoForm); });
+        Ignora([&] { SetForeColor(w, p.textoMarco); });
     } else if (esTipo(tipo, "TextBox")) {
         if (BackColor(w) != vbWhite) {
-            ignorar([&] { SetBackColor(w, p.fondoEntrada); });
-            ignorar([&] { SetForeColor(w, p.texto); });
+            Ignora([&] { SetBackColor(w, p.fondoEntrada); });
+            Ignora([&] { SetForeColor(w, p.texto); });
         }
         if (aplicar) {
-            ignorar([&] { SetBorderStyle(w, 1); });
-            ignorar([&] { SetAppearance(w, 0); });
+            Ignora([&] { SetBorderStyle(w, 1); });
+            Ignora([&] { SetAppearance(w, 0); });
         }
     } else if (esTipo(tipo, "ComboBox")) {
-        ignorar([&] { SetBackColor(w, p.fondoEntrada); });
-        ignorar([&] { SetForeColor(w, p.texto); });
+        Ignora([&] { SetBackColor(w, p.fondoEntrada); });
+        Ignora([&] { SetForeColor(w, p.texto); });
         if (aplicar)
-            ignorar([&] { SetAppearance(w, 0); });
+            Ignora([&] { SetAppearance(w, 0); });
     } else if (esTipo(tipo, "ListBox") || esTipo(tipo, "ListView")) {
-        ignorar([&] { SetBackColor(w, p.fondoEntrada); });
-        ignorar([&] { SetForeColor(w, p.texto); });
+        Ignora([&] { SetBackColor(w, p.fondoEntrada); });
+        Ignora([&] { SetForeColor(w, p.texto); });
     } else if (esTipo(tipo, "CheckBox") || esTipo(tipo, "OptionButton")) {
-        ignorar([&] { SetBackColor(w, EstaEnSSTab(w) ? vbButtonFace : p.fondoForm); });
-        ignorar([&] { SetForeColor(w, p.texto); });
+        Ignora([&] { SetBackColor(w, EstaEnSSTab(w) ? vbButtonFace : p.fondoForm); });
+        Ignora([&] { SetForeColor(w, p.texto); });
     } else if (esTipo(tipo, "CommandButton")) {
         if (aplicar) {
-            ignorar([&] { SetStyle(w, 1); });
-            ignorar([&] { SetAppearance(w, 0); });
+            Ignora([&] { SetStyle(w, 1); });
+            Ignora([&] { SetAppearance(w, 0); });
             OleColor tinte = p.caraBoton;
             switch (TipoBoton(w)) {
             case 1: tinte = MezclaColor(p.caraBoton, kVerdeAceptar, kFactorMezcla); break;
             case 2: tinte = MezclaColor(p.caraBoton, kRojoCancelar, kFactorMezcla); break;
             default: break;
             }
-            ignorar([&] { SetBackColor(w, tinte); });
-            ignorar([&] { SetForeColor(w, EsColorOscuro(tinte) ? vbWhite : vbBlack); });
+            Ignora([&] { SetBackColor(w, tinte); });
+            Ignora([&] { SetForeColor(w, EsColorOscuro(tinte) ? vbWhite : vbBlack); });
         } else {
-            ignorar([&] { SetForeColor(w, p.textoBoton); });
+            Ignora([&] { SetForeColor(w, p.textoBoton); });
         }
     } else if (esTipo(tipo, "SSTab")) {
-        ignorar([&] { SetBackColor(w, vbButtonFace); });
-        ignorar([&] { SetForeColor(w, p.texto); });
+        Ignora([&] { SetBackColor(w, vbButtonFace); });
+        Ignora([&] { SetForeColor(w, p.texto); });
     } else if (esTipo(tipo, "MSFlexGrid")) {
-        ignorar([&] { SetBackColor(w, p.fondoEntrada); });
-        ignorar([&] { SetBackColorFixed(w, p.fondoFijo); });
-        ignorar([&] { SetForeColor(w, p.texto); });
-        ignorar([&] { SetForeColorFixed(w, p.texto); });
-        ignorar([&] { SetGridColor(w, p.lineasGrilla); });
-        ignorar([&] { SetGridColorFixed(w, p.lineasGrillaFija); });
+        Ignora([&] { SetBackColor(w, p.fondoEntrada); });
+        Ignora([&] { SetBackColorFixed(w, p.fondoFijo); });
+        Ignora([&] { SetForeColor(w, p.texto); });
+        Ignora([&] { SetForeColorFixed(w, p.texto); });
+        Ignora([&] { SetGridColor(w, p.lineasGrilla); });
+        Ignora([&] { SetGridColorFixed(w, p.lineasGrillaFija); });
     }
     // Any other kind (hierarchical grids, pictures, user controls ...) keeps its design.
 }
@@ -140,11 +140,11 @@ void aplicarColores(QWidget* w, const QString& tipo, const Paleta& p, bool aplic
 void aplicarBarra(QWidget* w, int barra)
 {
     const QMetaObject* mo = w->metaObject();
-    ignorar([&] {
+    Ignora([&] {
         if (mo->indexOfProperty("Theme") >= 0)
             w->setProperty("Theme", barra);
     });
-    ignorar([&] {
+    Ignora([&] {
         if (mo->indexOfMethod("ApplyColorStyle(int)") >= 0)
             QMetaObject::invokeMethod(w, "ApplyColorStyle", Qt::DirectConnection, Q_ARG(int, barra));
     });
@@ -271,16 +271,16 @@ void AplicarEstilo(QWidget* Formulario, const bool& Aplicar, int Estilo)
     QString fuente = QStringLiteral("Segoe UI");
     QString tamano = QStringLiteral("9");
     QString prefijo;
-    ignorar([&] { prefijo = gSistema().UsuarioWindows().toUpper() + QLatin1Char('_') + nombreBaseActual().toUpper(); });
-    ignorar([&] {
+    Ignora([&] { prefijo = gSistema().UsuarioWindows().toUpper() + QLatin1Char('_') + nombreBaseActual().toUpper(); });
+    Ignora([&] {
         fuente = gIni().LeeIni(kArchivoIni, prefijo + QLatin1String("Font"), QStringLiteral("Font"),
                                QStringLiteral("Segoe UI")).trimmed();
     });
-    ignorar([&] {
+    Ignora([&] {
         tamano = gIni().LeeIni(kArchivoIni, prefijo + QLatin1String("FontSize"), QStringLiteral("FontSize"),
                                QStringLiteral("9")).trimmed();
     });
-    ignorar([&] {
+    Ignora([&] {
         const QString s = gIni().LeeIni(kArchivoIni, prefijo + QLatin1String("Styles"), QStringLiteral("Styles"),
                                         QStringLiteral("4"));
         if (const auto n = ui::detail::aEntero(ui::detail::valorInicial(s)))
@@ -297,10 +297,10 @@ void AplicarEstilo(QWidget* Formulario, const bool& Aplicar, int Estilo)
         p.fondoForm = RGB(38, 40, 42);
 
     // 5. Status text.
-    ignorar([&] { MuestraEstadoInicio(QStringLiteral("Aplicando estilo liviano..."), true); });
+    Ignora([&] { MuestraEstadoInicio(QStringLiteral("Aplicando estilo liviano..."), true); });
 
     // 6. The form.
-    ignorar([&] { SetBackColor(Formulario, p.fondoForm); });
+    Ignora([&] { SetBackColor(Formulario, p.fondoForm); });
 
     const QList<QWidget*> controles = Controls(Formulario);
 
@@ -309,8 +309,8 @@ void AplicarEstilo(QWidget* Formulario, const bool& Aplicar, int Estilo)
         for (QWidget* w : controles) {
             const QString tipo = TypeName(w);
             if (llevaFuente(tipo))
-                ignorar([&] { aplicarFuente(w, fuente, tamano); });
-            ignorar([&] { aplicarColores(w, tipo, p, Aplicar); });
+                Ignora([&] { aplicarFuente(w, fuente, tamano); });
+            Ignora([&] { aplicarColores(w, tipo, p, Aplicar); });
         }
     }
 

@@ -11,7 +11,7 @@
 #include "platform/vb/App.h"
 #include "ui/UiSupport.h"
 
-using ui::detail::ignorar;
+using prompt::Ignora;
 
 namespace {
 
@@ -39,7 +39,7 @@ void AsignaIconoForm(QWidget* Form)
     if (!Form)
         return;
     // 1. The program's icon resource.
-    ignorar([&] {
+    Ignora([&] {
         if (QFile::exists(QStringLiteral(":/ICONZENDRIK"))) {
             const QIcon icon(QStringLiteral(":/ICONZENDRIK"));
             if (!icon.isNull())
@@ -47,7 +47,7 @@ void AsignaIconoForm(QWidget* Form)
         }
     });
     // 2. The icon file of the current folder when the form still has none.
-    ignorar([&] {
+    Ignora([&] {
         if (Form->windowIcon().isNull()) {
             const QPixmap pm(QStringLiteral("zendrik.ico"));
             if (!pm.isNull())
@@ -57,7 +57,7 @@ void AsignaIconoForm(QWidget* Form)
     // 3.-4. The toolbars' flat setting, except on the main window.
     if (!esNombre(Form, "FRMMDI")) {
         for (const char* nombre : {"UtilVek1", "TBarRep1", "Util0011"}) {
-            ignorar([&] {
+            Ignora([&] {
                 QWidget* w = control(Form, QLatin1String(nombre));
                 if (w && (w->metaObject()->indexOfProperty("StyleBar") >= 0 ||
                           w->dynamicPropertyNames().contains("StyleBar")))
@@ -78,17 +78,17 @@ void MuestraEstadoInicio(const QString& text, bool letMessagesThrough)
     for (QWidget* f : forms) {
         const QString nombre = f->objectName().toLower();
         if (nombre == QLatin1String("frmsplash")) {
-            ignorar([&] { f->setWindowTitle(QStringLiteral("KELO GESTION - ") + t); });
-            ignorar([&] {
+            Ignora([&] { f->setWindowTitle(QStringLiteral("KELO GESTION - ") + t); });
+            Ignora([&] {
                 if (QWidget* lbl = control(f, QStringLiteral("lblVersion"))) {
                     ui::SetCaption(lbl, t);
                     lbl->setVisible(true);
                     lbl->repaint();
                 }
             });
-            ignorar([&] { f->repaint(); });
+            Ignora([&] { f->repaint(); });
         } else if (nombre == QLatin1String("frmmdi")) {
-            ignorar([&] {
+            Ignora([&] {
                 if (QWidget* lbl = control(f, QStringLiteral("LblDescBotonera"))) {
                     ui::SetCaption(lbl, t);
                     lbl->repaint();

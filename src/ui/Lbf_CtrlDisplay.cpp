@@ -14,7 +14,7 @@
 #include "ui/Estilo.h"
 #include "ui/UiSupport.h"
 
-using ui::detail::ignorar;
+using prompt::Ignora;
 
 namespace {
 
@@ -98,18 +98,18 @@ Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget* parent) : QWidget(parent, Qt::Tool | Q
 
 void Lbf_CtrlDisplay::Form_Load()
 {
-    ignorar([&] { AplicarEstilo(this, true, -1); });
-    ignorar([&] {
+    Ignora([&] { AplicarEstilo(this, true, -1); });
+    Ignora([&] {
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             const QRect g = s->geometry();
             move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
         }
     });
-    ignorar([&] { CmdDisplayCancelar->setText(QStringLiteral("&Cancelar")); });
-    ignorar([&] { MostrarCuadro(1); });
+    Ignora([&] { CmdDisplayCancelar->setText(QStringLiteral("&Cancelar")); });
+    Ignora([&] { MostrarCuadro(1); });
     // No frame: the window's outer rectangle is its client area. Layered,
     // constant opacity 200 of 255.
-    ignorar([&] { setWindowOpacity(kOpacidad / 255.0); });
+    Ignora([&] { setWindowOpacity(kOpacidad / 255.0); });
 }
 
 void Lbf_CtrlDisplay::MostrarCuadro(int n)
@@ -124,7 +124,7 @@ void Lbf_CtrlDisplay::MostrarCuadro(int n)
 void Lbf_CtrlDisplay::Timer1_Timer()
 {
     contador_ += 1;
-    ignorar([&] { MostrarCuadro(contador_); });
+    Ignora([&] { MostrarCuadro(contador_); });
     if (contador_ == 12)
         contador_ = 0;
 }

@@ -10,18 +10,7 @@
 
 namespace ui::detail {
 
-// Runs one step of a routine that ignores its failures: any failure skips
-// the step; the end of the program is never swallowed.
-template <typename F>
-void ignorar(F&& step)
-{
-    try {
-        step();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
+using prompt::Ignora;
 
 // The leading number of a text as the suite's Val read it; 0 when there is none.
 double valorInicial(const QString& text);

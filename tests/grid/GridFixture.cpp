@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
+#include "support/db/BaseEmbebida.h"
 #include "grid/export/ModExportarExcel.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "startup/config/ModGlobal.h"
@@ -84,15 +85,7 @@ void GridTest::creaDemo()
 
 DB_Dll& GridTest::abre(const QString& servidor, const QString& base)
 {
-    DB_Dll& db = gDB();
-    db.gServidor = servidor;
-    db.gDBName = base;
-    db.gUsuario = base;
-    db.gUserPassWord = base;
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    EXPECT_TRUE(db.gOpenFlag);
-    db.gCnn.clearStatementLog();
-    return db;
+    return testsupport::abreGDB(servidor, base);
 }
 
 QJsonObject leeXlsx(const QString& ruta)

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
+#include "support/db/BaseEmbebida.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
 #include "lookup/Lib_ClsCons3.h"
@@ -58,15 +59,8 @@ void FichaTest::creaGrupo(const QStringList& sql)
 
 DB_Dll& FichaTest::abre()
 {
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = QStringLiteral("KELO");
-    db.gUsuario = QStringLiteral("KELO");
-    db.gUserPassWord = QStringLiteral("KELO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    EXPECT_TRUE(db.gOpenFlag);
+    DB_Dll& db = testsupport::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("KELO"));
     db.gEsAdmin = true;
-    db.gCnn.clearStatementLog();
     return db;
 }
 

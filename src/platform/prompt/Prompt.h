@@ -46,6 +46,19 @@ struct ProgramEnded : std::exception {
     const char* what() const noexcept override { return "program ended"; }
 };
 
+// Runs one statement of a routine that ignores its failures: any failure is
+// passed over; the end of the program is never swallowed.
+template <typename F>
+void Ignora(F&& paso)
+{
+    try {
+        paso();
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
 class Handler {
 public:
     virtual ~Handler() = default;

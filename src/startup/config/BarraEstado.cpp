@@ -34,27 +34,27 @@ void CargaBarraEstado(StatusBarPanels& Barra, const QString& Texto)
     ModGlobal& g = gGlobal();
     DB_Dll& db = gDB();
     int w = 0;
-    ignora([&] { w = static_cast<std::int16_t>(Barra.width()); });
-    ignora([&] { Barra.setTexto(QStringLiteral("MENSAJE"), Texto); });
+    Ignora([&] { w = static_cast<std::int16_t>(Barra.width()); });
+    Ignora([&] { Barra.setTexto(QStringLiteral("MENSAJE"), Texto); });
     bool llena = false;
-    ignora([&] { llena = !Barra.Texto(QStringLiteral("SERVER")).isEmpty(); });
+    Ignora([&] { llena = !Barra.Texto(QStringLiteral("SERVER")).isEmpty(); });
     if (llena)
         return;
 
     static const double partes[] = {0.05, 0.15, 0.15, 0.15, 0.1, 0.1, 0.3};
     for (int i = 0; i < 7; ++i)
-        ignora([&] { Barra.setAncho(i + 1, static_cast<int>(std::lround(w * partes[i]))); });
+        Ignora([&] { Barra.setAncho(i + 1, static_cast<int>(std::lround(w * partes[i]))); });
 
     QString servidor, usuario, caja;
-    ignora([&] {
+    Ignora([&] {
         servidor = QStringLiteral("Srv: ") + db.gServidor;
         Barra.setTexto(QStringLiteral("SERVER"), servidor);
     });
-    ignora([&] {
+    Ignora([&] {
         usuario = QStringLiteral("Uid: ") + (g.gUsuarioLogeado.isEmpty() ? db.gUsuario : g.gUsuarioLogeado);
         Barra.setTexto(QStringLiteral("USUARIO"), usuario);
     });
-    ignora([&] {
+    Ignora([&] {
         const QString base = QStringLiteral("Db: ") + db.gDBName;
         Barra.setTexto(QStringLiteral("BASEDEDATOS"), base);
         Barra.setToolTipText(QStringLiteral("BASEDEDATOS"), base);
@@ -63,28 +63,28 @@ void CargaBarraEstado(StatusBarPanels& Barra, const QString& Texto)
         g.gCaja = QStringLiteral("1");
 
     QString descripcion;
-    ignora([&] { descripcion = descripcionCaja(QStringLiteral("@Admin_V_TA_Cajas"), g.gCaja); });
+    Ignora([&] { descripcion = descripcionCaja(QStringLiteral("@Admin_V_TA_Cajas"), g.gCaja); });
     if (trim(descripcion).isEmpty())
-        ignora([&] {
+        Ignora([&] {
             // The cash box comes from the command line: quoted safely.
             db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO @Admin_V_TA_Cajas (IDCAJAS,DESCRIPCION) VALUES('")
                                   + comillas(formatoCodigo(trim(g.gCaja), 4)) + QStringLiteral("','CAJA ")
                                   + comillas(g.gCaja) + QStringLiteral("')"));
         });
-    ignora([&] {
+    Ignora([&] {
         caja = g.gCaja + QLatin1Char(' ') + descripcionCaja(QStringLiteral("V_TA_Cajas"), g.gCaja);
         Barra.setTexto(QStringLiteral("CAJA"), caja);
     });
-    ignora([&] {
+    Ignora([&] {
         const QVersionNumber v = QVersionNumber::fromString(QCoreApplication::applicationVersion());
         Barra.setTexto(QStringLiteral("VERSION"), QStringLiteral("V.%1.%2.%3")
                                                      .arg(v.majorVersion())
                                                      .arg(v.minorVersion())
                                                      .arg(v.microVersion()));
     });
-    ignora([&] { Barra.setToolTipText(QStringLiteral("SERVER"), servidor); });
-    ignora([&] { Barra.setToolTipText(QStringLiteral("USUARIO"), usuario); });
-    ignora([&] { Barra.setToolTipText(QStringLiteral("CAJA"), caja); });
+    Ignora([&] { Barra.setToolTipText(QStringLiteral("SERVER"), servidor); });
+    Ignora([&] { Barra.setToolTipText(QStringLiteral("USUARIO"), usuario); });
+    Ignora([&] { Barra.setToolTipText(QStringLiteral("CAJA"), caja); });
 }
 
 bool UsuarioOcultaImportes(const QString& Usuario)

@@ -60,7 +60,7 @@ void temaPorDefecto(const QString& clave, QString& resultado)
 // A closed or never opened recordset is left alone.
 void cierraSilencioso(DB_Dll& db, ado::Recordset& rs)
 {
-    ignora([&] {
+    Ignora([&] {
         if (rs.State() != ado::adStateClosed)
             db.CierraRecordset(rs);
     });
@@ -169,7 +169,7 @@ void GrabaDfg(const QString& Clave, const QVariant& Valor, const QString& ValorA
     QString sql;
     ado::Recordset rs;
     bool borrado = false;
-    ignora([&] {
+    Ignora([&] {
         sql = QStringLiteral("SELECT * FROM ") + g.gTablaConfiguracion
             + QStringLiteral(" with(nolock)  WHERE CLAVE = '") + comillas(Clave);
         if (igual(Grupo, kGrupoDatos))
@@ -177,8 +177,8 @@ void GrabaDfg(const QString& Clave, const QVariant& Valor, const QString& ValorA
         else
             sql += QStringLiteral("' AND GRUPO = '") + comillas(Grupo) + QLatin1Char('\'');
     });
-    ignora([&] { db.AbrirRecordset(sql, rs, &db.gCnn, ado::adOpenDynamic, ado::adLockOptimistic, -1, true); });
-    ignora([&] {
+    Ignora([&] { db.AbrirRecordset(sql, rs, &db.gCnn, ado::adOpenDynamic, ado::adLockOptimistic, -1, true); });
+    Ignora([&] {
         if (rs.Bof()) {
             rs.AddNew();
         } else if (Borrar) {
@@ -189,21 +189,21 @@ void GrabaDfg(const QString& Clave, const QVariant& Valor, const QString& ValorA
         }
     });
     if (!borrado) {
-        ignora([&] { rs(QStringLiteral("Grupo")).setValue(Grupo); });
-        ignora([&] { rs(QStringLiteral("Clave")).setValue(trim(Clave).toUpper()); });
-        ignora([&] {
+        Ignora([&] { rs(QStringLiteral("Grupo")).setValue(Grupo); });
+        Ignora([&] { rs(QStringLiteral("Clave")).setValue(trim(Clave).toUpper()); });
+        Ignora([&] {
             const QString v = sinNulo(Valor);
             rs(QStringLiteral("valor")).setValue(Recortar ? trim(v) : v);
         });
-        ignora([&] { rs(QStringLiteral("PoliticaNegocio")).setValue(PoliticaNegocio); });
-        ignora([&] {
+        Ignora([&] { rs(QStringLiteral("PoliticaNegocio")).setValue(PoliticaNegocio); });
+        Ignora([&] {
             if (!ValorAux.isEmpty())
                 rs(QStringLiteral("ValorAux")).setValue(Recortar ? trim(ValorAux) : ValorAux);
         });
     }
-    ignora([&] { rs.Update(); });
-    ignora([&] { db.CierraRecordset(rs); });
-    ignora([&] { CacheCfgQuita(Clave, Grupo); });
+    Ignora([&] { rs.Update(); });
+    Ignora([&] { db.CierraRecordset(rs); });
+    Ignora([&] { CacheCfgQuita(Clave, Grupo); });
 }
 
 // ---- cache ---------------------------------------------------------------------
@@ -335,29 +335,29 @@ void VerificaConexionZK()
     DB_Dll& zk = gDBZK();
     DB_Dll& db = gDB();
     g.gTimeOut = 45;
-    ignora([&] {
+    Ignora([&] {
         if (zk.gOpenFlag)
             zk.gCnn.Close();
     });
-    ignora([&] {
+    Ignora([&] {
         zk.gProveedor = db.pSQLOLEDB();
         zk.gServidor = db.gServidor;
         zk.gDBName = kBaseEstadisticas;
         zk.gUsuario = kBaseEstadisticas;
         zk.gUserPassWord = kBaseEstadisticas;
     });
-    ignora([&] { zk.OpenServerADODB(false, ado::adUseClient, QString(), true, false); });
+    Ignora([&] { zk.OpenServerADODB(false, ado::adUseClient, QString(), true, false); });
     if (!zk.gOpenFlag)
         return;
-    ignora([&] { zk.gCnn.setDefaultDatabase(kBaseEstadisticas); });
-    ignora([&] {
+    Ignora([&] { zk.gCnn.setDefaultDatabase(kBaseEstadisticas); });
+    Ignora([&] {
         // The leading number, rounded half to even into 16 bits; an overflow
         // leaves the time-out as it was.
         const double n = vb::Val(CfgZK(QStringLiteral("TimeOut")));
         g.gTimeOut = vb::CInt(n);
     });
     if (g.gTimeOut == 0)
-        ignora([&] {
+        Ignora([&] {
             GrabaCfgZK(QStringLiteral("TimeOut"), static_cast<int>(g.gTimeOut), QString(), false,
                        QStringLiteral("BaseDeDatos"), true);
         });
@@ -398,28 +398,28 @@ void GrabaCfgZK(const QString& Clave, const QVariant& Valor, const QString& Valo
     DB_Dll& zk = gDBZK();
     QString sql;
     ado::Recordset rs;
-    ignora([&] {
+    Ignora([&] {
         sql = QStringLiteral("SELECT * FROM ") + kTablaPorDefecto + QStringLiteral(" with(nolock)  WHERE CLAVE = '")
             + comillas(Clave) + QLatin1Char('\'');
     });
-    ignora([&] { zk.AbrirRecordset(sql, rs, &zk.gCnn, ado::adOpenDynamic, ado::adLockOptimistic, -1, true); });
-    ignora([&] {
+    Ignora([&] { zk.AbrirRecordset(sql, rs, &zk.gCnn, ado::adOpenDynamic, ado::adLockOptimistic, -1, true); });
+    Ignora([&] {
         if (rs.Bof())
             rs.AddNew();
         else
             rs.MoveFirst();
     });
-    ignora([&] { rs(QStringLiteral("Grupo")).setValue(Grupo); });
-    ignora([&] { rs(QStringLiteral("Clave")).setValue(trim(Clave).toUpper()); });
-    ignora([&] {
+    Ignora([&] { rs(QStringLiteral("Grupo")).setValue(Grupo); });
+    Ignora([&] { rs(QStringLiteral("Clave")).setValue(trim(Clave).toUpper()); });
+    Ignora([&] {
         const QString v = sinNulo(Valor);
         rs(QStringLiteral("valor")).setValue(Recortar ? trim(v) : v);
     });
-    ignora([&] { rs(QStringLiteral("PoliticaNegocio")).setValue(PoliticaNegocio); });
-    ignora([&] {
+    Ignora([&] { rs(QStringLiteral("PoliticaNegocio")).setValue(PoliticaNegocio); });
+    Ignora([&] {
         if (!ValorAux.isEmpty())
             rs(QStringLiteral("ValorAux")).setValue(trim(ValorAux));
     });
-    ignora([&] { rs.Update(); });
-    ignora([&] { zk.CierraRecordset(rs); });
+    Ignora([&] { rs.Update(); });
+    Ignora([&] { zk.CierraRecordset(rs); });
 }

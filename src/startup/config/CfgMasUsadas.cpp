@@ -44,19 +44,19 @@ void CfgMasUsadas(const QString& CarpetaAplicacion)
     // leaves its variable as it was. Cfg reports its own failures.
     ModGlobal& g = gGlobal();
     g.gTablaConfiguracion = QStringLiteral("ta_configuracion");
-    ignora([&] { CfgCachePrecargarConfiguracion(true); });
+    Ignora([&] { CfgCachePrecargarConfiguracion(true); });
 
-    ignora([&] { g.gMostrarStockEnConsultas = igualSi(QStringLiteral("MostrarStockenConsultas")); });
-    ignora([&] { g.gTituloClientes = recortado(QStringLiteral("TituloClientes")); });
-    ignora([&] { g.gTituloProveedores = recortado(QStringLiteral("TituloProveedores")); });
-    ignora([&] { g.gArchivoDocTareas = CarpetaAplicacion + QStringLiteral("ZKDOCTareas.zkd"); });
+    Ignora([&] { g.gMostrarStockEnConsultas = igualSi(QStringLiteral("MostrarStockenConsultas")); });
+    Ignora([&] { g.gTituloClientes = recortado(QStringLiteral("TituloClientes")); });
+    Ignora([&] { g.gTituloProveedores = recortado(QStringLiteral("TituloProveedores")); });
+    Ignora([&] { g.gArchivoDocTareas = CarpetaAplicacion + QStringLiteral("ZKDOCTareas.zkd"); });
 
-    ignora([&] { g.gExigeClaveConsultaLikeArticulos = igualSi(QStringLiteral("EXIGECLAVECONSULTALIKEARTICULOS")); });
-    ignora([&] { g.gUsaConsultaLike = igualSi(QStringLiteral("UsaConsultaLike")); });
-    ignora([&] { g.gCantidadDecimales = leer(QStringLiteral("CantidadDecimales")); });
-    ignora([&] { g.gSSConfidencialidad = igualSi(QStringLiteral("SS_CONFIDENCIALIDAD")); });
+    Ignora([&] { g.gExigeClaveConsultaLikeArticulos = igualSi(QStringLiteral("EXIGECLAVECONSULTALIKEARTICULOS")); });
+    Ignora([&] { g.gUsaConsultaLike = igualSi(QStringLiteral("UsaConsultaLike")); });
+    Ignora([&] { g.gCantidadDecimales = leer(QStringLiteral("CantidadDecimales")); });
+    Ignora([&] { g.gSSConfidencialidad = igualSi(QStringLiteral("SS_CONFIDENCIALIDAD")); });
 
-    ignora([&] {
+    Ignora([&] {
         const QString exe = vb::App::EXEName();
         bool ventas = false;
         for (const QString& p : ProgramasConDecimalesVentas())
@@ -68,10 +68,10 @@ void CfgMasUsadas(const QString& CarpetaAplicacion)
             g.gCantidadDecimales = v;
     });
 
-    ignora([&] { g.gUsaMultilesMonedas = igualSi(QStringLiteral("UsaMultilesMonedas")); });
-    ignora([&] { g.gUsaFacturaProforma = igualSi(QStringLiteral("UsaFacturaProforma")); });
-    ignora([&] { g.gUsaCCosto = igualSi(QStringLiteral("USACCOSTO")); });
-    ignora([&] { g.gUsaStkStockUdkg = igualSi(QStringLiteral("USA_STK_STOCK_UDKG")); });
+    Ignora([&] { g.gUsaMultilesMonedas = igualSi(QStringLiteral("UsaMultilesMonedas")); });
+    Ignora([&] { g.gUsaFacturaProforma = igualSi(QStringLiteral("UsaFacturaProforma")); });
+    Ignora([&] { g.gUsaCCosto = igualSi(QStringLiteral("USACCOSTO")); });
+    Ignora([&] { g.gUsaStkStockUdkg = igualSi(QStringLiteral("USA_STK_STOCK_UDKG")); });
 
     // The signed-in user's row. The name comes from outside: its apostrophes
     // are doubled.
@@ -79,24 +79,24 @@ void CfgMasUsadas(const QString& CarpetaAplicacion)
         DB_Dll& db = gDB();
         ado::Recordset rs;
         bool hayFila = false;
-        ignora([&] {
+        Ignora([&] {
             db.AbrirRecordset(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = '")
                                   + comillas(g.gUsuarioLogeado) + QLatin1Char('\''),
                               rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
         });
-        ignora([&] { hayFila = !rs.Bof(); });
+        Ignora([&] { hayFila = !rs.Bof(); });
         if (hayFila) {
-            ignora([&] { g.gUNegocio = sinNulo(rs(QStringLiteral("UNegocio")).Value()); });
-            ignora([&] {
+            Ignora([&] { g.gUNegocio = sinNulo(rs(QStringLiteral("UNegocio")).Value()); });
+            Ignora([&] {
                 if (g.gUsaFacturaProforma)
                     g.gUsaFacturaProforma = vb::CBool(rs(QStringLiteral("verproforma")).Value());
             });
-            ignora([&] {
+            Ignora([&] {
                 g.gClasePUsa = quitaCaracteres(trim(sinNulo(rs(QStringLiteral("CLASEPUSA")).Value())),
                                                QStringLiteral(","));
             });
         }
-        ignora([&] {
+        Ignora([&] {
             if (rs.State() != ado::adStateClosed)
                 db.CierraRecordset(rs);
         });
@@ -104,63 +104,63 @@ void CfgMasUsadas(const QString& CarpetaAplicacion)
     if (g.gUNegocio.isEmpty())
         g.gUNegocio = QStringLiteral("   1");
 
-    ignora([&] { g.gUnidadMedidaM3 = recortado(QStringLiteral("UNIDADDEMEDIDA_M3")); });
-    ignora([&] { g.gUnidadMedidaBL = recortado(QStringLiteral("UNIDADDEMEDIDA_BL")); });
-    ignora([&] { g.gUnidadMedidaKG = recortado(QStringLiteral("UNIDADDEMEDIDA_KG")); });
-    ignora([&] { g.gPeriodo = entero(QStringLiteral("PERIODO")); });
-    ignora([&] { g.gRazonSocialPorUneg = recortadoIgualSi(QStringLiteral("RazonSocialPorUneg")); });
-    ignora([&] { g.gValidaCodigoBarra = recortadoIgualSi(QStringLiteral("VALIDACODIGOBARRA")); });
+    Ignora([&] { g.gUnidadMedidaM3 = recortado(QStringLiteral("UNIDADDEMEDIDA_M3")); });
+    Ignora([&] { g.gUnidadMedidaBL = recortado(QStringLiteral("UNIDADDEMEDIDA_BL")); });
+    Ignora([&] { g.gUnidadMedidaKG = recortado(QStringLiteral("UNIDADDEMEDIDA_KG")); });
+    Ignora([&] { g.gPeriodo = entero(QStringLiteral("PERIODO")); });
+    Ignora([&] { g.gRazonSocialPorUneg = recortadoIgualSi(QStringLiteral("RazonSocialPorUneg")); });
+    Ignora([&] { g.gValidaCodigoBarra = recortadoIgualSi(QStringLiteral("VALIDACODIGOBARRA")); });
     g.gCfgMasUsadasOk = true;
 
     // Colours of the focused field.
-    ignora([&] { g.gCFondo = color(QStringLiteral("CFondo")); });
-    ignora([&] { g.gCLetra = color(QStringLiteral("CLetra")); });
+    Ignora([&] { g.gCFondo = color(QStringLiteral("CFondo")); });
+    Ignora([&] { g.gCLetra = color(QStringLiteral("CLetra")); });
     if (g.gCFondo == g.gCLetra) {
-        ignora([&] { GrabaDfg(QStringLiteral("CFondo"), RGB(230, 243, 255), QString(), false, kGrupoDatos, true, false); });
+        Ignora([&] { GrabaDfg(QStringLiteral("CFondo"), RGB(230, 243, 255), QString(), false, kGrupoDatos, true, false); });
         g.gCFondo = RGB(230, 243, 255);
-        ignora([&] { GrabaDfg(QStringLiteral("CLetra"), 0, QString(), false, kGrupoDatos, true, false); });
+        Ignora([&] { GrabaDfg(QStringLiteral("CLetra"), 0, QString(), false, kGrupoDatos, true, false); });
     }
     if (g.gCFondo == RGB(0, 255, 255))
         g.gCFondo = RGB(230, 243, 255);
     if (g.gCFondo == 0)
         g.gCFondo = RGB(255, 252, 229);
 
-    ignora([&] { g.gModuloOrdenDeTrabajo = noEsNo(QStringLiteral("ModuloOrdenDeTrabajo")); });
-    ignora([&] { g.gVModificaCPrecio = puestoNoNo(QStringLiteral("V_ModificaCPrecio")); });
-    ignora([&] { g.gCModificaCPrecio = puestoNoNo(QStringLiteral("C_ModificaCPrecio")); });
-    ignora([&] { g.gMaderera = puestoNoNo(QStringLiteral("MADERERA")); });
-    ignora([&] { g.gMadTiras = recortado(QStringLiteral("MAD_TIRAS")); });
-    ignora([&] { g.gMadP2 = recortado(QStringLiteral("MAD_P2")); });
-    ignora([&] { g.gMadML = recortado(QStringLiteral("MAD_ML")); });
-    ignora([&] { g.gMadM2 = recortado(QStringLiteral("MAD_M2")); });
-    ignora([&] { g.gMadHojas = recortado(QStringLiteral("MAD_HOJAS")); });
-    ignora([&] { g.gMadMLP2 = recortado(QStringLiteral("MAD_ML_P2")); });
-    ignora([&] { g.gMadM2P2 = recortado(QStringLiteral("MAD_M2_P2")); });
-    ignora([&] { g.gMadMLM2 = recortado(QStringLiteral("MAD_ML_M2")); });
-    ignora([&] { g.gCuentaCtroDist = recortado(QStringLiteral("CuentaCtroDist")); });
-    ignora([&] { g.gMaxDto = textoAMoneda(recortado(QStringLiteral("MaxDto"))); });
-    ignora([&] { g.gMaxDtoProforma = textoAMoneda(recortado(QStringLiteral("MaxDtoProforma"))); });
-    ignora([&] { g.gPideClaveStockNeg = puestoNoNo(QStringLiteral("PideClave_StockNeg")); });
-    ignora([&] { g.gPideClaveMarkUpBase = puestoNoNo(QStringLiteral("PideClave_MarkUpBase")); });
-    ignora([&] { g.gPideClaveLimiteCredito = puestoNoNo(QStringLiteral("PideClave_LimiteCredito")); });
-    ignora([&] { g.gSSBloqueoActivo = igualSi(QStringLiteral("SS_BloqueoActivo")); });
-    ignora([&] { g.gUtilizarFechaDia = igualSi(QStringLiteral("UTILIZARFECHADIA")); });
-    ignora([&] { g.gAsignacionAutomaticaDeLoteING = igualSi(QStringLiteral("AsignacionAutomaticaDeLoteING")); });
-    ignora([&] { g.gAsignacionAutomaticaDeLoteINGOP = igualSi(QStringLiteral("AsignacionAutomaticaDeLoteINGOP")); });
+    Ignora([&] { g.gModuloOrdenDeTrabajo = noEsNo(QStringLiteral("ModuloOrdenDeTrabajo")); });
+    Ignora([&] { g.gVModificaCPrecio = puestoNoNo(QStringLiteral("V_ModificaCPrecio")); });
+    Ignora([&] { g.gCModificaCPrecio = puestoNoNo(QStringLiteral("C_ModificaCPrecio")); });
+    Ignora([&] { g.gMaderera = puestoNoNo(QStringLiteral("MADERERA")); });
+    Ignora([&] { g.gMadTiras = recortado(QStringLiteral("MAD_TIRAS")); });
+    Ignora([&] { g.gMadP2 = recortado(QStringLiteral("MAD_P2")); });
+    Ignora([&] { g.gMadML = recortado(QStringLiteral("MAD_ML")); });
+    Ignora([&] { g.gMadM2 = recortado(QStringLiteral("MAD_M2")); });
+    Ignora([&] { g.gMadHojas = recortado(QStringLiteral("MAD_HOJAS")); });
+    Ignora([&] { g.gMadMLP2 = recortado(QStringLiteral("MAD_ML_P2")); });
+    Ignora([&] { g.gMadM2P2 = recortado(QStringLiteral("MAD_M2_P2")); });
+    Ignora([&] { g.gMadMLM2 = recortado(QStringLiteral("MAD_ML_M2")); });
+    Ignora([&] { g.gCuentaCtroDist = recortado(QStringLiteral("CuentaCtroDist")); });
+    Ignora([&] { g.gMaxDto = textoAMoneda(recortado(QStringLiteral("MaxDto"))); });
+    Ignora([&] { g.gMaxDtoProforma = textoAMoneda(recortado(QStringLiteral("MaxDtoProforma"))); });
+    Ignora([&] { g.gPideClaveStockNeg = puestoNoNo(QStringLiteral("PideClave_StockNeg")); });
+    Ignora([&] { g.gPideClaveMarkUpBase = puestoNoNo(QStringLiteral("PideClave_MarkUpBase")); });
+    Ignora([&] { g.gPideClaveLimiteCredito = puestoNoNo(QStringLiteral("PideClave_LimiteCredito")); });
+    Ignora([&] { g.gSSBloqueoActivo = igualSi(QStringLiteral("SS_BloqueoActivo")); });
+    Ignora([&] { g.gUtilizarFechaDia = igualSi(QStringLiteral("UTILIZARFECHADIA")); });
+    Ignora([&] { g.gAsignacionAutomaticaDeLoteING = igualSi(QStringLiteral("AsignacionAutomaticaDeLoteING")); });
+    Ignora([&] { g.gAsignacionAutomaticaDeLoteINGOP = igualSi(QStringLiteral("AsignacionAutomaticaDeLoteINGOP")); });
 
     // Company VAT condition, then the business unit's.
-    ignora([&] { g.gCondIvaEmpresa = entero(QStringLiteral("CONDIVAEMPRESA")); });
+    Ignora([&] { g.gCondIvaEmpresa = entero(QStringLiteral("CONDIVAEMPRESA")); });
     if (g.gCondIvaEmpresa == 0)
-        ignora([&] { g.gCondIvaEmpresa = entero(QStringLiteral("CONDIVA")); });
-    ignora([&] {
+        Ignora([&] { g.gCondIvaEmpresa = entero(QStringLiteral("CONDIVA")); });
+    Ignora([&] {
         QString razon, cuit, inicio, ingresos, condicion, pdv, domicilio;
         DatosUnidadNegocio(g.gUNegocio, razon, cuit, inicio, ingresos, condicion, pdv, domicilio);
     });
-    ignora([&] { g.gCondIvaEmpresa = vb::CInt(g.gCondIvaUnidadNegocio); });
+    Ignora([&] { g.gCondIvaEmpresa = vb::CInt(g.gCondIvaUnidadNegocio); });
     if (g.gCondIvaEmpresa == 0)
         g.gCondIvaEmpresa = 1;
 
-    ignora([&] {
+    Ignora([&] {
         g.gTopDefault = leer(QStringLiteral("Top_Default"));
         if (trim(g.gTopDefault).isEmpty())
             g.gTopDefault = QStringLiteral("1000");

@@ -91,21 +91,21 @@ QDateTime FechaServidor()
     ado::Recordset rs;
     QDateTime resultado;
     bool hayFila = false;
-    ignora([&] {
+    Ignora([&] {
         db.AbrirRecordset(QStringLiteral("select  getDate() as fecha"), rs, nullptr, ado::adOpenForwardOnly,
                           ado::adLockReadOnly, -1, true);
     });
-    ignora([&] { hayFila = !rs.Bof(); });
+    Ignora([&] { hayFila = !rs.Bof(); });
     if (hayFila) {
         // Whole seconds; the value is read as a date, not re-parsed through
         // the workstation's date order.
-        ignora([&] {
+        Ignora([&] {
             const QDateTime f = vb::CDate(rs(QStringLiteral("Fecha")).Value());
             resultado = QDateTime(f.date(), QTime(f.time().hour(), f.time().minute(), f.time().second()));
         });
     }
     if (!resultado.isValid()) {
-        ignora([&] {
+        Ignora([&] {
             if (gGlobal().gUtilizarFechaDia) {
                 const QString f = Cfg(QStringLiteral("FECHAOPERHASTA"));
                 if (vb::IsDate(f))
@@ -117,7 +117,7 @@ QDateTime FechaServidor()
         const QDateTime ahora = QDateTime::currentDateTime();
         resultado = QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute(), ahora.time().second()));
     }
-    ignora([&] {
+    Ignora([&] {
         if (rs.State() != ado::adStateClosed)
             db.CierraRecordset(rs);
     });

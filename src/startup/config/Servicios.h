@@ -38,17 +38,6 @@ QString comillas(const QString& s);
 // Text comparison ignoring case.
 bool igual(const QString& a, const QString& b);
 
-// Runs a statement of a routine that ignores its failures: the failure is
-// skipped, the end of the program is never swallowed.
-template <typename F>
-void ignora(F&& paso)
-{
-    try {
-        paso();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
+using prompt::Ignora;
 
 } // namespace config::detail

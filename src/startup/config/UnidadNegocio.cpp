@@ -76,45 +76,45 @@ vb::Currency Cotizacion(QString& Moneda, QString& Fecha)
     ado::Recordset rs;
     const QString fecha = comillas(Fecha);
     bool hayFila = false;
-    ignora([&] {
+    Ignora([&] {
         db.AbrirRecordset(QStringLiteral("select * from ta_Cotizacion  with(nolock)  where fecha_hora = '") + fecha
                               + QLatin1Char('\''),
                           rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
     });
-    ignora([&] { hayFila = !rs.Bof(); });
+    Ignora([&] { hayFila = !rs.Bof(); });
     if (hayFila) {
-        ignora([&] { rs.MoveFirst(); });
+        Ignora([&] { rs.MoveFirst(); });
         static const char* const columnas[] = {"Moneda2", "moneda3", "moneda4", "moneda5"};
         bool otra = true;
         for (int i = 0; i < 4; ++i)
             if (Moneda == QString::number(i + 2)) {
                 otra = false;
-                ignora([&] { resultado = vb::CCur(rs(QString::fromLatin1(columnas[i])).Value()); });
+                Ignora([&] { resultado = vb::CCur(rs(QString::fromLatin1(columnas[i])).Value()); });
             }
         if (otra)
             resultado = vb::Currency(1);
     } else {
         hayFila = false;
-        ignora([&] {
+        Ignora([&] {
             db.AbrirRecordset(QStringLiteral("select top 1 * from ta_Cotizacion  with(nolock)  where fecha_hora < '")
                                   + fecha + QStringLiteral("' order by fecha_hora desc"),
                               rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
         });
-        ignora([&] { hayFila = !rs.Bof(); });
+        Ignora([&] { hayFila = !rs.Bof(); });
         if (!hayFila) {
             resultado = vb::Currency(1);
         } else {
-            ignora([&] { rs.MoveFirst(); });
+            Ignora([&] { rs.MoveFirst(); });
             static const char* const columnas[] = {"Moneda1", "Moneda2", "moneda3", "moneda4", "moneda5"};
-            ignora([&] {
+            Ignora([&] {
                 const double n = vb::CDbl(Moneda);
                 for (int i = 0; i < 5; ++i)
                     if (n == i + 1)
-                        ignora([&] { resultado = vb::CCur(rs(QString::fromLatin1(columnas[i])).Value()); });
+                        Ignora([&] { resultado = vb::CCur(rs(QString::fromLatin1(columnas[i])).Value()); });
             });
         }
     }
-    ignora([&] {
+    Ignora([&] {
         if (rs.State() != ado::adStateClosed)
             db.CierraRecordset(rs);
     });

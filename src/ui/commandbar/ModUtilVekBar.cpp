@@ -10,7 +10,7 @@
 #include "ui/UiContext.h"
 #include "ui/UiSupport.h"
 
-using ui::detail::ignorar;
+using prompt::Ignora;
 
 namespace ModUtilVekBar {
 
@@ -236,33 +236,33 @@ int GetBarStyle(const QString& user, const QString& database)
     QString seccion;
     QString valor;
     int resultado = 0;
-    ignorar([&] {
+    Ignora([&] {
         u = mayusculas(user.trimmed());
         if (u.isEmpty())
             u = mayusculas(CurrentUserName());
     });
-    ignorar([&] {
+    Ignora([&] {
         d = mayusculas(database.trimmed());
         if (d.isEmpty())
             d = mayusculas(CurrentDbName());
     });
-    ignorar([&] { seccion = StyleSectionFor(kArchivo, u, d); });
-    ignorar([&] {
+    Ignora([&] { seccion = StyleSectionFor(kArchivo, u, d); });
+    Ignora([&] {
         if (!seccion.isEmpty())
             valor = ReadIni(kArchivo, seccion, QStringLiteral("Styles"), QString()).trimmed();
     });
     if (valor.isEmpty()) {
-        ignorar([&] {
+        Ignora([&] {
             const QString w = mayusculas(gSistemaBarra().UsuarioWindows());
             valor = gIniBarra().LeeIni(kArchivo, w + QLatin1String("Styles"), QStringLiteral("Styles"),
                                        QStringLiteral("0"));
         });
     }
     if (valor.isEmpty())
-        ignorar([&] { valor = ReadIni(kArchivo, QLatin1String("UtilVekBar_") + d, QStringLiteral("Estilo"), QString()).trimmed(); });
+        Ignora([&] { valor = ReadIni(kArchivo, QLatin1String("UtilVekBar_") + d, QStringLiteral("Estilo"), QString()).trimmed(); });
     if (valor.isEmpty())
         valor = QStringLiteral("4");
-    ignorar([&] {
+    Ignora([&] {
         if (const std::optional<int> n = numeroInicial(valor))
             resultado = MapStyleNumber(*n);
     });

@@ -302,6 +302,25 @@ RowSet OdbcEngine::readRows(Stmt& st, const QString& statement)
                     failOn(SQL_HANDLE_STMT, st.h, statement);
                 return indicator != SQL_NULL_DATA;
             };
+            // Long values come in pieces: each piece but the last fills the
+            // buffer (room units of unit bytes; a text's buffer also keeps its
+            // terminating zero). False for Null.
+            auto getPieces = [&](SQLSMALLINT cType, void* buf, SQLLEN size, qsizetype unit, qsizetype room,
+                                 auto&& append) {
+                for (;;) {
+                    const SQLRETURN r = SQLGetData(st.h, i, cType, buf, size, &indicator);
+                    if (r == SQL_NO_DATA)
+                        return true;
+                    if (!SQL_SUCCEEDED(r))
+                        failOn(SQL_HANDLE_STMT, st.h, statement);
+                    if (indicator == SQL_NULL_DATA)
+                        return false;
+                    const bool partial = indicator == SQL_NO_TOTAL || indicator / unit > room;
+                    append(partial ? room : qsizetype(indicator / unit));
+                    if (!partial)
+                        return true;
+                }
+            };
             switch (kinds[i - 1]) {
             case Kind::Int: {
                 SQLINTEGER v = 0;
@@ -346,50 +365,18 @@ RowSet OdbcEngine::readRows(Stmt& st, const QString& statement)
                 break;
             }
             case Kind::Text: {
-                // Long texts come in pieces; each piece but the last fills the buffer.
                 SQLWCHAR buf[2048];
                 QString text;
-                bool isNull = false;
-                for (;;) {
-                    const SQLRETURN r = SQLGetData(st.h, i, SQL_C_WCHAR, buf, sizeof(buf), &indicator);
-                    if (r == SQL_NO_DATA)
-                        break;
-                    if (!SQL_SUCCEEDED(r))
-                        failOn(SQL_HANDLE_STMT, st.h, statement);
-                    if (indicator == SQL_NULL_DATA) {
-                        isNull = true;
-                        break;
-                    }
-                    const qsizetype room = qsizetype(std::size(buf)) - 1;
-                    const bool partial = indicator == SQL_NO_TOTAL || indicator / qsizetype(sizeof(SQLWCHAR)) > room;
-                    text.append(fromWide(buf, partial ? room : indicator / qsizetype(sizeof(SQLWCHAR))));
-                    if (!partial)
-                        break;
-                }
-                if (!isNull)
+                if (getPieces(SQL_C_WCHAR, buf, sizeof(buf), sizeof(SQLWCHAR), qsizetype(std::size(buf)) - 1,
+                              [&](qsizetype chars) { text.append(fromWide(buf, chars)); }))
                     value = text;
                 break;
             }
             case Kind::Binary: {
                 char buf[8192];
                 QByteArray bytes;
-                bool isNull = false;
-                for (;;) {
-                    const SQLRETURN r = SQLGetData(st.h, i, SQL_C_BINARY, buf, sizeof(buf), &indicator);
-                    if (r == SQL_NO_DATA)
-                        break;
-                    if (!SQL_SUCCEEDED(r))
-                        failOn(SQL_HANDLE_STMT, st.h, statement);
-                    if (indicator == SQL_NULL_DATA) {
-                        isNull = true;
-                        break;
-                    }
-                    const bool partial = indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof(buf));
-                    bytes.append(buf, partial ? qsizetype(sizeof(buf)) : qsizetype(indicator));
-                    if (!partial)
-                        break;
-                }
-                if (!isNull)
+                if (getPieces(SQL_C_BINARY, buf, sizeof(buf), 1, qsizetype(sizeof(buf)),
+                              [&](qsizetype n) { bytes.append(buf, n); }))
                     value = bytes;
                 break;
             }

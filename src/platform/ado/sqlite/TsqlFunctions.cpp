@@ -502,20 +502,37 @@ void badPart(sqlite3_context* ctx, sqlite3_value* v)
     conversionError(ctx, QStringLiteral("'%1' is not a recognized datepart option.").arg(textArg(v)));
 }
 
-void dateaddFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+void badDate(sqlite3_context* ctx)
 {
-    const Part part = partOf(argv[0]);
+    conversionError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+}
+
+// The part named by the first argument; false once the result is given: an
+// error for an unknown part, Null when one of the arguments 1..last is Null.
+bool partAndArgs(sqlite3_context* ctx, sqlite3_value** argv, int last, Part& part)
+{
+    part = partOf(argv[0]);
     if (part == Part::Invalid) {
         badPart(ctx, argv[0]);
-        return;
+        return false;
     }
-    if (isNull(argv[1]) || isNull(argv[2])) {
-        sqlite3_result_null(ctx);
-        return;
+    for (int k = 1; k <= last; ++k) {
+        if (isNull(argv[k])) {
+            sqlite3_result_null(ctx);
+            return false;
+        }
     }
+    return true;
+}
+
+void dateaddFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Part part = Part::Invalid;
+    if (!partAndArgs(ctx, argv, 2, part))
+        return;
     const QDateTime d = dateArg(argv[2]);
     if (!d.isValid()) {
-        conversionError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        badDate(ctx);
         return;
     }
     const qint64 n = sqlite3_value_int64(argv[1]);
@@ -545,19 +562,13 @@ qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b
 // DATEDIFF counts the boundaries of the part crossed between the two dates.
 void datediffFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const Part part = partOf(argv[0]);
-    if (part == Part::Invalid) {
-        badPart(ctx, argv[0]);
+    Part part = Part::Invalid;
+    if (!partAndArgs(ctx, argv, 2, part))
         return;
-    }
-    if (isNull(argv[1]) || isNull(argv[2])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     const QDateTime a = dateArg(argv[1]);
     const QDateTime b = dateArg(argv[2]);
     if (!a.isValid() || !b.isValid()) {
-        conversionError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        badDate(ctx);
         return;
     }
     const qint64 da = dayNumber(a.date());
@@ -614,18 +625,12 @@ int datePart(Part part, const QDateTime& d)
 
 void datepartFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const Part part = partOf(argv[0]);
-    if (part == Part::Invalid) {
-        badPart(ctx, argv[0]);
+    Part part = Part::Invalid;
+    if (!partAndArgs(ctx, argv, 1, part))
         return;
-    }
-    if (isNull(argv[1])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     const QDateTime d = dateArg(argv[1]);
     if (!d.isValid()) {
-        conversionError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        badDate(ctx);
         return;
     }
     sqlite3_result_int(ctx, datePart(part, d));
@@ -764,7 +769,7 @@ void convertFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (oneOf(b, {"DATETIME", "SMALLDATETIME", "DATE", "DATETIME2", "TIME"})) {
         QDateTime d = isNumeric(v) ? dateArg(v) : dates::parseAny(textArg(v), style);
         if (!d.isValid()) {
-            conversionError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            badDate(ctx);
             return;
         }
         if (b == QLatin1String("DATE"))

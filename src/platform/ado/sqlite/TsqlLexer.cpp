@@ -52,28 +52,30 @@ QString Node::stringValue() const
     return inner;
 }
 
-void syntaxError(const QString& near)
+namespace {
+// The server's answer to a statement it cannot parse (error 102).
+[[noreturn]] void parseError(const QString& description)
 {
     vb::ErrInfo info;
     info.Number = vb::hresult(0x80040E14);
-    info.Description = QStringLiteral("Incorrect syntax near '%1'.").arg(near);
+    info.Description = description;
     info.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
     info.SQLState = QStringLiteral("42000");
     info.NativeError = 102;
     throw vb::VbError(info);
+}
+} // namespace
+
+void syntaxError(const QString& near)
+{
+    parseError(QStringLiteral("Incorrect syntax near '%1'.").arg(near));
 }
 
 namespace {
 
 [[noreturn]] void unclosed(const QString& what, const QString& text, qsizetype from)
 {
-    vb::ErrInfo info;
-    info.Number = vb::hresult(0x80040E14);
-    info.Description = what.arg(excerpt(text, from));
-    info.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
-    info.SQLState = QStringLiteral("42000");
-    info.NativeError = 102;
-    throw vb::VbError(info);
+    parseError(what.arg(excerpt(text, from)));
 }
 
 Seq tokenize(const QString& s)
@@ -82,6 +84,22 @@ Seq tokenize(const QString& s)
     const qsizetype n = s.size();
     qsizetype i = 0;
     auto push = [&](Kind k, qsizetype from, qsizetype to) { out.push_back(Node::make(k, s.mid(from, to - from))); };
+    // Moves past a quoted text up to its closing mark (a doubled mark stands
+    // for itself); false when the text ends first.
+    auto skipQuoted = [&](QChar close) {
+        while (i < n) {
+            if (s[i] == close) {
+                if (i + 1 < n && s[i + 1] == close) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return true;
+            }
+            ++i;
+        }
+        return false;
+    };
     while (i < n) {
         const QChar c = s[i];
         const QChar c1 = i + 1 < n ? s[i + 1] : QChar();
@@ -113,40 +131,14 @@ Seq tokenize(const QString& s)
             push(Kind::Comment, start, i);
         } else if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && c1 == QLatin1Char('\''))) {
             i += c == QLatin1Char('\'') ? 1 : 2;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                ++i;
-            }
-            if (!closed)
+            if (!skipQuoted(QLatin1Char('\'')))
                 unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s,
                          start + (c == QLatin1Char('\'') ? 1 : 2));
             push(Kind::String, start, i);
         } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
             ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == close) {
-                    if (i + 1 < n && s[i + 1] == close) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                ++i;
-            }
-            if (!closed)
+            if (!skipQuoted(close))
                 unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s, start + 1);
             push(Kind::Quoted, start, i);
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(c1))) {
