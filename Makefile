@@ -34,7 +34,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 2>&1 | tail -n 40; exit $${PIPESTATUS[0]}
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 # The program's folder for `make run`: INI files, CONSULTAS.ZKD and ZKERR.LOG
 # go there, the demo databases under its data/ (KELO_APPDIR, KELO_DATADIR).
