@@ -10,47 +10,12 @@
 #include "db/sqlite/DbSchema.h"
 #include "platform/vb/VbError.h"
 #include "support/TestSupport.h"
+#include "db/TestDb.h"
 
 
 using dbschema::Kind;
 
 namespace {
-
-class Db {
-public:
-    explicit Db(const QString& path, bool create = true) : db_(dbschema::openDatabase(path, create)) {}
-    ~Db() { sqlite3_close(db_); }
-    sqlite3* get() const { return db_; }
-    void exec(const QString& sql) { dbschema::exec(db_, sql); }
-    // First column of the first row as text; "<null>" for Null, "<none>" without rows.
-    QString value(const QString& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), -1, &st, nullptr) != SQLITE_OK)
-            return QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
-        QString out = QStringLiteral("<none>");
-        if (sqlite3_step(st) == SQLITE_ROW)
-            out = sqlite3_column_type(st, 0) == SQLITE_NULL ? QStringLiteral("<null>")
-                                                           : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-    QStringList names(const QString& type)
-    {
-        QStringList out;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray q = QStringLiteral("SELECT name FROM sqlite_master WHERE type = '%1' ORDER BY name").arg(type).toUtf8();
-        sqlite3_prepare_v2(db_, q.constData(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toUpper();
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3* db_;
-};
 
 // Rows (article, warehouse) where the stock view and the movements disagree,
 // in either direction.
@@ -129,13 +94,13 @@ TEST(DbSchema, MigrateBuildsAnEmptyDatabaseAndRefusesAForeignOne)
 {
     testsupport::ScratchDir dir;
     {
-        Db db(dir.file("empty.db"));
+        Db db(dir.file("empty.db"), true);
         EXPECT_EQ(dbschema::migrate(db.get(), Kind::Statistics), 0);
         EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Statistics), dbschema::kSchemaVersion);
         EXPECT_EQ(db.value("SELECT count(*) FROM TA_CONFIGURACION"), "0");
     }
     {
-        Db db(dir.file("foreign.db"));
+        Db db(dir.file("foreign.db"), true);
         db.exec("CREATE TABLE OTRA (X INT)");
         EXPECT_THROW(dbschema::migrate(db.get(), Kind::Main), vb::VbError);
         EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'MV_STOCK'"), "0");
@@ -145,7 +110,7 @@ TEST(DbSchema, MigrateBuildsAnEmptyDatabaseAndRefusesAForeignOne)
 TEST(DbSchema, AFailingScriptLeavesTheDatabaseEmpty)
 {
     testsupport::ScratchDir dir;
-    Db db(dir.file("x.db"));
+    Db db(dir.file("x.db"), true);
     db.exec("CREATE TABLE TA_USUARIOS (X INT)");   // the script's CREATE TABLE then fails
     EXPECT_THROW(dbschema::applySchema(db.get(), Kind::Main), vb::VbError);
     EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name IN ('TA_CONFIGURACION', 'SCHEMA_VERSION')"), "0");

@@ -14,32 +14,10 @@
 #include "platform/ado/Ado.h"
 #include "platform/vb/VbError.h"
 #include "support/TestSupport.h"
+#include "db/TestDb.h"
 
 
 namespace {
-
-class Db {
-public:
-    explicit Db(const QString& path) : db_(dbschema::openDatabase(path, false)) {}
-    ~Db() { sqlite3_close(db_); }
-    QString value(const QString& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), -1, &st, nullptr) != SQLITE_OK)
-            return QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
-        QString out = QStringLiteral("<none>");
-        if (sqlite3_step(st) == SQLITE_ROW)
-            out = sqlite3_column_type(st, 0) == SQLITE_NULL ? QStringLiteral("<null>")
-                                                           : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-    long long number(const QString& sql) { return value(sql).toLongLong(); }
-
-private:
-    sqlite3* db_;
-};
 
 const QDate kUntil(2025, 6, 30);
 
