@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 #include "platform/ado/sqlite/TsqlDialect.h"
 #include "platform/vb/VbError.h"
@@ -14,6 +15,7 @@ namespace detail {
 std::string script_main();
 std::string script_statistics();
 std::string script_group();
+std::vector<std::string> extension_scripts();
 } // namespace detail
 
 namespace {
@@ -32,10 +34,20 @@ constexpr long kFailure = vb::hresult(0x80004005);
 
 // Steps that bring a database of version v - 1 to version v, indexed by v.
 // Version 1 is the first schema: there is no step to reach it.
+QString extensions()
+{
+    QString all;
+    for (const std::string& s : detail::extension_scripts())
+        all += QString::fromStdString(s) + QLatin1Char('\n');
+    return all;
+}
+
+// Version 2 added the extensions of the company schema (ext_*.sql), written
+// to apply on top of version 1.
 QString migrationStep(Kind kind, int toVersion)
 {
-    Q_UNUSED(kind);
-    Q_UNUSED(toVersion);
+    if (toVersion == 2 && kind != Kind::Statistics)
+        return extensions();
     return QString();
 }
 
@@ -115,10 +127,10 @@ QString kindName(Kind kind)
 QString script(Kind kind)
 {
     switch (kind) {
-    case Kind::Main: return QString::fromStdString(detail::script_main());
+    case Kind::Main: return QString::fromStdString(detail::script_main()) + QLatin1Char('\n') + extensions();
     case Kind::Statistics: return QString::fromStdString(detail::script_statistics());
     case Kind::Group:
-        return QString::fromStdString(detail::script_main()) + QLatin1Char('\n')
+        return QString::fromStdString(detail::script_main()) + QLatin1Char('\n') + extensions()
                + QString::fromStdString(detail::script_group());
     }
     return QString();

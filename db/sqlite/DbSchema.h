@@ -18,7 +18,7 @@ enum class Kind {
 
 // Version written by this build into SCHEMA_VERSION; raise it with every
 // change of a script and add the step that brings an older database up to it.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Name of the statistics database the start-up opens beside the main one.
 inline constexpr const char* kStatisticsDbName = "ZK_PLOMVARUNEBO";
@@ -26,8 +26,8 @@ inline constexpr const char* kStatisticsDbName = "ZK_PLOMVARUNEBO";
 // "main", "statistics", "group": the KIND of the version row.
 QString kindName(Kind kind);
 
-// The DDL applied for a kind, as one text (the group kind: the main script
-// followed by the group script).
+// The DDL applied for a kind, as one text: the main kind is main.sql and the
+// extensions ext_*.sql; the group kind the same followed by group.sql.
 QString script(Kind kind);
 
 // Applies the kind's script to an empty database and records the version.

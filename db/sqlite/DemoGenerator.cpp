@@ -291,6 +291,8 @@ public:
     void writeMain(sqlite3* db, DemoSummary& summary);
     void writeStatistics(sqlite3* db);
     void writeGroup(sqlite3* db, DemoSummary& summary);
+    QDate firstDay() const { return from_; }
+    QDate lastDay() const { return until_; }
 
 private:
     // master data
@@ -1137,12 +1139,16 @@ DemoSummary generateDemo(const DemoOptions& options)
 
     Generator gen(options, size);
     gen.buildMaster();
+    DemoContext ctx{options, summary, gen.firstDay(), gen.lastDay(), {}};
     try {
         {
             Database main(summary.mainPath, Kind::Main);
             fastLoad(main.get());
             const Suspended suspended = suspendForLoad(main.get());
             gen.writeMain(main.get(), summary);
+            demo::writeVouchers(main.get(), ctx);
+            demo::writeReceipts(main.get(), ctx);
+            demo::writeReports(main.get(), ctx);
             finishLoad(main.get(), suspended);
         }
         {
@@ -1155,9 +1161,12 @@ DemoSummary generateDemo(const DemoOptions& options)
             gen.writeGroup(group.get(), summary);
             finishLoad(group.get(), Suspended{});
         }
+        demo::writeReplication(ctx);
     } catch (...) {
         // Leave no half-built demo behind.
         for (const QString& p : paths)
+            QFile::remove(p);
+        for (const QString& p : ctx.createdFiles)
             QFile::remove(p);
         throw;
     }

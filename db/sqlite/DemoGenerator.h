@@ -8,7 +8,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+struct sqlite3;
 
 namespace dbschema {
 
@@ -44,6 +47,29 @@ inline constexpr const char* kGroupServer = "(sqlite)\\grupo";   // sub-folder g
 inline constexpr const char* kGroupDbName = "GRUPO";
 inline constexpr const char* kDemoUser = "ANA";
 inline constexpr const char* kDemoPassword = "ana";
+
+// What the subsystems' demo content sees. Each writer reads what the
+// generator already wrote (articles, movements, vouchers) and adds its own
+// rows; files it creates go into createdFiles so a failure removes them.
+struct DemoContext {
+    const DemoOptions& options;
+    DemoSummary& summary;
+    QDate from;              // first day of movements
+    QDate until;             // last day of movements
+    QStringList createdFiles;
+};
+
+// The subsystems' demo writers, called in this order on the main database
+// after its articles and movements are written (inside its load transaction
+// being closed: each writer runs its own BEGIN/COMMIT), each in its own file.
+namespace demo {
+void writeVouchers(sqlite3* main, DemoContext& ctx);     // DemoVouchers.cpp: voucher headers and items
+void writeReceipts(sqlite3* main, DemoContext& ctx);     // DemoReceipts.cpp: receipts and payments
+void writeReports(sqlite3* main, DemoContext& ctx);      // DemoReports.cpp: report files and voucher printers
+// Called last, once the main, statistics and group databases are closed:
+// the point-of-sale databases and what replication needs around them.
+void writeReplication(DemoContext& ctx);                 // DemoReplication.cpp
+} // namespace demo
 
 // Builds the databases; throws vb::VbError on failure or when a database
 // exists and force is not set (nothing is written then).

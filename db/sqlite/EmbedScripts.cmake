@@ -1,7 +1,9 @@
 # Writes the schema scripts into a C++ source as raw string literals, cut in
-# pieces short enough for every compiler's literal limit.
+# pieces short enough for every compiler's literal limit. The ext_* scripts are
+# also listed, in the given order, by extension_scripts().
 string(REPLACE "," ";" _names "${SCRIPTS}")
-set(_out "// Generated from db/sqlite/*.sql; do not edit.\n#include <string>\n\nnamespace dbschema::detail {\n\n")
+set(_out "// Generated from db/sqlite/*.sql; do not edit.\n#include <string>\n#include <vector>\n\nnamespace dbschema::detail {\n\n")
+set(_ext "")
 foreach(name IN LISTS _names)
   file(READ ${DIR}/${name}.sql _text)
   string(LENGTH "${_text}" _len)
@@ -13,6 +15,10 @@ foreach(name IN LISTS _names)
     math(EXPR _pos "${_pos} + 8000")
   endwhile()
   string(APPEND _out "    return s;\n}\n\n")
+  if(name MATCHES "^ext_")
+    string(APPEND _ext "        script_${name}(),\n")
+  endif()
 endforeach()
+string(APPEND _out "std::vector<std::string> extension_scripts()\n{\n    return {\n${_ext}    };\n}\n\n")
 string(APPEND _out "} // namespace dbschema::detail\n")
 file(WRITE ${OUT} "${_out}")

@@ -1,0 +1,9 @@
+#include "db/sqlite/DemoGenerator.h"
+
+namespace dbschema::demo {
+
+void writeReplication(DemoContext& /*ctx*/)
+{
+}
+
+} // namespace dbschema::demo

@@ -1,0 +1,3 @@
+-- Extension of the company schema: exact quantities. Applied after main.sql on new databases and
+-- as the step to version 2 on older ones, so every statement must be idempotent
+-- (IF NOT EXISTS, DROP ... IF EXISTS before CREATE).

@@ -1,0 +1,3 @@
+-- Extension of the company schema: indexes the report modes need. Applied after main.sql on new databases and
+-- as the step to version 2 on older ones, so every statement must be idempotent
+-- (IF NOT EXISTS, DROP ... IF EXISTS before CREATE).
