@@ -8,6 +8,7 @@
 
 #include "data/DB_Dll.h"
 #include "lookup/Lib_FrmCons3.h"
+#include "lookup/Lib_FrmCons3Tree.h"
 #include "lookup/ListaConsultaModelo.h"
 #include "lookup/Soporte.h"
 #include "platform/prompt/Prompt.h"
@@ -381,6 +382,8 @@ void Lib_ClsCons3::ConsultaSearch(const QString& sqlArg, ColeccionNombres* CmpsD
         Ignora([&] {
             if (mostrarArbol())
                 mostrarArbol()(pedido);
+            else
+                MuestraArbol(pedido);
         });
         ValorDevuelto = pedido.ValorDevuelto;
         Valores = pedido.Valores;

@@ -32,8 +32,7 @@ class Lib_FrmCons3;
 using ColeccionNombres = std::optional<QStringList>;
 using ColeccionValores = std::optional<QVariantList>;
 
-// What the tree dialog receives and gives back (the tree dialog itself is
-// another form; a host installs it with setDialogoArbol).
+// What the tree dialog receives and gives back.
 struct PedidoArbol {
     QString sql;
     QString CampoDevuelto;
@@ -94,7 +93,7 @@ public:
     // a function that works the real dialog and then accepts or cancels it.
     using MostrarLista = std::function<void(Lib_FrmCons3& dlg)>;
     static void setMostrarLista(MostrarLista mostrar);
-    // The tree dialog; without one installed a tree lookup chooses nothing.
+    // Replaces the tree dialog (Lib_FrmCons3Tree) of tree lookups.
     using MostrarArbol = std::function<void(PedidoArbol& pedido)>;
     static void setMostrarArbol(MostrarArbol mostrar);
 

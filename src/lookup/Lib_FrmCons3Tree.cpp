@@ -1,0 +1,506 @@
+#include "lookup/Lib_FrmCons3Tree.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "data/DB_Dll.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "lookup/Soporte.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/StepRunner.h"
+#include "ui/Estilo.h"
+
+using lookup::detail::comillas;
+using lookup::detail::contiene;
+using lookup::detail::igual;
+using lookup::detail::trim;
+
+namespace {
+
+constexpr int kRolClave = Qt::UserRole + 1;
+constexpr int kNivelesMarca = 6;
+const QString kRaiz = QStringLiteral("A");
+
+Lib_FrmCons3Tree::Mostrar& mostrar()
+{
+    static Lib_FrmCons3Tree::Mostrar m;
+    return m;
+}
+
+vb::StepRunner trampa(const char* rutina)
+{
+    const QString nombre = QString::fromLatin1(rutina);
+    return vb::StepRunner([nombre](const vb::VbError& e) { return lookup::detail::reportaError(e, nombre); });
+}
+
+[[noreturn]] void falla(const QString& descripcion, long numero = 35602)
+{
+    vb::ErrInfo info;
+    info.Number = numero;
+    info.Description = descripcion;
+    throw vb::VbError(info);
+}
+
+// The family statement: each family with its relative, the greatest family
+// code before it that is shorter once blanks are trimmed.
+QString sentenciaFamilias()
+{
+    return QStringLiteral("SELECT     TOP 100 PERCENT IdFamilia, Descripcion, ")
+        + QStringLiteral("(SELECT     TOP 1 idfamilia FROM @Admin_v_ta_familias a  ")
+        + QStringLiteral(" Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia)))) ")
+        + QStringLiteral(" ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia");
+}
+
+// Where the statement's own ORDER BY begins (its top level, never inside a
+// subquery, literal or comment), -1 when it has none; and whether its top
+// level has a WHERE.
+void clausulas(const QString& sentencia, int& orden, bool& donde)
+{
+    namespace lex = ado::tsql::lex;
+    orden = -1;
+    donde = false;
+    const lex::Seq seq = lex::parse(sentencia);
+    int desde = 0;
+    for (int i = 0; i < int(seq.size()); ++i) {
+        const lex::Node& n = seq[size_t(i)];
+        if (n.isWord("WHERE"))
+            donde = true;
+        if (orden < 0 && n.isWord("ORDER")) {
+            const int j = lex::nextSig(seq, i + 1);
+            if (j >= 0 && seq[size_t(j)].isWord("BY"))
+                orden = desde;
+        }
+        desde += lex::toText(n).size();
+    }
+}
+
+} // namespace
+
+void Lib_FrmCons3Tree::setMostrar(Mostrar m) { mostrar() = std::move(m); }
+
+Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Lib_FrmCons3Tree"));
+    setWindowTitle(QStringLiteral("Consulta..."));
+    setModal(true);
+    resize(480, 540);
+
+    auto* picFields = new QWidget(this);
+    picFields->setObjectName(QStringLiteral("picFields"));
+    lblFieldName = new QLabel(QStringLiteral("Buscar:"), picFields);
+    lblFieldName->setObjectName(QStringLiteral("lblFieldName"));
+    CmbSearch = new QComboBox(picFields);
+    CmbSearch->setObjectName(QStringLiteral("CmbSearch"));
+    CmbSearch->setEditable(true);
+    CmbSearch->setInsertPolicy(QComboBox::NoInsert);
+    CmbSearch->setToolTip(QStringLiteral("F5 realiza nueva busqueda"));
+    CmbSearch->installEventFilter(this);
+    CmbSearch->lineEdit()->installEventFilter(this);
+    auto* filaBusqueda = new QHBoxLayout(picFields);
+    filaBusqueda->setContentsMargins(0, 0, 0, 0);
+    filaBusqueda->addWidget(lblFieldName);
+    filaBusqueda->addWidget(CmbSearch, 1);
+
+    modelo_ = new QStandardItemModel(this);
+    TreeV = new QTreeView(this);
+    TreeV->setObjectName(QStringLiteral("TreeV"));
+    TreeV->setModel(modelo_);
+    TreeV->setHeaderHidden(true);
+    TreeV->setUniformRowHeights(true);
+    TreeV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeV->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    CmdAceptar = new QPushButton(QStringLiteral("&Aceptar"), Frame1);
+    CmdAceptar->setObjectName(QStringLiteral("CmdAceptar"));
+    cmdCancelar = new QPushButton(QStringLiteral("&Cancelar"), Frame1);
+    cmdCancelar->setObjectName(QStringLiteral("cmdCancelar"));
+    CmdNueva = new QPushButton(QStringLiteral("&Nueva Busqueda"), Frame1);
+    CmdNueva->setObjectName(QStringLiteral("CmdNueva"));
+    for (QPushButton* b : {CmdAceptar, cmdCancelar, CmdNueva})
+        b->setAutoDefault(false);
+    auto* botones = new QHBoxLayout(Frame1);
+    botones->setContentsMargins(0, 0, 0, 0);
+    botones->addWidget(CmdNueva);
+    botones->addStretch(1);
+    botones->addWidget(CmdAceptar);
+    botones->addWidget(cmdCancelar);
+
+    auto* todo = new QVBoxLayout(this);
+    todo->addWidget(picFields);
+    todo->addWidget(TreeV, 1);
+    todo->addWidget(Frame1);
+
+    connect(CmdAceptar, &QPushButton::clicked, this, [this] { CmdAceptar_Click(); });
+    connect(cmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
+    connect(CmdNueva, &QPushButton::clicked, this, [this] { CmdNueva_Click(); });
+    connect(TreeV, &QTreeView::doubleClicked, this, [this] { CmdAceptar_Click(); });
+    connect(CmbSearch, &QComboBox::editTextChanged, this, [this] { CmbSearch_Change(); });
+    connect(modelo_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!propagando_ && item->isCheckable())
+            TreeV_NodeCheck(item);
+    });
+}
+
+// The tree is emptied when the form unloads; a failure there is only shown.
+Lib_FrmCons3Tree::~Lib_FrmCons3Tree()
+{
+    try {
+        limpia();
+    } catch (const vb::VbError& e) {
+        prompt::MsgBox(e.description(), prompt::vbCritical, QStringLiteral("Aviso al Operador"));
+    }
+}
+
+int Lib_FrmCons3Tree::exec()
+{
+    Form_Load();
+    return QDialog::exec();
+}
+
+void Lib_FrmCons3Tree::reject() { cmdCancelar_Click(); }
+
+void Lib_FrmCons3Tree::limpia()
+{
+    propagando_ = true;
+    modelo_->clear();
+    propagando_ = false;
+    claves_.clear();
+}
+
+QStandardItem* Lib_FrmCons3Tree::agregaRaiz()
+{
+    limpia();
+    auto* raiz = new QStandardItem(QStringLiteral("Consulta..."));
+    raiz->setData(kRaiz, kRolClave);
+    raiz->setCheckable(CheckBoxes);
+    modelo_->appendRow(raiz);
+    TreeV->setExpanded(raiz->index(), true);
+    return raiz;
+}
+
+void Lib_FrmCons3Tree::agregaNodo(QStandardItem* padre, const QString& codigo, const QVariant& descripcion)
+{
+    const QString clave = kRaiz + codigo;
+    const QString mayus = clave.toUpper();
+    if (claves_.contains(mayus))
+        falla(QStringLiteral("La clave no es única en la colección"));
+    auto* nodo = new QStandardItem(codigo + QStringLiteral(" - ") + gUtiles().SinNuloTexto(descripcion));
+    nodo->setData(clave, kRolClave);
+    nodo->setCheckable(CheckBoxes);
+    propagando_ = true;
+    padre->appendRow(nodo);
+    propagando_ = false;
+    claves_.insert(mayus, nodo);
+}
+
+bool Lib_FrmCons3Tree::leeFilas(QList<QVariantList>& filas, int columnas)
+{
+    ado::Recordset rs;
+    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (rs.State() != ado::adStateOpen || (rs.Bof() && rs.Eof()))
+        return false;
+    rs.MoveFirst();
+    while (!rs.Eof()) {
+        QVariantList fila;
+        for (int c = 0; c < columnas; ++c)
+            fila << (c < rs.fields().Count() ? rs.fields().Item(c).Value() : QVariant());
+        filas << fila;
+        rs.MoveNext();
+    }
+    gDB().CierraRecordset(rs);
+    return true;
+}
+
+// Both trees: the root, the rows of sql read at once, then one node per row
+// under the parent padreDe gives it. A failing row is reported as the
+// builders' error ("ArmarTreeVAutomatico").
+void Lib_FrmCons3Tree::armaArbol(int columnas, const std::function<QStandardItem*(const QVariantList&)>& padreDe)
+{
+    auto run = trampa("ArmarTreeVAutomatico");
+    QList<QVariantList> filas;
+    run([&] { agregaRaiz(); });
+    bool hay = false;
+    run([&] { hay = leeFilas(filas, columnas); });
+    if (!hay || !run.active())
+        return;
+    for (const QVariantList& f : filas) {
+        run([&] {
+            if (f[0].isNull())
+                falla(QStringLiteral("Uso no válido de Null"), 94);
+            agregaNodo(padreDe(f), f[0].toString(), f[1]);
+        });
+        if (!run.active())
+            return;
+    }
+}
+
+void Lib_FrmCons3Tree::ArmarTreeVFamilias()
+{
+    sql = sentenciaFamilias();
+    armaArbol(3, [this](const QVariantList& f) {
+        if (f[2].isNull())
+            return Raiz();
+        QStandardItem* padre = Nodo(kRaiz + f[2].toString());
+        if (!padre)
+            falla(QStringLiteral("Elemento no encontrado"));
+        return padre;
+    });
+}
+
+void Lib_FrmCons3Tree::ArmarTreeVAutomatico()
+{
+    armaArbol(2, [this](const QVariantList& f) {
+        // The node whose key is the longest prefix of the new key, ignoring
+        // case (the root's "A" is a prefix of every key).
+        const QString clave = (kRaiz + f[0].toString()).toUpper();
+        for (int largo = clave.size(); largo > 1; --largo) {
+            const auto it = claves_.constFind(clave.left(largo));
+            if (it != claves_.constEnd())
+                return it.value();
+        }
+        return Raiz();
+    });
+}
+
+void Lib_FrmCons3Tree::armaSegunSql()
+{
+    if (contiene(sql, QStringLiteral("v_ta_familias")))
+        ArmarTreeVFamilias();
+    else
+        ArmarTreeVAutomatico();
+}
+
+void Lib_FrmCons3Tree::Form_Load()
+{
+    auto run = trampa("FORM_LOAD");
+    run([&] { Valores = QVariantList(); });
+    run([&] { limpia(); });
+    run([&] { armaSegunSql(); });
+    if (!run.ok())
+        AplicarEstilo(this, true, -1);
+}
+
+void Lib_FrmCons3Tree::CmdAceptar_Click()
+{
+    auto run = trampa("HScroll1_Change");
+    DB_Dll& db = gDB();
+    ClsUtiles& u = gUtiles();
+    const auto busca = [&](const QString& tabla, const QString& campo, const QString& codigo, QVariant& valor) {
+        ado::Recordset rs;
+        if (!db.ExisteEnTabla(tabla, codigo, campo, &rs, 8, QString(), true))
+            return false;
+        valor = u.SinNulo(rs(CampoDevuelto).Value());
+        return true;
+    };
+    if (CheckBoxes) {
+        for (QStandardItem* nodo : Nodos()) {
+            run([&] {
+                if (nodo->checkState() != Qt::Checked)
+                    return;
+                const QString codigo = Clave(nodo).mid(1);
+                if (igual(CampoDevuelto, QStringLiteral("IDFAMILIA")) || igual(CampoDevuelto, QStringLiteral("CODIGO"))) {
+                    Valores->append(trim(codigo));
+                } else if (igual(CampoDevuelto, QStringLiteral("IDPOSICION"))) {
+                    QVariant v;
+                    if (busca(QStringLiteral("MA_POSICIONES"), QStringLiteral("IDPOSICION"), codigo, v))
+                        Valores->append(v);
+                }
+            });
+            if (!run.active())
+                return;
+        }
+    } else {
+        run([&] {
+            QStandardItem* nodo = NodoSeleccionado();
+            if (!nodo)
+                falla(QStringLiteral("Variable de objeto o bloque With no establecido"), 91);
+            const QString codigo = Clave(nodo).mid(1);
+            QVariant v;
+            bool reconocido = true, hallado = false;
+            if (igual(CampoDevuelto, QStringLiteral("IDFAMILIA")))
+                hallado = busca(QStringLiteral("@admin_V_TA_FAMILIAS"), QStringLiteral("IDFAMILIA"), codigo, v);
+            else if (igual(CampoDevuelto, QStringLiteral("IDPOSICION")))
+                hallado = busca(QStringLiteral("MA_POSICIONES"), QStringLiteral("IDPOSICION"), codigo, v);
+            else if (igual(CampoDevuelto, QStringLiteral("CODIGO")))
+                hallado = busca(QStringLiteral("TA_CCOSTO"), QStringLiteral("CODIGO"), codigo, v)
+                    || busca(QStringLiteral("MA_CUENTAS"), QStringLiteral("CODIGO"), codigo, v);
+            else
+                reconocido = false;
+            if (reconocido)
+                ValorDevuelto = hallado ? v : QVariant(QString());
+        });
+        if (!run.active())
+            return;
+    }
+    hide();
+    done(QDialog::Accepted);
+}
+
+void Lib_FrmCons3Tree::cmdCancelar_Click()
+{
+    ValorDevuelto = QString();
+    CmpsDevueltos.reset();
+    Valores.reset();
+    hide();
+    done(QDialog::Rejected);
+}
+
+void Lib_FrmCons3Tree::CmdNueva_Click()
+{
+    prompt::Ignora([&] { armaSegunSql(); });
+}
+
+void Lib_FrmCons3Tree::TreeV_NodeCheck(QStandardItem* nodo)
+{
+    const Qt::CheckState estado = nodo->checkState();
+    propagando_ = true;
+    QList<QStandardItem*> nivel{nodo};
+    for (int n = 0; n < kNivelesMarca && !nivel.isEmpty(); ++n) {
+        QList<QStandardItem*> siguiente;
+        for (QStandardItem* padre : nivel)
+            for (int i = 0; i < padre->rowCount(); ++i) {
+                QStandardItem* hijo = padre->child(i);
+                hijo->setCheckState(estado);
+                siguiente << hijo;
+            }
+        nivel = siguiente;
+    }
+    propagando_ = false;
+}
+
+void Lib_FrmCons3Tree::CmbSearch_Change()
+{
+    prompt::Ignora([&] {
+        const QString buscado = CmbSearch->currentText();
+        for (QStandardItem* nodo : Nodos()) {
+            const QString texto = nodo->text();
+            const int guion = texto.indexOf(QLatin1Char('-'));
+            const QString codigo = guion < 0 ? QString() : trim(texto.left(guion));
+            const QString descripcion = trim(guion < 0 ? texto : texto.mid(guion + 1));
+            if ((guion >= 0 && codigo.startsWith(buscado, Qt::CaseInsensitive))
+                || descripcion.startsWith(buscado, Qt::CaseInsensitive)) {
+                SeleccionaNodo(nodo);
+                return;
+            }
+        }
+    });
+}
+
+void Lib_FrmCons3Tree::CmbSearch_KeyDown(int KeyCode)
+{
+    switch (KeyCode) {
+    case Qt::Key_F5:
+        prompt::Ignora([&] {
+            columnaBusqueda_ = QStringLiteral("Descripcion");
+            OrdenSql_.clear();
+            int orden = -1;
+            bool donde = false;
+            clausulas(sql, orden, donde);
+            if (orden >= 0) {
+                OrdenSql_ = sql.mid(orden);
+                SqlSinOrden_ = sql.left(orden);
+            } else {
+                SqlSinOrden_ = sql;
+            }
+            sql = SqlSinOrden_ + (donde ? QStringLiteral(" and ") : QStringLiteral(" where ")) + columnaBusqueda_
+                + QStringLiteral(" like '%") + comillas(CmbSearch->currentText()) + QStringLiteral("%' ") + OrdenSql_;
+        });
+        prompt::Ignora([&] {
+            const QSignalBlocker bloqueo(CmbSearch);
+            CmbSearch->setEditText(QString());
+        });
+        Form_Load();
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        TreeV->setFocus();
+        break;
+    default: break;
+    }
+}
+
+bool Lib_FrmCons3Tree::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == CmbSearch || watched == CmbSearch->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        if (tecla == Qt::Key_F5 || tecla == Qt::Key_Down || tecla == Qt::Key_Up || tecla == Qt::Key_PageDown
+            || tecla == Qt::Key_PageUp) {
+            CmbSearch_KeyDown(tecla);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QStandardItem* Lib_FrmCons3Tree::Nodo(const QString& clave) const
+{
+    if (igual(clave, kRaiz))
+        return Raiz();
+    return claves_.value(clave.toUpper(), nullptr);
+}
+
+QStandardItem* Lib_FrmCons3Tree::Raiz() const { return modelo_->rowCount() ? modelo_->item(0) : nullptr; }
+
+QString Lib_FrmCons3Tree::Clave(const QStandardItem* nodo) { return nodo ? nodo->data(kRolClave).toString() : QString(); }
+
+QList<QStandardItem*> Lib_FrmCons3Tree::Nodos() const
+{
+    QList<QStandardItem*> todos;
+    QList<QStandardItem*> pila;
+    if (Raiz())
+        pila << Raiz();
+    while (!pila.isEmpty()) {
+        QStandardItem* n = pila.takeLast();
+        todos << n;
+        for (int i = n->rowCount() - 1; i >= 0; --i)
+            pila << n->child(i);
+    }
+    return todos;
+}
+
+QStandardItem* Lib_FrmCons3Tree::NodoSeleccionado() const
+{
+    const QModelIndexList sel = TreeV->selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? nullptr : modelo_->itemFromIndex(sel.first());
+}
+
+void Lib_FrmCons3Tree::SeleccionaNodo(QStandardItem* nodo)
+{
+    if (!nodo)
+        return;
+    TreeV->setCurrentIndex(nodo->index());
+    TreeV->selectionModel()->select(nodo->index(), QItemSelectionModel::ClearAndSelect);
+    TreeV->scrollTo(nodo->index());
+}
+
+void MuestraArbol(PedidoArbol& pedido)
+{
+    Lib_FrmCons3Tree dlg;
+    dlg.sql = pedido.sql;
+    dlg.CampoDevuelto = pedido.CampoDevuelto;
+    dlg.CheckBoxes = pedido.CheckBoxes;
+    dlg.ValorDevuelto = pedido.ValorDevuelto;
+    if (mostrar()) {
+        dlg.Form_Load();
+        mostrar()(dlg);
+        if (dlg.isVisible())
+            dlg.hide();
+    } else {
+        dlg.exec();
+    }
+    pedido.ValorDevuelto = dlg.ValorDevuelto;
+    pedido.Valores = dlg.Valores;
+}
