@@ -12,7 +12,7 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
   libxlsxwriter-dev libqrencode-dev libsodium-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  python3 python3-openpyxl poppler-utils fonts-dejavu-core fonts-liberation
+  python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito
 
 .PHONY: deps configure build test bench run clean
 
@@ -36,6 +36,21 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
+# make sanitize  builds a separate Debug tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer (any finding stops the program) and runs the suite.
+ASAN_BUILD ?= build-asan
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+.PHONY: sanitize
+sanitize: deps
+	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest -j $(JOBS) --output-on-failure --timeout 1200 2>&1 | tail -n 60; exit $${PIPESTATUS[0]}
+
 # The program's folder for `make run`: INI files, CONSULTAS.ZKD and ZKERR.LOG
 # go there, the demo databases under its data/ (KELO_APPDIR, KELO_DATADIR).
 RUN_APPDIR ?= $(BUILD)/app-data
@@ -44,8 +59,25 @@ RUN_ARGS ?= @Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=
 run: build
 	@mkdir -p "$(RUN_APPDIR)/data"
 	@[ -f "$(RUN_APPDIR)/data/demo/DEMO.db" ] || $(BUILD)/db/sqlite/kelo-demo "$(RUN_APPDIR)/data"
+	@cp -u reports/*.rpt reports/*.RPT src/printing/vouchers/logos/*.PNG "$(RUN_APPDIR)/"
 	KELO_APPDIR="$(abspath $(RUN_APPDIR))" KELO_DATADIR="$(abspath $(RUN_APPDIR))/data" \
 	  $(BUILD)/src/app/fichastock '$(RUN_ARGS)'
+
+# make fuzz  builds the libFuzzer targets of fuzz/ with clang in a separate tree
+# (address and undefined-behaviour sanitizers) and runs each for FUZZ_SECONDS,
+# FUZZ_PARALLEL at a time; FUZZ_TARGETS picks some ("json tsql"), all when empty.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 4
+FUZZ_TARGETS ?=
+.PHONY: fuzz
+fuzz: deps
+	@command -v clang++ >/dev/null || { SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-dev; }
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELO_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(FUZZ_PARALLEL) --target kelo_fuzz
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -8,6 +8,10 @@
 // the stock card window, against the embedded engine running the same
 // statements alone (each opened and every field of every row read).
 //
+// Mode 6 also runs against its set-based reference: the same list from one
+// query on the SQLite C API (ReferenciaConjunto.h), checked byte for byte
+// against the program's list before anything is timed.
+//
 // The shop is generated once into $KELO_BENCH_MODES_DIR (default
 // /tmp/kelo-bench-modes) and reused.
 #include <benchmark/benchmark.h>
@@ -17,10 +21,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
 
 #include "BenchComun.h"
+#include "ReferenciaConjunto.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/prompt/ScriptedPrompt.h"
@@ -157,6 +163,7 @@ void generaTienda(const QString& archivo)
 
 struct Entorno {
     FrmTarsel* form = nullptr;
+    QString archivo;
     QStringList sentencias[14];
 };
 
@@ -167,6 +174,7 @@ Entorno& entorno()
         return e;
     const QString carpeta = qEnvironmentVariable("KELO_BENCH_MODES_DIR", QStringLiteral("/tmp/kelo-bench-modes"));
     const QString archivo = carpeta + QStringLiteral("/KELO.db");
+    e.archivo = archivo;
     if (!QFile::exists(archivo)) {
         QDir().mkpath(carpeta);
         generaTienda(archivo);
@@ -182,6 +190,140 @@ Entorno& entorno()
     return e;
 }
 
+// Every cell of every row of a result list, as text.
+std::string volcadoLista(const ListaResultado& l)
+{
+    std::string out;
+    for (int r = 0; r < l.CantidadFilas(); ++r) {
+        for (int c = 0; c < l.CantidadColumnas(); ++c) {
+            if (c)
+                out += '\t';
+            out += l.Texto(r, c).toStdString();
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// Right-aligned in `ancho` characters (cut when longer).
+std::string derecha(const std::string& t, size_t ancho)
+{
+    return t.size() >= ancho ? t.substr(0, ancho) : std::string(ancho - t.size(), ' ') + t;
+}
+
+// A fixed amount with "." every three whole digits.
+std::string agrupado(const std::string& t)
+{
+    const size_t coma = t.find(',');
+    const size_t inicio = t[0] == '-' ? 1 : 0;
+    std::string entero = t.substr(inicio, (coma == std::string::npos ? t.size() : coma) - inicio);
+    std::string out;
+    for (size_t i = 0; i < entero.size(); ++i) {
+        if (i && (entero.size() - i) % 3 == 0)
+            out += '.';
+        out += entero[i];
+    }
+    return t.substr(0, inicio) + out + (coma == std::string::npos ? std::string() : t.substr(coma));
+}
+
+// Currency times currency, to four places half to even.
+std::int64_t producto(std::int64_t a, std::int64_t b)
+{
+    const __int128 p = __int128(a) * b;
+    const bool neg = p < 0;
+    const __int128 m = neg ? -p : p;
+    __int128 q = m / 10000;
+    const __int128 r = m % 10000;
+    if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+    return std::int64_t(neg ? -q : q);
+}
+
+// Mode 6 with a warehouse: the balances of all articles from one query.
+std::string volcadoSaldos(const QString& archivo, const QByteArray& deposito)
+{
+    using namespace referencia;
+    sqlite3* db = abre(archivo);
+    // The rates of currencies 2 to 5: today's row, else the last one before.
+    std::int64_t tasas[6] = {0, 10000, 0, 0, 0, 0};
+    {
+        sqlite3_stmt* st = prepara(db, "SELECT Moneda2, moneda3, moneda4, moneda5, 1 FROM TA_COTIZACION "
+                                       "WHERE fecha_hora = date('now', 'localtime') || ' 00:00:00' "
+                                       "UNION ALL SELECT * FROM (SELECT Moneda2, moneda3, moneda4, moneda5, 2 FROM "
+                                       "TA_COTIZACION WHERE fecha_hora < date('now', 'localtime') || ' 00:00:00' "
+                                       "ORDER BY fecha_hora DESC LIMIT 1)");
+        if (sqlite3_step(st) == SQLITE_ROW)
+            for (int m = 2; m <= 5; ++m)
+                tasas[m] = sqlite3_column_type(st, m - 2) == SQLITE_NULL ? 0 : diezMilesimos(sqlite3_column_double(st, m - 2));
+        else
+            for (int m = 2; m <= 5; ++m)
+                tasas[m] = 10000;
+        sqlite3_finalize(st);
+    }
+    sqlite3_stmt* st = prepara(db,
+        "WITH comp AS (SELECT a.IDArticulo AS art, trim(a.IdDeposito) AS dep, SUM(a.SALDO) AS saldo, "
+        "SUM(IFNULL(b.CANT_BL, 0)) AS cant_bl FROM VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC = b.TC "
+        "AND a.IDCOMPROBANTE = b.IDCOMPROBANTE AND a.IDARTICULO = b.IDArticulo WHERE a.TC <> 'PR' "
+        "AND a.iddeposito = ?1 GROUP BY a.IDArticulo, a.IdDeposito), "
+        "bl AS (SELECT IDARTICULO AS art, IDDEPOSITO AS dep, SUM(Cant_BL) AS bultos FROM MV_STOCK "
+        "WHERE (ANULADO = 0 OR ANULADO IS NULL) AND IDDEPOSITO = ?1 GROUP BY IDARTICULO, IDDEPOSITO) "
+        "SELECT a.IdArticulo, a.Descripcion, a.IdUnidad, a.Stock, a.Deposito, a.descRubro, a.Costo, a.Moneda, "
+        "e.COEFICIENTE, bl.bultos, comp.saldo, comp.cant_bl "
+        "FROM STK_MA_ARTICULOS a LEFT JOIN S_TA_EQUIV e ON a.IDARTICULO = e.IDARTICULO AND a.IDUNIDAD = "
+        "e.IDUNIDAD_EQUIV AND e.idunidad = 'BL' "
+        "LEFT JOIN bl ON bl.art = a.IdArticulo AND bl.dep = a.Deposito "
+        "LEFT JOIN comp ON comp.art = a.IdArticulo AND comp.dep = trim(a.Deposito) "
+        "WHERE (a.Suspendido = 0 OR a.Suspendido IS NULL) AND (a.no_controla_stock = 0 OR a.no_controla_stock IS NULL) "
+        "AND a.Deposito = ?1 ORDER BY a.IdArticulo");
+    sqlite3_bind_text(st, 1, deposito.constData(), int(deposito.size()), SQLITE_STATIC);
+    std::string out;
+    std::int64_t total = 0;
+    long filas = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++filas;
+        const double stock = sqlite3_column_double(st, 3);
+        double bultos = 0;
+        if (sqlite3_column_type(st, 9) != SQLITE_NULL) {
+            // A whole number, half to even.
+            const double b = sqlite3_column_double(st, 9);
+            bultos = std::nearbyint(b);
+        }
+        const double coef = sqlite3_column_type(st, 8) == SQLITE_NULL ? 0 : sqlite3_column_double(st, 8);
+        std::string unidad = referencia::texto(st, 2);
+        std::string mayus = unidad;
+        for (char& ch : mayus)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (mayus != "KG" && coef > 0 && bultos * coef < stock)
+            bultos = stock / coef;
+        const std::int64_t costo = sqlite3_column_type(st, 6) == SQLITE_NULL ? 0 : diezMilesimos(sqlite3_column_double(st, 6));
+        const int moneda = std::atoi(referencia::texto(st, 7).c_str());
+        const std::int64_t costoFila = moneda > 1 ? producto(costo, moneda <= 5 ? tasas[moneda] : 0) : costo;
+        std::int64_t costoTotal = producto(diezMilesimos(stock), costoFila);
+        if (costoTotal < 0)
+            costoTotal = 0;
+        total += costoTotal;
+        out += referencia::texto(st, 0);
+        out += '\t' + recorta(referencia::texto(st, 1));
+        out += '\t' + recorta(unidad);
+        out += '\t' + numero(stock);
+        out += '\t' + numero(bultos);
+        out += '\t' + recorta(referencia::texto(st, 4));
+        out += '\t' + recorta(referencia::texto(st, 5));
+        out += '\t' + derecha(agrupado(fijo(costoFila, 2)), 12);
+        out += '\t' + (sqlite3_column_type(st, 10) == SQLITE_NULL ? std::string("0") : numero(sqlite3_column_double(st, 10)));
+        out += '\t' + (sqlite3_column_type(st, 11) == SQLITE_NULL ? std::string("0") : numero(sqlite3_column_double(st, 11)));
+        out += '\t' + derecha(agrupado(fijo(costoTotal, 2)), 15);
+        out += '\n';
+    }
+    sqlite3_finalize(st);
+    if (filas > 0)
+        out += "\t*** TOTAL ***\t\t\t\t\t\t\t\t\t" + derecha(agrupado(fijo(total, 2)), 15) + "\n";
+    sqlite3_close(db);
+    return out;
+}
+
+const QByteArray kDeposito1 = "   1";
+
 // Selects a mode with the warehouse field's text and runs it once to record
 // its statements.
 void prepara(Entorno& e, int modo, const QString& deposito)
@@ -191,9 +333,11 @@ void prepara(Entorno& e, int modo, const QString& deposito)
     e.form->Option1[modo]->setChecked(true);
     e.form->Option1_Click(modo);
     if (e.sentencias[modo].isEmpty()) {
+        ado::Connection::setCompleteStatementLog(true);
         gDB().gCnn.clearStatementLog();
         e.form->CmdBuscar_Click();
         e.sentencias[modo] = gDB().gCnn.statementLog();
+        ado::Connection::setCompleteStatementLog(false);
     }
 }
 
@@ -221,12 +365,27 @@ void soloMotor(benchmark::State& state, int modo, const QString& deposito)
 }
 
 void BM_Saldos_DesdeF9(benchmark::State& state) { desdeF9(state, ModoSaldos, QStringLiteral("1")); }
+void BM_Saldos_Referencia(benchmark::State& state)
+{
+    Entorno& e = entorno();
+    prepara(e, ModoSaldos, QStringLiteral("1"));
+    // The reference must give the very same list before anything is timed.
+    e.form->CmdBuscar_Click();
+    const std::string programa = volcadoLista(e.form->Motor().Lista2());
+    const std::string conjunto = volcadoSaldos(e.archivo, kDeposito1);
+    referencia::exigeIguales(programa, conjunto, "mode 6");
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = volcadoSaldos(e.archivo, kDeposito1).size();
+    state.counters["bytes"] = double(bytes);
+}
 void BM_Saldos_SoloMotor(benchmark::State& state) { soloMotor(state, ModoSaldos, QStringLiteral("1")); }
 void BM_SaldosPorDeposito_DesdeF9(benchmark::State& state) { desdeF9(state, ModoSaldosDeposito, QString()); }
 void BM_SaldosPorDeposito_SoloMotor(benchmark::State& state) { soloMotor(state, ModoSaldosDeposito, QString()); }
 
 BENCHMARK(BM_Saldos_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Saldos_SoloMotor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Saldos_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaldosPorDeposito_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaldosPorDeposito_SoloMotor)->Unit(benchmark::kMillisecond)->Iterations(3);
 

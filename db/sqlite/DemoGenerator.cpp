@@ -1069,7 +1069,7 @@ void finishLoad(sqlite3* db, const Suspended& s)
     if (!s.triggers.empty()) {
         run(db, "DELETE FROM STK_STOCK");
         run(db, "INSERT INTO STK_STOCK (IDARTICULO, IDDEPOSITO, STOCK, CANT_BL)"
-                " SELECT IDARTICULO, IDDEPOSITO, SUM(CANTIDADUD), SUM(COALESCE(CANT_BL, 0)) FROM MV_STOCK"
+                " SELECT IDARTICULO, IDDEPOSITO, round(SUM(CANTIDADUD), 4), round(SUM(COALESCE(CANT_BL, 0)), 4) FROM MV_STOCK"
                 " WHERE ANULADO = 0 GROUP BY IDARTICULO, IDDEPOSITO");
         for (const auto& sql : s.triggers)
             run(db, sql);

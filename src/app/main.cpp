@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "data/DB_Dll.h"
 #include "stockcard/FrmTarsel.h"
 
 int main(int argc, char** argv)
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     if (traduccionQt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&traduccionQt);
+
+    // The stock card sees every warehouse: no synonym for V_TA_DEPOSITO.
+    DB_Dll::setExentoDeposito(true);
 
     FrmTarsel frm;
     frm.Form_Load();   // signs in (or ends the program) and runs the article given on the command line

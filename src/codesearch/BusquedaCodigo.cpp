@@ -23,6 +23,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
 #include "ui/ControlProperties.h"
 
@@ -318,7 +319,7 @@ bool BusquedaCodigo::eventFilter(QObject* watched, QEvent* e)
             if (!TxtBusqueda_KeyPress(ascii))
                 return true;   // handled here
             // Enter and Esc never reach the line edit (nor the form behind it).
-            return ascii == 0 || dada == 13 || dada == 27;
+            return ascii == 0 || dada == vb::vbKeyReturn || dada == vb::vbKeyEscape;
         }
         return false;
     }
@@ -360,9 +361,8 @@ void BusquedaCodigo::keyPressEvent(QKeyEvent* e)
 {
     // UserControl_KeyDown: only keys the box itself receives.
     if (e->key() == Qt::Key_Escape && QApplication::focusWidget() == this) {
-        ponTexto(QString());
         Buscar.clear();
-        ObtieneCodigo(true);
+        Desiste();
         return;
     }
     QWidget::keyPressEvent(e);
@@ -372,7 +372,7 @@ void BusquedaCodigo::keyPressEvent(QKeyEvent* e)
 // it); KeyAscii 0 also means swallowed.
 bool BusquedaCodigo::TxtBusqueda_KeyPress(int& KeyAscii)
 {
-    if (KeyAscii == 13) {
+    if (KeyAscii == vb::vbKeyReturn) {
         const bool conLista = LstBusqueda->count() > 0;
         if (imgMas->isHidden() || conLista || TxtBusqueda->text().trimmed().size() <= 4) {
             ObtieneCodigo(true);
@@ -389,9 +389,8 @@ bool BusquedaCodigo::TxtBusqueda_KeyPress(int& KeyAscii)
             ObtieneCodigo(true);
         return false;
     }
-    if (KeyAscii == 27) {
-        ponTexto(QString());
-        ObtieneCodigo(true);
+    if (KeyAscii == vb::vbKeyEscape) {
+        Desiste();
         return false;
     }
     const int antes = KeyAscii;
@@ -401,7 +400,7 @@ bool BusquedaCodigo::TxtBusqueda_KeyPress(int& KeyAscii)
 
 void BusquedaCodigo::TxtBusqueda_KeyDown(int KeyCode)
 {
-    if (KeyCode != 40 || !Calendar->isHidden())
+    if (KeyCode != vb::vbKeyDown || !Calendar->isHidden())
         return;
     LstBusqueda->setFocus(Qt::OtherFocusReason);
     if (LstBusqueda->count() >= 1) {
@@ -454,13 +453,13 @@ void BusquedaCodigo::LstBusqueda_DblClick() { ObtieneCodigo(false); }
 
 void BusquedaCodigo::LstBusqueda_KeyPress(int KeyAscii)
 {
-    if (KeyAscii == 13)
+    if (KeyAscii == vb::vbKeyReturn)
         ObtieneCodigo(false);
 }
 
 void BusquedaCodigo::LstBusqueda_KeyUp(int KeyCode)
 {
-    if (KeyCode != 8)
+    if (KeyCode != vb::vbKeyBack)
         return;
     const QString texto = TxtBusqueda->text();
     const QString recortado = texto.trimmed();
@@ -476,14 +475,19 @@ void BusquedaCodigo::IMGOK_Click()
         LstBusqueda_DblClick();
         return;
     }
-    int enter = 13;
+    int enter = vb::vbKeyReturn;
     TxtBusqueda_KeyPress(enter);
 }
 
-void BusquedaCodigo::ImgX_Click()
+void BusquedaCodigo::ImgX_Click() { Desiste(); }
+
+void BusquedaCodigo::Desiste()
 {
     ponTexto(QString());
-    ObtieneCodigo(true);
+    Desistido = true;
+    codigo.clear();
+    emit CodigoElegido();
+    Desistido = false;
 }
 
 void BusquedaCodigo::focoCambiado(QWidget* antes, QWidget* ahora)
@@ -528,6 +532,7 @@ QString BusquedaCodigo::codigoDeLinea(int fila) const
 
 void BusquedaCodigo::ObtieneCodigo(bool DesdeTxt)
 {
+    Desistido = false;
     if (DesdeTxt) {
         codigo = TxtBusqueda->text().trimmed();
     } else if (!Calendar->isHidden()) {
@@ -588,28 +593,35 @@ void BusquedaCodigo::ClsDatosOk(QLineEdit* Textos, int& KeyAscii)
     QString w = gUtiles().AjustaAncho(Textos->text(), 10);
     w[2] = QLatin1Char('/');
     w[5] = QLatin1Char('/');
-    int p = Textos->cursorPosition();
-    if (p == 0)
-        p = 1;
-    if (KeyAscii >= 48 && KeyAscii <= 57) {
+    // A digit overwrites the character after the caret (skipping the
+    // slashes), Backspace blanks the one before it; the caret follows.
+    const int caret = Textos->cursorPosition();
+    int p = caret;
+    if (KeyAscii >= vb::vbKey0 && KeyAscii <= vb::vbKey9) {
+        p = caret + 1;
         if (p == 3)
             p = 4;
         else if (p == 6)
             p = 7;
         if (p >= 1 && p <= w.size())
             w[p - 1] = QChar(KeyAscii);
+        else
+            p = caret;
         escribe(w);
-        p = p < Textos->maxLength() ? p + 1 : Textos->cursorPosition();
-    } else if (KeyAscii == 8) {
+    } else if (KeyAscii == vb::vbKeyBack) {
+        p = caret;
         if (p == 3)
             p = 2;
         else if (p == 6)
             p = 5;
-        if (p >= 1 && p <= w.size())
+        if (p >= 1 && p <= w.size()) {
             w[p - 1] = QLatin1Char(' ');
+            --p;
+        } else {
+            p = caret;
+        }
         escribe(w);
-        p = p > 1 ? p - 1 : Textos->cursorPosition();
-    } else if (KeyAscii == 13) {
+    } else if (KeyAscii == vb::vbKeyReturn) {
         if (!vb::IsDate(Textos->text())) {
             escribe(QString());
             w.clear();

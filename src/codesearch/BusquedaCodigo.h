@@ -57,6 +57,9 @@ public:
     QString codigo;               // the chosen code (read in the CodigoElegido handler)
     QString CodigoNoConfirmado;   // last text typed, not yet accepted
     QString CodigoAnt;            // the host field's text before the key
+    // True when the user gave up (Esc, the close image) rather than chose:
+    // the host then puts back the field's text (CodigoAnt) and validates nothing.
+    bool Desistido = false;
     QString idLista;              // price list: when not blank the search lists its articles
     QString Cuenta;               // account of the phone search and of new maintenance rows
     // User of the task-rights check of direct addition and of the salesperson
@@ -99,10 +102,18 @@ public:
     void CargarCalendario();
     // Opens the own connection and reads the two switch-off settings.
     void AbrirConexion();
+    // The own connection open, opened again when it was lost; false (the user
+    // told once, until it opens again) when it cannot be opened.
+    bool AseguraConexion();
+    // A statement on the own connection; a connection lost on the way is
+    // opened again and the statement repeated once.
+    ado::Recordset EjecutaConReconexion(const QString& sql, long* afectadas = nullptr);
     // Refreshes the list (or, in date mode, the calendar) for the current text.
     void Busqueda();
     // Sets codigo and raises CodigoElegido.
     void ObtieneCodigo(bool DesdeTxt = false);
+    // Esc or the close image: codigo empty, Desistido set, CodigoElegido raised.
+    void Desiste();
     // The box's error dialog: the answer (3 Abort, 4 Retry, 5 Ignore ...); 0
     // without showing anything when the error number is 0.
     int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
@@ -198,6 +209,8 @@ private:
     int mSelStartInicial = 0;
     ado::Connection mConexion;
     bool mConexionAbierta = false;
+    QString mBaseConexion;            // the default database of the own connection
+    bool mAvisoSinConexion = false;   // the user was told the connection cannot be opened
     QString mCampoCodigo;
     QString mCampoDescripcion;
     QString mFiltro;

@@ -12,19 +12,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "data/FechaSql.h"
 #include "platform/vb/Format.h"
 #include "startup/config/ModGlobal.h"
 
 namespace {
 
-QString comillas(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    return r;
-}
+inline constexpr auto& comillas = textosql::ComillasSql;
 
 enum class Forma { Simple, CondicionPago, Mantenimiento };
 
@@ -116,7 +113,7 @@ bool BusquedaCodigo::AltaDisponible()
     const QString quien = nombrado ? Usuario : gGlobal().gUsuarioLogeado;
     if (quien.trimmed().isEmpty())
         return false;
-    ado::Recordset rs = mConexion.Execute(QStringLiteral("SELECT tarea FROM ta_tareas where tarea = '")
+    ado::Recordset rs = EjecutaConReconexion(QStringLiteral("SELECT tarea FROM ta_tareas where tarea = '")
                                           + QString::fromLatin1(t->tarea) + QStringLiteral("' and usuario = '")
                                           + comillas(quien) + QStringLiteral("'"));
     if (rs.State() != ado::adStateOpen || rs.Bof())
@@ -133,6 +130,9 @@ void BusquedaCodigo::imgMas_Click()
         return;
     // Only over a table for which the right was granted.
     if (!mAltaPermitida || mTablaAlta.compare(mTabla, Qt::CaseInsensitive) != 0)
+        return;
+    // A connection lost since the box opened is opened again (or the user told).
+    if (!AseguraConexion())
         return;
     const TablaAlta* t = buscaTablaAlta(mTabla);
     const Forma forma = t ? t->forma : Forma::Simple;
@@ -201,7 +201,7 @@ void BusquedaCodigo::imgMas_Click()
             insercion = QStringLiteral("INSERT INTO ") + mTabla + QStringLiteral("(") + C + QStringLiteral(",") + D
                 + QStringLiteral(",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES ('") + codigoTexto
                 + QStringLiteral("','") + descripcion + QStringLiteral("',1,'VC',100,'")
-                + vb::Format(QDate::currentDate().startOfDay(), QStringLiteral("Short Date")) + QStringLiteral("')");
+                + textosql::FechaSql(QDate::currentDate(), mConnString) + QStringLiteral("')");
             break;
         case Forma::Mantenimiento:
             insercion = QStringLiteral("INSERT INTO ") + mTabla + QStringLiteral("(") + C + QStringLiteral(",") + D
@@ -211,6 +211,13 @@ void BusquedaCodigo::imgMas_Click()
         }
         long afectadas = 0;
         mConexion.Execute(insercion, &afectadas);
+        if (afectadas < 0) {
+            // A driver that does not count rows (-1): the new row is read back.
+            ado::Recordset nueva = mConexion.Execute(QStringLiteral("SELECT ") + C + QStringLiteral(" FROM ") + mTabla
+                                                     + QStringLiteral(" where ") + C + QStringLiteral(" = '")
+                                                     + comillas(codigoTexto) + QStringLiteral("'"));
+            afectadas = nueva.State() == ado::adStateOpen && !nueva.Eof() ? 1 : 0;
+        }
         if (afectadas < 1)
             throw vb::VbError(0, QStringLiteral("La inserción no agregó ninguna fila."));
 

@@ -9,16 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "data/TextoSql.h"
 #include "platform/suitelib/ClsUtiles.h"
 
 namespace {
 
-QString comillas(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    return r;
-}
+inline constexpr auto& comillas = textosql::ComillasSql;
 
 bool igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -249,7 +245,9 @@ bool BusquedaCodigo::BusquedaDisponible(QString& TB)
     }
     imgMas->setVisible(alta);
     TxtBusqueda->setMaxLength(50);
-    if (!mTabla.isEmpty() && !Buscar.isEmpty())
+    // The box opening shows the field's text, an emptied field too (never
+    // the text of an earlier search).
+    if (!mTabla.isEmpty() && (!Buscar.isEmpty() || isHidden()))
         paso([&] { ponTexto(Buscar.trimmed()); });
     return resultado;
 }
@@ -261,7 +259,7 @@ void BusquedaCodigo::cargaFiltroVendedor()
         return;
     if (!mConexionAbierta)
         AbrirConexion();
-    ado::Recordset rs = mConexion.Execute(QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = '")
+    ado::Recordset rs = EjecutaConReconexion(QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = '")
                                           + comillas(Usuario) + QStringLiteral("'"));
     if (rs.State() != ado::adStateOpen || rs.Eof())
         return;

@@ -8,17 +8,15 @@
 #include <QListWidget>
 
 #include "codesearch/ProcedimientosBusqueda.h"
+#include "data/DB_Dll.h"
+#include "data/TextoSql.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
 
 namespace {
 
-// A text as an SQL literal's content: apostrophes doubled.
-QString comillas(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    return r;
-}
+inline constexpr auto& comillas = textosql::ComillasSql;
 
 } // namespace
 
@@ -32,14 +30,10 @@ void BusquedaCodigo::AbrirConexion()
     QString nombreBase;
     vb::StepRunner run([this](const vb::VbError& e) { return TratamientoErrores(e); });
     run("base", [&] {
-        const int desde = mConnString.indexOf(QLatin1String("database"), 0, Qt::CaseInsensitive);
-        if (desde < 0)
+        if (mConnString.indexOf(QLatin1String("database"), 0, Qt::CaseInsensitive) < 0)
             throw vb::err::invalidCall();
-        QString parte = mConnString.mid(desde);
-        parte = parte.left(parte.indexOf(QLatin1Char(';')) + 1);
-        parte.remove(QLatin1Char(';'));
-        const int igual = parte.indexOf(QLatin1Char('='));
-        nombreBase = igual < 0 ? QString() : parte.mid(igual + 1);
+        // Read as the connection reads it (a quoted name holding ";" included).
+        nombreBase = ado::connectionStringValue(mConnString, QStringLiteral("Database"));
     });
     run("abrir", [&] {
         if (mConexion.State() == ado::adStateOpen)
@@ -48,6 +42,7 @@ void BusquedaCodigo::AbrirConexion()
         mConexion.Open(QString(), QString(), QString(), -1);
     });
     run([&] { mConexionAbierta = true; });
+    mBaseConexion = nombreBase;
     run("base por omisión", [&] { mConexion.setDefaultDatabase(nombreBase); });
     run([&] { mConexion.setCommandTimeout(60); });
     run([&] {
@@ -58,6 +53,52 @@ void BusquedaCodigo::AbrirConexion()
         DeshabilitarBCTodos
             = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigo")).compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
     });
+}
+
+bool BusquedaCodigo::AseguraConexion()
+{
+    if (mConexion.State() == ado::adStateOpen)
+        return true;
+    try {
+        mConexion.setConnectionString(mConnString);
+        mConexion.Open(QString(), QString(), QString(), -1);
+        if (!mBaseConexion.isEmpty())
+            mConexion.setDefaultDatabase(mBaseConexion);
+        mConexion.setCommandTimeout(60);
+        mAvisoSinConexion = false;
+        return true;
+    } catch (const vb::VbError&) {
+    }
+    if (!mAvisoSinConexion) {
+        mAvisoSinConexion = true;
+        prompt::MsgBox(QStringLiteral("Se perdió la conexión con la base de datos y no se pudo volver a abrir: "
+                                      "la búsqueda de códigos no está disponible."),
+                       prompt::vbExclamation + prompt::vbOKOnly);
+    }
+    return false;
+}
+
+ado::Recordset BusquedaCodigo::EjecutaConReconexion(const QString& sql, long* afectadas)
+{
+    const auto cerrada = [] {
+        return vb::VbError(ado::err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    };
+    if (!AseguraConexion())
+        throw cerrada();
+    try {
+        return mConexion.Execute(sql, afectadas);
+    } catch (const vb::VbError& e) {
+        if (!EsConexionPerdida(e.info(), mConexion.State() == ado::adStateOpen))
+            throw;
+    }
+    try {
+        if (mConexion.State() != ado::adStateClosed)
+            mConexion.Close();
+    } catch (const vb::VbError&) {
+    }
+    if (!AseguraConexion())
+        throw cerrada();
+    return mConexion.Execute(sql, afectadas);
 }
 
 QString BusquedaCodigo::sp_Cfg(const QString& Campo, QString* ValorAux)
@@ -163,7 +204,7 @@ void BusquedaCodigo::Busqueda()
     const bool conLista = !idLista.trimmed().isEmpty();
     ado::Recordset rs;
     try {
-        rs = mConexion.Execute(sql);
+        rs = EjecutaConReconexion(sql);
     } catch (const vb::VbError&) {
         // a failing statement leaves the list cleared
     }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "codesearch/BusquedaCodigo.h"
+#include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
 #include "ui/ControlProperties.h"
 
@@ -35,8 +36,9 @@ bool excluida(const QString& tag)
 
 bool teclaQueAbre(int t)
 {
-    return t == 116 || t == 32 || (t >= 48 && t <= 57) || (t >= 65 && t <= 90) || (t >= 96 && t <= 122) || t == 46
-        || t == 8;
+    using namespace vb;
+    return t == vbKeyF5 || t == vbKeySpace || (t >= vbKey0 && t <= vbKey9) || (t >= vbKeyA && t <= vbKeyZ)
+        || (t >= vbKeyNumpad0 && t <= 122) || t == vbKeyDelete || t == vbKeyBack;
 }
 
 bool esFecha(const QString& tag) { return tag.compare(QLatin1String("FECHA"), Qt::CaseInsensitive) == 0; }
@@ -85,7 +87,7 @@ void MostrarBusquedaCodigo(BusquedaCodigo* Buscador, QLineEdit* Caja, int& Tecla
     try {
         QString tb = tag;
         if (teclaQueAbre(Tecla) && Buscador->BusquedaDisponible(tb)) {
-            if (Tecla == 116 || Buscador->isHidden()) {
+            if (Tecla == vb::vbKeyF5 || Buscador->isHidden()) {
                 QPoint p(0, 0);
                 if (Modo == QLatin1String("0"))
                     p = posicionEnFormulario(Caja);

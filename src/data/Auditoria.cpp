@@ -119,7 +119,10 @@ void RegistraErrorAux(const QString& Sentencia, QString& Proceso, long NroError,
     });
     run([&] { rs.AddNew(); });
     run([&] { rs(QStringLiteral("Proceso")).setValue(Proceso); });
-    run([&] { rs(QStringLiteral("Fecha")).setValue(vb::Format(QDateTime::currentDateTime(), FmtFechaHoraCorta())); });
+    run([&] {
+        const QDateTime ahora = QDateTime::currentDateTime();
+        rs(QStringLiteral("Fecha")).setValue(QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute())));
+    });
     run([&] { rs(QStringLiteral("Error")).setValue(qlonglong(NroError)); });
     run([&] { rs(QStringLiteral("Descripcion")).setValue(utiles.AjustaAncho(Descripcion, 250)); });
     run([&] { rs(QStringLiteral("sql")).setValue(Sentencia); });

@@ -10,8 +10,11 @@
 #include "data/LoginFormHost.h"
 #include "data/Pasos.h"
 #include "data/RegistroZkErr.h"
+#include "data/Auditoria.h"
+#include "data/ScriptTransaccional.h"
 #include "data/frmReconectar.h"
 #include "data/TextoSql.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsDialogo.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -26,23 +29,11 @@ namespace {
 const QString CR = QStringLiteral("\r");
 const QString CRLF = QStringLiteral("\r\n");
 
-// A value of a connection string: a value holding ";" is quoted so that it
-// cannot end its key early and add keys of its own.
-QString ValorCadena(const QString& v)
-{
-    if (!v.contains(u';'))
-        return v;
-    const QChar q = v.contains(u'"') ? u'\'' : u'"';
-    return q + v + q;
-}
-
 // A quoted text literal: the apostrophes inside are doubled, so the value
 // neither ends the literal nor changes the statement.
 QString Comillas(const QString& v)
 {
-    QString t = v;
-    t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
+    return u'\'' + ComillasSql(v) + u'\'';
 }
 
 // The value type of the lookups ("8" and 8 are the same); -1 when absent or unreadable.
@@ -154,14 +145,14 @@ ClsUtiles& DB_Dll::Utiles()
 QString DB_Dll::ArmaCadenaServidor()
 {
     if (gServidor.contains(u'#')) {
-        return QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + ValorCadena(gDBName)
-               + QStringLiteral(";User Id=") + ValorCadena(gUsuario) + QStringLiteral(";Password=")
-               + ValorCadena(gUserPassWord) + QStringLiteral(";");
+        return QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + ado::quoteConnectionValue(gDBName)
+               + QStringLiteral(";User Id=") + ado::quoteConnectionValue(gUsuario) + QStringLiteral(";Password=")
+               + ado::quoteConnectionValue(gUserPassWord) + QStringLiteral(";");
     }
     QString s = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QStringLiteral(";") + QStringLiteral("Server=")
-                + ValorCadena(gServidor) + QStringLiteral(";") + QStringLiteral("Database =") + ValorCadena(gDBName)
-                + QStringLiteral(";") + QStringLiteral("UId=") + ValorCadena(gUsuario) + QStringLiteral(";")
-                + QStringLiteral("Pwd=") + ValorCadena(gUserPassWord) + QStringLiteral(";");
+                + ado::quoteConnectionValue(gServidor) + QStringLiteral(";") + QStringLiteral("Database =") + ado::quoteConnectionValue(gDBName)
+                + QStringLiteral(";") + QStringLiteral("UId=") + ado::quoteConnectionValue(gUsuario) + QStringLiteral(";")
+                + QStringLiteral("Pwd=") + ado::quoteConnectionValue(gUserPassWord) + QStringLiteral(";");
     if (!Contiene(s, QStringLiteral("Connect Timeout=")))
         s += QStringLiteral("Connect Timeout=5;");
     s += gExtended;
@@ -318,9 +309,9 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
                     cadena = ConnString;
                 else
                     cadena = QStringLiteral("PROVIDER=") + gProveedor + QStringLiteral(";") + QStringLiteral("Data Source =")
-                             + ValorCadena(gDBName) + QStringLiteral(";") + CadenaID + QStringLiteral("=")
-                             + ValorCadena(gUsuario) + QStringLiteral(";") + CadenaPWD + QStringLiteral("=")
-                             + ValorCadena(gUserPassWord) + QStringLiteral(";") + gExtended;
+                             + ado::quoteConnectionValue(gDBName) + QStringLiteral(";") + CadenaID + QStringLiteral("=")
+                             + ado::quoteConnectionValue(gUsuario) + QStringLiteral(";") + CadenaPWD + QStringLiteral("=")
+                             + ado::quoteConnectionValue(gUserPassWord) + QStringLiteral(";") + gExtended;
                 cadena += clave;
             },
             [&] { gCnn.Open(cadena, QString(), QString(), -1); },
@@ -341,12 +332,12 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
                                     && ignora != QLatin1String("FALSE") && ignora != QLatin1String("FALSO")
                                     && ignora != QLatin1String("N");
                     if (si) {
-                        clave = QStringLiteral("Jet OLEDB:Database Password=") + ValorCadena(gUserPassWord)
+                        clave = QStringLiteral("Jet OLEDB:Database Password=") + ado::quoteConnectionValue(gUserPassWord)
                                 + QStringLiteral(";");
                     } else {
                         const QString tecleado =
                             prompt::InputBox(QStringLiteral("ingrese el password:"), QStringLiteral("Password Access"));
-                        clave = QStringLiteral(" Jet OLEDB:Database Password=") + ValorCadena(tecleado)
+                        clave = QStringLiteral(" Jet OLEDB:Database Password=") + ado::quoteConnectionValue(tecleado)
                                 + QStringLiteral(";");
                     }
                     return Accion::DesdeElPrincipio;
@@ -371,6 +362,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
                             long CursorType, long LockType, long Options, bool ConvOracle)
 {
     QString sentencia;
+    short repeticiones = 0;
     pasos::Ejecuta(
         {
             [&] { CierraRecordset(LRCS); },
@@ -392,7 +384,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
             [&] { DejaPasarMensajes(); },
         },
         [&](const vb::VbError& e) {
-            switch (EvaluaConexionPerdida(e.number(), mIntentosAbrirRecordset, QStringLiteral("AbrirRecordset"))) {
+            switch (EvaluaConexionPerdida(e, mIntentosAbrirRecordset, repeticiones, QStringLiteral("AbrirRecordset"))) {
             case 1:
                 return Accion::Repetir;
             case 2:
@@ -461,7 +453,10 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
     long& filas = RecordsAffected ? *RecordsAffected : filasLocal;
     short intentos = 0;
     const QString admin = QStringLiteral("@Admin_");
-    const auto tieneTrans = [&] { return Contiene(SentenciaSQL, QStringLiteral("TRANS")); };
+    // A script that held a transaction is never repeated, also when a
+    // failure left only its rest in SentenciaSQL.
+    bool conTransaccion = false;
+    const auto tieneTrans = [&] { return conTransaccion || Contiene(SentenciaSQL, QStringLiteral("TRANS")); };
     const auto esOracle = [&] { return Contiene(gCnn.ConnectionString(), QStringLiteral("ORACLE")); };
     // The connection whose errors are inspected: the main one, or the remote one.
     const auto errores = [&]() -> ado::Errors& { return (remota ? gDBRemota() : gDB()).gCnn.errors(); };
@@ -486,6 +481,9 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
             },
             [&] {
                 if (esOracle()) {
+                    // The road consumes the script; whether it held a
+                    // transaction is known from the whole of it.
+                    conTransaccion = conTransaccion || Contiene(SentenciaSQL, QStringLiteral("TRANS"));
                     EjecutaScriptOracle(SentenciaSQL, filas);
                 } else {
                     ado::Recordset rs = gCnn.Execute(SentenciaSQL, &filas, -1);
@@ -529,6 +527,7 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
 bool DB_Dll::AsegurarConexion()
 {
     bool resultado = false;
+    short repeticiones = 0;
     pasos::Ejecuta(
         {
             [&] {
@@ -541,7 +540,8 @@ bool DB_Dll::AsegurarConexion()
             },
         },
         [&](const vb::VbError& e) {
-            switch (EvaluaConexionPerdida(e.number(), mIntentosAsegurarConexion, QStringLiteral("AsegurarConexion"))) {
+            switch (EvaluaConexionPerdida(e, mIntentosAsegurarConexion, repeticiones,
+                                          QStringLiteral("AsegurarConexion"))) {
             case 1:
                 return Accion::Repetir;
             case 2:
@@ -595,12 +595,16 @@ bool DB_Dll::ReintentaConectar()
     }
 }
 
-namespace {
-bool EsConexionPerdida(long numero)
+bool EsConexionPerdida(const vb::ErrInfo& e, bool abierta)
 {
-    return numero == ado::err::ObjectClosed || numero == ado::err::ConnectionRefused || numero == ado::err::Unspecified;
+    if (e.Number == ado::err::ObjectClosed || e.Number == ado::err::ConnectionRefused)
+        return true;
+    if (e.Number != ado::err::Unspecified)
+        return false;
+    return e.SQLState.startsWith(QLatin1String("08")) || e.NativeError == 11 || !abierta;
 }
 
+namespace {
 // Clears the question-on-screen flag however the question ends.
 struct Bandera {
     bool& b;
@@ -609,14 +613,16 @@ struct Bandera {
 };
 } // namespace
 
-int DB_Dll::EvaluaConexionPerdida(long numero, short& contador, const QString& rutina)
+int DB_Dll::EvaluaConexionPerdida(const vb::VbError& error, short& contador, short& repeticiones,
+                                  const QString& rutina)
 {
-    if (!EsConexionPerdida(numero))
+    if (!EsConexionPerdida(error.info(), gCnn.State() == ado::adStateOpen) || repeticiones >= kMaxRepeticiones)
         return 0;
     if (contador < 2) {
         ++contador;
         if (ReintentaConectar()) {
             contador = 0;
+            ++repeticiones;
             return 1;
         }
     }
@@ -637,6 +643,7 @@ int DB_Dll::EvaluaConexionPerdida(long numero, short& contador, const QString& r
         return 2;
     if (IntentaReconexion(10, rutina)) {
         contador = 0;
+        ++repeticiones;
         return 1;
     }
     return 2;
@@ -1158,4 +1165,63 @@ bool DB_Dll::VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar
     if (ExisteTablaDB(Tabla) && !ExisteCampoDB(Tabla, Campo) && Agregar)
         AddField(Tabla, Campo, Tipo, PermiteNulos, ValorDefault);
     return true;
+}
+
+// ------------------------------------------------------------ shared-module helpers
+
+namespace {
+// The suite's technicians program stores the article picture's path as its photograph.
+const QString kProgramaTecnicos = QStringLiteral("KeloTecnicos");
+} // namespace
+
+void ValorSqlSegunTipo(const ado::Recordset& Rs, QString& Campo, const QString& Valor, bool NuevaSentencia)
+{
+    Campo.remove(QLatin1Char('['));
+    Campo.remove(QLatin1Char(']'));
+    if (vb::App::EXEName().compare(kProgramaTecnicos, Qt::CaseInsensitive) == 0
+        && Campo.compare(QLatin1String("RutaImagen"), Qt::CaseInsensitive) == 0)
+        Campo = QStringLiteral("Fotografia");
+    const ado::Field campo = const_cast<ado::Recordset&>(Rs)(Campo);
+    const int tipo = campo.Type();
+    DB_Dll& db = gDB();
+    const QString comilla = QStringLiteral("'");
+    if (db.ADOText(tipo)) {
+        if (Trim(Valor).isEmpty()) {
+            AgregaCampoValor(Campo, QStringLiteral("Null"), comilla, NuevaSentencia);
+        } else {
+            const long ancho = campo.DefinedSize();
+            if (ancho < 30)
+                AgregaCampoValor(Campo, gUtiles().FormatoCodigo(Valor, static_cast<int>(ancho)), comilla,
+                                 NuevaSentencia);
+            else
+                AgregaCampoValor(Campo, Trim(Valor), comilla, NuevaSentencia);
+        }
+    } else if (db.ADONumeric(tipo) || db.ADOCurrency(tipo)) {
+        AgregaCampoValor(Campo, Valor, QStringLiteral("@"), NuevaSentencia);
+    } else if (db.ADOBoolean(tipo)) {
+        AgregaCampoValor(Campo, TextoABooleano(Valor, true) ? QStringLiteral("1") : QStringLiteral("0"), comilla,
+                         NuevaSentencia);
+    } else if (db.adodate(tipo)) {
+        AgregaCampoValor(Campo, EsFecha(Valor) ? Valor : QStringLiteral("Null"), comilla, NuevaSentencia);
+    } else {
+        AgregaCampoValor(Campo, Valor, comilla, NuevaSentencia);
+    }
+}
+
+QString AdaptaSqlOracle(const QString& sql)
+{
+    QString copia = sql;
+    if (!Contiene(gDB().gConnString, QStringLiteral("oracle")))
+        return copia;
+    if (gUtiles().CantidadPalabras(copia) <= 1)
+        return copia.compare(QLatin1String("LEN"), Qt::CaseInsensitive) == 0 ? QStringLiteral("LENGTH") : copia;
+    if (!Contiene(copia, QStringLiteral("top ")))
+        return copia;
+    const int k = InStr(copia, QStringLiteral("top"));
+    const QString antes = Left(copia, k - 1);
+    const QString despues = Mid(copia, k + 3);
+    const int asterisco = InStr(despues, QStringLiteral("*"));
+    const QString limite = Left(despues, asterisco - 1);
+    const QString resto = Mid(despues, asterisco + 1);
+    return antes + QStringLiteral(" * ") + resto + QStringLiteral(" WHERE ROWNUM <= ") + limite;
 }

@@ -152,6 +152,11 @@ public:
                     bool PermiteNulos = false, const std::optional<QVariant>& ValorDefault = std::nullopt);
 
     QString SS_TSinonimos(const QString& sql);
+    // Programs whose table of warehouses is not restricted to the user's
+    // (the stock card) say so at start: V_TA_DEPOSITO then keeps its name.
+    // Off unless set; the same for every instance.
+    static void setExentoDeposito(bool exento);
+    static bool ExentoDeposito();
 
     // ---- error reporting --------------------------------------------------
     QVariant ArchivoErrores() const { return gLogErr; }
@@ -166,6 +171,9 @@ public:
     bool AsegurarConexion();
     bool ReintentaConectar();
 
+    // Times one operation repeats its statement after reopening the connection.
+    static constexpr short kMaxRepeticiones = 3;
+
 private:
     // Outcome of the lost-connection rule keyed on native error 11.
     enum class Nativo11 { Repetir, Limite };
@@ -174,8 +182,13 @@ private:
     QString FiltraSentencia(QString& sentencia);
     void EjecutaScriptOracle(QString& script, long& filas);
     // 0 = not a lost connection (report it the usual way), 1 = open again
-    // (repeat the failing step), 2 = close the program.
-    int EvaluaConexionPerdida(long numero, short& contador, const QString& rutina);
+    // (repeat the failing step), 2 = close the program. Only a real connection
+    // failure counts (3704, 3709, or 0x80004005 with a connection-class SQL
+    // state, native 11 or the connection found closed); repeticiones counts
+    // the repetitions of the calling operation, and past kMaxRepeticiones the
+    // error is reported the usual way, so no failure repeats a statement
+    // without end.
+    int EvaluaConexionPerdida(const vb::VbError& error, short& contador, short& repeticiones, const QString& rutina);
     // The rule keyed on native error 11 of the main connection; intentos is
     // the per-call attempt counter.
     Nativo11 ReglaNativo11(FormaNativo11 forma, short& intentos);
@@ -215,3 +228,25 @@ DB_Dll& gDBConsultas();
 void LiberaGDB();
 // Drops every shared instance (tests).
 void ReiniciaInstanciasDB();
+
+// True for a real connection failure: 3704 or 3709, or the provider's
+// unspecified failure 0x80004005 when its SQL state is of the connection class
+// ("08..."), its native code is the server's network error 11, or the
+// connection (abierta) is no longer open. A statement the engine refuses is
+// an ordinary error, never a lost connection.
+bool EsConexionPerdida(const vb::ErrInfo& error, bool abierta);
+
+// Adds one column/value pair to the pending statement (AgregaCampoValor),
+// its literal chosen by the column's type in Rs: text columns get Null for a
+// blank value, the fixed-width code form below 30 characters and the trimmed
+// text from 30 on; numeric and currency columns the number; Boolean columns
+// '1' or '0'; date columns the text as typed when it reads as a date, else
+// Null; any other type the quoted text. Campo loses its "[" and "]" (the
+// caller's variable too). A column the recordset lacks raises its error.
+void ValorSqlSegunTipo(const ado::Recordset& Rs, QString& Campo, const QString& Valor, bool NuevaSentencia);
+
+// The single-statement Oracle form of the access record's query on gDB():
+// "TOP n *" becomes "*" with " WHERE ROWNUM <= n" at the end; a lone "LEN"
+// becomes "LENGTH"; unchanged on any other connection. A "top " text
+// without "*" raises the invalid-argument error.
+QString AdaptaSqlOracle(const QString& sql);

@@ -44,13 +44,6 @@ QString Aplica(QString s, const Sinonimo& r)
     return s;
 }
 
-// The programs whose own tables of warehouses are not restricted: this one
-// (and the suite's stock report program).
-bool ExentoDeposito()
-{
-    const QString exe = QCoreApplication::applicationName();
-    return exe.compare(QLatin1String("fichastock"), Qt::CaseInsensitive) == 0;
-}
 
 bool Confidencialidad()
 {
@@ -59,6 +52,13 @@ bool Confidencialidad()
 }
 
 } // namespace
+
+namespace {
+bool gExentoDeposito = false;
+}
+
+void DB_Dll::setExentoDeposito(bool exento) { gExentoDeposito = exento; }
+bool DB_Dll::ExentoDeposito() { return gExentoDeposito; }
 
 QString DB_Dll::SS_TSinonimos(const QString& sql)
 {
@@ -199,37 +199,57 @@ void DB_Dll::EjecutaScriptOracle(QString& script, long& filas)
     script = Reemplaza(script, QStringLiteral("ROLLBACK TRANSACTION"), QStringLiteral("ROLLBACK"));
     script = Reemplaza(script, QStringLiteral("ROLLBACK TRANS"), QStringLiteral("ROLLBACK"));
 
-    for (;;) {
-        int inicio = kNoEncontrado;
-        for (const char* c : claves)
-            if (const int p = InStr(script, QString::fromLatin1(c)); p > 0 && p < inicio)
-                inicio = p;
-        if (inicio == kNoEncontrado)
-            break;
-        int siguiente = kNoEncontrado;
-        for (const char* c : claves)
-            if (const int p = InStr(inicio + 1, script, QString::fromLatin1(c)); p > 0 && p < siguiente)
-                siguiente = p;
-        const int fin = siguiente == kNoEncontrado ? int(script.size()) : siguiente - 1;
-        QString sentencia = Trim(Mid(script, inicio, fin - inicio + 1));
-        script = Mid(script, fin + 1);
+    // A transaction this script began is rolled back when a later statement
+    // fails: the failure never leaves it open for the statements that follow.
+    bool enTransaccion = false;
+    try {
+        for (;;) {
+            int inicio = kNoEncontrado;
+            for (const char* c : claves)
+                if (const int p = InStr(script, QString::fromLatin1(c)); p > 0 && p < inicio)
+                    inicio = p;
+            if (inicio == kNoEncontrado)
+                break;
+            int siguiente = kNoEncontrado;
+            for (const char* c : claves)
+                if (const int p = InStr(inicio + 1, script, QString::fromLatin1(c)); p > 0 && p < siguiente)
+                    siguiente = p;
+            const int fin = siguiente == kNoEncontrado ? int(script.size()) : siguiente - 1;
+            QString sentencia = Trim(Mid(script, inicio, fin - inicio + 1));
+            script = Mid(script, fin + 1);
 
-        if (sentencia.compare(QLatin1String("SET TRANSACTION"), Qt::CaseInsensitive) == 0) {
-            gCnn.BeginTrans();
-        } else if (sentencia.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
-            gCnn.CommitTrans();
-        } else if (sentencia.compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0) {
-            gCnn.RollbackTrans();
-        } else {
-            sentencia = ORACLE_Dicc(sentencia);
-            FiltraSentencia(sentencia);
-            if (!Trim(sentencia).isEmpty()) {
-                long n = 0;
-                gCnn.Execute(sentencia, &n, -1);
-                if (n > 0)
-                    filas += n;
+            if (sentencia.compare(QLatin1String("SET TRANSACTION"), Qt::CaseInsensitive) == 0) {
+                gCnn.BeginTrans();
+                enTransaccion = true;
+            } else if (sentencia.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
+                gCnn.CommitTrans();
+                enTransaccion = false;
+            } else if (sentencia.compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0) {
+                enTransaccion = false;
+                gCnn.RollbackTrans();
+            } else {
+                sentencia = ORACLE_Dicc(sentencia);
+                FiltraSentencia(sentencia);
+                if (!Trim(sentencia).isEmpty()) {
+                    long n = 0;
+                    gCnn.Execute(sentencia, &n, -1);
+                    if (n > 0)
+                        filas += n;
+                }
             }
         }
+    } catch (const vb::VbError&) {
+        if (enTransaccion) {
+            // The provider's errors of the failure stay for the caller.
+            const ado::Errors errores = gCnn.errors();
+            try {
+                gCnn.RollbackTrans();
+            } catch (const vb::VbError&) {
+                // a lost connection has rolled it back already
+            }
+            gCnn.errors() = errores;
+        }
+        throw;
     }
     ado::Errors& errs = gCnn.errors();
     if (errs.Count() == 1 && errs.Item(0).Number == 265929)

@@ -96,4 +96,11 @@ bool EsFecha(const QString& texto, QDate* fecha)
     return true;
 }
 
+QString ComillasSql(const QString& texto)
+{
+    QString r = texto;
+    r.replace(QLatin1Char('\''), QLatin1String("''"));
+    return r;
+}
+
 } // namespace textosql

@@ -33,6 +33,11 @@ QString TextoDe(const QVariant& v);
 // True when the text reads as a date under the regional settings; the date in fecha.
 bool EsFecha(const QString& s, QDate* fecha = nullptr);
 
+// Text put between the apostrophes of an SQL literal: its apostrophes doubled,
+// so that typed or stored text can never end the literal early. The one place
+// the program quotes text for SQL.
+QString ComillasSql(const QString& texto);
+
 // The platform's invalid-argument error.
 [[noreturn]] void ArgumentoInvalido();
 

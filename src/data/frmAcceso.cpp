@@ -1,4 +1,5 @@
 #include "data/frmAcceso.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/vb/Strings.h"
 
 #include <QComboBox>
@@ -61,16 +62,6 @@ QByteArray LeeArchivo(const QString& ruta)
     if (!f.open(QIODevice::ReadOnly))
         throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
     return f.readAll();
-}
-
-// A value of a connection string: one holding ";" is quoted so that it
-// cannot end its key early and add keys of its own.
-QString ValorCadena(const QString& v)
-{
-    if (!v.contains(QLatin1Char(';')))
-        return v;
-    const QChar q = v.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
-    return q + v + q;
 }
 
 // Str() of a number: a blank before a number that is not negative.
@@ -458,9 +449,9 @@ bool frmAcceso::ExisteBaseDeDatos(const QString& Servidor, const QString& Dbname
     QString cadena;
     paso([&] {
         cadena = QStringLiteral("PROVIDER=") + Proveedor + QStringLiteral(";") + QStringLiteral("Server=")
-                 + ValorCadena(Servidor) + QStringLiteral(";") + QStringLiteral("Database =") + ValorCadena(Dbname)
-                 + QStringLiteral(";") + QStringLiteral("UId=") + ValorCadena(Usuario) + QStringLiteral(";")
-                 + QStringLiteral("Pwd=") + ValorCadena(Password) + QStringLiteral(";");
+                 + ado::quoteConnectionValue(Servidor) + QStringLiteral(";") + QStringLiteral("Database =") + ado::quoteConnectionValue(Dbname)
+                 + QStringLiteral(";") + QStringLiteral("UId=") + ado::quoteConnectionValue(Usuario) + QStringLiteral(";")
+                 + QStringLiteral("Pwd=") + ado::quoteConnectionValue(Password) + QStringLiteral(";");
     });
     paso([&] { db.gCnn.Open(cadena, QString(), QString(), -1); });
     paso([&] {

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QApplication>
+#include <QStyleOptionViewItem>
 
 #include "platform/vb/VbError.h"
 
@@ -378,6 +380,35 @@ void FlexGrid::setColores(const QColor& fondo, const QColor& fondoFijo, const QC
     setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(lineas.name()));
 }
 
+void FlexGrid::setLineasFijas(const QColor& lineas)
+{
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { border: 0px; border-right: 1px solid %1; border-bottom: 1px solid %1; "
+                       "padding: 1px 3px; }")
+            .arg(lineas.name()));
+}
+
+void FlexGrid::setResaltaSiempre(bool on)
+{
+    QPalette p = palette();
+    const QPalette::ColorGroup fuera = QPalette::Inactive;
+    if (on) {
+        p.setColor(fuera, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(fuera, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        p.setColor(fuera, QPalette::Highlight, QApplication::palette().color(fuera, QPalette::Highlight));
+        p.setColor(fuera, QPalette::HighlightedText, QApplication::palette().color(fuera, QPalette::HighlightedText));
+    }
+    setPalette(p);
+}
+
+void FlexGrid::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QTableView::initViewItemOption(option);
+    if (!rectanguloFoco_)
+        option->state &= ~QStyle::State_HasFocus;
+}
+
 int FlexGrid::CodigoTecla(int k)
 {
     switch (k) {
@@ -483,6 +514,11 @@ void FlexGrid::focusInEvent(QFocusEvent* e)
 void FlexGrid::focusOutEvent(QFocusEvent* e)
 {
     QTableView::focusOutEvent(e);
+    // A window that is closing or being destroyed takes the focus with it:
+    // that is no focus move of the user, and the window's own part may already
+    // be gone, so nothing is told.
+    if (window()->testAttribute(Qt::WA_WState_Hidden) || !window()->isVisible())
+        return;
     emit LostFocus();
 }
 

@@ -106,6 +106,16 @@ public:
 
     // Colours of the look.
     void setColores(const QColor& fondo, const QColor& fondoFijo, const QColor& lineas, const QColor& seleccion);
+    // The grid line colour of the fixed area (its title cells).
+    void setLineasFijas(const QColor& lineas);
+    // FocusRect: false draws no focus rectangle around the current cell.
+    void setRectanguloFoco(bool on) { rectanguloFoco_ = on; viewport()->update(); }
+    bool RectanguloFoco() const { return rectanguloFoco_; }
+    // HighLight always: the selection keeps its colour when the grid loses the focus.
+    void setResaltaSiempre(bool on);
+
+protected:
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
 
 signals:
     void Click();
@@ -146,4 +156,5 @@ private:
     int fila_ = 0;
     int columna_ = 0;
     bool moviendo_ = false;
+    bool rectanguloFoco_ = true;
 };

@@ -102,6 +102,17 @@ bool FilaParaFicha(QAbstractItemView* ListView2, QString& articulo, QString& dep
     return true;
 }
 
+bool FilaComprobante(QAbstractItemView* ListView1, QString& tc, QString& numero)
+{
+    const QModelIndex i = ListView1->currentIndex();
+    if (!i.isValid() || !ListView1->selectionModel() || !ListView1->selectionModel()->isRowSelected(i.row(), i.parent()))
+        return false;
+    const QAbstractItemModel* m = ListView1->model();
+    tc = m->index(i.row(), 1, i.parent()).data().toString();
+    numero = m->index(i.row(), 2, i.parent()).data().toString();
+    return true;
+}
+
 void UbicaVerDetalle(QWidget* boton, QTableView* g)
 {
     boton->setVisible(true);

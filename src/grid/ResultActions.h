@@ -3,6 +3,7 @@
 //
 //   CmdExpExcel_Click     -> ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2)
 //   ListView1_ColumnClick -> OrdenaPorColumna(ListView1, column)
+//   cmdVerCpte_Click      -> if (FilaComprobante(ListView1, tc, numero)) VerComprobante(tc, numero)
 //   ListView2_DblClick    -> if (FilaParaFicha(ListView2, art, dep)) { put art / dep into txtfields(0) / (1),
 //                            select Option1(0), ValidarCampo(txtfields(0)), CmdBuscar_Click() }
 //   MSFlexGrid3_RowColChange -> UbicaVerDetalle(cmdVerReserva, MSFlexGrid3)
@@ -34,6 +35,10 @@ void OrdenaPorColumna(QTreeView* ListView1, int columna);
 // and warehouse code (column 6, whatever it holds). False when no row is
 // selected or its article code is empty: nothing to do.
 bool FilaParaFicha(QAbstractItemView* ListView2, QString& articulo, QString& deposito);
+
+// "Ver Comprobante": the selected movement's voucher type (column 2) and
+// number (column 3). False when no row is selected: nothing to do.
+bool FilaComprobante(QAbstractItemView* ListView1, QString& tc, QString& numero);
 
 // "Ver Detalle" follows the panel's current row: shown, at the panel's left
 // + 50 twips + the widths of columns 0 to 6, at the current cell's top and

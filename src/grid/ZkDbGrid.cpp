@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,7 +36,9 @@ namespace {
 
 const QString kAviso = QStringLiteral("Aviso al Usuario");
 
-const QColor kSombreado = ui::toQColor(ui::vbButtonFace);   // &H8000000F
+// The button face (&H8000000F) of alternate rows, read from the palette when
+// the rows are painted: a colour fixed before the application exists is black.
+QColor sombreado() { return ui::toQColor(ui::vbButtonFace); }
 const QColor kAmarillo(255, 255, 0);                        // &HFFFF
 const QColor kOrdenAsc(217, 246, 210);
 const QColor kOrdenDesc(238, 214, 238);
@@ -96,7 +99,18 @@ ZkDbGrid::ZkDbGrid(QWidget* parent) : QWidget(parent)
 
 // The shared data-access object belongs to the whole program: it stays open
 // when a grid goes away.
-ZkDbGrid::~ZkDbGrid() = default;
+ZkDbGrid::~ZkDbGrid()
+{
+    // The widget base class destroys the children after this: a focus that
+    // leaves the grid or its editor then must not reach this object's slots
+    // and signals any more.
+    if (MsFlexGrid)
+        MsFlexGrid->blockSignals(true);
+    if (txtEdit) {
+        txtEdit->removeEventFilter(this);
+        txtEdit->blockSignals(true);
+    }
+}
 
 void ZkDbGrid::construye()
 {
@@ -267,6 +281,7 @@ void ZkDbGrid::construye()
     cmdColumnas = new QPushButton(QStringLiteral("Columnas"), FrmComandos);
     cmdColumnas->setObjectName(QStringLiteral("cmdColumnas"));
     cmdColumnas->hide();
+    connect(cmdColumnas, &QPushButton::clicked, this, [this] { cmdColumnas_Click(); });
 
     auto imagen = [this](const QString& nombre, const QString& tip, const QString& texto) {
         auto* b = new QToolButton(FrmComandos);
@@ -591,6 +606,9 @@ void ZkDbGrid::ConfigurarFlexGridModern()
     g->setFont(QFont(QStringLiteral("Segoe UI"), 9));
     g->setShowGrid(true);
     g->setColores(QColor(250, 250, 250), QColor(230, 230, 230), QColor(220, 220, 220), QColor(200, 220, 255));
+    g->setLineasFijas(QColor(180, 180, 180));
+    g->setRectanguloFoco(false);
+    g->setResaltaSiempre(true);
     g->modelo()->textoFijo = Qt::black;
     g->setFixedRows(1);
     if (g->Rows() < 1)
@@ -623,6 +641,8 @@ void ZkDbGrid::LoadZkDBGrid()
     Toolbar2->setVisible(ver);
     CargarCampos();
     mCancelar_ = false;
+    if (!cmdColumnas->isHidden())
+        LeerCampos();
     ConfigurarFlexGridModern();
     CargarPaginas();
 }
@@ -685,6 +705,11 @@ void ZkDbGrid::seleccionaPagina(int indice)
 
 void ZkDbGrid::CargarPaginas()
 {
+    // One count at a time: a click let through while counting starts none.
+    if (contando_)
+        return;
+    contando_ = true;
+    auto fin = qScopeGuard([this] { contando_ = false; });
     vb::StepRunner run([](const vb::VbError& e) { return reportaError(e, QStringLiteral("CargarPaginas")); });
     run([&] {
         Pbar->setRange(0, 100);
@@ -697,7 +722,11 @@ void ZkDbGrid::CargarPaginas()
     if (!run.active() || mCancelar_)
         return;
 
+    // A search that finds nothing shows the empty result, not the first page
+    // of the unfiltered statement.
+    bool busquedaVacia = false;
     if (m_.mTotalRegistros == 0) {
+        const bool conFiltro = !m_.mFiltro.isEmpty();
         ado::Recordset rs;
         run([&] {
             CursorEspera espera;
@@ -716,6 +745,7 @@ void ZkDbGrid::CargarPaginas()
         run([&] {
             if (!rs.Bof())
                 return;
+            busquedaVacia = conFiltro;
             m_.mFiltro.clear();
             m_.mTotalRegistros = 0;
             FlexGrid* g = MsFlexGrid;
@@ -752,18 +782,32 @@ void ZkDbGrid::CargarPaginas()
     run([&] {
         Pbar->setValue(90);
         if (m_.PaginaActual > paginas)
-            m_.PaginaActual = short(paginas);
-        m_.UltimaPagina = short(paginas);
+            m_.PaginaActual = paginas;
+        m_.UltimaPagina = paginas;
         if (cboPagSelect->count() == 0) {
             const QSignalBlocker b(cboPagSelect);
             cboPagSelect->addItem(QStringLiteral("1"));
             cboPagSelect->setCurrentIndex(-1);
         }
     });
+    contando_ = false;
     run([&] {
         dejaPasar();
         Pbar->setValue(100);
-        MostrarPaginaActual();
+        if (busquedaVacia) {
+            // The empty grid stays: the page is marked as shown, nothing is loaded.
+            indicePagina_ = 0;
+            {
+                const QSignalBlocker b(cboPagSelect);
+                cboPagSelect->setCurrentIndex(0);
+            }
+            m_.PaginaActual = 1;
+            m_.UltimaPagina = 1;
+            lblPaginas->setText(QStringLiteral(" Página 1 de 1"));
+            LblTotalReg->setText(QStringLiteral("Total Reg: 0"));
+        } else {
+            MostrarPaginaActual();
+        }
         dejaPasar();
         CmdCancel->hide();
         Pbar->hide();
@@ -789,7 +833,9 @@ void ZkDbGrid::MostrarPaginaActual()
 
 void ZkDbGrid::cboPagSelect_Click()
 {
-    m_.PaginaActual = short(cboPagSelect->currentText().toInt());
+    if (contando_)
+        return;
+    m_.PaginaActual = cboPagSelect->currentText().toInt();
     MostrarPaginaActual();
     if (!mCambiandoCombos_)
         CargarGrid();
@@ -916,7 +962,7 @@ void ZkDbGrid::AsignarOrdinal()
                 Ignora([&] {
                     g->setRow(r);
                     g->setCol(c);
-                    g->setCellBackColor(kSombreado);
+                    g->setCellBackColor(sombreado());
                 });
         }
     }
@@ -946,6 +992,8 @@ void ZkDbGrid::AsignarOrdinal()
         g->setFocus();
     });
     Ignora([&] { LblTotalReg->setText(QStringLiteral("Total Reg: ") + QString::number(g->Rows() - 1)); });
+    if (gTotalFinal)
+        TotalizadorFinal();
 }
 
 void ZkDbGrid::AjustarColumnas()
@@ -989,8 +1037,10 @@ void ZkDbGrid::MarcarColumnaOrden()
             g->setColWidth(c, g->AnchoTexto(QString(2 * g->TextMatrix(0, c).size(), QLatin1Char('X'))));
 }
 
-void ZkDbGrid::CargarPagina(short Cual)
+void ZkDbGrid::CargarPagina(std::int32_t Cual)
 {
+    if (contando_)
+        return;
     if (Cual > m_.UltimaPagina)
         return;
     // A page below the first is the first.
@@ -1007,6 +1057,8 @@ void ZkDbGrid::CargarPagina(short Cual)
 
 void ZkDbGrid::cmdPrimero_Click()
 {
+    if (contando_)
+        return;
     if (m_.PaginaActual >= 2) {
         m_.PaginaActual = 1;
         MostrarPaginaActual();
@@ -1015,22 +1067,28 @@ void ZkDbGrid::cmdPrimero_Click()
 
 void ZkDbGrid::cmdAnterior_Click()
 {
+    if (contando_)
+        return;
     if (m_.PaginaActual >= 2) {
-        m_.PaginaActual = short(m_.PaginaActual - 1);
+        --m_.PaginaActual;
         MostrarPaginaActual();
     }
 }
 
 void ZkDbGrid::cmdSiguiente_Click()
 {
+    if (contando_)
+        return;
     if (m_.PaginaActual < m_.UltimaPagina) {
-        m_.PaginaActual = short(m_.PaginaActual + 1);
+        ++m_.PaginaActual;
         MostrarPaginaActual();
     }
 }
 
 void ZkDbGrid::cmdUltimo_Click()
 {
+    if (contando_)
+        return;
     if (m_.PaginaActual < m_.UltimaPagina) {
         m_.PaginaActual = m_.UltimaPagina;
         MostrarPaginaActual();
@@ -1039,6 +1097,8 @@ void ZkDbGrid::cmdUltimo_Click()
 
 void ZkDbGrid::CboRegistros_Click()
 {
+    if (contando_)
+        return;
     Ignora([&] { m_.PageSize = CboRegistros->currentText().toLong(); });
     mCancelar_ = false;
     Ignora([&] { CargarPaginas(); });
@@ -1046,7 +1106,7 @@ void ZkDbGrid::CboRegistros_Click()
 
 void ZkDbGrid::CboRegistros_KeyDown(int KeyCode)
 {
-    if (KeyCode != 13)
+    if (KeyCode != 13 || contando_)
         return;
     // The box keeps the text as typed, also when the size was clamped.
     const QString tecleado = CboRegistros->currentText();
@@ -1072,6 +1132,8 @@ void ZkDbGrid::CboRegistros_KeyDown(int KeyCode)
 
 void ZkDbGrid::Toolbar1_ButtonClick(const QString& clave)
 {
+    if (contando_)
+        return;
     if (QString::compare(clave, QStringLiteral("BUSCAR"), Qt::CaseInsensitive) == 0) {
         BuscarEnGrilla();
     } else if (QString::compare(clave, QStringLiteral("ACTUALIZAR"), Qt::CaseInsensitive) == 0) {

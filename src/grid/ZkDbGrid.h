@@ -136,10 +136,24 @@ public:
     void CargarGrid();
     void AsignarOrdinal();
     void AjustarColumnas();
-    void CargarPagina(short Cual);
+    void CargarPagina(std::int32_t Cual);
     void CargarPaginas();
     void ConfigurarFlexGridModern();
     void MostrarPaginaActual();
+    // The final totals row (AsignarOrdinal adds it when gTotalFinal is set).
+    void TotalizadorFinal();
+    // The first column whose title (row 0) is Titulo, trimmed and ignoring
+    // case; Grid->Cols() when none.
+    static int IndexColGrid(const QString& Titulo, FlexGrid* Grid);
+    // The column chooser and the stored choice of columns (TA_CONFIG_FORM).
+    void cmdColumnas_Click();
+    void LeerCampos();
+    void GrabaCampos();
+    // The grid's own spreadsheet export, its progress painted into PicMsg.
+    void ExportarExcelPorRsOSCX(const QString& sql, bool Preview = false, const QString& ElTitulo = QString(),
+                                const QString& ElTitulo1 = QString(), const QString& ElNombre = QString(),
+                                PictureBox* PicMsg = nullptr, short cantHojas = 0,
+                                const QString& CamposTotaliza = QString());
 
     // ---- handlers of the constituent controls (the buttons and keys call them) --
     void cmdPrimero_Click();
@@ -163,7 +177,7 @@ public:
 
 signals:
     void PropertyChanged(const QString& nombre);
-    void PaginaCargada(short& PageNumber);
+    void PaginaCargada(std::int32_t& PageNumber);
     void ColumnasAjustadas();
     void MsFlexGridClick();
     void MsFlexGridDblClick();
@@ -209,6 +223,9 @@ private:
     bool mCambiandoCombos_ = false;
     bool mCancelar_ = false;
     int indicePagina_ = -1;
+    // The records are being counted (events are let through meanwhile):
+    // clicks on the pager, the page list, the page size and the search wait.
+    bool contando_ = false;
     short contadorArriba_ = 0;
     short contadorAbajo_ = 0;
 

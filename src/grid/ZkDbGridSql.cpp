@@ -50,9 +50,7 @@ QString entreCorchetes(const QString& s)
 
 QString ZkDbGridSql::Comillas(const QString& texto)
 {
-    QString r = texto;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    return r;
+    return textosql::ComillasSql(texto);
 }
 
 void ZkDbGridSql::PreparaCarga()

@@ -10,6 +10,8 @@
 // just before a statement runs.
 #pragma once
 
+#include <cstdint>
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -59,8 +61,8 @@ public:
     QString mFiltro;
     QString mWhere;
     int mColOrden = 0;
-    short PaginaActual = 1;
-    short UltimaPagina = 0;
+    std::int32_t PaginaActual = 1;   // 32-bit: a large table has more than 32,767 pages
+    std::int32_t UltimaPagina = 0;
 
     // ---- query model -------------------------------------------------------
     // Hides the chooser and the ordering for joins and grouped statements,

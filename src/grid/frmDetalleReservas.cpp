@@ -9,6 +9,7 @@
 
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
+#include "grid/BaseGrupo.h"
 #include "grid/ZkDbGrid.h"
 #include "grid/ZkDbGridSql.h"
 #include "platform/prompt/Prompt.h"
@@ -107,18 +108,14 @@ void frmDetalleReservas::Form_Load()
     DB_Dll& db = gDB();
     if (DepEspecial) {
         Ignora([&] {
-            mServidor = db.gServidor;
-            mDBName = db.gDBName;
-            mUsuario = db.gUsuario;
-            mUserPassWord = db.gUserPassWord;
+            const CamposConexion c = CamposDe(db);
+            mServidor = c.servidor;
+            mDBName = c.base;
+            mUsuario = c.usuario;
+            mUserPassWord = c.clave;
             conexionCambiada_ = true;
         });
-        Ignora([&] { db.gServidor = Cfg(QStringLiteral("GRP_Server"), nullptr, kGrupoDatos); });
-        Ignora([&] { db.gDBName = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
-        Ignora([&] { db.gUsuario = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
-        Ignora([&] { db.gUserPassWord = Cfg(QStringLiteral("GRP_Base"), nullptr, kGrupoDatos); });
-        Ignora([&] { db.gCnn.Close(); });
-        Ignora([&] { db.OpenServerADODB(false, ado::adUseClient, QString(), true, true); });
+        Ignora([&] { AbreConCampos(db, CamposBaseGrupo()); });
         Ignora([&] { ponTitulo(); });
         Ignora([&] { ZkDbGrid1->setPageSize(10); });
         Ignora([&] { ZkDbGrid1->setPrimaryKey(QStringLiteral("ID")); });
@@ -146,13 +143,7 @@ void frmDetalleReservas::restauraConexion()
     if (!conexionCambiada_)
         return;
     conexionCambiada_ = false;
-    DB_Dll& db = gDB();
-    db.gServidor = mServidor;
-    db.gDBName = mDBName;
-    db.gUsuario = mUsuario;
-    db.gUserPassWord = mUserPassWord;
-    Ignora([&] { db.gCnn.Close(); });
-    Ignora([&] { db.OpenServerADODB(false, ado::adUseClient, QString(), true, true); });
+    Ignora([&] { AbreConCampos(gDB(), {mServidor, mDBName, mUsuario, mUserPassWord}); });
 }
 
 void frmDetalleReservas::cmdCancelar_Click()

@@ -31,6 +31,7 @@
 #include "platform/vb/StepRunner.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/MenuExes.h"
+#include "data/FechaSql.h"
 #include "startup/config/ModGlobal.h"
 #include "ui/Estilo.h"
 
@@ -700,28 +701,30 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
     QComboBox* caja = CmbSearch.at(Index);
     if (KeyCode == 116) {
         // The typed text narrows the statement; conditions add up until
-        // "Nueva Busqueda". Each step ignores its errors.
+        // "Nueva Busqueda". The statement is cut where its GROUP BY / ORDER BY
+        // clause starts as the tokenizer reads it, so a word inside an earlier
+        // search text never counts; a statement it cannot read is left alone.
+        lookup::detail::ClausulasConsulta partes;
+        bool leida = false;
         Ignora([&] {
             OrdenSql_.clear();
-            const int o = posicion(sql, QStringLiteral("order by"));
-            if (contiene(sql, QStringLiteral("order")) && o >= 0) {
-                OrdenSql_ = sql.mid(o);
-                SqlSinOrden_ = sql.left(o);
-            }
-            const int g = posicion(sql, QStringLiteral("group by"));
-            if (g >= 0) {
-                const QString t = sql.mid(g);
-                if (!trim(t).isEmpty())
-                    OrdenSql_ = t;
-                SqlSinOrden_ = sql.left(g);
+            partes = lookup::detail::partirClausulas(sql);
+            leida = true;
+            if (partes.corte >= 0) {
+                OrdenSql_ = sql.mid(partes.corte);
+                SqlSinOrden_ = sql.left(partes.corte);
             }
         });
+        if (!leida) {
+            KeyCode = 0;
+            return;
+        }
         QString prefijo;
         if (contiene(SqlSinOrden_, QStringLiteral("stk_ma_articulos.")))
             prefijo = QStringLiteral("stk_ma_articulos.");
         if (contiene(SqlSinOrden_, QStringLiteral("v_ma_articulos.")))
             prefijo = QStringLiteral("v_ma_articulos.");
-        const QString junta = contiene(sql, QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ");
+        const QString junta = partes.tieneWhere ? QStringLiteral(" and ") : QStringLiteral(" where ");
         const QString campo = caja->property("Tag").toString();
         Ignora([&] {
             if (CfgUsaConsultaLIKE) {
@@ -1008,7 +1011,7 @@ void Lib_FrmCons3::Form_KeyDown(int& KeyCode, int)
     QString u = gGlobal().gUsuarioLogeado;
     if (u.isEmpty())
         u = gDB().gUsuario;
-    const QString ahora = vb::Format(QVariant(QDateTime::currentDateTime()), QStringLiteral("General Date"));
+    const QString ahora = textosql::FechaHoraSql(QDateTime::currentDateTime());
     const QString sentencia = QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('")
         + ahora + QStringLiteral("','") + comillas(gUtiles().FormatoCodigo(a, 25)) + QStringLiteral("','")
         + comillas(trim(d)) + QStringLiteral("','") + comillas(u) + QStringLiteral("')");

@@ -14,7 +14,6 @@
 #include "data/DB_Dll.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Soporte.h"
-#include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/StepRunner.h"
 #include "ui/Estilo.h"
@@ -58,29 +57,6 @@ QString sentenciaFamilias()
         + QStringLiteral("(SELECT     TOP 1 idfamilia FROM @Admin_v_ta_familias a  ")
         + QStringLiteral(" Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia)))) ")
         + QStringLiteral(" ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia");
-}
-
-// Where the statement's own ORDER BY begins (its top level, never inside a
-// subquery, literal or comment), -1 when it has none; and whether its top
-// level has a WHERE.
-void clausulas(const QString& sentencia, int& orden, bool& donde)
-{
-    namespace lex = ado::tsql::lex;
-    orden = -1;
-    donde = false;
-    const lex::Seq seq = lex::parse(sentencia);
-    int desde = 0;
-    for (int i = 0; i < int(seq.size()); ++i) {
-        const lex::Node& n = seq[size_t(i)];
-        if (n.isWord("WHERE"))
-            donde = true;
-        if (orden < 0 && n.isWord("ORDER")) {
-            const int j = lex::nextSig(seq, i + 1);
-            if (j >= 0 && seq[size_t(j)].isWord("BY"))
-                orden = desde;
-        }
-        desde += lex::toText(n).size();
-    }
 }
 
 } // namespace
@@ -404,16 +380,16 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int KeyCode)
         prompt::Ignora([&] {
             columnaBusqueda_ = QStringLiteral("Descripcion");
             OrdenSql_.clear();
-            int orden = -1;
-            bool donde = false;
-            clausulas(sql, orden, donde);
-            if (orden >= 0) {
-                OrdenSql_ = sql.mid(orden);
-                SqlSinOrden_ = sql.left(orden);
+            // The statement's own ORDER BY and WHERE (never words inside a
+            // literal, a name, a comment or a subquery).
+            const lookup::detail::ClausulasConsulta partes = lookup::detail::partirClausulas(sql, true);
+            if (partes.corte >= 0) {
+                OrdenSql_ = sql.mid(partes.corte);
+                SqlSinOrden_ = sql.left(partes.corte);
             } else {
                 SqlSinOrden_ = sql;
             }
-            sql = SqlSinOrden_ + (donde ? QStringLiteral(" and ") : QStringLiteral(" where ")) + columnaBusqueda_
+            sql = SqlSinOrden_ + (partes.tieneWhere ? QStringLiteral(" and ") : QStringLiteral(" where ")) + columnaBusqueda_
                 + QStringLiteral(" like '%") + comillas(CmbSearch->currentText()) + QStringLiteral("%' ") + OrdenSql_;
         });
         prompt::Ignora([&] {

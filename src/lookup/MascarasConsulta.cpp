@@ -1,5 +1,7 @@
 #include "lookup/MascarasConsulta.h"
 
+#include <cstdio>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -271,9 +273,16 @@ void AgregaMascaraTropa(const QString& QueTabla)
 
 void GrabaAnchosConsulta(const QString& QueTabla, const QString& Anchos)
 {
-    // Each step is skipped when it fails; the routine goes on.
+    // The widths of the other tables are never lost: a file that cannot be
+    // read is left alone, and the new file replaces the old one in one step
+    // only once it is wholly written.
     const QString ruta = RutaAnchosConsulta();
     const QString aux = vb::resolveFile(vb::App::Path(), kArchivoAnchosAux);
+    if (QFileInfo::exists(ruta)) {
+        QFile prueba(ruta);
+        if (!prueba.open(QIODevice::ReadOnly))
+            return;
+    }
     QByteArray salida;
     for (const QString& linea : lineasDe(ruta)) {
         QString tabla;
@@ -285,12 +294,13 @@ void GrabaAnchosConsulta(const QString& QueTabla, const QString& Anchos)
     }
     salida += vb::toWindows1252(lineaAnchos(QueTabla, Anchos));
     QFile f(aux);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        f.write(salida);
-        f.close();
-    }
-    QFile::remove(ruta);
-    QFile::rename(aux, vb::resolveFile(vb::App::Path(), kArchivoAnchos));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool escrito = f.write(salida) == salida.size() && f.flush();
+    f.close();
+    if (!escrito || f.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(aux).constData(), QFile::encodeName(ruta).constData()) != 0)
+        QFile::remove(aux);
 }
 
 QList<QStringList> AnchosGuardados(const QString& QueTabla)

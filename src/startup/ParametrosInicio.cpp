@@ -5,6 +5,9 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/VbError.h"
+#include "ui/UiContext.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -41,6 +44,33 @@ std::optional<QString> LeeParametroInicio(const QString& Texto, const QString& N
         valor.remove(QLatin1Char('='));
         return RecortaBlancos(valor);
     }
+}
+
+std::optional<QString> LeeParametroInicio(const QStringList& Argumentos, const QString& Nombre)
+{
+    if (!Nombre.isEmpty()) {
+        const QString marca = Nombre + QLatin1Char('=');
+        // A name argument is followed by its value, which is never read as a name.
+        for (qsizetype i = 0; i + 1 < Argumentos.size(); ++i) {
+            QString a = Argumentos.at(i);
+            a.remove(QLatin1Char(' '));
+            if (!a.startsWith(QLatin1Char('@')) || !a.endsWith(QLatin1Char('=')))
+                continue;
+            if (a.compare(marca, Qt::CaseInsensitive) == 0)
+                return RecortaBlancos(Argumentos.at(i + 1));
+            ++i;
+        }
+    }
+    return LeeParametroInicio(Argumentos.join(QLatin1Char(' ')), Nombre);
+}
+
+QStringList ArgumentosInicio()
+{
+    if (ui::context().lineaComando)
+        return {ui::context().lineaComando()};
+    if (!QCoreApplication::instance())
+        return {};
+    return QCoreApplication::arguments().mid(1);
 }
 
 QString ParametrosUltimaConexion()

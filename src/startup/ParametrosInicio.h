@@ -11,12 +11,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The value of the parameter, or nullopt when the text does not hold it.
 // A text longer than 32,767 characters raises VbError 6 (overflow), as the
 // suite's reader did.
 std::optional<QString> LeeParametroInicio(const QString& Texto, const QString& Nombre);
+
+// The same over an argument list, as the program launcher passes it: an
+// argument that is the name followed by "=" ("@server=", any case, blanks
+// around it ignored) is followed by the value as the next argument, taken
+// whole (";", "=", quotes and all) with blanks at both ends trimmed. When no
+// argument is that name with "=", the arguments joined by blanks are read as
+// a text, as above.
+std::optional<QString> LeeParametroInicio(const QStringList& Argumentos, const QString& Nombre);
+
+// The program's start-up arguments: its command-line arguments after the
+// program name; when the user-interface context supplies the command line
+// (ui::context().lineaComando, tests), that text as the one argument.
+QStringList ArgumentosInicio();
 
 // The last connection of this workstation and Windows user, as a parameter
 // text: keys "Servidor", "DbName", "Usuario" and "UserPassWord" of the

@@ -5,23 +5,19 @@
 #include "data/Auditoria.h"
 #include "data/DB_Dll.h"
 #include "data/ScriptTransaccional.h"
+#include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
+#include "data/FechaSql.h"
 #include "startup/ParametrosInicio.h"
 #include "startup/config/ModGlobal.h"
 
 namespace {
 
-// A text placed between apostrophes in SQL: its own apostrophes doubled.
-QString Comillas(const QString& s)
-{
-    QString t = s;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return t;
-}
+inline constexpr auto& Comillas = textosql::ComillasSql;
 
 bool Igual(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -100,8 +96,7 @@ void RegistraIngresoTarea(const QString& Formulario)
         AgregaCampoValor(QStringLiteral("Usuario"), RecortaBlancos(g.gUsuarioLogeado).toUpper(), tipo, false);
         AgregaCampoValor(QStringLiteral("Formulario"), RecortaBlancos(programa).toUpper(), tipo, false);
         AgregaCampoValor(QStringLiteral("Tarea"), RecortaBlancos(tarea).toUpper(), tipo, false);
-        AgregaCampoValor(QStringLiteral("Ingreso"),
-                         vb::Format(QDateTime::currentDateTime(), FmtFechaCorta() + QLatin1Char(' ') + FmtHoraCorta()), tipo, false);
+        AgregaCampoValor(QStringLiteral("Ingreso"), textosql::FechaHoraSql(QDateTime::currentDateTime()), tipo, false);
         AgregaCampoValor(QStringLiteral("NombreUsuario"), g.gUsuarioLogeado, tipo, false);
         ArmaSentenciaSql(gCamposValores(), gSentenciasSql(), QStringLiteral("Control_Acceso"), false, QString(), false);
         bool huboError = false;

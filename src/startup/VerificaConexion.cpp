@@ -8,9 +8,11 @@
 #include "data/Auditoria.h"
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
+#include "data/TextoSql.h"
 #include "data/frmAcceso.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/MascarasConsulta.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -20,6 +22,7 @@
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
 #include "startup/FormularioAcceso.h"
+#include "startup/KeloCore.h"
 #include "startup/ParametrosInicio.h"
 #include "startup/UsuarioValido.h"
 #include "startup/config/BarraEstado.h"
@@ -36,16 +39,6 @@ constexpr int kSalidaCancelada = 0;
 constexpr int kSalidaFallida = 1;
 
 bool Igual(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// A value of a connection string: one holding ";" is quoted so that it
-// cannot end its key early and add keys of its own.
-QString ValorCadena(const QString& v)
-{
-    if (!v.contains(QLatin1Char(';')))
-        return v;
-    const QChar q = v.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
-    return q + v + q;
-}
 
 [[noreturn]] void Termina(int codigo)
 {
@@ -129,6 +122,7 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
     ModGlobal& g = gGlobal();
     ConectaEntornoDatos();
     InstalaFormularioAcceso();
+    InstalaLanzadorKeloCore();
     ui::context().nombreBase = [] { return gDB().gDBName; };
 
     // Error 5 skips the failing step (the notice window stays closed); any
@@ -144,6 +138,7 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
     float inicio = 0;
     QString carpeta;
     QString texto;
+    QStringList argumentos;
     QString servidor;
     QString base;
     QString usuario;
@@ -168,8 +163,12 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
     });
     run([&] {
         texto = Parametros.isEmpty() ? ui::lineaComandoActual() : Parametros;
-        if (RecortaBlancos(texto).isEmpty() && UltimoValor)
+        // The launcher hands each value as an argument of its own.
+        argumentos = Parametros.isEmpty() ? ArgumentosInicio() : QStringList{texto};
+        if (RecortaBlancos(texto).isEmpty() && UltimoValor) {
             texto = ParametrosUltimaConexion();
+            argumentos = QStringList{texto};
+        }
     });
     run([&] {
         QString clave = gSistema().NombreMaquina().toUpper() + QLatin1Char('|') + gSistema().UsuarioWindows().toUpper();
@@ -185,33 +184,33 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
 
     const bool yaConectado = gDB().gOpenFlag;
     if (!yaConectado) {
-        run([&] { g.gParametroAdicional = LeeParametroInicio(texto, QStringLiteral("@ParametroAdicional")).value_or(QString()); });
-        run([&] { g.gMenu = LeeParametroInicio(texto, QStringLiteral("@Menu")).value_or(QString()); });
-        run([&] { servidor = LeeParametroInicio(texto, QStringLiteral("@Server")).value_or(QString()); });
-        run([&] { base = LeeParametroInicio(texto, QStringLiteral("@DbName")).value_or(QString()); });
-        run([&] { usuario = LeeParametroInicio(texto, QStringLiteral("@Usuario")).value_or(QString()); });
+        run([&] { g.gParametroAdicional = LeeParametroInicio(argumentos, QStringLiteral("@ParametroAdicional")).value_or(QString()); });
+        run([&] { g.gMenu = LeeParametroInicio(argumentos, QStringLiteral("@Menu")).value_or(QString()); });
+        run([&] { servidor = LeeParametroInicio(argumentos, QStringLiteral("@Server")).value_or(QString()); });
+        run([&] { base = LeeParametroInicio(argumentos, QStringLiteral("@DbName")).value_or(QString()); });
+        run([&] { usuario = LeeParametroInicio(argumentos, QStringLiteral("@Usuario")).value_or(QString()); });
         run([&] {
-            const auto logeado = LeeParametroInicio(texto, QStringLiteral("@UsuarioLogeado"));
+            const auto logeado = LeeParametroInicio(argumentos, QStringLiteral("@UsuarioLogeado"));
             if (!logeado || RecortaBlancos(*logeado).isEmpty())
                 g.gUsuarioLogeado = RecortaBlancos(usuario);
             else
                 g.gUsuarioLogeado = *logeado;
         });
         run([&] {
-            const auto clave = LeeParametroInicio(texto, QStringLiteral("@Password"));
+            const auto clave = LeeParametroInicio(argumentos, QStringLiteral("@Password"));
             if (clave) {
                 password = *clave;
                 g.gClaveUsuario = Igual(password, base) ? QStringLiteral("* *") : password;
             }
         });
-        run([&] { g.gCaja = LeeParametroInicio(texto, QStringLiteral("@Caja")).value_or(QStringLiteral("1")); });
+        run([&] { g.gCaja = LeeParametroInicio(argumentos, QStringLiteral("@Caja")).value_or(QStringLiteral("1")); });
         run([&] {
             if (!RecortaBlancos(servidor).isEmpty() && servidor.startsWith(QLatin1Char('#'))) {
                 servidor = servidor.mid(1);
                 if (ConnString.isEmpty())
-                    ConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + ValorCadena(base)
-                                 + QStringLiteral(";User Id=") + ValorCadena(usuario) + QStringLiteral(";Password=")
-                                 + ValorCadena(password) + QStringLiteral(";");
+                    ConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + ado::quoteConnectionValue(base)
+                                 + QStringLiteral(";User Id=") + ado::quoteConnectionValue(usuario) + QStringLiteral(";Password=")
+                                 + ado::quoteConnectionValue(password) + QStringLiteral(";");
             }
         });
         run([&] {
@@ -253,8 +252,9 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
         if (!gDB().gDBName.isEmpty()) {
             run([&] {
                 DB_Dll& db = gDB();
-                g.gCadenaDsn = QStringLiteral("DSN=") + db.gDBName + QStringLiteral("; UID=") + db.gUsuario
-                               + QStringLiteral("; PWD=") + db.gUserPassWord;
+                g.gCadenaDsn = QStringLiteral("DSN=") + ado::quoteConnectionValue(db.gDBName) + QStringLiteral("; UID=")
+                               + ado::quoteConnectionValue(db.gUsuario) + QStringLiteral("; PWD=")
+                               + ado::quoteConnectionValue(db.gUserPassWord);
             });
             run([&] {
                 gDB().gCnn.setDefaultDatabase(gDB().gDBName);
@@ -277,7 +277,7 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
             if (g.gClaveUsuario != QLatin1String("* *"))
                 return;
             const QString sql = QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = '")
-                                + QString(g.gUsuarioLogeado).replace(QLatin1Char('\''), QStringLiteral("''"))
+                                + textosql::ComillasSql(g.gUsuarioLogeado)
                                 + QStringLiteral("'");
             ado::Recordset rs;
             gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);

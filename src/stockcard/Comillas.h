@@ -1,10 +1,7 @@
-// Text put between the apostrophes of an SQL literal: apostrophes doubled,
-// so typed text can never end the literal early.
+// Text put between the apostrophes of an SQL literal: the data folder's one
+// quoting helper.
 #pragma once
 
-#include <QString>
+#include "data/TextoSql.h"
 
-inline QString ComillasSql(QString texto)
-{
-    return texto.replace(QLatin1Char('\''), QLatin1String("''"));
-}
+using textosql::ComillasSql;

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeView>
 
 #include "codesearch/CodeSearch.h"
@@ -26,7 +27,9 @@
 #include "platform/suitelib/Suitelib.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
+#include "printing/output/ImpresionComprobantes.h"
 #include "startup/VerificaConexion.h"
 #include "startup/config/Config.h"
 #include "stockcard/FechaSql.h"
@@ -217,6 +220,9 @@ void FrmTarsel::creaControles()
         l->setWordWrap(false);
     }
     linea("Line3", true, 11205, 1530, 30, 630);
+    Line3 = Frame1->findChildren<QFrame*>(QStringLiteral("Line3")).value(0);
+    Line2 = Frame1->findChildren<QFrame*>(QStringLiteral("Line2")).value(0);
+    ubicaDatos();
 
     // Top row of buttons, over the band of Frame1.
     auto boton = [this](const char* nombre, const QString& texto, int left, int width) {
@@ -241,6 +247,11 @@ void FrmTarsel::creaControles()
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
     connect(CmdExpExcel, &QPushButton::clicked, this,
             [this] { ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2); });
+    connect(cmdVerCpte, &QPushButton::clicked, this, [this] {
+        QString tc, numero;
+        if (FilaComprobante(ListView1, tc, numero))
+            VerComprobante(tc, numero);
+    });
     for (QWidget* w : {static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
                        static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
                        static_cast<QWidget*>(CmdCancelar)})
@@ -278,12 +289,13 @@ void FrmTarsel::creaControles()
     connect(&motor_.Lista1(), &ListaResultado::ColumnasCambiadas, this, [this] { aplicaAnchosLista(ListView1); });
     connect(&motor_.Lista2(), &ListaResultado::ColumnasCambiadas, this, [this] { aplicaAnchosLista(ListView2); });
     ListView1->header()->setSectionsClickable(true);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { OrdenaPorColumna(ListView1, c); });
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { ordenaLista1(c); });
     connect(ListView2, &QTreeView::doubleClicked, this, [this] { ListView2_DblClick(); });
 
     MSFlexGrid3 = new FlexGrid(pagina0);
     MSFlexGrid3->setObjectName(QStringLiteral("MSFlexGrid3"));
+    // The stock card's grids are flexible grids: the style gives them its grid colours.
+    MSFlexGrid3->setProperty("TypeName", QStringLiteral("MSFlexGrid"));
     MSFlexGrid3->setFixedRows(0);
     MSFlexGrid3->setFixedCols(0);
     MSFlexGrid3->setCols(8);
@@ -291,12 +303,14 @@ void FrmTarsel::creaControles()
     connect(MSFlexGrid3, &FlexGrid::RowColChange, this, [this] { MSFlexGrid3_RowColChange(); });
     cmdVerReserva = new QPushButton(QStringLiteral("Ver Detalle"), pagina0);
     cmdVerReserva->setObjectName(QStringLiteral("cmdVerReserva"));
-    cmdVerReserva->resize(vb::twipsSize(1100, 285));
+    cmdVerReserva->resize(qMax(vb::twipsSize(1100, 285).width(), cmdVerReserva->sizeHint().width()),
+                          vb::twipsSize(1100, 285).height());
     cmdVerReserva->setVisible(false);
     connect(cmdVerReserva, &QPushButton::clicked, this, [this] { cmdVerReserva_Click(); });
 
     MSFlexGrid2 = new FlexGrid(pagina2);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+    MSFlexGrid2->setProperty("TypeName", QStringLiteral("MSFlexGrid"));
     connect(MSFlexGrid2, &FlexGrid::DblClick, this, [this] { MSFlexGrid2_DblClick(); });
 
     sbStatusBar = StatusBarPanels::CreaBarraFichaStock(this);
@@ -379,7 +393,7 @@ void FrmTarsel::Form_Load()
     if (!articulo.isEmpty()) {
         const int i = indiceCampo(QStringLiteral("IdArticulo"));
         txtfields[i]->setText(articulo);
-        txtfields_KeyDown(i, 13, 0);
+        txtfields_KeyDown(i, vb::vbKeyReturn, 0);
         CmdBuscar_Click();
     }
 }
@@ -444,13 +458,13 @@ void FrmTarsel::Form_Resize()
 void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
 {
     switch (KeyCode) {
-    case 120:   // F9: runs even while the button is disabled
+    case vb::vbKeyF9:   // runs even while the button is disabled
         CmdBuscar_Click();
         break;
-    case 116:   // F5
+    case vb::vbKeyF5:
         CmdConsulta_Click();
         break;
-    case 27:
+    case vb::vbKeyEscape:
         if (!BusquedaCodigo1->isVisible())
             cmdCancelar_Click();
         break;
@@ -503,7 +517,7 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
         if (indice < 0)
             return false;
         txtfields_KeyDown(indice, tecla, shiftDe(k));
-        if (tecla == 13)
+        if (tecla == vb::vbKeyReturn)
             return true;   // Enter inserts nothing
         if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
             int ascii = k->text().at(0).unicode();
@@ -546,6 +560,8 @@ void FrmTarsel::CmdBuscar_Click()
     muestraPanel();
     if (e.modo == ModoTalleColor || e.modo == ModoTalle)
         muestraGrilla2();
+    for (QTreeView* v : {ListView1, ListView2})
+        ajustaAContenido(v, v->model()->columnCount());
 }
 
 void FrmTarsel::filaTerminada(long filas, long total)
@@ -565,18 +581,96 @@ void FrmTarsel::filaTerminada(long filas, long total)
     }
 }
 
+void FrmTarsel::ordenaLista1(int columna)
+{
+    // The rows change places: the movement selected (by its row key) stays
+    // the current and selected one, so "Ver Comprobante" opens its voucher.
+    QTreeView* v = ListView1;
+    const QModelIndex antes = v->currentIndex();
+    const QVariant clave = antes.isValid() ? antes.data(ListaResultado::RolClave) : QVariant();
+    const bool seleccionada = antes.isValid() && v->selectionModel()->isRowSelected(antes.row(), QModelIndex());
+    OrdenaPorColumna(v, columna);
+    if (!clave.isValid())
+        return;
+    QAbstractItemModel* m = v->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, qMax(0, antes.column()));
+        if (i.data(ListaResultado::RolClave) != clave)
+            continue;
+        const auto marca = seleccionada ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                        : QItemSelectionModel::Clear | QItemSelectionModel::NoUpdate;
+        v->selectionModel()->setCurrentIndex(i, marca);
+        v->scrollTo(i);
+        return;
+    }
+}
+
 void FrmTarsel::aplicaAnchosLista(QTreeView* vista)
 {
     auto* modelo = qobject_cast<ListaResultado*>(vista->model());
     if (!modelo)
         return;
     const QFontMetrics fm(font());
-    for (int c = 0; c < modelo->CantidadColumnas(); ++c)
-        vista->setColumnWidth(c, fm.horizontalAdvance(QString(modelo->columna(c).letras, QLatin1Char('X'))));
+    for (int c = 0; c < modelo->CantidadColumnas(); ++c) {
+        const int letras = modelo->columna(c).letras;
+        // A column of width 0 stays hidden; any other shows its whole header.
+        const int ancho = fm.horizontalAdvance(QString(letras, QLatin1Char('X')));
+        const int titulo = vista->header()->fontMetrics().horizontalAdvance(modelo->columna(c).titulo) + 16;
+        vista->setColumnWidth(c, letras > 0 ? qMax(ancho, titulo) : 0);
+    }
+}
+
+void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
+{
+    // Widened (never narrowed) to the texts of the rows on screen, so dates
+    // with their time, names and quantities are read whole.
+    auto* tabla = qobject_cast<QTableView*>(vista);
+    auto* arbol = qobject_cast<QTreeView*>(vista);
+    for (int c = 0; c < columnas; ++c) {
+        const int actual = arbol ? arbol->columnWidth(c) : tabla ? tabla->columnWidth(c) : 0;
+        if (actual <= 0)
+            continue;
+        int necesario = vista->sizeHintForColumn(c);
+        if (tabla && !tabla->horizontalHeader()->isHidden()) {
+            const QString titulo = tabla->model()->headerData(c, Qt::Horizontal).toString();
+            necesario = qMax(necesario, tabla->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + 12);
+        }
+        if (necesario > actual) {
+            if (arbol)
+                arbol->setColumnWidth(c, necesario);
+            else if (tabla)
+                tabla->setColumnWidth(c, necesario);
+        }
+    }
+}
+
+void FrmTarsel::ubicaDatos()
+{
+    // The three data boxes side by side from their design place, each as
+    // wide as its longest line needs; the band grows to hold them.
+    const QRect diseno = vb::twipsRect(9450, 1560, 1750, 600);
+    const int anchos[] = {1750, 2050, 1560};
+    int x = diseno.x();
+    int i = 0;
+    for (QLabel* l : {lblDatos, lblMasDatos, lblMasdatos2}) {
+        const int ancho = qMax(vb::twipsToPixels(anchos[i]), l->sizeHint().width() + 4);
+        l->setGeometry(x, diseno.y(), ancho, qMax(diseno.height(), l->sizeHint().height()));
+        if (i == 0 && Line3)
+            Line3->move(x + ancho + 1, Line3->y());
+        x += ancho + 6;
+        ++i;
+    }
+    const int anchoBanda = qMax(vb::twipsToPixels(kAnchoFrame1), x + 4);
+    Frame1->resize(anchoBanda, Frame1->height());
+    lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - lblArt->x() - 4), lblArt->height());
+    if (Line2)
+        Line2->resize(anchoBanda - Line2->x() - 4, Line2->height());
 }
 
 void FrmTarsel::muestraPanel()
 {
+    // The panel's rows are new: "Ver Detalle" waits for a current cell again.
+    cmdVerReserva->setVisible(false);
     const QVector<FilaPanel>& filas = motor_.Panel();
     FlexGrid* g = MSFlexGrid3;
     g->Clear();
@@ -601,6 +695,7 @@ void FrmTarsel::muestraPanel()
     g->setRow(0);
     g->setCol(0);
     g->scrollToTop();
+    ajustaAContenido(g, 8);
 }
 
 // ---- modes and fields ---------------------------------------------------------------
@@ -655,7 +750,7 @@ void FrmTarsel::txtfields_KeyDown(int Index, int KeyCode, int Shift)
 {
     QLineEdit* t = txtfields[Index];
     BusquedaCodigo1->CodigoAnt = t->text();
-    if (KeyCode == 13) {
+    if (KeyCode == vb::vbKeyReturn) {
         ValidarCampo(t);
         if (!CampoInvalido) {
             int k = KeyCode;
@@ -667,12 +762,15 @@ void FrmTarsel::txtfields_KeyDown(int Index, int KeyCode, int Shift)
 void FrmTarsel::txtfields_KeyPress(int Index, int& KeyAscii)
 {
     gControles().FiltraTecla(txtfields[Index], KeyAscii);
-    if (KeyAscii == 13)
+    if (KeyAscii == vb::vbKeyReturn)
         KeyAscii = 0;
 }
 
 void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
 {
+    // F9 has run the query on its key down: it opens no search box.
+    if (KeyCode == vb::vbKeyF9)
+        return;
     QLineEdit* t = txtfields[Index];
     const QVariant tag = t->property("Tag");
     const QString nombre = tag.toString();
@@ -697,9 +795,17 @@ void FrmTarsel::BusquedaCodigo1_CodigoElegido()
 {
     // Each statement ignores its failure.
     const int i = IndiceCampoActual;
+    if (BusquedaCodigo1->Desistido) {
+        // Given up: the field gets back the text it had when the box opened.
+        const QString anterior = BusquedaCodigo1->CodigoAnt;
+        Ignora([&] { BusquedaCodigo1->setVisible(false); });
+        Ignora([&] { txtfields[i]->setText(anterior); });
+        Ignora([&] { txtfields[i]->setFocus(); });
+        return;
+    }
     Ignora([&] { txtfields[i]->setText(BusquedaCodigo1->codigo.trimmed()); });
     Ignora([&] { txtfields[i]->setFocus(); });
-    Ignora([&] { txtfields_KeyDown(i, 13, 0); });
+    Ignora([&] { txtfields_KeyDown(i, vb::vbKeyReturn, 0); });
     Ignora([&] { BusquedaCodigo1->setVisible(false); });
 }
 
@@ -777,6 +883,7 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
                                   + QStringLiteral("\r\n") + QStringLiteral("Compartido....: ")
                                   + (EsProveedorCompartido ? QStringLiteral("SI") : QStringLiteral("NO")));
         });
+        ubicaDatos();
         return;
     }
     auto codigoExistente = [&](QLabel* etiqueta, const QString& tabla, const QString& columna, const QString& mensaje) {
@@ -808,6 +915,20 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
     }
 }
 
+void FrmTarsel::limpiaDescripcion(QLineEdit* Campo)
+{
+    const QString dataField = Campo->property("DataField").toString();
+    auto es = [&](const char* nombre) { return dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0; };
+    if (es("IdArticulo")) {
+        for (QLabel* l : {lblArt, lblDatos, lblMasDatos, lblMasdatos2})
+            l->setText(QStringLiteral("..."));
+    } else if (es("IdDeposito")) {
+        lblDep->setText(QStringLiteral("..."));
+    } else if (es("idRubro")) {
+        lblRubro->setText(QStringLiteral("..."));
+    }
+}
+
 void FrmTarsel::ConsultarCampo()
 {
     Ignora([&] { BusquedaCodigo1->setVisible(false); });
@@ -836,10 +957,13 @@ void FrmTarsel::ConsultarCampo()
     else
         return;
     Ignora([&] { t->setText(valor); });
-    if (valor.isEmpty())
+    if (valor.isEmpty()) {
+        // Nothing chosen: the emptied field keeps no description of the code it had.
+        limpiaDescripcion(t);
         return;
+    }
     Ignora([&] { t->setFocus(); });
-    txtfields_KeyDown(i, 13, 0);
+    txtfields_KeyDown(i, vb::vbKeyReturn, 0);
 }
 
 // ---- results ------------------------------------------------------------------------
@@ -877,6 +1001,8 @@ void FrmTarsel::ListView2_DblClick()
     Option1[0]->setChecked(true);
     Option1_Click(0);
     ValidarCampo(txtfields[0]);
+    // The warehouse's description follows its new code (or empties).
+    ValidarCampo(txtfields[1]);
     CmdBuscar_Click();
 }
 
@@ -910,6 +1036,7 @@ void FrmTarsel::muestraGrilla2()
         f->verticalHeader()->setMinimumSectionSize(vb::twipsToPixels(g.AltoMinimoFila));
     f->setWordWrap(g.AjusteTexto);
     f->setRedraw(true);
+    ajustaAContenido(f, g.Columnas());
     f->viewport()->update();
     f->horizontalHeader()->viewport()->update();
 }

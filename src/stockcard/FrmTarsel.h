@@ -115,6 +115,8 @@ public:
     // Validation of one input field and the F5 lookup of the last field used.
     void ValidarCampo(QLineEdit* Campo);
     void ConsultarCampo();
+    // The description labels of a code field back to "..." (its code is gone).
+    void limpiaDescripcion(QLineEdit* Campo);
 
     // The current report mode (Index of the selected option; -1 none).
     int ModoSeleccionado() const;
@@ -131,10 +133,16 @@ private:
     int indiceCampo(const QString& dataField) const;
     QLineEdit* campo(const QString& dataField) const;
     void aplicaAnchosLista(QTreeView* vista);
+    void ajustaAContenido(class QAbstractItemView* vista, int columnas);
+    void ubicaDatos();
+    // ListView1 sorted by a clicked header, its selected movement kept.
+    void ordenaLista1(int columna);
     void muestraPanel();
     void muestraGrilla2();
     void filaTerminada(long filas, long total);
 
+    QFrame* Line2 = nullptr;
+    QFrame* Line3 = nullptr;
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;

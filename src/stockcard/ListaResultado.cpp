@@ -11,8 +11,81 @@ void ListaResultado::LimpiaFilas()
     beginResetModel();
     filas_.clear();
     filas_.squeeze();
+    fines_.clear();
+    fines_.squeeze();
+    colores_.clear();
+    abiertaFila_ = Fila();
+    abierta_ = false;
     visibles_ = 0;
     endResetModel();
+}
+
+void ListaResultado::sella()
+{
+    if (!abierta_)
+        return;
+    Fila& f = abiertaFila_;
+    Compacta c;
+    qsizetype largo = f.clave.size();
+    for (const QString& t : std::as_const(f.textos))
+        largo += t.size();
+    c.bloque.reserve(largo);
+    c.bloque += f.clave;
+    c.fines = quint32(fines_.size());
+    fines_.append(quint32(c.bloque.size()));
+    for (const QString& t : std::as_const(f.textos)) {
+        c.bloque += t;
+        fines_.append(quint32(c.bloque.size()));
+    }
+    c.textos = quint16(f.textos.size());
+    c.negritas = f.negritas;
+    if (!f.colores.isEmpty()) {
+        c.colores = qint32(colores_.size());
+        colores_.append(f.colores);
+    }
+    filas_.append(std::move(c));
+    abiertaFila_ = Fila();
+    abierta_ = false;
+}
+
+QStringView ListaResultado::vista(const Compacta& f, int i) const
+{
+    const quint32 desde = i == 0 ? 0 : fines_.at(f.fines + quint32(i) - 1);
+    return QStringView(f.bloque).mid(desde, fines_.at(f.fines + quint32(i)) - desde);
+}
+
+QStringView ListaResultado::textoDe(int r, int c) const
+{
+    if (r == filas_.size() && abierta_)
+        return c >= 0 && c < abiertaFila_.textos.size() ? QStringView(abiertaFila_.textos.at(c)) : QStringView();
+    const Compacta& f = filas_.at(r);
+    return c >= 0 && c < f.textos ? vista(f, c + 1) : QStringView();
+}
+
+ListaResultado::Fila ListaResultado::fila(int r) const
+{
+    if (r == filas_.size() && abierta_)
+        return abiertaFila_;
+    const Compacta& c = filas_.at(r);
+    Fila f;
+    f.clave = vista(c, 0).toString();
+    f.textos.reserve(c.textos);
+    for (int i = 1; i <= c.textos; ++i)
+        f.textos.append(vista(c, i).toString());
+    f.negritas = c.negritas;
+    if (c.colores >= 0)
+        f.colores = colores_.at(c.colores);
+    return f;
+}
+
+qsizetype ListaResultado::BytesFilas() const
+{
+    qsizetype b = filas_.capacity() * qsizetype(sizeof(Compacta)) + fines_.capacity() * qsizetype(sizeof(quint32));
+    for (const Compacta& f : filas_)
+        b += f.bloque.isEmpty() ? 0 : qsizetype(sizeof(QArrayData)) + 2 * (f.bloque.capacity() + 1);
+    for (const QVector<qint32>& c : colores_)
+        b += qsizetype(sizeof(c)) + c.capacity() * qsizetype(sizeof(qint32));
+    return b;
 }
 
 void ListaResultado::LimpiaColumnas()
@@ -34,11 +107,12 @@ void ListaResultado::AgregaColumna(const QString& titulo, int letras, Qt::Alignm
 
 ListaResultado::Fila& ListaResultado::AgregaFila(const QString& clave, const QString& texto)
 {
-    Fila f;
-    f.clave = clave;
-    f.textos.append(texto);
-    filas_.append(std::move(f));
-    return filas_.last();
+    sella();
+    abiertaFila_ = Fila();
+    abiertaFila_.clave = clave;
+    abiertaFila_.textos.append(texto);
+    abierta_ = true;
+    return abiertaFila_;
 }
 
 void ListaResultado::SubItem(Fila& fila, int i, const QString& texto)
@@ -59,45 +133,53 @@ void ListaResultado::Color(Fila& fila, int i, qint32 color)
 
 qint32 ListaResultado::ColorTexto(int r, int c) const
 {
-    const Fila& f = filas_.at(r);
-    return c >= 0 && c < f.colores.size() ? f.colores.at(c) : -1;
+    if (r == filas_.size() && abierta_)
+        return c >= 0 && c < abiertaFila_.colores.size() ? abiertaFila_.colores.at(c) : -1;
+    const qint32 k = filas_.at(r).colores;
+    if (k < 0)
+        return -1;
+    const QVector<qint32>& colores = colores_.at(k);
+    return c >= 0 && c < colores.size() ? colores.at(c) : -1;
 }
 
 void ListaResultado::Vuelca()
 {
-    if (filas_.size() == visibles_)
+    if (CantidadFilas() == visibles_)
         return;
     if (ordenada_) {
+        sella();
         beginResetModel();
-        visibles_ = int(filas_.size());
+        visibles_ = CantidadFilas();
         ordena();
         endResetModel();
         return;
     }
-    beginInsertRows(QModelIndex(), visibles_, int(filas_.size()) - 1);
-    visibles_ = int(filas_.size());
+    beginInsertRows(QModelIndex(), visibles_, CantidadFilas() - 1);
+    visibles_ = CantidadFilas();
     endInsertRows();
 }
 
 QString ListaResultado::Texto(int r, int c) const
 {
-    const Fila& f = filas_.at(r);
-    return c < f.textos.size() ? f.textos.at(c) : QString();
+    return textoDe(r, c).toString();
 }
 
 bool ListaResultado::EsNegrita(int r, int c) const
 {
-    return c < 64 && (filas_.at(r).negritas >> c) & 1;
+    const quint64 negritas = r == filas_.size() && abierta_ ? abiertaFila_.negritas : filas_.at(r).negritas;
+    return c >= 0 && c < 64 && (negritas >> c) & 1;
 }
 
 void ListaResultado::ordena()
 {
+    // The open row (still being filled) keeps its place until it is packed.
+    const int n = qMin(visibles_, int(filas_.size()));
     const int c = columnaOrden_;
     const bool asc = orden_ == Qt::AscendingOrder;
-    std::stable_sort(filas_.begin(), filas_.begin() + visibles_, [c, asc](const Fila& a, const Fila& b) {
-        const QString ta = c < a.textos.size() ? a.textos.at(c) : QString();
-        const QString tb = c < b.textos.size() ? b.textos.at(c) : QString();
-        const int k = QString::compare(ta, tb, Qt::CaseInsensitive);
+    std::stable_sort(filas_.begin(), filas_.begin() + n, [this, c, asc](const Compacta& a, const Compacta& b) {
+        const QStringView ta = c >= 0 && c < a.textos ? vista(a, c + 1) : QStringView();
+        const QStringView tb = c >= 0 && c < b.textos ? vista(b, c + 1) : QStringView();
+        const int k = ta.compare(tb, Qt::CaseInsensitive);
         return asc ? k < 0 : k > 0;
     });
 }
@@ -150,7 +232,9 @@ QVariant ListaResultado::data(const QModelIndex& index, int role) const
             return int(columnas_.at(index.column()).alineacion | Qt::AlignVCenter);
         return QVariant();
     case RolClave:
-        return filas_.at(index.row()).clave;
+        if (index.row() == filas_.size() && abierta_)
+            return abiertaFila_.clave;
+        return vista(filas_.at(index.row()), 0).toString();
     default:
         return QVariant();
     }

@@ -7,12 +7,15 @@
 // some cells in bold or in a colour of their own.
 // Rows are added to a pending batch and reach the views when the batch is
 // handed over (Vuelca), so filling 100,000 rows costs one insertion.
+// A row is built as a Fila (the one AgregaFila returned stays open until the
+// next row is added) and then kept packed: its key and texts in one block.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 class ListaResultado : public QAbstractTableModel {
@@ -60,8 +63,11 @@ public:
     void Vuelca();
 
     // Every row, also those still pending.
-    int CantidadFilas() const { return int(filas_.size()); }
-    const Fila& fila(int r) const { return filas_.at(r); }
+    int CantidadFilas() const { return int(filas_.size()) + (abierta_ ? 1 : 0); }
+    // A copy of a row.
+    Fila fila(int r) const;
+    // Bytes the rows take (blocks, row records and their spare room).
+    qsizetype BytesFilas() const;
     QString Texto(int r, int c) const;
     bool EsNegrita(int r, int c) const;
     // -1 when the cell has no colour of its own.
@@ -83,10 +89,26 @@ signals:
     void ColumnasCambiadas();
 
 private:
+    // A packed row: the key and then each text, one after the other, in
+    // `bloque`; where each one ends is in ListaResultado::fines_.
+    struct Compacta {
+        QString bloque;
+        quint32 fines = 0;       // index of the key's end in fines_
+        quint16 textos = 0;      // how many texts
+        qint32 colores = -1;     // index in colores_, -1 when none
+        quint64 negritas = 0;
+    };
     void ordena();
+    void sella();
+    QStringView vista(const Compacta& f, int i) const;   // i = 0 the key, 1.. the texts
+    QStringView textoDe(int r, int c) const;
 
     QVector<Columna> columnas_;
-    QVector<Fila> filas_;
+    QVector<Compacta> filas_;
+    QVector<quint32> fines_;
+    QVector<QVector<qint32>> colores_;
+    Fila abiertaFila_;
+    bool abierta_ = false;
     int visibles_ = 0;
     bool ordenada_ = false;
     int columnaOrden_ = 0;

@@ -7,7 +7,6 @@
 #include "startup/config/Config.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
-#include "stockcard/ProcedimientosMotor.h"
 
 using namespace modos;
 
@@ -48,7 +47,6 @@ bool Vencido(const QDate& fecha)
 
 void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
 {
-    registraProcedimientosFicha();
     const ClsUtiles& u = gUtiles();
     ListaResultado& lista = c.Lista2;
     ado::Recordset& rs = c.Registros;

@@ -101,6 +101,7 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
     const QString filtroComprometido =
         u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("a.iddeposito"));
     ado::Recordset comprometido;
+    QString articuloComprometido;   // the article whose figures `comprometido` holds
     bool cancelada = false;
     RecorreFilas(run, rs, [&] {
         double stockFila = 0, bultosFila = 0, coeficienteFila = 0;
@@ -160,12 +161,18 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             sub(7, FmtMoneda(costoFila.toString(), 2, true, 12));
         });
         run([&] {
+            // The statement gives every warehouse of the article, and the rows
+            // come by article: the rows of one article share it.
+            if (articuloComprometido == articulo && comprometido.State() == ado::adStateOpen)
+                return;
+            articuloComprometido.clear();
             Abre(QStringLiteral("SELECT SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM "
                                 "VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC=b.TC and "
                                 "a.IDCOMPROBANTE=b.IDCOMPROBANTE and a.IDARTICULO=b.IDArticulo WHERE a.IDARTICULO='")
                      + ComillasSql(u.FormatoCodigo(articulo, 25)) + QStringLiteral("' AND a.TC<>'PR' ")
                      + filtroComprometido + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito "),
                  comprometido);
+            articuloComprometido = articulo;
         });
         run([&] {
             // The figures of the row's own warehouse (the statement gives one

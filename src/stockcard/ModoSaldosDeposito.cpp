@@ -7,7 +7,6 @@
 #include "stockcard/Comillas.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
-#include "stockcard/ProcedimientosMotor.h"
 
 using namespace modos;
 
@@ -15,7 +14,6 @@ namespace {
 
 void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
 {
-    registraProcedimientosFicha();
     const ClsUtiles& u = gUtiles();
     ListaResultado& lista = c.Lista2;
     ado::Recordset& rs = c.Registros;

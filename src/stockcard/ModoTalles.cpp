@@ -74,6 +74,7 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
+        MemoTalleColor memoTalles;   // sizes and colours repeat from row to row
         RecorreFilas(run, rs, [&] {
             const int r = g.Filas() - 1;
             run([&] {
@@ -82,7 +83,7 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
             });
             run([&] {
                 QString sexo, talle, color;
-                if (CodigosTalleColor(Texto(rs, "IdArticulo"), sexo, talle, color)) {
+                if (CodigosTalleColor(Texto(rs, "IdArticulo"), sexo, talle, color, &memoTalles)) {
                     g.setTexto(r, 3, sexo);
                     g.setTexto(r, 4, talle);
                     g.setTexto(r, 5, color);
@@ -123,6 +124,8 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
     ado::Recordset talles;
     int columnaTalle = 4;
     QVector<QString> subtotalRubro, totalFinal;
+    // Stock of children without a size column: only in the TOTAL column.
+    vb::Currency sinTalleRubro, sinTalleFinal;
     vb::Currency sumaRubro, totalGeneral;
     // The stock added into each parent row (its TOTAL cell).
     QHash<int, double> totalFila;
@@ -192,6 +195,8 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
             sumaRubro += u.TextoAMoneda(subtotalRubro.at(i));
         }
         subtotalRubro = QVector<QString>(subtotalRubro.size());
+        sumaRubro += sinTalleRubro;
+        sinTalleRubro = vb::Currency();
         g.setTexto(filaRubro, ultima, sumaRubro.toString());
         sumaRubro = vb::Currency();
     };
@@ -258,11 +263,16 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
                 const QString talle = obtenerTalle(hijo);
                 const int columna = talle.isEmpty() ? 0 : queColumna(g, talle);
                 const double stock = obtnerStock(hijo, c.v.CodigoDeposito);
-                // Only a size column takes the stock: a child whose code has no
-                // size part, or whose size has no column, adds nothing, so it
-                // never lands on the parent's code or description.
-                if (columna < 4 || columna >= ultima)
+                // Only a size column shows the stock: a child whose code has no
+                // size part, or whose size has no column, never lands on the
+                // parent's code or description, but its stock still counts in
+                // the row's TOTAL, its category's and the final one.
+                if (columna < 4 || columna >= ultima) {
+                    sinTalleRubro += vb::Currency::fromDouble(stock);
+                    sinTalleFinal += vb::Currency::fromDouble(stock);
+                    totalFila[filaEncontrada] += stock;
                     return;
+                }
                 g.setTexto(filaEncontrada, columna, suma(g.Texto(filaEncontrada, columna), stock));
                 subtotalRubro[columna] = suma(subtotalRubro.at(columna), stock);
                 totalFinal[columna] = suma(totalFinal.at(columna), stock);
@@ -295,6 +305,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
             if (total == vb::Currency() && i != ultima)
                 g.setAnchoColumna(i, 0);
         }
+        totalGeneral += sinTalleFinal;
         g.setTexto(r, ultima, totalGeneral.toString());
         g.setTexto(r, 2, QStringLiteral("TOTAL FINAL"));
         g.Resalta(r, 1, kColorResaltado);

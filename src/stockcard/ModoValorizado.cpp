@@ -3,21 +3,28 @@
 #include "platform/prompt/Prompt.h"
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
+#include "stockcard/FechaSql.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
-#include "stockcard/ProcedimientosMotor.h"
 
 using namespace modos;
 
 void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
 {
-    registraProcedimientosFicha();
     const ClsUtiles& u = gUtiles();
     ListaResultado& lista = c.Lista2;
     ado::Recordset& rs = c.Registros;
     const QString deposito = c.e.deposito.trimmed();
     if (deposito.isEmpty()) {
         prompt::MsgBox(QStringLiteral("Debe informar el deposito"), prompt::vbInformation + prompt::vbOKOnly,
+                       QStringLiteral("Atención"));
+        c.finRun = true;
+        return;
+    }
+    // The stock is valued at a date: the field must hold one.
+    QDate fecha;
+    if (!FechaTexto(c.e.fecha, fecha)) {
+        prompt::MsgBox(QStringLiteral("La fecha ingresada es incorrecta"), prompt::vbCritical + prompt::vbOKOnly,
                        QStringLiteral("Atención"));
         c.finRun = true;
         return;
@@ -31,10 +38,12 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     });
     vb::Currency totalArs, totalDol;
     run([&] {
-        // Both values go between quotes with their own quotes doubled.
-        rs = gDB().gCnn.Execute(QStringLiteral("exec ZK_RP_SALDOVALORIZADO  '") + ComillasSql(c.e.fecha.trimmed())
-                                    + QStringLiteral("', '") + ComillasSql(deposito) + QStringLiteral("'"),
-                                nullptr, -1);
+        // The date in the form no server reads the wrong way round; the
+        // warehouse between quotes with its own quotes doubled. Through the
+        // data-access object, as every mode.
+        gDB().AbrirRecordset(QStringLiteral("exec ZK_RP_SALDOVALORIZADO  '") + FechaSql(fecha) + QStringLiteral("', '")
+                                 + ComillasSql(deposito) + QStringLiteral("'"),
+                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
     });
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });

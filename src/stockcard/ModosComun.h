@@ -1,6 +1,7 @@
 // Small helpers shared by the mode steps.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <initializer_list>
 #include <type_traits>
@@ -26,7 +27,12 @@ inline QString Texto(const ado::Recordset& rs, const QString& campo)
 }
 inline QString Texto(const ado::Recordset& rs, const char* campo)
 {
-    return Texto(rs, QString::fromLatin1(campo));
+    // The field names are literals of the steps: each one made into text once.
+    static QHash<const char*, QString> nombres;
+    auto it = nombres.constFind(campo);
+    if (it == nombres.cend())
+        it = nombres.insert(campo, QString::fromLatin1(campo));
+    return Texto(rs, *it);
 }
 
 // True when the recordset holds no row (at its beginning and end at once).
@@ -63,6 +69,28 @@ void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
         run([&] { rs.MoveNext(); });
     }
 }
+
+// The answers of a lookup repeated row after row, kept for one run and keyed
+// by the code looked up: each distinct code is read once. A lookup that gave
+// no answer (its trap ended it) is not kept, so it is asked again.
+class Memo {
+public:
+    template <class Busqueda>
+    QString operator()(const QString& codigo, Busqueda&& busqueda)
+    {
+        const auto it = valores_.constFind(codigo);
+        if (it != valores_.cend())
+            return *it;
+        const QVariant v = busqueda();
+        const QString texto = v.toString();
+        if (v.isValid())
+            valores_.insert(codigo, texto);
+        return texto;
+    }
+
+private:
+    QHash<QString, QString> valores_;
+};
 
 // A column of a result list: its title and width in characters.
 struct Columna {

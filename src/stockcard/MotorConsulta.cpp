@@ -10,6 +10,7 @@
 #include "platform/vb/Format.h"
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
+#include "grid/BaseGrupo.h"
 #include "stockcard/FechaSql.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
@@ -200,9 +201,12 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
         }
     });
     bool fechaValida = true;
+    // Only the modes that show the date field read it (the from-date of
+    // modes 0 to 5, the to-date of mode 13).
+    const bool usaFecha = (e_.modo >= ModoFichaStock && e_.modo <= ModoOrdenesProduccion) || e_.modo == ModoStockValorizado;
     run([&] {
         v_.FiltroFecha.clear();
-        if (!e_.fecha.trimmed().isEmpty()) {
+        if (usaFecha && !e_.fecha.trimmed().isEmpty()) {
             QDate fecha;
             if (!FechaTexto(e_.fecha, fecha)) {
                 fechaValida = false;
@@ -311,6 +315,9 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     run([&] { vacio = Registros.Bof(); });
     if (!run.active() || vacio)
         return;   // no movement: the list keeps its headers
+    // Supplier names, reasons and sizes repeat from row to row.
+    modos::Memo proveedores, motivos;
+    MemoTalleColor talles;
     RecorreFilas(run, Registros, [&] {
         ListaResultado::Fila* fila = nullptr;
         auto sub = [&](int i, const QString& texto) {
@@ -369,10 +376,11 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
             sub(10, Texto(Registros, "CuentaProveedor"));
         });
         run([&] {
-            sub(11, gDB()
-                        .DatosTabla(QStringLiteral("ma_cuentas"), Texto(Registros, "CuentaProveedor"),
-                                    QStringLiteral("Descripcion"), QStringLiteral("Codigo"), 8, QString(), true, false)
-                        .toString());
+            const QString cuenta = Texto(Registros, "CuentaProveedor");
+            sub(11, proveedores(cuenta, [&] {
+                return gDB().DatosTabla(QStringLiteral("ma_cuentas"), cuenta, QStringLiteral("Descripcion"),
+                                        QStringLiteral("Codigo"), 8, QString(), true, false);
+            }));
         });
         run([&] {
             sub(12, Texto(Registros, "UNegocio").trimmed());
@@ -380,11 +388,11 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         });
         run([&] {
             const QString motivo = Texto(Registros, "idmotivostock");
-            sub(14, motivo.trimmed() + QStringLiteral(" ")
-                        + gDB()
-                              .DatosTabla(QStringLiteral("v_ta_motivostock"), motivo, QStringLiteral("Descripcion"),
-                                          QStringLiteral("IdMotivoStock"), 8, QString(), true, false)
-                              .toString());
+            sub(14, motivo.trimmed() + QStringLiteral(" ") + motivos(motivo, [&] {
+                        return gDB().DatosTabla(QStringLiteral("v_ta_motivostock"), motivo,
+                                                QStringLiteral("Descripcion"), QStringLiteral("IdMotivoStock"), 8,
+                                                QString(), true, false);
+                    }));
         });
         run([&] {
             sub(16, Texto(Registros, "Tc_Origen").trimmed() + QStringLiteral(" ")
@@ -394,7 +402,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         if (e_.hayTalles) {
             run([&] {
                 QString sexo, talle, color;
-                if (CodigosTalleColor(Texto(Registros, "IdArticuloHijo").trimmed(), sexo, talle, color)) {
+                if (CodigosTalleColor(Texto(Registros, "IdArticuloHijo").trimmed(), sexo, talle, color, &talles)) {
                     sub(18, sexo);
                     sub(19, talle);
                     sub(20, color);
@@ -556,12 +564,7 @@ void MotorConsulta::StockDepositoEspecial(QString& articulo, QString& deposito, 
     // password, as the suite's group servers are set up. The private object
     // keeps them to itself; they are never shown or written anywhere.
     DB_Dll grupo;
-    grupo.gServidor = Cfg(QStringLiteral("GRP_Server"), nullptr, QStringLiteral("DATOS"));
-    grupo.gDBName = Cfg(QStringLiteral("GRP_Base"), nullptr, QStringLiteral("DATOS"));
-    grupo.gUsuario = Cfg(QStringLiteral("GRP_Base"), nullptr, QStringLiteral("DATOS"));
-    grupo.gUserPassWord = Cfg(QStringLiteral("GRP_Base"), nullptr, QStringLiteral("DATOS"));
-    if (!grupo.gOpenFlag)
-        grupo.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+    AbreConCampos(grupo, CamposBaseGrupo());
     ado::Recordset rs;
     const QString art = ComillasSql(articulo);
     const QString dep = ComillasSql(deposito);

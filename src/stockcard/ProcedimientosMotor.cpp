@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <mutex>
 
+#include "data/TextoSql.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
@@ -35,7 +36,7 @@ QString identificador(const QString& texto, const char* que)
 
 QString entreComillas(QString texto)
 {
-    return QLatin1Char('\'') + texto.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + textosql::ComillasSql(texto) + QLatin1Char('\'');
 }
 
 // The result of the last statement of a translated batch that returns rows.

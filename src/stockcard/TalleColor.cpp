@@ -24,32 +24,45 @@ bool HayTalleDefault()
     return hay;
 }
 
+namespace {
+
+// VALOR of the TA_CONFIGURACION row of a size ("TALLE_ART_") or colour
+// ("COLOR_ART_") code, trimmed; empty when there is none.
+QString TextoConfiguracion(const char* prefijo, const QString& codigo, QHash<QString, QString>* memo)
+{
+    if (memo) {
+        const auto it = memo->constFind(codigo);
+        if (it != memo->cend())
+            return *it;
+    }
+    const ClsUtiles& u = gUtiles();
+    ado::Recordset rs;
+    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='") + QLatin1String(prefijo)
+                             + QStringLiteral("' AND DESCRIPCION = '") + ComillasSql(u.FormatoCodigo(codigo, 25))
+                             + QStringLiteral("'"),
+                         rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    QString texto;
+    if (!rs.Bof())
+        texto = u.SinNuloTexto(rs(QStringLiteral("VALOR")).Value()).trimmed();
+    gDB().CierraRecordset(rs);
+    if (memo)
+        memo->insert(codigo, texto);
+    return texto;
+}
+
+} // namespace
+
 bool CodigosTalleColor(const QString& CodigoTalleColor, QString& ParteSexo, QString& TextoTalle,
-                       QString& TextoColor)
+                       QString& TextoColor, MemoTalleColor* memo)
 {
     ParteSexo.clear();
     TextoTalle.clear();
     TextoColor.clear();
-    ado::Recordset rs;
     const QStringList partes = CodigoTalleColor.split(QLatin1Char('|'));
-    bool resultado = false;
-    if (partes.size() == 4) {
-        ParteSexo = partes.at(1);
-        const ClsUtiles& u = gUtiles();
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='TALLE_ART_' AND "
-                                            "DESCRIPCION = '")
-                                 + ComillasSql(u.FormatoCodigo(partes.at(2).trimmed(), 25)) + QStringLiteral("'"),
-                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-        if (!rs.Bof())
-            TextoTalle = u.SinNuloTexto(rs(QStringLiteral("VALOR")).Value()).trimmed();
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='COLOR_ART_' AND "
-                                            "DESCRIPCION = '")
-                                 + ComillasSql(u.FormatoCodigo(partes.at(3).trimmed(), 25)) + QStringLiteral("'"),
-                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-        if (!rs.Bof())
-            TextoColor = u.SinNuloTexto(rs(QStringLiteral("VALOR")).Value()).trimmed();
-        resultado = true;
-    }
-    gDB().CierraRecordset(rs);
-    return resultado;
+    if (partes.size() != 4)
+        return false;
+    ParteSexo = partes.at(1);
+    TextoTalle = TextoConfiguracion("TALLE_ART_", partes.at(2).trimmed(), memo ? &memo->talles : nullptr);
+    TextoColor = TextoConfiguracion("COLOR_ART_", partes.at(3).trimmed(), memo ? &memo->colores : nullptr);
+    return true;
 }

@@ -7,6 +7,7 @@
 // form of width 25, VALOR the text.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // True when some article has a default size (the size/colour views are then
@@ -17,5 +18,10 @@ bool HayTalleDefault();
 // part 2 as it is, TextoTalle and TextoColor the trimmed VALOR of the size and
 // colour rows (empty when a row is missing). Database errors go back to the
 // caller.
+// With a memo, each size and colour code is read once for as long as the memo
+// lives (one run of a mode).
+struct MemoTalleColor {
+    QHash<QString, QString> talles, colores;
+};
 bool CodigosTalleColor(const QString& CodigoTalleColor, QString& ParteSexo, QString& TextoTalle,
-                       QString& TextoColor);
+                       QString& TextoColor, MemoTalleColor* memo = nullptr);

@@ -151,8 +151,8 @@ TEST_F(AltaTest, NextCodeAndStatements)
 
     // 9999 is the highest considered: the new code 10000 is five characters,
     // unpadded, and too long for the table's four: the addition fails.
-    ejecuta({"DELETE FROM V_TA_RUBROS", "INSERT INTO V_TA_RUBROS VALUES ('9999', 'X')",
-             "INSERT INTO V_TA_RUBROS VALUES ('8888', 'Y')"});
+    ejecuta({"DELETE FROM V_TA_RUBROS", "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('9999', 'X')",
+             "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('8888', 'Y')"});
     escribe(QStringLiteral("V_TA_RUBROS"), QStringLiteral("Nuevo rubro"));
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(kErrorAlta + QStringLiteral("\r\nV_TA_RUBROS\r\nINSERT INTO V_TA_RUBROS(IDRUBRO,DESCRIPCION) VALUES "
@@ -231,7 +231,8 @@ TEST_F(AltaTest, MaintenanceAndPaymentConditionRows)
     escribe(QStringLiteral("V_TA_Cpra_Vta"), QStringLiteral("Contado"));
     EXPECT_EQ(box->anchoCodigo(), 4);
     box->imgMas_Click();
-    const QString hoy = vb::Format(QDate::currentDate().startOfDay(), QStringLiteral("Short Date"));
+    // The date in the form no server reads the wrong way round.
+    const QString hoy = QDate::currentDate().toString(Qt::ISODate);
     EXPECT_EQ(conPrefijo(log(), QStringLiteral("INSERT")).value(0), QStringLiteral("INSERT INTO V_TA_Cpra_Vta(IDCOND_CPRA_VTA,DESCRIPCION,CantidadDias,"
                                            "HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES ('   1','Contado")
                                 + QString(43, QLatin1Char(' ')) + QStringLiteral("',1,'VC',100,'") + hoy
@@ -348,4 +349,80 @@ TEST_F(AltaTest, TwoWorkstationsCannotTakeTheSameCode)
     EXPECT_EQ(columna(QStringLiteral("SELECT idRubro || '|' || trim(Descripcion) FROM V_TA_RUBROS WHERE idRubro IN "
                                      "('  11', '  12') ORDER BY idRubro")),
               (QStringList{"  11|OTRA TERMINAL", "  12|Nuevo rubro"}));
+}
+
+// An addition after the box's own connection was lost opens it again first.
+TEST_F(AltaTest, AdditionAfterALostConnectionReconnects)
+{
+    escribe(QStringLiteral("V_TA_RUBROS"), QStringLiteral("Rubro nuevo"));
+    box->conexion().Close();
+    box->imgMas_Click();
+    EXPECT_EQ(elegidos.size(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS WHERE DESCRIPCION LIKE 'Rubro nuevo%'")).toInt(), 1);
+}
+
+namespace {
+// Answers every message box and keeps its text.
+struct Anota : prompt::Handler {
+    QStringList textos;
+    prompt::Handler* antes = prompt::installedHandler();
+    Anota() { prompt::setHandler(this); }
+    ~Anota() override { prompt::setHandler(antes); }
+    int msgBox(const QString& t, int, const QString&) override
+    {
+        textos << t;
+        return prompt::vbOK;
+    }
+    QString inputBox(const QString&, const QString&, const QString&, bool* ok) override
+    {
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    [[noreturn]] void endProgram(int c) override { throw prompt::ProgramEnded(c); }
+};
+} // namespace
+
+// The direct addition with each of its operations failing in turn, a plain
+// error and a lost connection: the motive and its eight input rows go in
+// together or not at all, with one message at most.
+TEST_F(AltaTest, EveryOperationFailingLeavesTheTablesWhole)
+{
+    ejecuta({creaEntrada(true), "INSERT INTO V_TA_MOTIVOVTA VALUES ('   3', 'VENTA MOSTRADOR')",
+             "INSERT INTO V_TA_Input_Ventas (IdMotivoVta, CondIva) VALUES ('   3', '   1')"});
+    const auto estado = [&] {
+        return columna(QStringLiteral("SELECT (SELECT COUNT(*) FROM V_TA_MOTIVOVTA) || '/' || "
+                                      "(SELECT COUNT(*) FROM V_TA_Input_Ventas)"));
+    };
+    const auto prepara = [&] {
+        ejecuta({"DELETE FROM V_TA_MOTIVOVTA WHERE IDMotivoVta <> '   3'",
+                 "DELETE FROM V_TA_Input_Ventas WHERE IdMotivoVta <> '   3'"});
+        escribe(QStringLiteral("V_TA_MotivoVta"), QStringLiteral("Venta web"));
+    };
+    prepara();
+    const QStringList antes = estado();
+    box->imgMas_Click();
+    const QStringList despues = estado();
+    ASSERT_EQ(despues, QStringList{QStringLiteral("2/9")});
+    for (const vb::ErrInfo& e : {ado::FaultPlan::duplicateKey(), ado::FaultPlan::lostConnection()}) {
+        SCOPED_TRACE(e.Description.toStdString());
+        int corridas = 0;
+        for (int n = 1; n <= 30; ++n) {
+            SCOPED_TRACE(n);
+            prepara();
+            box->conexion().faults().clear();
+            box->conexion().faults().failAt(n, e);
+            Anota usuario;
+            box->imgMas_Click();
+            const bool fallo = box->conexion().faults().failures() > 0;
+            box->conexion().faults().clear();
+            if (!fallo)
+                break;
+            ++corridas;
+            const QStringList ahora = estado();
+            EXPECT_TRUE(ahora == antes || ahora == despues) << ahora.join(QLatin1Char(' ')).toStdString();
+            EXPECT_LE(usuario.textos.size(), 1) << usuario.textos.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_GE(corridas, 5);
+    }
 }

@@ -1,5 +1,7 @@
 #include "BusquedaFixture.h"
 
+#include <memory>
+
 #include <QListWidget>
 #include <sqlite3.h>
 
@@ -49,9 +51,10 @@ QString BusquedaTest::cadena(const QString& base)
 void BusquedaTest::ejecuta(const QStringList& sql)
 {
     sqlite3* db = dbschema::openDatabase(dir_.file(QStringLiteral("KELO.db")), false);
+    // Closed also when a statement fails.
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> cierre(db, sqlite3_close);
     for (const QString& s : sql)
         dbschema::exec(db, s);
-    sqlite3_close(db);
 }
 
 QVariant BusquedaTest::valor(const QString& sql)

@@ -257,3 +257,37 @@ TEST_F(BusquedaTest, FailingStatementLeavesTheListClearedWithoutAMessage)
     EXPECT_TRUE(lineas().isEmpty());
     EXPECT_EQ(box->Buscar, QString());
 }
+
+// The box's own connection lost: the next search opens it again and runs;
+// when it cannot be opened the user is told once, and searches come back
+// once it opens again.
+TEST_F(BusquedaTest, SearchReconnectsAfterItsConnectionIsLost)
+{
+    ASSERT_TRUE(prepara(QStringLiteral("V_TA_RUBROS")));
+    box->txtBusqueda()->setText(QStringLiteral("ace"));
+    ASSERT_EQ(lineas().size(), 3);
+
+    // Lost during the statement: opened again, the statement repeated.
+    box->conexion().faults().failAt(1, ado::FaultPlan::lostConnection(), ado::FaultPlan::Op::Execute);
+    box->txtBusqueda()->setText(QStringLiteral("acei"));
+    EXPECT_EQ(lineas().size(), 3);
+    EXPECT_EQ(box->conexion().State(), ado::adStateOpen);
+
+    // Found closed and the server away: told once, the list empty.
+    box->conexion().Close();
+    box->conexion().faults().failFrom(1, ado::FaultPlan::lostConnection(), ado::FaultPlan::Op::Open);
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Se perdió la conexión con la base de datos y no se pudo volver a abrir: "
+                                       "la búsqueda de códigos no está disponible."),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        box->txtBusqueda()->setText(QStringLiteral("ace"));
+        box->txtBusqueda()->setText(QStringLiteral("acei"));
+    }
+    EXPECT_TRUE(lineas().isEmpty());
+
+    // The server is back: the next search works again.
+    box->conexion().faults().clear();
+    box->txtBusqueda()->setText(QStringLiteral("ace"));
+    EXPECT_EQ(lineas().size(), 3);
+}

@@ -118,11 +118,10 @@ TEST_F(AuditoriaTest, RegistraErrorAuxEscribeUnaFilaYCallaSusFallos)
     EXPECT_EQ(campo(t, QStringLiteral("sql")), QStringLiteral("DELETE FROM X"));
     EXPECT_EQ(campo(t, QStringLiteral("PC")), ClsSistema().NombreMaquina());
     EXPECT_EQ(campo(t, QStringLiteral("Usuario")), QStringLiteral("ANA"));
-    // "dd/mm/yy hh:mm" with the workstation's separators.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\D\\d\\d$"))
-                    .match(campo(t, QStringLiteral("Fecha")))
-                    .hasMatch())
-        << campo(t, QStringLiteral("Fecha")).toStdString();
+    // The time to the minute, stored as a date (it sorts), not as regional text.
+    EXPECT_EQ(valor(QStringLiteral("SELECT count(*) FROM AUX_ERR WHERE Fecha GLOB "
+                                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:00'")).toInt(),
+              1);
 
     // A given process name is kept; a write that fails leaves no row and no message.
     RegistraErrorAux(QStringLiteral("x"), QStringLiteral("fichastock/SRV2"), 1, QStringLiteral("d"));

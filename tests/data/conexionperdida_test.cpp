@@ -307,3 +307,40 @@ TEST_F(ConexionPerdidaTest, VentanaEnPantalla)
     sp.expectEnd(0);
     EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CUENTAS"), rs), prompt::ProgramEnded);
 }
+
+// A statement the engine refuses (a NUL inside an article code) is reported
+// once and the operation returns: it is not a lost connection.
+TEST_F(ConexionPerdidaTest, UnCodigoConNulVuelveConUnMensaje)
+{
+    DB_Dll& db = abreKelo();
+    ado::Recordset rs;
+    const QString consulta = QStringLiteral("SELECT * FROM MA_CUENTAS WHERE CODIGO = '1") + QChar(0) + QStringLiteral("'");
+    const vb::VbError e = errorDe(db.gConnString, consulta);
+    EXPECT_EQ(e.number(), ado::err::CommandError);
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(textoAvisaError(e, QStringLiteral("AbrirRecordset")), prompt::vbAbort);
+    db.AbrirRecordset(consulta, rs);
+    EXPECT_EQ(rs.State(), ado::adStateClosed);
+    EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+    EXPECT_TRUE(esperas_.isEmpty());
+}
+
+// A statement that fails as a lost connection every time although the
+// connection reopens at once is repeated a bounded number of times, then
+// reported; the user's Retry is the only way to go on trying.
+TEST_F(ConexionPerdidaTest, UnFalloQueVuelveTrasCadaReaperturaNoSeRepiteSinFin)
+{
+    DB_Dll& db = abreKelo();
+    ado::Recordset rs;
+    db.gCnn.faults().failFrom(1, FaultPlan::lostConnection(), FaultPlan::Op::RecordsetOpen);
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(textoAvisaError(vb::VbError(FaultPlan::lostConnection()), QStringLiteral("AbrirRecordset")),
+                    prompt::vbAbort);
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CUENTAS"), rs);
+    EXPECT_EQ(db.gCnn.faults().failures(), 1 + DB_Dll::kMaxRepeticiones);
+    EXPECT_EQ(rs.State(), ado::adStateClosed);
+    db.gCnn.faults().clear();
+    // The next operation starts afresh.
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CUENTAS"), rs);
+    EXPECT_EQ(rs.RecordCount(), 3);
+}

@@ -3,6 +3,7 @@
 #include "DatosFixture.h"
 
 #include "data/LoginFormHost.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsDialogo.h"
 
@@ -35,6 +36,11 @@ TEST_F(DatosTest, ArmaLaCadenaDeConexionDeCadaMotor)
         // A value holding ";" is quoted: it cannot add keys of its own.
         {"SRV", "KELO", "KELO", "a;Server=OTRO", "",
          "PROVIDER=SQLOLEDB;Server=SRV;Database =KELO;UId=KELO;Pwd=\"a;Server=OTRO\";Connect Timeout=5;"},
+        // A value starting with a quote is quoted too, the quotes inside doubled.
+        {"'", "KELO", "KELO", "'abc", "",
+         "PROVIDER=SQLOLEDB;Server=\"'\";Database =KELO;UId=KELO;Pwd=\"'abc\";Connect Timeout=5;"},
+        {"SRV", "KELO", "\"u\"", "x\";y", "",
+         "PROVIDER=SQLOLEDB;Server=SRV;Database =KELO;UId=\"\"\"u\"\"\";Pwd=\"x\"\";y\";Connect Timeout=5;"},
     };
     for (const CasoCadena& c : casos) {
         DB_Dll db;
@@ -48,6 +54,26 @@ TEST_F(DatosTest, ArmaLaCadenaDeConexionDeCadaMotor)
         EXPECT_EQ(db.gConnString.toStdString(), std::string(c.esperada));
         EXPECT_FALSE(db.gOpenFlag);
         EXPECT_EQ(db.gProveedor, QStringLiteral("SQLOLEDB"));
+    }
+}
+
+// What the user typed at sign-in reaches the engine unchanged, however it is quoted.
+TEST_F(DatosTest, LosDatosDeIngresoLleganAlMotorTalCual)
+{
+    const char* valores[] = {"'abc", "'", "a;b", "{x};y}", "\"q\"", " a b ", "Pwd=1;Server=OTRO"};
+    for (const char* v : valores) {
+        const QString valor = QString::fromUtf8(v);
+        DB_Dll db;
+        db.gServidor = QStringLiteral("SRV");
+        db.gDBName = db.gUsuario = db.gUserPassWord = valor;
+        db.OpenServerADODB(false, ado::adUseClient, QString(), true, false);
+        const ado::ConnectionParams p = ado::parseConnectionString(db.gConnString);
+        EXPECT_EQ(p.server, QStringLiteral("SRV")) << v;
+        EXPECT_EQ(p.database, valor) << v;
+        EXPECT_EQ(p.user, valor) << v;
+        EXPECT_EQ(p.password, valor) << v;
+        EXPECT_EQ(p.connectionTimeout, 5) << v;
+        EXPECT_EQ(ado::maskPassword(db.gConnString).count(v), db.gConnString.count(v) - 1) << v;
     }
 }
 

@@ -50,8 +50,6 @@ TEST_F(DatosTest, SinonimosDeQuienNoEsAdministrador)
                {"SELECT * FROM @admin_MA_CUENTAS ", "SELECT * FROM MA_CUENTAS "},
                {"SELECT * FROM AC_CUENTASDIARIO_CCOSTO , AC_CUENTASDIARIO WHERE AC_CUENTASDIARIO.X = 1",
                 "SELECT * FROM SS_AC_CUENTAS_DIARIO_CCOSTO , SS_AC_CUENTASDIARIO WHERE SS_AC_CUENTASDIARIO.X = 1"},
-               // This program's own warehouses are never restricted.
-               {"SELECT * FROM V_TA_DEPOSITO WHERE V_TA_DEPOSITO.A = 1", "SELECT * FROM V_TA_DEPOSITO WHERE V_TA_DEPOSITO.A = 1"},
                // Entries of the books, and with them the rest, only under the confidentiality setting.
                {"SELECT * FROM MV_ASIENTOS , V_TA_CAJAS , @Admin_X ", "SELECT * FROM MV_ASIENTOS , V_TA_CAJAS , X "},
            },
@@ -60,6 +58,16 @@ TEST_F(DatosTest, SinonimosDeQuienNoEsAdministrador)
     gEntornoDatos().ssConfidencialidad = [] { return true; };
     revisa(db, {{"SELECT * FROM MV_ASIENTOS , V_TA_CAJAS ", "SELECT * FROM SS_MV_ASIENTOS , SS_V_TA_CAJAS "}},
            &DB_Dll::SS_TSinonimos);
+
+    // The warehouses are restricted unless the program says it sees them all
+    // (the stock card does, at start), whatever its name.
+    ASSERT_FALSE(DB_Dll::ExentoDeposito());
+    revisa(db, {{"SELECT * FROM V_TA_DEPOSITO WHERE V_TA_DEPOSITO.A = 1", "SELECT * FROM SS_V_TA_DEPOSITO WHERE SS_V_TA_DEPOSITO.A = 1"}},
+           &DB_Dll::SS_TSinonimos);
+    DB_Dll::setExentoDeposito(true);
+    revisa(db, {{"SELECT * FROM V_TA_DEPOSITO WHERE V_TA_DEPOSITO.A = 1", "SELECT * FROM V_TA_DEPOSITO WHERE V_TA_DEPOSITO.A = 1"}},
+           &DB_Dll::SS_TSinonimos);
+    DB_Dll::setExentoDeposito(false);
 }
 
 TEST_F(DatosTest, DialectoOracle)

@@ -188,6 +188,10 @@ TEST_F(ScriptTest, UnaClaveDuplicadaDeshaceTodoAnotaYAvisa)
     EXPECT_EQ(valor(QStringLiteral("SELECT sql FROM AUX_ERR")).toString(), script);
     EXPECT_EQ(valor(QStringLiteral("SELECT Usuario FROM AUX_ERR")).toString(), QStringLiteral("ANA"));
     EXPECT_EQ(valor(QStringLiteral("SELECT PC FROM AUX_ERR")).toString(), ClsSistema().NombreMaquina());
+    // The time is stored as a date (it sorts), not as regional text.
+    EXPECT_EQ(valor(QStringLiteral("SELECT count(*) FROM AUX_ERR WHERE Fecha GLOB "
+                                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:00'")).toInt(),
+              1);
 
     // Duplicates silenced: rolled back and recorded all the same, no box, the bare description.
     {

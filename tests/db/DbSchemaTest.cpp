@@ -234,3 +234,35 @@ TEST(DbSchema, OpenDocumentAndReservationViews)
             " ('" + a + "', '   9', 2, 0), ('" + a + "', '   9', 3.5, 0), ('" + a + "', '   9', 7, 1)");
     EXPECT_EQ(db.value("SELECT Cantidad FROM stk_reservas WHERE IDARTICULO = '" + a + "' AND IDDEPOSITO = '   9'"), "5.5");
 }
+
+// The stock kept per warehouse is exact to the quantity's four decimals, as a
+// server's DECIMAL(18,4) is: runs of additions, changes and deletions leave no
+// binary noise, nor does the view that adds the children up under their parent.
+TEST(DbSchema, StockSumsKeepTheQuantitysScale)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("DEMO.db");
+    dbschema::createDatabase(path, Kind::Main);
+    Db db(path, false);
+    const QString a = QString(24, ' ') + "7";
+    for (const QString& code : {a, QStringLiteral("7|M|3|1"), QStringLiteral("7|M|4|1")})
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('" + code + "', 'REMERA', 'UN')");
+    const auto move = [&](const QString& art, const char* qty) {
+        db.exec(QStringLiteral("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, CANT_BL)"
+                               " VALUES ('%1', '   1', '2025-03-01 10:00:00', 'FCC', '000100000001A', %2, %2, %2)")
+                    .arg(art, QString::fromLatin1(qty)));
+    };
+    // 0.1 + 0.2 is 0.30000000000000004 in binary; 7.556 came out 7.5559999999.
+    for (const char* q : {"0.1", "0.2", "2.333", "5.223", "-0.3"})
+        move(a, q);
+    move("7|M|3|1", "0.1");
+    move("7|M|4|1", "0.2");
+    EXPECT_EQ(db.value("SELECT STOCK = 7.556 AND CANT_BL = 7.556 FROM STK_STOCK WHERE IDARTICULO = '" + a + "'"), "1");
+    EXPECT_EQ(db.value("SELECT Stock = 0.3 FROM Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor WHERE IdArticulo = '" + a
+                       + "' AND idarticulo_padre IS NULL AND Stock <> 7.556"),
+              "1");
+    db.exec("UPDATE MV_STOCK SET CANTIDADUD = 0.7 WHERE CANTIDADUD = 0.2 AND IDARTICULO = '" + a + "'");
+    db.exec("DELETE FROM MV_STOCK WHERE CANTIDADUD = 0.1 AND IDARTICULO = '" + a + "'");
+    EXPECT_EQ(db.value("SELECT STOCK = 7.956 FROM STK_STOCK WHERE IDARTICULO = '" + a + "'"), "1");
+    EXPECT_EQ(db.value("SELECT count(*) FROM STK_STOCK WHERE STOCK <> round(STOCK, 4) OR CANT_BL <> round(CANT_BL, 4)"), "0");
+}

@@ -96,6 +96,9 @@ TEST_F(DemoShop, BalancesAddUpInEveryView)
               "0");
     // Nothing goes negative: exits never take more than the shelf holds.
     EXPECT_EQ(db.value("SELECT count(*) FROM STK_STOCK WHERE STOCK < -0.000001"), "0");
+    // Every stock is exact to the quantity's four decimals, as the triggers keep it.
+    EXPECT_EQ(db.value("SELECT count(*) FROM STK_STOCK WHERE STOCK <> round(STOCK, 4) OR CANT_BL <> round(CANT_BL, 4)"),
+              "0");
 }
 
 TEST_F(DemoShop, HoldsWhatTheStockCardShows)

@@ -1,6 +1,12 @@
 // Spreadsheet export: real .xlsx files written and read back with openpyxl.
 #include "GridFixture.h"
 
+#include <QDate>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "grid/ZkDbGrid.h"
+
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -10,6 +16,7 @@
 
 #include "grid/FlexGrid.h"
 #include "grid/export/ModExportarExcel.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
@@ -260,4 +267,116 @@ TEST_F(ExportarExcelTest, GridExportVisibleColumnsNumbersAndDates)
     const QJsonObject y = leeXlsx(abiertos_.last());
     EXPECT_EQ(celda(y, "A1").value("v").toString(), QStringLiteral("A"));
     EXPECT_EQ(celda(y, "A2").value("v").toString(), QStringLiteral("uno"));
+}
+
+// An export that cannot make, save or show its workbook tells the user through
+// the common error reporter, closes the notice window and leaves no workbook.
+TEST_F(ExportarExcelTest, WorkbookFailuresAreReportedAndEndTheExport)
+{
+    llena(2);
+    QTreeWidget lista;
+    lista.setHeaderLabels({"A", "B"});
+    new QTreeWidgetItem(&lista, {"1", "2"});
+    FlexGrid grilla;
+    grilla.setCols(2);
+    grilla.setRows(2);
+    grilla.setTextMatrix(0, 1, QStringLiteral("B"));
+    grilla.setTextMatrix(1, 1, QStringLiteral("x"));
+    const std::function<void()> exportaciones[] = {
+        [&] { ExportarExcelListView(&lista, 0, false, QString()); },
+        [&] { ExportaExcelHFlexGrid(&grilla, true, QString(), QString(), -1, -1, -1); },
+        [&] {
+            QString sql = QStringLiteral("SELECT Codigo, Cant FROM MOV");
+            ExportarExcelPorRS(sql, true);
+        },
+    };
+    const QString temporal = qEnvironmentVariable("TMPDIR");
+    // The workbook cannot be written: the temporary folder is a file.
+    QFile tapon(dir_.file("no-es-carpeta"));
+    ASSERT_TRUE(tapon.open(QIODevice::WriteOnly));
+    tapon.close();
+    for (const auto& exporta : exportaciones) {
+        qputenv("TMPDIR", QFile::encodeName(tapon.fileName()));
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
+                                           "no se pudo grabar el libro ")
+                                + QDir::toNativeSeparators(tapon.fileName() + QStringLiteral("/Libro.xlsx")),
+                            prompt::vbAbort);
+            exporta();
+        }
+        qputenv("TMPDIR", QFile::encodeName(temporal));
+        EXPECT_TRUE(abiertos_.isEmpty());
+        EXPECT_EQ(gCartel().ventana(), nullptr);
+        EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
+    }
+
+    // The desktop refuses to open the workbook.
+    for (const auto& exporta : exportaciones) {
+        prompt::ScriptedPrompt sp;
+        int pedidos = 0;
+        ClsSistema::setShellHandler([&](const ClsSistema::PedidoShell& p) {
+            ++pedidos;
+            sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
+                                           "no se pudo abrir el libro ")
+                                + QDir::toNativeSeparators(p.target),
+                            prompt::vbAbort);
+            return false;
+        });
+        exporta();
+        EXPECT_EQ(pedidos, 1);
+        EXPECT_EQ(gCartel().ventana(), nullptr);
+    }
+
+    // The workbook cannot be saved under the name asked for.
+    const QString nombre = dir_.file("no-existe/libro.xlsx");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
+                                       "no se pudo guardar el libro como ")
+                            + nombre,
+                        prompt::vbAbort);
+        ExportarExcelListView(&lista, 0, false, nombre);
+    }
+    EXPECT_FALSE(QFileInfo::exists(nombre));
+    EXPECT_EQ(gCartel().ventana(), nullptr);
+    EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
+}
+
+// The grid's own export: names compared ignoring case ("id" left out, the
+// totals list in any case), the title and subtitle above the header, the
+// workstation's date, and the grid's cancel button.
+TEST_F(ExportarExcelTest, GridExportComparesNamesIgnoringCaseAndHonoursItsCancelButton)
+{
+    llena(6);
+    ZkDbGrid g;
+    const QString nombre = dir_.file("grilla.xlsx");
+    g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT ID AS id, Codigo, Importe, Nota FROM MOV ORDER BY ID"), false,
+                             QStringLiteral("Grilla"), QStringLiteral("Sub"), nombre, nullptr, 0, QStringLiteral("importe"));
+    EXPECT_TRUE(abiertos_.isEmpty());
+    const QJsonObject x = leeXlsx(nombre);
+    // Title row 1, subtitle row 2, header row 3, data rows 4 to 9, sums in row 10.
+    EXPECT_EQ(celda(x, "B1").value("v").toString(), QStringLiteral("Grilla"));
+    EXPECT_EQ(celda(x, "C1").value("v").toString(), QDate::currentDate().toString(QStringLiteral("dd/MM")));
+    EXPECT_EQ(celda(x, "A2").value("v").toString(), QStringLiteral("Sub"));
+    EXPECT_EQ(celda(x, "A3").value("v").toString(), QStringLiteral("Codigo"));
+    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("Importe"));
+    EXPECT_EQ(celda(x, "A4").value("v").toString(), QStringLiteral("C1"));
+    EXPECT_EQ(celda(x, "B10").value("v").toString(), QStringLiteral("=SUM(B4:B9)"));
+    EXPECT_TRUE(g.CmdCancel->isHidden());
+
+    // Cancelled before the first cell: the header only, no totals.
+    const QString otro = dir_.file("cancelada.xlsx");
+    g.CmdCancel_Click();
+    g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT Codigo, Importe FROM MOV"), false, QString(), QString(), otro,
+                             nullptr, 0, QStringLiteral("Importe"));
+    const QJsonObject y = leeXlsx(otro);
+    EXPECT_EQ(celda(y, "A1").value("v").toString(), QStringLiteral("Codigo"));
+    EXPECT_FALSE(y.value("cells").toObject().contains("A2"));
+    EXPECT_FALSE(y.value("cells").toObject().contains("B8"));
+
+    // A query without rows writes nothing.
+    const QString vacia = dir_.file("vacia.xlsx");
+    g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT Codigo FROM MOV WHERE 1 = 0"), false, QString(), QString(), vacia);
+    EXPECT_FALSE(QFileInfo::exists(vacia));
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -343,4 +344,109 @@ TEST_F(ZkDbGridDbTest, DestroyingTheGridKeepsTheMainConnection)
     EXPECT_EQ(&gDB(), antes);
     EXPECT_TRUE(gDB().gOpenFlag);
     EXPECT_EQ(gDB().gCnn.State(), ado::adStateOpen);
+}
+
+namespace {
+// A window of the program holding a paged grid: its own part is gone once its
+// destructor body has run, while the widget base class still destroys the children.
+struct VentanaConGrilla : QWidget {
+    ZkDbGrid* grilla = new ZkDbGrid(this);
+    bool* destruida;
+    explicit VentanaConGrilla(bool* d) : destruida(d) {}
+    ~VentanaConGrilla() override { *destruida = true; }
+};
+} // namespace
+
+// Closing a window while its grid has the focus runs nothing of the window or
+// of the grid once their destructors have started.
+TEST_F(ZkDbGridDbTest, ClosingAWindowWhoseGridHasTheFocusRunsNoSlotOnIt)
+{
+    for (const bool cerrarAntes : {false, true}) {
+        bool destruida = false;
+        int tarde = 0;
+        int aTiempo = 0;
+        auto* v = new VentanaConGrilla(&destruida);
+        v->resize(900, 420);
+        v->grilla->resize(900, 420);
+        v->grilla->setPageSize(10);
+        v->grilla->setPrimaryKey(QStringLiteral("ID"));
+        v->grilla->setSql(reservas());
+        v->grilla->LoadZkDBGrid();
+        QObject::connect(v->grilla, &ZkDbGrid::MsFlexGridLostFocus, v, [&] { ++(destruida ? tarde : aTiempo); });
+        v->show();
+        v->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+        v->grilla->MsFlexGrid->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(v->grilla->MsFlexGrid->hasFocus());
+        if (cerrarAntes)
+            v->close();
+        delete v;
+        EXPECT_EQ(tarde, 0);
+    }
+    // The grid alone destroyed while it has the focus in a window that stays.
+    QWidget ventana;
+    ventana.resize(900, 420);
+    auto* g = new ZkDbGrid(&ventana);
+    g->setSql(reservas());
+    g->LoadZkDBGrid();
+    bool borrando = false;
+    int tarde = 0;
+    QObject::connect(g, &ZkDbGrid::MsFlexGridLostFocus, &ventana, [&] { tarde += borrando ? 1 : 0; });
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    g->MsFlexGrid->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(g->MsFlexGrid->hasFocus());
+    borrando = true;
+    delete g;
+    EXPECT_EQ(tarde, 0);
+}
+
+// A server search that finds nothing shows the empty result (titles, one
+// empty row), never the unfiltered first page.
+TEST_F(ZkDbGridDbTest, ServerSearchThatFindsNothingShowsTheEmptyResult)
+{
+    auto g = carga();
+    ASSERT_GT(g->MsFlexGrid->Rows(), 2);
+    g->CboFiltroCampo->setCurrentText(QStringLiteral("NOMBRE"));
+    g->txtBuscar->setText(QStringLiteral("nadie se llama asi"));
+    g->Toolbar1_ButtonClick(QStringLiteral("BUSCAR"));
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 2);
+    for (int c = 1; c < g->MsFlexGrid->Cols(); ++c)
+        EXPECT_EQ(g->MsFlexGrid->TextMatrix(1, c), QString()) << c;
+    EXPECT_EQ(g->UltimaPagina(), 1);
+    EXPECT_EQ(g->LblTotalReg->text(), QStringLiteral("Total Reg: 0"));
+}
+
+// Clicks let through while the records are counted start no second count and
+// load no page; page numbers go past 32,767.
+TEST_F(ZkDbGridDbTest, ClicksWhileCountingWaitAndPagesAre32Bit)
+{
+    auto g = carga();
+    int conteos = 0;
+    QObject::connect(g.get(), &ZkDbGrid::PaginaCargada, g.get(), [&](std::int32_t&) { ++conteos; });
+    // Every click arrives while the count lets events through.
+    bool clicado = false;
+    QTimer::singleShot(0, g.get(), [&] {
+        clicado = true;
+        g->cmdSiguiente_Click();
+        g->Toolbar1_ButtonClick(QStringLiteral("ACTUALIZAR"));
+        g->CboRegistros_Click();
+        g->CargarPagina(2);
+    });
+    gDB().gCnn.clearStatementLog();
+    g->Toolbar1_ButtonClick(QStringLiteral("ACTUALIZAR"));
+    EXPECT_TRUE(clicado);
+    EXPECT_EQ(conteos, 1);
+    EXPECT_EQ(g->PaginaActual(), 1);
+    // One count and one page: nothing of the clicks ran.
+    EXPECT_EQ(log().size(), 2) << log().join(QLatin1Char('\n')).toStdString();
+
+    ZkDbGridSql m;
+    m.PaginaActual = 40000;
+    m.UltimaPagina = 70000;
+    EXPECT_EQ(m.PaginaActual, 40000);
+    EXPECT_EQ(ZkDbGridSql::CantidadPaginas(700000, 10), 70000);
 }

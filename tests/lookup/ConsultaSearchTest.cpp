@@ -169,8 +169,8 @@ TEST_F(ConsultaSearchTest, UnconfiguredMaskShowsTheMessageAndLeavesNoStaleValue)
     trabajaDialogo(elige(QStringLiteral("CENTRAL")));
     Lib_ClsCons3& c = gConsultas();
     c.CampoDevuelto = QStringLiteral("IdDeposito");
-    c.ConsultaSearch(QStringLiteral("V_TA_DEPOSITO"), nullptr, nullptr, nullptr, nullptr,
-                     new QString(QStringLiteral("SELECT Descripcion, IdDeposito FROM V_TA_DEPOSITO")));
+    QString consultaDepositos = QStringLiteral("SELECT Descripcion, IdDeposito FROM V_TA_DEPOSITO");
+    c.ConsultaSearch(QStringLiteral("V_TA_DEPOSITO"), nullptr, nullptr, nullptr, nullptr, &consultaDepositos);
     ASSERT_EQ(c.ValorDevuelto.toString().trimmed(), QStringLiteral("1"));
 
     bool mostrado = false;

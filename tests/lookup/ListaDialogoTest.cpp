@@ -13,10 +13,12 @@
 #include <memory>
 
 #include "lookup/ListaConsultaModelo.h"
+#include "lookup/Soporte.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
 #include "startup/config/MenuExes.h"
 #include "startup/config/ModGlobal.h"
+#include "support/db/BarridoFallas.h"
 
 class ListaDialogoTest : public LookupTest {
 protected:
@@ -216,6 +218,41 @@ TEST_F(ListaDialogoTest, F5NarrowsTheStatementAndConditionsAddUp)
     EXPECT_EQ(columna(*e, 0), QStringList{QStringLiteral("TORNILLO 8MM")});
 }
 
+// Search texts are literals and nothing else: a first text holding the clause
+// words and a second one closing the literal leave the statement as it was
+// built, with both texts inside their literals and the ORDER BY at the end.
+TEST_F(ListaDialogoTest, F5KeepsTheStatementStructureWhateverIsTyped)
+{
+    const QString base = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY DESCRIPCION");
+    for (const bool like : {true, false}) {
+        auto d = abre(base, [&](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = like; });
+        int k = 116;
+        d->CmbSearch.at(1)->setEditText(QStringLiteral("x order by group by where"));
+        d->CmbSearch_KeyDown(1, k, 0);
+        EXPECT_EQ(d->Lista()->CantidadFilas(), 0);
+        k = 116;
+        d->CmbSearch.first()->setEditText(QStringLiteral("' UNION SELECT name, sql FROM sqlite_master --"));
+        d->CmbSearch_KeyDown(0, k, 0);
+        const QString primera =
+            like ? QStringLiteral("'%x%order%by%group%by%where%'") : QStringLiteral("'x order by group by where%'");
+        const QString segunda = like ? QStringLiteral("'%''%UNION%SELECT%name,%sql%FROM%sqlite_master%--%'")
+                                     : QStringLiteral("''' UNION SELECT name, sql FROM sqlite_master --%'");
+        EXPECT_EQ(log().last(), QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS  where Descripcion like ")
+                                    + primera + QStringLiteral("  and IdArticulo like ") + segunda
+                                    + QStringLiteral(" ORDER BY DESCRIPCION   "));
+        EXPECT_EQ(d->Lista()->CantidadFilas(), 0);
+        EXPECT_EQ(d->Lista()->CantidadColumnas(), 2);
+    }
+    // Clause words inside parentheses, names or comments are not the statement's own.
+    using lookup::detail::partirClausulas;
+    const QString sub = QStringLiteral("SELECT * FROM (SELECT a FROM t WHERE b = 1 ORDER BY a) x");
+    EXPECT_EQ(partirClausulas(sub).corte, -1);
+    EXPECT_FALSE(partirClausulas(sub).tieneWhere);
+    const QString nombres = QStringLiteral("SELECT [order by] FROM t /* where */ GROUP BY [order by] ORDER BY 1");
+    EXPECT_EQ(partirClausulas(nombres).corte, nombres.indexOf(QStringLiteral("GROUP")));
+    EXPECT_FALSE(partirClausulas(nombres).tieneWhere);
+}
+
 TEST_F(ListaDialogoTest, QuantityKeys)
 {
     ejecuta({"CREATE TABLE PEDIDO (Codigo VARCHAR(4), \"**Cantidad**\" VARCHAR(12))",
@@ -298,6 +335,11 @@ TEST_F(ListaDialogoTest, F12ReportsAMissingArticle)
     ASSERT_EQ(log().size(), 1);
     EXPECT_TRUE(log().first().startsWith(QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('")));
     EXPECT_TRUE(log().first().endsWith(QStringLiteral("','X''1','ARANDELA O''BRIEN','ANA')")));
+    // The time as a date literal every server reads the same way; stored as a date.
+    EXPECT_EQ(filas(QStringLiteral("SELECT count(*) FROM V_MV_FALTANTES WHERE FechaHora GLOB "
+                                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(log().first().contains(QStringLiteral("values('") + QDate::currentDate().toString(Qt::ISODate)));
 
     // The code is stored padded; No inserts nothing; a non-article list ignores F12.
     auto e = abre(QStringLiteral("SELECT Descripcion, IdArticulo FROM V_MA_ARTICULOS WHERE Descripcion = 'CLAVO'"));
@@ -428,4 +470,25 @@ TEST_F(ListaDialogoTest, ShowOnScreen)
     gConsultas().ConsultaSearch(QStringLiteral("SELECT Descripcion, IdArticulo, IdUnidad, PuntoPedido, "
                                                "PuntoPedido + 5 AS Stock FROM V_MA_ARTICULOS"),
                                 nullptr, new QString(QStringLiteral("mar")));
+}
+
+// The missing-article row with each of its operations failing, a plain error
+// and a lost connection: one row or none, no message besides the question.
+TEST_F(ListaDialogoTest, MissingArticleRowUnderEveryFault)
+{
+    gGlobal().gUsuarioLogeado = QStringLiteral("ANA");
+    auto d = abre(QStringLiteral("SELECT Descripcion, IdArticulo FROM V_MA_ARTICULOS WHERE Descripcion = 'CLAVO'"));
+    d->SeleccionaFila(0);
+    testsupport::EscrituraBarrida e;
+    e.conexion = []() -> ado::Connection& { return gDB().gCnn; };
+    e.usable = [] { return gDB().AsegurarConexion(); };
+    e.estado = [&] { return filas(QStringLiteral("SELECT count(*) FROM V_MV_FALTANTES")); };
+    e.prepara = [&] { ejecuta({"DELETE FROM V_MV_FALTANTES"}); };
+    e.escritura = [&] {
+        int k = 123;
+        d->Form_KeyDown(k, 0);
+    };
+    e.mensajes = 2;
+    e.respuestaPreguntas = prompt::vbYes;
+    testsupport::barreEscritura(e);
 }

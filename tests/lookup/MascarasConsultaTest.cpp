@@ -1,7 +1,9 @@
 // Query-mask file CONSULTAS.ZKD and column-width file CONSULTASLEN.ZKD.
 #include "LookupFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/vb/Text1252.h"
 #include "startup/config/ModGlobal.h"
@@ -127,6 +129,23 @@ TEST_F(MascarasTest, WidthFileKeepsOtherTablesAndMovesTheSavedOneLast)
               QByteArray("\"DOS\",\"3|\"\r\n\"TRES\",\"4|\"\r\n\"uno\",\"5|6|\"\r\n"));
     EXPECT_FALSE(QFile::exists(app_.file(QStringLiteral("CONSULTASLEN.AUX"))));
     EXPECT_EQ(AnchosGuardados(QStringLiteral("UNO")), QList<QStringList>({{"5", "6"}}));
+}
+
+// A write that fails (here the work file cannot be made) leaves the saved
+// widths of every table as they were.
+TEST_F(MascarasTest, FailedWidthWriteKeepsTheSavedWidths)
+{
+    GrabaAnchosConsulta(QStringLiteral("UNO"), QStringLiteral("1|2|"));
+    GrabaAnchosConsulta(QStringLiteral("DOS"), QStringLiteral("3|"));
+    const QByteArray antes = testsupport::readFile(app_.file(QStringLiteral("CONSULTASLEN.ZKD")));
+    ASSERT_TRUE(QDir(QFileInfo(app_.file(QStringLiteral("x"))).absolutePath()).mkdir(QStringLiteral("CONSULTASLEN.AUX")));
+    GrabaAnchosConsulta(QStringLiteral("TRES"), QStringLiteral("4|"));
+    EXPECT_EQ(testsupport::readFile(app_.file(QStringLiteral("CONSULTASLEN.ZKD"))), antes);
+    EXPECT_EQ(AnchosGuardados(QStringLiteral("DOS")), QList<QStringList>({{"3"}}));
+    ASSERT_TRUE(QDir(QFileInfo(app_.file(QStringLiteral("x"))).absolutePath()).rmdir(QStringLiteral("CONSULTASLEN.AUX")));
+    GrabaAnchosConsulta(QStringLiteral("TRES"), QStringLiteral("4|"));
+    EXPECT_EQ(AnchosGuardados(QStringLiteral("TRES")), QList<QStringList>({{"4"}}));
+    EXPECT_FALSE(QFile::exists(app_.file(QStringLiteral("CONSULTASLEN.AUX"))));
 }
 
 TEST_F(MascarasTest, TroopMasksAppendRecordAndOneWidthLine)

@@ -7,6 +7,7 @@
 #include "platform/vb/App.h"
 #include "startup/UsuarioValido.h"
 #include "startup/config/ModGlobal.h"
+#include "support/db/BarridoFallas.h"
 
 namespace {
 
@@ -95,15 +96,19 @@ TEST_F(UsuarioValidoTest, AccessRowCarriesMachineUserProgramTaskAndTime)
                                    "TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave  "
                                    "WHERE (TA_TAREAS.USUARIO = 'ana ') AND (TA_MENU.Proceso LIKE '%fichastock%')"));
     const QString maquina = gSistema().NombreMaquina().trimmed().toUpper();
-    const QString ingreso = antes.toString(QStringLiteral("dd/MM/yy HH:mm"));
+    // The time as a date literal every server reads the same way (the
+    // embedded engine's stored form): it sorts as a date.
+    const QString ingreso = antes.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     EXPECT_TRUE(l.join(QLatin1Char('\n'))
                     .contains(QStringLiteral("INSERT INTO Control_Acceso (Maquina,Usuario,Formulario,Tarea,Ingreso,"
                                              "NombreUsuario) VALUES ('")
-                              + maquina + QStringLiteral("','ANA','FICHASTOCK','FICHA DE STOCK','") + ingreso
-                              + QStringLiteral("','ana')")))
+                              + maquina + QStringLiteral("','ANA','FICHASTOCK','FICHA DE STOCK','") + ingreso))
         << l.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(filas(QStringLiteral("SELECT Maquina, Usuario, Formulario, Tarea, NombreUsuario FROM Control_Acceso")),
               QStringList({maquina + QStringLiteral("|ANA|FICHASTOCK|FICHA DE STOCK|ana")}));
+    EXPECT_EQ(filas(QStringLiteral("SELECT count(*) FROM Control_Acceso WHERE substr(Ingreso, 1, 16) = '") + ingreso
+                    + QStringLiteral("'")),
+              QStringList({QStringLiteral("1")}));
 }
 
 TEST_F(UsuarioValidoTest, WithoutATaskTheProgramNameIsTheTaskOnlyForTheTechnicalLogin)
@@ -122,6 +127,26 @@ TEST_F(UsuarioValidoTest, WithoutATaskTheProgramNameIsTheTaskOnlyForTheTechnical
     EXPECT_EQ(filas(QStringLiteral("SELECT Usuario, Formulario, Tarea, NombreUsuario FROM Control_Acceso ORDER BY ID")),
               QStringList({QStringLiteral("DEMO|") + programa + QLatin1Char('|') + programa + QStringLiteral("|DEMO"),
                            QStringLiteral("ONEIL|") + programa + QStringLiteral("||ONeil")}));
+}
+
+} // namespace
+
+namespace {
+
+// The access record with each of its operations failing in turn, a plain
+// error and a lost connection: one row or none, one message at most.
+TEST_F(UsuarioValidoTest, AccessRecordUnderEveryFault)
+{
+    abreDemo();
+    gGlobal().gUsuarioLogeado = QStringLiteral("ana");
+    testsupport::EscrituraBarrida e;
+    e.conexion = []() -> ado::Connection& { return gDB().gCnn; };
+    e.usable = [] { return gDB().AsegurarConexion(); };
+    e.estado = [&] { return filas(QStringLiteral("SELECT count(*) FROM Control_Acceso")); };
+    e.prepara = [&] { ejecuta(QStringLiteral("DELETE FROM Control_Acceso")); };
+    e.escritura = [] { RegistraIngresoTarea(QStringLiteral("fichastock")); };
+    e.corridasMinimas = 3;
+    testsupport::barreEscritura(e);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ModosFixture.h"
 
 #include "platform/suitelib/ClsUtiles.h"
+#include "stockcard/ProcedimientosMotor.h"
 
 void ModosTest::prepara(Corrida& c, int modo)
 {
@@ -36,6 +37,8 @@ void ModosTest::prepara(Corrida& c, int modo)
 
 void ModosTest::corre(Corrida& c)
 {
+    // The routines the modes call, registered as the query engine does.
+    registraProcedimientosFicha();
     ContextoModo ctx{c.e.modo, c.e, c.v, c.rs, c.lista1, c.lista2, c.grilla};
     ctx.simplificado = c.simplificado;
     ctx.CargaCancelada = &c.cancelada;

@@ -1,5 +1,6 @@
 // Mode 6: balances of all articles, packages, committed quantities, cost and
 // totals; the cancel button.
+#include <QSet>
 #include "ModosFixture.h"
 
 #include "platform/suitelib/ClsUtiles.h"
@@ -124,13 +125,15 @@ TEST_F(SaldosTest, EveryArticleWithPackagesCostCommittedAndTotal)
     EXPECT_FALSE(c.lista2.EsNegrita(8, 3));
     EXPECT_EQ(c.porcentajes.size(), 8);
     EXPECT_EQ(c.porcentajes.last(), 100.0);
-    // Two statements per row: the packages and the committed quantities.
+    // The packages per row; the committed quantities once per article (the
+    // rows of an article in two warehouses share them).
     const QStringList bultos = delTipo("Select sum(Cant_BL)");
     ASSERT_EQ(bultos.size(), 8);
     EXPECT_EQ(bultos.at(1), "Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null) and "
                             "idarticulo = '" + cod("1", 25) + "' and IDDeposito = '   2'");
     const QStringList comprometido = delTipo("SELECT SUM(a.SALDO)");
-    ASSERT_EQ(comprometido.size(), 8);
+    ASSERT_EQ(comprometido.size(), 7);
+    EXPECT_EQ(QSet<QString>(comprometido.begin(), comprometido.end()).size(), 7);
     EXPECT_EQ(comprometido.at(0),
               "SELECT SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM "
               "VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC=b.TC and a.IDCOMPROBANTE=b.IDCOMPROBANTE and "

@@ -101,8 +101,9 @@ TEST_F(TallesTest, AllChildrenWarehouseCategoryAndNothing)
 // The size matrix: a column per size sorted by its text, a category row
 // with its subtotals, a row per parent with the stock of its children by
 // size, a TOTAL FINAL row; sizes with a zero total are hidden. Children
-// whose code has no size part or whose size has no row add nothing and
-// never touch the parent's cells; a child without stock reads 0.
+// whose code has no size part (ABC|M: 7) or whose size has no row
+// (ABC|M|009: 1) never touch the parent's cells but count in the row's
+// TOTAL, the category's and the final one; a child without stock reads 0.
 TEST_F(TallesTest, SizeMatrixByCategory)
 {
     carga();
@@ -115,12 +116,12 @@ TEST_F(TallesTest, SizeMatrixByCategory)
                            "ORDER BY IDRUBRO,IDARTICULO ");
     EXPECT_EQ(filas(c.grilla), QStringList({
                                    "||||10|38|40|TOTAL",
-                                   "|CALZADO||||9|1|10",
-                                   "|ABC|ZAPATILLA|$ 0||9|1|10",
+                                   "|CALZADO||||9|1|18",
+                                   "|ABC|ZAPATILLA|$ 0||9|1|18",
                                    "|ROPA|||||5|5",
                                    "|XYZ|REMERA|$ 0|||5|5",
                                    "|||||||",
-                                   "||TOTAL FINAL|||9|6|15",
+                                   "||TOTAL FINAL|||9|6|23",
                                }));
     EXPECT_EQ(c.grilla.AnchoColumna(4), 0);      // size 10: nothing
     EXPECT_EQ(c.grilla.AnchoColumna(5), 1000);
@@ -161,7 +162,7 @@ TEST_F(TallesTest, SizeMatrixOfAParentInAWarehouse)
     EXPECT_EQ(c.grilla.AnchoColumna(6), 0);
 }
 
-// Without size rows: 34 columns, TOTAL the last. A failure while loading
+// Without size rows: 34 columns, TOTAL the last, holding every stock. A failure while loading
 // (the user leaves) still closes the notice window.
 TEST_F(TallesTest, NoSizesAndTheNoticeWindowOnAFailure)
 {
@@ -175,7 +176,8 @@ TEST_F(TallesTest, NoSizesAndTheNoticeWindowOnAFailure)
         EXPECT_EQ(c.grilla.Columnas(), 34);
         EXPECT_EQ(c.grilla.Texto(0, 33), "TOTAL");
         EXPECT_EQ(c.grilla.Texto(c.grilla.Filas() - 1, 2), "TOTAL FINAL");
-        EXPECT_EQ(c.grilla.Texto(c.grilla.Filas() - 1, 33), "0");
+        // No child has a size column: their stock is all in the TOTAL.
+        EXPECT_EQ(c.grilla.Texto(c.grilla.Filas() - 1, 33), "23");
     }
     {
         Corrida c;

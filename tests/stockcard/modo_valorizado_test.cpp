@@ -38,7 +38,9 @@ TEST_F(ValorizadoTest, ValuedStockWithTotals)
     c.e.lote = "L1";
     prepara(c, ModoStockValorizado);
     corre(c);
-    EXPECT_EQ(log().first(), "exec ZK_RP_SALDOVALORIZADO  '01/06/2024', '12'");
+    // The date reaches the procedure in the form no server reads the wrong
+    // way round (the embedded engine's own form here).
+    EXPECT_EQ(log().first(), "exec ZK_RP_SALDOVALORIZADO  '2024-06-01', '12'");
     EXPECT_EQ(columnas(c.lista2), QStringList({"Codigo:15", "Descripcion:60", "UD:6", "CantidadUD:12",
                                                "UltimoCosto:12", "Moneda:10", "Valorizado_ARS:15", "Valorizado_DOL:15",
                                                "FH Ultimo Costo:18", "Fecha Stock:12", "Cotización:12"}));
@@ -77,12 +79,42 @@ TEST_F(ValorizadoTest, EmptyResultAndQuotes)
     gDB().gCnn.clearStatementLog();
     Corrida q;
     q.e.deposito = "1'";
-    q.e.fecha = "01/06/2024' --";
-    q.trampa = [](const vb::VbError&) { return 3; };
+    q.e.fecha = "1/6/2024";
     prepara(q, ModoStockValorizado);
     corre(q);
-    EXPECT_EQ(log().first(), "exec ZK_RP_SALDOVALORIZADO  '01/06/2024'' --', '1'''");
-    EXPECT_EQ(q.errores, 1);   // the date cannot be read: the server's error
+    EXPECT_EQ(log().first(), "exec ZK_RP_SALDOVALORIZADO  '2024-06-01', '1'''");
+}
+
+// The run checks mode 13's date before anything reaches the database: a text
+// that is no date, or none at all, is refused with the date's message.
+TEST_F(ValorizadoTest, TheDateIsCheckedBeforeTheRun)
+{
+    carga();
+    abre();
+    MotorConsulta m;
+    for (const char* fecha : {"01/06/2024' --", "", "31/02/2024"}) {
+        MotorConsulta::Entrada e;
+        e.modo = ModoStockValorizado;
+        e.deposito = "12";
+        e.fecha = QString::fromLatin1(fecha);
+        gDB().gCnn.clearStatementLog();
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("La fecha ingresada es incorrecta", prompt::vbOK, prompt::vbCritical + prompt::vbOKOnly,
+                        QStringLiteral("Atención"));
+        m.Ejecuta(e);
+        for (const QString& s : log())
+            EXPECT_FALSE(s.contains("ZK_RP_SALDOVALORIZADO")) << fecha;
+    }
+    // The modes that hide the date field do not read it: a bad date left
+    // there blocks none of them.
+    for (int modo : {ModoSaldos, ModoPerecederos, ModoSaldosDeposito, ModoTalleColor}) {
+        MotorConsulta::Entrada e;
+        e.modo = modo;
+        e.fecha = QStringLiteral("99/99/9999");
+        gDB().gCnn.clearStatementLog();
+        m.Ejecuta(e);
+        EXPECT_FALSE(log().isEmpty()) << modo;
+    }
 }
 
 // A blank warehouse: the message, nothing else, and the whole run ends.

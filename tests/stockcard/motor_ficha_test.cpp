@@ -73,7 +73,8 @@ TEST_F(FichaTest, CardFromADateStartsAtTheOpeningBalance)
             + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01'",
         "SELECT * FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
             + " and (Anulado=0 or Anulado is null) and fecha >= '2025-01-01' ORDER BY FECHA",
-        cuentas, motivo("1"), cuentas, motivo("5"), cuentas, motivo("5"), cuentas, motivo(""), cuentas, motivo(""),
+        // Each distinct supplier and reason is read once per run.
+        cuentas, motivo("1"), motivo("5"), motivo(""),
         "SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK WHERE    idArticulo = " + kA7
             + " and  ANULADO = 0   GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO",
         "SELECT TOP 1 * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(IDARTICULO)) ='7' ",
@@ -357,4 +358,35 @@ TEST_F(FichaTest, SpecialWarehouseAndDistributionRows)
     e.esProveedorCompartido = false;
     ASSERT_TRUE(m.Ejecuta(e));
     EXPECT_EQ(m.Panel().size(), 2);
+}
+
+// A lookup whose trap ended it gives no answer to keep: the next row with the
+// same code asks again and its failure reaches the trap again; the answers
+// that did come are read once per run.
+TEST_F(FichaTest, FailedLookupsAreAskedAgainAndAnswersOnce)
+{
+    cargaMovimientos();
+    ejecutaKelo({"DROP TABLE V_TA_MOTIVOSTOCK"});
+    abre();
+    prompt::ScriptedPrompt sp;
+    for (int i = 0; i < 5; ++i) {   // each row: reasons 1, 5, 5, "" and ""
+        sp.expectMsgBox(QStringLiteral("Invalid object name 'v_ta_motivostock'."), prompt::vbAbort,
+                        prompt::vbAbortRetryIgnore + prompt::vbCritical,
+                        QStringLiteral("Error -2147217865 en AbrirRecordset - Aviso al operador!!!"));
+        sp.expectMsgBox(QStringLiteral("Operation is not allowed when the object is closed."), prompt::vbAbort,
+                        prompt::vbAbortRetryIgnore + prompt::vbCritical, QStringLiteral("Aviso al Operador"));
+    }
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(ficha("7", "01/01/2025")));
+    const ListaResultado& l = m.Lista1();
+    ASSERT_EQ(l.CantidadFilas(), 5);
+    EXPECT_EQ(l.Texto(0, 14), "1 ");
+    EXPECT_EQ(l.Texto(1, 14), "5 ");
+    int motivos = 0, cuentas = 0;
+    for (const QString& s : log()) {
+        motivos += s.contains(QStringLiteral("FROM v_ta_motivostock")) ? 1 : 0;
+        cuentas += s.contains(QStringLiteral("FROM ma_cuentas")) ? 1 : 0;
+    }
+    EXPECT_EQ(motivos, 5);
+    EXPECT_EQ(cuentas, 1);
 }

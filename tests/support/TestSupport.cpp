@@ -9,6 +9,9 @@
 #ifdef KELO_HAVE_PROMPT
 #include "platform/prompt/ScriptedPrompt.h"
 #endif
+#ifdef KELO_HAVE_ADO
+#include "platform/ado/Ado.h"
+#endif
 
 namespace testsupport {
 
@@ -89,6 +92,10 @@ void installGlobalEnvironment()
         qputenv("KELO_APPDIR", appDir().toLocal8Bit());
         qputenv("KELO_DATADIR", dataDir().toLocal8Bit());
     }
+#ifdef KELO_HAVE_ADO
+    // The tests read whole statement logs; the program keeps only the last statements.
+    ado::Connection::setCompleteStatementLog(true);
+#endif
 #ifdef KELO_HAVE_PROMPT
     prompt::setFailureSink([](const QString& message) { ADD_FAILURE() << message.toStdString(); });
     // Lives for the whole run: any prompt no test scripted fails the running test.

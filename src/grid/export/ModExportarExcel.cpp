@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include "data/DB_Dll.h"
+#include "data/ReportaError.h"
 #include "data/TextoSql.h"
 #include "grid/FlexGrid.h"
 #include "grid/export/LibroExcel.h"
@@ -34,16 +35,51 @@ constexpr qint32 kIndice15Gris = 0xC0C0C0;    // ColorIndex 15
 constexpr qint32 kRojo = 255;
 constexpr qint32 kBlanco = 0xFFFFFF;
 
-// Runs a statement of a routine that goes on after any failure.
+// Runs a statement of a routine that goes on after a failure of its own
+// (an error of the runtime or a provider); anything else is not a step's
+// failure and goes on to the caller.
 template <typename F>
 void sigue(F&& paso)
 {
     try {
         paso();
-    } catch (const prompt::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
+    } catch (const vb::VbError&) {
     }
+}
+
+// A failure that ends an export (no workbook, a workbook not written, not
+// saved under the name asked for, not opened): the notice window closes, the
+// unfinished workbook is dropped and the user is told through the common
+// error reporter.
+void fallaExportacion(const vb::VbError& e, const QString& rutina)
+{
+    gCartel().CartelCerrar();
+    EstadoExportarExcel& m = gModExportarExcel();
+    if (m.gExcel) {
+        const QString ruta = m.gExcel->ruta();
+        m.gExcel.reset();
+        QFile::remove(ruta);
+    }
+    ReportaError(e, rutina);
+}
+
+// A step on the workbook (creating it, or writing, saving and showing it at
+// the end): its failure ends the export as above. False when it failed.
+template <typename F>
+bool pasoDelLibro(const QString& rutina, F&& paso)
+{
+    try {
+        paso();
+        return true;
+    } catch (const vb::VbError& e) {
+        fallaExportacion(e, rutina);
+        return false;
+    }
+}
+
+[[noreturn]] void errorDeArchivo(const QString& texto)
+{
+    throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + texto);
 }
 
 void dejaPasarMensajes()
@@ -89,21 +125,31 @@ void terminaLibro(bool mostrar, const QString& nombre)
         return;
     std::unique_ptr<LibroExcel> libro = std::move(m.gExcel);
     const QString ruta = libro->ruta();
+    gUltimoArchivo.clear();
     if (!libro->cierra()) {
         QFile::remove(ruta);
-        gUltimoArchivo.clear();
-        return;
+        errorDeArchivo(QStringLiteral("no se pudo grabar el libro ") + QDir::toNativeSeparators(ruta));
     }
     QString final = ruta;
     if (!nombre.isEmpty()) {
         // The named file is replaced only now that there is a workbook to put in its place.
         QFile::remove(nombre);
-        if (QFile::rename(ruta, nombre))
-            final = nombre;
+        if (!QFile::rename(ruta, nombre)) {
+            QFile::remove(ruta);
+            errorDeArchivo(QStringLiteral("no se pudo guardar el libro como ") + QDir::toNativeSeparators(nombre));
+        }
+        final = nombre;
     }
     gUltimoArchivo = final;
-    if (mostrar)
-        gSistema().Ejecuta(nullptr, QStringLiteral("open"), final);
+    if (mostrar && !gSistema().HayProgramaPara(final)) {
+        // Nothing on this machine opens workbooks: the user is told where it is.
+        prompt::MsgBox(QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
+                           + QDir::toNativeSeparators(final),
+                       prompt::vbInformation + prompt::vbOKOnly, QStringLiteral("Exportar a Excel"));
+        return;
+    }
+    if (mostrar && !gSistema().Ejecuta(nullptr, QStringLiteral("open"), final))
+        errorDeArchivo(QStringLiteral("no se pudo abrir el libro ") + QDir::toNativeSeparators(final));
 }
 
 // ClsUtiles.TextoAMoneda with a quick answer for texts that begin with a
@@ -237,7 +283,8 @@ int EncabezadoExcel(int NumColumnas, const QStringList& Titulos, const QVector<l
         QString fecha;
         sigue([&] {
             // The server's date when there is a server to ask.
-            fecha = (gDB().gOpenFlag ? FechaServidor() : QDateTime::currentDateTime()).toString(QStringLiteral("dd/MM"));
+            fecha = (gDB().gOpenFlag && !m.gFechaDelEquipo ? FechaServidor() : QDateTime::currentDateTime())
+                        .toString(QStringLiteral("dd/MM"));
         });
         if (n >= 1)
             x->texto(fila, n, fecha, ft);
@@ -358,6 +405,9 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
         }
         x->AjustaColumnas();
         terminaLibro(true, NombreArchivo);
+    } catch (const vb::VbError& e) {
+        fallaExportacion(e, QStringLiteral("ExportarExcelListView"));
+        return;
     } catch (...) {
         // The notice window never stays open behind a failed export.
         cartel.CartelCerrar();
@@ -389,7 +439,8 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
         anchos << g.ancho(c);
     }
     int hojas = 0;
-    sigue([&] { AbrirLibroExcel(hojas); });
+    if (!pasoDelLibro(QStringLiteral("ExportaExcelHFlexGrid"), [&] { AbrirLibroExcel(hojas); }))
+        return;
     sigue([&] { EncabezadoExcel(int(titulos.size()), titulos, anchos); });
     LibroExcel* x = m.gExcel.get();
 
@@ -448,15 +499,19 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
         }
     }
     sigue([&] { cartel.CartelCerrar(); });
-    sigue([&] { terminaLibro(true, QString()); });
+    pasoDelLibro(QStringLiteral("ExportaExcelHFlexGrid"), [&] { terminaLibro(true, QString()); });
     Q_UNUSED(Preview);   // previewing and showing both open the workbook on the desktop
 }
 
 void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
-                        const QString& ElNombre, PictureBox* PicMsg, int cantHojas, const QString& CamposTotaliza)
+                        const QString& ElNombre, PictureBox* PicMsg, int cantHojas, const QString& CamposTotaliza,
+                        const OpcionesExportarRS* Opciones)
 {
     Q_UNUSED(cantHojas);
+    const OpcionesExportarRS opciones = Opciones ? *Opciones : OpcionesExportarRS{};
+    const Qt::CaseSensitivity mayusculas = opciones.nombresSinMayusculas ? Qt::CaseInsensitive : Qt::CaseSensitive;
     EstadoExportarExcel& m = gModExportarExcel();
+    m.gFechaDelEquipo = opciones.fechaDelEquipo;
     m.gTituloExcel = ElTitulo;
     m.gSubtituloExcel = ElTitulo1;
 
@@ -484,7 +539,7 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
         ado::Fields& fs = rs.fields();
         for (int i = 0; i < fs.Count(); ++i) {
             const ado::Field f = fs.Item(i);
-            if (f.Name() == QLatin1String("ID"))
+            if (f.Name().compare(QLatin1String("ID"), mayusculas) == 0)
                 continue;
             Columna c;
             c.campo = i;
@@ -497,7 +552,10 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
     });
     m.gFilaExcel = 1;
     int hojas = 0;
-    sigue([&] { AbrirLibroExcel(hojas); });
+    if (!pasoDelLibro(QStringLiteral("ExportarExcelPorRS"), [&] { AbrirLibroExcel(hojas); })) {
+        sigue([&] { gDB().CierraRecordset(rs); });
+        return;
+    }
     sigue([&] { EncabezadoExcel(int(columnas.size()) + 1, titulos, anchos); });
     LibroExcel* x = m.gExcel.get();
 
@@ -538,6 +596,16 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
     bool huboFecha = false;
     Ritmo ritmo;
     auto progreso = [&] {
+        if (opciones.cancelado && !cancelado && opciones.cancelado()) {
+            cancelado = true;
+            if (PicMsg)
+                sigue([&] {
+                    const long pos = rs.AbsolutePosition();
+                    DibujaProgreso(*PicMsg, total > 0 ? double(pos) * 100.0 / double(total) : 0, 255,
+                                   ElTitulo + QStringLiteral(" *** CANCELADO *** "));
+                });
+            return;
+        }
         if (!ritmo.toca())
             return;
         if (!PicMsg) {
@@ -584,7 +652,7 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                 if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
                     const QDateTime d = t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
                     huboFecha = true;
-                    if (col.nombre == QLatin1String("FhUltimoCosto") || d.time() == QTime(0, 0)) {
+                    if (col.nombre.compare(QLatin1String("FhUltimoCosto"), mayusculas) == 0 || d.time() == QTime(0, 0)) {
                         x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
                     } else {
                         x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
@@ -632,7 +700,7 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
         for (const QString& nombre : nombres) {
             for (int c = 1; c <= columnas.size(); ++c) {
                 const Columna& col = columnas[c - 1];
-                if (col.nombre != nombre)
+                if (col.nombre.compare(nombre, mayusculas) != 0)
                     continue;
                 // The sum runs from the first data row (below the header),
                 // whatever title lines stand above it.
@@ -646,13 +714,17 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
     }
     if (huboFecha && x)
         x->AjustaColumnas();
+    if (!cancelado && opciones.ocultaPicMsg && PicMsg)
+        sigue([&] { PicMsg->hide(); });
 
     sigue([&] { cartel.CartelCerrar(); });
-    if (Preview)
-        terminaLibro(true, QString());
-    else if (!ElNombre.isEmpty())
-        terminaLibro(false, ElNombre);
-    else
-        terminaLibro(true, QString());
+    pasoDelLibro(QStringLiteral("ExportarExcelPorRS"), [&] {
+        if (Preview)
+            terminaLibro(true, QString());
+        else if (!ElNombre.isEmpty())
+            terminaLibro(false, ElNombre);
+        else
+            terminaLibro(true, QString());
+    });
     sigue([&] { gDB().CierraRecordset(rs); });
 }

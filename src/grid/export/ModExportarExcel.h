@@ -9,6 +9,11 @@
 // Unsaved workbooks are written to the temporary folder
 // (gSistema().CarpetaAuxiliar()).
 //
+// A workbook that cannot be made, written, saved under the name asked for or
+// opened ends the export: the notice window closes, the unfinished workbook
+// is dropped and the failure goes to ReportaError (routine: the exporter's
+// name). No exporter raises it to its caller.
+//
 // Sheet positions are (row, column), both from 1; colours are the suite's
 // values (red in the low byte).
 #pragma once
@@ -16,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class LibroExcel;
@@ -28,6 +34,7 @@ struct EstadoExportarExcel {
     QString gTituloExcel;
     QString gSubtituloExcel;
     double gFilaExcel = 0;
+    bool gFechaDelEquipo = false;   // the title's date from the workstation, not the server
 };
 EstadoExportarExcel& gModExportarExcel();
 
@@ -55,11 +62,24 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
 // are exported; ColFecha1..3 (from 1; -1 none) get a date format.
 void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
                            int ColFecha1, int ColFecha2, int ColFecha3);
+// How the paged grid's own export differs from the module's: field names
+// ("ID", "FhUltimoCosto", the totals list) compared ignoring case, the
+// title's date from the workstation, a cancel flag read before every cell
+// (the progress then reads " *** CANCELADO *** " and no totals are written)
+// and the picture box hidden once the totals are written.
+struct OpcionesExportarRS {
+    bool nombresSinMayusculas = false;
+    bool fechaDelEquipo = false;
+    std::function<bool()> cancelado;
+    bool ocultaPicMsg = false;
+};
+
 // The rows of a query (the data-access object's synonym rewriting is
 // written back into sql).
 void ExportarExcelPorRS(QString& sql, bool Preview = false, const QString& ElTitulo = QString(),
                         const QString& ElTitulo1 = QString(), const QString& ElNombre = QString(),
-                        PictureBox* PicMsg = nullptr, int cantHojas = 0, const QString& CamposTotaliza = QString());
+                        PictureBox* PicMsg = nullptr, int cantHojas = 0, const QString& CamposTotaliza = QString(),
+                        const OpcionesExportarRS* Opciones = nullptr);
 
 namespace exportexcel {
 // The file the last export wrote (shown or saved); "" when it wrote none.

@@ -137,8 +137,13 @@ public:
     // recordset's edits back (AddNew / Update / Delete) are logged as the SQL
     // sent to the engine, with ? for the bound values, prefixed by
     // "(write-back) ", e.g. "(write-back) UPDATE \"T\" SET \"A\" = ? WHERE \"ID\" = ?".
+    // Only the last 256 entries are kept unless the complete log is on.
     QStringList statementLog() const;
     void clearStatementLog();
+    // Every connection of the process keeps its whole statement log while
+    // this is on (the tests that read the log switch it on).
+    static void setCompleteStatementLog(bool on);
+    static bool completeStatementLog();
 
     // Test hook: the plan decides which later operations of this connection fail.
     FaultPlan& faults();

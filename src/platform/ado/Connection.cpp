@@ -315,8 +315,10 @@ QString Connection::Provider() const
     return d->provider.isEmpty() ? QStringLiteral("MSDASQL") : d->provider;
 }
 
-QStringList Connection::statementLog() const { return d->log; }
+QStringList Connection::statementLog() const { return d->log.list(); }
 void Connection::clearStatementLog() { d->log.clear(); }
+void Connection::setCompleteStatementLog(bool on) { StatementLog::setComplete(on); }
+bool Connection::completeStatementLog() { return StatementLog::complete(); }
 FaultPlan& Connection::faults() { return d->faults; }
 Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
 

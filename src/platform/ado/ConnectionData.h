@@ -7,6 +7,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/FaultPlan.h"
+#include "platform/ado/StatementLog.h"
 
 namespace ado {
 
@@ -20,7 +21,7 @@ struct Connection::Data {
     QString defaultDatabase;   // asked for before Open; the engine's once open
     std::unique_ptr<Engine> engine;
     Errors errors;
-    QStringList log;
+    StatementLog log;
     FaultPlan faults;
     bool lost = false;         // closed by a lost connection, not by Close
 

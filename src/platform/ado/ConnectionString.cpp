@@ -39,14 +39,25 @@ QVector<Pair> splitPairs(const QString& text)
         while (k < n && text[k].isSpace())
             ++k;
         if (k < n && (text[k] == QLatin1Char('"') || text[k] == QLatin1Char('\''))) {
+            // Quoted up to the lone closing quote; a doubled quote inside
+            // stands for one.
             const QChar q = text[k];
-            int end = text.indexOf(q, k + 1);
-            if (end < 0)
-                end = n;
-            p.valueStart = k + 1;
-            p.valueEnd = end;
-            p.value = text.mid(k + 1, end - k - 1);
-            int semi = text.indexOf(QLatin1Char(';'), end);
+            int end = k + 1;
+            while (end < n) {
+                if (text[end] == q) {
+                    if (end + 1 < n && text[end + 1] == q) {
+                        p.value += q;
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                p.value += text[end];
+                ++end;
+            }
+            p.valueStart = k;
+            p.valueEnd = end < n ? end + 1 : n;
+            int semi = text.indexOf(QLatin1Char(';'), p.valueEnd);
             i = semi < 0 ? n : semi + 1;
         } else {
             int semi = text.indexOf(QLatin1Char(';'), eq + 1);
@@ -109,6 +120,17 @@ QString connectionStringValue(const QString& text, const QString& key)
         if (p.key == k)
             return p.value;
     return QString();
+}
+
+QString quoteConnectionValue(const QString& value)
+{
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('"'))
+        && !value.startsWith(QLatin1Char('\'')) && value.trimmed().size() == value.size();
+    if (plain)
+        return value;
+    QString inner = value;
+    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 QString maskPassword(const QString& text)

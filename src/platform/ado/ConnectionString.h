@@ -9,7 +9,8 @@
 namespace ado {
 
 // Keys are matched without regard to case and to blanks around them; values
-// are trimmed; a value may be quoted with " or ' to hold a ";".
+// are trimmed; a value may be quoted with " or ' to hold a ";" or blanks at its
+// ends, the quote doubled inside it.
 // Recognised keys: Provider; Server / Data Source / Address; Database /
 // Initial Catalog; UId / User Id / User; Pwd / Password; Connect Timeout /
 // Connection Timeout. defaultTimeout is used when the string names none.
@@ -18,7 +19,14 @@ ConnectionParams parseConnectionString(const QString& text, int defaultTimeout =
 // Value of one key (case-insensitive), empty when absent.
 QString connectionStringValue(const QString& text, const QString& key);
 
-// The string with the password value replaced by "****", for messages.
+// A value as it goes into a connection string so that the reader above gives
+// it back unchanged: as it stands when it can, else between double quotes with
+// the double quotes inside doubled. Every string the program builds from
+// typed or stored values (server, database, user, password) uses it.
+QString quoteConnectionValue(const QString& value);
+
+// The string with the whole password value, quotes included, replaced by
+// "****", for messages.
 QString maskPassword(const QString& text);
 
 // The embedded engine's data folder: KELO_DATADIR, else <application folder>/data

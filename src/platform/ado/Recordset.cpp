@@ -338,10 +338,16 @@ Field Fields::Item(int index) const
 Field Fields::Item(const QString& name) const
 {
     if (d) {
-        for (const Field& f : d->items) {
+        const auto known = d->byName.constFind(name);
+        if (known != d->byName.cend() && FieldAccess::owner(d->items.at(*known)))
+            return d->items.at(*known);
+        for (int i = 0; i < d->items.size(); ++i) {
+            const Field& f = d->items.at(i);
             auto* owner = FieldAccess::owner(f);
-            if (owner && owner->rows.columns.at(FieldAccess::column(f)).name.compare(name, Qt::CaseInsensitive) == 0)
+            if (owner && owner->rows.columns.at(FieldAccess::column(f)).name.compare(name, Qt::CaseInsensitive) == 0) {
+                d->byName.insert(name, i);
                 return f;
+            }
         }
     }
     throwAdo(err::ItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");

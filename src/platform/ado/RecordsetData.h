@@ -2,6 +2,7 @@
 // deleted rows), the position and the edit buffer. For the layer's own use.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -14,6 +15,8 @@ namespace ado {
 
 struct Fields::Data {
     QVector<Field> items;
+    // Column of each name as callers spelled it, filled by the first lookup.
+    QHash<QString, int> byName;
 };
 
 // A field refers to its recordset without owning it; the recordset clears

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -133,6 +135,40 @@ QString InputBoxDialog::value() const
     return edit_->text();
 }
 
+namespace {
+
+// The window a message belongs to: the modal dialog on screen, else the
+// active window, else the last visible top-level window (a window manager may
+// not have activated any yet, as during the sign-in).
+QWidget* ventanaDeReferencia()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    QWidget* ultima = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !w->isMinimized() && w->windowType() != Qt::ToolTip
+            && w->windowType() != Qt::Popup)
+            ultima = w;
+    return ultima;
+}
+
+// Centres a dialog on its window, or on the screen when it has none.
+void centra(QWidget* dlg, QWidget* ventana)
+{
+    dlg->adjustSize();
+    QRect zona;
+    if (ventana)
+        zona = ventana->frameGeometry();
+    else if (QScreen* s = QGuiApplication::primaryScreen())
+        zona = s->availableGeometry();
+    if (zona.isValid())
+        dlg->move(zona.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+}
+
+} // namespace
+
 int QtHandler::msgBox(const QString& text, int style, const QString& title)
 {
     if (!haveWidgets()) {
@@ -141,7 +177,9 @@ int QtHandler::msgBox(const QString& text, int style, const QString& title)
         const int def = (style & 0x300) >> 8;
         return specs.value(def < specs.size() ? def : 0).answer;   // the default button
     }
-    QMessageBox* box = buildMessageBox(text, style, title, QApplication::activeWindow());
+    QWidget* ventana = ventanaDeReferencia();
+    QMessageBox* box = buildMessageBox(text, style, title, ventana);
+    centra(box, ventana);
     box->exec();
     const int answer = answerOf(box, box->clickedButton());
     delete box;
@@ -155,7 +193,9 @@ QString QtHandler::inputBox(const QString& text, const QString& title, const QSt
             *ok = false;
         return QString();
     }
-    InputBoxDialog dlg(text, title, defaultText, QApplication::activeWindow());
+    QWidget* ventana = ventanaDeReferencia();
+    InputBoxDialog dlg(text, title, defaultText, ventana);
+    centra(&dlg, ventana);
     const bool accepted = dlg.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;

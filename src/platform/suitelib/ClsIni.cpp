@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -59,6 +60,33 @@ QStringList lineasDe(const QByteArray& bytes)
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return texto.split(QLatin1Char('\n'));
+}
+
+// A line of the file as bytes, with the line break that ended it ("" for a
+// last line without one).
+struct LineaEnBytes {
+    QByteArray texto;
+    QByteArray salto;
+};
+
+QVector<LineaEnBytes> lineasEnBytes(const QByteArray& bytes)
+{
+    QVector<LineaEnBytes> r;
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
+            ++j;
+        qsizetype k = j;
+        if (k < n && bytes[k] == '\r')
+            ++k;
+        if (k < n && bytes[k] == '\n' && (k == j || bytes[j] == '\r'))
+            ++k;
+        r.append({bytes.mid(i, j - i), bytes.mid(j, k - j)});
+        i = k;
+    }
+    return r;
 }
 
 bool iguales(const QString& a, const QString& b)
@@ -131,24 +159,32 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
     const QString ruta = rutaDe(archivo);
-    QStringList lineas;
+    // The file is kept as bytes: only the line of the key (or the lines
+    // added) is written anew, every other line and line break comes back
+    // exactly as it was, whatever its bytes.
+    QVector<LineaEnBytes> lineas;
     {
         QFile f(ruta);
         if (f.exists()) {
             if (!f.open(QIODevice::ReadOnly))
                 return false;
-            lineas = lineasDe(f.readAll());
-            if (!lineas.isEmpty() && lineas.back().isEmpty())
-                lineas.removeLast();   // the file's final line break
+            lineas = lineasEnBytes(f.readAll());
         }
     }
+    const QByteArray crlf("\r\n");
+    const auto linea = [&](const QString& texto) { return LineaEnBytes{vb::toWindows1252(texto), crlf}; };
+    // A line that gets another after it needs its own line break.
+    const auto cerrada = [&](int i) {
+        if (i >= 0 && i < lineas.size() && lineas[i].salto.isEmpty())
+            lineas[i].salto = crlf;
+    };
 
     const QString nueva = k + QLatin1Char('=') + v;
     int inicio = -1;   // line of the section header
-    int fin = -1;      // one past the last key line of the section
+    int fin = -1;      // the last key line of the section (or its header)
     bool hecho = false;
     for (int i = 0; i < lineas.size(); ++i) {
-        const Linea x = analiza(lineas.at(i));
+        const Linea x = analiza(vb::fromWindows1252(lineas.at(i).texto));
         if (x.tipo == Linea::Seccion) {
             if (inicio >= 0)
                 break;
@@ -160,7 +196,7 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
             continue;
         if (x.tipo == Linea::Clave) {
             if (iguales(x.nombre, k)) {
-                lineas[i] = nueva;
+                lineas[i].texto = vb::toWindows1252(nueva);
                 hecho = true;
                 break;
             }
@@ -169,18 +205,23 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     }
     if (!hecho) {
         if (inicio >= 0) {
-            lineas.insert(fin + 1, nueva);
+            cerrada(fin);
+            lineas.insert(fin + 1, linea(nueva));
         } else {
-            if (!lineas.isEmpty() && !lineas.back().trimmed().isEmpty())
-                lineas << QString();
-            lineas << QLatin1Char('[') + s + QLatin1Char(']') << nueva;
+            cerrada(int(lineas.size()) - 1);
+            if (!lineas.isEmpty() && !vb::fromWindows1252(lineas.back().texto).trimmed().isEmpty())
+                lineas << linea(QString());
+            lineas << linea(QLatin1Char('[') + s + QLatin1Char(']')) << linea(nueva);
         }
     }
 
+    QByteArray bytes;
+    for (const LineaEnBytes& l : lineas)
+        bytes += l.texto + l.salto;
     QSaveFile out(ruta);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(vb::toWindows1252(lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    out.write(bytes);
     return out.commit();
 }
 

@@ -1,5 +1,9 @@
 #include "platform/suitelib/ClsSistema.h"
 
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include "platform/vb/App.h"
 
 #include <QDesktopServices>
@@ -100,6 +104,36 @@ bool ClsSistema::Ejecuta(QWidget* window, const QString& verb, const QString& ta
     // The desktop opens the file or address with its default program; the
     // parameters, folder and window mode of the suite have no equivalent there.
     return QDesktopServices::openUrl(url);
+}
+
+namespace {
+ClsSistema::ProgramasHandler& manejadorProgramas()
+{
+    static ClsSistema::ProgramasHandler h;
+    return h;
+}
+} // namespace
+
+void ClsSistema::setProgramasHandler(ProgramasHandler handler)
+{
+    manejadorProgramas() = std::move(handler);
+}
+
+bool ClsSistema::HayProgramaPara(const QString& archivo) const
+{
+    const QString tipo = QMimeDatabase().mimeTypeForFile(archivo, QMimeDatabase::MatchExtension).name();
+    if (manejadorProgramas())
+        return manejadorProgramas()(tipo);
+    if (manejadorShell())
+        return true;   // the shell handler decides what opens
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    QProcess p;
+    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), tipo});
+    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit)
+        return true;
+    return !QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().isEmpty();
 }
 
 void ClsSistema::setShellHandler(ShellHandler handler)

@@ -30,6 +30,13 @@ public:
     // an empty handler restores QDesktopServices.
     using ShellHandler = std::function<bool(const PedidoShell&)>;
     static void setShellHandler(ShellHandler handler);
+
+    // True when the desktop has a program that opens files of this kind (by
+    // the file's type, asked of xdg-mime); true as well when that cannot be
+    // told. The question can be answered by a handler (tests).
+    bool HayProgramaPara(const QString& archivo) const;
+    using ProgramasHandler = std::function<bool(const QString& tipoMime)>;
+    static void setProgramasHandler(ProgramasHandler handler);
 };
 
 ClsSistema& gSistema();

@@ -195,8 +195,50 @@ double ClsUtiles::SinNuloNumero(const QVariant& valor) const
 
 // ---- numbers -----------------------------------------------------------------
 
+// A plain amount ("-1234", "12,5" with the regional decimal sign, up to 14
+// whole digits and 4 decimals) read straight into ten-thousandths; false for
+// any other text.
+bool monedaSimple(const QString& texto, vb::Currency& valor)
+{
+    const QChar* p = texto.constData();
+    const QChar* fin = p + texto.size();
+    while (p < fin && *p == QLatin1Char(' '))
+        ++p;
+    while (fin > p && fin[-1] == QLatin1Char(' '))
+        --fin;
+    const bool negativo = p < fin && *p == QLatin1Char('-');
+    if (negativo)
+        ++p;
+    std::int64_t entero = 0;
+    int cifras = 0;
+    for (; p < fin && p->unicode() >= '0' && p->unicode() <= '9'; ++p, ++cifras)
+        if (cifras < 15)
+            entero = entero * 10 + (p->unicode() - '0');
+    if (cifras == 0 || cifras > 14)
+        return false;
+    std::int64_t fraccion = 0;
+    int decimales = 0;
+    if (p < fin) {
+        if (*p != vb::Locale::current().decimal)
+            return false;
+        for (++p; p < fin && p->unicode() >= '0' && p->unicode() <= '9'; ++p, ++decimales)
+            if (decimales < 5)
+                fraccion = fraccion * 10 + (p->unicode() - '0');
+        if (p < fin || decimales == 0 || decimales > 4)
+            return false;
+    }
+    for (int i = decimales; i < 4; ++i)
+        fraccion *= 10;
+    const std::int64_t raw = entero * 10000 + fraccion;
+    valor = vb::Currency::fromRaw(negativo ? -raw : raw);
+    return true;
+}
+
 vb::Currency ClsUtiles::TextoAMoneda(const QString& texto) const
 {
+    vb::Currency simple;
+    if (monedaSimple(texto, simple))
+        return simple;
     return leeNumero<vb::Currency>(texto, [](const QString& t) { return vb::CCur(QVariant(t)); });
 }
 

@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -502,11 +503,46 @@ QList<DateToken> dateTokens(const QString& pattern)
     return out;
 }
 
+// The usual short date and long time written without reading their patterns
+// (a list of a hundred thousand dates writes them all).
+QString fastGeneralDate(const QDateTime& dt, bool noTime, const Locale& locale)
+{
+    const QDate d = dt.date();
+    const int year = d.year();
+    if (year < 1000 || year > 9999)
+        return formatDatePattern(dt, locale.shortDate, locale)
+            + (noTime ? QString() : QLatin1Char(' ') + formatDatePattern(dt, locale.longTime, locale));
+    QChar buf[19];
+    auto two = [&](int at, int v) {
+        buf[at] = QLatin1Char(char('0' + v / 10));
+        buf[at + 1] = QLatin1Char(char('0' + v % 10));
+    };
+    two(0, d.day());
+    buf[2] = locale.dateSeparator;
+    two(3, d.month());
+    buf[5] = locale.dateSeparator;
+    two(6, year / 100);
+    two(8, year % 100);
+    if (noTime)
+        return QString(buf, 10);
+    const QTime t = dt.time();
+    buf[10] = QLatin1Char(' ');
+    two(11, t.hour());
+    buf[13] = locale.timeSeparator;
+    two(14, t.minute());
+    buf[16] = locale.timeSeparator;
+    two(17, t.second());
+    return QString(buf, 19);
+}
+
 QString generalDate(const QDateTime& dt, const Locale& locale)
 {
     const bool noTime = dt.time() == QTime(0, 0);
     if (dt.date() == kSerialEpoch)
         return formatDatePattern(dt, locale.longTime, locale);
+    if (dt.date().isValid() && locale.shortDate == QLatin1String("dd/mm/yyyy")
+        && (noTime || locale.longTime == QLatin1String("hh:mm:ss")))
+        return fastGeneralDate(dt, noTime, locale);
     if (noTime)
         return formatDatePattern(dt, locale.shortDate, locale);
     return formatDatePattern(dt, locale.shortDate, locale) + QLatin1Char(' ') +
@@ -814,7 +850,44 @@ QString doubleText(double v, const Locale& locale)
     const double a = std::fabs(v);
     if (a >= 1e15 || a < 1e-5)
         return scientific(v, locale);
-    return plainNumber(Decimal::fromDouble(v), locale);
+    if (a == std::floor(a))   // whole numbers below 10^15 are written exactly
+        return QString::number(qint64(v));
+    // The 15 significant digits of Decimal::fromDouble, placed without it.
+    char sci[32];
+    const auto res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14);
+    const char* e = std::find(sci, res.ptr, 'e');
+    if (res.ec != std::errc() || res.ptr - e < 3)
+        return plainNumber(Decimal::fromDouble(v), locale);
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);   // the text has no end mark
+    char digits[15];
+    int n = 0;
+    for (const char* p = sci; p < e && n < 15; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    QChar out[40];
+    int k = 0;
+    if (v < 0)
+        out[k++] = QLatin1Char('-');
+    int first = 0;   // first fraction digit in `digits`
+    if (exponent >= 0) {
+        for (int i = 0; i <= exponent && i < n; ++i)
+            out[k++] = QLatin1Char(digits[i]);
+        first = exponent + 1;
+    } else {
+        out[k++] = QLatin1Char('0');
+    }
+    int last = n;
+    while (last > first && digits[last - 1] == '0')
+        --last;
+    if (last > first || exponent < -1) {
+        out[k++] = locale.decimal;
+        for (int i = exponent + 1; i < 0; ++i)
+            out[k++] = QLatin1Char('0');
+        for (int i = qMax(first, 0); i < last; ++i)
+            out[k++] = QLatin1Char(digits[i]);
+    }
+    return QString(out, k);
 }
 
 double finite(double v)
@@ -1074,6 +1147,8 @@ QString CStr(const QVariant& value, const Locale& locale)
 {
     if (!value.isValid() || value.isNull())
         throw err::invalidUseOfNull();
+    if (value.metaType().id() == QMetaType::Double)
+        return doubleText(value.toDouble(), locale);
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? locale.trueText : locale.falseText;
     if (isCurrency(value))
@@ -1178,11 +1253,13 @@ bool IsNumeric(const QVariant& value, const Locale& locale)
 {
     if (!value.isValid() || value.isNull() || isDateType(value))
         return false;
+    // Numeric means CDbl takes it: a number beyond the range of a Double
+    // ("1e400") is not.
     const Value v = classify(value);
     if (v.kind == Kind::Number)
-        return true;
+        return std::isfinite(v.number.toDouble());
     Decimal d;
-    return detail::parseNumberText(v.text, locale.decimal, locale.grouping, d);
+    return detail::parseNumberText(v.text, locale.decimal, locale.grouping, d) && std::isfinite(d.toDouble());
 }
 
 bool IsDate(const QVariant& value)

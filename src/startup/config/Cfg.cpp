@@ -182,8 +182,10 @@ void GrabaDfg(const QString& Clave, const QVariant& Valor, const QString& ValorA
         if (rs.Bof()) {
             rs.AddNew();
         } else if (Borrar) {
-            rs.Delete();
+            // A delete that fails writes nothing else: the row is never
+            // turned into an emptied one.
             borrado = true;
+            rs.Delete();
         } else {
             rs.MoveFirst();
         }

@@ -4,6 +4,7 @@
 
 #include "data/DB_Dll.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/FormatFixed.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/Servicios.h"
@@ -17,9 +18,25 @@ namespace {
 // amounts with two.
 constexpr int kDecimalesMonedaRegional = 2;
 
+// Amounts written from their digits (vb::FormatFixed): up to 10^11 (raw
+// ten-thousandths) and 18 decimals.
+constexpr std::int64_t kMayorDirecto = 1000000000000000LL;
+constexpr int kDecimalesDirectos = 18;
+
 // The decimals argument as a whole number: a number or a numeric text.
 int comoEntero(const QVariant& v)
 {
+    if (v.typeId() == QMetaType::Int)
+        return v.toInt();
+    if (v.typeId() == QMetaType::QString) {
+        // A count written in digits, as the configured decimals are.
+        const QString t = v.toString();
+        bool ok = !t.isEmpty() && t.size() <= 6;
+        for (QChar c : t)
+            ok = ok && c.unicode() >= '0' && c.unicode() <= '9';
+        if (ok)
+            return t.toInt();
+    }
     return static_cast<int>(vb::Round(vb::CDbl(v), 0));
 }
 
@@ -38,13 +55,20 @@ QString FmtMoneda(const QString& Valor, const QVariant& Decimales, bool Separado
     if (n < 0)
         throw vb::VbError(5, QStringLiteral("Llamada a procedimiento o argumento no válidos"));
 
-    const QString patron = (Separadores ? QStringLiteral("###,###,###,###0.") : QStringLiteral("############0."))
-        + QString(n, QLatin1Char('0'));
     const vb::Currency importe = textoAMoneda(Valor);
-    const double redondeado = vb::Round(vb::CDbl(importe.toString()), n);
-    QString texto = vb::Format(redondeado, patron);
-    if (n == 0 && (texto.endsWith(QLatin1Char('.')) || texto.endsWith(QLatin1Char(','))))
-        texto.chop(1);
+    QString texto;
+    if (n <= kDecimalesDirectos && importe.raw() > -kMayorDirecto && importe.raw() < kMayorDirecto) {
+        // Below 10^11 the amount keeps all its digits through a double: the
+        // same text, straight from the digits.
+        texto = vb::FormatFixed(importe, n, Separadores);
+    } else {
+        const QString patron = (Separadores ? QStringLiteral("###,###,###,###0.") : QStringLiteral("############0."))
+            + QString(n, QLatin1Char('0'));
+        const double redondeado = vb::Round(vb::CDbl(importe.toString()), n);
+        texto = vb::Format(redondeado, patron);
+        if (n == 0 && (texto.endsWith(QLatin1Char('.')) || texto.endsWith(QLatin1Char(','))))
+            texto.chop(1);
+    }
     if (Ancho > 0) {
         if (Ancho > 25)
             Ancho = 25;

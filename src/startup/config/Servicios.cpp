@@ -30,13 +30,6 @@ QString trim(const QString& s)
     return vb::Trim(s);
 }
 
-QString comillas(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    return r;
-}
-
 bool igual(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;

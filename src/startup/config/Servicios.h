@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <exception>
 
+#include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/VbError.h"
@@ -33,8 +34,9 @@ int reportaError(const vb::VbError& e, const QString& rutina);
 
 // Blanks removed at both ends (tabs and line breaks stay), as Trim did.
 QString trim(const QString& s);
-// Apostrophes doubled: text from outside placed between quotes in SQL.
-QString comillas(const QString& s);
+// Apostrophes doubled: text from outside placed between quotes in SQL (the
+// data folder's one quoting helper under its old name here).
+inline constexpr auto& comillas = textosql::ComillasSql;
 // Text comparison ignoring case.
 bool igual(const QString& a, const QString& b);
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QTimer>
+#include <cmath>
 
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
@@ -67,6 +68,45 @@ void StatusBarPanels::setAncho(int Indice, int Ancho)
 {
     QLabel* l = Panel(Indice);
     l->setFixedWidth(qMax(0, Ancho));
+    // The width is kept as the share of the bar it was given, so the panels
+    // follow the bar when the window changes its width.
+    paneles_[Indice - 1].parte = width() > 0 ? double(qMax(0, Ancho)) / double(width()) : -1;
+    reparte();
+}
+
+int StatusBarPanels::anchoDisponible() const
+{
+    // The bar's width less the gaps its layout leaves around and between panels.
+    return width() - 4 - 6 * int(paneles_.size());
+}
+
+void StatusBarPanels::resizeEvent(QResizeEvent* e)
+{
+    QStatusBar::resizeEvent(e);
+    reparte();
+}
+
+void StatusBarPanels::reparte()
+{
+    const int disponible = anchoDisponible();
+    if (disponible <= 0)
+        return;
+    int usado = 0;
+    int ultimo = -1;
+    for (int i = 0; i < paneles_.size(); ++i)
+        if (paneles_.at(i).parte >= 0)
+            ultimo = i;
+    for (int i = 0; i <= ultimo; ++i) {
+        const Entrada& p = paneles_.at(i);
+        if (p.parte < 0) {
+            usado += p.label->width();
+            continue;
+        }
+        // The last panel takes what is left, so the panels end at the bar's edge.
+        const int ancho = i == ultimo ? disponible - usado : int(std::lround(p.parte * disponible));
+        p.label->setFixedWidth(qMax(0, ancho));
+        usado += qMax(0, ancho);
+    }
 }
 
 void StatusBarPanels::actualizaFechas()

@@ -38,12 +38,19 @@ public:
     // "CAJA", a date panel without key, "MENSAJE"; all texts empty.
     static StatusBarPanels* CreaBarraFichaStock(QWidget* parent = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     struct Entrada {
         QString clave;
         QLabel* label;
         Estilo estilo;
+        double parte = -1;   // share of the bar's width (-1: a width of its own)
     };
+    int anchoDisponible() const;
+    // The panels given a share take it of the bar's width less its gaps.
+    void reparte();
     void actualizaFechas();
     QList<Entrada> paneles_;
     QTimer* reloj_ = nullptr;

@@ -334,3 +334,31 @@ TEST_F(ConnectionTest, OpenSchemaTablesAndColumns)
     EXPECT_EQ(cant("NUMERIC_PRECISION").Value().toInt(), 18);
     EXPECT_EQ(cant("NUMERIC_SCALE").Value().toInt(), 4);
 }
+
+// Values typed at sign-in come back from the string exactly as typed, and the
+// mask hides all of the password whatever it holds.
+TEST(ConnectionStringTest, QuotedValuesComeBackAsTyped)
+{
+    const char* valores[] = {"abc", "'abc", "'", "\"", "a;b", "a\"b;c", "\"a;b\"", "{a};}b{", " lead", "trail ",
+                             "x'y\"z;", "", "a=b", "Pwd=x;Server=OTRO"};
+    for (const char* v : valores) {
+        const QString valor = QString::fromUtf8(v);
+        const QString cadena = QStringLiteral("PROVIDER=SQLOLEDB;Server=") + quoteConnectionValue(valor)
+            + QStringLiteral(";Database =") + quoteConnectionValue(valor) + QStringLiteral(";UId=")
+            + quoteConnectionValue(valor) + QStringLiteral(";Pwd=") + quoteConnectionValue(valor)
+            + QStringLiteral(";Connect Timeout=5;");
+        const ConnectionParams p = parseConnectionString(cadena);
+        EXPECT_EQ(p.server, valor) << cadena.toStdString();
+        EXPECT_EQ(p.database, valor) << cadena.toStdString();
+        EXPECT_EQ(p.user, valor) << cadena.toStdString();
+        EXPECT_EQ(p.password, valor) << cadena.toStdString();
+        EXPECT_EQ(p.provider, QStringLiteral("SQLOLEDB"));
+        EXPECT_EQ(p.connectionTimeout, 5) << cadena.toStdString();
+        const QString oculta = maskPassword(cadena);
+        EXPECT_TRUE(oculta.endsWith(QStringLiteral(";Pwd=****;Connect Timeout=5;"))) << oculta.toStdString();
+    }
+    EXPECT_EQ(quoteConnectionValue(QStringLiteral("KELO")), QStringLiteral("KELO"));
+    EXPECT_EQ(quoteConnectionValue(QStringLiteral("a\"b;c")), QStringLiteral("\"a\"\"b;c\""));
+    // A string written by hand with ' quotes reads the same way.
+    EXPECT_EQ(parseConnectionString(QStringLiteral("Pwd='it''s;x';UId=u;")).password, QStringLiteral("it's;x"));
+}

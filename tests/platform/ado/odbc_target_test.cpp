@@ -149,3 +149,12 @@ TEST_F(OdbcTargetTest, SecretsAreMasked)
     for (const Case& c : cases)
         EXPECT_EQ(maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
 }
+
+// A session on SQL Server reads day-first date literals day first whatever
+// the login's language; the other servers run nothing at the start.
+TEST_F(OdbcTargetTest, SqlServerSessionsReadDatesDayFirst)
+{
+    EXPECT_EQ(sessionStatements(Dbms::SqlServer), QStringList({QStringLiteral("SET DATEFORMAT dmy")}));
+    for (Dbms d : {Dbms::Oracle, Dbms::Sqlite, Dbms::Other})
+        EXPECT_TRUE(sessionStatements(d).isEmpty());
+}

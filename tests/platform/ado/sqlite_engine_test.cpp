@@ -200,3 +200,43 @@ TEST_F(SqliteEngineTest, DefaultDatabaseSwitchesWithinTheServer)
     EXPECT_EQ(e.NativeError, 911);
     EXPECT_EQ(conn.errors().Count(), 1);
 }
+
+// Comments end where the server ends them: nothing the server reads as a
+// comment runs on the embedded engine. A bracketed name may hold "]]".
+TEST_F(SqliteEngineTest, CommentsAndNamesReadAsTheServerReadsThem)
+{
+    const char* batches[] = {
+        "SELECT COUNT(*) FROM RUBROS /* a /* b */ ; DELETE FROM RUBROS; -- */",
+        "SELECT COUNT(*) FROM RUBROS /* /* */ DELETE FROM RUBROS /* */ */",
+        "SELECT COUNT(*) FROM RUBROS -- x\r DELETE FROM RUBROS",
+        "SELECT COUNT(*) FROM RUBROS -- x /*\n/* -- */",
+    };
+    for (const char* b : batches) {
+        Recordset rs = conn.Execute(QString::fromLatin1(b));
+        ASSERT_FALSE(rs.Eof()) << b;
+        EXPECT_EQ(rs.fields().Item(0).Value().toInt(), 1) << b;
+        EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM RUBROS")).toInt(), 1) << b;
+    }
+    // The server's statement after a comment on its own line still runs.
+    conn.Execute(QStringLiteral("/* a /* b */ c */ UPDATE RUBROS SET NOMBRE = 'x' -- y\nUPDATE RUBROS SET NOMBRE = 'z'"));
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT NOMBRE FROM RUBROS")).toString(), QStringLiteral("z"));
+
+    conn.Execute(QStringLiteral("CREATE TABLE [a]]b] ([c]]\"d] INT)"));
+    conn.Execute(QStringLiteral("INSERT INTO [a]]b] ([c]]\"d]) VALUES (7)"));
+    Recordset rs = conn.Execute(QStringLiteral("SELECT [c]]\"d] FROM [a]]b]"));
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.fields().Item(0).Name(), QStringLiteral("c]\"d"));
+    EXPECT_EQ(rs.fields().Item(0).Value().toInt(), 7);
+}
+
+// Text the engine cannot take (a NUL inside a literal) is an ordinary error of
+// the statement, never the unspecified failure that stands for a lost link.
+TEST_F(SqliteEngineTest, UnreadableLiteralIsAStatementError)
+{
+    const QString sql = QStringLiteral("SELECT * FROM ARTICULOS WHERE IDARTICULO = 'A") + QChar(0) + QStringLiteral("1'");
+    const vb::ErrInfo e = errorOf([&] { conn.Execute(sql); });
+    EXPECT_EQ(e.Number, err::CommandError);
+    EXPECT_EQ(e.NativeError, 102);
+    EXPECT_EQ(e.Description, QStringLiteral("Incorrect syntax near ''A'."));
+    EXPECT_EQ(conn.State(), adStateOpen);
+}

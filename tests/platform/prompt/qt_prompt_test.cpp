@@ -139,3 +139,21 @@ TEST(QtPromptDeathTest, EndingTheProgramExitsWithItsCode)
         },
         ::testing::ExitedWithCode(3), "");
 }
+
+// A message opens centred on the window it belongs to, even when no window
+// has been activated yet (the sign-in under a bare X server).
+TEST(QtPrompt, MessagesOpenCentredOnTheirWindow)
+{
+    QWidget ventana;
+    ventana.setGeometry(300, 200, 500, 400);
+    ventana.show();
+    QtHandler qt;
+    QPoint centro;
+    whenModalShows([&centro](QWidget* w) {
+        centro = w->frameGeometry().center();
+        static_cast<QMessageBox*>(w)->accept();
+    });
+    qt.msgBox(QStringLiteral("El usuario no existe"), prompt::vbOKOnly, QStringLiteral("T"));
+    EXPECT_LE((centro - ventana.frameGeometry().center()).manhattanLength(), 4)
+        << centro.x() << "," << centro.y();
+}

@@ -131,3 +131,20 @@ TEST_F(SuitelibTest, GrabaIniEscribeLoQueLeeIniDevuelve)
     EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S"), QStringLiteral(" "), QStringLiteral("v")));
     EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S\nT"), QStringLiteral("K"), QStringLiteral("v")));
 }
+
+// Writing one key leaves every other line as it was, byte for byte: bytes the
+// code page has no character for, lone line feeds, a last line without its
+// break.
+TEST_F(SuitelibTest, GrabaIniDejaLasOtrasLineasByteAByte)
+{
+    const ClsIni ini;
+    const QByteArray otros("[A]\r\nRaro=\x81\x8D\x8F\x90\x9D fin\nX=1\r\n[B]\rK=\xF1\x81");
+    dir_.write(QStringLiteral("bytes.ini"), otros);
+    ASSERT_TRUE(ini.GrabaIni(QStringLiteral("bytes.ini"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("año")));
+    EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("bytes.ini"))),
+              QByteArray("[A]\r\nRaro=\x81\x8D\x8F\x90\x9D fin\nX=a\xF1o\r\n[B]\rK=\xF1\x81"));
+    ASSERT_TRUE(ini.GrabaIni(QStringLiteral("bytes.ini"), QStringLiteral("B"), QStringLiteral("N"), QStringLiteral("2")));
+    ASSERT_TRUE(ini.GrabaIni(QStringLiteral("bytes.ini"), QStringLiteral("C"), QStringLiteral("M"), QStringLiteral("3")));
+    EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("bytes.ini"))),
+              QByteArray("[A]\r\nRaro=\x81\x8D\x8F\x90\x9D fin\nX=a\xF1o\r\n[B]\rK=\xF1\x81\r\nN=2\r\n\r\n[C]\r\nM=3\r\n"));
+}

@@ -199,6 +199,13 @@ TEST(Format, LocaleAwareConversionsOfText)
     EXPECT_TRUE(vb::IsNumeric(true));
     EXPECT_DOUBLE_EQ(vb::CDbl(true), -1);
     EXPECT_EQ(errorOf([] { vb::CDbl(QStringLiteral("1E999")); }), 6);
+    // IsNumeric agrees with CDbl at the ends of a Double's range.
+    for (const QString& t : {QStringLiteral("1e400"), QStringLiteral("-1E400"), QStringLiteral("1,8E308")}) {
+        EXPECT_FALSE(vb::IsNumeric(t)) << t.toStdString();
+        EXPECT_EQ(errorOf([&] { vb::CDbl(t); }), 6) << t.toStdString();
+    }
+    EXPECT_TRUE(vb::IsNumeric(QStringLiteral("1,7E308")));
+    EXPECT_DOUBLE_EQ(vb::CDbl(QStringLiteral("1,7E308")), 1.7e308);
 }
 
 TEST(Format, IntegerAndCurrencyConversionsRoundHalfToEven)

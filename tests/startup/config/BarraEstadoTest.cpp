@@ -84,10 +84,19 @@ TEST_F(BarraEstadoTest, FirstCallFillsEveryPanelAndCreatesTheMissingCashBox)
     EXPECT_EQ(barra_->ToolTipText(QStringLiteral("BASEDEDATOS")), QStringLiteral("Db: KELO"));
     EXPECT_EQ(barra_->ToolTipText(QStringLiteral("CAJA")), QStringLiteral("1 CAJA 1"));
 
-    // Widths by position: shares of the bar's width.
+    // Widths by position: shares of the bar's width (less the gaps between
+    // the panels, so that they never overlap), following the bar's width.
     const double partes[] = {0.05, 0.15, 0.15, 0.15, 0.1, 0.1, 0.3};
-    for (int i = 1; i <= 7; ++i)
-        EXPECT_NEAR(barra_->Ancho(i), w * partes[i - 1], 1.0) << i;
+    for (int ancho : {w, 1600, 800}) {
+        barra_->resize(ancho, barra_->height());
+        int suma = 0;
+        for (int i = 1; i <= 7; ++i) {
+            EXPECT_NEAR(barra_->Ancho(i), ancho * partes[i - 1], 0.06 * ancho * partes[i - 1] + 8) << i;
+            suma += barra_->Ancho(i);
+        }
+        EXPECT_LE(suma + 7 * 4, ancho) << ancho;
+        EXPECT_GE(suma, ancho - 60) << ancho;
+    }
 
     // A second call only replaces the message.
     gGlobal().gUsuarioLogeado = QStringLiteral("OTRO");

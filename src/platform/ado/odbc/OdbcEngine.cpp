@@ -224,6 +224,14 @@ void OdbcEngine::open(const ConnectionParams& params)
             dbms_ = Dbms::SqlServer;
     }
     defaultDatabase_ = params.database;
+    for (const QString& s : sessionStatements(dbms_)) {
+        try {
+            execute(s, -1);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
 }
 
 void OdbcEngine::close()

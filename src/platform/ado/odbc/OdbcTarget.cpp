@@ -204,4 +204,11 @@ OdbcTarget buildTarget(const ConnectionParams& params)
     return t;
 }
 
+QStringList sessionStatements(Dbms dbms)
+{
+    if (dbms == Dbms::SqlServer)
+        return {QStringLiteral("SET DATEFORMAT dmy")};
+    return {};
+}
+
 } // namespace ado::odbc

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/ado/Engine.h"
 
@@ -55,6 +56,11 @@ QString odbcValue(const QString& value);
 // The text with the values of PWD= and Password= attributes replaced by
 // "****", for any message that may quote a connection string.
 QString maskSecrets(const QString& text);
+
+// What a new session runs before anything else. On SQL Server the suite's
+// logins were Spanish: day-first date literals ('01/06/2024' is 1 June) are
+// read day first whatever the login's own language ("SET DATEFORMAT dmy").
+QStringList sessionStatements(Dbms dbms);
 
 // The Spanish message for a driver that is not configured or not installed.
 QString missingDriverMessage(Dbms dbms);

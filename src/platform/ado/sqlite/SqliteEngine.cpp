@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
+#include <cstring>
 #include <sqlite3.h>
 
 #include "platform/ado/Ado.h"
@@ -10,12 +11,15 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Values.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
+#include "platform/ado/sqlite/TsqlShape.h"
 
 namespace ado {
 
 namespace {
 
 std::atomic<int> gBusyTimeoutMs{5000};
+std::atomic<bool> gShapeStatements{true};
 
 const QString kSource = QStringLiteral("ado.sqlite");
 
@@ -140,7 +144,14 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
         return info(err::CommandError, QStringLiteral("There is already an object named '%1' in the database.").arg(name),
                     "42S01", 2714);
     }
-    return info(err::Unspecified, msg, "HY000", 0);
+    if (msg.startsWith(QLatin1String("unrecognized token:")))
+        return info(err::CommandError,
+                    QStringLiteral("Incorrect syntax near '%1'.").arg(afterColon(msg).remove(QLatin1Char('"'))), "42000",
+                    102);
+    // Any other failure is the statement's, reported as the server reports
+    // its own errors: never the provider's unspecified failure, which the
+    // suite takes for a dropped connection.
+    return info(err::CommandError, msg, "HY000", 0);
 }
 
 }   // namespace
@@ -391,6 +402,94 @@ struct StmtGuard {
     ~StmtGuard() { sqlite3_finalize(st); }
 };
 
+// A shaped statement that SQLite would not prepare as one statement: the
+// text runs as written instead (nothing of it has run yet).
+struct ShapeFailed {};
+
+// Statements after which prepared statements may describe another schema.
+bool changesSchema(const QString& sql)
+{
+    const QString w = firstWord(sql);
+    return w == QLatin1String("CREATE") || w == QLatin1String("ALTER") || w == QLatin1String("DROP")
+        || w == QLatin1String("ATTACH") || w == QLatin1String("DETACH") || w == QLatin1String("VACUUM");
+}
+
+// Only blanks and semicolons left after a statement.
+bool blankTail(const char* p)
+{
+    for (; p && *p; ++p)
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct SqliteEngine::Columns {
+    QVector<ColumnMeta> meta;
+    QVector<Conv> conv;
+    QVector<bool> expression;
+};
+
+struct SqliteEngine::Prepared {
+    sqlite3_stmt* st = nullptr;
+    Columns columns;
+    bool described = false;
+    int reprepares = 0;
+    bool inUse = false;
+    bool retired = false;
+    ~Prepared() { sqlite3_finalize(st); }
+};
+
+struct SqliteEngine::Rewrite {
+    QVector<tsql::Statement> statements;
+    mutable bool usable = true;   // a shape: false once it proved unusable
+};
+
+namespace {
+
+// The columns of a prepared statement in ADO's terms.
+void describe(sqlite3* db, sqlite3_stmt* st, QVector<ColumnMeta>& meta, QVector<Conv>& conv, QVector<bool>& expression)
+{
+    const int nc = sqlite3_column_count(st);
+    meta.resize(nc);
+    conv.resize(nc);
+    expression.fill(false, nc);
+    for (int c = 0; c < nc; ++c) {
+        ColumnMeta& m = meta[c];
+        m = ColumnMeta();
+        m.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        const char* table = sqlite3_column_table_name(st, c);
+        const char* origin = sqlite3_column_origin_name(st, c);
+        const char* dbName = sqlite3_column_database_name(st, c);
+        const char* decl = sqlite3_column_decltype(st, c);
+        if (table && origin) {
+            const char* declared = nullptr;
+            const char* coll = nullptr;
+            int notNull = 0, pk = 0, autoinc = 0;
+            if (sqlite3_table_column_metadata(db, dbName, table, origin, &declared, &coll, &notNull, &pk, &autoinc)
+                == SQLITE_OK) {
+                if (declared)
+                    decl = declared;
+                m.nullable = !notNull && !pk;
+                m.keyColumn = pk != 0;
+            }
+            const QString schema = QString::fromUtf8(dbName);
+            m.baseTable = schema.isEmpty() || schema == QLatin1String("main")
+                ? QString::fromUtf8(table)
+                : schema + QLatin1Char('.') + QString::fromUtf8(table);
+            m.baseColumn = QString::fromUtf8(origin);
+        }
+        const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl) : QString());
+        m.type = t.type;
+        m.definedSize = t.size;
+        m.precision = t.precision;
+        m.scale = t.scale;
+        expression[c] = t.type == 0;
+        conv[c] = convFor(t.type);
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ engine
@@ -399,6 +498,7 @@ SqliteEngine::SqliteEngine() = default;
 
 SqliteEngine::~SqliteEngine()
 {
+    dropStatements();
     if (db_)
         sqlite3_close_v2(db_);
 }
@@ -406,6 +506,34 @@ SqliteEngine::~SqliteEngine()
 void SqliteEngine::setBusyTimeoutMs(int ms)
 {
     gBusyTimeoutMs = ms;
+}
+
+void SqliteEngine::setShapeStatements(bool on)
+{
+    gShapeStatements = on;
+}
+
+void SqliteEngine::dropStatements()
+{
+    for (auto& [text, p] : prepared_) {
+        if (p->inUse) {
+            p->retired = true;
+            retired_.push_back(std::move(p));
+        }
+    }
+    prepared_.clear();
+}
+
+void SqliteEngine::release(Prepared* p)
+{
+    p->inUse = false;
+    if (!p->retired)
+        return;
+    for (auto it = retired_.begin(); it != retired_.end(); ++it)
+        if (it->get() == p) {
+            retired_.erase(it);
+            return;
+        }
 }
 
 QString SqliteEngine::findDatabaseFile(const QString& folder, const QString& database) const
@@ -501,6 +629,8 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     tranCount_ = 0;
     sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // Pages read through a mapping rather than one read call each.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
     registryGeneration_ = -1;
     registerFunctions();
@@ -519,6 +649,9 @@ void SqliteEngine::registerFunctions()
 
 void SqliteEngine::close()
 {
+    dropStatements();
+    rewrites_.clear();
+    shapes_.clear();
     if (!db_)
         return;
     sqlite3_close_v2(db_);
@@ -561,12 +694,136 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
     if (!db_)
         raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
     registerFunctions();
-    const QVector<tsql::Statement> statements = tsql::translate(sql);
+    tsql::lex::refuseNul(sql);
+    if (gShapeStatements.load(std::memory_order_relaxed)) {
+        tsql::Shape shape;
+        if (tsql::shapeOf(sql, shape)) {
+            const std::shared_ptr<const Rewrite> r = rewriteOfShape(shape.text, int(shape.values.size()));
+            if (r->usable) {
+                beginTimer(commandTimeout);
+                try {
+                    return run(r->statements, shape.values);
+                } catch (const ShapeFailed&) {
+                    r->usable = false;
+                }
+            }
+        }
+    }
+    const std::shared_ptr<const Rewrite> r = rewriteOf(sql);
     beginTimer(commandTimeout);
-    return run(statements);
+    return run(r->statements, QStringList());
+}
+
+std::shared_ptr<const SqliteEngine::Rewrite> SqliteEngine::rewriteOf(const QString& tsql)
+{
+    const auto it = rewrites_.find(tsql);
+    if (it != rewrites_.end())
+        return it->second;
+    auto r = std::make_shared<Rewrite>();
+    r->statements = tsql::translate(tsql);
+    if (int(rewrites_.size()) >= kRewriteCacheSize)
+        rewrites_.clear();
+    rewrites_.emplace(tsql, r);
+    return r;
+}
+
+std::shared_ptr<const SqliteEngine::Rewrite> SqliteEngine::rewriteOfShape(const QString& shape, int values)
+{
+    const auto it = shapes_.find(shape);
+    if (it != shapes_.end())
+        return it->second;
+    auto r = std::make_shared<Rewrite>();
+    try {
+        r->statements = tsql::translate(shape);
+    } catch (const vb::VbError&) {
+        r->usable = false;   // the text as written gives the error
+    }
+    if (r->usable)
+        r->usable = r->statements.size() == 1 && r->statements[0].kind == tsql::Statement::Sql
+            && tsql::markerParameters(r->statements[0].sql, values);
+    if (int(shapes_.size()) >= kRewriteCacheSize)
+        shapes_.clear();
+    shapes_.emplace(shape, r);
+    return r;
 }
 
 QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& statements)
+{
+    return run(statements, QStringList());
+}
+
+bool SqliteEngine::runCached(const QString& sql, const QStringList& values, bool shaped,
+                             QVector<StatementResult>& results)
+{
+    Prepared* p = nullptr;
+    std::unique_ptr<Prepared> own;   // the same text already running (a function's own query)
+    const auto it = prepared_.find(sql);
+    if (it != prepared_.end() && !it->second->inUse) {
+        p = it->second.get();
+    } else {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            if (shaped)
+                throw ShapeFailed();
+            throwError(rc, sql);
+        }
+        if (!st) {   // only blanks or comments
+            if (shaped)
+                throw ShapeFailed();
+            return true;
+        }
+        if (!blankTail(tail)) {
+            sqlite3_finalize(st);
+            if (shaped)
+                throw ShapeFailed();
+            return false;
+        }
+        if (shaped) {
+            // A lifted literal inside an expression of a select list would
+            // rename its column.
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const char* name = sqlite3_column_name(st, c);
+                if (name && std::strchr(name, '?')) {
+                    sqlite3_finalize(st);
+                    throw ShapeFailed();
+                }
+            }
+        }
+        own = std::make_unique<Prepared>();
+        own->st = st;
+        p = own.get();
+        if (it == prepared_.end()) {
+            if (int(prepared_.size()) >= kStatementCacheSize)
+                dropStatements();
+            prepared_.emplace(sql, std::move(own));
+        }
+    }
+    struct Done {
+        SqliteEngine* engine;
+        Prepared* p;
+        ~Done()
+        {
+            sqlite3_reset(p->st);
+            sqlite3_clear_bindings(p->st);
+            engine->release(p);
+        }
+    } done{this, p};
+    p->inUse = true;
+    for (int k = 0; k < values.size(); ++k) {
+        const QByteArray b = values[k].toUtf8();
+        sqlite3_bind_text(p->st, k + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    results.append(step(p->st, sql, true, p));
+    if (!sqlite3_stmt_readonly(p->st) && changesSchema(sql))
+        dropStatements();
+    return true;
+}
+
+QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& statements, const QStringList& values)
 {
     QVector<StatementResult> results;
     for (const tsql::Statement& st : statements) {
@@ -574,10 +831,13 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
         case tsql::Statement::Sql: {
             for (const QString& db : st.databases)
                 attach(db);
+            if (runCached(st.sql, values, !values.isEmpty(), results))
+                break;
             // One translated statement may still hold several SQLite statements.
             const QByteArray text = st.sql.toUtf8();
             const char* p = text.constData();
             const char* end = p + text.size();
+            bool schema = false;
             while (p < end) {
                 StmtGuard g;
                 const char* tail = nullptr;
@@ -588,7 +848,10 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
                 if (!g.st)
                     break;   // only blanks or comments left
                 results.append(step(g.st, st.sql, true));
+                schema = schema || (!sqlite3_stmt_readonly(g.st) && changesSchema(QString::fromUtf8(sqlite3_sql(g.st))));
             }
+            if (schema)
+                dropStatements();
             break;
         }
         case tsql::Statement::Begin:
@@ -641,47 +904,31 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
     return results;
 }
 
-StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool compact)
+StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool compact, Prepared* cached)
 {
     StatementResult result;
-    const int nc = sqlite3_column_count(st);
-    QVector<Conv> conv(nc);
-    QVector<bool> expression(nc, false);
+    // The first step comes before the columns are read: a statement SQLite
+    // prepares again for a changed schema may describe other columns.
+    int rc = sqlite3_step(st);
+    Columns own;
+    const Columns* cols = &own;
+    if (cached) {
+        const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (!cached->described || reprepares != cached->reprepares) {
+            describe(db_, st, cached->columns.meta, cached->columns.conv, cached->columns.expression);
+            cached->described = true;
+            cached->reprepares = reprepares;
+        }
+        cols = &cached->columns;
+    } else {
+        describe(db_, st, own.meta, own.conv, own.expression);
+    }
+    const QVector<Conv>& conv = cols->conv;
+    const QVector<bool>& expression = cols->expression;
+    const int nc = int(cols->meta.size());
     if (nc > 0) {
         result.hasRows = true;
-        result.rows.columns.resize(nc);
-        for (int c = 0; c < nc; ++c) {
-            ColumnMeta& m = result.rows.columns[c];
-            m.name = QString::fromUtf8(sqlite3_column_name(st, c));
-            const char* table = sqlite3_column_table_name(st, c);
-            const char* origin = sqlite3_column_origin_name(st, c);
-            const char* dbName = sqlite3_column_database_name(st, c);
-            const char* decl = sqlite3_column_decltype(st, c);
-            if (table && origin) {
-                const char* declared = nullptr;
-                const char* coll = nullptr;
-                int notNull = 0, pk = 0, autoinc = 0;
-                if (sqlite3_table_column_metadata(db_, dbName, table, origin, &declared, &coll, &notNull, &pk, &autoinc)
-                    == SQLITE_OK) {
-                    if (declared)
-                        decl = declared;
-                    m.nullable = !notNull && !pk;
-                    m.keyColumn = pk != 0;
-                }
-                const QString schema = QString::fromUtf8(dbName);
-                m.baseTable = schema.isEmpty() || schema == QLatin1String("main")
-                    ? QString::fromUtf8(table)
-                    : schema + QLatin1Char('.') + QString::fromUtf8(table);
-                m.baseColumn = QString::fromUtf8(origin);
-            }
-            const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl) : QString());
-            m.type = t.type;
-            m.definedSize = t.size;
-            m.precision = t.precision;
-            m.scale = t.scale;
-            expression[c] = t.type == 0;
-            conv[c] = convFor(t.type);
-        }
+        result.rows.columns = cols->meta;
     }
     std::shared_ptr<ColumnStore> store;
     if (compact && nc > 0) {
@@ -690,8 +937,7 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
             kinds[c] = storeKind(conv[c]);
         store = std::make_shared<ColumnStore>(kinds);
     }
-    for (;;) {
-        const int rc = sqlite3_step(st);
+    for (;; rc = sqlite3_step(st)) {
         if (rc == SQLITE_ROW) {
             if (store) {
                 for (int c = 0; c < nc; ++c)
@@ -803,6 +1049,7 @@ void SqliteEngine::attach(const QString& databaseName)
               "42000", 911);
     runSql(QStringLiteral("ATTACH DATABASE ? AS ?"), {path, databaseName.trimmed()});
     attached_.insert(key);
+    dropStatements();   // names may now reach another database
 }
 
 namespace {

@@ -11,6 +11,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ado/Engine.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
@@ -65,9 +68,35 @@ public:
     // Busy time-out in milliseconds (a locked file waits this long before failing).
     static void setBusyTimeoutMs(int ms);
 
+    // Caches: the rewrite of each statement text (and of each statement
+    // shape, see TsqlShape.h) and the prepared SQLite statement with its
+    // column description for each rewritten text. Both are bounded (full
+    // caches start over) and emptied when the connection closes; prepared
+    // statements also after a statement that changes the schema (CREATE,
+    // ALTER, DROP ...) and after ATTACH / DETACH, and a statement SQLite
+    // prepared again for a changed schema describes its columns again.
+    static constexpr int kRewriteCacheSize = 512;
+    static constexpr int kStatementCacheSize = 128;
+    // Statements that differ only in the codes they compare share their
+    // rewrite and prepared statement (on by default).
+    static void setShapeStatements(bool on);
+    // For tests and measurements.
+    int cachedRewrites() const { return int(rewrites_.size() + shapes_.size()); }
+    int cachedStatements() const { return int(prepared_.size()); }
+
 private:
-    StatementResult runOne(const tsql::Statement& st);
-    StatementResult step(sqlite3_stmt* stmt, const QString& sqlForErrors, bool compact);
+    struct Columns;
+    struct Prepared;
+    struct Rewrite;
+    StatementResult step(sqlite3_stmt* stmt, const QString& sqlForErrors, bool compact, Prepared* cached = nullptr);
+    QVector<StatementResult> run(const QVector<tsql::Statement>& statements, const QStringList& values);
+    std::shared_ptr<const Rewrite> rewriteOf(const QString& tsql);
+    std::shared_ptr<const Rewrite> rewriteOfShape(const QString& shape, int values);
+    // Runs one rewritten SQLite statement through the statement cache;
+    // false when the text holds more than one statement (nothing ran).
+    bool runCached(const QString& sql, const QStringList& values, bool shaped, QVector<StatementResult>& results);
+    void release(Prepared* p);
+    void dropStatements();
     void exec(const char* sql);
     [[noreturn]] void throwError(int rc, const QString& sql);
     QString findDatabaseFile(const QString& folder, const QString& database) const;
@@ -86,6 +115,10 @@ private:
     int timeoutMs_ = 0;
     QElapsedTimer timer_;
     bool timedOut_ = false;
+    std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;
+    std::unordered_map<QString, std::shared_ptr<const Rewrite>> shapes_;
+    std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
+    std::vector<std::unique_ptr<Prepared>> retired_;   // dropped while running
     friend int sqliteProgress(void*);
 };
 

@@ -1331,7 +1331,8 @@ private:
 
 QVector<Statement> translate(const QString& tsql)
 {
-    const Seq tree = parse(tsql);
+    Seq tree = parse(tsql);
+    forSqlite(tree);
     return Splitter(tree).all();
 }
 

@@ -71,6 +71,12 @@ void syntaxError(const QString& near)
     parseError(QStringLiteral("Incorrect syntax near '%1'.").arg(near));
 }
 
+void refuseNul(const QString& text)
+{
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        syntaxError(text.left(nul).section(QLatin1Char(' '), -1));
+}
+
 namespace {
 
 [[noreturn]] void unclosed(const QString& what, const QString& text, qsizetype from)
@@ -80,6 +86,7 @@ namespace {
 
 Seq tokenize(const QString& s)
 {
+    refuseNul(s);
     Seq out;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -109,7 +116,9 @@ Seq tokenize(const QString& s)
                 ++i;
             push(Kind::Space, start, i);
         } else if (c == QLatin1Char('-') && c1 == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r'))
+            // As the server reads it: up to the line feed (a carriage return
+            // alone does not end it).
+            while (i < n && s[i] != QLatin1Char('\n'))
                 ++i;
             push(Kind::Comment, start, i);
         } else if (c == QLatin1Char('/') && c1 == QLatin1Char('*')) {
@@ -273,6 +282,25 @@ int prevSig(const Seq& s, int i)
         if (s[k].significant())
             return k;
     return -1;
+}
+
+void forSqlite(Seq& seq)
+{
+    for (Node& n : seq) {
+        if (n.kind == Kind::Group) {
+            forSqlite(n.kids);
+        } else if (n.kind == Kind::Comment && n.text.startsWith(QLatin1String("/*"))
+                   && n.text.indexOf(QLatin1String("/*"), 2) >= 0) {
+            // SQLite ends a comment at its first "*/": a nested one would
+            // leave the server's comment text to run as SQL.
+            n = Node::make(Kind::Space, QStringLiteral(" "));
+        } else if (n.kind == Kind::Quoted && n.text.startsWith(QLatin1Char('[')) && n.text.contains(QLatin1String("]]"))) {
+            // SQLite's brackets know no escaped "]": the same name in double quotes.
+            QString name = n.name();
+            name.replace(QLatin1String("\""), QLatin1String("\"\""));
+            n.text = QLatin1Char('"') + name + QLatin1Char('"');
+        }
+    }
 }
 
 Node stringNode(const QString& value)

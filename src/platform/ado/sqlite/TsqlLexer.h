@@ -11,7 +11,7 @@ namespace ado::tsql::lex {
 
 enum class Kind {
     Space,      // blanks, tabs, line breaks
-    Comment,    // -- to the end of the line, or /* ... */ (nested)
+    Comment,    // -- up to the line feed, or /* ... */ (nested, as the server reads them)
     Word,       // identifier or keyword
     Quoted,     // [name] or "name"
     String,     // 'text' or N'text', quotes doubled inside
@@ -61,9 +61,19 @@ void appendText(QString& out, const Node& node);
 int nextSig(const Seq& s, int i);
 int prevSig(const Seq& s, int i);
 
+// The tree made fit to hand to SQLite, which reads the same text differently
+// from the server in two places: a block comment holding another one (SQLite
+// ends it at the first "*/") becomes a blank, and a [bracketed] name holding
+// an escaped "]]" becomes the same name in double quotes.
+void forSqlite(Seq& seq);
+
 // A string literal node for a value (quotes doubled).
 Node stringNode(const QString& value);
 
 [[noreturn]] void syntaxError(const QString& near);
+
+// SQLite stops reading a statement at a NUL character: text holding one is
+// refused whole (a syntax error near the text before it), never run in part.
+void refuseNul(const QString& text);
 
 } // namespace ado::tsql::lex

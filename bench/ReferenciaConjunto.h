@@ -1,0 +1,175 @@
+// What the set-based references of the stock card benchmarks share: opening a
+// database with the SQLite C API alone (a plain version of the text collation
+// the schema names), stepping a statement, and writing numbers and dates as
+// the program shows them, in plain C++.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace referencia {
+
+// Comparison without regard to ASCII letter case or trailing blanks.
+inline int keloci(void*, int na, const void* pa, int nb, const void* pb)
+{
+    const auto* a = static_cast<const unsigned char*>(pa);
+    const auto* b = static_cast<const unsigned char*>(pb);
+    while (na > 0 && a[na - 1] == ' ')
+        --na;
+    while (nb > 0 && b[nb - 1] == ' ')
+        --nb;
+    const int n = na < nb ? na : nb;
+    for (int i = 0; i < n; ++i) {
+        int x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x -= 32;
+        if (y >= 'a' && y <= 'z')
+            y -= 32;
+        if (x != y)
+            return x - y;
+    }
+    return na - nb;
+}
+
+inline sqlite3* abre(const QString& archivo)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(archivo));
+        std::exit(1);
+    }
+    sqlite3_create_collation(db, "KELOCI", SQLITE_UTF8, nullptr, keloci);
+    // The same page access as the program's engine.
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    return db;
+}
+
+inline sqlite3_stmt* prepara(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n%s\n", sql, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return st;
+}
+
+inline std::string texto(sqlite3_stmt* st, int c)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(st, c))) : std::string();
+}
+
+inline std::string recorta(std::string s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ')
+        ++a;
+    while (b > a && s[b - 1] == ' ')
+        --b;
+    return s.substr(a, b - a);
+}
+
+// A number with up to four decimals in ten-thousandths (half to even beyond).
+inline std::int64_t diezMilesimos(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    // The 15 significant digits the runtime reads, then to four places.
+    const double escalado = std::strtod(buf, nullptr) * 10000.0;
+    std::int64_t r = std::int64_t(escalado >= 0 ? escalado + 0.5 : escalado - 0.5);
+    return r;
+}
+
+// Ten-thousandths to `dec` places, half to even, "," decimal, "-" unless zero.
+inline std::string fijo(std::int64_t raw, int dec)
+{
+    const bool neg = raw < 0;
+    std::uint64_t m = neg ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
+    std::uint64_t p = 1;
+    for (int i = dec; i < 4; ++i)
+        p *= 10;
+    const std::uint64_t resto = m % p;
+    m /= p;
+    if (resto > p / 2 || (resto == p / 2 && (m & 1)))
+        ++m;
+    std::uint64_t q = 1;
+    for (int i = 0; i < dec; ++i)
+        q *= 10;
+    char buf[64];
+    if (dec > 0)
+        std::snprintf(buf, sizeof buf, "%s%llu,%0*llu", neg && m ? "-" : "", (unsigned long long)(m / q), dec,
+                      (unsigned long long)(m % q));
+    else
+        std::snprintf(buf, sizeof buf, "%s%llu", neg && m ? "-" : "", (unsigned long long)m);
+    return buf;
+}
+
+// A value as the runtime turns it into text: up to 15 significant digits, ",".
+inline std::string numero(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    for (char* p = buf; *p; ++p)
+        if (*p == '.')
+            *p = ',';
+    return buf;
+}
+
+// Ten-thousandths without trailing zeros ("24", "1,5", "-3,25").
+inline std::string moneda(std::int64_t raw)
+{
+    const bool neg = raw < 0;
+    const std::uint64_t m = neg ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%s%llu", neg ? "-" : "", (unsigned long long)(m / 10000));
+    std::uint64_t f = m % 10000;
+    if (f) {
+        char frac[8];
+        std::snprintf(frac, sizeof frac, "%04llu", (unsigned long long)f);
+        int len = 4;
+        while (frac[len - 1] == '0')
+            --len;
+        frac[len] = 0;
+        std::snprintf(buf + n, sizeof buf - size_t(n), ",%s", frac);
+    }
+    return buf;
+}
+
+// "yyyy-MM-dd HH:mm:ss" as dd/mm/yyyy[ hh:mm:ss] (no time at midnight).
+inline std::string fecha(const std::string& s)
+{
+    if (s.size() < 10)
+        return s;
+    std::string out = s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4);
+    if (s.size() >= 19 && s.compare(11, 8, "00:00:00") != 0)
+        out += " " + s.substr(11, 8);
+    return out;
+}
+
+// Ends the run unless the program and its reference gave the same text,
+// showing the first line where they part.
+inline void exigeIguales(const std::string& programa, const std::string& referencia, const char* que)
+{
+    if (programa == referencia)
+        return;
+    size_t i = 0;
+    while (i < programa.size() && i < referencia.size() && programa[i] == referencia[i])
+        ++i;
+    const size_t linea = programa.rfind('\n', i);
+    const size_t desde = linea == std::string::npos ? 0 : linea + 1;
+    std::fprintf(stderr, "%s: the reference differs from the program at byte %zu:\nprogram:   %s\nreference: %s\n", que,
+                 i, programa.substr(desde, 300).c_str(), referencia.substr(desde, 300).c_str());
+    std::exit(1);
+}
+
+} // namespace referencia

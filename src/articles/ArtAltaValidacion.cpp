@@ -1,0 +1,241 @@
+// Field validation of the article dialog (CampoValida) and its price
+// arithmetic (RecalculaPrecio).
+#include "articles/FrmArtAlta.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "data/DB_Dll.h"
+#include "lookup/ExisteCuenta.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/StepRunner.h"
+#include "startup/config/Cfg.h"
+#include "startup/config/Formatos.h"
+
+namespace {
+
+bool igual(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+vb::Currency moneda(const QString& t) { return gUtiles().TextoAMoneda(t); }
+
+} // namespace
+
+void FrmArtAlta::CampoValida(QLineEdit* texto)
+{
+    mError = false;
+    QString mensaje;
+    const QString txt = texto->text();
+    const QString campoDato = texto->property("DataField").toString();
+    ClsUtiles& u = gUtiles();
+    DB_Dll& db = gDB();
+
+    // A failing step goes to the data-access error service: Retry repeats
+    // it, Ignore goes on, anything else leaves without the message box.
+    vb::StepRunner run([&](const vb::VbError& e) {
+        return db.TratamientoErrores(e, std::nullopt, QStringLiteral("CAMPO_VALIDA"));
+    });
+
+    // Unit, brand and category: the code must exist; its description is shown.
+    auto codigoTabla = [&](const QString& tabla, const QString& columna, const QString& dataField) {
+        bool existe = false;
+        run([&] {
+            existe = db.ExisteEnTabla(tabla, txt, columna, &rsAuxiliar, 8, QString(), true);
+        });
+        run([&] {
+            if (existe) {
+                const QString d = u.SinNuloTexto(rsAuxiliar(QStringLiteral("Descripcion")).Value());
+                etiqueta(dataField)->setText(d);
+                desc(dataField)->setText(d);
+            } else {
+                desc(dataField)->setFocus();
+            }
+        });
+    };
+    // Cost and price: at most 10 characters; a changed value recalculates.
+    auto importe = [&](vb::Currency& anterior, const QString& aviso) {
+        run([&] {
+            if (txt.size() > 10) {
+                mensaje = aviso;
+                mError = true;
+            }
+        });
+        run([&] {
+            if (mGrabando)
+                return;
+            const vb::Currency v = moneda(txt);
+            if (v != anterior)
+                RecalculaPrecio(campoDato, false);
+            anterior = v;
+        });
+    };
+
+    if (igual(campoDato, QStringLiteral("Codigo"))) {
+        bool encontrado = false;
+        run([&] {
+            if (txt.trimmed().isEmpty())
+                return vb::Step::Next;
+            encontrado = db.ExisteEnTabla(QStringLiteral("V_MA_ARTICULOS"), u.FormatoCodigo(txt.trimmed(), 25),
+                                          QStringLiteral("codigobarra"), &rsArticulo, 8, QString(), true);
+            if (encontrado) {
+                AsignarDatos();
+                VerRelacion();
+                for (int i = 0; i < 3; ++i)
+                    TxtDesc[i]->setText(lblDesc[i]->text());
+            } else {
+                const QString d = ObtenerDescMaestra(txt);
+                if (!ChkLimpiar->isChecked()) {
+                    ponTexto(QStringLiteral("Descripcion"), d);
+                } else if (!d.isEmpty()) {
+                    ponTexto(QStringLiteral("Descripcion"), d);
+                } else {
+                    ponTexto(QStringLiteral("IdArticulo"), QString());
+                    prompt::MsgBox(QStringLiteral("El producto no existe, complete la descripcion para darlo de alta!"),
+                                   prompt::vbInformation, QStringLiteral("Atenciòn"));
+                }
+            }
+            return vb::Step::Next;
+        });
+        mArticuloNuevo = !encontrado;
+        mArticuloExiste = encontrado;
+        run([&] {
+            if (PicLogo->pixmap().isNull() && ChkBuscarImagen->isChecked())
+                DescargarImagen();
+        });
+        run([&] { campo(QStringLiteral("Precio"))->setFocus(); });
+    } else if (igual(campoDato, QStringLiteral("Utl_P1"))) {
+        run([&] {
+            if (!mGrabando)
+                RecalculaPrecio(campoDato, true);
+        });
+    } else if (igual(campoDato, QStringLiteral("TasaIVA"))) {
+        run([&] {
+            if (txt.trimmed().isEmpty() || moneda(txt) == vb::Currency())
+                return;
+            const vb::Currency v = moneda(txt);
+            if (v < vb::Currency(0) || v > vb::Currency(100)) {
+                mensaje = QStringLiteral("Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100");
+                mError = true;
+            } else if (!EsAlicuotaIva(float(v.toDouble()))) {
+                mensaje = QStringLiteral("Alicuota de IVA no habilitada en configuración");
+                mError = true;
+            }
+        });
+    } else if (igual(campoDato, QStringLiteral("Costo"))) {
+        importe(mCostoAnterior, QStringLiteral("Verifique el campo COSTO, limite 10 caracteres"));
+    } else if (igual(campoDato, QStringLiteral("Precio"))) {
+        importe(mPrecioAnterior, QStringLiteral("Verifique el campo precio, limite 10 caracteres"));
+    } else if (igual(campoDato, QStringLiteral("IdUnidad"))) {
+        codigoTabla(QStringLiteral("v_ta_unidad"), QStringLiteral("idunidad"), QStringLiteral("IdUnidad"));
+    } else if (igual(campoDato, QStringLiteral("IdTipo"))) {
+        codigoTabla(QStringLiteral("v_ta_tipoarticulo"), QStringLiteral("idTipo"), QStringLiteral("idtipo"));
+    } else if (igual(campoDato, QStringLiteral("IdRubro"))) {
+        codigoTabla(QStringLiteral("v_ta_rubros"), QStringLiteral("idRubro"), QStringLiteral("idRubro"));
+        run([&] {
+            if (txt.trimmed().isEmpty())
+                return;
+            ado::Recordset rs;
+            db.AbrirRecordset(QStringLiteral("select * from v_ta_rubros where idrubro = ")
+                                  + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 4), QStringLiteral("'")).toString(),
+                              rs);
+            if (rs.Eof())
+                return;
+            chk(QStringLiteral("pesable"))->setChecked(u.SinNuloNumero(rs(QStringLiteral("pesable")).Value()) != 0);
+        });
+    } else if (igual(campoDato, QStringLiteral("CuentaProveedor"))) {
+        run([&] {
+            if (txt.trimmed().isEmpty())
+                return vb::Step::Exit;
+            QString codigo = txt;
+            bool porOpcional = false;
+            ado::Recordset rs;
+            if (!ExisteCuenta(codigo, rs, true, porOpcional)) {
+                mensaje = QStringLiteral("El Codigo Ingresado es inexistente!!!");
+                mError = true;
+                return vb::Step::Exit;
+            }
+            const QString cuenta = u.SinNuloTexto(rs(QStringLiteral("codigo")).Value());
+            texto->setText(cuenta);
+            const QString tipo = u.SinNuloTexto(rs(QStringLiteral("TipoVista")).Value());
+            if (!igual(tipo, QStringLiteral("PR")) && !igual(tipo, QStringLiteral("CL"))) {
+                mensaje = QStringLiteral("El Codigo Ingresado no Corresponde a un Proveedor ");
+                mError = true;
+                return vb::Step::Exit;
+            }
+            VerRelacion();
+            texto->setText(cuenta);
+            EnfocaProveedor();
+            return vb::Step::Next;
+        });
+    } else if (igual(campoDato, QStringLiteral("CodigoArtProveedor"))) {
+        run([&] {
+            if (txt.trimmed().isEmpty())
+                return;
+            ado::Recordset rs;
+            db.AbrirRecordset(
+                QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= ")
+                    + db.SQLValue(this->texto(QStringLiteral("cuentaproveedor")), QStringLiteral("'")).toString()
+                    + QStringLiteral(" and codigoartproveedor=")
+                    + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 25), QStringLiteral("'")).toString(),
+                rs);
+            if (rs.Eof() || mArticuloExiste)
+                return;
+            prompt::MsgBox(QStringLiteral("El Codigo Ingresado para ese proveedor ya existe!!!\r\nEs solo un aviso, "
+                                          "puede continuar"),
+                           prompt::vbInformation, QStringLiteral("Atencion"));
+        });
+    }
+
+    if (!run.ok())
+        return;
+    if (mError) {
+        prompt::MsgBox(mensaje, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
+        mensaje.clear();
+    }
+}
+
+void FrmArtAlta::RecalculaPrecio(QString campo, bool desdeUtilidad)
+{
+    using vb::Currency;
+    using prompt::Ignora;
+    if (igual(campo, QStringLiteral("UTL_P1")))
+        campo = QStringLiteral("Precio");
+    Currency C, P, I, U;
+    Ignora([&] { C = moneda(texto(QStringLiteral("Costo"))); });
+    Ignora([&] { P = moneda(texto(QStringLiteral("Precio"))); });
+    Ignora([&] { I = moneda(texto(QStringLiteral("TasaIva"))); });
+    Ignora([&] {
+        if (I == Currency())
+            I = moneda(Cfg(QStringLiteral("PIVA"), nullptr, kGrupoDatos));
+    });
+    auto incluyeIva = [&] {
+        QCheckBox* exento = chk(QStringLiteral("Exento"));
+        const bool clase2 = campo.size() >= 6 && campo.at(5) == QLatin1Char('2') && mClase2ConIva;
+        return !(exento && exento->isChecked()) && (clase2 || mMaestroArticuloConIva);
+    };
+    auto precioDesdeUtilidad = [&] {
+        Ignora([&] { U = moneda(texto(QStringLiteral("UTL_P1"))); });
+        if (U <= Currency())
+            return;
+        Ignora([&] { P = C + Currency::fromDouble((U * C).toDouble() / 100.0); });
+        Ignora([&] {
+            if (incluyeIva())
+                P = Currency::fromDouble((I.toDouble() / 100.0 + 1.0) * P.toDouble());
+        });
+        Ignora([&] { ponTexto(QStringLiteral("Precio"), FmtMoneda(P.toString(), -1)); });
+        mPrecioAnterior = P;
+    };
+
+    if (desdeUtilidad || igual(campo, QStringLiteral("Costo"))) {
+        precioDesdeUtilidad();
+    } else if (igual(campo, QStringLiteral("Precio"))) {
+        Ignora([&] {
+            if (incluyeIva())
+                P = Currency::fromDouble(P.toDouble() / (I.toDouble() / 100.0 + 1.0));
+        });
+        Ignora([&] { U = Currency::fromDouble((Currency(100) * P).toDouble() / C.toDouble() - 100.0); });
+        Ignora([&] { U = moneda(FmtMoneda(U.toString(), -1)); });
+        Ignora([&] { ponTexto(QStringLiteral("UTL_P1"), C >= P ? QStringLiteral("0") : U.toString()); });
+    }
+}

@@ -1,0 +1,802 @@
+// The article dialog's shell: window, controls, initialisation, keys, focus
+// and Enter handling, option boxes and their persistence, the command bar
+// and the Grabar / Cancelar / F7 actions.
+#include "articles/FrmArtAlta.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "articles/GrabacionArticulo.h"
+#include "data/DB_Dll.h"
+#include "grid/UltimosValores.h"
+#include "lookup/ProgramasSuite.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsControles.h"
+#include "platform/suitelib/ClsIni.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/KeyCodes.h"
+#include "platform/vb/Screen.h"
+#include "startup/config/Cfg.h"
+#include "startup/config/ModGlobal.h"
+#include "ui/ControlProperties.h"
+#include "ui/Estilo.h"
+
+namespace {
+
+constexpr int kKeyF2 = 113;
+constexpr int kKeyF7 = 118;
+constexpr const char* kIni = "HQ742vt.INI";
+
+bool esSi(const QString& v) { return v.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0; }
+
+QString cfg(const QString& clave) { return Cfg(clave, nullptr, kGrupoDatos); }
+
+int px(double twips) { return vb::twipsToPixels(twips); }
+
+// Suite key code of a Qt key event (0 for keys the dialog does not look at).
+int codigoTecla(const QKeyEvent* ev)
+{
+    const int k = ev->key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        return vb::vbKeyF1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Escape: return vb::vbKeyEscape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vb::vbKeyReturn;
+    case Qt::Key_Tab: return vb::vbKeyTab;
+    default: break;
+    }
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k;
+    return 0;
+}
+
+QLabel* rotulo(const QString& texto, QWidget* padre, const QString& nombre = QString())
+{
+    auto* l = new QLabel(texto, padre);
+    if (!nombre.isEmpty())
+        l->setObjectName(nombre);
+    return l;
+}
+
+template <class W>
+W* buscaPorCampo(const QList<W*>& lista, const QString& dataField)
+{
+    QList<QWidget*> ws;
+    for (W* w : lista)
+        ws << w;
+    const int i = gControles().IndiceCampo(dataField, ws);
+    return i >= 0 && i < lista.size() ? lista[i] : nullptr;
+}
+
+} // namespace
+
+QStringList& FrmArtAlta::ProgramasCompras()
+{
+    static QStringList nombres{QStringLiteral("KeloCompras")};
+    return nombres;
+}
+
+QString FrmArtAlta::SeccionLimpiar() { return gGlobal().gClaveEquipo + QStringLiteral("LimpiarPantallaDeArticulos"); }
+
+int FrmArtAlta::DigitosCodigo(const QString& tipoEan)
+{
+    const int n = int(tipoEan.trimmed().count(QLatin1Char('C'), Qt::CaseInsensitive));
+    return n == 0 ? 5 : n;
+}
+
+FrmArtAlta::FrmArtAlta(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmArtAlta"));
+    setWindowTitle(QStringLiteral("Articulos"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    armaPantalla();
+    ordenTabulacion();
+    conectaOpciones();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+FrmArtAlta::~FrmArtAlta() = default;
+
+// ---- layout ----------------------------------------------------------------
+
+void FrmArtAlta::armaPantalla()
+{
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 6);
+    raiz->setSpacing(4);
+
+    // The command bar: a row of items, 600 twips high with 630-twip icons.
+    UtilVek1 = new UtilVek(this);
+    UtilVek1->setObjectName(QStringLiteral("UtilVek1"));
+    UtilVek1->setHorizontal(true);
+    UtilVek1->setItemHeight(600);
+    UtilVek1->setIconSize(630);
+    UtilVek1->setNormalBackColor(ui::RGB(42, 42, 42));
+    UtilVek1->setActiveBackColor(ui::RGB(59, 59, 59));
+    UtilVek1->setActiveBarColor(ui::RGB(204, 204, 204));
+    UtilVek1->setFixedHeight(px(855));
+    raiz->addWidget(UtilVek1);
+    connect(UtilVek1, &UtilVek::click, this, [this](QString& t) { UtilVek1_click(t); });
+
+    Label1 = rotulo(QStringLiteral("Articulo inexistente...! - Opcion Alta Directa por Codigo de Barra"), this,
+                    QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setAutoFillBackground(true);
+    Label1->setStyleSheet(QStringLiteral("background: rgb(65,65,65); color: white; padding: 4px;"));
+    QFont fb(QStringLiteral("Calibri"), 12, QFont::Bold);
+    Label1->setFont(fb);
+    raiz->addWidget(Label1);
+    Label3 = rotulo(QStringLiteral("Pulse ESC para cerrar esta pantalla. "), this, QStringLiteral("Label3"));
+    Label3->setAlignment(Qt::AlignCenter);
+    raiz->addWidget(Label3);
+
+    auto* medio = new QHBoxLayout;
+    medio->setContentsMargins(8, 0, 8, 0);
+    raiz->addLayout(medio, 1);
+
+    // Field area.
+    auto* FramAlta = new QFrame(this);
+    FramAlta->setObjectName(QStringLiteral("FramAlta"));
+    FramAlta->setFrameShape(QFrame::StyledPanel);
+    FramAlta->setMinimumWidth(px(8055));
+    medio->addWidget(FramAlta, 1);
+    auto* g = new QGridLayout(FramAlta);
+    g->setVerticalSpacing(5);
+
+    // txtfields by index: DataField, Tag, maximum length.
+    struct Def { const char* campo; const char* tag; int largo; };
+    static const Def defs[] = {
+        {"IdArticulo", "v_ma_articulos", 25}, {"Descripcion", "", 150}, {"Precio", "", 0},
+        {"IdUnidad", "V_ta_unidad", 4}, {"IdRubro", "v_ta_rubros", 4}, {"IdTipo", "v_ta_tipoArticulo", 4},
+        {"IdFamilia", "v_ta_familias", 4}, {"Costo", "", 0}, {"Codigo", "V_MA_ARTICULOS", 25},
+        {"TasaIVA", "", 0}, {"Utl_P1", "", 0}, {"CodigoArtProveedor", " ", 25},
+        {"CuentaProveedor", "vt_proveedores", 15}, {"RutaImagen", " ", 150},
+    };
+    for (int i = 0; i < 14; ++i) {
+        auto* t = new QLineEdit(FramAlta);
+        t->setObjectName(QStringLiteral("txtfields"));
+        t->setProperty("Index", i);
+        t->setProperty("DataField", QString::fromLatin1(defs[i].campo));
+        t->setProperty("Tag", QString::fromLatin1(defs[i].tag));
+        if (defs[i].largo > 0)
+            t->setMaxLength(defs[i].largo);
+        txtfields << t;
+        mMarcado << false;
+    }
+    struct DefDesc { const char* campo; const char* tip; };
+    static const DefDesc descs[] = {
+        {"IdRubro", "Ingrese la descripcion del rubro"}, {"idTipo", "Ingrese la descripcion de la Marca"},
+        {"IdUnidad", "Ingrese la descripcion de la Unidad de Medida"}, {"idFamilia", ""}};
+    for (int i = 0; i < 4; ++i) {
+        auto* t = new QLineEdit(FramAlta);
+        t->setObjectName(QStringLiteral("TxtDesc"));
+        t->setProperty("Index", i);
+        t->setProperty("DataField", QString::fromLatin1(descs[i].campo));
+        t->setProperty("Tag", QStringLiteral("Descripcion"));
+        t->setToolTip(QString::fromLatin1(descs[i].tip));
+        TxtDesc << t;
+    }
+    struct DefLbl { const char* tag; const char* campo; };
+    static const DefLbl lbls[] = {{"Descripcion", "IdRubro"}, {"Descripcion", "idTipo"}, {"descripcion", "IdUnidad"},
+                                  {"Descripcion", "idFamilia"}, {"RazonSocial", "CuentaProveedor"}};
+    for (int i = 0; i < 5; ++i) {
+        auto* l = rotulo(QStringLiteral("..."), FramAlta, QStringLiteral("lblDesc"));
+        l->setProperty("Index", i);
+        l->setProperty("Tag", QString::fromLatin1(lbls[i].tag));
+        l->setProperty("DataField", QString::fromLatin1(lbls[i].campo));
+        l->setMinimumWidth(px(1200));
+        lblDesc << l;
+    }
+    const char* chks[][2] = {{"Exento de IVA", "Exento"}, {"Producto para Balanza", "Pesable"}};
+    for (int i = 0; i < 2; ++i) {
+        auto* c = new QCheckBox(QString::fromUtf8(chks[i][0]), FramAlta);
+        c->setObjectName(QStringLiteral("ChkFields"));
+        c->setProperty("Index", i);
+        c->setProperty("DataField", QString::fromLatin1(chks[i][1]));
+        ChkFields << c;
+    }
+
+    Label2 = rotulo(QStringLiteral("Puede obtener los datos desde la base de codigos de barra (F7) o completar los datos y "
+                                   "pulsar F2 para dar de alta el producto desde esta misma pantalla. El Rubro unidad y "
+                                   "Marca pueden ser cambiados."),
+                    FramAlta, QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFont(QFont(QStringLiteral("Calibri"), 9));
+    CmdMaestro = new QPushButton(QStringLiteral("[F7] Obtener de Base Maestra"), FramAlta);
+    CmdMaestro->setObjectName(QStringLiteral("CmdMaestro"));
+    Label9 = rotulo(QStringLiteral("Codigo de Barras"), FramAlta, QStringLiteral("Label9"));
+    Label9->setProperty("Tag", QString());
+    QFont negrita = Label9->font();
+    negrita.setBold(true);
+    Label9->setFont(negrita);
+    QFont arial(QStringLiteral("Arial"), 8);
+    arial.setBold(true);
+    txtfields[1]->setFont(arial);
+    txtfields[1]->setMinimumHeight(px(405));
+    txtfields[2]->setFont(arial);
+    txtfields[11]->setToolTip(QStringLiteral("Este es el codigo de articulo que utiliza el proveedor"));
+    lblPreciosIva = rotulo(QStringLiteral("El precios de Venta informado incluye IVA"), FramAlta,
+                           QStringLiteral("lblPreciosIva"));
+    lblPreciosIva->setFont(negrita);
+    LblLista = rotulo(QStringLiteral("LISTA:"), FramAlta, QStringLiteral("LblLista"));
+    LblLista->setFont(negrita);
+    LblLista->setAutoFillBackground(true);
+    LblLista->setStyleSheet(QStringLiteral("background: white;"));
+    LblProceso = rotulo(QStringLiteral("..."), FramAlta, QStringLiteral("LblProceso"));
+    LblProceso->setAlignment(Qt::AlignCenter);
+    LblProceso->setWordWrap(true);
+    LblProceso->setAutoFillBackground(true);
+    lbUtilidad = rotulo(QStringLiteral("Utilidad"), FramAlta, QStringLiteral("lbRubro"));
+
+    auto fila = [&](int r, QLabel* etiqueta, std::initializer_list<QWidget*> ws, bool estirar = true) {
+        if (etiqueta)
+            g->addWidget(etiqueta, r, 0);
+        auto* h = new QHBoxLayout;
+        h->setSpacing(6);
+        for (QWidget* w : ws)
+            h->addWidget(w);
+        if (estirar)
+            h->addStretch(1);
+        g->addLayout(h, r, 1);
+    };
+    auto ancho = [](QWidget* w, double twips) { w->setFixedWidth(px(twips)); };
+    for (int i : {3, 4, 5, 6})
+        ancho(txtfields[i], 700);
+    for (int i : {2, 7, 9, 10})
+        ancho(txtfields[i], 1300);
+    ancho(txtfields[8], 3000);
+    ancho(txtfields[0], 1500);
+    ancho(txtfields[12], 1500);
+    ancho(txtfields[11], 2500);
+    for (QLineEdit* t : TxtDesc)
+        ancho(t, 2600);
+
+    g->addWidget(Label2, 0, 0, 1, 2);
+    fila(1, nullptr, {CmdMaestro});
+    fila(2, Label9, {txtfields[8]});
+    g->addWidget(rotulo(QStringLiteral("Descripción"), FramAlta, QStringLiteral("Label10")), 3, 0);
+    g->addWidget(txtfields[1], 3, 1);
+    fila(4, rotulo(QStringLiteral("Alicuota de IVA......"), FramAlta),
+         {txtfields[9], rotulo(QStringLiteral("%"), FramAlta), ChkFields[0], ChkFields[1]});
+    fila(5, rotulo(QStringLiteral("Costo......................"), FramAlta),
+         {txtfields[7], lbUtilidad, txtfields[10], rotulo(QStringLiteral("%"), FramAlta),
+          rotulo(QStringLiteral("Codigo :"), FramAlta), txtfields[0]});
+    fila(6, rotulo(QStringLiteral("Precio de venta...."), FramAlta, QStringLiteral("Label11")),
+         {txtfields[2], lblPreciosIva});
+    fila(7, rotulo(QStringLiteral("Unidad Medida:"), FramAlta), {txtfields[3], TxtDesc[2], lblDesc[2]});
+    fila(8, rotulo(QStringLiteral("Rubro:"), FramAlta), {txtfields[4], TxtDesc[0], lblDesc[0]});
+    fila(9, rotulo(QStringLiteral("Marca"), FramAlta), {txtfields[5], TxtDesc[1], lblDesc[1]});
+    fila(10, rotulo(QStringLiteral("Codigo Proveedor"), FramAlta), {txtfields[12], lblDesc[4]});
+    fila(11, rotulo(QStringLiteral("Artículo Proveedor"), FramAlta), {txtfields[11], LblLista});
+    auto* lbFamilia = rotulo(QStringLiteral("Familia ( ** NO **)"), FramAlta);
+    fila(12, lbFamilia, {txtfields[6], TxtDesc[3], lblDesc[3], txtfields[13]});
+    g->addWidget(LblProceso, 13, 0, 1, 2);
+    g->setRowStretch(14, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{lbFamilia, txtfields[6], TxtDesc[3], lblDesc[3], lblDesc[4],
+                                                      txtfields[13]})
+        w->setVisible(false);
+    txtfields[6]->setEnabled(false);
+
+    // Right column: status, picture, picture buttons, options.
+    auto* derecha = new QVBoxLayout;
+    medio->addLayout(derecha);
+    lblMensaje = rotulo(QStringLiteral("..."), this, QStringLiteral("lblMensaje"));
+    derecha->addWidget(lblMensaje);
+    PicLogo = rotulo(QString(), this, QStringLiteral("PicLogo"));
+    PicLogo->setProperty("TypeName", QStringLiteral("Image"));
+    PicLogo->setFixedSize(px(2775), px(2535));
+    PicLogo->setAlignment(Qt::AlignCenter);
+    PicLogo->setFrameShape(QFrame::Box);
+    derecha->addWidget(PicLogo);
+    auto* filaImg = new QHBoxLayout;
+    for (const char* b : {"PEGAR", "Buscar", "Google", "Quitar"}) {
+        auto* p = new QPushButton(QString::fromLatin1(b), this);
+        filaImg->addWidget(p);
+        botonesImagen << p;
+    }
+    botonesImagen[0]->setObjectName(QStringLiteral("CmdPegar"));
+    botonesImagen[1]->setObjectName(QStringLiteral("CmdBuscar1"));
+    botonesImagen[2]->setObjectName(QStringLiteral("CmdGoogle"));
+    botonesImagen[3]->setObjectName(QStringLiteral("CmdQuitar1"));
+    derecha->addLayout(filaImg);
+    auto opcion = [&](const QString& texto, const QString& nombre) {
+        auto* c = new QCheckBox(texto, this);
+        c->setObjectName(nombre);
+        derecha->addWidget(c);
+        return c;
+    };
+    ChkBaseMaestra = opcion(QStringLiteral("Buscar en Base Maestra"), QStringLiteral("ChkBaseMaestra"));
+    ChkBuscarImagen = opcion(QStringLiteral("Descargar imagen "), QStringLiteral("ChkBuscarImagen"));
+    ChkOrdenDP = opcion(QStringLiteral("Descripcion y precio"), QStringLiteral("ChkOrdenDP"));
+    ChkControlPrecios = opcion(QStringLiteral("Modo control de precio. "), QStringLiteral("ChkControlPrecios"));
+    ChkControlPrecios->setToolTip(QStringLiteral("solo pide codigo de barra"));
+    ChkLimpiar = opcion(QStringLiteral("&Mantener valores al grabar"), QStringLiteral("ChkLimpiar"));
+    derecha->addStretch(1);
+
+    // Hidden buttons: the keys and the command bar run them.
+    CmdAlta = new QPushButton(QStringLiteral("[F2] Grabar"), this);
+    CmdAlta->setObjectName(QStringLiteral("CmdAlta"));
+    CmdConsultar = new QPushButton(QStringLiteral("[F5] Consultar"), this);
+    CmdConsultar->setObjectName(QStringLiteral("CmdConsultar"));
+    CmdCancelar = new QPushButton(QStringLiteral("[ESC] Cancelar"), this);
+    CmdCancelar->setObjectName(QStringLiteral("CmdCancelar"));
+    Command1 = new QPushButton(QStringLiteral("Command1"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    for (QPushButton* b : {CmdAlta, CmdConsultar, CmdCancelar, Command1})
+        b->setVisible(false);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+    connect(CmdAlta, &QPushButton::clicked, this, [this] { CmdAlta_Click(); });
+    connect(CmdConsultar, &QPushButton::clicked, this, [this] { CmdConsultar_Click(); });
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(CmdMaestro, &QPushButton::clicked, this, [this] { CmdMaestro_Click(); });
+
+    // Reference prices.
+    auto* Label5 = rotulo(QStringLiteral("PRECIOS DE REFERENCIA"), this, QStringLiteral("Label5"));
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setAutoFillBackground(true);
+    Label5->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    raiz->addWidget(Label5);
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setHeaderLabels({QStringLiteral("Comencio"), QStringLiteral("Fecha"), QStringLiteral("Precio"),
+                                QStringLiteral("Cantidad Disponible"), QStringLiteral("Disponible"),
+                                QStringLiteral(" URL")});
+    const double anchos[] = {5292, 2540, 2540, 2540, 2540, 4410};
+    for (int c = 0; c < 6; ++c) {
+        ListView1->setColumnWidth(c, px(anchos[c]));
+        if (c >= 2 && c <= 4)
+            ListView1->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    ListView1->setMinimumHeight(px(1500));
+    raiz->addWidget(ListView1);
+    auto* Label4 = rotulo(QStringLiteral("<Haga doble click en un item para abrir la oferta>"), this,
+                          QStringLiteral("Label4"));
+    raiz->addWidget(Label4);
+    setMinimumSize(px(11115), px(9390));
+}
+
+void FrmArtAlta::ordenTabulacion()
+{
+    QList<QWidget*> orden{txtfields[8], txtfields[1], txtfields[9], txtfields[7], txtfields[10], txtfields[2],
+                          txtfields[3], TxtDesc[2], txtfields[4], TxtDesc[0], txtfields[5], TxtDesc[1],
+                          txtfields[12], txtfields[11], txtfields[6], CmdAlta, CmdConsultar, CmdCancelar, CmdMaestro,
+                          txtfields[0], ChkFields[0], TxtDesc[3], txtfields[13]};
+    orden << botonesImagen[0] << botonesImagen[1] << botonesImagen[2] << botonesImagen[3] << ChkBaseMaestra
+          << ChkBuscarImagen << ChkOrdenDP << ChkControlPrecios << ChkFields[1] << ChkLimpiar << ListView1
+          << Command1;
+    for (int i = 1; i < orden.size(); ++i)
+        QWidget::setTabOrder(orden[i - 1], orden[i]);
+}
+
+void FrmArtAlta::conectaOpciones()
+{
+    // A change of an option box, by the user or by the dialog, is stored for the user.
+    for (QCheckBox* c : {ChkBaseMaestra, ChkBuscarImagen, ChkControlPrecios, ChkOrdenDP})
+        connect(c, &QCheckBox::toggled, this, [this, c] {
+            prompt::Ignora([&] { GuardaUltimosValoresDB(this, QString(), c->objectName(), false); });
+        });
+    connect(ChkLimpiar, &QCheckBox::toggled, this, [this] {
+        prompt::Ignora([&] {
+            gIni().GrabaIni(QString::fromLatin1(kIni), SeccionLimpiar(), QStringLiteral("Valor"),
+                            ChkLimpiar->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+    });
+}
+
+// ---- control arrays ---------------------------------------------------------
+
+QLineEdit* FrmArtAlta::campo(const QString& dataField) const { return buscaPorCampo(txtfields, dataField); }
+QLineEdit* FrmArtAlta::desc(const QString& dataField) const { return buscaPorCampo(TxtDesc, dataField); }
+QLabel* FrmArtAlta::etiqueta(const QString& dataField) const { return buscaPorCampo(lblDesc, dataField); }
+QCheckBox* FrmArtAlta::chk(const QString& dataField) const { return buscaPorCampo(ChkFields, dataField); }
+
+QString FrmArtAlta::texto(const QString& dataField) const
+{
+    QLineEdit* t = campo(dataField);
+    return t ? t->text() : QString();
+}
+
+void FrmArtAlta::ponTexto(const QString& dataField, const QString& valor)
+{
+    if (QLineEdit* t = campo(dataField))
+        t->setText(valor);
+}
+
+int FrmArtAlta::indiceDe(const QObject* obj) const
+{
+    for (int i = 0; i < txtfields.size(); ++i)
+        if (txtfields[i] == obj)
+            return i;
+    return -1;
+}
+
+// ---- load, initialisation, activation, unload ------------------------------
+
+void FrmArtAlta::Form_Load()
+{
+    if (DesdeConsulta)
+        Label1->setVisible(false);
+    inicializa();
+    cargarbotones();
+    prompt::Ignora([&] { mRutaImagenes = cfg(QStringLiteral("RutaImagenes")).trimmed(); });
+    prompt::Ignora([&] { ChkBaseMaestra->setChecked(!cfg(QStringLiteral("WSArticulos")).trimmed().isEmpty()); });
+    prompt::Ignora([&] {
+        const QString v = gIni().LeeIni(QString::fromLatin1(kIni), SeccionLimpiar(), QStringLiteral("Valor"), 0);
+        ChkLimpiar->setChecked(v.trimmed().toInt() != 0);
+    });
+    prompt::Ignora([&] { mDigitosCodigo = DigitosCodigo(cfg(QStringLiteral("TIPOEAN"))); });
+    AplicarEstilo(this, true, -1);
+    mCargado = true;
+}
+
+void FrmArtAlta::cargarbotones()
+{
+    prompt::Ignora([&] { UtilVek1->ClearItems(); });
+    prompt::Ignora([&] { UtilVek1->AddItem(QStringLiteral("CONSULTAR"), QStringLiteral("Consultar"), QStringLiteral("F5 Consultar")); });
+    prompt::Ignora([&] { UtilVek1->AddItem(QStringLiteral("CANCELAR"), QStringLiteral("Cancelar"), QStringLiteral("ESC Cancelar")); });
+    prompt::Ignora([&] { UtilVek1->AddItem(QStringLiteral("GRABAR"), QStringLiteral("Grabar"), QStringLiteral("F2 Grabar")); });
+}
+
+void FrmArtAlta::inicializa()
+{
+    using prompt::Ignora;
+    Ignora([&] { mRetail = esSi(cfg(QStringLiteral("RETAIL"))); });
+    Ignora([&] {
+        if (!ChkLimpiar->isChecked())
+            gControles().LimpiaControles(this);
+        else
+            ponTexto(QStringLiteral("IdArticulo"), QString());
+    });
+    Ignora([&] {
+        QLineEdit* c = campo(QStringLiteral("Codigo"));
+        gControles().SeleccionaTexto(c);
+        c->setFocus();
+    });
+    Ignora([&] { PicLogo->clear(); });
+    Ignora([&] {
+        mClase2ConIva = esSi(cfg(QStringLiteral("Clase2ConIva")));
+        mMaestroArticuloConIva = esSi(cfg(QStringLiteral("MaestroArticuloConIva")));
+    });
+    Ignora([&] { lblPreciosIva->setVisible(mMaestroArticuloConIva); });
+    Ignora([&] {
+        if (mRetail) {
+            QLineEdit* p = campo(QStringLiteral("Precio"));
+            p->setEnabled(true);
+            p->setVisible(true);
+            campo(QStringLiteral("Utl_P1"))->setVisible(true);
+            lbUtilidad->setVisible(true);
+            lblPreciosIva->setVisible(true);
+        }
+    });
+    Ignora([&] { pIdLista.clear(); });
+    Ignora([&] {
+        if (mPIVA == vb::Currency())
+            mPIVA = gUtiles().TextoAMoneda(cfg(QStringLiteral("PIVA")));
+    });
+    Ignora([&] {
+        if (programas::EsProgramaActual(ProgramasCompras())) {
+            LblLista->setText(QStringLiteral("Lista: COMPRA"));
+            pIdLista.clear();
+        } else {
+            pIdLista = cfg(QStringLiteral("Mirb_ListaPR"));
+            const QVariant nombre =
+                gDB().DatosTabla(QStringLiteral("V_MA_PRECIOSCAB"), gUtiles().FormatoCodigo(pIdLista, 4),
+                                 QStringLiteral("Nombre"), QStringLiteral("IdLista"), 8, QString(), true);
+            LblLista->setText(QStringLiteral("Lista: ") + pIdLista + QStringLiteral(" ") + nombre.toString());
+        }
+    });
+    Ignora([&] { ponTexto(QStringLiteral("TasaIva"), mPIVA.toString()); });
+    Ignora([&] {
+        for (int i = 0; i < 3; ++i)
+            TxtDesc[i]->clear();
+    });
+    Ignora([&] {
+        for (QCheckBox* c : ChkFields)
+            c->setChecked(false);
+    });
+    Ignora([&] {
+        LblProceso->setStyleSheet(QStringLiteral("background: white;"));
+        LblProceso->setText(QString());
+    });
+    mGrabando = false;
+    mPrecioAnterior = vb::Currency();
+    mCostoAnterior = vb::Currency();
+}
+
+void FrmArtAlta::Form_Activate()
+{
+    for (const char* n : {"ChkBuscarImagen", "ChkBaseMaestra", "ChkOrdenDP", "ChkControlPrecios"})
+        prompt::Ignora([&] { RecuperaUltimosValoresDB(this, QString(), QString::fromLatin1(n)); });
+}
+
+void FrmArtAlta::Form_Unload()
+{
+    if (!mCargado)
+        return;
+    mCargado = false;
+    prompt::Ignora([&] { GuardaUltimosValoresDB(this, QString(), QString(), false); });
+    prompt::Ignora([&] {
+        gIni().GrabaIni(QString::fromLatin1(kIni), SeccionLimpiar(), QStringLiteral("Valor"),
+                        ChkLimpiar->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+}
+
+// ---- caller operations ------------------------------------------------------
+
+void FrmArtAlta::PonerCodigo()
+{
+    ponTexto(QStringLiteral("Codigo"), CodArtNuevo.trimmed());
+    CodArtNuevo.clear();
+}
+
+void FrmArtAlta::EnfocaProveedor()
+{
+    prompt::Ignora([&] { campo(QStringLiteral("cuentaproveedor"))->setFocus(); });
+}
+
+// ---- actions ----------------------------------------------------------------
+
+void FrmArtAlta::CmdAlta_Click()
+{
+    mGrabando = true;
+    // Nothing saved (empty description or a failed save): the dialog stays
+    // open with what was typed and the caller is not told of a save.
+    bool grabado = false;
+    if (!texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
+        AltaArticulos();
+        if (!mError) {
+            grabado = true;
+            const QString codigo = CodArtNuevo;
+            inicializa();
+            LblProceso->setStyleSheet(QStringLiteral("background: white;"));
+            LblProceso->setText(QStringLiteral("Se ha grabado correctamente el articulo ") + codigo);
+        }
+    }
+    pAceptar = grabado;
+    CodArtNuevo = Label9->property("Tag").toString().trimmed();
+    if (grabado && !DesdeConsulta)
+        hide();
+}
+
+void FrmArtAlta::AltaArticulos()
+{
+    // The save paths work on the dialog's values; the boxes they change come back.
+    articulos::RegistroArticulo r;
+    for (QLineEdit* t : txtfields)
+        r.txtfields.append({t->property("DataField").toString(), t->text()});
+    for (QLineEdit* t : TxtDesc)
+        r.TxtDesc.append({t->property("DataField").toString(), t->text()});
+    for (QLabel* l : lblDesc)
+        r.lblDesc.append({l->property("DataField").toString(), l->text()});
+    for (QCheckBox* c : ChkFields)
+        r.ChkFields.append({c->property("DataField").toString(),
+                            c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0});
+    r.hayImagen = !PicLogo->pixmap().isNull();
+    articulos::GrabacionArticulo g(r, {mRetail, mRutaImagenes, mDigitosCodigo,
+                                       programas::EsProgramaActual(ProgramasCompras()),
+                                       [this](const QString& s) { LblProceso->setText(s); }});
+    g.CodArtNuevo = CodArtNuevo;
+    g.pIdLista = pIdLista;
+    g.mArticuloNuevo = mArticuloNuevo;
+    g.mArticuloExiste = mArticuloExiste;
+    g.AltaArticulos();
+    for (int i = 0; i < txtfields.size() && i < r.txtfields.size(); ++i)
+        txtfields[i]->setText(r.txtfields[i].Texto);
+    CodArtNuevo = g.CodArtNuevo;
+    pIdLista = g.pIdLista;
+    mArticuloNuevo = g.mArticuloNuevo;
+    mArticuloExiste = g.mArticuloExiste;
+    mError = g.mError;
+    if (QLineEdit* t = g.mCampoError.isEmpty() ? nullptr : campo(g.mCampoError))
+        t->setFocus();
+}
+
+void FrmArtAlta::cmdCancelar_Click()
+{
+    pAceptar = false;
+    hide();
+    Form_Unload();
+    done(QDialog::Rejected);
+}
+
+void FrmArtAlta::CmdMaestro_Click()
+{
+    QString codigo;
+    prompt::Ignora([&] { codigo = texto(QStringLiteral("Codigo")); });
+    prompt::Ignora([&] { inicializa(); });
+    prompt::Ignora([&] { ponTexto(QStringLiteral("Codigo"), codigo); });
+    prompt::Ignora([&] { CampoValida(campo(QStringLiteral("Codigo"))); });
+}
+
+void FrmArtAlta::Command1_Click() { ObtenerDescMaestra2025(texto(QStringLiteral("Codigo")), false); }
+
+void FrmArtAlta::UtilVek1_click(const QString& BTag)
+{
+    const QString t = BTag.toUpper();
+    if (t == QLatin1String("CONSULTAR"))
+        CmdConsultar_Click();
+    else if (t == QLatin1String("GRABAR"))
+        CmdAlta_Click();
+    else if (t == QLatin1String("CANCELAR"))
+        cmdCancelar_Click();
+}
+
+void FrmArtAlta::ListView1_DblClick()
+{
+    QTreeWidgetItem* fila = ListView1->currentItem();
+    if (!fila || !fila->isSelected()) {
+        prompt::MsgBox(QStringLiteral("Debe seleccionar un item para abrir. Verifiquelo y vuelva a intentarlo"),
+                       prompt::vbCritical, QStringLiteral("Aviso al operador"));
+        return;
+    }
+    // Only web addresses are opened: the address comes from the service.
+    const QString url = fila->text(5).trimmed();
+    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        gSistema().Ejecuta(this, QStringLiteral("open"), url, QString(), QString(), 0);
+}
+
+// ---- keys and focus ----------------------------------------------------------
+
+void FrmArtAlta::Form_KeyDown(int KeyCode)
+{
+    if (KeyCode == kKeyF2)
+        CmdAlta_Click();
+    if (KeyCode == vb::vbKeyEscape)
+        cmdCancelar_Click();
+    if (KeyCode == kKeyF7)
+        CmdMaestro_Click();
+    if (KeyCode == vb::vbKeyF5)
+        CmdConsultar_Click();
+}
+
+void FrmArtAlta::txtfields_GotFocus(int Index)
+{
+    QLineEdit* t = txtfields.value(Index);
+    if (!t)
+        return;
+    mCampoActual = Index;
+    prompt::Ignora([&] {
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, ui::toQColor(gGlobal().gCFondo));
+        p.setColor(QPalette::Text, Qt::black);
+        t->setPalette(p);
+    });
+    prompt::Ignora([&] { t->selectAll(); });
+    mMarcado[Index] = true;
+    if (ChkControlPrecios->isChecked() && Index != 8)
+        prompt::Ignora([&] { txtfields[8]->setFocus(); });
+}
+
+void FrmArtAlta::txtfields_KeyDown(int Index, int KeyCode)
+{
+    QLineEdit* t = txtfields.value(Index);
+    if (!t || !gControles().EsEnter(KeyCode))
+        return;
+    mMarcado[Index] = false;
+    CampoValida(t);
+    if (mError)
+        return;
+    if (Index == 1 && ChkOrdenDP->isChecked()) {
+        txtfields[2]->setFocus();
+        return;
+    }
+    // A validation that sent the focus elsewhere (the price after a barcode,
+    // a description box after an unknown code) leaves it there.
+    if (focusWidget() && focusWidget() != t)
+        return;
+    int k = KeyCode;
+    gControles().SiguienteControl(k, t);
+}
+
+void FrmArtAlta::txtfields_Validate(int Index)
+{
+    if (Index < 0 || Index >= txtfields.size() || !mMarcado[Index] || Index == 1)
+        return;
+    mMarcado[Index] = false;
+    CampoValida(txtfields[Index]);
+}
+
+bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
+{
+    const int i = indiceDe(obj);
+    switch (ev->type()) {
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(ev);
+        const int codigo = codigoTecla(k);
+        // A key a control leaves unused goes on to its parents: the window
+        // sees it once, when it reaches the focused control.
+        if (obj != focusWidget())
+            return false;
+        Form_KeyDown(codigo);
+        if (codigo == vb::vbKeyEscape)
+            return true;
+        if (i >= 0) {
+            if (codigo == vb::vbKeyReturn) {
+                txtfields_KeyDown(i, codigo);
+                return true;
+            }
+            if (k->text().size() == 1) {
+                int ascii = k->text().at(0).unicode();
+                prompt::Ignora([&] { gControles().FiltraTecla(txtfields[i], ascii); });
+                if (ascii == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+    case QEvent::FocusIn: {
+        // Coming back from a message box or another window is no new visit of the field.
+        const auto r = static_cast<QFocusEvent*>(ev)->reason();
+        if (i >= 0 && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+            txtfields_GotFocus(i);
+        return false;
+    }
+    case QEvent::FocusOut:
+        if (i >= 0) {
+            prompt::Ignora([&] {
+                QPalette p = txtfields[i]->palette();
+                p.setColor(QPalette::Base, Qt::white);
+                p.setColor(QPalette::Text, Qt::black);
+                txtfields[i]->setPalette(p);
+            });
+            const auto r = static_cast<QFocusEvent*>(ev)->reason();
+            if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason)
+                txtfields_Validate(i);
+        }
+        return false;
+    case QEvent::MouseButtonDblClick:
+        // A double-click anywhere on the reference list, on a row or not.
+        if (obj == ListView1->viewport()) {
+            ListView1_DblClick();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void FrmArtAlta::keyPressEvent(QKeyEvent* ev)
+{
+    // Keys that reach the window itself (no control had them).
+    const int codigo = codigoTecla(ev);
+    if (!focusWidget())
+        Form_KeyDown(codigo);
+    if (codigo == vb::vbKeyEscape || codigo == vb::vbKeyReturn)
+        return;
+    QDialog::keyPressEvent(ev);
+}
+
+void FrmArtAlta::changeEvent(QEvent* ev)
+{
+    QDialog::changeEvent(ev);
+    if (ev->type() == QEvent::ActivationChange && isActiveWindow() && mCargado)
+        Form_Activate();
+}
+
+void FrmArtAlta::closeEvent(QCloseEvent* ev)
+{
+    pAceptar = false;
+    Form_Unload();
+    QDialog::closeEvent(ev);
+}

@@ -1,0 +1,166 @@
+// FrmArtAlta: the suite's article dialog. It registers an article from its
+// barcode or shows an existing one: barcode, description, VAT rate and
+// exemption, cost, margin and sale price of the configured price list, unit,
+// brand and category (by code, or by a typed description whose code ElCodigo
+// finds or creates), supplier account and supplier article code, picture.
+//
+// Caller protocol: set DesdeConsulta, call Form_Load(), optionally set
+// CodArtNuevo and call PonerCodigo(), show the dialog modally, then read
+// pAceptar and CodArtNuevo.
+//
+// Fields are the text-box array txtfields (objectName "txtfields", dynamic
+// properties "Index", "DataField" and "Tag"); the other Parts of the dialog
+// find an element by its DataField (campo()). Keys reach Form_KeyDown before
+// the focused control; Enter and leaving a field run CampoValida.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/ado/Ado.h"
+#include "platform/vb/Currency.h"
+#include "productweb/ClienteProductInfo.h"
+#include "ui/commandbar/UtilVek.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class FrmArtAlta : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmArtAlta(QWidget* parent = nullptr);
+    ~FrmArtAlta() override;
+
+    // ---- caller interface -------------------------------------------------
+    bool pAceptar = false;
+    QString CodArtNuevo;
+    QString pIdLista;
+    bool DesdeConsulta = false;
+    QString pDescription, pDescriptionBrand, pDescriptionUnitOfMeasurement, pImageLinkToDownload, pImageName;
+    QString URL_SERVICE, API_KEY, Description, ImageLinkToDownload, ImageName, DescriptionBrand,
+        DescriptionUnitOfMeasurement, ErrMessage;
+
+    // ---- public operations ------------------------------------------------
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void inicializa();
+    void PonerCodigo();
+    void EnfocaProveedor();
+    void cargarbotones();
+    void CmdAlta_Click();
+    void cmdCancelar_Click();
+    void CmdMaestro_Click();
+    void CmdConsultar_Click() { Consultar(); }
+    void Command1_Click();
+    void UtilVek1_click(const QString& BTag);
+    // Keys of the window (VB key codes: 113 F2, 27 Esc, 118 F7, 116 F5).
+    void Form_KeyDown(int KeyCode);
+    void txtfields_KeyDown(int Index, int KeyCode);
+    void txtfields_GotFocus(int Index);
+    void txtfields_Validate(int Index);
+    void ListView1_DblClick();
+
+    // Field validation, price arithmetic, loading and lookups.
+    void CampoValida(QLineEdit* texto);
+    void RecalculaPrecio(QString campo, bool desdeUtilidad);
+    void AsignarDatos();
+    void VerRelacion();
+    void Consultar();
+    void AsignarFoto(const QString& archivo);
+    // Download of a barcode's picture: belongs to the picture handling, which
+    // this version of the dialog does not carry yet.
+    void DescargarImagen() {}
+    // Codes of typed descriptions (the dialog's face of ElCodigo).
+    QString ElCodigo(const QString& Tabla, QString& valor);
+    // Product-information lookups of a barcode.
+    QString ObtenerDescMaestra(const QString& codigo);
+    QString ObtenerDescMaestra2025(const QString& codigo, bool llenarList);
+    // Save paths: not part of this version of the dialog.
+    void AltaArticulos();
+
+    // ---- controls ---------------------------------------------------------
+    QList<QLineEdit*> txtfields;
+    QList<QLineEdit*> TxtDesc;
+    QList<QLabel*> lblDesc;
+    QList<QCheckBox*> ChkFields;
+    QCheckBox* ChkBaseMaestra = nullptr;
+    QCheckBox* ChkBuscarImagen = nullptr;
+    QCheckBox* ChkOrdenDP = nullptr;
+    QCheckBox* ChkControlPrecios = nullptr;
+    QCheckBox* ChkLimpiar = nullptr;
+    QLabel* Label1 = nullptr;   // banner
+    QLabel* Label3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label9 = nullptr;   // barcode caption; its "Tag" property carries the last looked-up barcode
+    QLabel* LblProceso = nullptr;
+    QLabel* LblLista = nullptr;
+    QLabel* lblPreciosIva = nullptr;
+    QLabel* lblMensaje = nullptr;
+    QLabel* lbUtilidad = nullptr;   // lbRubro(4)
+    QLabel* PicLogo = nullptr;
+    QPushButton* CmdAlta = nullptr;
+    QPushButton* CmdConsultar = nullptr;
+    QPushButton* CmdCancelar = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* CmdMaestro = nullptr;
+    QList<QPushButton*> botonesImagen;   // PEGAR, Buscar, Google, Quitar
+    QTreeWidget* ListView1 = nullptr;
+    UtilVek* UtilVek1 = nullptr;
+
+    // The element of a control array whose DataField is `dataField` (any case).
+    QLineEdit* campo(const QString& dataField) const;
+    QLineEdit* desc(const QString& dataField) const;
+    QLabel* etiqueta(const QString& dataField) const;
+    QCheckBox* chk(const QString& dataField) const;
+    QString texto(const QString& dataField) const;
+    void ponTexto(const QString& dataField, const QString& valor);
+
+    // ---- dialog state -----------------------------------------------------
+    int mCampoActual = 0;
+    bool mError = false;
+    ado::Recordset rsArticulo;
+    ado::Recordset rsAuxiliar;
+    QString mClasePrecioVenta;
+    QVariant mArticuloNuevo;
+    bool mArticuloExiste = false;
+    vb::Currency mPIVA;
+    bool mGrabando = false;
+    bool mClase2ConIva = false;
+    bool mMaestroArticuloConIva = false;
+    vb::Currency mPrecioAnterior;
+    vb::Currency mCostoAnterior;
+    bool mRetail = false;
+    QString mRutaImagenes;
+    int mDigitosCodigo = 5;
+    QList<productweb::PrecioReferencia> mPreciosReferencia;
+    bool mCargado = false;   // Form_Load ran and the dialog was not unloaded
+
+    // Executable names of the suite's purchases program (no sale list there).
+    static QStringList& ProgramasCompras();
+    // The INI entry of "Mantener valores al grabar".
+    static QString SeccionLimpiar();
+    // Number of code digits of scale barcodes for a TIPOEAN pattern.
+    static int DigitosCodigo(const QString& tipoEan);
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+    void keyPressEvent(QKeyEvent* ev) override;
+    void changeEvent(QEvent* ev) override;
+    void closeEvent(QCloseEvent* ev) override;
+
+private:
+    void armaPantalla();
+    void ordenTabulacion();
+    void conectaOpciones();
+    QList<QWidget*> widgets(const QList<QLineEdit*>& l) const;
+    int indiceDe(const QObject* obj) const;
+    QList<bool> mMarcado;
+};

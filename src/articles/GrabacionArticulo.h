@@ -1,0 +1,87 @@
+// The two save paths of the article dialog, over its values
+// (RegistroArticulo) and on the main connection gDB():
+//
+//   AltaArticulos  an article that the typed barcode (or, without one, the
+//                  typed description) already names is handed to
+//                  ActualizarDatos; otherwise the article gets a new numeric
+//                  code, and the rows of its category, brand and unit, the
+//                  article row, its picture, the scale barcode of a weighed
+//                  article and its sale-price row are written in ONE
+//                  transaction: a statement the database refuses rolls all of
+//                  it back, writes one AUX_ERR row and shows its error once
+//                  ("Aviso al Operador!"), as the update script does. After
+//                  the commit the article row goes to the points of sale and
+//                  the group database (ActualizaGEmpresas) when the picture
+//                  step or the scale-barcode step touched it.
+//   ActualizarDatos  writes the lookup rows one by one, then the article row
+//                  with its price row (existing article) or its unit
+//                  equivalences (new article) as one script
+//                  (GActualizarDatoScript); then the picture and the
+//                  replication, the price row of a new article in a second
+//                  script, and the automatic barcode (CodigoBarraAutomatico).
+//
+//   RegistroArticulo r = RegistroArticulo::DelDialogo();
+//   ... r.ponTexto("Descripcion", ...) ...
+//   GrabacionArticulo g(r, entorno);
+//   g.AltaArticulos();
+//   if (!g.mError) ... "Se ha grabado correctamente el articulo " + g.CodArtNuevo
+//
+// The paths write back into the record the boxes the dialog shows changed:
+// IdArticulo, Codigo (scale barcode) and the codes of category, brand and
+// unit (update path).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+#include "articles/RegistroArticulo.h"
+
+namespace articulos {
+
+// What the dialog knows that the save paths read.
+struct EntornoGrabacion {
+    bool mRetail = false;          // RETAIL = "SI"
+    QString mRutaImagenes;         // pictures folder (RutaImagenes)
+    int mDigitosCodigo = 5;        // code digits of scale barcodes (TIPOEAN)
+    bool programaCompras = false;  // the running program is the suite's purchases program
+    // The caption of LblProceso while codes are searched.
+    std::function<void(const QString&)> ponProceso;
+};
+
+class GrabacionArticulo {
+public:
+    GrabacionArticulo(RegistroArticulo& registro, EntornoGrabacion entorno);
+
+    // ---- dialog state read and written -------------------------------------
+    QString CodArtNuevo;        // the new code (25 wide) once its row is saved
+    QString pIdLista;           // the sale price list (replaced by the configured one)
+    QVariant mArticuloNuevo;    // unset counts as false
+    bool mArticuloExiste = false;
+    bool mError = false;        // the save failed
+    QString mIdLista;
+    QString mClasePrecioVenta;
+    QStringList mSentencias;    // the update script
+    // DataField of the text box a failed update points at (the dialog moves
+    // the focus there); empty when none.
+    QString mCampoError;
+
+    void AltaArticulos();
+    void ActualizarDatos();
+
+private:
+    bool nuevo() const { return mArticuloNuevo.isValid() && mArticuloNuevo.toBool(); }
+
+    RegistroArticulo& r;
+    EntornoGrabacion e;
+};
+
+// The two statements that make sure a category ("v_ta_rubros"), brand
+// ("v_ta_TipoArticulo") or unit ("v_ta_unidad") row exists with its
+// description: the insert when the code is missing (with descAlta), the
+// update of the description when it is there (with descCambio).
+QStringList SentenciasCodigo(const QString& tabla, const QString& codigo, const QString& descAlta,
+                             const QString& descCambio);
+
+} // namespace articulos

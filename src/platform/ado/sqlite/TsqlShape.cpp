@@ -1,0 +1,200 @@
+#include "platform/ado/sqlite/TsqlShape.h"
+
+#include <QVector>
+
+#include "platform/ado/sqlite/TsqlDates.h"
+
+namespace ado::tsql {
+
+namespace {
+
+constexpr QChar kMarker(0x01);
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
+        || c == QLatin1Char('$');
+}
+
+bool isCompareOp(QStringView op)
+{
+    return op == u"=" || op == u"<>" || op == u"!=" || op == u"<" || op == u">" || op == u"<=" || op == u">=";
+}
+
+// The literal's value needs the text collation when it is compared (the
+// rewrite's own rule): it holds a letter or ends in a blank.
+bool hasLetters(const QString& value)
+{
+    if (value.endsWith(QLatin1Char(' ')))
+        return true;
+    for (QChar c : value)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool shapeOf(const QString& tsql, Shape& out)
+{
+    out.text.clear();
+    out.values.clear();
+    const qsizetype n = tsql.size();
+    if (tsql.contains(kMarker))
+        return false;
+    qsizetype i = 0;
+    while (i < n && tsql[i].isSpace())
+        ++i;
+    if (n - i < 7 || QStringView(tsql).mid(i, 6).compare(u"SELECT", Qt::CaseInsensitive) != 0 || isWordChar(tsql[i + 6]))
+        return false;
+
+    QString shape;
+    shape.reserve(n + 16);
+    // Per parenthesis level: past the WHERE of its SELECT (a level opens
+    // with the state of the one around it).
+    QVector<bool> afterWhere{false};
+    enum class Last { None, Word, Op, Other } last = Last::None;
+    QStringView lastOp;
+    qsizetype copied = 0;   // tsql[copied, i) still to be copied into shape
+    while (i < n) {
+        const QChar c = tsql[i];
+        const QChar c1 = i + 1 < n ? tsql[i + 1] : QChar();
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if ((c == QLatin1Char('-') && c1 == QLatin1Char('-')) || (c == QLatin1Char('/') && c1 == QLatin1Char('*')))
+            return false;   // comments: left to the rewrite
+        if (c == QLatin1Char(';'))
+            return false;   // batches are not shaped
+        if (c == QLatin1Char('\'')) {
+            const qsizetype start = i;
+            QString value;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;   // unclosed: the rewrite reports it
+                if (tsql[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && tsql[i + 1] == QLatin1Char('\'')) {
+                        value += QLatin1Char('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += tsql[i++];
+            }
+            if (afterWhere.last() && last == Last::Op && isCompareOp(lastOp)
+                && !dates::parseDayFirst(value).isValid()) {
+                shape += QStringView(tsql).mid(copied, start - copied);
+                shape += QLatin1Char('\'');
+                shape += kMarker;
+                if (hasLetters(value))
+                    shape += QLatin1Char('t');
+                shape += QString::number(out.values.size() + 1);
+                shape += QLatin1Char('\'');
+                copied = i;
+                out.values.append(value);
+            }
+            last = Last::Other;
+            continue;
+        }
+        if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (tsql[i] == close) {
+                    if (i + 1 < n && tsql[i + 1] == close) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            last = Last::Word;
+            continue;
+        }
+        if (isWordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(tsql[i]))
+                ++i;
+            if (i < n && tsql[i] == QLatin1Char('\''))
+                return false;   // N'...' and the like
+            const QStringView w = QStringView(tsql).mid(start, i - start);
+            if (w.compare(u"WHERE", Qt::CaseInsensitive) == 0)
+                afterWhere.last() = true;
+            else if (w.compare(u"SELECT", Qt::CaseInsensitive) == 0)
+                afterWhere.last() = false;   // a subquery, or the next member of a UNION
+            last = Last::Word;
+            continue;
+        }
+        if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('!')) {
+            const qsizetype start = i;
+            while (i < n && (tsql[i] == QLatin1Char('=') || tsql[i] == QLatin1Char('<') || tsql[i] == QLatin1Char('>')
+                             || tsql[i] == QLatin1Char('!')))
+                ++i;
+            lastOp = QStringView(tsql).mid(start, i - start);
+            last = Last::Op;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            afterWhere.append(afterWhere.last());
+        } else if (c == QLatin1Char(')')) {
+            if (afterWhere.size() == 1)
+                return false;   // unbalanced: the rewrite reports it
+            afterWhere.removeLast();
+        }
+        last = Last::Other;
+        ++i;
+    }
+    if (out.values.isEmpty())
+        return false;
+    shape += QStringView(tsql).mid(copied);
+    out.text = std::move(shape);
+    return true;
+}
+
+bool markerParameters(QString& sql, int count)
+{
+    QVector<bool> seen(count, false);
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while ((i = sql.indexOf(kMarker, i)) >= 0) {
+        if (i == 0 || sql[i - 1] != QLatin1Char('\''))
+            return false;
+        qsizetype j = i + 1;
+        if (j < n && sql[j] == QLatin1Char('t'))
+            ++j;
+        const qsizetype digits = j;
+        while (j < n && sql[j].isDigit() && sql[j].unicode() < 128)
+            ++j;
+        if (j == digits || j >= n || sql[j] != QLatin1Char('\''))
+            return false;
+        bool ok = false;
+        const int k = QStringView(sql).mid(digits, j - digits).toInt(&ok);
+        if (!ok || k < 1 || k > count)
+            return false;
+        seen[k - 1] = true;
+        out += QStringView(sql).mid(copied, i - 1 - copied);
+        out += QLatin1Char('?');
+        out += QString::number(k);
+        copied = j + 1;
+        i = j + 1;
+    }
+    for (bool s : std::as_const(seen))
+        if (!s)
+            return false;
+    out += QStringView(sql).mid(copied);
+    sql = std::move(out);
+    return true;
+}
+
+} // namespace ado::tsql

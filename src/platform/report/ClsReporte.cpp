@@ -1,0 +1,221 @@
+#include "platform/report/ClsReporte.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <deque>
+
+#include "platform/prompt/Prompt.h"
+#include "platform/report/Errores.h"
+#include "platform/report/VistaPrevia.h"
+#include "platform/vb/App.h"
+
+namespace report {
+
+namespace {
+
+std::unique_ptr<ClsReporte>& compartido()
+{
+    static std::unique_ptr<ClsReporte> r;
+    return r;
+}
+
+QVariantList comoLista(const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4,
+                       const QVariant& F5)
+{
+    return {F1, F2, F3, F4, F5};
+}
+
+} // namespace
+
+ClsReporte& gReporte()
+{
+    auto& r = compartido();
+    if (!r)
+        r = std::make_unique<ClsReporte>();
+    return *r;
+}
+
+void setReporte(std::unique_ptr<ClsReporte> reporte)
+{
+    compartido() = std::move(reporte);
+}
+
+ClsReporte::ClsReporte() = default;
+ClsReporte::~ClsReporte() = default;
+
+void ClsReporte::FormulasFijas(const QStringList& Formulas, int Indice)
+{
+    fijas_ = Formulas.mid(qMax(0, Indice));
+}
+
+QString ClsReporte::CarpetaPdf() const
+{
+    return carpetaFijada_ ? carpetaPdf_ : qEnvironmentVariable("KELO_REPORTES_PDF");
+}
+
+QString ClsReporte::ArchivoReporte(const QString& Reporte) const
+{
+    const QString nombre = Reporte.trimmed();
+    const auto falta = [&] {
+        return err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + nombre);
+    };
+    if (nombre.isEmpty())
+        throw falta();
+    QString local = vb::toLocalSeparators(nombre);
+    const bool conCarpeta = local.contains(QLatin1Char('/'));
+    if (!conCarpeta && QFileInfo(local).suffix().isEmpty())
+        local += QStringLiteral(".rpt");
+    QString encontrado;
+    if (local.startsWith(QLatin1Char('/'))) {
+        encontrado = vb::findFile(QString(), local);
+    } else {
+        QString carpeta = vb::toLocalSeparators(ruta_.trimmed());
+        if (carpeta.isEmpty())
+            carpeta = vb::App::Path();
+        encontrado = vb::findFile(carpeta, local);
+    }
+    if (encontrado.isEmpty() || !QFileInfo(encontrado).isFile())
+        throw falta();
+    return encontrado;
+}
+
+Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                           const QVariantList& F, const QStringList& SubReportes) const
+{
+    const DefinicionReporte d = CargaReporte(ArchivoReporte(Reporte));
+    const CondicionPtr sel = LeeSeleccion(Seleccion);
+
+    Entrada e;
+    e.formulas.asignaTodas(fijas_);
+    for (const QVariant& f : F)
+        if (f.isValid() && !f.isNull())
+            e.formulas.asigna(f.toString());
+
+    QStringList orden;
+    for (const Grupo& g : d.grupos)
+        orden << QLatin1Char('+') + g.campo.texto();
+    orden << Orden;
+    const FilasReporte filas = LeeFilas(conexion_, d.origen, CamposPrincipales(d), sel, orden);
+
+    std::deque<FilasReporte> subFilas;
+    for (const SubReporte& s : d.subreportes) {
+        bool pedido = false;
+        for (const QString& n : SubReportes)
+            pedido = pedido || n.trimmed().compare(s.nombre, Qt::CaseInsensitive) == 0;
+        if (s.soloSolicitado && !pedido)
+            continue;
+        QList<QPair<Campo, QVariant>> enlace;
+        for (const auto& l : s.enlace)
+            enlace << qMakePair(l.second, filas.cuenta() > 0 ? filas.valor(0, l.first.clave()) : QVariant());
+        subFilas.push_back(LeeFilas(conexion_, s.origen, CamposSubReporte(s), nullptr, {}, enlace));
+        e.subreportes << qMakePair(&s, &subFilas.back());
+    }
+    return ArmaDocumento(d, filas, e);
+}
+
+void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                          const QString& /*Dsn: the program's connection is used*/, const QVariant& F1,
+                          const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
+                          const QString& SubReporte1, const QString& SubReporte2, const QString& SubReporte3)
+{
+    Documento doc = Arma(Reporte, Orden, Seleccion, comoLista(F1, F2, F3, F4, F5),
+                         {SubReporte1, SubReporte2, SubReporte3});
+    const QString base = QFileInfo(ArchivoReporte(Reporte)).completeBaseName();
+    if (doc.titulo.isEmpty())
+        doc.titulo = base;
+    const QString carpeta = CarpetaPdf();
+    if (!carpeta.isEmpty() || destino_ == kArchivoPdf) {
+        EscribePdf(doc, carpeta.isEmpty() ? QDir::tempPath() : carpeta, base);
+        return;
+    }
+    switch (destino_) {
+    case kImpresora:
+        ImprimeEnImpresora(doc);
+        break;
+    case kEMail:
+        EnviaPorEMail(doc, base);
+        break;
+    default:
+        MuestraVistaPrevia(doc);
+        break;
+    }
+}
+
+void ClsReporte::EsperaImpresion(short /*Segundos*/)
+{
+    // Output is synchronous: the job was handed over before Imprimir returned.
+}
+
+void ClsReporte::MuestraVistaPrevia(const Documento& doc)
+{
+    VistaPreviaReporte v(doc, *this, QApplication::activeWindow());
+    v.muestra();
+}
+
+void ClsReporte::ImprimeEnImpresora(const Documento& doc)
+{
+    QString nombre = impresora_.trimmed().isEmpty() ? dispositivo_.trimmed() : impresora_.trimmed();
+    QPrinterInfo info = nombre.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(nombre);
+    if (info.isNull() && nombre.isEmpty() && !QPrinterInfo::availablePrinters().isEmpty())
+        info = QPrinterInfo::availablePrinters().first();
+    if (info.isNull())
+        throw err::error(err::Impresora, nombre.isEmpty() ? QStringLiteral("No hay ninguna impresora instalada")
+                                                          : QStringLiteral("No se encuentra la impresora ") + nombre);
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(doc.titulo);
+    Imprime(doc, printer);
+}
+
+QString ClsReporte::EscribePdf(const Documento& doc, const QString& carpeta, const QString& base)
+{
+    QDir().mkpath(carpeta);
+    QString archivo;
+    for (int n = int(pdfs_.size()) + 1;; ++n) {
+        archivo = QDir(carpeta).filePath(QStringLiteral("%1_%2.pdf").arg(base).arg(n, 4, 10, QLatin1Char('0')));
+        if (!QFileInfo::exists(archivo))
+            break;
+    }
+    if (!GuardaPdf(doc, archivo))
+        throw err::error(err::Salida, QStringLiteral("No se pudo escribir el archivo ") + archivo);
+    pdfs_ << archivo;
+    return archivo;
+}
+
+void ClsReporte::EnviaPorEMail(const Documento& doc, const QString& base)
+{
+    const QString archivo = EscribePdf(doc, QDir(QDir::tempPath()).filePath(QStringLiteral("kelo-reportes")), base);
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (programa.isEmpty() || !QProcess::startDetached(programa, {QStringLiteral("--attach"), archivo})) {
+        prompt::MsgBox(QStringLiteral("No se encontró el programa de correo del escritorio (xdg-email).")
+                           + QStringLiteral("\r\nEl reporte se guardó en ") + archivo,
+                       prompt::vbInformation, QStringLiteral("Enviar por correo"));
+    }
+}
+
+void ClsReporteGrabador::Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                                  const QString& /*Dsn: never kept*/, const QVariant& F1, const QVariant& F2,
+                                  const QVariant& F3, const QVariant& F4, const QVariant& F5,
+                                  const QString& SubReporte1, const QString& SubReporte2, const QString& SubReporte3)
+{
+    LlamadaImprimir l;
+    l.Reporte = Reporte;
+    l.Orden = Orden;
+    l.Seleccion = Seleccion;
+    l.F = comoLista(F1, F2, F3, F4, F5);
+    l.SubReportes = {SubReporte1, SubReporte2, SubReporte3};
+    l.Destino = Destino();
+    l.DispositivoImpresora = DispositivoImpresora();
+    l.NombreImpresora = NombreImpresora();
+    l.DriverImpresora = DriverImpresora();
+    l.FormulasFijas = FormulasFijas();
+    l.ModoAsiento = ModoAsiento();
+    llamadas << l;
+}
+
+} // namespace report

@@ -1,0 +1,153 @@
+// The report printer of the suite (`gReporte()`): prints report files of
+// the program's own format to the screen preview, a printer, e-mail or PDF.
+//
+// A print run: FormulasFijas (vouchers) -> setDestino -> the printer names
+// (printer destination) -> Imprimir per copy or report -> EsperaImpresion.
+// The object keeps RutaAplicacion, the destination, the printer, the fixed
+// formulas and ModoAsiento between calls; nothing resets them.
+//
+// Data: the report's query runs on the connection handed over with
+// setConexion (the program's open connection, gDB().gCnn); the connection
+// text passed to Imprimir is accepted and ignored, and never logged or shown.
+//
+// Output: Destino() 0 DestinoPantalla (modal preview), 1 DestinoImpresora
+// (the queue NombreImpresora names, the default printer when empty),
+// 2 DestinoEMail (a PDF handed to xdg-email), 3 DestinoArchivoPdf (a PDF in
+// CarpetaPdf(), or in the temporary folder when none is set); any other code
+// shows the preview. When CarpetaPdf() is set
+// (setCarpetaPdf, or the environment variable KELO_REPORTES_PDF) every print
+// goes to a numbered PDF file in that folder, whatever the destination.
+//
+// Failures throw vb::VbError into the caller's trap (numbers in Errores.h):
+// a missing file ("No se encuentra el reporte: <file>"), a file of another
+// format ("formato de reporte no reconocido: <file>"), a bad selection, a
+// field outside the report's tables, a database error, no connection, no
+// printer. Prompts: only the e-mail fallback message when the desktop has
+// no xdg-email.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "platform/ado/Ado.h"
+#include "platform/report/Documento.h"
+
+namespace report {
+
+class ClsReporte {
+public:
+    ClsReporte();
+    virtual ~ClsReporte();
+
+    static constexpr short kPantalla = 0, kImpresora = 1, kEMail = 2, kArchivoPdf = 3;
+    short DestinoPantalla() const { return kPantalla; }
+    short DestinoImpresora() const { return kImpresora; }
+    short DestinoEMail() const { return kEMail; }
+    short DestinoArchivoPdf() const { return kArchivoPdf; }
+
+    // The program folder (trailing separator optional, Windows form accepted):
+    // bare report names ("Asientos") are looked up there as name + ".rpt".
+    void setRutaAplicacion(const QString& ruta) { ruta_ = ruta; }
+    QString RutaAplicacion() const { return ruta_; }
+
+    short Destino() const { return destino_; }
+    void setDestino(short destino) { destino_ = destino; }
+
+    void setDispositivoImpresora(const QString& nombre) { dispositivo_ = nombre; }
+    void setNombreImpresora(const QString& nombre) { impresora_ = nombre; }
+    void setDriverImpresora(const QString& nombre) { driver_ = nombre; }
+    QString DispositivoImpresora() const { return dispositivo_; }
+    QString NombreImpresora() const { return impresora_; }
+    QString DriverImpresora() const { return driver_; }
+
+    // Assignments "Name = 'value'" applied to every later print; elements
+    // from `Indice` on (empty ones and unknown names are ignored when printing).
+    void FormulasFijas(const QStringList& Formulas, int Indice = 0);
+    QStringList FormulasFijas() const { return fijas_; }
+
+    // Kept for the callers; it changes nothing in the output.
+    void setModoAsiento(bool modo) { modoAsiento_ = modo; }
+    bool ModoAsiento() const { return modoAsiento_; }
+
+    // Prints one report. F1..F5: optional assignments (a null QVariant is a
+    // missing one) that override fixed formulas of the same name, names
+    // compared without regard to case. SubReporte1..3: names of sub-reports
+    // marked requestedOnly that this print shows ("" for none).
+    virtual void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString& Dsn,
+                          const QVariant& F1 = QVariant(), const QVariant& F2 = QVariant(),
+                          const QVariant& F3 = QVariant(), const QVariant& F4 = QVariant(),
+                          const QVariant& F5 = QVariant(), const QString& SubReporte1 = QString(),
+                          const QString& SubReporte2 = QString(), const QString& SubReporte3 = QString());
+
+    // Output is finished when Imprimir returns: nothing to wait for.
+    virtual void EsperaImpresion(short Segundos);
+
+    // ---- the program's own members
+    void setConexion(const ado::Connection& conexion) { conexion_ = conexion; }
+    ado::Connection Conexion() const { return conexion_; }
+    void setCarpetaPdf(const QString& carpeta) { carpetaPdf_ = carpeta; carpetaFijada_ = true; }
+    QString CarpetaPdf() const;
+    // The PDF files this object wrote, in order.
+    QStringList ArchivosPdf() const { return pdfs_; }
+
+    // The report file a name stands for; throws "No se encuentra el reporte".
+    QString ArchivoReporte(const QString& Reporte) const;
+    // Reads, selects and lays a report out without sending it anywhere.
+    Documento Arma(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                   const QVariantList& F = {}, const QStringList& SubReportes = {}) const;
+
+    // The output routes, for Imprimir and the preview window.
+    void MuestraVistaPrevia(const Documento& doc);
+    void ImprimeEnImpresora(const Documento& doc);
+    QString EscribePdf(const Documento& doc, const QString& carpeta, const QString& base);
+    void EnviaPorEMail(const Documento& doc, const QString& base);
+
+private:
+    QString ruta_;
+    short destino_ = kPantalla;
+    QString dispositivo_, impresora_, driver_;
+    QStringList fijas_;
+    bool modoAsiento_ = false;
+    ado::Connection conexion_;
+    QString carpetaPdf_;
+    bool carpetaFijada_ = false;
+    QStringList pdfs_;
+};
+
+// What a recording printer saw of one Imprimir call.
+struct LlamadaImprimir {
+    QString Reporte;
+    QStringList Orden;
+    QString Seleccion;
+    QVariantList F;                // F1..F5 as passed (null = missing)
+    QStringList SubReportes;       // the three names as passed
+    short Destino = 0;
+    QString DispositivoImpresora, NombreImpresora, DriverImpresora;
+    QStringList FormulasFijas;
+    bool ModoAsiento = false;
+};
+
+// A report printer that only records (tests of the callers): Imprimir
+// renders nothing, EsperaImpresion records its argument.
+class ClsReporteGrabador : public ClsReporte {
+public:
+    void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString& Dsn,
+                  const QVariant& F1 = QVariant(), const QVariant& F2 = QVariant(), const QVariant& F3 = QVariant(),
+                  const QVariant& F4 = QVariant(), const QVariant& F5 = QVariant(),
+                  const QString& SubReporte1 = QString(), const QString& SubReporte2 = QString(),
+                  const QString& SubReporte3 = QString()) override;
+    void EsperaImpresion(short Segundos) override { esperas << Segundos; }
+
+    QList<LlamadaImprimir> llamadas;
+    QList<short> esperas;
+};
+
+// The shared instance, created on first use.
+ClsReporte& gReporte();
+// Replaces the shared instance (tests install a ClsReporteGrabador);
+// nullptr drops it so the next gReporte() creates a new one.
+void setReporte(std::unique_ptr<ClsReporte> reporte);
+
+} // namespace report

@@ -1,0 +1,100 @@
+// A report file of the program's own format (docs/report-format.md): JSON
+// with the marker "format": "kelo-report" and "version": 1. Sizes and
+// positions are millimetres.
+//
+// `CargaReporte` reads a file; a file of another format (a binary report of
+// another tool, any JSON without the marker, a file too big to be a report)
+// throws report::err::FormatoDesconocido "formato de reporte no reconocido:
+// <file>"; a report of this format with a bad member throws
+// report::err::ReporteInvalido naming the member. Never crashes on content.
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QMarginsF>
+#include <QPair>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include "platform/report/Seleccion.h"
+
+namespace report {
+
+inline constexpr const char* kMarcaFormato = "kelo-report";
+inline constexpr int kVersionFormato = 1;
+
+struct Objeto {
+    enum class Tipo { Texto, Campo, Formula, Especial, Linea, Caja, Imagen, Suma };
+    Tipo tipo = Tipo::Texto;
+    QRectF rect;                      // mm, from the section's top-left corner
+    QFont fuente;
+    int alineacion = Qt::AlignLeft | Qt::AlignVCenter;
+    QString texto;                    // Texto: the text; Especial: the kind (pageNumber ...)
+    Campo campo;                      // Campo, Suma, Imagen from a column
+    bool tieneCampo = false;
+    QString formato;                  // vb::Format pattern of a Campo / Suma
+    QString formula;                  // Formula: its name
+    QString archivo;                  // Imagen: a file beside the report
+    double grosor = 0.3;              // Linea / Caja, mm
+    CondicionPtr visibleSi;           // shown only for rows where it holds
+    CondicionPtr sumaSi;              // Suma: rows counted
+};
+
+struct Seccion {
+    double alto = 0;                  // mm
+    QList<Objeto> objetos;
+    CondicionPtr visibleSi;
+    bool definida() const { return alto > 0 || !objetos.isEmpty(); }
+};
+
+struct Union {
+    QString tabla;
+    bool izquierda = false;           // LEFT JOIN, else INNER JOIN
+    QList<QPair<Campo, Campo>> on;
+};
+
+struct OrigenDatos {
+    QString tabla;
+    QList<Union> uniones;
+    CondicionPtr donde;               // the report's own fixed condition
+    QStringList orden;                // "+{T.C}" / "-{T.C}"
+    // Upper-case names of every table the report reads.
+    QStringList tablas() const;
+};
+
+struct Grupo {
+    Campo campo;
+    Seccion encabezado;
+    Seccion pie;
+};
+
+struct SubReporte {
+    QString nombre;
+    bool soloSolicitado = false;      // printed only when the caller names it
+    OrigenDatos origen;
+    QList<QPair<Campo, Campo>> enlace;   // main report's field -> sub-report's field
+    Seccion encabezado;
+    QList<Seccion> detalle;
+    Seccion pie;
+};
+
+struct DefinicionReporte {
+    QString archivo;                  // where it was read from
+    QString titulo;
+    QSizeF pagina{210, 297};          // mm, oriented
+    QMarginsF margenes{10, 10, 10, 10};
+    OrigenDatos origen;
+    QList<QPair<QString, QString>> formulas;   // declared names and their default values
+    Seccion encabezadoReporte, encabezadoPagina, pieReporte, piePagina;
+    QList<Grupo> grupos;
+    QList<Seccion> detalle;
+    QList<SubReporte> subreportes;
+};
+
+DefinicionReporte CargaReporte(const QString& archivo);
+// The same from bytes already read; `archivo` names them in messages.
+DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo);
+
+} // namespace report

@@ -1,0 +1,74 @@
+// A laid-out report: pages of positioned texts, lines, boxes and pictures
+// in millimetres. `ArmaDocumento` lays a report out over its rows;
+// `PintaPagina` draws one page on any painter (PDF, printer, preview) and
+// `Imprime` sends every page to a paged device. Layout and painting throw
+// nothing of their own.
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPagedPaintDevice>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "platform/report/Datos.h"
+#include "platform/report/Definicion.h"
+#include "platform/report/Formulas.h"
+
+namespace report {
+
+struct Trazo {
+    enum class Tipo { Texto, Linea, Caja, Imagen };
+    enum class Especial { Ninguno, Pagina, TotalPaginas, PaginaDeTotal };
+    Tipo tipo = Tipo::Texto;
+    Especial especial = Especial::Ninguno;   // texts made when the page is painted
+    QRectF rect;                             // mm, from the page's top-left corner
+    int fuente = 0;                          // index into Documento::fuentes
+    int alineacion = 0;
+    QString texto;
+    double grosor = 0;
+    int imagen = -1;                         // index into Documento::imagenes
+};
+
+struct Documento {
+    QString titulo;
+    QSizeF pagina;                           // mm
+    QList<QFont> fuentes;
+    QList<QImage> imagenes;
+    QVector<QVector<Trazo>> paginas;
+    // Every text of every page, in drawing order (tests, search).
+    QStringList textos() const;
+};
+
+// What a print adds to the report file: formula values, requested
+// sub-reports with their rows, the moment of printing.
+struct Entrada {
+    ValoresFormula formulas;
+    QList<QPair<const SubReporte*, const FilasReporte*>> subreportes;   // in file order, only those to print
+    QDateTime momento = QDateTime::currentDateTime();
+};
+
+// The fields a report reads from its main rows, and a sub-report's from its own.
+QList<Campo> CamposPrincipales(const DefinicionReporte& d);
+QList<Campo> CamposSubReporte(const SubReporte& s);
+
+// Text of a field value: "" for Null, the pattern through vb::Format when
+// there is one, dates as dd/mm/yyyy, texts without surrounding blanks (the
+// padding of fixed-width codes).
+QString TextoCampo(const QVariant& valor, const QString& formato);
+
+Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada);
+
+void PintaPagina(const Documento& doc, int pagina, QPainter& p);
+// Sets the device's page size to the report's (no margins) and paints every page.
+void Imprime(const Documento& doc, QPagedPaintDevice& destino);
+// Writes the document as a PDF file; false when the file could not be written.
+bool GuardaPdf(const Documento& doc, const QString& archivo);
+
+} // namespace report

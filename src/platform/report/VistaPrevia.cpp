@@ -1,0 +1,143 @@
+#include "platform/report/VistaPrevia.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/prompt/Prompt.h"
+#include "platform/report/ClsReporte.h"
+
+namespace report {
+
+namespace {
+
+std::function<void(VistaPreviaReporte&)>& alMostrar()
+{
+    static std::function<void(VistaPreviaReporte&)> f;
+    return f;
+}
+
+} // namespace
+
+VistaPreviaReporte::VistaPreviaReporte(const Documento& doc, ClsReporte& reporte, QWidget* parent)
+    : QDialog(parent), doc_(doc), reporte_(reporte), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("VistaPreviaReporte"));
+    setWindowTitle(QStringLiteral("Vista previa - ") + doc.titulo);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    printer_->setFullPage(true);
+
+    auto* barra = new QToolBar(this);
+    barra->setObjectName(QStringLiteral("BarraVistaPrevia"));
+    barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    vista_ = new QPrintPreviewWidget(printer_.get(), this);
+    vista_->setObjectName(QStringLiteral("VistaPaginas"));
+    pagina_ = new QLabel(this);
+    pagina_->setObjectName(QStringLiteral("LblPagina"));
+    pagina_->setMargin(6);
+
+    const auto accion = [&](const char* nombre, const QString& texto, const QKeySequence& tecla, auto&& hacer) {
+        QAction* a = barra->addAction(texto);
+        a->setObjectName(QLatin1String(nombre));
+        if (!tecla.isEmpty())
+            a->setShortcut(tecla);
+        connect(a, &QAction::triggered, this, hacer);
+        connect(a, &QAction::triggered, this, [this] { actualizaPagina(); });
+        return a;
+    };
+    accion("CmdPrimera", QStringLiteral("Primera"), QKeySequence(Qt::Key_Home), [this] { vista_->setCurrentPage(1); });
+    accion("CmdAnterior", QStringLiteral("Anterior"), QKeySequence(Qt::Key_PageUp),
+           [this] { vista_->setCurrentPage(vista_->currentPage() - 1); });
+    barra->addWidget(pagina_);
+    accion("CmdSiguiente", QStringLiteral("Siguiente"), QKeySequence(Qt::Key_PageDown),
+           [this] { vista_->setCurrentPage(vista_->currentPage() + 1); });
+    accion("CmdUltima", QStringLiteral("Última"), QKeySequence(Qt::Key_End),
+           [this] { vista_->setCurrentPage(vista_->pageCount()); });
+    barra->addSeparator();
+    accion("CmdAcercar", QStringLiteral("Acercar"), QKeySequence::ZoomIn, [this] { vista_->zoomIn(1.25); });
+    accion("CmdAlejar", QStringLiteral("Alejar"), QKeySequence::ZoomOut, [this] { vista_->zoomOut(1.25); });
+    accion("CmdAncho", QStringLiteral("Ancho"), QKeySequence(), [this] { vista_->fitToWidth(); });
+    accion("CmdPaginaCompleta", QStringLiteral("Página entera"), QKeySequence(), [this] { vista_->fitInView(); });
+    barra->addSeparator();
+    accion("CmdImprimir", QStringLiteral("Imprimir..."), QKeySequence::Print, [this] { imprime(); });
+    accion("CmdGuardarPdf", QStringLiteral("Guardar PDF..."), QKeySequence::Save, [this] { guardaComo(); });
+    accion("CmdCerrar", QStringLiteral("Cerrar"), QKeySequence(), [this] { accept(); });
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    capa->addWidget(barra);
+    capa->addWidget(vista_, 1);
+
+    connect(vista_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { Imprime(doc_, *p); });
+    connect(vista_, &QPrintPreviewWidget::previewChanged, this, [this] { actualizaPagina(); });
+    vista_->setViewMode(QPrintPreviewWidget::SinglePageView);
+    vista_->fitToWidth();
+    resize(980, 760);
+}
+
+VistaPreviaReporte::~VistaPreviaReporte() = default;
+
+void VistaPreviaReporte::setAlMostrar(std::function<void(VistaPreviaReporte&)> hook)
+{
+    alMostrar() = std::move(hook);
+}
+
+void VistaPreviaReporte::muestra()
+{
+    if (alMostrar()) {
+        show();
+        vista_->updatePreview();
+        alMostrar()(*this);
+        close();
+        return;
+    }
+    exec();
+}
+
+int VistaPreviaReporte::paginaActual() const { return vista_->currentPage(); }
+int VistaPreviaReporte::paginas() const { return vista_->pageCount(); }
+
+void VistaPreviaReporte::actualizaPagina()
+{
+    pagina_->setText(QStringLiteral("Página %1 de %2").arg(vista_->currentPage()).arg(vista_->pageCount()));
+}
+
+bool VistaPreviaReporte::guardaPdf(const QString& archivo)
+{
+    if (GuardaPdf(doc_, archivo))
+        return true;
+    prompt::MsgBox(QStringLiteral("No se pudo guardar el archivo ") + archivo, prompt::vbExclamation,
+                   QStringLiteral("Guardar como PDF"));
+    return false;
+}
+
+void VistaPreviaReporte::guardaComo()
+{
+    const QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como PDF"), doc_.titulo + QStringLiteral(".pdf"),
+                                                         QStringLiteral("Documentos PDF (*.pdf)"));
+    if (!archivo.isEmpty())
+        guardaPdf(archivo);
+}
+
+void VistaPreviaReporte::imprime()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    const QString nombre = reporte_.NombreImpresora().trimmed();
+    if (!nombre.isEmpty() && !QPrinterInfo::printerInfo(nombre).isNull())
+        printer.setPrinterName(nombre);
+    printer.setFullPage(true);
+    printer.setDocName(doc_.titulo);
+    QPrintDialog dialogo(&printer, this);
+    dialogo.setWindowTitle(QStringLiteral("Imprimir"));
+    if (dialogo.exec() == QDialog::Accepted)
+        Imprime(doc_, printer);
+}
+
+} // namespace report

@@ -1,0 +1,56 @@
+// The screen destination of the report printer: a modal window with the
+// report's pages, page navigation, zoom, print and save as PDF.
+//
+// Controls (objectName): the tool bar "BarraVistaPrevia" with the actions
+// "CmdPrimera", "CmdAnterior", "CmdSiguiente", "CmdUltima", "CmdAcercar",
+// "CmdAlejar", "CmdAncho", "CmdPaginaCompleta", "CmdImprimir",
+// "CmdGuardarPdf", "CmdCerrar"; the page label "LblPagina"; the page view
+// "VistaPaginas" (QPrintPreviewWidget). Print and save failures are shown
+// as messages (prompt), never thrown.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "platform/report/Documento.h"
+
+class QAction;
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+
+namespace report {
+
+class ClsReporte;
+
+class VistaPreviaReporte : public QDialog {
+    Q_OBJECT
+public:
+    VistaPreviaReporte(const Documento& doc, ClsReporte& reporte, QWidget* parent = nullptr);
+    ~VistaPreviaReporte() override;
+
+    // Shows the window modally; when a test hook is installed the hook gets
+    // the shown window instead and the call returns when it does.
+    void muestra();
+    static void setAlMostrar(std::function<void(VistaPreviaReporte&)> hook);
+
+    int paginaActual() const;
+    int paginas() const;
+    QPrintPreviewWidget* vista() const { return vista_; }
+    // What "Guardar como PDF..." does once the file is chosen.
+    bool guardaPdf(const QString& archivo);
+
+private:
+    void actualizaPagina();
+    void imprime();
+    void guardaComo();
+
+    const Documento& doc_;
+    ClsReporte& reporte_;
+    std::unique_ptr<QPrinter> printer_;
+    QPrintPreviewWidget* vista_ = nullptr;
+    QLabel* pagina_ = nullptr;
+};
+
+} // namespace report

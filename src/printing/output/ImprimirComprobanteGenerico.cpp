@@ -1,0 +1,103 @@
+// The print dispatcher: print rows by voucher type, then the voucher printing.
+#include "printing/output/ImpresionComprobantes.h"
+
+#include "data/DB_Dll.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "printing/output/Comun.h"
+#include "printing/receipts/ReciboPagoCobranza.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "startup/config/Cfg.h"
+#include "startup/config/ModGlobal.h"
+
+using namespace impresion::detail;
+
+namespace {
+
+// Whether a print-data builder left rows of the voucher for the workstation:
+// a builder that failed (and was rolled back or abandoned) leaves none, and
+// the voucher printed from them does not count as printed.
+bool hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
+{
+    bool hay = false;
+    try {
+        ado::Recordset rs;
+        gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS FILAS FROM AUX_MV_CPTE WHERE USUARIO = '") + q(clave) +
+                                 QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
+                             rs);
+        hay = !rs.Eof() && rs(QStringLiteral("FILAS")).Value().toInt() > 0;
+        gDB().CierraRecordset(rs);
+    } catch (const vb::VbError&) {
+        hay = false;
+    }
+    return hay;
+}
+
+} // namespace
+
+QString impresion::detail::EquipoComoDevuelto()
+{
+    return gSistema().NombreMaquina() + QLatin1Char('|') + gSistema().UsuarioWindows();
+}
+
+bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, const QString& Cuenta,
+                                 const QString& Fecha)
+{
+    QStringList orden{QString()};
+    QStringList formulas{QString()};
+    QStringList formulasRecibo{QString()};
+
+    TC = trim(TC);
+    QString sucursal = IdComprobante.left(4);
+    QString numero = IdComprobante.mid(4, 8);
+    QString letra = IdComprobante.mid(12, 1);
+    const QString complemento = QStringLiteral("0");
+
+    QString reporte = TC;
+    QString seleccion;
+    QString fecha;
+    QStringList* adicionales = &formulas;
+    bool datos = true;
+
+    if (enLista(TC, {"CB", "CBCT", "CBFP", "PG", "PGFP", "OPG"})) {
+        if (enLista(TC, {"PG", "PGFP", "OPG"}))
+            reporte = QStringLiteral("LiqOPG");
+        adicionales = &formulasRecibo;
+        std::int32_t items = gUtiles().TextoAEntero(Cfg(QStringLiteral("CobranzasItems")));
+        std::int32_t copias = 1;
+        QString tc = TC, cuenta = Cuenta;
+        GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, items);
+        datos = hayFilasDeImpresion(gGlobal().gClaveEquipo, IdComprobante);
+    } else if (igual(TC, "FCC")) {
+        seleccion = QStringLiteral("{C_MV_CPTE.CUENTA}= '") + q(trim(Cuenta)) + QLatin1Char('\'');
+        adicionales = &formulasRecibo;
+        fecha = Fecha;
+    } else {
+        QString tc = TC;
+        GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
+                                   QString(), QString(), QString(), QString(), false);
+        datos = hayFilasDeImpresion(EquipoComoDevuelto(), IdComprobante);
+    }
+
+    short destino = 0, sinFiltro = 0, esContable = 0, unaCopia = 0;
+    QString formulario;
+    // The voucher prints whatever rows exist, as it always did.
+    const bool impreso = ImprimirComprobante(TC, IdComprobante, complemento, reporte, orden, seleccion, *adicionales,
+                                             destino, sinFiltro, fecha, formulario, esContable, unaCopia);
+    return impreso && datos;
+}
+
+bool VerComprobante(const QString& TC, const QString& IdComprobante)
+{
+    QString cuenta;
+    if (enLista(trim(TC), {"FCC", "FPC"})) {
+        const QVariant v = gDB().DatosTabla(QStringLiteral("C_MV_CPTE"), TC, QStringLiteral("CUENTA"),
+                                            QStringLiteral("TC"), 8,
+                                            QStringLiteral(" TC='") + q(TC) + QStringLiteral("' AND IDCOMPROBANTE='") +
+                                                q(IdComprobante) + QStringLiteral("' "),
+                                            true, false);
+        cuenta = v.toString();
+    }
+    QString tc = TC;
+    return ImprimirComprobanteGenerico(tc, IdComprobante, cuenta, QString());
+}

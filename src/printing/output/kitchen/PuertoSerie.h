@@ -1,0 +1,44 @@
+// The serial port of the kitchen and bar printers.
+//
+// The ticket needs four operations: choose the port by its number (COMn),
+// open it (9600 baud, 8 data bits, no parity, 1 stop bit, no flow control),
+// write bytes, and close it once every byte has left. The port number maps
+// to a device through the section [PuertosSerie] of HQ742vt.INI
+// ("COM3=/dev/ttyUSB0"); a port without an entry is /dev/ttyS{n-1}.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace comandera {
+
+class PuertoSerie {
+public:
+    virtual ~PuertoSerie() = default;
+    virtual void setPuerto(int numero) = 0;
+    // False when the port cannot be opened (or no port number was set).
+    virtual bool abre() = 0;
+    // False when not every byte could be handed to the port.
+    virtual bool escribe(const QByteArray& bytes) = 0;
+    // Waits until the bytes written have left the port, then closes it; false
+    // when they could not all leave. Closing a closed port does nothing.
+    virtual bool cierra() = 0;
+    // What went wrong last, for the error report.
+    virtual QString error() const = 0;
+};
+
+// The device of port COMn.
+QString DispositivoDePuerto(int numero);
+
+// The port over QSerialPort.
+std::unique_ptr<PuertoSerie> PuertoDelSistema();
+
+// Where the ticket gets its port from; the system's by default. Tests put a
+// recording port here and restore the default with an empty function.
+using FabricaPuerto = std::function<std::unique_ptr<PuertoSerie>()>;
+void setFabricaPuerto(FabricaPuerto fabrica);
+std::unique_ptr<PuertoSerie> NuevoPuerto();
+
+} // namespace comandera

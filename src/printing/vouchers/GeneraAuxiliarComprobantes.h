@@ -1,0 +1,55 @@
+// Print data of vouchers: GeneraAuxiliarComprobantes fills the print tables
+// AUX_MV_CPTE (one row per printed line) and AUX_MV_CPTEQR (the fiscal QR and
+// the logos of each voucher) for one or more vouchers of V_MV_CPTE, on the
+// shared data-access object gDB(). The voucher printing road calls it and
+// then prints the voucher's report file over the workstation's rows.
+//
+//   QString tc = QStringLiteral("FC");
+//   GeneraAuxiliarComprobantes(tc, "0001", "00001234", "A", "0", 3);   // one voucher by its key
+//
+// Rows of AUX_MV_CPTE carry the print key (machine name "|" Windows user, as
+// the system returns them) in USUARIO; the AUX_MV_CPTEQR row of a voucher
+// carries the workstation key (gGlobal().gClaveEquipo) and replaces the
+// voucher's previous row, whoever wrote it.
+//
+// The whole build runs in one transaction of gDB().gCnn: the previous rows of
+// the workstation are deleted (unless NoBorrar) and the new ones written
+// together. A failure rolls everything back (the workstation keeps what it had
+// before the call) and is shown once through ReportaError with the routine
+// name "GeneraAuxiliarComprobantes"; Retry builds again from the start, any
+// other answer returns with nothing written. Settings read through Cfg report
+// their own failures (routine "Cfg") and the build goes on with the value Cfg
+// gives. Throws nothing but prompt::ProgramEnded.
+#pragma once
+
+#include <QString>
+
+// TC: the voucher type; on return it holds its stored form (width 4).
+// Sucursal/Numero/Letra/Complemento: the first voucher of a key range (the
+// printing road passes the key's three parts and "0"). LineasTitulo: rows of a
+// section heading (3 on the printing road). The *Hasta values: the last
+// voucher of the range ("" for a single voucher). ListaIds: comma-separated
+// IDs of V_MV_CPTE ("todo" as TC selects by IDs alone). ListaComprobantes:
+// comma-separated keys between apostrophes. IdTarea: task mode (only that
+// task's rows). NoBorrar: keep the workstation's existing rows.
+void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,
+                                const QString& Complemento, short LineasTitulo,
+                                const QString& SucursalHasta = QString(), const QString& NumeroHasta = QString(),
+                                const QString& LetraHasta = QString(), const QString& ComplementoHasta = QString(),
+                                const QString& ListaIds = QString(), const QString& ListaComprobantes = QString(),
+                                const QString& IdTarea = QString(), bool NoBorrar = false);
+
+// The same, for a caller that does not need the stored type back.
+inline void GeneraAuxiliarComprobantes(const QString& TC, const QString& Sucursal, const QString& Numero,
+                                       const QString& Letra, const QString& Complemento, short LineasTitulo)
+{
+    QString tc = TC;
+    GeneraAuxiliarComprobantes(tc, Sucursal, Numero, Letra, Complemento, LineasTitulo);
+}
+
+// The print key of this workstation: machine name and Windows user joined by
+// "|", as ClsSistema returns them (neither upper-cased nor cut).
+QString ClaveImpresion();
+// The workstation key of AUX_MV_CPTEQR: gGlobal().gClaveEquipo, or when the
+// start-up has not set it, the print key upper-cased and cut to 50.
+QString ClaveEquipoImpresion();

@@ -1,0 +1,20 @@
+// Text and file helpers of the voucher print data.
+//
+//   QuitaEscapesAcentos("Caf\\e9 con le\\f1a") -> "Cafe con le\\f1a"
+//   ContieneComilla("d'Agostino")             -> true
+//
+// Pure except the two file readers, which report nothing: a file that cannot
+// be read gives no bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The rich-text escapes of the small accented vowels (\e1 \e9 \ed \f3 \fa, any
+// case) replaced by the plain vowels; changes the text in place and returns it.
+QString QuitaEscapesAcentos(QString& Texto);
+bool ContieneComilla(const QString& Texto);
+// The whole file into the field (a missing or empty file leaves it as it was).
+void CargaArchivoEnCampo(QByteArray& Campo, const QString& Ruta);
+// The file appended to the field: first n mod 1024 bytes, then 1024-byte chunks.
+void CargaArchivoEnCampoPorPartes(QByteArray& Campo, const QString& Ruta);

@@ -1,0 +1,512 @@
+#include "replication/Replicacion.h"
+
+#include <QLocale>
+#include <QMetaType>
+
+#include "data/Auditoria.h"
+#include "data/DB_Dll.h"
+#include "data/ReportaError.h"
+#include "data/TextoSql.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/App.h"
+#include "platform/vb/StepRunner.h"
+#include "replication/ClavesTabla.h"
+#include "replication/Conexiones.h"
+#include "replication/TextoReplicacion.h"
+#include "startup/config/Cfg.h"
+#include "startup/config/ModGlobal.h"
+#include "ui/Dll_Display.h"
+
+using textosql::Contiene;
+using textosql::Trim;
+
+namespace replicacion {
+
+QString Literal(const QString& texto)
+{
+    return gDB().SQLValue(texto, QStringLiteral("'")).toString();
+}
+
+QString LiteralFecha(const QDateTime& fecha)
+{
+    return Literal(TextoValor(fecha));
+}
+
+QString TextoValor(const QVariant& valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return QString();
+    switch (valor.typeId()) {
+    case QMetaType::QDateTime:
+        return valor.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::QDate:
+        return valor.toDate().toString(QStringLiteral("yyyy-MM-ddT00:00:00"));
+    case QMetaType::Bool:
+        return valor.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QLocale::c().toString(valor.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return valor.toString();
+    }
+}
+
+} // namespace replicacion
+
+namespace {
+
+using replicacion::Literal;
+using replicacion::TextoValor;
+
+// Table groups of the points of sale.
+enum class Grupo { Ninguno, Articulos, Precios, Cuentas, Tablas, Configuracion };
+
+bool enLista(const QString& t, std::initializer_list<const char*> nombres)
+{
+    for (const char* n : nombres)
+        if (t.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+Grupo grupoDe(const QString& t)
+{
+    if (enLista(t, {"V_MA_ARTICULOS", "V_MA_INSUMOS", "S_TA_EQUIV", "V_MA_ARTCATREL"}))
+        return Grupo::Articulos;
+    if (enLista(t, {"V_MA_PRECIOS", "V_MA_PRECIOSCAB", "V_MA_Precios_Borrador"}))
+        return Grupo::Precios;
+    if (enLista(t, {"MA_CUENTAS", "VT_CLIENTES", "VT_PROVEEDORES", "MA_CUENTASADIC", "MA_CLAVEPIN"}))
+        return Grupo::Cuentas;
+    if (enLista(t, {"TA_CCOSTO", "TA_CONDIVA", "TA_CUENTASIVA", "TA_ESTADOS", "TA_MONEDAS", "TA_PAISES", "TA_TAREAS",
+                    "TA_TIPODOCUMENTO", "TA_TIPOVEHICULO", "TA_USUARIOS", "V_TA_BANCOS", "V_TA_CAJAS",
+                    "V_TA_CATEGORIA", "V_TA_COLORES", "V_TA_CPRA_VTA", "V_TA_CPRA_VTADIAS", "V_TA_DEPOSITO",
+                    "V_TA_FAMILIAS", "V_TA_INPUT_COMPRAS", "V_TA_INPUT_VENTAS", "V_TA_MOTIVOCPRA", "V_TA_MOTIVOVTA",
+                    "V_TA_MOTIVOSTOCK", "V_TA_PERCEPCION", "V_TA_ORIGEN", "V_TA_RUBROS", "V_TA_STATUS",
+                    "V_TA_TAREAS", "V_TA_TECNICOS", "V_TA_UNIDAD", "V_TA_UNIDADNEGOCIO", "V_TA_VENDEDORES"}))
+        return Grupo::Tablas;
+    if (enLista(t, {"TA_CONFIGURACION"}))
+        return Grupo::Configuracion;
+    return Grupo::Ninguno;
+}
+
+const char* banderaDe(Grupo g)
+{
+    switch (g) {
+    case Grupo::Articulos: return "OL_ExceptoArticulos";
+    case Grupo::Precios: return "OL_ExceptoPrecios";
+    case Grupo::Cuentas: return "OL_ExceptoCuentas";
+    case Grupo::Tablas: return "OL_ExceptoTablas";
+    default: return nullptr;
+    }
+}
+
+// Tables whose existence test reads the base table, not the user's synonym.
+bool leeTablaBase(const QString& t)
+{
+    return enLista(t, {"MA_CUENTAS", "V_TA_DEPOSITO", "MV_ASIENTOS", "V_TA_FAMILIAS", "V_TA_CAJAS"});
+}
+
+bool permite(const QString& banderas, int posicion)
+{
+    return banderas.size() >= posicion && banderas.at(posicion - 1) == QLatin1Char('1');
+}
+
+bool esNumero(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// SinNulo of both values compared: numbers by value, texts without regard
+// to case.
+bool mismoValor(const QVariant& destino, const QVariant& fuente)
+{
+    const QVariant a = gUtiles().SinNulo(destino);
+    const QVariant b = gUtiles().SinNulo(fuente);
+    if (esNumero(a) && esNumero(b))
+        return a.toDouble() == b.toDouble();
+    return TextoValor(a).compare(TextoValor(b), Qt::CaseInsensitive) == 0;
+}
+
+bool sinComillas(int tipo)
+{
+    return tipo == ado::adInteger || tipo == ado::adDouble || tipo == ado::adCurrency || tipo == ado::adBoolean;
+}
+
+bool esBinario(int tipo)
+{
+    return tipo == ado::adBinary || tipo == ado::adVarBinary || tipo == ado::adLongVarBinary;
+}
+
+QString textoBooleano(const QString& texto)
+{
+    if (texto.isEmpty())
+        return QStringLiteral("0");
+    return TextoABooleano(texto, true) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// One value of the insert's VALUES list.
+QString valorInsert(const ado::Field& f)
+{
+    const QVariant v = f.Value();
+    if (v.isNull())
+        return QStringLiteral("Null");
+    QString texto = TextoValor(v);
+    if (texto.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
+        return texto;
+    if (f.Type() == ado::adBoolean)
+        return textoBooleano(texto);
+    if (sinComillas(f.Type()))
+        return texto;
+    return Literal(texto);
+}
+
+// One value of the update's SET list; the update never writes a Null.
+QString valorUpdate(const ado::Field& f)
+{
+    const QVariant v = f.Value();
+    const int tipo = f.Type();
+    if (tipo == ado::adBoolean)
+        return gDB().SQLValue(textoBooleano(TextoValor(v)), QStringLiteral("@")).toString();
+    if (tipo == ado::adCurrency)
+        return gDB().SQLValue(TextoValor(v), QStringLiteral("@")).toString();
+    if (sinComillas(tipo))
+        return v.isNull() ? QStringLiteral("0") : TextoValor(v);
+    return Literal(TextoValor(v));
+}
+
+// A read-only snapshot of a statement on a connection of the data-access
+// object, after the object's synonym rewrite (which also drops "@admin_").
+ado::Recordset lee(DB_Dll& db, const QString& sql)
+{
+    ado::Recordset rs;
+    rs.setCursorLocation(ado::adUseClient);
+    rs.Open(db.SS_TSinonimos(sql), db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    return rs;
+}
+
+struct Pedido {
+    QString tabla;
+    long operacion = 0;
+    QStringList claves;     // the six key columns used
+    QString condicion;      // the key condition
+};
+
+// The key condition: CondicionExtra, then " AND k = value" for each key
+// value given (" WHERE " opens it, " Where " when key 2 opens it).
+QString condicionClave(const QStringList& claves, const QStringList& valores, const QString& extra)
+{
+    QString c;
+    if (!extra.isEmpty())
+        c = Contiene(extra, QStringLiteral("WHERE ")) ? extra : QStringLiteral(" WHERE ") + extra;
+    for (int n = 0; n < 6; ++n) {
+        if (valores.at(n).isEmpty())
+            continue;
+        c += !c.isEmpty() ? QStringLiteral(" AND ") : n == 1 ? QStringLiteral(" Where ") : QStringLiteral(" WHERE ");
+        c += claves.at(n) + QStringLiteral(" = ") + valores.at(n);
+    }
+    return c;
+}
+
+// A failure of one destination: what was being done when it failed.
+struct FalloDestino {
+    vb::VbError error;
+    QString sentencia;
+    bool esInsert = false;
+};
+
+class CopiaDestino {
+public:
+    CopiaDestino(const Pedido& p, const QString& banderas, DB_Dll& destino) : p_(p), banderas_(banderas), d_(destino) {}
+
+    // Writes the destination in one transaction; throws FalloDestino.
+    void ejecuta()
+    {
+        QString sentencia;
+        bool esInsert = false;
+        bool enTransaccion = false;
+        try {
+            const QList<replicacion::Columna> columnas = replicacion::ColumnasDe(
+                p_.tabla, d_,
+                {QStringLiteral("ID"), QStringLiteral("IMAGEN"), QStringLiteral("TRANSMISION"),
+                 QStringLiteral("RECEPCION"), QStringLiteral("OBSERVACIONES")});
+            QStringList lista;
+            for (const auto& c : columnas)
+                lista << c.nombre;
+            columnas_ = lista.join(QLatin1Char(','));
+            if (p_.operacion == 1 || p_.operacion == 2) {
+                sentencia = QStringLiteral("SELECT * FROM ") + (leeTablaBase(p_.tabla) ? QStringLiteral("@admin_") : QString())
+                            + p_.tabla + p_.condicion;
+                ado::Recordset existe = lee(d_, sentencia);
+                const bool hay = !existe.Eof();
+                if (!hay && permite(banderas_, 1)) {
+                    d_.gCnn.BeginTrans();
+                    enTransaccion = true;
+                    inserta(sentencia, esInsert);
+                } else if (hay && permite(banderas_, 2)) {
+                    d_.gCnn.BeginTrans();
+                    enTransaccion = true;
+                    actualiza(existe, sentencia);
+                }
+                existe.Close();
+            } else if (p_.operacion == 3 && permite(banderas_, 3)) {
+                d_.gCnn.BeginTrans();
+                enTransaccion = true;
+                sentencia = QStringLiteral("DELETE ") + p_.tabla + p_.condicion;
+                d_.gCnn.Execute(sentencia);
+            }
+            if (enTransaccion) {
+                sentencia.clear();
+                esInsert = false;
+                d_.gCnn.CommitTrans();
+            }
+        } catch (const vb::VbError& e) {
+            if (enTransaccion && d_.gCnn.State() == ado::adStateOpen) {
+                try {
+                    d_.gCnn.RollbackTrans();
+                } catch (const vb::VbError&) {
+                    // the server ends the transaction with the session
+                }
+            }
+            throw FalloDestino{e, sentencia, esInsert};
+        }
+    }
+
+private:
+    void inserta(QString& sentencia, bool& esInsert)
+    {
+        sentencia = QStringLiteral("SELECT ") + columnas_ + QStringLiteral(" FROM [") + gDB().gDBName
+                    + QStringLiteral("].DBO.") + p_.tabla + p_.condicion;
+        ado::Recordset fuente = lee(gDB(), sentencia);
+        QStringList filas;
+        while (!fuente.Eof()) {
+            vb::DoEvents();
+            QStringList valores;
+            for (int i = 0; i < fuente.fields().Count(); ++i)
+                valores << valorInsert(fuente(i));
+            filas << valores.join(QLatin1Char(','));
+            fuente.MoveNext();
+        }
+        fuente.Close();
+        // A missing source row still runs the statement, which fails and is reported.
+        if (filas.isEmpty())
+            filas << QString();
+        esInsert = true;
+        for (const QString& valores : filas) {
+            sentencia = QStringLiteral("INSERT INTO ") + p_.tabla + QStringLiteral("(") + columnas_
+                        + QStringLiteral(") ") + QStringLiteral(" VALUES (") + valores + QStringLiteral(")");
+            d_.gCnn.Execute(sentencia);
+        }
+    }
+
+    void actualiza(ado::Recordset& existe, QString& sentencia)
+    {
+        sentencia = QStringLiteral("SELECT * FROM  ") + p_.tabla + p_.condicion;
+        ado::Recordset fuente = lee(gDB(), sentencia);
+        QString lista;
+        if (!fuente.Eof()) {
+            for (int i = 0; i < existe.fields().Count(); ++i) {
+                const ado::Field dest = existe(i);
+                const QString nombre = dest.Name();
+                if (enLista(nombre, {"ID", "IMAGE", "IMAGEN", "OBSERVACIONES", "DescripcionAdicional"})
+                    || esBinario(dest.Type()))
+                    continue;
+                const ado::Field src = fuente(nombre);
+                if (mismoValor(dest.Value(), src.Value()))
+                    continue;
+                lista += nombre + QStringLiteral("=") + valorUpdate(src) + QStringLiteral("  , ");
+            }
+        }
+        fuente.Close();
+        if (lista.isEmpty())
+            return;
+        lista = Trim(lista);
+        lista.chop(1);
+        sentencia = QStringLiteral("UPDATE ") + p_.tabla + QStringLiteral(" SET ") + lista + p_.condicion;
+        d_.gCnn.Execute(sentencia);
+    }
+
+    const Pedido& p_;
+    QString banderas_;
+    DB_Dll& d_;
+    QString columnas_;
+};
+
+// Records and shows the failure of one destination.
+void informaFallo(const FalloDestino& f, DB_Dll& destino)
+{
+    const vb::ErrInfo& e = f.error.info();
+    RegistraErrorAux(f.sentencia, vb::App::EXEName() + QStringLiteral("/") + destino.gServidor, e.NativeError,
+                     e.Description);
+    gCartel().CartelCerrar();
+    if (f.esInsert)
+        prompt::MsgBox(QStringLiteral("Error en base de datos ") + e.Description, prompt::vbInformation,
+                       QStringLiteral("Atencion"));
+    else
+        prompt::MsgBox(e.Description + QStringLiteral("\r\nNo se pudo actualizar la base de datos ") + destino.gDBName
+                           + QStringLiteral(" Server: ") + destino.gServidor,
+                       prompt::vbCritical, QStringLiteral("Atención"));
+}
+
+// C: copy to one destination.
+void copia(const Pedido& p, const QString& banderas, QString servidor, QString base, QString usuario)
+{
+    ConexionGrupo(servidor, base, usuario);
+    DB_Dll& destino = gDBDestino();
+    // A destination that did not open has been reported by the data layer.
+    if (!destino.gOpenFlag)
+        return;
+    ObservadorReplicacion& obs = gObservadorReplicacion();
+    if (obs.destinoAbierto)
+        obs.destinoAbierto(servidor, destino);
+    try {
+        CopiaDestino(p, banderas, destino).ejecuta();
+    } catch (const FalloDestino& f) {
+        informaFallo(f, destino);
+    }
+    if (obs.destinoTerminado)
+        obs.destinoTerminado(servidor, destino);
+}
+
+bool bandera(const ado::Recordset& rs, const char* nombre)
+{
+    const QVariant v = rs(QString::fromLatin1(nombre)).Value();
+    return !v.isNull() && v.toBool();
+}
+
+QString texto(const ado::Recordset& rs, const char* nombre)
+{
+    return gUtiles().SinNuloTexto(rs(QString::fromLatin1(nombre)).Value());
+}
+
+// A.3: one row of V_TA_TPV.
+void terminal(const Pedido& p, Grupo grupo, const ado::Recordset& rs)
+{
+    if (const char* b = banderaDe(grupo); b && bandera(rs, b))
+        return;
+    const QString descripcion = texto(rs, "Descripcion");
+    const QString server = texto(rs, "Server");
+    const QString dbname = texto(rs, "Dbname");
+    const QString aviso = QStringLiteral("No se pudo conectar al Punto de ventas ") + descripcion;
+    // A terminal without a server or database would land on the group server.
+    if (Trim(server).isEmpty() || Trim(dbname).isEmpty()
+        || !ConexionBaseRemota(server, dbname, dbname, dbname, texto(rs, "codigo"), QString())) {
+        prompt::MsgBox(aviso, prompt::vbInformation, QStringLiteral("Aviso al operador"));
+        return;
+    }
+    DB_Dll& remota = gDBRemota();
+    try {
+        remota.gCnn.Close();
+    } catch (const vb::VbError&) {
+    }
+    remota.gOpenFlag = false;
+    copia(p, QStringLiteral("111"), HostDeServidor(Trim(server)), dbname, texto(rs, "Usuario"));
+}
+
+ado::Recordset& gRsTPV()
+{
+    static ado::Recordset rs;
+    return rs;
+}
+
+} // namespace
+
+ObservadorReplicacion& gObservadorReplicacion()
+{
+    static ObservadorReplicacion o;
+    return o;
+}
+
+bool ReplicaEnGrupo(const QString& Tabla)
+{
+    const QString tabla = textosql::Reemplaza(Tabla, QStringLiteral("@ADMIN_"), QString());
+    QString listaTablas;
+    const QString deshabilitado = Cfg(QStringLiteral("GRP_Deshabilitado"));
+    Cfg(QStringLiteral("GRP_Tablas"), &listaTablas);
+    if (deshabilitado != QLatin1String("0"))
+        return false;
+    bool respuesta = false;
+    QString l = Trim(listaTablas);
+    if (!l.isEmpty()) {
+        if (!l.startsWith(QLatin1Char('|')))
+            l += QLatin1Char('|');
+        respuesta = Contiene(l, QLatin1Char('|') + tabla + QLatin1Char('|'))
+                    || Contiene(tabla, QStringLiteral("V_MV_STATUS")) || Contiene(tabla, QStringLiteral("V_MV_CPTE"));
+    }
+    if (enLista(tabla, {"ma_contactos_cuentas", "ma_cuentas_servicios"}))
+        respuesta = true;
+    if (enLista(tabla, {"MA_CUENTAS", "MA_CUENTASADIC"})) {
+        const QString checks = Trim(Cfg(QStringLiteral("GRP_CHECKS")));
+        if (!checks.isEmpty()) {
+            const int pos = gGlobal().gParametroAdicional == QLatin1String("1") ? 1 : 3;
+            if (checks.size() >= pos && checks.at(pos - 1) == QLatin1Char('0'))
+                respuesta = false;
+        }
+    }
+    return respuesta;
+}
+
+void ActualizaGEmpresas(QString& TablaMaestra, long Operacion, const QString& ValorClave1, const QString& ValorClave2,
+                        const QString& ValorClave3, const QString& ValorClave4, const QString& ValorClave5,
+                        const QString& ValorClave6, const QString& CondicionExtra, const QString&, bool)
+{
+    TablaMaestra = textosql::Reemplaza(TablaMaestra, QStringLiteral("@ADMIN_"), QString());
+    Pedido p;
+    p.tabla = TablaMaestra;
+    p.operacion = Operacion;
+    p.claves = ClavesTabla(p.tabla).mid(0, 6);
+    const QStringList valores = {ValorClave1, ValorClave2, ValorClave3, ValorClave4, ValorClave5, ValorClave6};
+    p.condicion = condicionClave(p.claves, valores, CondicionExtra);
+
+    if (Operacion >= 1 && Operacion <= 3) {
+        bool sinClave = p.condicion.isEmpty();
+        for (int n = 0; n < 6; ++n)
+            sinClave = sinClave || (!valores.at(n).isEmpty() && p.claves.at(n).isEmpty());
+        if (sinClave) {
+            prompt::MsgBox(QStringLiteral("No se replicó la tabla ") + p.tabla
+                               + QStringLiteral(": falta la clave de la fila a copiar."),
+                           prompt::vbExclamation, QStringLiteral("Atención"));
+            return;
+        }
+    }
+
+    const Grupo grupo = grupoDe(p.tabla);
+    vb::StepRunner run(ReportaErrorEn(QStringLiteral("ActualizaGEmpresas")));
+    ado::Recordset& rs = gRsTPV();
+    run([&] {
+        gDB().AbrirRecordset(
+            QStringLiteral("SELECT * FROM V_TA_TPV  with(nolock)  WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO "), rs);
+    });
+    while (run.active() && grupo != Grupo::Ninguno && rs.State() == ado::adStateOpen && !rs.Eof()) {
+        run([&] { terminal(p, grupo, rs); });
+        run([&] { rs.MoveNext(); });
+    }
+    if (!run.active())
+        return;
+    run([&] {
+        if (!ReplicaEnGrupo(p.tabla))
+            return;
+        copia(p, Cfg(QStringLiteral("GRP_Tipos")), Cfg(QStringLiteral("GRP_Server")), Cfg(QStringLiteral("GRP_Base")),
+              Cfg(QStringLiteral("GRP_User")));
+    });
+}
+
+void ActualizaGEmpresas(const QString& TablaMaestra, long Operacion, const QString& ValorClave1,
+                        const QString& ValorClave2, const QString& ValorClave3, const QString& ValorClave4,
+                        const QString& ValorClave5, const QString& ValorClave6, const QString& CondicionExtra)
+{
+    QString tabla = TablaMaestra;
+    ActualizaGEmpresas(tabla, Operacion, ValorClave1, ValorClave2, ValorClave3, ValorClave4, ValorClave5, ValorClave6,
+                       CondicionExtra);
+}

@@ -1,0 +1,72 @@
+// Connections of replication: the point-of-sale (or remote group server)
+// connection gDBRemota(), opened by ConexionBaseRemota, and the destination
+// connection gDBDestino(), opened by ConexionGrupo.
+//
+// Convention of the suite: the login and the password of these connections
+// are the database name. On the embedded engine a server "(sqlite)\NAME" is
+// the data folder's sub-folder NAME; any other server goes through ODBC.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DB_Dll;
+
+// The destination connection of replication (module ModGruposEmp), created
+// on first use; it stays on the last destination until the next
+// ConexionGrupo.
+DB_Dll& gDBDestino();
+// Drops the destination connection and puts the settings of this file back
+// to their defaults (tests).
+void ReiniciaReplicacion();
+
+// Which program of the suite is running decides the pending flags a failed
+// point-of-sale connection sets. Each list holds executable names (without
+// extension, any case); all are empty in this program, which takes the
+// branch of "any other program".
+struct ProgramasPendientes {
+    QStringList clientes;    // PEND_CLIENTES, PEND_PROVEEDORES
+    QStringList tablas;      // PEND_TABLAS (tables and salespeople programs)
+    QStringList articulos;   // PEND_ARTICULOS, PEND_PRECIOS (articles and data-sheet programs)
+};
+ProgramasPendientes& gProgramasPendientes();
+
+// Deployment values of the remote group server, read from HQ742vt.INI,
+// section [GrupoRemoto]: "Servidor1" (first set's default server),
+// "Servidor2" (second set's), "Base" (database, login and password of both
+// sets when the statistics database has none) and "Retirados" (host names,
+// separated by ",", that the first set's stored server is moved away from).
+struct DefectosGrupoRemoto {
+    QString servidor1;
+    QString servidor2;
+    QString base;
+    QStringList retirados;
+};
+DefectosGrupoRemoto LeeDefectosGrupoRemoto();
+
+// The host part of a server text: after the first "/", before the
+// following ":" ("tcp/pos1:1433" -> "pos1"). A "\instance" stays.
+QString HostDeServidor(const QString& Servidor);
+
+// Opens gDBRemota() (module ModGlobal). With a server: that point of sale's
+// database, login and password as given, and the register V_TA_TPV of the
+// main database marks the terminal (Codigo, stored form) connected, or
+// disconnected with the time of the attempt and the pending flags of the
+// running program. With no server: the remote group server of the
+// statistics database's sets grServer/grdbname/gruser/grpass and then
+// the same keys ending in "1", writing the deployment defaults back for
+// missing values. Port "3306" (blanks ignored) answers false at once and
+// touches nothing. True when gDBRemota() is open.
+// Traps its errors: 3704 is skipped; anything else goes to ReportaError
+// (Retry/Cancel) as "Conexion Base Remota": Retry repeats the step, Cancel
+// answers false.
+bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QString& Login, const QString& Clave,
+                        const QString& Codigo, const QString& Puerto);
+
+// Points gDBDestino() at a database: an empty argument is filled from the
+// settings GRP_Server, GRP_Base, GRP_User (the caller sees the filled
+// value). The server is cut before its first ":"; the login and the password
+// are the database name (the user is not used to log in). The outcome is
+// gDBDestino().gOpenFlag; a failed connection is shown by the data-access
+// layer (its connection error box).
+void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario);

@@ -1,0 +1,70 @@
+// Replication of saved master rows to the point-of-sale databases and to the
+// group company's database (module ModGruposEmp).
+//
+// After a row of a master table (articles, prices, accounts, code tables,
+// configuration) is saved in the main database, the caller hands its table
+// and key values to ActualizaGEmpresas, which copies the row, read again
+// from the main database, to
+//   1. every active point of sale of V_TA_TPV (INTERNET = 0, BAJA = 0) whose
+//      table group is not left out for it (OL_ExceptoArticulos, _Precios,
+//      _Cuentas, _Tablas; TA_CONFIGURACION always goes, other tables never);
+//   2. the group company's database (GRP_Server, GRP_Base) when
+//      ReplicaEnGrupo lets the table through, with the operations GRP_Tipos
+//      allows ("1" in position 1 insert, 2 update, 3 delete).
+// Each destination is written in one transaction of its own: a destination
+// that fails is left as it was, gets one AUX_ERR row in the main database
+// (Proceso = executable name + "/" + server) and one message, and the next
+// destination is still written.
+//
+//   // after saving article '   123' (stored form, 25 wide):
+//   QString tabla = "V_MA_ARTICULOS";
+//   ActualizaGEmpresas(tabla, 2, "'" + codigo25 + "'");
+//
+// Prompts it may show: "No se pudo conectar al Punto de ventas <name>"
+// (information, "Aviso al operador"); for a failed insert "Error en base de
+// datos <description>" (information, "Atencion"); for a failed update,
+// delete or read "<description>\r\nNo se pudo actualizar la base de datos
+// <db> Server: <server>" (critical, "Atención"); the data-access layer's own
+// connection error box for a group database that cannot be opened; and
+// ReportaError "ActualizaGEmpresas" for an unexpected failure (Retry repeats
+// the step, Ignore goes on, anything else ends the call).
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class DB_Dll;
+
+// Operacion: 1 or 2 insert or update as the destination needs, 3 delete,
+// anything else writes nothing. ValorClaveN: the SQL literal of the N-th key
+// column of ClavesTabla (quotes included), empty to leave that key out.
+// CondicionExtra: a further condition (used as is when it holds "WHERE ",
+// else " WHERE " is put before it). Every "@ADMIN_" is removed from
+// TablaMaestra (the caller's variable too). A call with no key value and no
+// condition, or with a key value whose key column the table lacks, writes
+// nothing and says so.
+void ActualizaGEmpresas(QString& TablaMaestra, long Operacion, const QString& ValorClave1,
+                        const QString& ValorClave2 = QString(), const QString& ValorClave3 = QString(),
+                        const QString& ValorClave4 = QString(), const QString& ValorClave5 = QString(),
+                        const QString& ValorClave6 = QString(), const QString& CondicionExtra = QString(),
+                        const QString& NoUsado = QString(), bool NoUsado2 = false);
+void ActualizaGEmpresas(const QString& TablaMaestra, long Operacion, const QString& ValorClave1,
+                        const QString& ValorClave2 = QString(), const QString& ValorClave3 = QString(),
+                        const QString& ValorClave4 = QString(), const QString& ValorClave5 = QString(),
+                        const QString& ValorClave6 = QString(), const QString& CondicionExtra = QString());
+
+// Whether the group company's database receives rows of this table:
+// GRP_Deshabilitado must be "0"; the table must be in the "|"-separated
+// list of GRP_Tablas' auxiliary value (or be a V_MV_STATUS / V_MV_CPTE
+// table), or be ma_contactos_cuentas / ma_cuentas_servicios; GRP_CHECKS
+// (character 1 with @ParametroAdicional "1", else character 3) "0" keeps
+// MA_CUENTAS and MA_CUENTASADIC away.
+bool ReplicaEnGrupo(const QString& Tabla);
+
+// Observers of the destinations (tests): called with the destination's
+// server once gDBDestino() is open on it, and after its copy ended.
+struct ObservadorReplicacion {
+    std::function<void(const QString& servidor, DB_Dll& destino)> destinoAbierto;
+    std::function<void(const QString& servidor, DB_Dll& destino)> destinoTerminado;
+};
+ObservadorReplicacion& gObservadorReplicacion();

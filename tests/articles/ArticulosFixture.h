@@ -1,0 +1,43 @@
+// Fixture of the article dialog's tests: a scratch data and application
+// folder, the main database ARTICULOS (the program's schema) with a few
+// articles, categories, brands, units, accounts and settings, gDB() open on
+// it with its statement log cleared, and a loaded dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QStringList>
+#include <memory>
+
+#include "articles/FrmArtAlta.h"
+#include "data/DB_Dll.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "support/TestSupport.h"
+
+class QLineEdit;
+
+class ArticulosTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void ejecuta(const QStringList& sql);
+    QStringList filas(const QString& sql);
+    void config(const QString& clave, const QString& valor);
+    QStringList log() const { return gDB().gCnn.statementLog(); }
+    void limpiaLog() { gDB().gCnn.clearStatementLog(); }
+    // The statements of the log that begin with `inicio` (case ignored).
+    QStringList sentencias(const QString& inicio) const;
+    static QString cod(const QString& c, int ancho = 25);
+
+    // A dialog loaded (Form_Load) and shown; created on first use.
+    FrmArtAlta& frm();
+    QLineEdit* f(const QString& dataField) { return frm().campo(dataField); }
+    // Types the text into the field and presses Enter there.
+    void enter(const QString& dataField, const QString& texto);
+
+    testsupport::ScratchDir dir_;
+    testsupport::ScratchDir app_;
+    std::unique_ptr<testsupport::EnvScope> datadir_;
+    std::unique_ptr<testsupport::EnvScope> appdir_;
+    std::unique_ptr<FrmArtAlta> frm_;
+};

@@ -1,0 +1,117 @@
+// F5 lookups of the article dialog.
+#include "ArticulosFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "lookup/ListaConsultaModelo.h"
+#include "lookup/Lookup.h"
+#include "startup/config/ModGlobal.h"
+
+namespace {
+
+// The list dialog of the next lookup picks the row that shows `texto` in one of its first columns.
+void elige(const QString& texto)
+{
+    Lib_ClsCons3::setMostrarLista([texto](Lib_FrmCons3& d) {
+        d.Load();
+        for (int r = 0; r < d.Lista()->CantidadFilas(); ++r)
+            for (int c = 0; c < 4; ++c)
+                if (d.Lista()->Texto(r, c) == texto)
+                    d.SeleccionaFila(r);
+        d.CmdAceptar_Click();
+    });
+}
+
+} // namespace
+
+TEST_F(ArticulosTest, F5EnCamposSinTablaNoHaceNada)
+{
+    FrmArtAlta& d = frm();
+    for (const char* c : {"Descripcion", "Precio", "Costo", "TasaIVA", "Utl_P1"}) {
+        f(c)->setFocus();
+        QApplication::processEvents();
+        limpiaLog();
+        QTest::keyClick(f(c), Qt::Key_F5);
+        EXPECT_TRUE(log().isEmpty()) << c;
+    }
+    EXPECT_EQ(d.mCampoActual, 10);
+}
+
+TEST_F(ArticulosTest, F5EnUnidadListaYValidaLaElegida)
+{
+    FrmArtAlta& d = frm();
+    f("IdUnidad")->setFocus();
+    QApplication::processEvents();
+    elige(QStringLiteral("LITRO"));
+    gConsultas();
+    limpiaLog();
+    QTest::keyClick(f("IdUnidad"), Qt::Key_F5);
+    EXPECT_EQ(sentencias("select DESCRIPCION").value(0), QStringLiteral("select DESCRIPCION,IDunidad from V_ta_unidad  "))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(f("IdUnidad")->text(), QStringLiteral("LT"));
+    EXPECT_EQ(d.etiqueta("IdUnidad")->text(), QStringLiteral("LITRO"));
+    // Validated and moved on as Enter does.
+    EXPECT_NE(QApplication::focusWidget(), f("IdUnidad"));
+}
+
+TEST_F(ArticulosTest, F5EnMarcaYEnCodigoDeBarras)
+{
+    FrmArtAlta& d = frm();
+    f("IdTipo")->setFocus();
+    QApplication::processEvents();
+    limpiaLog();
+    elige(QStringLiteral("NATURA"));
+    d.UtilVek1_click(QStringLiteral("CONSULTAR"));
+    EXPECT_EQ(sentencias("select DESCRIPCION").value(0), QStringLiteral("select DESCRIPCION,IDTIPO from v_ta_tipoArticulo  "));
+    EXPECT_EQ(f("IdTipo")->text(), QStringLiteral("2"));
+
+    // The barcode field's lookup lists articles and loads the chosen one without validating it again.
+    f("Codigo")->setFocus();
+    QApplication::processEvents();
+    elige(QStringLiteral("ACEITE GIRASOL"));
+    limpiaLog();
+    QTest::keyClick(f("Codigo"), Qt::Key_F5);
+    EXPECT_EQ(f("Codigo")->text(), QStringLiteral("7790002"));
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("ACEITE GIRASOL"));
+    EXPECT_TRUE(d.mArticuloExiste);
+    EXPECT_EQ(d.TxtDesc[2]->text(), QStringLiteral("LITRO"));
+    EXPECT_TRUE(sentencias("SELECT TOP 1  * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(codigobarra))").isEmpty());
+    // From the article-code field: the field shows the article's code.
+    f("IdArticulo")->setFocus();
+    QApplication::processEvents();
+    elige(QStringLiteral("YERBA MATE 1KG"));
+    QTest::keyClick(f("IdArticulo"), Qt::Key_F5);
+    EXPECT_EQ(f("IdArticulo")->text(), QStringLiteral("1"));
+    EXPECT_EQ(f("Codigo")->text(), cod("7790001"));
+}
+
+TEST_F(ArticulosTest, F5SinEleccionNoCambiaElCampo)
+{
+    frm();
+    f("IdRubro")->setFocus();
+    QApplication::processEvents();
+    f("IdRubro")->setText("1");
+    Lib_ClsCons3::setMostrarLista([](Lib_FrmCons3& d) { d.cmdCancelar_Click(); });
+    QTest::keyClick(f("IdRubro"), Qt::Key_F5);
+    EXPECT_EQ(f("IdRubro")->text(), QStringLiteral("1"));
+}
+
+TEST_F(ArticulosTest, F5RechazadoPorFaltaDeClaveNoCargaLaConsultaAnterior)
+{
+    FrmArtAlta& d = frm();
+    config("EXIGECLAVECONSULTALIKEARTICULOS", "SI");
+    gGlobal().gExigeClaveConsultaLikeArticulos = true;
+    gConsultas().ValorDevuelto = cod("1");   // the value of an earlier lookup
+    f("Codigo")->setFocus();
+    QApplication::processEvents();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox("Atencion, por la gran cantidad de Articulos existentes al consultar se debe ingresar al menos "
+                    "parte de la clave...",
+                    prompt::vbOK);
+    d.Consultar();
+    EXPECT_TRUE(f("Descripcion")->text().isEmpty());
+    EXPECT_FALSE(d.mArticuloExiste);
+}

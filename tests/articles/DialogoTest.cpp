@@ -1,0 +1,142 @@
+// The article dialog's shell: captions, command bar, list caption, keys,
+// focus rules and the option boxes kept per user and per workstation.
+#include "ArticulosFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "platform/suitelib/ClsIni.h"
+#include "platform/vb/App.h"
+
+TEST_F(ArticulosTest, AbreConTituloBarraYLista)
+{
+    FrmArtAlta& d = frm();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Articulos"));
+    QStringList claves;
+    for (int i = 0; i < d.UtilVek1->Count(); ++i)
+        claves << d.UtilVek1->TagAt(i);
+    EXPECT_EQ(claves, QStringList({"CONSULTAR", "CANCELAR", "GRABAR"}));
+    EXPECT_EQ(d.LblLista->text(), QStringLiteral("Lista:    1 MOSTRADOR"));
+    EXPECT_TRUE(d.Label1->isVisible());
+    EXPECT_EQ(f("TasaIva")->text(), QStringLiteral("21"));
+    EXPECT_EQ(QApplication::focusWidget(), f("Codigo"));
+}
+
+TEST_F(ArticulosTest, DesdeConsultaSinCartelYEnComprasListaDeCompra)
+{
+    FrmArtAlta d;
+    d.DesdeConsulta = true;
+    FrmArtAlta::ProgramasCompras() << vb::App::EXEName();
+    d.Form_Load();
+    FrmArtAlta::ProgramasCompras().removeLast();
+    EXPECT_FALSE(d.Label1->isVisibleTo(&d));
+    EXPECT_EQ(d.LblLista->text(), QStringLiteral("Lista: COMPRA"));
+    EXPECT_TRUE(d.pIdLista.isEmpty());
+    // The caller hands a barcode in.
+    d.CodArtNuevo = QStringLiteral(" 779 ");
+    d.PonerCodigo();
+    EXPECT_EQ(d.campo("Codigo")->text(), QStringLiteral("779"));
+    EXPECT_TRUE(d.CodArtNuevo.isEmpty());
+}
+
+TEST_F(ArticulosTest, DigitosDelCodigoDeBalanza)
+{
+    EXPECT_EQ(FrmArtAlta::DigitosCodigo(""), 5);
+    EXPECT_EQ(FrmArtAlta::DigitosCodigo(" "), 5);
+    EXPECT_EQ(FrmArtAlta::DigitosCodigo("XXPPPP"), 5);
+    EXPECT_EQ(FrmArtAlta::DigitosCodigo("ccc"), 3);
+    EXPECT_EQ(FrmArtAlta::DigitosCodigo("20CCCCCPPPPPV"), 5);
+}
+
+TEST_F(ArticulosTest, TeclasYBarraDeComandos)
+{
+    FrmArtAlta& d = frm();
+    // Grabar with no description saves nothing, shows nothing and keeps the dialog open.
+    QTest::keyClick(f("Codigo"), Qt::Key_F2, Qt::ShiftModifier);
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_TRUE(d.mGrabando);
+    EXPECT_TRUE(d.isVisible());
+    d.UtilVek1_click(QStringLiteral("grabar"));
+    EXPECT_FALSE(d.pAceptar);
+    // F7 starts over with the typed barcode and looks it up again.
+    f("Codigo")->setText("7790002");
+    f("Descripcion")->setText("X");
+    f("Descripcion")->setFocus();
+    QTest::keyClick(f("Descripcion"), Qt::Key_F7);
+    EXPECT_FALSE(d.mGrabando);
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("ACEITE GIRASOL"));
+    // Esc cancels: hidden, not accepted, the form's state stored for the user.
+    limpiaLog();
+    f("Precio")->setFocus();
+    QTest::keyClick(f("Precio"), Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_EQ(sentencias("DELETE TA_CONFIG_FORM").value(0),
+              QStringLiteral("DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'FrmArtAlta' AND USUARIO= 'ANA'"));
+}
+
+TEST_F(ArticulosTest, EnterEnDescripcionYModoControlDePrecios)
+{
+    FrmArtAlta& d = frm();
+    enter("Descripcion", "AZUCAR");
+    EXPECT_EQ(QApplication::focusWidget(), f("TasaIVA"));
+    d.ChkOrdenDP->setChecked(true);
+    enter("Descripcion", "AZUCAR");
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+    d.ChkControlPrecios->setChecked(true);
+    f("Costo")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f("Codigo"));
+    QTest::mouseClick(f("IdUnidad"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), f("Codigo"));
+}
+
+TEST_F(ArticulosTest, OpcionesPorUsuarioYMantenerValoresPorPuesto)
+{
+    {
+        FrmArtAlta& d = frm();
+        d.ChkOrdenDP->setChecked(true);
+        d.ChkControlPrecios->setChecked(true);
+        d.ChkLimpiar->setChecked(true);
+        EXPECT_EQ(filas("SELECT trim(NOMBRE), VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = 'FrmArtAlta' AND USUARIO = 'ANA' "
+                        "AND NOMBRE = 'ChkOrdenDP'"),
+                  QStringList({"ChkOrdenDP|1"}));
+        EXPECT_EQ(gIni().LeeIni("HQ742vt.INI", "PC1|ANALimpiarPantallaDeArticulos", "Valor"), QStringLiteral("1"));
+        d.cmdCancelar_Click();
+    }
+    frm_.reset();
+    FrmArtAlta& d = frm();
+    d.Form_Activate();
+    EXPECT_TRUE(d.ChkOrdenDP->isChecked());
+    EXPECT_TRUE(d.ChkControlPrecios->isChecked());
+    EXPECT_FALSE(d.ChkBaseMaestra->isChecked());
+    EXPECT_TRUE(d.ChkLimpiar->isChecked());
+    // Keeping values: only the article code is emptied; the boxes and check boxes are.
+    d.ChkControlPrecios->setChecked(false);
+    f("Descripcion")->setText("AZUCAR");
+    f("IdArticulo")->setText("9");
+    d.TxtDesc[0]->setText("ALMACEN");
+    d.chk("Exento")->setChecked(true);
+    d.inicializa();
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("AZUCAR"));
+    EXPECT_TRUE(f("IdArticulo")->text().isEmpty());
+    EXPECT_TRUE(d.TxtDesc[0]->text().isEmpty());
+    EXPECT_FALSE(d.chk("Exento")->isChecked());
+    d.ChkLimpiar->setChecked(false);
+    d.inicializa();
+    EXPECT_TRUE(f("Descripcion")->text().isEmpty());
+    EXPECT_EQ(f("TasaIva")->text(), QStringLiteral("21"));
+}
+
+TEST_F(ArticulosTest, DobleClickSinFilaEnLaListaDeReferencia)
+{
+    FrmArtAlta& d = frm();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox("Debe seleccionar un item para abrir. Verifiquelo y vuelva a intentarlo", prompt::vbOK,
+                    prompt::vbCritical, QStringLiteral("Aviso al operador"));
+    d.ListView1_DblClick();
+}

@@ -1,0 +1,595 @@
+// Saving a new article and updating one, on a main database KELO with two
+// points of sale (TPV1, TPV2) and the group company's database (GRUPO).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <memory>
+#include <sqlite3.h>
+
+#include "articles/GrabacionArticulo.h"
+#include "articles/RegistroArticulo.h"
+#include "data/DB_Dll.h"
+#include "db/sqlite/DbSchema.h"
+#include "platform/ado/FaultPlan.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsUtiles.h"
+#include "replication/Conexiones.h"
+#include "replication/Replicacion.h"
+#include "startup/config/ModGlobal.h"
+#include "support/TestSupport.h"
+#include "support/db/BaseEmbebida.h"
+
+using articulos::EntornoGrabacion;
+using articulos::GrabacionArticulo;
+using articulos::RegistroArticulo;
+
+namespace {
+
+QString cod(const QString& c, int ancho = 25) { return gUtiles().FormatoCodigo(c, ancho); }
+
+// Records every message box and answers as a user who gives up would.
+class Mensajes : public prompt::Handler {
+public:
+    Mensajes() : anterior_(prompt::installedHandler()) { prompt::setHandler(this); }
+    ~Mensajes() override { prompt::setHandler(anterior_); }
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        textos << text;
+        titulos << title;
+        return (style & 0x7) == prompt::vbAbortRetryIgnore ? prompt::vbAbort : prompt::vbOK;
+    }
+    QString inputBox(const QString& text, const QString&, const QString&, bool* ok) override
+    {
+        textos << text;
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    [[noreturn]] void endProgram(int code) override { throw prompt::ProgramEnded(code); }
+    QStringList textos, titulos;
+
+private:
+    prompt::Handler* anterior_;
+};
+
+class GrabacionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        datadir_ = std::make_unique<testsupport::EnvScope>("KELO_DATADIR", dir_.path());
+        appdir_ = std::make_unique<testsupport::EnvScope>("KELO_APPDIR", app_.path());
+        ReiniciaReplicacion();
+        ReiniciaInstanciasDB();
+        ReiniciaGlobal();
+        for (const QString& b : {QStringLiteral("KELO"), QStringLiteral("TPV1"), QStringLiteral("TPV2"),
+                                 QStringLiteral("GRUPO")}) {
+            const QString f = archivo(b);
+            QDir().mkpath(QFileInfo(f).absolutePath());
+            dbschema::createDatabase(f, b == QLatin1String("GRUPO") ? dbschema::Kind::Group : dbschema::Kind::Main);
+            ejecuta(b, {QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador) VALUES ('ANA', 1)")});
+        }
+        ejecuta(QStringLiteral("KELO"),
+                {QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, Usuario) VALUES "
+                                "('                        1', 'CAJA MOSTRADOR', '(sqlite)\\tpv1', 'TPV1', 'CAJERO'), "
+                                "('                        2', 'SUCURSAL NORTE', '(sqlite)\\tpv2', 'TPV2', 'CAJERO')"),
+                 "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, idTipo, idRubro, CodigoBarra, Costo, "
+                 "precio1) VALUES ('" + cod("00120") + "', 'YERBA MATE 1KG', 'UN', '   1', '   1', '" + cod("7790001")
+                     + "', 100, 130), ('" + cod("00122") + "', 'ACEITE GIRASOL', 'LT', '   2', '   1', '"
+                     + cod("7790002") + "', 80, 90), ('A1e9', 'CODIGO CON E', 'UN', NULL, NULL, NULL, 0, 0)",
+                 "INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN', 'UNIDAD'), ('LT', 'LITRO')",
+                 "INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES ('   1', 'TARAGUI'), ('   2', 'NATURA')",
+                 "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   1', 'ALMACEN')",
+                 "INSERT INTO V_MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES ('   1', 'MOSTRADOR', 'V')",
+                 "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, PRECIO1, Costo) VALUES ('" + cod("00120")
+                     + "', '   1', 'V', 140, 100)"});
+        config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("0"));
+        config(QStringLiteral("GRP_Tablas"), QString(), QStringLiteral("|V_MA_ARTICULOS|"));
+        config(QStringLiteral("GRP_Tipos"), QStringLiteral("110"));
+        config(QStringLiteral("GRP_Server"), QStringLiteral("(sqlite)\\grupo"));
+        config(QStringLiteral("GRP_Base"), QStringLiteral("GRUPO"));
+        config(QStringLiteral("GRP_User"), QStringLiteral("GRUPO"));
+        config(QStringLiteral("Mirb_ListaPR"), QStringLiteral("1"));
+        gGlobal().gUsuarioLogeado = QStringLiteral("ANA");
+        testsupport::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("KELO")).gEsAdmin = true;
+        entorno_.mRutaImagenes = app_.file(QStringLiteral("Imagenes"));
+    }
+
+    void TearDown() override
+    {
+        ReiniciaReplicacion();
+        ReiniciaInstanciasDB();
+        ReiniciaGlobal();
+        appdir_.reset();
+        datadir_.reset();
+    }
+
+    QString archivo(const QString& base) const
+    {
+        if (base == QLatin1String("KELO"))
+            return dir_.file(QStringLiteral("KELO.db"));
+        return dir_.file(base.toLower() + QStringLiteral("/") + base + QStringLiteral(".db"));
+    }
+    void ejecuta(const QString& base, const QStringList& sql)
+    {
+        sqlite3* db = dbschema::openDatabase(archivo(base), false);
+        for (const QString& s : sql)
+            dbschema::exec(db, s);
+        sqlite3_close(db);
+    }
+    QStringList filas(const QString& base, const QString& sql) { return testsupport::filasDe(archivo(base), sql); }
+    void config(const QString& clave, const QString& v, const QString& aux = QString())
+    {
+        ejecuta(QStringLiteral("KELO"), {QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(clave),
+                                         QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) "
+                                                        "VALUES ('%1', 'DATOS', '%2', '%3')")
+                                             .arg(clave, v, aux)});
+    }
+    // The writes of the main connection, in order, dates as 'FECHA'.
+    static QStringList escrituras()
+    {
+        static const QRegularExpression fecha(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+        static const QRegularExpression escritura(
+            QStringLiteral("^(INSERT|UPDATE|DELETE|if |BEGIN|COMMIT|ROLLBACK|\\(write-back\\))"),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList r;
+        for (QString s : gDB().gCnn.statementLog())
+            if (escritura.match(s).hasMatch() && !s.contains(QLatin1String("V_TA_TPV"))
+                && !s.contains(QLatin1String("AUX_ERR")))
+                r << s.replace(fecha, QStringLiteral("'FECHA'"));
+        return r;
+    }
+    // Everything the save paths write, in all four databases.
+    QStringList estado()
+    {
+        QStringList r;
+        for (const QString& b : {QStringLiteral("KELO"), QStringLiteral("TPV1"), QStringLiteral("TPV2"),
+                                 QStringLiteral("GRUPO")}) {
+            r << filas(b, QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY IdArticulo"));
+            if (b == QLatin1String("KELO"))
+                for (const char* t : {"V_MA_PRECIOS", "V_TA_RUBROS", "V_TA_TIPOARTICULO", "V_TA_UNIDAD", "S_TA_EQUIV"})
+                    r << filas(b, QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QString::fromLatin1(t)));
+        }
+        return r;
+    }
+    int erroresAux() { return filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM AUX_ERR")).size(); }
+
+    // A new article as typed in the dialog.
+    static RegistroArticulo nuevo()
+    {
+        RegistroArticulo r = RegistroArticulo::DelDialogo();
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790099"));
+        r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral(" AZUCAR D'ORO 1KG "));
+        r.ponTexto(QStringLiteral("Costo"), QStringLiteral("100,5"));
+        r.ponTexto(QStringLiteral("Utl_P1"), QStringLiteral("30"));
+        r.ponTexto(QStringLiteral("Precio"), QStringLiteral("130,65"));
+        r.ponTexto(QStringLiteral("IdRubro"), QStringLiteral("1"));
+        r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("ALMACEN"));
+        r.ponTexto(QStringLiteral("IdTipo"), QStringLiteral("2"));
+        r.ponDesc(QStringLiteral("IdTipo"), QStringLiteral("NATURA"));
+        r.ponTexto(QStringLiteral("IdUnidad"), QStringLiteral("UN"));
+        r.ponDesc(QStringLiteral("IdUnidad"), QStringLiteral("UNIDAD"));
+        r.ponTexto(QStringLiteral("CuentaProveedor"), QStringLiteral("P001"));
+        r.ponTexto(QStringLiteral("CodigoArtProveedor"), QStringLiteral("AZ-1"));
+        return r;
+    }
+
+    testsupport::ScratchDir dir_;
+    testsupport::ScratchDir app_;
+    std::unique_ptr<testsupport::EnvScope> datadir_;
+    std::unique_ptr<testsupport::EnvScope> appdir_;
+    EntornoGrabacion entorno_;
+};
+
+const QString CRLF = QStringLiteral("\r\n");
+
+} // namespace
+
+TEST_F(GrabacionTest, ElCodigoNuevoEsElMayorNumericoMasUno)
+{
+    struct Caso {
+        QVariant maximo;
+        const char* siguiente;
+    } casos[] = {{QVariant(), "1"}, {cod("00122"), "00123"}, {cod("999"), "1000"}, {cod("0999"), "1000"},
+                 {cod("7"), "8"}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(articulos::SiguienteCodigo(c.maximo), QString::fromLatin1(c.siguiente)) << c.siguiente;
+
+    // The greatest numeric code is 00122: "A1e9" and a left-aligned code never count.
+    ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('900')"});
+    gDB().gCnn.clearStatementLog();
+    EXPECT_EQ(articulos::NuevoCodigoArticulo(), cod("00123"));
+    EXPECT_EQ(gDB().gCnn.statementLog().first(),
+              QStringLiteral("SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE SUBSTRING(IDARTICULO,1,1) = ' ' "
+                             "AND CHARINDEX('e',IDARTIculo,1) = 0"));
+
+    // An empty table gives 1 in its stored form.
+    ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_MA_ARTICULOS"});
+    EXPECT_EQ(articulos::NuevoCodigoArticulo(), cod("1"));
+
+    // Taken candidates: 6 is taken without its blanks, so the free code comes
+    // first (1 2 3 5 -> 4); then the rescan moves past a code still taken.
+    ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('" + cod("1") + "'), ('" + cod("2")
+                                     + "'), ('" + cod("3") + "'), ('" + cod("5") + "'), ('6')"});
+    EXPECT_EQ(articulos::NuevoCodigoArticulo(), cod("4"));
+    ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('" + cod("4") + "')"});
+    QStringList mostrados;
+    EXPECT_EQ(articulos::NuevoCodigoArticulo([&](const QString& s) { mostrados << s; }), cod("7"));
+    EXPECT_EQ(mostrados, QStringList{QStringLiteral("Buscando Codigo ") + cod("7")});
+}
+
+TEST_F(GrabacionTest, AltaDeUnArticuloSentenciaPorSentenciaEnUnaTransaccion)
+{
+    RegistroArticulo r = nuevo();
+    GrabacionArticulo g(r, entorno_);
+    gDB().gCnn.clearStatementLog();
+    g.AltaArticulos();
+    EXPECT_FALSE(g.mError);
+    EXPECT_EQ(g.CodArtNuevo, cod("00123"));
+    EXPECT_EQ(r.texto(QStringLiteral("IdArticulo")), QStringLiteral("00123"));
+    EXPECT_EQ(g.pIdLista, QStringLiteral("1"));
+    const QString c = cod("00123");
+    EXPECT_EQ(escrituras(),
+              (QStringList{
+                  QStringLiteral("BEGIN TRANSACTION"),
+                  "if not exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
+                      + " insert into v_ta_rubros (idrubro, descripcion) values ('   1','ALMACEN')",
+                  "if exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
+                      + " update v_ta_rubros set descripcion = 'ALMACEN' where idrubro = '   1' ",
+                  "if not exists(select idtipo from v_ta_tipoArticulo where idTipo = '   2') " + CRLF
+                      + " insert into v_ta_TipoArticulo (idTipo, descripcion) values ('   2','NATURA')",
+                  "if exists(select idtipo from v_ta_tipoArticulo where idTipo = '   2') " + CRLF
+                      + " update v_ta_TipoArticulo set descripcion = 'NATURA' where idTipo = '   2'",
+                  "if not exists(select idunidad from v_ta_unidad where idunidad = 'UN') " + CRLF
+                      + " insert into v_ta_unidad (idunidad, descripcion) values ('UN','UNIDAD')",
+                  "if exists(select idunidad from v_ta_unidad where idunidad = 'UN') " + CRLF
+                      + " update v_ta_unidad set descripcion = 'UNIDAD' where idunidad = 'UN'",
+                  "INSERT INTO V_MA_ARTICULOS (IdArticulo,DesdeTrigger,CodigoBarra,Descripcion,IdUnidad,UsaSerie,UsaLote,"
+                  "Exento,Suspendido,Pesable,idTipo,idRubro, fhultimocosto, fhalta, Costo, precio1, CuentaProveedor, "
+                  "CodigoArtProveedor,RutaImagen) VALUES ('"
+                      + c + "',0,'" + cod("7790099") + "','AZUCAR D''ORO 1KG', 'UN',0,0,0,0,0,'   2','   1','FECHA',"
+                      "'FECHA',100.5,130.65,'P001','AZ-1','')",
+                  "INSERT INTO V_MA_PRECIOS (IDLISTA,DESDETRIGGER,descripcionarticulo,IdArticulo,ConIVA,TipoLista, Nombre, "
+                  "Costo, Utilidad,Precio, PRECIO1) VALUES ('   1',0,'AZUCAR D''ORO 1KG','"
+                      + c + "',1,'V','MOSTRADOR',100.5,30,100.5,130.65)",
+                  "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 0, PRECIO1=130.65 WHERE IDARTICULO='" + c
+                      + "' AND IDLISTA='   1' and tipolista = 'V'",
+                  QStringLiteral("COMMIT TRANSACTION"),
+              }));
+    EXPECT_EQ(filas(QStringLiteral("KELO"),
+                    "SELECT Descripcion, CodigoBarra, IdUnidad, idTipo, idRubro, Costo, precio1, DesdeTrigger, "
+                    "CuentaProveedor, CodigoArtProveedor FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'"),
+              QStringList{"AZUCAR D'ORO 1KG|" + cod("7790099") + "|UN|   2|   1|100.5|130.65|false|P001|AZ-1"});
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT IDLISTA, TIPOLISTA, Nombre, Costo, Utilidad, Precio, PRECIO1, "
+                                            "descripcionarticulo FROM V_MA_PRECIOS WHERE IDARTICULO = '" + c + "'"),
+              QStringList{QStringLiteral("   1|V|MOSTRADOR|100.5|30|100.5|130.65|AZUCAR D'ORO 1KG")});
+    // No picture and not weighed: nothing goes to the other databases.
+    EXPECT_TRUE(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS")).isEmpty());
+}
+
+TEST_F(GrabacionTest, EnModoMinoristaElCostoVaALaColumnaDeLaListaDelProveedor)
+{
+    entorno_.mRetail = true;
+    config(QStringLiteral("ClasePrecioListaProv"), QStringLiteral("2"));
+    RegistroArticulo r = nuevo();
+    GrabacionArticulo g(r, entorno_);
+    gDB().gCnn.clearStatementLog();
+    g.AltaArticulos();
+    ASSERT_FALSE(g.mError);
+    const QStringList w = escrituras();
+    ASSERT_EQ(w.size(), 11);
+    EXPECT_TRUE(w[7].contains("fhalta, Costo, precio1, precio2, CuentaProveedor,")) << w[7].toStdString();
+    EXPECT_TRUE(w[7].contains("'FECHA',100.5,130.65,100.5,'P001'")) << w[7].toStdString();
+    EXPECT_TRUE(w[8].contains("Costo, Utilidad,Precio2, PRECIO1) VALUES")) << w[8].toStdString();
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT precio1, precio2 FROM V_MA_ARTICULOS WHERE IdArticulo = '"
+                                                + cod("00123") + "'"),
+              QStringList{QStringLiteral("130.65|100.5")});
+
+}
+
+TEST_F(GrabacionTest, UnArticuloPesableConImagenSeReplicaConSuCodigoDeBalanza)
+{
+    QImage foto(120, 80, QImage::Format_RGB32);
+    foto.fill(Qt::darkGreen);
+    const QString origen = dir_.file(QStringLiteral("foto.png"));
+    ASSERT_TRUE(foto.save(origen));
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("Codigo"), QString());
+    r.ponChk(QStringLiteral("Pesable"), 1);
+    r.ponTexto(QStringLiteral("RutaImagen"), origen);
+    r.hayImagen = true;
+    GrabacionArticulo g(r, entorno_);
+    gDB().gCnn.clearStatementLog();
+    g.AltaArticulos();
+    ASSERT_FALSE(g.mError);
+    EXPECT_EQ(r.texto(QStringLiteral("Codigo")), QStringLiteral("00123"));
+    const QStringList w = escrituras();
+    ASSERT_GE(w.size(), 4);
+    // Both edits are write-backs inside the transaction, before the price row.
+    EXPECT_TRUE(w[8].startsWith(QLatin1String("(write-back) UPDATE"))) << w[8].toStdString();
+    EXPECT_TRUE(w[9].startsWith(QLatin1String("(write-back) UPDATE"))) << w[9].toStdString();
+    EXPECT_TRUE(w[10].startsWith(QLatin1String("INSERT INTO V_MA_PRECIOS"))) << w[10].toStdString();
+    EXPECT_EQ(w.last(), QStringLiteral("COMMIT TRANSACTION"));
+
+    const QString guardada = QDir(entorno_.mRutaImagenes).filePath(QStringLiteral("00123.jpg"));
+    EXPECT_TRUE(QFile::exists(guardada));
+    for (const char* t : {"thumbs0", "thumbs4"})
+        EXPECT_TRUE(QFile::exists(QDir(entorno_.mRutaImagenes).filePath(QString::fromLatin1(t) + "/00123.bmp")));
+    const QString sql = "SELECT IdArticulo, CodigoBarra, Descripcion, Pesable, DesdeTrigger, precio1 FROM V_MA_ARTICULOS "
+                        "WHERE IdArticulo = '" + cod("00123") + "'";
+    const QStringList fila{cod("00123") + "|00123|AZUCAR D'ORO 1KG|true|true|130.65"};
+    for (const char* b : {"KELO", "TPV1", "TPV2", "GRUPO"})
+        EXPECT_EQ(filas(QString::fromLatin1(b), sql), fila) << b;
+    // The stored picture's name is in the row; price rows are never replicated.
+    EXPECT_TRUE(filas(QStringLiteral("KELO"), "SELECT RutaImagen FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00123") + "'")
+                    .value(0)
+                    .endsWith(QLatin1String("00123.jpg")));
+    EXPECT_TRUE(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT * FROM V_MA_PRECIOS")).isEmpty());
+}
+
+TEST_F(GrabacionTest, UnArticuloQueYaExistePasaALaActualizacion)
+{
+    // The barcode names 00120 even though the description names 00122.
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+    r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("ACEITE GIRASOL"));
+    GrabacionArticulo g(r, entorno_);
+    g.AltaArticulos();
+    EXPECT_FALSE(g.mError);
+    EXPECT_EQ(r.texto(QStringLiteral("IdArticulo")), QStringLiteral("00120"));
+    EXPECT_TRUE(g.mArticuloExiste);
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion, precio1 FROM V_MA_ARTICULOS WHERE IdArticulo = '"
+                                                + cod("00120") + "'"),
+              QStringList{QStringLiteral("ACEITE GIRASOL|130.65")});
+
+    // Without a barcode, the description equal once trimmed names the article.
+    RegistroArticulo r2 = nuevo();
+    r2.ponTexto(QStringLiteral("Codigo"), QString());
+    r2.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("  CODIGO CON E "));
+    GrabacionArticulo g2(r2, entorno_);
+    g2.AltaArticulos();
+    EXPECT_FALSE(g2.mError);
+    EXPECT_EQ(r2.texto(QStringLiteral("IdArticulo")), QStringLiteral("A1e9"));
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT precio1 FROM V_MA_ARTICULOS WHERE IdArticulo = 'A1e9'")),
+              QStringList{QStringLiteral("130.65")});
+    // A barcode nobody has: a new article even though the description exists.
+    RegistroArticulo r3 = nuevo();
+    r3.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("CODIGO CON E"));
+    GrabacionArticulo g3(r3, entorno_);
+    g3.AltaArticulos();
+    EXPECT_EQ(g3.CodArtNuevo, cod("00123"));
+}
+
+TEST_F(GrabacionTest, UnCodigoNuevoQueEsElCodigoDeBarrasDeOtroNoSeGraba)
+{
+    ejecuta(QStringLiteral("KELO"), {"UPDATE V_MA_ARTICULOS SET CodigoBarra = '" + cod("00123") + "' WHERE IdArticulo = '"
+                                     + cod("00120") + "'"});
+    const QStringList antes = estado();
+    RegistroArticulo r = nuevo();
+    GrabacionArticulo g(r, entorno_);
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox("Error al obtener el nuevo codigo " + cod("00123") + CRLF + "No se pudo dar de alta automaticamente",
+                    prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+    g.AltaArticulos();
+    sp.verify();
+    EXPECT_TRUE(g.mError);
+    EXPECT_TRUE(g.CodArtNuevo.isEmpty());
+    EXPECT_EQ(estado(), antes);
+}
+
+TEST_F(GrabacionTest, SinListaDePreciosNoHayFilaDePrecio)
+{
+    for (int caso = 0; caso < 2; ++caso) {
+        SCOPED_TRACE(caso);
+        EntornoGrabacion en = entorno_;
+        if (caso == 0)
+            config(QStringLiteral("Mirb_ListaPR"), QString());
+        else
+            en.programaCompras = true;
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("77900%1").arg(caso));
+        GrabacionArticulo g(r, en);
+        g.AltaArticulos();
+        EXPECT_FALSE(g.mError);
+        EXPECT_TRUE(filas(QStringLiteral("KELO"), "SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO = '" + g.CodArtNuevo + "'")
+                        .isEmpty());
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IdArticulo = '" + g.CodArtNuevo + "'"),
+                  QStringList{QStringLiteral("1")});
+    }
+}
+
+TEST_F(GrabacionTest, UnaFallaEnCualquierSentenciaDelAltaNoDejaNada)
+{
+    // Weighed, without barcode: the scale-barcode edit is one of the writes.
+    // Nobody to replicate to, so every write of the main connection is the save's.
+    ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_TA_TPV"});
+    config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
+    const QStringList antes = estado();
+    for (ado::FaultPlan::Op op : {ado::FaultPlan::Op::Execute, ado::FaultPlan::Op::WriteBack}) {
+        int fallas = 0;
+        for (int n = 1; n < 40; ++n) {
+            SCOPED_TRACE(n);
+            RegistroArticulo r = nuevo();
+            r.ponTexto(QStringLiteral("Codigo"), QString());
+            r.ponChk(QStringLiteral("Pesable"), 1);
+            GrabacionArticulo g(r, entorno_);
+            gDB().gCnn.faults().clear();
+            gDB().gCnn.faults().failAt(n, ado::FaultPlan::timeout(), op);
+            const int aux = erroresAux();
+            Mensajes m;
+            g.AltaArticulos();
+            const bool fallo = gDB().gCnn.faults().failures() > 0;
+            gDB().gCnn.faults().clear();
+            if (!fallo) {
+                EXPECT_FALSE(g.mError);
+                break;
+            }
+            ++fallas;
+            EXPECT_TRUE(g.mError);
+            EXPECT_TRUE(g.CodArtNuevo.isEmpty());
+            EXPECT_EQ(m.textos.size(), 1) << m.textos.join(QLatin1String(" / ")).toStdString();
+            EXPECT_EQ(estado(), antes);
+            if (op == ado::FaultPlan::Op::Execute)
+                EXPECT_EQ(erroresAux(), aux + 1);
+        }
+        // BEGIN, six lookup rows, the article, the two price statements, COMMIT; one edit.
+        EXPECT_EQ(fallas, op == ado::FaultPlan::Op::Execute ? 11 : 1);
+        ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00123") + "'",
+                                         "DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("00123") + "'"});
+    }
+}
+
+// ------------------------------------------------------------------ update path
+
+TEST_F(GrabacionTest, ActualizarUnArticuloSentenciaPorSentencia)
+{
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+    r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+    r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("YERBA MATE 1KG SUAVE"));
+    r.ponTexto(QStringLiteral("TasaIVA"), QStringLiteral("21"));
+    r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("ALMACEN"));
+    r.ponDesc(QStringLiteral("IdTipo"), QStringLiteral("TARAGUI"));
+    r.ponDesc(QStringLiteral("IdUnidad"), QString());   // blank: unit UD, "UNIDAD"
+    r.ponEtiqueta(QStringLiteral("IdUnidad"), QStringLiteral("..."));
+    GrabacionArticulo g(r, entorno_);
+    g.mArticuloExiste = true;
+    gDB().gCnn.clearStatementLog();
+    g.ActualizarDatos();
+    EXPECT_FALSE(g.mError);
+    // The code boxes get the codes found for the descriptions.
+    EXPECT_EQ(r.texto(QStringLiteral("IdRubro")), QStringLiteral("   1"));
+    EXPECT_EQ(r.texto(QStringLiteral("IdTipo")), QStringLiteral("   1"));
+    EXPECT_EQ(r.texto(QStringLiteral("IdUnidad")), QStringLiteral("UD"));
+    const QString c = cod("00120");
+    const QStringList w = escrituras();
+    ASSERT_GE(w.size(), 7);
+    EXPECT_EQ(w.mid(0, 6), (QStringList{
+                               "if not exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
+                                   + " insert into v_ta_rubros (idrubro, descripcion) values ('   1','...')",
+                               "if exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
+                                   + " update v_ta_rubros set descripcion = 'ALMACEN' where idrubro = '   1' ",
+                               "if not exists(select idtipo from v_ta_tipoArticulo where idTipo = '   1') " + CRLF
+                                   + " insert into v_ta_TipoArticulo (idTipo, descripcion) values ('   1','...')",
+                               "if exists(select idtipo from v_ta_tipoArticulo where idTipo = '   1') " + CRLF
+                                   + " update v_ta_TipoArticulo set descripcion = 'TARAGUI' where idTipo = '   1'",
+                               "if not exists(select idunidad from v_ta_unidad where idunidad = 'UD') " + CRLF
+                                   + " insert into v_ta_unidad (idunidad, descripcion) values ('UD','...')",
+                               "if exists(select idunidad from v_ta_unidad where idunidad = 'UD') " + CRLF
+                                   + " update v_ta_unidad set descripcion = 'UNIDAD' where idunidad = 'UD'",
+                           }));
+    const QString script =
+        "BEGIN TRANSACTION \r\r\rUPDATE v_ma_articulos SET IdArticulo = '" + c
+        + "',Descripcion = 'YERBA MATE 1KG SUAVE',Precio1 = 130.65,IdUnidad = 'UD',IdRubro = '   1',IdTipo = '   1',"
+          "IdFamilia = '',Costo = 100.5,CodigoBarra = '"
+        + cod("7790001") + "',TasaIVA = 21,CodigoArtProveedor = 'AZ-1',CuentaProveedor = 'P001',RutaImagen = '',"
+                           "Exento = '0',Pesable = '0',DESDETRIGGER = '0'  Where IdArticulo = '"
+        + c + "'\rUPDATE V_MA_PRECIOS SET NOMBRE = 'MOSTRADOR',PRECIO1 = 130.65,IDMONEDA = '   1',Costo = 100.5,"
+              "DESDETRIGGER = 0,TIPOLISTA = 'V',UTILIDAD = 30,DESCRIPCIONARTICULO = 'YERBA MATE 1KG SUAVE',"
+              "RUBRO = '   1',Idunidad = 'UD'  Where IdArticulo = '"
+        + c + "' AND IDLISTA = '   1'\r";
+    EXPECT_EQ(w[6], script);
+    EXPECT_EQ(w[7], QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(w.size(), 8);
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion, IdUnidad, precio1 FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'"),
+              QStringList{QStringLiteral("YERBA MATE 1KG SUAVE|UD|130.65")});
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT PRECIO1, Utilidad, Idunidad FROM V_MA_PRECIOS WHERE IDARTICULO = '" + c + "'"),
+              QStringList{QStringLiteral("130.65|30|UD")});
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UD'"),
+              QStringList{QStringLiteral("UNIDAD")});
+}
+
+TEST_F(GrabacionTest, UnGuionQueFallaNoCambiaElArticuloNiSigue)
+{
+    // Nobody to replicate to: every write of the main connection is the save's.
+    ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_TA_TPV"});
+    config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
+    int fallas = 0;
+    for (int n = 1; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+        r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("OTRA DESCRIPCION"));
+        r.hayImagen = true;   // the picture step and the replication would follow a saved script
+        GrabacionArticulo g(r, entorno_);
+        g.mArticuloExiste = true;
+        const QStringList articulo =
+            filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY IdArticulo"))
+            + filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_PRECIOS"));
+        const int aux = erroresAux();
+        gDB().gCnn.faults().clear();
+        gDB().gCnn.faults().failAt(n, ado::FaultPlan::timeout(), ado::FaultPlan::Op::Execute);
+        gDB().gCnn.clearStatementLog();
+        Mensajes m;
+        g.ActualizarDatos();
+        const bool fallo = gDB().gCnn.faults().failures() > 0;
+        gDB().gCnn.faults().clear();
+        if (!fallo)
+            break;
+        ++fallas;
+        EXPECT_EQ(m.textos.size(), 1) << m.textos.join(QLatin1String(" / ")).toStdString();
+        const QStringList log = gDB().gCnn.statementLog();
+        if (n <= 6) {
+            // A lookup row: the provider's description in a plain box; the save goes on.
+            EXPECT_EQ(m.textos.value(0), ado::FaultPlan::timeout().Description);
+            EXPECT_FALSE(g.mError);
+            EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = '"
+                                                        + cod("00120") + "'"),
+                      QStringList{QStringLiteral("OTRA DESCRIPCION")});
+        } else {
+            // The script (7) or its commit (8): rolled back, one AUX_ERR row,
+            // and neither the picture step nor anything after it runs.
+            EXPECT_TRUE(g.mError);
+            EXPECT_EQ(erroresAux(), aux + 1);
+            EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY IdArticulo"))
+                          + filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_PRECIOS")),
+                      articulo);
+            EXPECT_FALSE(log.contains("SELECT * FROM v_ma_articulos WHERE IDARTICULO = '" + cod("00120") + "'"));
+        }
+        // Back to the original row for the next run.
+        ejecuta(QStringLiteral("KELO"), {"UPDATE V_MA_ARTICULOS SET Descripcion = 'YERBA MATE 1KG' WHERE IdArticulo = '"
+                                         + cod("00120") + "'"});
+    }
+    // Six lookup rows, the script and its commit.
+    EXPECT_EQ(fallas, 8);
+}
+
+TEST_F(GrabacionTest, UnArticuloNuevoPorElGuionCopiaLasEquivalenciasYSuPrecio)
+{
+    ejecuta(QStringLiteral("KELO"),
+            {"INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE, PARATODOS) VALUES ('" + cod("00120")
+             + "', 'UN', 'CJ', 12, 1), ('" + cod("00122") + "', 'CJ', 'UN', 0.5, 1), ('" + cod("00122")
+             + "', 'UN', 'PK', 6, 0)"});
+    config(QStringLiteral("CodigoBarraAutomatico"), QStringLiteral("si"));
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("500"));
+    GrabacionArticulo g(r, entorno_);
+    g.mArticuloNuevo = true;
+    g.pIdLista = QStringLiteral("1");
+    gDB().gCnn.clearStatementLog();
+    g.ActualizarDatos();
+    EXPECT_FALSE(g.mError);
+    const QString c = cod("500");
+    const QStringList w = escrituras();
+    ASSERT_GE(w.size(), 10);
+    EXPECT_TRUE(w[6].startsWith("BEGIN TRANSACTION \r\r\rINSERT INTO v_ma_articulos (IdArticulo,Descripcion,")) << w[6].toStdString();
+    EXPECT_TRUE(w[6].contains("\rdelete s_ta_equiv where idarticulo = '" + c + "' and idunidad = 'CJ' and IDUNIDAD_EQUIV = 'UN'"
+                              "\rINSERT INTO S_TA_EQUIV (IdArticulo,IdUnidad,IDUNIDAD_EQUIV,Coeficiente,PARATODOS) VALUES ('"
+                              + c + "','CJ','UN',0.5,'1')"))
+        << w[6].toStdString();
+    EXPECT_TRUE(w[6].contains("INSERT INTO S_TA_EQUIV (IdArticulo,IdUnidad,IDUNIDAD_EQUIV,Coeficiente,PARATODOS) VALUES ('"
+                              + c + "','UN','CJ',12,'1')"));
+    EXPECT_FALSE(w[6].contains("'PK'"));
+    EXPECT_EQ(w[8], "BEGIN TRANSACTION \r\r\rINSERT INTO V_MA_PRECIOS (IDLISTA,NOMBRE,IDARTICULO,COSTO,PRECIO1,IDMONEDA,"
+                    "TIPOLISTA,DESDETRIGGER,DESCRIPCIONARTICULO,RUBRO,Idunidad) VALUES ('   1','MOSTRADOR','"
+                        + c + "',100.5,130.65,'   1','V',0,' AZUCAR DORO 1KG ','   1','UN')\r");
+    EXPECT_TRUE(w[10].startsWith(QLatin1String("(write-back) UPDATE"))) << w[10].toStdString();
+    const QString id = filas(QStringLiteral("KELO"), "SELECT ID FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'").value(0);
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT CodigoBarra, Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'"),
+              QStringList{cod(id) + "|AZUCAR DORO 1KG"});
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT COUNT(*) FROM S_TA_EQUIV WHERE IDARTICULO = '" + c + "'"),
+              QStringList{QStringLiteral("2")});
+}

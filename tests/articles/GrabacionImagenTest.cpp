@@ -1,0 +1,99 @@
+// Fitting the article's picture into the picture area, its temporary file,
+// the download by barcode (against a local server) and the web search.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include "articles/RegistroArticuloImagen.h"
+#include "productweb/HttpSincrono.h"
+#include "productweb/ServidorPrueba.h"
+#include "support/TestSupport.h"
+
+using namespace articulos;
+
+TEST(GrabacionImagen, AjustaProporcionDentroDelArea)
+{
+    struct Caso {
+        float w, h, maxW, maxH, ancho, alto;
+    } casos[] = {
+        {4000, 1000, 2775, 2535, 2775, 693.75f},   // only the width exceeds
+        {3000, 6000, 2775, 2535, 1267.5f, 2535},   // both: the height first (taller than wide)
+        {5000, 5000, 2775, 2535, 2535, 2535},      // square: the width first, then the height
+        {1000, 500, 2775, 2535, 1000, 500},        // fits: never enlarged
+        {0, 0, 2775, 2535, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        float ancho = -1, alto = -1;
+        AjustaProporcion(c.w, c.h, c.maxW, c.maxH, ancho, alto);
+        EXPECT_FLOAT_EQ(ancho, c.ancho) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(alto, c.alto) << c.w << "x" << c.h;
+    }
+    // The square: the width is reduced first, to 2775, and then the height to 2535.
+    float m = 5000, o = 5000;
+    ReduceProporcion(m, o, 5000 - 2775);
+    EXPECT_FLOAT_EQ(m, 2775);
+    EXPECT_FLOAT_EQ(o, 2775);
+    // Painted centred.
+    EXPECT_EQ(EscalaImagen(4000, 1000, 2775, 2535), QRectF(0, (2535 - 693.75) / 2, 2775, 693.75));
+    EXPECT_EQ(EscalaImagen(1000, 500, 2775, 2535), QRectF(887.5, 1017.5, 1000, 500));
+}
+
+TEST(GrabacionImagen, ArchivoTemporalYBusquedaWeb)
+{
+    EXPECT_EQ(ArchivoTemporalImagen(QStringLiteral("C:\\Kelo"), QStringLiteral("Imagenes\\"), QString()),
+              QStringLiteral("C:\\Kelo\\Imagenes\\TMP_.jpg"));
+    EXPECT_EQ(ArchivoTemporalImagen(QStringLiteral("/opt/kelo"), QStringLiteral("img/"), QStringLiteral("123")),
+              QStringLiteral("/opt/kelo/img/TMP_123.jpg"));
+    EXPECT_EQ(DireccionBusquedaWeb(QStringLiteral("https://buscador"), QStringLiteral("  yerba mate suave ")),
+              QStringLiteral("https://buscador/search?q=yerba+mate+suave"));
+    // Words are escaped: nothing typed can add a query key or leave the path.
+    EXPECT_EQ(DireccionBusquedaWeb(QStringLiteral("https://buscador"), QStringLiteral("café&x=1 #2")),
+              QStringLiteral("https://buscador/search?q=caf%C3%A9%26x%3D1+%232"));
+}
+
+TEST(GrabacionImagen, DescargaLaImagenDelCodigoDeBarras)
+{
+    testsupport::ScratchDir dir;
+    QImage png(30, 20, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray bytes;
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        png.save(&b, "PNG");
+    }
+    ServidorPrueba servidor([&](const QString& destino) {
+        RespuestaPrueba r;
+        if (destino == QLatin1String("/UPC/7790001.png"))
+            r.cuerpo = bytes;
+        else
+            r.estado = 404;
+        return r;
+    });
+    const QString tmp = dir.file(QStringLiteral("TMP_.jpg"));
+    QSize leida;
+    const auto muestra = [&](const QString& archivo) { leida = QImage(archivo).size(); };
+
+    // Found: shown, the temporary file removed.
+    DescargaImagen d = DescargarImagen(QStringLiteral("7790001"), {}, servidor.base(), tmp, muestra);
+    EXPECT_TRUE(d.encontrada);
+    EXPECT_EQ(d.mensaje, QStringLiteral("Imagen descargada con exito..."));
+    EXPECT_EQ(leida, QSize(30, 20));
+    EXPECT_FALSE(QFile::exists(tmp));
+
+    // A blank box asks for the code; an empty answer downloads nothing.
+    int preguntas = 0;
+    d = DescargarImagen(QStringLiteral("  "), [&] { ++preguntas; return QString(); }, servidor.base(), tmp, muestra);
+    EXPECT_EQ(preguntas, 1);
+    EXPECT_EQ(d.mensaje, QStringLiteral("para descargar la imagen debe informar el codigo de barras..."));
+    EXPECT_EQ(servidor.pedidos().size(), 1);
+
+    // Not published: the message names the code; the code typed in the box reaches the path escaped.
+    d = DescargarImagen(QString(), [] { return QStringLiteral("99/../x"); }, servidor.base(), tmp, muestra);
+    EXPECT_FALSE(d.encontrada);
+    EXPECT_EQ(d.codigo, QStringLiteral("99/../x"));
+    EXPECT_EQ(d.mensaje, QStringLiteral("No se encontro la imagen para el Codigo 99/../x"));
+    EXPECT_EQ(servidor.pedidos().last(), QStringLiteral("/UPC/99%2F..%2Fx.png"));
+}

@@ -1,0 +1,198 @@
+// Field validation: the messages, where the focus goes, the barcode lookup,
+// the code fields and the supplier checks, with the statements they run.
+#include "ArticulosFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+const QString kAviso = QStringLiteral("Aviso al operador...");
+}
+
+TEST_F(ArticulosTest, AlicuotaDeIvaFueraDeRangoONoConfigurada)
+{
+    struct Caso { const char* tasa; const char* mensaje; };
+    const Caso casos[] = {
+        {"-1", "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100"},
+        {"101", "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100"},
+        {"15", "Alicuota de IVA no habilitada en configuración"},
+        {"0", nullptr},
+        {"", nullptr},
+        {"21", nullptr},
+        {"10,5", nullptr},
+    };
+    FrmArtAlta& d = frm();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tasa);
+        prompt::ScriptedPrompt sp;
+        if (c.mensaje)
+            sp.expectMsgBox(QString::fromUtf8(c.mensaje), prompt::vbOK, prompt::vbCritical, kAviso);
+        enter("TasaIVA", QString::fromLatin1(c.tasa));
+        EXPECT_EQ(d.mError, c.mensaje != nullptr);
+        // Enter keeps the focus on a failed field and moves on otherwise.
+        EXPECT_EQ(QApplication::focusWidget() == f("TasaIVA"), c.mensaje != nullptr);
+    }
+}
+
+TEST_F(ArticulosTest, CostoYPrecioDeMasDeDiezCaracteres)
+{
+    FrmArtAlta& d = frm();
+    f("Utl_P1")->setText("10");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Verifique el campo COSTO, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
+        enter("Costo", "100.0000000");
+    }
+    // The price was recalculated from the cost before the message.
+    EXPECT_EQ(f("Precio")->text(), QStringLiteral("110,00"));
+    EXPECT_TRUE(d.mError);
+    EXPECT_EQ(QApplication::focusWidget(), f("Costo"));
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Verifique el campo precio, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
+        enter("Precio", "12345678901");
+    }
+    // Tab leaves a failed field.
+    f("TasaIVA")->setFocus();
+    f("Precio")->setFocus();
+    f("Precio")->setText("1234567890123");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Verifique el campo precio, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
+        QTest::keyClick(f("Precio"), Qt::Key_Tab);
+    }
+    EXPECT_NE(QApplication::focusWidget(), f("Precio"));
+}
+
+TEST_F(ArticulosTest, MismoValorNoRecalculaYGrabandoTampoco)
+{
+    FrmArtAlta& d = frm();
+    f("Utl_P1")->setText("10");
+    enter("Costo", "100");
+    EXPECT_EQ(f("Precio")->text(), QStringLiteral("110,00"));
+    f("Precio")->setText("999");
+    enter("Costo", "100");   // unchanged cost: no recalculation
+    EXPECT_EQ(f("Precio")->text(), QStringLiteral("999"));
+    d.mGrabando = true;
+    enter("Costo", "300");
+    enter("Utl_P1", "50");
+    EXPECT_EQ(f("Precio")->text(), QStringLiteral("999"));
+    EXPECT_EQ(d.mCostoAnterior, vb::Currency(100));
+}
+
+TEST_F(ArticulosTest, CodigosDeUnidadMarcaYRubro)
+{
+    FrmArtAlta& d = frm();
+    limpiaLog();
+    enter("IdUnidad", "LT");
+    EXPECT_EQ(d.etiqueta("IdUnidad")->text(), QStringLiteral("LITRO"));
+    EXPECT_EQ(d.desc("IdUnidad")->text(), QStringLiteral("LITRO"));
+    EXPECT_EQ(sentencias("SELECT TOP 1").value(0),
+              QStringLiteral("SELECT TOP 1  * FROM v_ta_unidad with(nolock)  WHERE LTRIM(RTRIM(idunidad)) ='LT'"));
+    // An unknown brand sends the focus to its description box, without a message.
+    enter("IdTipo", "99");
+    EXPECT_FALSE(d.mError);
+    EXPECT_EQ(QApplication::focusWidget(), d.desc("idTipo"));
+    // A weighed category ticks "Producto para Balanza"; an unknown one leaves it.
+    limpiaLog();
+    enter("IdRubro", "3");
+    EXPECT_EQ(d.etiqueta("IdRubro")->text(), QStringLiteral("FIAMBRERIA"));
+    EXPECT_TRUE(d.chk("Pesable")->isChecked());
+    EXPECT_TRUE(log().contains(QStringLiteral("select * from v_ta_rubros where idrubro = '   3'")));
+    enter("IdRubro", "77");
+    EXPECT_TRUE(d.chk("Pesable")->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), d.desc("IdRubro"));
+}
+
+TEST_F(ArticulosTest, CuentaDelProveedor)
+{
+    FrmArtAlta& d = frm();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("El Codigo Ingresado es inexistente!!!", prompt::vbOK, prompt::vbCritical, kAviso);
+        enter("CuentaProveedor", "X'9");
+    }
+    EXPECT_TRUE(d.mError);
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("El Codigo Ingresado no Corresponde a un Proveedor ", prompt::vbOK, prompt::vbCritical, kAviso);
+        enter("CuentaProveedor", "V001");
+    }
+    enter("CuentaProveedor", "C001");
+    EXPECT_FALSE(d.mError);
+    // Typed by its optional code: the box gets the account's code and its name is looked up.
+    enter("CuentaProveedor", "MOL");
+    EXPECT_FALSE(d.mError);
+    EXPECT_EQ(f("CuentaProveedor")->text(), QStringLiteral("P001"));
+    EXPECT_EQ(d.etiqueta("CuentaProveedor")->text(), QStringLiteral("MOLINOS SA"));
+}
+
+TEST_F(ArticulosTest, CodigoDelProveedorRepetidoEsSoloUnAviso)
+{
+    FrmArtAlta& d = frm();
+    f("CuentaProveedor")->setText("P001");
+    limpiaLog();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("El Codigo Ingresado para ese proveedor ya existe!!!\r\nEs solo un aviso, puede continuar",
+                        prompt::vbOK, prompt::vbInformation, QStringLiteral("Atencion"));
+        enter("CodigoArtProveedor", "YM-1");
+    }
+    EXPECT_FALSE(d.mError);
+    EXPECT_EQ(log().value(0), QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= 'P001' and "
+                                             "codigoartproveedor='YM-1'"));
+    // Typed text reaches the statement with its apostrophes doubled.
+    limpiaLog();
+    f("CuentaProveedor")->setText("P'1");
+    enter("CodigoArtProveedor", "O'X");
+    EXPECT_EQ(log().value(0), QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= 'P''1' and "
+                                             "codigoartproveedor='O''X'"));
+}
+
+TEST_F(ArticulosTest, CodigoDeBarrasDesconocido)
+{
+    FrmArtAlta& d = frm();
+    limpiaLog();
+    f("Descripcion")->setText("ALGO");
+    enter("Codigo", "123");
+    // No description from the services and "Mantener valores" cleared: the description is emptied silently.
+    EXPECT_EQ(f("Descripcion")->text(), QString());
+    EXPECT_EQ(d.mArticuloNuevo, QVariant(true));
+    EXPECT_FALSE(d.mArticuloExiste);
+    EXPECT_EQ(d.LblProceso->text(), QStringLiteral("Consultando Base Maestra DESACTIVADA..."));
+    EXPECT_EQ(sentencias("SELECT TOP 1").value(0),
+              QStringLiteral("SELECT TOP 1  * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(codigobarra)) ='123'"));
+    d.ChkLimpiar->setChecked(true);
+    f("IdArticulo")->setText("55");
+    f("Descripcion")->setText("ALGO");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("El producto no existe, complete la descripcion para darlo de alta!", prompt::vbOK,
+                        prompt::vbInformation, QStringLiteral("Atenciòn"));
+        enter("Codigo", "124");
+    }
+    EXPECT_EQ(f("IdArticulo")->text(), QString());
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("ALGO"));
+    // An empty barcode is a new article too, and the focus goes to the price.
+    enter("Codigo", "");
+    EXPECT_EQ(d.mArticuloNuevo, QVariant(true));
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+}
+
+TEST_F(ArticulosTest, CodigoDeBarrasConocidoCargaElArticuloYCallaElAviso)
+{
+    FrmArtAlta& d = frm();
+    enter("Codigo", "7790001");
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
+    EXPECT_EQ(d.mArticuloNuevo, QVariant(false));
+    EXPECT_TRUE(d.mArticuloExiste);
+    EXPECT_EQ(d.TxtDesc[0]->text(), QStringLiteral("ALMACEN"));
+    EXPECT_EQ(d.TxtDesc[1]->text(), QStringLiteral("TARAGUI"));
+    EXPECT_EQ(d.TxtDesc[2]->text(), QStringLiteral("UNIDAD"));
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+    enter("CodigoArtProveedor", "YM-1");   // no warning for the article being edited
+    EXPECT_FALSE(d.mError);
+}

@@ -1,0 +1,4 @@
+#define LLVMFuzzerTestOneInput KeloFuzz_formulas
+#include "../../fuzz/formulas/fuzz_formulas.cpp"
+#include "Replay.h"
+KELO_REPLAY(formulas);

@@ -1,0 +1,4 @@
+#define LLVMFuzzerTestOneInput KeloFuzz_lineacomando
+#include "../../fuzz/lineacomando/fuzz_lineacomando.cpp"
+#include "Replay.h"
+KELO_REPLAY(lineacomando);

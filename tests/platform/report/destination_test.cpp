@@ -1,0 +1,190 @@
+// Where a print goes: the preview window, the PDF folder, a printer queue,
+// e-mail; and the shared instance with its recording stand-in.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/report/Errores.h"
+#include "report_fixture.h"
+
+using namespace report;
+using reporttest::kEquipo;
+
+namespace {
+
+const QString kDsn = QStringLiteral("DSN=DEMO; UID=sa; PWD=secreto");
+
+QString seleccion()
+{
+    return " {V_MV_CPTE.TC} = 'FC  ' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000123A' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 "
+           "AND {Aux_MV_CPte.USUARIO} = '" + kEquipo + "'";
+}
+
+} // namespace
+
+class Destino : public reporttest::ReporteTest {
+protected:
+    void SetUp() override
+    {
+        ReporteTest::SetUp();
+        copiaFormulario("Comprobante.rpt");
+        itemsAux("FC  ", "000100000123A", "CAJA1|JUAN", 1, 80);   // two pages
+        rep.FormulasFijas({"NombreEmpresa = 'Ferretería Centro'", ""}, 0);
+    }
+    // No folder from the environment unless a test sets one.
+    testsupport::EnvScope sinCarpeta{"KELO_REPORTES_PDF", QString()};
+};
+
+TEST_F(Destino, ScreenShowsAModalPreviewWithPagesZoomAndSaveAsPdf)
+{
+    int vistas = 0;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        ++vistas;
+        EXPECT_TRUE(v.isModal() || v.isVisible());
+        EXPECT_EQ(v.windowTitle(), "Vista previa - Comprobante");
+        EXPECT_EQ(v.paginas(), 2);
+        EXPECT_EQ(v.findChild<QLabel*>("LblPagina")->text(), "Página 1 de 2");
+        v.findChild<QAction*>("CmdSiguiente")->trigger();
+        EXPECT_EQ(v.paginaActual(), 2);
+        EXPECT_EQ(v.findChild<QLabel*>("LblPagina")->text(), "Página 2 de 2");
+        v.findChild<QAction*>("CmdPrimera")->trigger();
+        EXPECT_EQ(v.paginaActual(), 1);
+        v.findChild<QAction*>("CmdUltima")->trigger();
+        EXPECT_EQ(v.paginaActual(), 2);
+        const double zoom = v.vista()->zoomFactor();
+        v.findChild<QAction*>("CmdAcercar")->trigger();
+        EXPECT_GT(v.vista()->zoomFactor(), zoom);
+        v.findChild<QAction*>("CmdAlejar")->trigger();
+        v.findChild<QAction*>("CmdAlejar")->trigger();
+        EXPECT_LT(v.vista()->zoomFactor(), zoom);
+        for (const char* n : {"CmdAnterior", "CmdAncho", "CmdPaginaCompleta", "CmdImprimir", "CmdGuardarPdf", "CmdCerrar"})
+            EXPECT_NE(v.findChild<QAction*>(n), nullptr) << n;
+        const QString pdf = dir.file("guardado.pdf");
+        ASSERT_TRUE(v.guardaPdf(pdf));
+        const QString t = textoPdf(pdf);
+        EXPECT_TRUE(t.contains("Ferretería Centro"));
+        EXPECT_TRUE(t.contains("ART-080"));
+    });
+    EXPECT_EQ(rep.Destino(), rep.DestinoPantalla());
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    rep.setDestino(7);   // a code of no destination of its own also previews
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_EQ(vistas, 2);
+    EXPECT_TRUE(rep.ArchivosPdf().isEmpty());
+}
+
+TEST_F(Destino, PdfFolderFromTheEnvironmentTakesEveryPrint)
+{
+    const QString carpeta = dir.file("salida");
+    testsupport::EnvScope env("KELO_REPORTES_PDF", carpeta);
+    VistaPreviaReporte::setAlMostrar([](VistaPreviaReporte&) { ADD_FAILURE() << "preview shown"; });
+    for (short d : {rep.DestinoPantalla(), rep.DestinoImpresora(), rep.DestinoEMail(), rep.DestinoArchivoPdf()}) {
+        rep.setDestino(d);
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    EXPECT_EQ(rep.ArchivosPdf(), (QStringList{carpeta + "/Comprobante_0001.pdf", carpeta + "/Comprobante_0002.pdf",
+                                              carpeta + "/Comprobante_0003.pdf", carpeta + "/Comprobante_0004.pdf"}));
+    EXPECT_EQ(paginasPdf(rep.ArchivosPdf().last()), 2);
+    rep.EsperaImpresion(30);   // output is done already: returns at once
+}
+
+TEST_F(Destino, PrinterIsTheNamedQueueAndAMissingOneIsAnError)
+{
+    rep.setDestino(rep.DestinoImpresora());
+    rep.setDispositivoImpresora("Impresora del deposito");
+    rep.setNombreImpresora("Impresora del deposito");
+    rep.setDriverImpresora("HP LaserJet");
+    try {
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        ADD_FAILURE() << "printed";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), err::Impresora);
+        EXPECT_EQ(e.description(), "No se encuentra la impresora Impresora del deposito");
+    }
+}
+
+TEST_F(Destino, EmailWithoutAMailProgramSaysWhereThePdfIs)
+{
+    testsupport::EnvScope sinProgramas("PATH", dir.file("vacio"));
+    rep.setDestino(rep.DestinoEMail());
+    prompt::ScriptedPrompt sp;
+    const QString pdf = QDir(QDir::tempPath()).filePath("kelo-reportes/Comprobante_0001.pdf");
+    QFile::remove(pdf);
+    sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + pdf,
+                    prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_TRUE(QFile::exists(pdf));
+    QFile::remove(pdf);
+    QDir().rmdir(QFileInfo(pdf).absolutePath());
+}
+
+TEST_F(Destino, SharedInstanceKeepsItsStateAndCanBeARecorder)
+{
+    setReporte(nullptr);
+    ClsReporte& a = gReporte();
+    a.setRutaAplicacion("/programa/");
+    EXPECT_EQ(&gReporte(), &a);
+    EXPECT_EQ(gReporte().RutaAplicacion(), "/programa/");
+
+    auto grabador = std::make_unique<ClsReporteGrabador>();
+    ClsReporteGrabador* g = grabador.get();
+    setReporte(std::move(grabador));
+    gReporte().FormulasFijas({"NombreEmpresa = 'X'", ""}, 0);
+    gReporte().setDestino(gReporte().DestinoImpresora());
+    gReporte().setNombreImpresora("Cocina");
+    gReporte().setModoAsiento(true);
+    gReporte().Imprimir("Asientos", {""}, "{MV_ASIENTOS.TC} = 'RN'", kDsn, QString("EMPRESA = 'Y'"), QString("ENQUEMONEDA = '1'"),
+                        QVariant(), QVariant(), QVariant(), "AsientoSueldosCC", "", "");
+    gReporte().EsperaImpresion(10);
+    ASSERT_EQ(g->llamadas.size(), 1);
+    const LlamadaImprimir& l = g->llamadas.first();
+    EXPECT_EQ(l.Reporte, "Asientos");
+    EXPECT_EQ(l.Seleccion, "{MV_ASIENTOS.TC} = 'RN'");
+    EXPECT_EQ(l.F.at(1).toString(), "ENQUEMONEDA = '1'");
+    EXPECT_TRUE(l.F.at(2).isNull());
+    EXPECT_EQ(l.SubReportes, (QStringList{"AsientoSueldosCC", "", ""}));
+    EXPECT_EQ(l.Destino, 1);
+    EXPECT_EQ(l.NombreImpresora, "Cocina");
+    EXPECT_EQ(l.FormulasFijas, (QStringList{"NombreEmpresa = 'X'", ""}));
+    EXPECT_TRUE(l.ModoAsiento);
+    EXPECT_EQ(g->esperas, QList<short>{10});
+    setReporte(nullptr);
+}
+
+TEST_F(Destino, WithoutAnOpenConnectionNothingPrints)
+{
+    ClsReporte otro;
+    otro.setRutaAplicacion(dir.path());
+    otro.setCarpetaPdf(dir.file("pdf"));
+    try {
+        otro.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        ADD_FAILURE() << "printed";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), err::SinConexion);
+    }
+    EXPECT_TRUE(otro.ArchivosPdf().isEmpty());
+}
+
+// Opens the real, modal preview of a long voucher (run by hand under a
+// virtual screen to look at the window; with KELO_VISTA_PDF naming a folder
+// it writes the PDF there instead).
+TEST_F(Destino, DISABLED_ShowPreviewWindow)
+{
+    if (qEnvironmentVariableIsSet("KELO_VISTA_PDF"))
+        rep.setCarpetaPdf(qEnvironmentVariable("KELO_VISTA_PDF"));
+    ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, SECCION, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES "
+             "('FC  ', 'CAJA1|JUAN', 'M', 'Materiales de ferretería', '000100000123A', 0)",
+             "UPDATE AUX_MV_CPTE SET IMPORTEENLETRAS = ' mil quinientos Pesos con 50/100', FORMADEPAGO = 'Contado'"});
+    rep.FormulasFijas({"NombreEmpresa = 'Ferretería D'Amico SA'",
+                       "Direccion = 'Av. Colón 1234 (5000) Córdoba - Córdoba Tel:4444-5555'", "Localidad= 'Córdoba'",
+                       "CodigoPostal= '5000'", "Telefono= 'Telefono:4444-5555'",
+                       "Condicion IVA= 'IVA:Responsable Inscripto'", "CUIT= 'CUIT:30-71234567-9'",
+                       "PieDePagina = 'Su pago: EFECTIVO 1500,5'", ""},
+                      0);
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn, QVariant(), QVariant(), QVariant(),
+                 QString("Encabezado = 'ORIGINAL'"));
+}

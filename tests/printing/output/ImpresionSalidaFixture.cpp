@@ -1,0 +1,121 @@
+#include "ImpresionSalidaFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include "db/sqlite/DbSchema.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "printing/output/ImpresionComprobantes.h"
+#include "startup/config/Cfg.h"
+#include "startup/config/ModGlobal.h"
+#include "support/db/BaseEmbebida.h"
+
+void SalidaTest::SetUp()
+{
+    temp_.emplace("TEMP", QString());
+    datadirAnterior_ = qgetenv("KELO_DATADIR");
+    qputenv("KELO_DATADIR", dir_.path().toUtf8());
+    ReiniciaInstanciasDB();
+    ReiniciaGlobal();
+    gGlobal().gClaveEquipo = QStringLiteral("CAJA1|ANA");
+    gGlobal().gCadenaDsn = QStringLiteral("DSN=DEMO; UID=DEMO; PWD=secreto");
+
+    QDir().mkpath(dir_.file(QStringLiteral("demo")));
+    base_ = dir_.file(QStringLiteral("demo/DEMO.db"));
+    dbschema::createDatabase(base_, dbschema::Kind::Main);
+    testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+    cfg(QStringLiteral("CONDIVAEMPRESA"), QStringLiteral("1"));
+    sql(QStringLiteral("INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto')"));
+
+    auto r = std::make_unique<report::ClsReporteGrabador>();
+    rec_ = r.get();
+    report::setReporte(std::move(r));
+    setProveedorImpresoras([] { return QList<ImpresoraInstalada>(); });
+}
+
+void SalidaTest::TearDown()
+{
+    report::setReporte(nullptr);
+    setProveedorImpresoras({});
+    for (const QString& f : formas_)
+        QFile::remove(f);
+    ReiniciaInstanciasDB();
+    ReiniciaGlobal();
+    qputenv("KELO_DATADIR", datadirAnterior_);
+    temp_.reset();
+}
+
+void SalidaTest::sql(const QStringList& sentencias)
+{
+    for (const QString& s : sentencias)
+        gDB().gCnn.Execute(s);
+    gDB().gCnn.clearStatementLog();
+}
+
+void SalidaTest::cfg(const QString& clave, const QString& valor, const QString& valorAux)
+{
+    sql(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES ('%1', 'DATOS', '%2', '%3')")
+            .arg(clave, valor, valorAux));
+}
+
+QString SalidaTest::forma(const QString& nombre)
+{
+    const QString ruta = app() + nombre;
+    testsupport::writeFile(ruta, QByteArrayLiteral("{\"format\": \"kelo-report\"}"));
+    formas_ << ruta;
+    return ruta;
+}
+
+void SalidaTest::reportes(const QString& nombre, const QString& a1, const QString& a2, const QString& a3,
+                          const QString& a4)
+{
+    sql(QStringLiteral("INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2, Archivo3, Archivo4) VALUES "
+                       "('%1', '%2', '%3', '%4', '%5')")
+            .arg(nombre, a1, a2, a3, a4));
+}
+
+void SalidaTest::impresoraCpte(const QString& tc, const QString& letra, const QString& usuario, const QString& impresora,
+                               const QString& copias, const QString& destino)
+{
+    sql(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, CantLineas, "
+                       "DestinoDefault) VALUES ('%1', '%2', %3, '%4', '%5', '0', '%6')")
+            .arg(tc, letra, usuario.isEmpty() ? QStringLiteral("NULL") : "'" + usuario + "'", impresora, copias, destino));
+}
+
+SalidaTest::Llamada SalidaTest::imprime(const QString& tc, const QString& reporte)
+{
+    Llamada l;
+    l.tc = tc;
+    l.reporte = reporte.isEmpty() ? tc : reporte;
+    return imprime(l);
+}
+
+SalidaTest::Llamada SalidaTest::imprime(Llamada l)
+{
+    gDB().gCnn.clearStatementLog();
+    l.resultado = ImprimirComprobante(l.tc, l.id, QStringLiteral("0"), l.reporte, l.orden, l.seleccion, l.formulas,
+                                      l.destino, l.sinFiltro, l.fecha, l.formulario, l.esContable, l.unaCopia);
+    return l;
+}
+
+QString SalidaTest::app() const
+{
+    return CarpetaAplicacionReportes();
+}
+
+QString SalidaTest::equipo() const
+{
+    return gSistema().NombreMaquina() + "|" + gSistema().UsuarioWindows();
+}
+
+QStringList SalidaTest::tiposBuscados() const
+{
+    static const QRegularExpression re(QStringLiteral("^SELECT \\* FROM TA_REPORTES  with\\(nolock\\)  WHERE NOMBRE = '([^|']*)'$"));
+    QStringList t;
+    for (const QString& s : log())
+        if (const auto m = re.match(s); m.hasMatch())
+            t << m.captured(1);
+    return t;
+}

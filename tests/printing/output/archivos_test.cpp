@@ -1,0 +1,190 @@
+// Report file choice: default forms, TA_REPORTES rows, electronic forms by
+// date, delivery notes of letter R, stored Windows paths and the cache.
+#include "ImpresionSalidaFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsIni.h"
+#include "printing/output/ImpresionComprobantes.h"
+
+namespace {
+
+QString aviso(const QString& nombre, const QString& tipo, const QString& porDefecto)
+{
+    return "No se encuentra el Archivo " + nombre + " (" + tipo + ") por favor verifique la configuracion de "
+           "Reportes\r\n Se tomara en su lugar el formulario " + porDefecto;
+}
+
+} // namespace
+
+TEST_F(SalidaTest, FormularioPorDefectoDelTipoYDeCompras)
+{
+    sql(QStringLiteral("INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, SISTEMA) VALUES ('FCC', 'Compra', 'Compras')"));
+    // Only the voucher type's form.
+    forma(QStringLiteral("FC.RPT"));
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), app() + "FC.RPT");
+    // The report type's own form wins.
+    forma(QStringLiteral("FC-A.rpt"));
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), app() + "FC-A.rpt");
+    // A base name is completed, a path ending in .rpt used as it is.
+    forma(QStringLiteral("Especial.rpt"));
+    EXPECT_EQ(ResuelveArchivoReporte("Especial", "FC-A"), app() + "Especial.rpt");
+    EXPECT_EQ(ResuelveArchivoReporte(app() + "Especial.rpt", "FC-A"), app() + "Especial.rpt");
+
+    prompt::ScriptedPrompt sp;
+    // Neither form of a type that is not a purchase: the warning names the folder and ".rpt".
+    sp.expectMsgBox(aviso(app() + ".rpt", "ND-B", app() + "ND-B.rpt"), prompt::vbOK, prompt::vbCritical,
+                    QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "ND-B"), app() + "ND-B.rpt");
+    // A purchase type falls back to the purchases form, warned about only when it is missing.
+    sp.expectMsgBox(aviso(app() + "CpteCompras.RPT", "FCC-A", app() + "FCC-A.rpt"), prompt::vbOK);
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FCC-A"), app() + "FCC-A.rpt");
+    forma(QStringLiteral("CpteCompras.RPT"));
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FCC-A"), app() + "CpteCompras.RPT");
+    // Blanks are a name, not an empty text; a missing configured file goes straight to the default form.
+    sp.expectMsgBox(aviso(app() + "  .rpt", "FC-A", app() + "FC-A.rpt"), prompt::vbOK);
+    EXPECT_EQ(ResuelveArchivoReporte("  ", "FC-A"), app() + "FC-A.rpt");
+    sp.expectMsgBox(aviso(app() + "Falta.rpt", "ND-B", app() + "ND-B.rpt"), prompt::vbOK);
+    EXPECT_EQ(ResuelveArchivoReporte("Falta", "ND-B"), app() + "ND-B.rpt");
+}
+
+TEST_F(SalidaTest, CopiasDeLaFilaGeneralYDeLaFilaDelEquipo)
+{
+    for (const char* f : {"FC-A.rpt", "G1.rpt", "G3.rpt", "P1.rpt", "P3.rpt"})
+        forma(QString::fromLatin1(f));
+    reportes("FC-A", "G1", "", "G3", "");
+    QStringList archivos;
+    EXPECT_EQ(NombreReporte("FC-A", QString(), &archivos), app() + "G1.rpt");
+    EXPECT_EQ(archivos, QStringList({app() + "G1.rpt", app() + "G1.rpt", app() + "G3.rpt", app() + "G3.rpt"}));
+    EXPECT_EQ(log().first(), "select * from V_MV_CPTE_ELECTRONICOS WHERE TC='FC' AND IDCOMPROBANTE=''");
+    EXPECT_TRUE(log().contains("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = '" + equipo() + "|FC-A'"));
+
+    reportes(equipo() + "|FC-A", "P1", "", "P3", "");
+    archivos.clear();
+    EXPECT_EQ(NombreReporte("FC-A", QString(), &archivos), app() + "P1.rpt");
+    EXPECT_EQ(archivos, QStringList({app() + "P1.rpt", app() + "FC-A.rpt", app() + "P3.rpt", app() + "FC-A.rpt"}));
+    // With Equipo given the workstation row is never read.
+    archivos.clear();
+    EXPECT_EQ(NombreReporte("FC-A", QStringLiteral("CAJA1|ANA"), &archivos), app() + "G1.rpt");
+
+    // The payment liquidation falls back to the rows 'OPG-X' / 'PG-X'.
+    forma(QStringLiteral("Liq.rpt"));
+    forma(QStringLiteral("LiqOPG.rpt"));
+    reportes("PG-X", "Liq");
+    archivos.clear();
+    EXPECT_EQ(NombreReporte("LiqOPG", QString(), &archivos), app() + "Liq.rpt");
+    // Its empty columns are the default form, not a repetition.
+    EXPECT_EQ(archivos, QStringList({app() + "Liq.rpt", app() + "LiqOPG.rpt", app() + "LiqOPG.rpt", app() + "LiqOPG.rpt"}));
+    EXPECT_TRUE(log().contains("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X' "));
+}
+
+TEST_F(SalidaTest, FormularioElectronicoSegunLaFechaDelComprobante)
+{
+    const QString carpeta = dir_.file(QStringLiteral("efact"));
+    testsupport::writeFile(carpeta + "/eFCE-B.RPT", "qr");
+    testsupport::writeFile(carpeta + "/eFCE-B_SINQR.RPT", "sin");
+    forma(QStringLiteral("FCE-B.rpt"));
+    cfg("RUTA_FORMULARIOS_EFACTURA", carpeta);
+    sql(QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, Fecha_CPTE) VALUES "
+                       "('FCE', '000100000001B', '2021-02-28 00:00:00'), ('FCE', '000100000002B', '2021-03-01 00:00:00')"));
+    QStringList archivos;
+    EXPECT_EQ(NombreReporte("FCE-B", QString(), &archivos, "000100000001B"), carpeta + "/eFCE-B_SINQR.RPT");
+    EXPECT_EQ(archivos, QStringList(4, carpeta + "/eFCE-B_SINQR.RPT"));
+    EXPECT_EQ(NombreReporte("FCE-B", QString(), &archivos, "000100000002B"), carpeta + "/eFCE-B.RPT");
+    EXPECT_EQ(archivos, QStringList(4, carpeta + "/eFCE-B.RPT"));
+    // Another QR start date moves the line.
+    cfg("FechaInicioeFacQR", "01/04/2021");
+    EXPECT_EQ(NombreReporte("FCE-B", QString(), &archivos, "000100000002B"), carpeta + "/eFCE-B_SINQR.RPT");
+    // A voucher without its date: the conversion error is reported; Ignore takes the form without QR.
+    sql(QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE) VALUES ('FCE', '000100000003B')"));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (13) No coinciden los tipos"), prompt::vbIgnore,
+                    std::nullopt, QStringLiteral(" - NombreReporte$ Aviso al operador!!! - 2 "));
+    EXPECT_EQ(NombreReporte("FCE-B", QString(), &archivos, "000100000003B"), carpeta + "/eFCE-B_SINQR.RPT");
+}
+
+TEST_F(SalidaTest, RemitoLetraRConLaCarpetaDeLaUnidadEnFormaWindows)
+{
+    const QString unidad = dir_.file(QStringLiteral("Unidades/Norte"));
+    testsupport::writeFile(unidad + "/rm-r.rpt", "rm");
+    const QString ini = app() + "HQ742vt.INI";
+    testsupport::writeFile(ini, ("[RutasReportes]\r\nU:=" + dir_.path() + "\r\n").toUtf8());
+    formas_ << ini;
+    resetIni();
+    forma(QStringLiteral("RM-R.rpt"));
+    sql({QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, UNEGOCIO) VALUES ('RM', '000100000001R', '   2'), "
+                        "('RM', '000100000001A', '   2')"),
+         QStringLiteral("INSERT INTO V_TA_UNIDADNEGOCIO (codigo, descripcion, ruta_reporte) VALUES "
+                        "('   2', 'Norte', 'U:\\UNIDADES\\Norte')")});
+    QStringList archivos;
+    EXPECT_EQ(NombreReporte("RM-R", QString(), &archivos, "000100000001R"), app() + "RM-R.rpt");
+    // The stored Windows path is kept; it is found through the INI's drive map, without regard to case.
+    EXPECT_EQ(archivos, QStringList(4, QStringLiteral("U:\\UNIDADES\\Norte\\RM-R.rpt")));
+    EXPECT_EQ(QFileInfo(RutaLocalReporte(archivos[0])).canonicalFilePath(),
+              QFileInfo(unidad + "/rm-r.rpt").canonicalFilePath());
+    // Letter A takes no delivery-note path.
+    forma(QStringLiteral("RM-A.rpt"));
+    EXPECT_EQ(NombreReporte("RM-A", QString(), &archivos, "000100000001A"), app() + "RM-A.rpt");
+    EXPECT_EQ(archivos, QStringList(4, app() + "RM-A.rpt"));
+    resetIni();
+}
+
+TEST_F(SalidaTest, CopiaLocalEnLaCarpetaTemporal)
+{
+    const QString temp = dir_.file(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    testsupport::EnvScope t("TEMP", temp);
+    const QString fuente = forma(QStringLiteral("FC-A.rpt"));
+    const QString copia = ResuelveArchivoReporte(QString(), "FC-A");
+    EXPECT_TRUE(copia.startsWith(temp + "/QRB_RPT_CACHE/"));
+    EXPECT_TRUE(copia.endsWith("/FC-A.rpt"));
+    EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
+
+    // Same length, same time: not copied again.
+    testsupport::writeFile(copia, QByteArrayLiteral("{\"format\": \"kelo-repOrt\"}"));
+    QFile c(copia);
+    ASSERT_TRUE(c.open(QIODevice::ReadWrite));
+    c.setFileTime(QFileInfo(fuente).lastModified(), QFileDevice::FileModificationTime);
+    c.close();
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), copia);
+    EXPECT_EQ(testsupport::readFile(copia), QByteArrayLiteral("{\"format\": \"kelo-repOrt\"}"));
+    // Another length: copied again.
+    testsupport::writeFile(fuente, QByteArrayLiteral("{\"format\": \"kelo-report\", \"v\": 2}"));
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), copia);
+    EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
+
+    // A form of the same name in another folder gets its own copy.
+    const QString otra = dir_.file(QStringLiteral("unidad2/FC-A.rpt"));
+    testsupport::writeFile(otra, QByteArrayLiteral("{\"format\": \"kelo-report\", \"v\": 3}"));
+    const QString copiaOtra = ResuelveArchivoReporte(otra, "FC-A");
+    EXPECT_NE(copiaOtra, copia);
+    EXPECT_EQ(testsupport::readFile(copiaOtra), testsupport::readFile(otra));
+    EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
+}
+
+TEST_F(SalidaTest, RutasGuardadasEnFormaWindows)
+{
+    const QString ini = app() + "HQ742vt.INI";
+    testsupport::writeFile(ini, ("[RutasReportes]\r\n\\\\SERVIDOR\\Kelo=" + dir_.path() + "/compartida\r\nR:=" +
+                                 dir_.path() + "/r\r\n").toUtf8());
+    formas_ << ini;
+    resetIni();
+    testsupport::writeFile(dir_.file("compartida/Formularios/FC-A.rpt"), "a");
+    testsupport::writeFile(dir_.file("r/eFC-A.RPT"), "b");
+    forma(QStringLiteral("Propio.RPT"));
+    const struct {
+        QString guardada, local;
+    } casos[] = {
+        {"\\\\SERVIDOR\\Kelo\\FORMULARIOS\\fc-a.RPT", dir_.file("compartida/Formularios/FC-A.rpt")},
+        {"r:\\EFC-A.rpt", dir_.file("r/eFC-A.RPT")},
+        {"propio.rpt", app() + "Propio.RPT"},
+        {"\\\\OTRO\\Kelo\\x.rpt", "//OTRO/Kelo/x.rpt"},
+        {"Q:\\no\\esta.rpt", "/no/esta.rpt"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(RutaLocalReporte(c.guardada), c.local) << c.guardada.toStdString();
+    resetIni();
+}

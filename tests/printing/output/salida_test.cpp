@@ -1,0 +1,271 @@
+// Copies, legends, missing forms, printers and destinations of a voucher print.
+#include "ImpresionSalidaFixture.h"
+
+#include "platform/prompt/ScriptedPrompt.h"
+#include "printing/output/ImpresionComprobantes.h"
+
+namespace {
+
+QString f4(const report::LlamadaImprimir& l)
+{
+    return l.F.value(3).toString();
+}
+
+QList<ImpresoraInstalada> pdf()
+{
+    return {{QStringLiteral("PDF"), QStringLiteral("CUPS-PDF")}};
+}
+
+} // namespace
+
+TEST_F(SalidaTest, CopiasEnPantallaMuestranCadaArchivoUnaVez)
+{
+    forma(QStringLiteral("Uno.rpt"));
+    forma(QStringLiteral("Dos.rpt"));
+    forma(QStringLiteral("Tres.rpt"));
+    impresoraCpte("FC", "X", QString(), QString(), "3", "Pantalla");
+    reportes("FC-X", "Uno");
+    Llamada l = imprime(QStringLiteral("FC"));
+    ASSERT_EQ(rec().llamadas.size(), 1);
+    EXPECT_EQ(rec().llamadas[0].Reporte, app() + "Uno.rpt");
+    EXPECT_EQ(f4(rec().llamadas[0]), "Encabezado = 'ORIGINAL'");
+    EXPECT_EQ(rec().llamadas[0].Destino, rec().DestinoPantalla());
+    EXPECT_TRUE(l.resultado);
+
+    sql(QStringLiteral("DELETE FROM TA_REPORTES"));
+    reportes("FC-X", "Uno", "Dos", "Tres");
+    rec().llamadas.clear();
+    imprime(QStringLiteral("FC"));
+    ASSERT_EQ(rec().llamadas.size(), 3);
+    const QStringList leyendas{"ORIGINAL", "DUPLICADO", "TRIPLICADO"};
+    const QStringList archivos{"Uno.rpt", "Dos.rpt", "Tres.rpt"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rec().llamadas[i].Reporte, app() + archivos[i]);
+        EXPECT_EQ(f4(rec().llamadas[i]), "Encabezado = '" + leyendas[i] + "'");
+        // Only the legend is passed: F1-F3 and F5 are missing, no sub-reports.
+        EXPECT_TRUE(rec().llamadas[i].F.value(0).isNull());
+        EXPECT_TRUE(rec().llamadas[i].F.value(4).isNull());
+        EXPECT_EQ(rec().llamadas[i].SubReportes, QStringList({"", "", ""}));
+    }
+    EXPECT_EQ(rec().esperas, QList<short>({30, 30}));
+}
+
+TEST_F(SalidaTest, CincoCopiasALaImpresoraUsanLosArchivos1234y4)
+{
+    for (const char* f : {"A1.rpt", "A2.rpt", "A3.rpt", "A4.rpt"})
+        forma(QString::fromLatin1(f));
+    setProveedorImpresoras(pdf);
+    impresoraCpte("FC", "X", QString(), " PDF | CUPS-PDF ", "5", "Impresora");
+    reportes("FC-X", "A1", "A2", "A3", "A4");
+    Llamada l;
+    l.tc = l.reporte = QStringLiteral("FC");
+    l.destino = -1;
+    l = imprime(l);
+    EXPECT_EQ(l.destino, rec().DestinoImpresora());
+    ASSERT_EQ(rec().llamadas.size(), 5);
+    const QStringList archivos{"A1", "A2", "A3", "A4", "A4"};
+    const QStringList leyendas{"ORIGINAL", "DUPLICADO", "TRIPLICADO", "TRIPLICADO", "TRIPLICADO"};
+    for (int i = 0; i < 5; ++i) {
+        const auto& c = rec().llamadas[i];
+        EXPECT_EQ(c.Reporte, app() + archivos[i] + ".rpt");
+        EXPECT_EQ(f4(c), "Encabezado = '" + leyendas[i] + "'");
+        EXPECT_EQ(c.Destino, rec().DestinoImpresora());
+        EXPECT_EQ(c.DispositivoImpresora, "PDF");
+        EXPECT_EQ(c.NombreImpresora, "PDF");
+        EXPECT_EQ(c.DriverImpresora, "CUPS-PDF");
+    }
+    EXPECT_EQ(rec().esperas, QList<short>{30});
+    EXPECT_TRUE(l.resultado);
+}
+
+TEST_F(SalidaTest, FormularioFaltanteSeAvisaUnaVezPorCopia)
+{
+    impresoraCpte("FC", "X", QString(), QString(), "2", "Pantalla");
+    reportes("FC-X", "C:\\KELO\\Reportes\\FALTA.rpt");
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox("No se encuentra el Archivo C:\\KELO\\Reportes\\FALTA.rpt (FC-X) por favor verifique la "
+                    "configuracion de Reportes\r\n Se tomara en su lugar el formulario " + app() + "FC-X.rpt",
+                    prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al Operador"));
+    for (int i = 0; i < 2; ++i)
+        sp.expectMsgBox("No se encuentra el Formulario " + app() + "FC-X.rpt", prompt::vbOK, prompt::vbInformation,
+                        QStringLiteral("Atencion"));
+    Llamada l = imprime(QStringLiteral("FC"));
+    EXPECT_TRUE(rec().llamadas.isEmpty());
+    EXPECT_EQ(rec().esperas, QList<short>{30});
+    EXPECT_FALSE(l.resultado);
+}
+
+TEST_F(SalidaTest, ConfiguracionDeImpresoraDelEquipoYGeneral)
+{
+    impresoraCpte("FC", "A", equipo(), "PROPIA|drv", "2", "Impresora");
+    impresoraCpte("FC", "A", QString(), "GENERAL|drv", " 3 copias", "Pantalla");
+    QString impresora, destino = QStringLiteral("antes"), usuario;
+    short copias = -1, lineas = 7;
+    gDB().gCnn.clearStatementLog();
+    ObtieneImpresoraComprobante("FC", "A", impresora, copias, lineas, destino, usuario);
+    EXPECT_EQ(impresora, "PROPIA|drv");
+    EXPECT_EQ(copias, 2);
+    EXPECT_EQ(destino, "Impresora");
+    EXPECT_EQ(usuario, equipo());
+    EXPECT_TRUE(log().contains("SELECT * FROM TA_CONFIG_IMP_CPTE  with(nolock)  WHERE TC = 'FC' AND LETRA = 'A' AND "
+                               "USUARIO = '" + equipo() + "'"));
+
+    usuario = QStringLiteral("OTRA|PC");
+    gDB().gCnn.clearStatementLog();
+    ObtieneImpresoraComprobante("FC", "A", impresora, copias, lineas, destino, usuario);
+    EXPECT_EQ(impresora, "GENERAL|drv");
+    EXPECT_EQ(copias, 3);
+    EXPECT_EQ(destino, "Pantalla");
+    EXPECT_TRUE(log().contains("SELECT * FROM TA_CONFIG_IMP_CPTE  with(nolock)  WHERE TC = 'FC' AND LETRA = 'A' AND "
+                               "USUARIO IS NULL"));
+
+    lineas = 9;
+    ObtieneImpresoraComprobante("NC", "A", impresora, copias, lineas, destino, usuario);
+    EXPECT_EQ(impresora, "");
+    EXPECT_EQ(copias, 0);
+    EXPECT_EQ(lineas, 9);
+    EXPECT_EQ(destino, "Pantalla");
+}
+
+TEST_F(SalidaTest, ImpresorasInstaladasPorNombreExactoYRedirigido)
+{
+    setProveedorImpresoras([] {
+        return QList<ImpresoraInstalada>{{QStringLiteral(" Oficina "), QStringLiteral("HP LaserJet")},
+                                         {QStringLiteral("Caja (redirigida 3)"), QStringLiteral("Epson TM")}};
+    });
+    struct Caso {
+        const char* nombre;
+        bool existe;
+        const char* dispositivo;
+        const char* driver;
+    } casos[] = {
+        {"OFICINA", true, "OFICINA", "cfg"},                  // exact pass keeps the configured name
+        {"Caja (redirected 12)", true, "Caja (redirigida 3)", "Epson TM"},
+        {"Caja", true, "Caja (redirigida 3)", "Epson TM"},
+        {"Caja (2)", false, "Caja (2)", "cfg"},               // a bracket without "redir" is compared whole
+        {"  ", true, "  ", "cfg"},
+        {"Deposito", false, "Deposito", "cfg"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QString dispositivo, driver = QStringLiteral("cfg");
+        EXPECT_EQ(ExisteImpresora(QString::fromLatin1(c.nombre), dispositivo, driver), c.existe);
+        EXPECT_EQ(dispositivo, QString::fromLatin1(c.dispositivo));
+        EXPECT_EQ(driver, QString::fromLatin1(c.driver));
+    }
+    setProveedorImpresoras([] { return QList<ImpresoraInstalada>(); });
+    QString d, drv;
+    EXPECT_FALSE(ExisteImpresora(QString(), d, drv));
+}
+
+TEST_F(SalidaTest, ComprobanteElectronicoCopiasYFormulas)
+{
+    for (const char* f : {"E1.rpt", "E2.rpt", "E3.rpt"})
+        forma(QString::fromLatin1(f));
+    cfg("copias_efactura", "3");
+    cfg("NROINGRESOSBRUTOS", "901-123");
+    cfg("INICIOACTIVIDADES", "febrero 2003");
+    cfg("Nombre", "D''Amico SA");
+    cfg("CALLE", "Colon");
+    cfg("NUMERO", "10");
+    sql(QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE) VALUES ('FC', '000100000077X')"));
+    impresoraCpte("FC", "X", QString(), QString(), "1", "Pantalla");
+    reportes("FC-X", "E1", "E2", "E3");
+    imprime(QStringLiteral("FC"));
+    ASSERT_EQ(rec().llamadas.size(), 3);
+    const auto& c = rec().llamadas[0];
+    QStringList f;
+    for (const QVariant& v : c.F)
+        f << v.toString();
+    EXPECT_EQ(f, QStringList({"NombreEmpresa='D'Amico SA'", "Localidad='Ingresos Brutos: 901-123'",
+                                 "Direccion='Inicio de Actividades: febrero 2003'", "Encabezado='Colon 10 ()  -  Tel:'",
+                                 "CodigoPostal='ORIGINAL' "}));
+    EXPECT_EQ(rec().llamadas[2].F.value(4).toString(), "CodigoPostal='TRIPLICADO' ");
+
+    rec().llamadas.clear();
+    Llamada l;
+    l.tc = l.reporte = QStringLiteral("FC");
+    l.unaCopia = 1;
+    imprime(l);
+    EXPECT_EQ(rec().llamadas.size(), 1);
+}
+
+TEST_F(SalidaTest, ImpresoraNoDisponibleReintentaMuestraOCancela)
+{
+    forma(QStringLiteral("FC-X.rpt"));
+    impresoraCpte("FC", "X", QString(), "COCINA2|Generic", "1", "Impresora");
+    int consultas = 0;
+    // Not installed at first; installed after the first retry.
+    setProveedorImpresoras([&] {
+        return ++consultas > 1 ? QList<ImpresoraInstalada>{{QStringLiteral("COCINA2"), QStringLiteral("Generic")}}
+                               : pdf();
+    });
+    const QString texto = "La impresora configurada para este comprobante no esta disponible:\r\nCOCINA2\r\n\r\n"
+                          "Debe reconfigurarse desde Utilidades > Configuracion de impresion de comprobantes (lo debe "
+                          "hacer un administrador).\r\n\r\nSi = Reintentar\r\nNo = Ver el comprobante en pantalla\r\n"
+                          "Cancelar = No imprimir";
+    const int estilo = prompt::vbYesNoCancel + prompt::vbExclamation;
+    const QString titulo = QStringLiteral("No se pudo imprimir el comprobante");
+    Llamada l;
+    l.tc = l.reporte = QStringLiteral("FC");
+    l.destino = -1;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbYes, estilo, titulo);
+        EXPECT_TRUE(imprime(l).resultado);
+        ASSERT_EQ(rec().llamadas.size(), 1);
+        EXPECT_EQ(rec().llamadas[0].Destino, rec().DestinoImpresora());
+        EXPECT_EQ(rec().llamadas[0].NombreImpresora, "COCINA2");
+    }
+    rec().llamadas.clear();
+    rec().esperas.clear();
+    {
+        consultas = -100;
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbNo, estilo, titulo);
+        EXPECT_TRUE(imprime(l).resultado);
+        ASSERT_EQ(rec().llamadas.size(), 1);
+        EXPECT_EQ(rec().llamadas[0].Destino, rec().DestinoPantalla());
+    }
+    rec().llamadas.clear();
+    rec().esperas.clear();
+    {
+        consultas = -100;
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbCancel, estilo, titulo);
+        EXPECT_FALSE(imprime(l).resultado);
+        EXPECT_TRUE(rec().llamadas.isEmpty());
+        EXPECT_TRUE(rec().esperas.isEmpty());
+    }
+}
+
+TEST_F(SalidaTest, DestinosSinSalidaDeReporte)
+{
+    forma(QStringLiteral("FC-X.rpt"));
+    forma(QStringLiteral("COMANDA_COCINA.rpt"));
+    impresoraCpte("FC", "X", QString(), QString(), "1", "Selectivo");
+    EXPECT_FALSE(imprime(QStringLiteral("FC")).resultado);
+    EXPECT_TRUE(rec().llamadas.isEmpty());
+    EXPECT_EQ(rec().esperas, QList<short>{30});
+
+    sql(QStringLiteral("UPDATE TA_CONFIG_IMP_CPTE SET DestinoDefault = 'Controlador Fiscal:'"));
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(impresion::kTextoControladorFiscal, prompt::vbOK, prompt::vbExclamation, impresion::kTituloAviso);
+        EXPECT_FALSE(imprime(QStringLiteral("FC")).resultado);
+    }
+    EXPECT_TRUE(rec().llamadas.isEmpty());
+    EXPECT_EQ(rec().esperas, QList<short>({30, 30}));
+
+    // The kitchen printer: without Comanderas.cfg nothing leaves, and the voucher does not count as printed.
+    impresoraCpte("PECO", "X", QString(), QString(), "1", "Comandera : COCINA");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se ha configurado una comandera en este equipo, verifiquelo y vuelva a "
+                                       "intentarlo!!!"),
+                        prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!! - 7"));
+        EXPECT_FALSE(imprime(QStringLiteral("PECO")).resultado);
+    }
+    EXPECT_TRUE(rec().llamadas.isEmpty());
+    EXPECT_EQ(rec().esperas, QList<short>({30, 30, 30}));
+}

@@ -1,0 +1,104 @@
+// The failure policy of the receipt print data with faults injected into the
+// connection, answered through the scripted prompt; and every receipt and
+// payment of the demo shop built without a single message.
+#include "RecibosFixture.h"
+
+#include <QRegularExpression>
+
+#include "data/DB_Dll.h"
+#include "data/RegistroZkErr.h"
+#include "db/sqlite/DemoGenerator.h"
+#include "platform/ado/FaultPlan.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "support/db/BaseEmbebida.h"
+
+namespace {
+const QString kRecibo = QStringLiteral("000100000010X");
+
+vb::ErrInfo error(long numero, const char* texto)
+{
+    return vb::ErrInfo{numero, QString::fromUtf8(texto), QString(), QString(), 0};
+}
+} // namespace
+
+TEST_F(RecibosTest, FailuresAreSkippedSilentlyOrReportedAndAnsweredAsTheUserSays)
+{
+    struct Caso {
+        const char* nombre;
+        vb::ErrInfo falla;
+        int veces;                 // consecutive failing saves from the second row on
+        QList<int> respuestas;     // answers to the boxes, in order
+        QStringList filas;
+        bool formulas;             // the formula list was filled
+        bool registro;             // a line went to ZKERR.LOG
+    } casos[] = {
+        {"sentencia rechazada", error(ado::err::CommandError, "Incorrect syntax near 'x'."), 1, {},
+         {"Caja Pesos|100,00", "Caja Pesos|300,00"}, true, true},
+        {"error 401", error(401, "No se puede mostrar un formulario no modal"), 1, {},
+         {"Caja Pesos|100,00", "Caja Pesos|300,00"}, true, true},
+        {"otro error, Reintentar", ado::FaultPlan::timeout(), 1, {prompt::vbRetry},
+         {"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}, true, true},
+        {"falla dos veces, Reintentar dos veces", ado::FaultPlan::timeout(), 2, {prompt::vbRetry, prompt::vbRetry},
+         {"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}, true, true},
+        {"otro error, Omitir", ado::FaultPlan::timeout(), 1, {prompt::vbIgnore},
+         {"Caja Pesos|100,00", "Caja Pesos|300,00"}, true, true},
+        {"otro error, Anular", ado::FaultPlan::timeout(), 1, {prompt::vbAbort}, {"Caja Pesos|100,00"}, false, true},
+    };
+    for (int i = 1; i <= 3; ++i)
+        asiento("CB", kRecibo, "EF01", QString::number(i * 100), "D");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        testsupport::writeFile(dir_.file("ZKERR.LOG"), QByteArray());
+        prompt::ScriptedPrompt sp;
+        for (int r : c.respuestas)
+            sp.expectMsgBox(zkerr::Mensaje(c.falla), r, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        gDB().gCnn.faults().clear();
+        gDB().gCnn.faults().failRange(2, 1 + c.veces, c.falla, ado::FaultPlan::Op::WriteBack);
+        const QStringList formulas = genera("CB", kRecibo);
+        gDB().gCnn.faults().clear();
+        EXPECT_TRUE(sp.verify());
+        for (const auto& s : sp.shown())
+            EXPECT_EQ(s.title, " - GeneraAuxiliarRecibo_PagoCobranza Aviso al operador!!! - 2 ");
+        EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), c.filas);
+        EXPECT_EQ(formulas.size(), c.formulas ? 13 : 1);
+        const QString linea = zkerr();
+        EXPECT_EQ(linea.contains(" - GeneraAuxiliarRecibo_PagoCobranza ") && linea.contains(zkerr::Mensaje(c.falla)),
+                  c.registro)
+            << linea.toStdString();
+    }
+}
+
+TEST_F(RecibosTest, EveryReceiptAndPaymentOfTheDemoBuildsItsPrintData)
+{
+    testsupport::ScratchDir demo;
+    dbschema::DemoOptions opciones;
+    opciones.dataFolder = demo.path();
+    opciones.size = QStringLiteral("small");
+    opciones.until = QDate(2024, 6, 30);
+    dbschema::generateDemo(opciones);
+    ReiniciaInstanciasDB();
+    qputenv("KELO_DATADIR", demo.path().toUtf8());
+    testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+    base_ = demo.file("demo/DEMO.db");
+
+    const QStringList vouchers = testsupport::filasDe(
+        demo.file("demo/DEMO.db"),
+        "SELECT TC, IDCOMPROBANTE FROM V_MV_CPTE WHERE TC IN ('CB', 'CBCT', 'CBFP', 'PG', 'PGFP', 'OPG') ORDER BY ID");
+    int conMedios = 0, conAplicados = 0, pagos = 0;
+    for (const QString& v : vouchers) {
+        SCOPED_TRACE(v.toStdString());
+        const QString tc = v.section('|', 0, 0), clave = v.section('|', 1, 1);
+        const QStringList formulas = genera(tc, clave, QString(), 12);
+        const QStringList lineas = filas("COLUMNA2, COLUMNA4, COLUMNA8");
+        if (lineas.isEmpty())
+            continue;
+        EXPECT_EQ(formulas.size(), 13);
+        EXPECT_GE(lineas.size(), 12);
+        conMedios += lineas.filter(QRegularExpression("^[^|]*\\|[^N|][^|]*\\|")).isEmpty() ? 0 : 1;
+        conAplicados += lineas.filter(QRegularExpression("^(FC|FCC|ND)-")).isEmpty() ? 0 : 1;
+        pagos += tc.startsWith("CB") ? 0 : 1;
+    }
+    EXPECT_GE(conMedios, 8);
+    EXPECT_GE(conAplicados, 8);
+    EXPECT_GE(pagos, 3);
+}

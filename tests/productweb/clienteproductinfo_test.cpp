@@ -1,0 +1,232 @@
+#include "productweb/ClienteProductInfo.h"
+
+#include "ServidorPrueba.h"
+#include "platform/vb/Locale.h"
+#include "productweb/HttpSincrono.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace productweb;
+
+namespace {
+
+const QString kClave = QStringLiteral("K+Y/Z=");
+
+RespuestaPrueba json(const char* texto, int estado = 200)
+{
+    RespuestaPrueba r;
+    r.estado = estado;
+    r.cuerpo = QByteArray(texto);
+    return r;
+}
+
+// A client of the test server's "/api/v1" with the test key.
+ClienteProductInfo cliente(const ServidorPrueba& s)
+{
+    ClienteProductInfo c;
+    c.URL_SERVICE = s.base() + QStringLiteral("/api/v1");
+    c.API_KEY = kClave;
+    return c;
+}
+
+// Short time-outs for the whole test program.
+struct TiemposCortos {
+    TiemposHttp antes = gTiemposHttp();
+    TiemposCortos() { gTiemposHttp() = TiemposHttp{1500, 1500}; }
+    ~TiemposCortos() { gTiemposHttp() = antes; }
+};
+
+const char* const kProducto = R"({"data":{"description":"Yerba 1kg","imageLinkToDownload":"http://img/y.jpg",
+ "imageName":"y.png","descriptionBrand":"Marca","descriptionUnitOfMeasurement":null,
+ "prices":[{"commerce":"Tienda A","priceDate":"2025-03-07T10:15:00Z","isAvailable":true,"availableQuantity":3,
+            "currentPrice":1234.5,"url":"http://a/1"},
+           {"commerce":"Tienda B","priceDate":"2024-12-31","isAvailable":false,"availableQuantity":2.5,
+            "currentPrice":1.23456,"url":"http://b/2"},
+           {"commerce":"Tienda C","priceDate":"2025-01-02","availableQuantity":3.5}]}})";
+
+TEST(GetProductInfo, ReadsAProductAnswer)
+{
+    ServidorPrueba s([](const QString&) { return json(kProducto); });
+    ClienteProductInfo c = cliente(s);
+    vb::LocaleScope regional(vb::Locale::esAR());
+    ASSERT_TRUE(c.GetProductInfo(QStringLiteral("7790001234567"))) << c.ErrMessage.toStdString();
+    EXPECT_EQ(s.pedidos(), QStringList({QStringLiteral("/api/v1/ProductInfo/7790001234567?ApiKey=K+Y/Z=")}));
+    EXPECT_EQ(c.ErrMessage, QString());
+    EXPECT_EQ(c.Description, QStringLiteral("Yerba 1kg"));
+    EXPECT_EQ(c.ImageLinkToDownload, QStringLiteral("http://img/y.jpg"));
+    EXPECT_EQ(c.ImageName, QStringLiteral("y.png"));
+    EXPECT_EQ(c.DescriptionBrand, QStringLiteral("Marca"));
+    EXPECT_EQ(c.DescriptionUnitOfMeasurement, QString());
+    ASSERT_EQ(c.mPreciosReferencia.size(), 3);
+    const PrecioReferencia& a = c.mPreciosReferencia.at(0);
+    EXPECT_EQ(a.commerce, QStringLiteral("Tienda A"));
+    EXPECT_EQ(a.priceDate, QDate(2025, 3, 7));
+    EXPECT_TRUE(a.isAvailable);
+    EXPECT_EQ(a.availableQuantity, 3);
+    EXPECT_EQ(a.currentPrice, vb::Currency::fromRaw(12345000));
+    EXPECT_EQ(a.url, QStringLiteral("http://a/1"));
+    const PrecioReferencia& b = c.mPreciosReferencia.at(1);
+    EXPECT_EQ(b.priceDate, QDate(2024, 12, 31));
+    EXPECT_FALSE(b.isAvailable);
+    EXPECT_EQ(b.availableQuantity, 2);   // half to even
+    EXPECT_EQ(b.currentPrice, vb::Currency::fromRaw(12346));
+    const PrecioReferencia& m = c.mPreciosReferencia.at(2);   // members missing read as empty
+    EXPECT_EQ(m.availableQuantity, 4);
+    EXPECT_FALSE(m.isAvailable);
+    EXPECT_EQ(m.url, QString());
+    EXPECT_EQ(m.currentPrice, vb::Currency());
+}
+
+TEST(GetProductInfo, EmptyPricesGiveOneEmptyElement)
+{
+    ServidorPrueba s([](const QString&) { return json(R"({"data":{"description":"X","prices":[]}})"); });
+    ClienteProductInfo c = cliente(s);
+    ASSERT_TRUE(c.GetProductInfo(QStringLiteral("1")));
+    ASSERT_EQ(c.mPreciosReferencia.size(), 1);
+    const PrecioReferencia& v = c.mPreciosReferencia.at(0);
+    EXPECT_EQ(v.priceDate, QDate(1899, 12, 30));
+    EXPECT_EQ(v.commerce, QString());
+    EXPECT_EQ(v.availableQuantity, 0);
+    EXPECT_FALSE(v.isAvailable);
+}
+
+TEST(GetProductInfo, FailuresAndTheirTexts)
+{
+    struct Caso {
+        const char* nombre;
+        int estado;
+        const char* cuerpo;
+        const char* mensaje;   // nullptr: the whole body
+    } casos[] = {
+        {"404", 404, "", "HTTP Status = 404"},
+        {"500", 500, "{\"data\":{}}", "HTTP Status = 500"},
+        {"texto antes", 200, "hola {\"data\":{\"description\":\"x\",\"prices\":[]}}", "Error parsing JSON"},
+        {"blanco tras la llave", 200, "{ \"data\":{}}", nullptr},
+        {"no encontrado", 200, "{\"error\":{\"message\":\"barcode not found\"}}",
+         "No se ha encontrado el CODIGO de BARRAS en nuestro web service"},
+        {"otro mensaje", 200, "{\"error\":{\"message\":\"Limite excedido\"}}", "Limite excedido"},
+        {"mensaje en blanco", 200, "{\"error\":{\"message\":\"   \"}}", nullptr},
+        {"mensaje nulo", 200, "{\"error\":{\"message\":null}}", "Uso no válido de Null"},
+        {"descripcion nula", 200, "{\"data\":{\"description\":null,\"prices\":[]}}", "Uso no válido de Null"},
+        {"sin precios", 200, "{\"data\":{\"description\":\"x\"}}", "Se requiere un objeto"},
+        {"precio nulo", 200, "{\"data\":{\"description\":\"x\",\"prices\":[{\"commerce\":\"A\",\"priceDate\":null}]}}",
+         "Uso no válido de Null"},
+        {"fecha corta", 200, "{\"data\":{\"description\":\"x\",\"prices\":[{\"priceDate\":\"2025\"}]}}",
+         "No coinciden los tipos"},
+        {"ni producto ni error", 200, "Servicio en mantenimiento", nullptr},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        ServidorPrueba s([&](const QString&) { return json(k.cuerpo, k.estado); });
+        ClienteProductInfo c = cliente(s);
+        c.Description = QStringLiteral("anterior");
+        EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+        EXPECT_EQ(c.ErrMessage, k.mensaje ? QString::fromUtf8(k.mensaje) : QString::fromUtf8(k.cuerpo));
+    }
+}
+
+TEST(GetProductInfo, TheKeyNeverShows)
+{
+    ServidorPrueba s([](const QString& destino) {
+        return json(("{\"error\":{\"message\":\"Clave invalida en " + destino.toUtf8() + "\"}}").constData());
+    });
+    ClienteProductInfo c = cliente(s);
+    EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(c.ErrMessage, QStringLiteral("Clave invalida en /api/v1/ProductInfo/1?ApiKey=***"));
+}
+
+TEST(GetProductInfo, BarcodeStaysOneSegment)
+{
+    ServidorPrueba s([](const QString&) { return json("{\"data\":{\"description\":\"x\",\"prices\":[]}}"); });
+    ClienteProductInfo c = cliente(s);
+    EXPECT_TRUE(c.GetProductInfo(QStringLiteral("12/3?ApiKey=otra#x")));
+    EXPECT_EQ(s.pedidos(), QStringList({QStringLiteral("/api/v1/ProductInfo/12%2F3%3FApiKey=otra%23x?ApiKey=K+Y/Z=")}));
+}
+
+TEST(HttpSincrono, RefusedSlowAndRedirected)
+{
+    TiemposCortos cortos;
+    quint16 cerrado = 0;
+    {
+        QTcpServer libre;
+        libre.listen(QHostAddress::LocalHost, 0);
+        cerrado = libre.serverPort();
+    }
+    ClienteProductInfo c;
+    c.API_KEY = kClave;
+    c.URL_SERVICE = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(cerrado);
+    EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(c.ErrMessage, QStringLiteral("No se puede establecer una conexión con el servidor"));
+
+    ServidorPrueba lento([](const QString&) {
+        RespuestaPrueba r;
+        r.nunca = true;
+        return r;
+    });
+    ClienteProductInfo l = cliente(lento);
+    EXPECT_FALSE(l.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(l.ErrMessage, QStringLiteral("Se agotó el tiempo de espera de la operación"));
+
+    ServidorPrueba otro([](const QString&) { return json("{\"data\":{\"description\":\"otro\",\"prices\":[]}}"); });
+    ServidorPrueba redirige([&](const QString& destino) {
+        if (destino.startsWith(QLatin1String("/nuevo")))
+            return json("{\"data\":{\"description\":\"movido\",\"prices\":[]}}");
+        RespuestaPrueba r;
+        r.estado = 302;
+        const QString a = destino.contains(QLatin1String("/ProductInfo/1?")) ? QStringLiteral("/nuevo") : otro.base() + QStringLiteral("/x");
+        r.cabeceras << qMakePair(QByteArray("Location"), a.toUtf8());
+        return r;
+    });
+    ClienteProductInfo d = cliente(redirige);
+    EXPECT_TRUE(d.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(d.Description, QStringLiteral("movido"));
+    // Another server would receive the key: not followed.
+    EXPECT_FALSE(d.GetProductInfo(QStringLiteral("2")));
+    EXPECT_EQ(d.ErrMessage, QStringLiteral("HTTP Status = 302"));
+    EXPECT_TRUE(otro.pedidos().isEmpty());
+}
+
+TEST(Downloads, WriteTheBytesAndReportStatuses)
+{
+    const QByteArray imagen("\x89PNG\r\n\x1a\n\0\1\2", 11);
+    ServidorPrueba s([&](const QString& destino) {
+        RespuestaPrueba r;
+        if (destino.contains(QLatin1String("falta")))
+            r.estado = 404;
+        else
+            r.cuerpo = imagen;
+        return r;
+    });
+    ClienteProductInfo c = cliente(s);
+    testsupport::ScratchDir dir;
+    const QString archivo = dir.write(QStringLiteral("y.jpg"), "viejo contenido mas largo");
+    QString error = QStringLiteral("x");
+    EXPECT_TRUE(c.DownloadProductImage(QStringLiteral("779"), archivo, error, QVariant()));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(testsupport::readFile(archivo), imagen);
+    EXPECT_TRUE(c.DownloadProductImage(QStringLiteral("779"), archivo, error));
+    EXPECT_FALSE(c.DownloadProductImage(QStringLiteral("falta"), archivo, error));
+    EXPECT_EQ(error, QStringLiteral("HTTP Status: 404"));
+    EXPECT_TRUE(c.DownloadCommerceFavIcon(QStringLiteral("Tienda Sur/Centro"), dir.file(QStringLiteral("i.ico")), error,
+                                          QStringLiteral("ICO")));
+    EXPECT_TRUE(c.DownloadCommerceFavIcon(QStringLiteral("Caf\u00e9"), dir.file(QStringLiteral("j.ico")), error));
+    EXPECT_FALSE(c.DownloadCommerceFavIcon(QStringLiteral("falta"), dir.file(QStringLiteral("k.ico")), error));
+    EXPECT_EQ(error, QStringLiteral("HTTP Status: 404"));
+    EXPECT_EQ(s.pedidos(), QStringList({
+                               QStringLiteral("/api/v1/ProductImage/779?ApiKey=K+Y/Z=&format=JPG"),
+                               QStringLiteral("/api/v1/ProductImage/779?ApiKey=K+Y/Z="),
+                               QStringLiteral("/api/v1/ProductImage/falta?ApiKey=K+Y/Z="),
+                               QStringLiteral("/api/v1/CommerceFavIcon/Tienda%20Sur%2FCentro?ApiKey=K%2BY/Z=&format=ICO"),
+                               QStringLiteral("/api/v1/CommerceFavIcon/Caf%E9?ApiKey=K%2BY/Z="),
+                               QStringLiteral("/api/v1/CommerceFavIcon/falta?ApiKey=K%2BY/Z="),
+                           }));
+    // A file that cannot be written, and an address too long.
+    EXPECT_FALSE(c.DownloadProductImage(QStringLiteral("779"), dir.file(QStringLiteral("no/existe/y.jpg")), error));
+    EXPECT_EQ(error, QStringLiteral("Error al escribir en el archivo."));
+    EXPECT_FALSE(c.DownloadCommerceFavIcon(QString(2100, QLatin1Char('a')), dir.file(QStringLiteral("l.ico")), error));
+    EXPECT_EQ(error, QStringLiteral("URL parameter too long"));
+}
+
+} // namespace

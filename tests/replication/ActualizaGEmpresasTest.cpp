@@ -1,0 +1,321 @@
+// Replication of saved rows to the points of sale and the group database.
+#include "ReplicacionFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "data/DB_Dll.h"
+#include "platform/ado/FaultPlan.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/vb/App.h"
+#include "replication/Replicacion.h"
+#include "startup/config/ModGlobal.h"
+
+namespace {
+
+const QString kRubro = QStringLiteral("'   7'");
+const QString kCodigo1 = QStringLiteral("'                        1'");
+const QString kCodigo2 = QStringLiteral("'                        2'");
+const QString kSelTpv = QStringLiteral("SELECT * FROM V_TA_TPV  with(nolock)  WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO ");
+const QString kConectado = QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 1 WHERE CODIGO = ");
+
+class ActualizaGEmpresasTest : public ReplicacionTest {
+protected:
+    // Category '   7' saved in the main database; TPV2 holds an older copy.
+    void rubro()
+    {
+        ejecuta(QStringLiteral("KELO"),
+                {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBAS D''ORO')")});
+        ejecuta(QStringLiteral("TPV2"),
+                {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBAS')")});
+    }
+    QStringList rubros(const QString& base) { return filas(base, QStringLiteral("SELECT idRubro, Descripcion FROM V_TA_RUBROS ORDER BY 1")); }
+    QStringList auxErr()
+    {
+        return filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, Descripcion, sql FROM AUX_ERR"));
+    }
+};
+
+TEST_F(ActualizaGEmpresasTest, InsertsUpdatesAndCopiesToTheGroupWithTheExactStatements)
+{
+    rubro();
+    QString tabla = QStringLiteral("@ADMIN_V_TA_RUBROS");
+    ActualizaGEmpresas(tabla, 1, kRubro);
+    EXPECT_EQ(tabla, QStringLiteral("V_TA_RUBROS"));
+
+    const QString sel = QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE IDRUBRO = '   7'");
+    const QString ins = QStringLiteral("INSERT INTO V_TA_RUBROS(idRubro,Descripcion,pesable)  VALUES ('   7','YERBAS D''ORO',0)");
+    EXPECT_EQ(logs_.value(kTpv1), (QStringList{sel, ins}));
+    EXPECT_EQ(logs_.value(kTpv2),
+              (QStringList{sel, QStringLiteral("UPDATE V_TA_RUBROS SET Descripcion='YERBAS D''ORO'   WHERE IDRUBRO = '   7'")}));
+    EXPECT_EQ(logs_.value(kGrupo), (QStringList{sel, ins}));
+    const QString fuenteInsert = QStringLiteral("SELECT idRubro,Descripcion,pesable FROM [KELO].DBO.V_TA_RUBROS WHERE IDRUBRO = '   7'");
+    EXPECT_EQ(logPrincipal(), (QStringList{kSelTpv, kConectado + kCodigo1, fuenteInsert, kConectado + kCodigo2,
+                                           QStringLiteral("SELECT * FROM  V_TA_RUBROS WHERE IDRUBRO = '   7'"),
+                                           fuenteInsert}));
+    for (const char* b : {"TPV1", "TPV2", "GRUPO"})
+        EXPECT_EQ(rubros(QString::fromLatin1(b)), rubros(QStringLiteral("KELO"))) << b;
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Descripcion, CONECTADO FROM V_TA_TPV ORDER BY CODIGO")),
+              (QStringList{QStringLiteral("CAJA MOSTRADOR|true"), QStringLiteral("SUCURSAL NORTE|true"),
+                           QStringLiteral("WEB|false"), QStringLiteral("VIEJA|false")}));
+    EXPECT_TRUE(auxErr().isEmpty());
+}
+
+TEST_F(ActualizaGEmpresasTest, UpdateWritesOnlyColumnsThatDifferBeyondLetterCase)
+{
+    ejecuta(QStringLiteral("KELO"),
+            {QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, Cuit, Domicilio, Suspendido) VALUES "
+                            "('C1', 'Ferreteria O''Hara', 'C', '20123', NULL, 1)")});
+    for (const char* b : {"TPV1", "TPV2"})
+        ejecuta(QString::fromLatin1(b),
+                {QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, Cuit, Domicilio, Suspendido) VALUES "
+                                "('C1', 'FERRETERIA O''HARA', 'C', '99', 'X', 0)")});
+    config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
+    ActualizaGEmpresas(QStringLiteral("MA_CUENTAS"), 2, QStringLiteral("'C1'"));
+    const QStringList esperado = {QStringLiteral("SELECT * FROM MA_CUENTAS WHERE codigo = 'C1'"),
+                                  QStringLiteral("UPDATE MA_CUENTAS SET Cuit='20123'  , Domicilio=''  , Suspendido=1   "
+                                                 "WHERE codigo = 'C1'")};
+    EXPECT_EQ(logs_.value(kTpv1), esperado);
+    EXPECT_EQ(logs_.value(kTpv2), esperado);
+    EXPECT_FALSE(logs_.contains(kGrupo));
+    EXPECT_EQ(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT Descripcion, Cuit, Domicilio, Suspendido FROM MA_CUENTAS")),
+              QStringList{QStringLiteral("FERRETERIA O'HARA|20123||true")});
+
+    // Nothing differs any more: no statement.
+    logs_.clear();
+    ActualizaGEmpresas(QStringLiteral("MA_CUENTAS"), 1, QStringLiteral("'C1'"));
+    EXPECT_EQ(logs_.value(kTpv1), QStringList{esperado.first()});
+}
+
+TEST_F(ActualizaGEmpresasTest, TableGroupsAndSkipFlagsDecideTheTerminals)
+{
+    ejecuta(QStringLiteral("KELO"),
+            {QStringLiteral("UPDATE V_TA_TPV SET OL_ExceptoPrecios = 1, OL_ExceptoArticulos = NULL, "
+                            "OL_ExceptoCuentas = 1, OL_ExceptoTablas = 1 WHERE CODIGO = '                        2'"),
+             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, Costo, TasaIVA, fhalta, Exento) VALUES "
+                            "('                      123', 'YERBA 1KG', 1234.5, 10.5, '2024-03-05 10:30:00', 1)"),
+             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, Precio) VALUES "
+                            "('                      123', '   1', 'V', 2000.25)"),
+             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('PIVA', 'DATOS', '21')")});
+    config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
+    const QString art = QStringLiteral("'                      123'");
+
+    ActualizaGEmpresas(QStringLiteral("v_ma_articulos"), 1, art);   // any letter case
+    EXPECT_TRUE(logs_.contains(kTpv1));
+    EXPECT_TRUE(logs_.contains(kTpv2));   // Null in the skip flag does not skip
+    const QString sel = QStringLiteral("SELECT IdArticulo, Descripcion, Costo, TasaIVA, fhalta, Exento FROM V_MA_ARTICULOS");
+    for (const char* b : {"TPV1", "TPV2"})
+        EXPECT_EQ(filas(QString::fromLatin1(b), sel), filas(QStringLiteral("KELO"), sel)) << b;
+
+    logs_.clear();
+    ActualizaGEmpresas(QStringLiteral("V_MA_PRECIOS"), 1, QStringLiteral("'   1'"), QStringLiteral("'V'"), art);
+    EXPECT_EQ(logs_.keys(), QStringList{kTpv1});
+    EXPECT_EQ(logs_.value(kTpv1).first(),
+              QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TipoLista = 'V' AND IDARTICULO = "
+                             "'                      123'"));
+    EXPECT_EQ(valor(QStringLiteral("TPV1"), QStringLiteral("SELECT Precio FROM V_MA_PRECIOS")).toDouble(), 2000.25);
+
+    logs_.clear();
+    ActualizaGEmpresas(QStringLiteral("TA_CONFIGURACION"), 1, QStringLiteral("'PIVA'"));
+    EXPECT_EQ(logs_.keys(), (QStringList{kTpv1, kTpv2}));   // whatever the flags
+
+    logs_.clear();
+    gDB().gCnn.clearStatementLog();
+    ActualizaGEmpresas(QStringLiteral("MV_ASIENTOS"), 1, QStringLiteral("'1'"));
+    EXPECT_TRUE(logs_.isEmpty());
+    EXPECT_EQ(logPrincipal(), QStringList{kSelTpv});   // no terminal was even tried
+}
+
+TEST_F(ActualizaGEmpresasTest, GroupOperationsFollowGrpTipos)
+{
+    rubro();
+    ejecuta(QStringLiteral("GRUPO"),
+            {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBAS')")});
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 3, kRubro);   // "110": no delete at the group
+    EXPECT_EQ(logs_.value(kTpv1), QStringList{QStringLiteral("DELETE V_TA_RUBROS WHERE IDRUBRO = '   7'")});
+    EXPECT_EQ(logs_.value(kGrupo), QStringList());
+    EXPECT_TRUE(rubros(QStringLiteral("TPV2")).isEmpty());
+    EXPECT_EQ(rubros(QStringLiteral("GRUPO")), QStringList{QStringLiteral("   7|YERBAS")});
+
+    ejecuta(QStringLiteral("KELO"), {QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'GRP_Tipos'")});
+    logs_.clear();
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 1, kRubro);   // missing: nothing at the group
+    EXPECT_EQ(logs_.value(kGrupo), QStringList{QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE IDRUBRO = '   7'")});
+    EXPECT_EQ(rubros(QStringLiteral("GRUPO")), QStringList{QStringLiteral("   7|YERBAS")});
+}
+
+TEST_F(ActualizaGEmpresasTest, ConditionsAndOperationsThatWriteNothing)
+{
+    rubro();
+    for (long op : {0L, 4L, -1L}) {
+        SCOPED_TRACE(op);
+        logs_.clear();
+        ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), op, kRubro);
+        EXPECT_EQ(logs_.value(kTpv1), QStringList());   // reached, nothing run
+        EXPECT_TRUE(logs_.contains(kGrupo));
+    }
+    EXPECT_TRUE(rubros(QStringLiteral("TPV1")).isEmpty());
+
+    // No key value and no condition would reach every row: refused.
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("No se replicó la tabla V_TA_RUBROS: falta la clave de la fila a copiar."),
+                    prompt::vbOK, prompt::vbExclamation, QStringLiteral("Atención"));
+    sp.expectMsgBox(QStringLiteral("No se replicó la tabla V_TA_STATUS: falta la clave de la fila a copiar."),
+                    prompt::vbOK, prompt::vbExclamation, QStringLiteral("Atención"));
+    logs_.clear();
+    gDB().gCnn.clearStatementLog();
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 3, QString());
+    ActualizaGEmpresas(QStringLiteral("V_TA_STATUS"), 3, QStringLiteral("'X'"));   // a table without keys
+    EXPECT_TRUE(logs_.isEmpty());
+    EXPECT_TRUE(gDB().gCnn.statementLog().isEmpty());
+    EXPECT_EQ(rubros(QStringLiteral("TPV2")), QStringList{QStringLiteral("   7|YERBAS")});
+    sp.verify();
+
+    // CondicionExtra with and without WHERE, and key 2 alone.
+    ejecuta(QStringLiteral("KELO"), {QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA) VALUES ('A', '   9', 'V')")});
+    logs_.clear();
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 0, kRubro, QString(), QString(), QString(), QString(), QString(),
+                       QStringLiteral("Descripcion <> ''"));
+    ActualizaGEmpresas(QStringLiteral("V_MA_PRECIOS"), 1, QString(), QStringLiteral("'V'"), QString(), QString(),
+                       QString(), QString(), QStringLiteral(" where IDLISTA = '   9'"));
+    EXPECT_EQ(logs_.value(kTpv1).value(0), QStringLiteral("SELECT * FROM V_MA_PRECIOS where IDLISTA = '   9' AND TipoLista = 'V'"));
+    ActualizaGEmpresas(QStringLiteral("V_MA_PRECIOS"), 1, QString(), QStringLiteral("'V'"));
+    EXPECT_EQ(logs_.value(kTpv1).value(0), QStringLiteral("SELECT * FROM V_MA_PRECIOS Where TipoLista = 'V'"));
+}
+
+TEST_F(ActualizaGEmpresasTest, AnUnreachableTerminalIsReportedAndNothingElseChanges)
+{
+    rubro();
+    QFile::remove(archivo(QStringLiteral("TPV2")));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("No se pudo conectar al Punto de ventas SUCURSAL NORTE"), prompt::vbOK,
+                    prompt::vbInformation, QStringLiteral("Aviso al operador"));
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 1, kRubro);
+    sp.verify();
+    EXPECT_EQ(logs_.keys(), (QStringList{kGrupo, kTpv1}));
+    EXPECT_EQ(rubros(QStringLiteral("TPV1")), rubros(QStringLiteral("KELO")));
+    EXPECT_EQ(rubros(QStringLiteral("GRUPO")), rubros(QStringLiteral("KELO")));
+    EXPECT_FALSE(QFile::exists(archivo(QStringLiteral("TPV2"))));   // never created
+    const QStringList log = logPrincipal();
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_EQ(log.at(3), QStringLiteral("select  getDate() as fecha"));   // the server's time of the attempt
+    EXPECT_TRUE(log.at(4).startsWith(QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = '20")));
+    EXPECT_TRUE(log.at(4).endsWith(QStringLiteral("' WHERE CODIGO = ") + kCodigo2));
+    EXPECT_EQ(log.at(5), log.at(2));   // the group's source read
+    EXPECT_EQ(filas(QStringLiteral("KELO"),
+                    QStringLiteral("SELECT CONECTADO, ULTIMA_DETECCION IS NOT NULL, PEND_ARTICULOS FROM V_TA_TPV ORDER BY CODIGO")),
+              (QStringList{QStringLiteral("true|0|false"), QStringLiteral("false|1|false"),
+                           QStringLiteral("false|0|false"), QStringLiteral("false|0|false")}));
+    EXPECT_TRUE(auxErr().isEmpty());
+}
+
+TEST_F(ActualizaGEmpresasTest, ATerminalWithoutServerOrDatabaseIsNotSentToTheGroupServer)
+{
+    rubro();
+    ejecuta(QStringLiteral("KELO"),
+            {QStringLiteral("UPDATE V_TA_TPV SET Server = '  ' WHERE CODIGO = '                        2'"),
+             QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname) VALUES "
+                            "('                        5', 'SIN BASE', '(sqlite)\\grupo', '')")});
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("No se pudo conectar al Punto de ventas SUCURSAL NORTE"), prompt::vbOK,
+                    prompt::vbInformation, QStringLiteral("Aviso al operador"));
+    sp.expectMsgBox(QStringLiteral("No se pudo conectar al Punto de ventas SIN BASE"), prompt::vbOK,
+                    prompt::vbInformation, QStringLiteral("Aviso al operador"));
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 3, kRubro);
+    sp.verify();
+    EXPECT_EQ(logs_.keys(), (QStringList{kGrupo, kTpv1}));
+    EXPECT_EQ(logs_.value(kGrupo), QStringList());   // "110": the group gets no delete
+    EXPECT_EQ(rubros(QStringLiteral("TPV2")), QStringList{QStringLiteral("   7|YERBAS")});
+}
+
+TEST_F(ActualizaGEmpresasTest, AFailureAtAnyStepLeavesThatDestinationUnchangedAndTheOthersComplete)
+{
+    struct Caso {
+        const char* nombre;
+        long operacion;
+        const char* tipos;
+    } casos[] = {{"insert or update", 1, "111"}, {"delete", 3, "111"}};
+    const QStringList destinos = {kTpv1, kTpv2, kGrupo};
+    const QStringList bases = {QStringLiteral("TPV1"), QStringLiteral("TPV2"), QStringLiteral("GRUPO")};
+    for (const Caso& c : casos) {
+        for (int d = 0; d < destinos.size(); ++d) {
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, operation %3").arg(QLatin1String(c.nombre), destinos[d]).arg(n).toStdString());
+                creaBases();
+                rubro();
+                config(QStringLiteral("GRP_Tipos"), QString::fromLatin1(c.tipos));
+                QMap<QString, QStringList> antes;
+                for (const QString& b : bases)
+                    antes[b] = rubros(b);
+                int fallos = -1;
+                ObservadorReplicacion& obs = gObservadorReplicacion();
+                const auto terminado = obs.destinoTerminado;
+                obs.destinoAbierto = [&](const QString& servidor, DB_Dll& db) {
+                    if (servidor == destinos[d])
+                        db.gCnn.faults().failAt(n, n % 2 ? ado::FaultPlan::timeout() : ado::FaultPlan::lostConnection());
+                };
+                obs.destinoTerminado = [&](const QString& servidor, DB_Dll& db) {
+                    if (servidor == destinos[d]) {
+                        fallos = db.gCnn.faults().failures();
+                        db.gCnn.faults().clear();
+                    }
+                    terminado(servidor, db);
+                };
+                AnotaMensajes mensajes;
+                ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), c.operacion, kRubro);
+                ASSERT_GE(fallos, 0);
+                if (fallos == 0) {   // past the last operation of that destination
+                    EXPECT_TRUE(mensajes.mensajes.isEmpty());
+                    EXPECT_GT(n, 2);
+                    break;
+                }
+                ASSERT_EQ(mensajes.mensajes.size(), 1);
+                const QString titulo = mensajes.mensajes.first().titulo;
+                EXPECT_TRUE(titulo == QStringLiteral("Atención") || titulo == QStringLiteral("Atencion")) << titulo.toStdString();
+                const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso FROM AUX_ERR"));
+                EXPECT_EQ(aux, QStringList{vb::App::EXEName() + QStringLiteral("/") + destinos[d]});
+                for (int o = 0; o < bases.size(); ++o) {
+                    const QStringList ahora = rubros(bases[o]);
+                    if (o == d)
+                        EXPECT_EQ(ahora, antes[bases[o]]) << "unchanged " << bases[o].toStdString();
+                    else if (c.operacion == 3)
+                        EXPECT_TRUE(ahora.isEmpty()) << bases[o].toStdString();
+                    else
+                        EXPECT_EQ(ahora, rubros(QStringLiteral("KELO"))) << bases[o].toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ActualizaGEmpresasTest, AFailingUpdateIsRecordedAndTheNextTerminalIsWritten)
+{
+    rubro();
+    // TPV2's column is too short for the new description.
+    ejecuta(QStringLiteral("TPV2"),
+            {QStringLiteral("DROP TABLE V_TA_RUBROS"),
+             QStringLiteral("CREATE TABLE V_TA_RUBROS (idRubro VARCHAR(4) COLLATE KELOCI PRIMARY KEY, Descripcion VARCHAR(6) "
+                            "COLLATE KELOCI CONSTRAINT len_Descripcion CHECK (length(Descripcion) <= 6))"),
+             QStringLiteral("INSERT INTO V_TA_RUBROS VALUES ('   7', 'YERBAS')"),
+             QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname) VALUES "
+                            "('                        9', 'X', 'x', 'x')")});
+    ejecuta(QStringLiteral("KELO"), {QStringLiteral("UPDATE V_TA_TPV SET CODIGO = '                        0' "
+                                                    "WHERE CODIGO = '                        2'")});   // TPV2 goes first
+    AnotaMensajes mensajes;
+    ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 1, kRubro);
+    ASSERT_EQ(mensajes.mensajes.size(), 1);
+    const auto& m = mensajes.mensajes.first();
+    EXPECT_TRUE(m.texto.endsWith(QStringLiteral("\r\nNo se pudo actualizar la base de datos TPV2 Server: (sqlite)\\tpv2")))
+        << m.texto.toStdString();
+    EXPECT_EQ(m.titulo, QStringLiteral("Atención"));
+    EXPECT_EQ(m.estilo, prompt::vbCritical);
+    const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, sql FROM AUX_ERR"));
+    EXPECT_EQ(aux, QStringList{vb::App::EXEName()
+                               + QStringLiteral("/(sqlite)\\tpv2|8152|UPDATE V_TA_RUBROS SET Descripcion='YERBAS D''ORO'   "
+                                                "WHERE IDRUBRO = '   7'")});
+    EXPECT_EQ(rubros(QStringLiteral("TPV2")), QStringList{QStringLiteral("   7|YERBAS")});
+    EXPECT_EQ(rubros(QStringLiteral("TPV1")), rubros(QStringLiteral("KELO")));
+    EXPECT_EQ(rubros(QStringLiteral("GRUPO")), rubros(QStringLiteral("KELO")));
+}
+
+} // namespace

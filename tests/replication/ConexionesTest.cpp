@@ -1,0 +1,178 @@
+// Point-of-sale and group connections, and the group filter.
+#include "ReplicacionFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "data/DB_Dll.h"
+#include "db/sqlite/DbSchema.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/vb/App.h"
+#include "replication/Conexiones.h"
+#include "replication/Replicacion.h"
+#include "startup/config/Cfg.h"
+#include "startup/config/ModGlobal.h"
+#include "support/db/BaseEmbebida.h"
+
+namespace {
+
+class ConexionesTest : public ReplicacionTest {};
+
+const QString kCodigo = QStringLiteral("1");
+const QString kDonde = QStringLiteral(" WHERE CODIGO = '                        1'");
+
+TEST_F(ConexionesTest, Port3306IsRefusedAtOnce)
+{
+    ASSERT_TRUE(ConexionBaseRemota(kTpv1, QStringLiteral("TPV1"), QStringLiteral("TPV1"), QStringLiteral("TPV1"),
+                                   QString(), QString()));
+    gDB().gCnn.clearStatementLog();
+    EXPECT_FALSE(ConexionBaseRemota(kTpv2, QStringLiteral("TPV2"), QStringLiteral("TPV2"), QStringLiteral("TPV2"),
+                                    kCodigo, QStringLiteral(" 3306 ")));
+    EXPECT_TRUE(gDBRemota().gOpenFlag);
+    EXPECT_EQ(gDBRemota().gDBName, QStringLiteral("TPV1"));
+    EXPECT_TRUE(gDB().gCnn.statementLog().isEmpty());
+}
+
+TEST_F(ConexionesTest, AnExplicitTerminalThatAnswers)
+{
+    EXPECT_TRUE(ConexionBaseRemota(QStringLiteral("tcp/") + kTpv1 + QStringLiteral(":1433"), QStringLiteral(" TPV1 "),
+                                   QStringLiteral("TPV1"), QStringLiteral("TPV1"), kCodigo, QString()));
+    DB_Dll& r = gDBRemota();
+    EXPECT_EQ(r.gServidor, kTpv1);
+    EXPECT_EQ(r.gDBName, QStringLiteral("TPV1"));
+    EXPECT_EQ(r.gCnn.CommandTimeout(), 360);
+    EXPECT_EQ(gDB().gCnn.statementLog(), QStringList{QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 1") + kDonde});
+    EXPECT_EQ(valor(QStringLiteral("KELO"), QStringLiteral("SELECT CONECTADO FROM V_TA_TPV WHERE CODIGO LIKE '%1'")).toInt(), 1);
+    EXPECT_EQ(HostDeServidor(QStringLiteral("a/b/c:1")), QStringLiteral("b/c"));
+    EXPECT_EQ(HostDeServidor(QStringLiteral("srv\\inst:1433")), QStringLiteral("srv\\inst"));
+}
+
+TEST_F(ConexionesTest, AnUnreachableTerminalMarksTheRegisterByProgram)
+{
+    struct Caso {
+        const char* programa;
+        QString pendientes;
+    } casos[] = {
+        {nullptr, QString()},
+        {"clientes", QStringLiteral("UPDATE V_TA_TPV SET PEND_CLIENTES= 1, PEND_PROVEEDORES = 1") + kDonde},
+        {"tablas", QStringLiteral("UPDATE V_TA_TPV SET PEND_TABLAS = 1") + kDonde},
+        {"articulos", QStringLiteral("UPDATE V_TA_TPV SET PEND_ARTICULOS = 1,PEND_PRECIOS = 1") + kDonde},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.programa ? c.programa : "this program");
+        gProgramasPendientes() = ProgramasPendientes();
+        if (c.programa) {
+            QStringList& l = QLatin1String(c.programa) == QLatin1String("clientes") ? gProgramasPendientes().clientes
+                             : QLatin1String(c.programa) == QLatin1String("tablas") ? gProgramasPendientes().tablas
+                                                                                    : gProgramasPendientes().articulos;
+            l << vb::App::EXEName().toUpper();
+        }
+        gDB().gCnn.clearStatementLog();
+        EXPECT_FALSE(ConexionBaseRemota(QStringLiteral("(sqlite)\\nada"), QStringLiteral("NADA"), QStringLiteral("NADA"),
+                                        QStringLiteral("NADA"), kCodigo, QString()));
+        const QStringList log = gDB().gCnn.statementLog();
+        ASSERT_EQ(log.size(), c.pendientes.isEmpty() ? 2 : 3);
+        EXPECT_EQ(log.at(0), QStringLiteral("select  getDate() as fecha"));
+        EXPECT_TRUE(log.at(1).startsWith(QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = '20")));
+        EXPECT_TRUE(log.at(1).endsWith(QStringLiteral("'") + kDonde));
+        if (!c.pendientes.isEmpty())
+            EXPECT_EQ(log.at(2), c.pendientes);
+    }
+    gDB().gCnn.clearStatementLog();
+    EXPECT_FALSE(ConexionBaseRemota(QStringLiteral("(sqlite)\\nada"), QStringLiteral("NADA"), QString(), QString(),
+                                    QString(), QString()));
+    EXPECT_TRUE(gDB().gCnn.statementLog().isEmpty());   // no code: no register update
+}
+
+TEST_F(ConexionesTest, ServerSetsWriteTheirDefaultsAndTryBoth)
+{
+    dbschema::createDatabase(dir_.file(QStringLiteral("ZK_PLOMVARUNEBO.db")), dbschema::Kind::Statistics);
+    VerificaConexionZK();
+    ASSERT_TRUE(gDBZK().gOpenFlag);
+    testsupport::writeFile(testsupport::appDir() + QStringLiteral("/HQ742vt.INI"),
+                           "[GrupoRemoto]\r\nServidor1=(sqlite)\\uno\r\nServidor2=(sqlite)\\dos\r\nBase=REMOTA\r\n");
+    const auto zk = [&] {
+        return testsupport::filasDe(dir_.file(QStringLiteral("ZK_PLOMVARUNEBO.db")),
+                                    QStringLiteral("SELECT CLAVE, VALOR FROM TA_CONFIGURACION WHERE CLAVE LIKE 'gr%' ORDER BY ID"));
+    };
+    EXPECT_FALSE(ConexionBaseRemota(QString(), QString(), QString(), QString(), kCodigo, QString()));
+    EXPECT_EQ(zk(), (QStringList{QStringLiteral("GRSERVER|(sqlite)\\uno"), QStringLiteral("GRDBNAME|REMOTA"),
+                                 QStringLiteral("GRUSER|REMOTA"), QStringLiteral("GRPASS|REMOTA"),
+                                 QStringLiteral("GRSERVER1|(sqlite)\\dos"), QStringLiteral("GRDBNAME1|REMOTA"),
+                                 QStringLiteral("GRUSER1|REMOTA"), QStringLiteral("GRPASS1|REMOTA")}));
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT CONECTADO FROM V_TA_TPV WHERE CODIGO LIKE '%1'")),
+              QStringList{QStringLiteral("false")});   // the register is not touched
+
+    // A first set stored under a retired host name moves to the first set's default.
+    testsupport::ejecutaEn(dir_.file(QStringLiteral("ZK_PLOMVARUNEBO.db")),
+                           QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'grupoviejo' WHERE CLAVE = 'GRSERVER'"));
+    EXPECT_FALSE(ConexionBaseRemota(QString(), QString(), QString(), QString(), QString(), QString()));
+    EXPECT_EQ(zk().first(), QStringLiteral("GRSERVER|(sqlite)\\uno"));
+
+    // The second set answers: it is used and remembered.
+    QDir().mkpath(dir_.file(QStringLiteral("dos")));
+    QFile::copy(archivo(QStringLiteral("TPV1")), dir_.file(QStringLiteral("dos/REMOTA.db")));
+    EXPECT_TRUE(ConexionBaseRemota(QString(), QString(), QString(), QString(), QString(), QString()));
+    EXPECT_EQ(gGlobal().gServidorGrupo, QStringLiteral("(sqlite)\\dos"));
+    EXPECT_EQ(gGlobal().gBaseGrupo, QStringLiteral("REMOTA"));
+    EXPECT_EQ(gDBRemota().gCnn.CommandTimeout(), 360);
+    QFile::remove(testsupport::appDir() + QStringLiteral("/HQ742vt.INI"));
+}
+
+TEST_F(ConexionesTest, ConexionGrupoFillsBlankArgumentsFromTheSettings)
+{
+    config(QStringLiteral("GRP_Server"), kGrupo + QStringLiteral(":1433"));
+    config(QStringLiteral("GRP_User"), QStringLiteral("OTRO"));
+    QString servidor, base, usuario;
+    ConexionGrupo(servidor, base, usuario);
+    EXPECT_EQ(servidor, kGrupo + QStringLiteral(":1433"));
+    EXPECT_EQ(base, QStringLiteral("GRUPO"));
+    EXPECT_EQ(usuario, QStringLiteral("OTRO"));
+    DB_Dll& d = gDBDestino();
+    EXPECT_TRUE(d.gOpenFlag);
+    EXPECT_EQ(d.gServidor, kGrupo);
+    EXPECT_EQ(d.gUsuario, QStringLiteral("GRUPO"));
+    EXPECT_EQ(d.gUserPassWord, QStringLiteral("GRUPO"));
+}
+
+TEST_F(ConexionesTest, GroupFilter)
+{
+    struct Caso {
+        const char* deshabilitado;   // nullptr: no row
+        const char* tablas;
+        const char* checks;
+        const char* parametro;
+        const char* tabla;
+        bool esperado;
+    } casos[] = {
+        {"0", "|V_MA_ARTICULOS|V_TA_RUBROS|", "", "", "V_TA_RUBROS", true},
+        {"0", "|V_MA_ARTICULOS|V_TA_RUBROS|", "", "", "@admin_v_ma_articulos", true},
+        {"0", "V_MA_ARTICULOS|V_TA_RUBROS", "", "", "V_TA_RUBROS", true},
+        {"0", "V_MA_ARTICULOS|V_TA_RUBROS", "", "", "V_MA_ARTICULOS", false},
+        {"0", "|X|", "", "", "V_MV_CPTEINSUMOS", true},
+        {"0", "", "", "", "V_MV_CPTE", false},
+        {"0", "", "", "", "MA_CONTACTOS_CUENTAS", true},
+        {"0", "", "", "", "ma_cuentas_servicios", true},
+        {"1", "|V_TA_RUBROS|", "", "", "V_TA_RUBROS", false},
+        {"", "|V_TA_RUBROS|", "", "", "V_TA_RUBROS", false},
+        {nullptr, "|V_TA_RUBROS|", "", "", "V_TA_RUBROS", false},
+        {"0", "|MA_CUENTAS|", "1x0", "", "MA_CUENTAS", false},
+        {"0", "|MA_CUENTAS|", "1x0", "1", "MA_CUENTAS", true},
+        {"0", "|MA_CUENTASADIC|", "0x1", "", "MA_CUENTASADIC", true},
+        {"0", "|MA_CUENTASADIC|", "0x1", "1", "MA_CUENTASADIC", false},
+        {"0", "|MA_CUENTAS|", "10", "", "MA_CUENTAS", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.tabla), QLatin1String(c.tablas), QLatin1String(c.checks)).toStdString());
+        if (c.deshabilitado)
+            config(QStringLiteral("GRP_Deshabilitado"), QString::fromLatin1(c.deshabilitado));
+        else
+            ejecuta(QStringLiteral("KELO"), {QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'GRP_Deshabilitado'")});
+        config(QStringLiteral("GRP_Tablas"), QString(), QString::fromLatin1(c.tablas));
+        config(QStringLiteral("GRP_CHECKS"), QString::fromLatin1(c.checks));
+        gGlobal().gParametroAdicional = QString::fromLatin1(c.parametro);
+        EXPECT_EQ(ReplicaEnGrupo(QString::fromLatin1(c.tabla)), c.esperado);
+    }
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// The stock card under the keyboard, as a user types: the code-search box
+// opened over a field and closed with Esc or Enter, the date typed digit by
+// digit, the run with F9 after Enter, and the list's selection through a sort.
+#include "FichaFixture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "codesearch/BusquedaCodigo.h"
+#include "grid/FlexGrid.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "lookup/Lib_FrmCons3.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "stockcard/FrmTarsel.h"
+#include "ui/Estilo.h"
+
+namespace {
+
+void atencion(prompt::ScriptedPrompt& sp, const char* texto)
+{
+    sp.expectMsgBox(QString::fromUtf8(texto), prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+}
+
+// Types text key by key into whatever widget holds the focus, as a user does.
+void teclea(const QString& texto)
+{
+    for (QChar c : texto) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        QTest::keyClick(w, c.toLatin1());
+    }
+}
+
+void tecla(Qt::Key k)
+{
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, k);
+}
+
+class TecladoTest : public FichaTest {
+protected:
+    void SetUp() override
+    {
+        FichaTest::SetUp();
+        cargaMovimientos();
+        abre();
+        f_ = std::make_unique<FrmTarsel>();
+        f_->show();
+        QApplication::setActiveWindow(f_.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        f_.reset();
+        FichaTest::TearDown();
+    }
+    void enfoca(int i)
+    {
+        f_->txtfields[i]->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), f_->txtfields[i]);
+    }
+    std::unique_ptr<FrmTarsel> f_;
+};
+
+} // namespace
+
+// Esc in the box opened over a field gives up: the field gets back the text
+// it had when the box opened (an emptied field stays empty), nothing is
+// validated and the focus returns to the field.
+TEST_F(TecladoTest, EscInTheBoxPutsBackTheFieldsText)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    enfoca(0);
+    f.txtfields[0]->end(false);
+    teclea("8");
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "78");
+    teclea("9");
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+    EXPECT_EQ(f.txtfields[0]->text(), "78");
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+
+    // Backspace to empty: the box shows nothing; Esc leaves the field empty
+    // and says nothing; Enter on the empty box asks for an article.
+    f.txtfields[0]->setText("7");
+    enfoca(0);
+    f.txtfields[0]->end(false);
+    tecla(Qt::Key_Backspace);
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "");
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(f.txtfields[0]->text(), "");
+    enfoca(0);
+    f.txtfields[0]->setText("7");
+    f.txtfields[0]->end(false);
+    tecla(Qt::Key_Backspace);
+    {
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "Debe ingresar un artículo");
+        tecla(Qt::Key_Return);
+    }
+    EXPECT_EQ(f.txtfields[0]->text(), "");
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+}
+
+// F9 in a field runs the query and opens no box: type a code, Enter, F9.
+TEST_F(TecladoTest, TypeEnterThenF9RunsWithoutABox)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[2]->setText("");
+    enfoca(0);
+    teclea("7");
+    // The box opened on the digit and holds it; Enter chooses it.
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "7");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
+    EXPECT_EQ(f.lblArt->text(), "YERBA 1KG");
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[1]);
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[1]);
+    // Esc then ends the program: no box is open.
+    prompt::ScriptedPrompt sp;
+    sp.expectEnd(0);
+    EXPECT_THROW(tecla(Qt::Key_Escape), prompt::ProgramEnded);
+}
+
+// Digits typed into the date field land in order behind the mask, whether
+// the calendar box has opened or not; Enter accepts the date.
+TEST_F(TecladoTest, DatesAreTypedDigitByDigit)
+{
+    FrmTarsel& f = *f_;
+    const char* casos[][2] = {{"01062026", "01/06/2026"}, {"30122025", "30/12/2025"}, {"15032024", "15/03/2024"}};
+    for (const auto& c : casos) {
+        f.BusquedaCodigo1->setVisible(false);
+        enfoca(2);
+        teclea(QString::fromLatin1(c[0]));
+        QLineEdit* donde = f.BusquedaCodigo1->isVisible() ? f.BusquedaCodigo1->txtBusqueda() : f.txtfields[2];
+        EXPECT_EQ(donde->text(), QString::fromLatin1(c[1])) << c[0];
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(f.txtfields[2]->text(), QString::fromLatin1(c[1])) << c[0];
+        EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+    }
+}
+
+// Sorting a list by a header keeps the selected movement selected.
+TEST_F(TecladoTest, SortingKeepsTheSelectedMovement)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    f.ValidarCampo(f.txtfields[0]);
+    f.CmdBuscar_Click();
+    QAbstractItemModel* m = f.ListView1->model();
+    ASSERT_GE(m->rowCount(), 3);
+    f.ListView1->setCurrentIndex(m->index(1, 0));
+    const QString clave = m->index(1, 0).data(Qt::UserRole + 2).toString();
+    const QString numero = m->index(1, 2).data().toString();
+    QSet<int> filas;
+    for (int veces = 0; veces < 3; ++veces) {
+        emit f.ListView1->header()->sectionClicked(2);   // a click on the "Número" header
+        const QModelIndex actual = f.ListView1->currentIndex();
+        ASSERT_TRUE(actual.isValid());
+
+        EXPECT_EQ(actual.data(Qt::UserRole + 2).toString(), clave) << veces;
+        EXPECT_EQ(m->index(actual.row(), 2).data().toString(), numero) << veces;
+        EXPECT_TRUE(f.ListView1->selectionModel()->isRowSelected(actual.row(), QModelIndex())) << veces;
+        filas.insert(actual.row());
+    }
+    EXPECT_GT(filas.size(), 1);   // the movement did change places
+}
+
+// No description outlives its code: an F5 lookup given up empties the field
+// and its description, a drill into a warehouse's card describes that
+// warehouse, and a new run hides "Ver Detalle" until a panel row is current.
+TEST_F(TecladoTest, NoStaleTexts)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[1]->setText("2");
+    f.ValidarCampo(f.txtfields[1]);
+    ASSERT_EQ(f.lblDep->text(), "SUCURSAL");
+    Lib_ClsCons3::setMostrarLista([](Lib_FrmCons3& dlg) { dlg.cmdCancelar_Click(); });
+    f.IndiceCampoActual = 1;
+    f.CmdConsulta_Click();
+    Lib_ClsCons3::setMostrarLista(nullptr);
+    EXPECT_EQ(f.txtfields[1]->text(), "");
+    EXPECT_EQ(f.lblDep->text(), "...");
+
+    // Drill from a balance row of warehouse 1 while warehouse 2 was described.
+    f.txtfields[1]->setText("2");
+    f.ValidarCampo(f.txtfields[1]);
+    f.txtfields[2]->setText("");
+    ListaResultado& l2 = f.Motor().Lista2();
+    for (const char* c : {"Artículo", "Descripción", "x", "y", "z", "Dep."})
+        l2.AgregaColumna(QString::fromUtf8(c), 8);
+    ListaResultado::Fila& fila = l2.AgregaFila("A1", "7");
+    ListaResultado::SubItem(fila, 5, "1");
+    l2.Vuelca();
+    f.ListView2->setCurrentIndex(l2.index(0, 0));
+    f.ListView2_DblClick();
+    EXPECT_EQ(f.txtfields[1]->text(), "1");
+    EXPECT_EQ(f.lblDep->text(), "CENTRAL");
+
+    // "Ver Detalle" shows beside the current panel row, and a new run hides it.
+    f.txtfields[1]->setText("");
+    f.CmdBuscar_Click();
+    ASSERT_GE(f.MSFlexGrid3->Rows(), 2);
+    f.MSFlexGrid3->setCurrentIndex(f.MSFlexGrid3->model()->index(1, 2));
+    ASSERT_FALSE(f.cmdVerReserva->isHidden());
+    f.CmdBuscar_Click();
+    EXPECT_TRUE(f.cmdVerReserva->isHidden());
+}
+
+// The style gives the stock card's two grids its grid colours (they are
+// flexible grids for it, as the paged grid's hierarchical one is not).
+TEST_F(TecladoTest, TheStyleColoursTheGrids)
+{
+    FrmTarsel& f = *f_;
+    AplicarEstilo(&f, true, -1);
+    for (FlexGrid* g : {f.MSFlexGrid2, f.MSFlexGrid3}) {
+        EXPECT_TRUE(g->property("GridColor").isValid()) << g->objectName().toStdString();
+        EXPECT_TRUE(g->property("BackColorFixed").isValid()) << g->objectName().toStdString();
+    }
+}

@@ -1,0 +1,61 @@
+// The rows of a result list kept packed: what goes in comes out, also while
+// the last row is still being filled and after sorting.
+#include <gtest/gtest.h>
+
+#include "stockcard/ListaResultado.h"
+
+TEST(ListaResultadoTest, PackedRowsGiveBackTextsKeysBoldAndColours)
+{
+    ListaResultado l;
+    l.AgregaColumna(QStringLiteral("A"), 5);
+    l.AgregaColumna(QStringLiteral("B"), 5);
+    l.AgregaColumna(QStringLiteral("C"), 5);
+    const struct {
+        const char* clave;
+        const char* a;
+        const char* c;
+    } filas[] = {{"k1", "beta", "x"}, {"", "", ""}, {"k3", "Alfa", "zz"}, {"k4", "gamma", ""}};
+    for (const auto& f : filas) {
+        ListaResultado::Fila& fila = l.AgregaFila(QString::fromUtf8(f.clave), QString::fromUtf8(f.a));
+        ListaResultado::SubItem(fila, 2, QString::fromUtf8(f.c));
+        if (QByteArray(f.clave) == "k3") {
+            ListaResultado::Negrita(fila, 2);
+            ListaResultado::Color(fila, 1, 0x0000FF);
+        }
+        // The row being filled is already readable.
+        EXPECT_EQ(l.Texto(l.CantidadFilas() - 1, 2), QString::fromUtf8(f.c));
+    }
+    ASSERT_EQ(l.CantidadFilas(), 4);
+    l.Vuelca();
+    EXPECT_EQ(l.rowCount(), 4);
+    EXPECT_EQ(l.Texto(0, 0), "beta");
+    EXPECT_EQ(l.Texto(0, 1), "");
+    EXPECT_EQ(l.Texto(2, 2), "zz");
+    EXPECT_EQ(l.Texto(2, 7), "");   // beyond the row's texts
+    EXPECT_TRUE(l.EsNegrita(2, 2));
+    EXPECT_FALSE(l.EsNegrita(0, 2));
+    EXPECT_EQ(l.ColorTexto(2, 1), 0x0000FF);
+    EXPECT_EQ(l.ColorTexto(2, 2), -1);
+    EXPECT_EQ(l.ColorTexto(0, 1), -1);
+    const ListaResultado::Fila f = l.fila(2);
+    EXPECT_EQ(f.clave, "k3");
+    EXPECT_EQ(f.textos, (QStringList{"Alfa", "", "zz"}));
+    EXPECT_EQ(l.index(3, 0).data(ListaResultado::RolClave).toString(), "k4");
+
+    // Sorted by the first column without regard to case; rows added later
+    // join in order.
+    l.sort(0, Qt::AscendingOrder);
+    ListaResultado::Fila& nueva = l.AgregaFila(QStringLiteral("k5"), QStringLiteral("ALFA 2"));
+    ListaResultado::SubItem(nueva, 2, QStringLiteral("n"));
+    l.Vuelca();
+    QStringList orden;
+    for (int r = 0; r < l.CantidadFilas(); ++r)
+        orden << l.Texto(r, 0) + QLatin1Char('/') + l.index(r, 0).data(ListaResultado::RolClave).toString();
+    EXPECT_EQ(orden, (QStringList{"/", "Alfa/k3", "ALFA 2/k5", "beta/k1", "gamma/k4"}));
+    EXPECT_EQ(l.Texto(2, 2), "n");
+    EXPECT_TRUE(l.EsNegrita(1, 2));
+    EXPECT_GT(l.BytesFilas(), 0);
+    l.LimpiaFilas();
+    EXPECT_EQ(l.CantidadFilas(), 0);
+    EXPECT_EQ(l.rowCount(), 0);
+}
