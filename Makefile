@@ -59,7 +59,7 @@ RUN_ARGS ?= @Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=
 run: build
 	@mkdir -p "$(RUN_APPDIR)/data"
 	@[ -f "$(RUN_APPDIR)/data/demo/DEMO.db" ] || $(BUILD)/db/sqlite/kelo-demo "$(RUN_APPDIR)/data"
-	@cp -u reports/*.rpt reports/*.RPT src/printing/vouchers/logos/*.PNG "$(RUN_APPDIR)/"
+	@cp -u reports/*.rpt reports/*.RPT src/printing/vouchers/logos/*.PNG $(BUILD)/src/app/KeloArticulos "$(RUN_APPDIR)/"
 	KELO_APPDIR="$(abspath $(RUN_APPDIR))" KELO_DATADIR="$(abspath $(RUN_APPDIR))/data" \
 	  $(BUILD)/src/app/fichastock '$(RUN_ARGS)'
 

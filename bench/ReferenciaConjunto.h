@@ -90,6 +90,22 @@ inline std::int64_t diezMilesimos(double v)
     return r;
 }
 
+// Ten-thousandths rounded to `dec` places, half to even (still in ten-thousandths).
+inline std::int64_t redondeado(std::int64_t raw, int dec)
+{
+    const bool neg = raw < 0;
+    std::uint64_t m = neg ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
+    std::uint64_t p = 1;
+    for (int i = dec; i < 4; ++i)
+        p *= 10;
+    const std::uint64_t resto = m % p;
+    m /= p;
+    if (resto > p / 2 || (resto == p / 2 && (m & 1)))
+        ++m;
+    const std::int64_t r = std::int64_t(m * p);
+    return neg ? -r : r;
+}
+
 // Ten-thousandths to `dec` places, half to even, "," decimal, "-" unless zero.
 inline std::string fijo(std::int64_t raw, int dec)
 {
@@ -154,6 +170,62 @@ inline std::string fecha(const std::string& s)
     if (s.size() >= 19 && s.compare(11, 8, "00:00:00") != 0)
         out += " " + s.substr(11, 8);
     return out;
+}
+
+// Right-aligned in `ancho` characters (cut when longer).
+inline std::string derecha(const std::string& t, size_t ancho)
+{
+    return t.size() >= ancho ? t.substr(0, ancho) : std::string(ancho - t.size(), ' ') + t;
+}
+
+// A fixed amount with "." every three whole digits.
+inline std::string agrupado(const std::string& t)
+{
+    const size_t coma = t.find(',');
+    const size_t inicio = t[0] == '-' ? 1 : 0;
+    std::string entero = t.substr(inicio, (coma == std::string::npos ? t.size() : coma) - inicio);
+    std::string out;
+    for (size_t i = 0; i < entero.size(); ++i) {
+        if (i && (entero.size() - i) % 3 == 0)
+            out += '.';
+        out += entero[i];
+    }
+    return t.substr(0, inicio) + out + (coma == std::string::npos ? std::string() : t.substr(coma));
+}
+
+// Ten-thousandths times ten-thousandths, to four places half to even.
+inline std::int64_t producto(std::int64_t a, std::int64_t b)
+{
+    const __int128 p = __int128(a) * b;
+    const bool neg = p < 0;
+    const __int128 m = neg ? -p : p;
+    __int128 q = m / 10000;
+    const __int128 r = m % 10000;
+    if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+    return std::int64_t(neg ? -q : q);
+}
+
+// Ten-thousandths divided by ten-thousandths, to four places half to even.
+inline std::int64_t cociente(std::int64_t a, std::int64_t b)
+{
+    const __int128 n = __int128(a) * 10000;
+    const bool neg = (n < 0) != (b < 0);
+    const __int128 x = n < 0 ? -n : n;
+    const __int128 y = b < 0 ? -__int128(b) : __int128(b);
+    __int128 q = x / y;
+    const __int128 r = x % y;
+    if (2 * r > y || (2 * r == y && (q & 1)))
+        ++q;
+    return std::int64_t(neg ? -q : q);
+}
+
+// Upper case of ASCII letters.
+inline std::string mayusculas(std::string s)
+{
+    for (char& ch : s)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
 }
 
 // Ends the run unless the program and its reference gave the same text,

@@ -205,40 +205,6 @@ std::string volcadoLista(const ListaResultado& l)
     return out;
 }
 
-// Right-aligned in `ancho` characters (cut when longer).
-std::string derecha(const std::string& t, size_t ancho)
-{
-    return t.size() >= ancho ? t.substr(0, ancho) : std::string(ancho - t.size(), ' ') + t;
-}
-
-// A fixed amount with "." every three whole digits.
-std::string agrupado(const std::string& t)
-{
-    const size_t coma = t.find(',');
-    const size_t inicio = t[0] == '-' ? 1 : 0;
-    std::string entero = t.substr(inicio, (coma == std::string::npos ? t.size() : coma) - inicio);
-    std::string out;
-    for (size_t i = 0; i < entero.size(); ++i) {
-        if (i && (entero.size() - i) % 3 == 0)
-            out += '.';
-        out += entero[i];
-    }
-    return t.substr(0, inicio) + out + (coma == std::string::npos ? std::string() : t.substr(coma));
-}
-
-// Currency times currency, to four places half to even.
-std::int64_t producto(std::int64_t a, std::int64_t b)
-{
-    const __int128 p = __int128(a) * b;
-    const bool neg = p < 0;
-    const __int128 m = neg ? -p : p;
-    __int128 q = m / 10000;
-    const __int128 r = m % 10000;
-    if (r > 5000 || (r == 5000 && (q & 1)))
-        ++q;
-    return std::int64_t(neg ? -q : q);
-}
-
 // Mode 6 with a warehouse: the balances of all articles from one query.
 std::string volcadoSaldos(const QString& archivo, const QByteArray& deposito)
 {

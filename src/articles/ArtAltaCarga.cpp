@@ -5,14 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFile>
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTreeWidget>
-#include <QUrl>
+#include <functional>
 
 #include "articles/ElCodigo.h"
 #include "data/DB_Dll.h"
@@ -25,8 +26,9 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
-#include "productweb/HttpSincrono.h"
+#include "articles/RegistroArticuloWeb.h"
 #include "productweb/ImagenesArticulo.h"
+#include "productweb/PreciosReferencia.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
 
@@ -51,14 +53,28 @@ QString columnaClave(const QString& dataField)
 
 } // namespace
 
+// A picture file shown fitted in the picture area (shrunk keeping its
+// proportions, never enlarged, centred). A path that cannot be opened empties
+// the area; a file that opens but is no picture says so.
 void FrmArtAlta::AsignarFoto(const QString& archivo)
 {
-    QPixmap p(vb::toLocalSeparators(archivo));
-    if (p.isNull()) {
+    const QString local = vb::toLocalSeparators(archivo);
+    QFile f(local);
+    if (archivo.trimmed().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        PicLogo->clear();
+        PicLogo->setToolTip(QStringLiteral("No existe el archivo..."));
+        return;
+    }
+    f.close();
+    const QImage imagen(local);
+    if (imagen.isNull()) {
+        prompt::MsgBox(QStringLiteral("El archivo no contiene una imagen válida: ") + archivo, prompt::vbCritical,
+                       QStringLiteral("Aviso al operador!!!"));
         PicLogo->clear();
         return;
     }
-    PicLogo->setPixmap(p.scaled(PicLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MuestraImagen(imagen);
+    PicLogo->setToolTip(archivo);
     PicLogo->setProperty("Archivo", archivo);
 }
 
@@ -245,119 +261,143 @@ QString FrmArtAlta::ElCodigo(const QString& Tabla, QString& valor)
 }
 
 // ---- product information ------------------------------------------------------
+// The lookups themselves are articulos::ObtenerDescMaestra2025 and
+// articulos::ObtenerDescMaestra: they see the dialog's values as a
+// PantallaConsulta and the dialog shows what they leave there.
 
-QString FrmArtAlta::ObtenerDescMaestra2025(const QString& codigo, bool llenarList)
+namespace {
+
+// A check box's value: 0 clear, 1 ticked, 2 grey.
+int valorCasilla(const QCheckBox& c)
 {
-    if (!llenarList) {
-        inicializa();
-        ponTexto(QStringLiteral("Codigo"), codigo);
-    }
-    Label9->setProperty("Tag", codigo);
-    productweb::ClienteProductInfo cliente;
-    cliente.URL_SERVICE = URL_SERVICE = cfg(QStringLiteral("WS_PRODUCTINFO_URL")).trimmed();
-    cliente.API_KEY = API_KEY = cfg(QStringLiteral("WS_PRODUCTINFO_API_KEY")).trimmed();
-    ListView1->clear();
-    LblProceso->setText(QString());
-    pDescription.clear();
-    pDescriptionBrand.clear();
-    pDescriptionUnitOfMeasurement.clear();
-    pImageLinkToDownload.clear();
-    pImageName.clear();
-    LblProceso->setStyleSheet(QStringLiteral("background: #FFFF00;"));
-    LblProceso->setText(QStringLiteral("Consultando Base Maestra..."));
-    const QString aviso = QStringLiteral(
-        "No se ha podido consultar el EAN en el webservice, ha ocurrido el siguiente error: \r\n\r\n");
-    // The service's address and key are settings; without them there is no lookup.
-    if (URL_SERVICE.isEmpty() || API_KEY.isEmpty()) {
-        LblProceso->setVisible(true);
-        LblProceso->setText(aviso + QStringLiteral("El servicio de informacion de productos no esta configurado"));
-        return QString();
-    }
-    if (!cliente.GetProductInfo(codigo)) {
-        ErrMessage = cliente.ErrMessage;
-        LblProceso->setVisible(true);
-        LblProceso->setText(aviso + cliente.ErrMessage);
-        return QString();
-    }
-    LblProceso->setStyleSheet(QStringLiteral("background: white;"));
-    LblProceso->setText(QString());
-    if (!llenarList) {
-        ponTexto(QStringLiteral("Descripcion"), cliente.Description.toUpper());
-        desc(QStringLiteral("idtipo"))->setText(cliente.DescriptionBrand.toUpper());
-        desc(QStringLiteral("IdUnidad"))->setText(cliente.DescriptionUnitOfMeasurement.toUpper());
-        pDescription = cliente.Description.toUpper();
-        pDescriptionBrand = cliente.DescriptionBrand.toUpper();
-        pDescriptionUnitOfMeasurement = cliente.DescriptionUnitOfMeasurement.toUpper();
-        pImageLinkToDownload = cliente.ImageLinkToDownload;
-        pImageName = cliente.ImageName.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".jpg");
-    }
-    mPreciosReferencia = cliente.mPreciosReferencia;
-    for (const productweb::PrecioReferencia& p : mPreciosReferencia) {
-        if (p.commerce.isEmpty() && p.url.isEmpty())
-            continue;
-        auto* fila = new QTreeWidgetItem(ListView1);
-        fila->setText(0, p.commerce);
-        fila->setText(1, p.priceDate.toString(QStringLiteral("dd/MM/yyyy")));
-        fila->setText(2, p.currentPrice.toString());
-        fila->setText(3, QString::number(p.availableQuantity));
-        fila->setText(4, p.isAvailable ? QStringLiteral("SI") : QStringLiteral("NO"));
-        fila->setText(5, p.url);
+    return c.checkState() == Qt::Checked ? 1 : c.checkState() == Qt::PartiallyChecked ? 2 : 0;
+}
+
+// A colour &HBBGGRR& as the label's background.
+QString fondo(int color)
+{
+    return QStringLiteral("background: %1;").arg(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF).name());
+}
+
+void muestraProceso(FrmArtAlta& d, const articulos::PantallaConsulta& p)
+{
+    if (p.colorProceso >= 0)
+        d.LblProceso->setStyleSheet(fondo(p.colorProceso));
+    d.LblProceso->setText(p.proceso);
+    d.LblProceso->setVisible(p.procesoVisible);
+}
+
+void muestraPrecios(QTreeWidget& lista, const articulos::PantallaConsulta& p)
+{
+    lista.clear();
+    for (const productweb::PrecioReferencia& e : p.precios) {
+        auto* fila = new QTreeWidgetItem(&lista, productweb::CeldasPrecio(e));
         for (int c = 2; c <= 4; ++c)
             fila->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
-    return llenarList ? QString() : pDescription;
+    const auto marca = [&](int numero, const QColor& color, bool negrita) {
+        QTreeWidgetItem* fila = lista.topLevelItem(numero - 1);
+        if (!fila)
+            return;
+        for (int c = 0; c < lista.columnCount(); ++c) {
+            fila->setForeground(c, color);
+            QFont f = fila->font(c);
+            f.setBold(negrita);
+            fila->setFont(c, f);
+        }
+    };
+    for (int numero : p.filasRojas)
+        marca(numero, Qt::red, false);
+    if (p.filaVerde >= 0)
+        marca(p.filaVerde, QColor(0, 0x80, 0), true);
+}
+
+// The public texts of a lookup, which the dialog and the lookup name alike.
+template <class De, class A>
+void copiaTextos(const De& de, A& a)
+{
+    a.pDescription = de.pDescription;
+    a.pDescriptionBrand = de.pDescriptionBrand;
+    a.pDescriptionUnitOfMeasurement = de.pDescriptionUnitOfMeasurement;
+    a.pImageLinkToDownload = de.pImageLinkToDownload;
+    a.pImageName = de.pImageName;
+    a.ErrMessage = de.ErrMessage;
+    a.URL_SERVICE = de.URL_SERVICE;
+    a.API_KEY = de.API_KEY;
+}
+
+// Runs a lookup on the dialog's values and shows its result in the dialog.
+QString consultaProducto(FrmArtAlta& d, const std::function<QString(articulos::PantallaConsulta&)>& consulta)
+{
+    articulos::RegistroArticulo r = d.RegistroActual();
+    articulos::PantallaConsulta p;
+    p.registro = &r;
+    p.chkBaseMaestra = valorCasilla(*d.ChkBaseMaestra);
+    p.inicializa = [&] {
+        d.inicializa();
+        r = d.RegistroActual();
+    };
+    p.proceso = d.LblProceso->text();
+    p.procesoVisible = !d.LblProceso->isHidden();
+    p.muestraProceso = [&] {
+        muestraProceso(d, p);
+        d.LblProceso->repaint();
+    };
+    p.tagLabel9 = d.Label9->property("Tag").toString();
+    p.precios = d.mPreciosReferencia;
+    copiaTextos(d, p);
+
+    const QString resultado = consulta(p);
+
+    d.AplicaRegistro(r);
+    muestraProceso(d, p);
+    d.Label9->setProperty("Tag", p.tagLabel9);
+    if (!p.imagen.isEmpty())
+        d.AsignarFoto(p.imagen);
+    if (p.listaNueva)
+        muestraPrecios(*d.ListView1, p);
+    d.mPreciosReferencia = p.precios;
+    copiaTextos(p, d);
+    return resultado;
+}
+
+} // namespace
+
+articulos::RegistroArticulo FrmArtAlta::RegistroActual() const
+{
+    articulos::RegistroArticulo r;
+    for (QLineEdit* t : txtfields)
+        r.txtfields.append({t->property("DataField").toString(), t->text()});
+    for (QLineEdit* t : TxtDesc)
+        r.TxtDesc.append({t->property("DataField").toString(), t->text()});
+    for (QLabel* l : lblDesc)
+        r.lblDesc.append({l->property("DataField").toString(), l->text()});
+    for (QCheckBox* c : ChkFields)
+        r.ChkFields.append({c->property("DataField").toString(), valorCasilla(*c)});
+    r.hayImagen = !PicLogo->pixmap().isNull();
+    return r;
+}
+
+void FrmArtAlta::AplicaRegistro(const articulos::RegistroArticulo& r)
+{
+    const auto pon = [](auto& widgets, const QVector<articulos::CampoArticulo>& valores) {
+        for (int i = 0; i < widgets.size() && i < valores.size(); ++i)
+            if (widgets[i]->text() != valores[i].Texto)
+                widgets[i]->setText(valores[i].Texto);
+    };
+    pon(txtfields, r.txtfields);
+    pon(TxtDesc, r.TxtDesc);
+    pon(lblDesc, r.lblDesc);
+}
+
+QString FrmArtAlta::ObtenerDescMaestra2025(const QString& codigo, bool llenarList)
+{
+    return consultaProducto(*this, [&](articulos::PantallaConsulta& p) {
+        return articulos::ObtenerDescMaestra2025(p, codigo, llenarList);
+    });
 }
 
 QString FrmArtAlta::ObtenerDescMaestra(const QString& codigo)
 {
-    const QString sinServicio = QStringLiteral("Actualmente el codigo informado no existe en la base maestra");
-    if (!ChkBaseMaestra->isChecked()) {
-        LblProceso->setText(QStringLiteral("Consultando Base Maestra DESACTIVADA..."));
-        return QString();
-    }
-    LblProceso->setText(QStringLiteral("Consultando Base Maestra..."));
-    const QString direccion = cfg(QStringLiteral("WSArticulos")).trimmed();
-    if (direccion.isEmpty()) {
-        LblProceso->setText(QStringLiteral("NO ESTA CONFIGURADO EL WEB SERVICE DE ARTICULOS,  Vaya a Utilidades, "
-                                           "Configuracion del Sistema, Solapa Articulos"));
-        return QString();
-    }
-    if (codigo.trimmed().isEmpty()) {
-        prompt::MsgBox(QStringLiteral("Debe informar el numero de Codigo de Barras"), prompt::vbCritical,
-                       QStringLiteral("Aviso al Operador"));
-        return QString();
-    }
-    LblProceso->setText(QStringLiteral("NO SE PUDO CONECTAR AL WEB SERVICE DE ARTICULOS"));
-    const productweb::RespuestaHttp r = productweb::ObtenerHttp(
-        QUrl(direccion + QString::fromLatin1(QUrl::toPercentEncoding(codigo.trimmed()))),
-        productweb::gTiemposHttp());
-    if (!r.ok) {
-        ObtenerDescMaestra2025(codigo, false);
-        return QString();
-    }
-    QByteArray cuerpo = r.cuerpo;
-    cuerpo.replace('[', QByteArray()).replace(']', QByteArray());
-    if (cuerpo.trimmed().isEmpty()) {
-        LblProceso->setText(sinServicio);
-        return QString();
-    }
-    const QJsonObject o = QJsonDocument::fromJson(cuerpo).object();
-    const QString descripcion = o.value(QStringLiteral("descripcion")).toString();
-    if (descripcion.isEmpty()) {
-        ObtenerDescMaestra2025(codigo, false);
-        LblProceso->setText(sinServicio);
-        return QString();
-    }
-    struct Rel { const char* clave; const char* tabla; const char* campo; };
-    for (const Rel& rel : {Rel{"descRubro", "v_ta_rubros", "idRubro"}, Rel{"descMarca", "V_TA_TipoArticulo", "idTipo"},
-                           Rel{"descUnidad", "v_ta_unidad", "idUnidad"}}) {
-        QString d = o.value(QString::fromLatin1(rel.clave)).toString();
-        const QString c = ElCodigo(QString::fromLatin1(rel.tabla), d);
-        ponTexto(QString::fromLatin1(rel.campo), c);
-        if (QLabel* l = etiqueta(QString::fromLatin1(rel.campo)))
-            l->setText(d);
-    }
-    LblProceso->setText(QStringLiteral("Encontrado..."));
-    ObtenerDescMaestra2025(codigo, true);
-    return descripcion;
+    return consultaProducto(*this, [&](articulos::PantallaConsulta& p) { return articulos::ObtenerDescMaestra(p, codigo); });
 }

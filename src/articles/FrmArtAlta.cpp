@@ -28,6 +28,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
+#include "productweb/PreciosReferencia.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "ui/ControlProperties.h"
@@ -313,6 +314,10 @@ void FrmArtAlta::armaPantalla()
     botonesImagen[1]->setObjectName(QStringLiteral("CmdBuscar1"));
     botonesImagen[2]->setObjectName(QStringLiteral("CmdGoogle"));
     botonesImagen[3]->setObjectName(QStringLiteral("CmdQuitar1"));
+    connect(botonesImagen[0], &QPushButton::clicked, this, [this] { CmdPegar_Click(); });
+    connect(botonesImagen[1], &QPushButton::clicked, this, [this] { CmdBuscar1_Click(); });
+    connect(botonesImagen[2], &QPushButton::clicked, this, [this] { CmdGoogle_Click(); });
+    connect(botonesImagen[3], &QPushButton::clicked, this, [this] { CmdQuitar1_Click(); });
     derecha->addLayout(filaImg);
     auto opcion = [&](const QString& texto, const QString& nombre) {
         auto* c = new QCheckBox(texto, this);
@@ -357,9 +362,7 @@ void FrmArtAlta::armaPantalla()
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setHeaderLabels({QStringLiteral("Comencio"), QStringLiteral("Fecha"), QStringLiteral("Precio"),
-                                QStringLiteral("Cantidad Disponible"), QStringLiteral("Disponible"),
-                                QStringLiteral(" URL")});
+    ListView1->setHeaderLabels(productweb::ColumnasPrecios());
     const double anchos[] = {5292, 2540, 2540, 2540, 2540, 4410};
     for (int c = 0; c < 6; ++c) {
         ListView1->setColumnWidth(c, px(anchos[c]));
@@ -580,17 +583,7 @@ void FrmArtAlta::CmdAlta_Click()
 void FrmArtAlta::AltaArticulos()
 {
     // The save paths work on the dialog's values; the boxes they change come back.
-    articulos::RegistroArticulo r;
-    for (QLineEdit* t : txtfields)
-        r.txtfields.append({t->property("DataField").toString(), t->text()});
-    for (QLineEdit* t : TxtDesc)
-        r.TxtDesc.append({t->property("DataField").toString(), t->text()});
-    for (QLabel* l : lblDesc)
-        r.lblDesc.append({l->property("DataField").toString(), l->text()});
-    for (QCheckBox* c : ChkFields)
-        r.ChkFields.append({c->property("DataField").toString(),
-                            c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0});
-    r.hayImagen = !PicLogo->pixmap().isNull();
+    articulos::RegistroArticulo r = RegistroActual();
     articulos::GrabacionArticulo g(r, {mRetail, mRutaImagenes, mDigitosCodigo,
                                        programas::EsProgramaActual(ProgramasCompras()),
                                        [this](const QString& s) { LblProceso->setText(s); }});

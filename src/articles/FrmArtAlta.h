@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace articulos {
+struct RegistroArticulo;
+}
 
 class FrmArtAlta : public QDialog {
     Q_OBJECT
@@ -75,14 +79,27 @@ public:
     void VerRelacion();
     void Consultar();
     void AsignarFoto(const QString& archivo);
-    // Download of a barcode's picture: belongs to the picture handling, which
-    // this version of the dialog does not carry yet.
-    void DescargarImagen() {}
+    // The picture buttons (ArtAltaImagen.cpp): choose a file, paste from the
+    // clipboard, remove, search the description on the web; and the download
+    // of the picture published for the barcode.
+    void CmdBuscar1_Click();
+    void CmdPegar_Click();
+    void CmdQuitar1_Click();
+    void CmdGoogle_Click();
+    void DescargarImagen();
+    // Paints a picture in the picture area: fitted and centred, or at its own
+    // size (a downloaded picture).
+    void MuestraImagen(const QImage& imagen, bool ajustada = true);
     // Codes of typed descriptions (the dialog's face of ElCodigo).
     QString ElCodigo(const QString& Tabla, QString& valor);
-    // Product-information lookups of a barcode.
+    // Product-information lookups of a barcode (RegistroArticuloWeb.h) run on
+    // the dialog's values, their outcome shown in the dialog.
     QString ObtenerDescMaestra(const QString& codigo);
     QString ObtenerDescMaestra2025(const QString& codigo, bool llenarList);
+    // The boxes, labels and check boxes as the headless routines see them, and
+    // their texts written back (changed boxes only).
+    articulos::RegistroArticulo RegistroActual() const;
+    void AplicaRegistro(const articulos::RegistroArticulo& r);
     // Save paths: not part of this version of the dialog.
     void AltaArticulos();
 
@@ -160,7 +177,6 @@ private:
     void armaPantalla();
     void ordenTabulacion();
     void conectaOpciones();
-    QList<QWidget*> widgets(const QList<QLineEdit*>& l) const;
     int indiceDe(const QObject* obj) const;
     QList<bool> mMarcado;
 };

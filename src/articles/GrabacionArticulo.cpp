@@ -186,7 +186,6 @@ void GrabacionArticulo::AltaArticulos()
     QString codigos[3], descripciones[3];
     bool enTransaccion = false;
     bool fallo = false;
-    int replicaciones = 0;
 
     // A statement of the transaction the database refused (or that wrote no
     // row where one was due): everything is rolled back and the failure is
@@ -347,7 +346,6 @@ void GrabacionArticulo::AltaArticulos()
         if (!AbreArticulo(rs, codigo25))
             return;
         GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo25);
-        ++replicaciones;
         db.CierraRecordset(rs);
     });
 
@@ -362,7 +360,6 @@ void GrabacionArticulo::AltaArticulos()
         rs(QStringLiteral("desdetrigger")).setValue(1);
         rs(QStringLiteral("codigobarra")).setValue(r.texto(QStringLiteral("Codigo")));
         rs.Update();
-        ++replicaciones;
         db.CierraRecordset(rs);
     });
 
@@ -417,8 +414,9 @@ void GrabacionArticulo::AltaArticulos()
     }
     if (fallo)
         return;
-    for (int i = 0; i < replicaciones; ++i)
-        run([&] { Replica(r.texto(QStringLiteral("IdArticulo"))); });
+    // The saved row goes to the points of sale and the group once, after its
+    // last change, whether or not it has a picture.
+    run([&] { Replica(r.texto(QStringLiteral("IdArticulo"))); });
 }
 
 // ------------------------------------------------------------------ update path
@@ -658,14 +656,12 @@ void GrabacionArticulo::ActualizarDatos()
         return mError ? vb::Step::Exit : vb::Step::Next;
     });
 
-    // Picture and replication.
+    // The picture.
     run([&] {
         if (!r.hayImagen)
             return;
-        if (AbreArticulo(rsArticulo, F(codigo, 25))) {
+        if (AbreArticulo(rsArticulo, F(codigo, 25)))
             GuardaImagen(rsArticulo, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo);
-            Replica(r.texto(QStringLiteral("IDARTICULO")));
-        }
         if (rsArticulo.State() != ado::adStateClosed)
             db.CierraRecordset(rsArticulo);
     });
@@ -690,6 +686,11 @@ void GrabacionArticulo::ActualizarDatos()
         }
         db.CierraRecordset(rsArticulo);
     });
+
+    // The saved row goes to the points of sale and the group once, after its
+    // last change (the automatic barcode included).
+    if (!mError)
+        run([&] { Replica(r.texto(QStringLiteral("IDARTICULO"))); });
 }
 
 } // namespace articulos

@@ -94,4 +94,14 @@ DescargaImagen DescargarImagen(const QString& codigo, const std::function<QStrin
     return d;
 }
 
+QString PegarImagen(const QImage& portapapeles, const QString& archivoTemporal)
+{
+    if (portapapeles.isNull())
+        throw vb::VbError(380, QStringLiteral("El portapapeles no contiene una imagen"));
+    const QString local = QString(archivoTemporal).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!portapapeles.save(local, "BMP"))
+        throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    return archivoTemporal;
+}
+
 } // namespace articulos

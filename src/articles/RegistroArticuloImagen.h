@@ -4,6 +4,7 @@
 // picture published for a barcode and the web search of a description.
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <functional>
@@ -41,5 +42,11 @@ struct DescargaImagen {
 // file the picture goes to, deleted again once read into `imagen`.
 DescargaImagen DescargarImagen(const QString& codigo, const std::function<QString()>& pide, const QString& base,
                                const QString& archivoTemporal, const std::function<void(const QString&)>& imagen);
+
+// The paste: the clipboard's picture written to the temporary file in bitmap
+// format (whatever its extension), the path returned for RutaImagen. No
+// picture, or a file that cannot be written, raises VbError (the caller
+// reports it as "CmdPegar_Click").
+QString PegarImagen(const QImage& portapapeles, const QString& archivoTemporal);
 
 } // namespace articulos

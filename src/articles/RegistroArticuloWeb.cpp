@@ -34,6 +34,8 @@ void Proceso(PantallaConsulta& p, const QString& texto, int color = -1)
     p.proceso = texto;
     if (color >= 0)
         p.colorProceso = color;
+    if (p.muestraProceso)
+        p.muestraProceso();
 }
 
 // A picture name from the service as a plain file name: no folder, no "..".
@@ -73,9 +75,12 @@ QString ObtenerDescMaestra2025(PantallaConsulta& p, const QString& codigo, bool 
             cliente.URL_SERVICE = gDefectosProductInfo().url;
         if (cliente.API_KEY.isEmpty())
             cliente.API_KEY = gDefectosProductInfo().apiKey;
+        p.URL_SERVICE = cliente.URL_SERVICE;
+        p.API_KEY = cliente.API_KEY;
         p.precios.clear();
         p.filasRojas.clear();
         p.filaVerde = -1;
+        p.listaNueva = true;
         p.proceso.clear();
         p.pDescription.clear();
         p.pDescriptionBrand.clear();
@@ -197,7 +202,7 @@ QString ObtenerDescMaestra(PantallaConsulta& p, const QString& codigo, bool* pEr
     QString texto;
     json::Valor v;
     run([&] {
-        // The code is one piece of the address: escaped, never a path of its own.
+        // The code is one segment of the address: escaped, never a path of its own.
         r = productweb::ObtenerHttp(QUrl(prefijo + QString::fromLatin1(QUrl::toPercentEncoding(SinBlancos(codigo)))),
                                     productweb::gTiemposHttp());
         if (!r.ok) {

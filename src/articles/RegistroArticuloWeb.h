@@ -37,6 +37,9 @@ struct PantallaConsulta {
     int chkBaseMaestra = 1;                 // "Buscar en Base Maestra": 0, 1 or 2 (grey)
     // Resets the dialog for a new article (inicializa).
     std::function<void()> inicializa;
+    // Shows the process label at once: a screen repaints it here, before a
+    // request blocks it.
+    std::function<void()> muestraProceso;
 
     // LblProceso.
     QString proceso;
@@ -48,12 +51,15 @@ struct PantallaConsulta {
     QString imagen;
     // ListView1: one row per reference price; the rows marked through
     // PaintListviewItem (1-based): stale offers red, the best one green.
+    // listaNueva: the product lookup ran and the list is to be redrawn from these.
     QList<productweb::PrecioReferencia> precios;
     QList<int> filasRojas;
     int filaVerde = -1;
-    // The public texts of the lookup.
+    bool listaNueva = false;
+    // The public texts of the lookup; the service's address and key it used.
     QString pDescription, pDescriptionBrand, pDescriptionUnitOfMeasurement, pImageLinkToDownload, pImageName;
     QString ErrMessage;
+    QString URL_SERVICE, API_KEY;
 };
 
 struct DefectosProductInfo {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <cmath>
 
+#include "platform/ado/Ado.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
 
@@ -85,6 +86,17 @@ QString TextoDe(const QVariant& v)
     if (v.typeId() == QMetaType::QString)
         return v.toString();
     return vb::CStr(v);
+}
+
+QString TextoDe(const ado::Field& campo)
+{
+    const QVariant v = campo.Value();
+    const int tipo = campo.Type();
+    const int escala = campo.NumericScale();
+    if ((tipo == ado::adNumeric || tipo == ado::adDecimal) && escala > 0 && !v.isNull()
+        && v.typeId() != QMetaType::QString)
+        return vb::Format(v, QStringLiteral("0.") + QString(escala, QLatin1Char('0')));
+    return TextoDe(v);
 }
 
 bool EsFecha(const QString& texto, QDate* fecha)

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace ado {
+class Field;
+}
+
 namespace textosql {
 
 // Leading and trailing blanks removed (tabs and line breaks stay).
@@ -30,6 +34,10 @@ QString NumeroSql(double d);
 // The text of a value as the runtime converts it (CStr: regional decimal
 // separator, dates day first); Null gives "".
 QString TextoDe(const QVariant& v);
+// The text of a field's value as a grid bound to it shows it: TextoDe, except
+// that a DECIMAL/NUMERIC value keeps the column's decimals ("31,50" of a
+// DECIMAL(14,2) holding 31.5), as the server's decimals reach the grid.
+QString TextoDe(const ado::Field& campo);
 // True when the text reads as a date under the regional settings; the date in fecha.
 bool EsFecha(const QString& s, QDate* fecha = nullptr);
 

@@ -895,7 +895,7 @@ void ZkDbGrid::CargarGrid()
             for (; !rs.Eof(); rs.MoveNext()) {
                 QStringList fila{QString()};
                 for (int i = 0; i < n; ++i)
-                    fila << textosql::TextoDe(fs.Item(i).Value());
+                    fila << textosql::TextoDe(fs.Item(i));
                 filas << fila;
             }
             g->Enlaza(titulos, filas);

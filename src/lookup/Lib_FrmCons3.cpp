@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "data/DB_Dll.h"
+#include "data/TextoSql.h"
 #include "lookup/ListaConsultaModelo.h"
 #include "lookup/MascarasConsulta.h"
 #include "lookup/ProgramasSuite.h"
@@ -370,7 +371,8 @@ void Lib_FrmCons3::Encolumnar()
                 w += 10;
             }
             lista_->AgregaColumna(titulo);
-            anchos_.append(AnchoTexto(int(std::max(0L, w))));
+            // A column is never narrower than its caption: the search box above it follows its width.
+            anchos_.append(std::max(AnchoTexto(int(std::max(0L, w))), AnchoTitulo(i)));
             AplicaAnchosColumnas();
         }
     } catch (const vb::VbError& e) {
@@ -425,7 +427,7 @@ void Lib_FrmCons3::Leer(long, int)
                 }
             }
             for (int i = 1; i < n; ++i)
-                fila.textos.append(u.FormatoCodigo(u.SinNuloTexto(rs_(i).Value()), 0));
+                fila.textos.append(u.FormatoCodigo(textosql::TextoDe(rs_(i)), 0));
             if (conColor && !trim(color).isEmpty()) {
                 fila.negrita = true;
                 fila.color = vb::colorFromBGR(long(vb::Val(color)));
@@ -449,6 +451,11 @@ void Lib_FrmCons3::AplicaAnchosColumnas()
 double Lib_FrmCons3::AnchoTexto(int w) const
 {
     return QFontMetricsF(font()).horizontalAdvance(QString(w, QLatin1Char('X'))) * vb::TwipsPerPixel;
+}
+
+double Lib_FrmCons3::AnchoTitulo(int columna) const
+{
+    return double(ListView1->header()->sectionSizeHint(columna)) * vb::TwipsPerPixel;
 }
 
 double Lib_FrmCons3::AnchoColumna(int columna) const

@@ -133,6 +133,8 @@ public:
     Qt::SortOrder SentidoOrden() const { return sentidoOrden_; }
     // The width of w capital "X" in the form's font, in twips.
     double AnchoTexto(int w) const;
+    // Width in twips the list's header needs to show a column's caption whole.
+    double AnchoTitulo(int columna) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

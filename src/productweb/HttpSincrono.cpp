@@ -1,10 +1,10 @@
 #include "productweb/HttpSincrono.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
+
+#include "startup/config/EsperaRespuesta.h"
 
 namespace productweb {
 
@@ -52,23 +52,8 @@ RespuestaHttp ObtenerHttp(const QUrl& url, const TiemposHttp& tiempos)
     QNetworkRequest pedido(url);
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* respuesta = red.get(pedido);
-
-    QEventLoop espera;
-    QTimer reloj;
-    reloj.setSingleShot(true);
-    bool vencido = false;
-    QObject::connect(&reloj, &QTimer::timeout, &espera, [&] {
-        vencido = true;
-        respuesta->abort();
-    });
-    const auto avanza = [&] { reloj.start(tiempos.respuestaMs); };
-    QObject::connect(respuesta, &QNetworkReply::metaDataChanged, &espera, avanza);
-    QObject::connect(respuesta, &QNetworkReply::downloadProgress, &espera, avanza);
-    QObject::connect(respuesta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-    reloj.start(tiempos.conexionMs);
-    if (!respuesta->isFinished())
-        espera.exec(QEventLoop::ExcludeUserInputEvents);
-    reloj.stop();
+    const bool vencido =
+        EsperaRespuesta(respuesta, tiempos.conexionMs, tiempos.respuestaMs, QEventLoop::ExcludeUserInputEvents);
 
     const QVariant estado = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!vencido && estado.isValid()) {

@@ -1,12 +1,10 @@
 #include "startup/KeloCore.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSysInfo>
-#include <QTimer>
 #include <QUrl>
 
 #include "data/DB_Dll.h"
@@ -16,6 +14,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "startup/config/Cfg.h"
+#include "startup/config/EsperaRespuesta.h"
 #include "startup/config/MenuExes.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/Navegador.h"
@@ -58,18 +57,7 @@ RespuestaHttp postSincronico(const QString& url, const QByteArray& cuerpo)
     pedido.setRawHeader("Accept", "text/plain");
     pedido.setTransferTimeout(t.recepcion);
     QNetworkReply* r = red.post(pedido, cuerpo);
-    QEventLoop espera;
-    QTimer reloj;
-    reloj.setSingleShot(true);
-    bool vencido = false;
-    QObject::connect(&reloj, &QTimer::timeout, &espera, [&] {
-        vencido = true;
-        r->abort();
-    });
-    QObject::connect(r, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-    reloj.start(t.resolucion + t.conexion + t.envio + t.recepcion);
-    if (!r->isFinished())
-        espera.exec();
+    const bool vencido = EsperaRespuesta(r, t.resolucion + t.conexion + t.envio + t.recepcion);
     RespuestaHttp respuesta;
     const QVariant estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (estado.isValid() && !vencido) {

@@ -47,6 +47,8 @@ constexpr qint32 kFondoCampo = 0xFFFFFF;
 // Design places in twips.
 constexpr int kAltoFrame1 = 2220;
 constexpr int kAnchoFrame1 = 14925;
+constexpr int kInicioArticulo = 9360;   // the band's article part starts at its vertical line
+constexpr int kArribaBotones = 120;
 constexpr int kAltoGrilla3 = 1500;
 
 using prompt::Ignora;
@@ -201,7 +203,8 @@ void FrmTarsel::creaControles()
     cmdCancelarCarga->setVisible(false);
     connect(cmdCancelarCarga, &QPushButton::clicked, this, [this] { cmdCancelarCarga_Click(); });
 
-    linea("Line1", true, 9360, 90, 30, 2040);
+    linea("Line1", true, kInicioArticulo, 90, 30, 2040);
+    Line1Articulo = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(1);
     linea("Line2", false, 9450, 1500, 5460, 30);
     lblArt = etiqueta("lblArt", QStringLiteral("..."), 9450, 720, 5460, 330);
     {
@@ -228,7 +231,7 @@ void FrmTarsel::creaControles()
     auto boton = [this](const char* nombre, const QString& texto, int left, int width) {
         auto* b = new QPushButton(texto, this);
         b->setObjectName(QString::fromLatin1(nombre));
-        ponGeometria(b, left, 120, width, 555);
+        ponGeometria(b, left, kArribaBotones, width, 555);
         b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
@@ -333,11 +336,42 @@ void FrmTarsel::ubicaBotones()
     // caption needs in the styled font.
     int derecha = width() - 8;
     const QList<QPushButton*> botones = {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar};
+    const int arriba = vb::twipsToPixels(kArribaBotones + desplazamientoArticulo_.y());
     for (QPushButton* b : botones) {
         const int ancho = qMax(b->width(), b->sizeHint().width() + 6);
-        b->setGeometry(derecha - ancho, b->y(), ancho, b->height());
+        b->setGeometry(derecha - ancho, arriba, ancho, b->height());
         derecha -= ancho + 2;
     }
+}
+
+void FrmTarsel::ubicaBanda()
+{
+    if (!Frame1 || !CmdBuscar)
+        return;
+    // Side by side the band needs its own width, and the buttons room beside the modes.
+    int botones = 8;
+    for (QPushButton* b : {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar})
+        botones += qMax(b->width(), b->sizeHint().width() + 6) + 2;
+    desplazamientoArticulo_ = QPoint();
+    ubicaDatos();
+    const bool debajo = width() < qMax(Frame1->width(), vb::twipsToPixels(kInicioArticulo) + botones);
+    if (debajo) {
+        desplazamientoArticulo_ = QPoint(60 - kInicioArticulo, kAltoFrame1);
+        ubicaDatos();
+    }
+    const QPoint d = desplazamientoArticulo_;
+    auto mueve = [&d](QWidget* w, int left, int top) {
+        if (w)
+            w->move(vb::twipsToPixels(left + d.x()), vb::twipsToPixels(top + d.y()));
+    };
+    mueve(Line1Articulo, kInicioArticulo, 90);
+    if (Line1Articulo)
+        Line1Articulo->setVisible(!debajo);
+    mueve(lblArt, 9450, 720);
+    mueve(Line2, 9450, 1500);
+    mueve(Picture1, 9450, 1095);
+    Frame1->resize(Frame1->width(), vb::twipsToPixels(kAltoFrame1 + d.y()));
+    ubicaBotones();
 }
 
 int FrmTarsel::indiceCampo(const QString& dataField) const
@@ -402,6 +436,7 @@ void FrmTarsel::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     ubicaBarraEstado();
+    ubicaBanda();
     Form_Resize();
 }
 
@@ -421,13 +456,14 @@ void FrmTarsel::Form_Resize()
     // counted the caption and borders, which this window does not).
     const int ancho = aTwips(width()) + 150;
     const int alto = aTwips(height() - (sbStatusBar ? sbStatusBar->height() : 0)) + 450;
-    const int topTab = kAltoFrame1 + 30;
+    const int altoBanda = kAltoFrame1 + desplazamientoArticulo_.y();
+    const int topTab = altoBanda + 30;
     // Each step ignores its failure: a window too small leaves controls as they are.
     auto paso = [](auto&& f) { Ignora(f); };
     int tabW = 0, tabH = 0;
     paso([&] {
         tabW = ancho - 150;
-        tabH = alto - kAltoFrame1 - 450;
+        tabH = alto - altoBanda - 450;
         if (tabW <= 0 || tabH <= 0)
             throw vb::err::invalidCall();
         ponGeometria(SSTab1, 0, topTab, tabW - 150, tabH - 450);
@@ -648,7 +684,8 @@ void FrmTarsel::ubicaDatos()
 {
     // The three data boxes side by side from their design place, each as
     // wide as its longest line needs; the band grows to hold them.
-    const QRect diseno = vb::twipsRect(9450, 1560, 1750, 600);
+    const QPoint d = desplazamientoArticulo_;
+    const QRect diseno = vb::twipsRect(9450 + d.x(), 1560 + d.y(), 1750, 600);
     const int anchos[] = {1750, 2050, 1560};
     int x = diseno.x();
     int i = 0;
@@ -656,11 +693,11 @@ void FrmTarsel::ubicaDatos()
         const int ancho = qMax(vb::twipsToPixels(anchos[i]), l->sizeHint().width() + 4);
         l->setGeometry(x, diseno.y(), ancho, qMax(diseno.height(), l->sizeHint().height()));
         if (i == 0 && Line3)
-            Line3->move(x + ancho + 1, Line3->y());
+            Line3->move(x + ancho + 1, vb::twipsToPixels(1530 + d.y()));
         x += ancho + 6;
         ++i;
     }
-    const int anchoBanda = qMax(vb::twipsToPixels(kAnchoFrame1), x + 4);
+    const int anchoBanda = qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo)), x + 4);
     Frame1->resize(anchoBanda, Frame1->height());
     lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - lblArt->x() - 4), lblArt->height());
     if (Line2)
@@ -883,7 +920,7 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
                                   + QStringLiteral("\r\n") + QStringLiteral("Compartido....: ")
                                   + (EsProveedorCompartido ? QStringLiteral("SI") : QStringLiteral("NO")));
         });
-        ubicaDatos();
+        ubicaBanda();
         return;
     }
     auto codigoExistente = [&](QLabel* etiqueta, const QString& tabla, const QString& columna, const QString& mensaje) {

@@ -135,6 +135,10 @@ private:
     void aplicaAnchosLista(QTreeView* vista);
     void ajustaAContenido(class QAbstractItemView* vista, int columnas);
     void ubicaDatos();
+    // The band's article part (its data, the progress bar and the buttons)
+    // beside the fields and modes, or under them when the window is too
+    // narrow for both; the result pages start below the band.
+    void ubicaBanda();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     void muestraPanel();
@@ -143,6 +147,8 @@ private:
 
     QFrame* Line2 = nullptr;
     QFrame* Line3 = nullptr;
+    QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
+    QPoint desplazamientoArticulo_;    // twips the article part is moved from its design place
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;

@@ -26,21 +26,144 @@ double NumeroDe(const QVariant& valor)
 
 } // namespace
 
+namespace {
+
+// The packages statement of an article and a warehouse in their stored forms.
+QString SentenciaBultos(const QString& articulo25, const QString& deposito4)
+{
+    return QStringLiteral("Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null)")
+           + QStringLiteral(" and idarticulo = '") + ComillasSql(articulo25) + QStringLiteral("' and IDDeposito = '")
+           + ComillasSql(deposito4) + QStringLiteral("'");
+}
+
+// The packages as the routine gives them from the value of the sum.
+long BultosDe(const QVariant& suma)
+{
+    const ClsUtiles& u = gUtiles();
+    return suma.isNull() ? 0 : u.TextoAEntero(u.SinNuloTexto(suma));
+}
+
+const QString kComprometidoDesde = QStringLiteral(
+    "SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM VT_V_MV_INSUMOS_SALDOSRM a LEFT "
+    "JOIN V_MV_Stock b ON a.TC=b.TC and a.IDCOMPROBANTE=b.IDCOMPROBANTE and a.IDARTICULO=b.IDArticulo WHERE ");
+
+QString SentenciaComprometido(const QString& articulo, const QString& filtro)
+{
+    return QStringLiteral("SELECT ") + kComprometidoDesde + QStringLiteral("a.IDARTICULO='")
+           + ComillasSql(gUtiles().FormatoCodigo(articulo, 25)) + QStringLiteral("' AND a.TC<>'PR' ") + filtro
+           + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito ");
+}
+
+// A code as the text collation of the database compares it: without its
+// trailing blanks, in capitals.
+QString ClaveCodigo(const QString& codigo)
+{
+    qsizetype n = codigo.size();
+    while (n > 0 && codigo.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return codigo.left(n).toUpper();
+}
+
+// The committed figures of an article in one warehouse, as the list shows them.
+struct Comprometido {
+    QString deposito;   // trimmed
+    QString saldo;
+    QString bultos;
+};
+
+// The lookups a run without an article typed repeats for every row (the
+// packages of each article and warehouse, the committed figures of each
+// article), answered from one grouped statement each, read before the walk.
+// A statement that fails leaves its memo off, and the rows then run their
+// own lookups under the routine's trap, as without memos. Each lookup
+// answered from a memo is still logged as the statement it stands for.
+class MemosSaldos {
+public:
+    void Llena(const QString& filtroBultos, const QString& filtroComprometido)
+    {
+        bultosListos_ = lee(QStringLiteral("Select idarticulo, IDDeposito, sum(Cant_BL) as Cant_BL from v_MV_stock "
+                                           "where (anulado = 0 or anulado is null)")
+                                + filtroBultos + QStringLiteral(" group by idarticulo, IDDeposito"),
+                            [&](const ado::Recordset& r) {
+                                bultos_.insert(ClaveCodigo(r(0).Value().toString()) + QLatin1Char('\x1f')
+                                                   + ClaveCodigo(r(1).Value().toString()),
+                                               BultosDe(r(2).Value()));
+                            });
+        comprometidoListo_ = lee(QStringLiteral("SELECT a.IDArticulo, ") + kComprometidoDesde
+                                     + QStringLiteral("a.TC<>'PR' ") + filtroComprometido
+                                     + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito "),
+                                 [&](const ado::Recordset& r) {
+                                     const ClsUtiles& u = gUtiles();
+                                     comprometido_[ClaveCodigo(r(0).Value().toString())].append(
+                                         {u.SinNuloTexto(r(2).Value()).trimmed(), u.SinNuloTexto(r(1).Value()).trimmed(),
+                                          u.SinNuloTexto(r(3).Value()).trimmed()});
+                                 });
+    }
+
+    // The packages of the row, when the memo holds them.
+    bool Bultos(const QString& articulo, const QString& deposito, long& bultos) const
+    {
+        if (!bultosListos_)
+            return false;
+        const ClsUtiles& u = gUtiles();
+        const QString articulo25 = u.FormatoCodigo(articulo, 25);
+        const QString deposito4 = u.FormatoCodigo(deposito, 4);
+        gDB().gCnn.logAnsweredStatement(SentenciaBultos(articulo25, deposito4));
+        bultos = bultos_.value(ClaveCodigo(articulo25) + QLatin1Char('\x1f') + ClaveCodigo(deposito4), 0);
+        return true;
+    }
+
+    // The committed figures of an article, when the memo holds them (null
+    // when it has none).
+    bool ComprometidoDe(const QString& articulo, const QString& filtro, const QVector<Comprometido>*& filas) const
+    {
+        if (!comprometidoListo_)
+            return false;
+        gDB().gCnn.logAnsweredStatement(SentenciaComprometido(articulo, filtro));
+        const auto it = comprometido_.constFind(ClaveCodigo(gUtiles().FormatoCodigo(articulo, 25)));
+        filas = it == comprometido_.cend() ? nullptr : &*it;
+        return true;
+    }
+
+private:
+    template <class Fila>
+    static bool lee(const QString& sql, Fila&& fila)
+    {
+        DB_Dll& db = gDB();
+        try {
+            QString sentencia = db.SS_TSinonimos(sql);
+            if (db.gCnn.ConnectionString().indexOf(QStringLiteral("ORACLE"), 0, Qt::CaseInsensitive) > 0)
+                sentencia = db.ORACLE_Dicc(sentencia);
+            ado::Recordset r;
+            r.setCursorLocation(ado::adUseClient);
+            r.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+            while (!r.Eof()) {
+                fila(r);
+                r.MoveNext();
+            }
+            r.Close();
+            return true;
+        } catch (const vb::VbError&) {
+            return false;
+        }
+    }
+
+    bool bultosListos_ = false, comprometidoListo_ = false;
+    QHash<QString, long> bultos_;
+    QHash<QString, QVector<Comprometido>> comprometido_;
+};
+
+} // namespace
+
 long CantidadBultos(const QString& articulo, const QString& deposito)
 {
     // No trap of its own: failures go to the caller's.
     const ClsUtiles& u = gUtiles();
     ado::Recordset rs;
-    Abre(QStringLiteral("Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null)")
-             + QStringLiteral(" and idarticulo = '") + ComillasSql(u.FormatoCodigo(articulo, 25))
-             + QStringLiteral("' and IDDeposito = '") + ComillasSql(u.FormatoCodigo(deposito, 4)) + QStringLiteral("'"),
-         rs);
+    Abre(SentenciaBultos(u.FormatoCodigo(articulo, 25), u.FormatoCodigo(deposito, 4)), rs);
     long bultos = 0;
-    if (!Vacio(rs)) {
-        const QVariant v = rs(QStringLiteral("Cant_BL")).Value();
-        if (!v.isNull())
-            bultos = u.TextoAEntero(u.SinNuloTexto(v));
-    }
+    if (!Vacio(rs))
+        bultos = BultosDe(rs(QStringLiteral("Cant_BL")).Value());
     gDB().CierraRecordset(rs);
     return bultos;
 }
@@ -100,7 +223,13 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
         return;   // no article: the headers only, no totals row
     const QString filtroComprometido =
         u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("a.iddeposito"));
+    MemosSaldos memos;
+    if (c.v.FiltroArticulo.isEmpty())
+        memos.Llena(u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("IDDeposito")),
+                    filtroComprometido);
     ado::Recordset comprometido;
+    const QVector<Comprometido>* comprometidoMemo = nullptr;
+    bool enMemo = false;   // the article's figures come from the memo
     QString articuloComprometido;   // the article whose figures `comprometido` holds
     bool cancelada = false;
     RecorreFilas(run, rs, [&] {
@@ -116,7 +245,12 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             deposito = Texto(rs, "Deposito");
             stockFila = u.SinNuloNumero(rs(QStringLiteral("Stock")).Value());
         });
-        run([&] { bultosFila = double(CantidadBultos(articulo, deposito)); });
+        run([&] {
+            long bultos = 0;
+            if (!memos.Bultos(articulo, deposito, bultos))
+                bultos = CantidadBultos(articulo, deposito);
+            bultosFila = double(bultos);
+        });
         // The coefficient as the number it is (a fraction keeps its decimals).
         run([&] { coeficienteFila = NumeroDe(rs(QStringLiteral("Coeficiente")).Value()); });
         run([&] {
@@ -163,22 +297,27 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
         run([&] {
             // The statement gives every warehouse of the article, and the rows
             // come by article: the rows of one article share it.
-            if (articuloComprometido == articulo && comprometido.State() == ado::adStateOpen)
+            if (articuloComprometido == articulo && (enMemo || comprometido.State() == ado::adStateOpen))
                 return;
             articuloComprometido.clear();
-            Abre(QStringLiteral("SELECT SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM "
-                                "VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC=b.TC and "
-                                "a.IDCOMPROBANTE=b.IDCOMPROBANTE and a.IDARTICULO=b.IDArticulo WHERE a.IDARTICULO='")
-                     + ComillasSql(u.FormatoCodigo(articulo, 25)) + QStringLiteral("' AND a.TC<>'PR' ")
-                     + filtroComprometido + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito "),
-                 comprometido);
+            enMemo = memos.ComprometidoDe(articulo, filtroComprometido, comprometidoMemo);
+            if (!enMemo)
+                Abre(SentenciaComprometido(articulo, filtroComprometido), comprometido);
             articuloComprometido = articulo;
         });
         run([&] {
             // The figures of the row's own warehouse (the statement gives one
             // row per warehouse of the article).
             QString saldo = QStringLiteral("0"), bultos = QStringLiteral("0");
-            if (!Vacio(comprometido)) {
+            if (enMemo) {
+                for (const Comprometido& f : comprometidoMemo ? *comprometidoMemo : QVector<Comprometido>()) {
+                    if (QString::compare(f.deposito, deposito.trimmed(), Qt::CaseInsensitive) == 0) {
+                        saldo = f.saldo;
+                        bultos = f.bultos;
+                        break;
+                    }
+                }
+            } else if (!Vacio(comprometido)) {
                 comprometido.MoveFirst();
                 while (!comprometido.Eof()) {
                     if (QString::compare(Texto(comprometido, "IdDeposito").trimmed(), deposito.trimmed(),

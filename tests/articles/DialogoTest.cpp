@@ -140,3 +140,21 @@ TEST_F(ArticulosTest, DobleClickSinFilaEnLaListaDeReferencia)
                     prompt::vbCritical, QStringLiteral("Aviso al operador"));
     d.ListView1_DblClick();
 }
+
+TEST_F(ArticulosTest, LaBarraDeComandosHaceLoQueHacenLasTeclas)
+{
+    FrmArtAlta& d = frm();
+    // GRABAR is F2: with no description nothing is saved and the dialog stays.
+    QString k = QStringLiteral("GRABAR");
+    emit d.UtilVek1->click(k);
+    EXPECT_TRUE(d.mGrabando);
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_TRUE(d.isVisible());
+    QString otra = QStringLiteral("OTRA");
+    emit d.UtilVek1->click(otra);
+    EXPECT_TRUE(d.isVisible());
+    QString cancelar = QStringLiteral("cancelar");
+    emit d.UtilVek1->click(cancelar);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.pAceptar);
+}

@@ -266,8 +266,11 @@ TEST_F(GrabacionTest, AltaDeUnArticuloSentenciaPorSentenciaEnUnaTransaccion)
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT IDLISTA, TIPOLISTA, Nombre, Costo, Utilidad, Precio, PRECIO1, "
                                             "descripcionarticulo FROM V_MA_PRECIOS WHERE IDARTICULO = '" + c + "'"),
               QStringList{QStringLiteral("   1|V|MOSTRADOR|100.5|30|100.5|130.65|AZUCAR D'ORO 1KG")});
-    // No picture and not weighed: nothing goes to the other databases.
-    EXPECT_TRUE(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS")).isEmpty());
+    // Without a picture and not weighed the saved row still reaches the points of sale and the group.
+    for (const char* b : {"TPV1", "TPV2", "GRUPO"})
+        EXPECT_EQ(filas(QString::fromLatin1(b), "SELECT Descripcion, CodigoBarra FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'"),
+                  QStringList{"AZUCAR D'ORO 1KG|" + cod("7790099")})
+            << b;
 }
 
 TEST_F(GrabacionTest, EnModoMinoristaElCostoVaALaColumnaDeLaListaDelProveedor)
@@ -592,4 +595,40 @@ TEST_F(GrabacionTest, UnArticuloNuevoPorElGuionCopiaLasEquivalenciasYSuPrecio)
               QStringList{cod(id) + "|AZUCAR DORO 1KG"});
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT COUNT(*) FROM S_TA_EQUIV WHERE IDARTICULO = '" + c + "'"),
               QStringList{QStringLiteral("2")});
+}
+
+TEST_F(GrabacionTest, OtrasCajasTomanElLiteralDelTipoDeSuColumna)
+{
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+    r.txtfields.append({QStringLiteral("presentacion"), QStringLiteral(" X 12 U ")});
+    r.txtfields.append({QStringLiteral("Largo"), QStringLiteral("3")});
+    r.txtfields.append({QStringLiteral("TalleDefault"), QStringLiteral("  ")});
+    GrabacionArticulo g(r, entorno_);
+    g.mArticuloExiste = true;
+    gDB().gCnn.clearStatementLog();
+    g.ActualizarDatos();
+    ASSERT_FALSE(g.mError);
+    const QStringList w = escrituras();
+    ASSERT_GE(w.size(), 7);
+    EXPECT_TRUE(w[6].contains("RutaImagen = '',presentacion = 'X 12 U',Largo = 3,TalleDefault = Null,Exento = '0'"))
+        << w[6].toStdString();
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT presentacion, Largo FROM V_MA_ARTICULOS WHERE IdArticulo = '"
+                                                + cod("00120") + "'"),
+              QStringList{QStringLiteral("X 12 U|3")});
+}
+
+TEST_F(GrabacionTest, UnaActualizacionFallidaDesdeElAltaNoSeDaPorGrabada)
+{
+    // The barcode names 00120; its script fails: the save is not reported as done.
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+    GrabacionArticulo g(r, entorno_);
+    gDB().gCnn.faults().failAt(7, ado::FaultPlan::timeout(), ado::FaultPlan::Op::Execute);
+    Mensajes m;
+    g.AltaArticulos();
+    gDB().gCnn.faults().clear();
+    EXPECT_TRUE(g.mArticuloExiste);
+    EXPECT_TRUE(g.mError);
+    EXPECT_EQ(m.titulos, QStringList{QStringLiteral("Aviso al Operador!")});
 }

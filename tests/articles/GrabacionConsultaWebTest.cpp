@@ -121,7 +121,14 @@ TEST_F(GrabacionConsultaWeb, ElServicioDeProductosLlenaLaPantallaYMarcaLasOferta
     ServidorPrueba s([this](const QString& d) { return responde(d); });
     config(QStringLiteral("WS_PRODUCTINFO_URL"), s.base() + QStringLiteral("/api/v1 "));
     config(QStringLiteral("WS_PRODUCTINFO_API_KEY"), QStringLiteral(" K1 "));
+    // Each notice is handed to the screen as it is set, before the request blocks it.
+    QStringList avisos;
+    p_.muestraProceso = [&] { avisos << p_.proceso + QStringLiteral("|%1").arg(s.pedidos().size()); };
     EXPECT_EQ(ObtenerDescMaestra2025(p_, QStringLiteral("7790001")), QStringLiteral("YERBA SUAVE 1KG"));
+    EXPECT_EQ(avisos, QStringList{QStringLiteral("Consultando Base Maestra...|0")});
+    EXPECT_EQ(p_.URL_SERVICE, s.base() + QStringLiteral("/api/v1"));
+    EXPECT_EQ(p_.API_KEY, QStringLiteral("K1"));
+    EXPECT_TRUE(p_.listaNueva);
     EXPECT_EQ(inicializado_, 1);
     EXPECT_EQ(registro_.texto(QStringLiteral("Codigo")), QStringLiteral("7790001"));
     EXPECT_EQ(p_.tagLabel9, QStringLiteral("7790001"));
@@ -191,6 +198,7 @@ TEST_F(GrabacionConsultaWeb, ElServicioMaestroConSusAvisosYRespaldos)
     EXPECT_FALSE(error);
     EXPECT_EQ(mensaje, QStringLiteral("sin tocar"));
     EXPECT_TRUE(s.pedidos().isEmpty());
+    EXPECT_FALSE(p_.listaNueva);   // the price list is left as it was
 
     config(QStringLiteral("WSArticulos"), s.base() + QStringLiteral("/articulos/"));
     {

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "articles/RegistroArticuloImagen.h"
+#include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
 #include "productweb/ServidorPrueba.h"
 #include "support/TestSupport.h"
@@ -96,4 +97,20 @@ TEST(GrabacionImagen, DescargaLaImagenDelCodigoDeBarras)
     EXPECT_EQ(d.codigo, QStringLiteral("99/../x"));
     EXPECT_EQ(d.mensaje, QStringLiteral("No se encontro la imagen para el Codigo 99/../x"));
     EXPECT_EQ(servidor.pedidos().last(), QStringLiteral("/UPC/99%2F..%2Fx.png"));
+}
+
+TEST(GrabacionImagen, PegarEscribeUnMapaDeBitsBajoElNombreTemporal)
+{
+    testsupport::ScratchDir dir;
+    QImage imagen(12, 8, QImage::Format_RGB32);
+    imagen.fill(Qt::yellow);
+    const QString tmp = dir.file(QStringLiteral("TMP_.jpg"));
+    EXPECT_EQ(PegarImagen(imagen, tmp), tmp);
+    QFile f(tmp);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), QByteArray("BM"));
+    EXPECT_EQ(QImage(tmp, "BMP").size(), QSize(12, 8));
+    // Nothing on the clipboard, or a folder that is not there: the caller's error report.
+    EXPECT_THROW(PegarImagen(QImage(), tmp), vb::VbError);
+    EXPECT_THROW(PegarImagen(imagen, dir.file(QStringLiteral("no/existe/TMP_.jpg"))), vb::VbError);
 }

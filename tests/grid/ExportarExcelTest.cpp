@@ -256,6 +256,9 @@ TEST_F(ExportarExcelTest, GridExportVisibleColumnsNumbersAndDates)
     EXPECT_EQ(celda(x, "B5").value("v").toString(), QStringLiteral("2024-03-15T00:00:00"));
     EXPECT_EQ(celda(x, "B5").value("fmt").toString(), QStringLiteral("yyyy/mm/dd"));
     EXPECT_DOUBLE_EQ(celda(x, "A4").value("v").toDouble(), 1);
+    // Print preview: opened on the desktop, its sheet in page layout view.
+    EXPECT_EQ(verbos_.first(), QStringLiteral("open"));
+    EXPECT_EQ(x.value("view").toString(), QStringLiteral("pageLayout"));
 
     // A plain QTableView: its header is row 0.
     QStandardItemModel m(1, 2);
@@ -267,6 +270,7 @@ TEST_F(ExportarExcelTest, GridExportVisibleColumnsNumbersAndDates)
     const QJsonObject y = leeXlsx(abiertos_.last());
     EXPECT_EQ(celda(y, "A1").value("v").toString(), QStringLiteral("A"));
     EXPECT_EQ(celda(y, "A2").value("v").toString(), QStringLiteral("uno"));
+    EXPECT_EQ(y.value("view").toString(), QStringLiteral("normal"));
 }
 
 // An export that cannot make, save or show its workbook tells the user through

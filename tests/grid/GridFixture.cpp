@@ -99,7 +99,7 @@ def color(c):
         return c.rgb if c is not None and c.type == 'rgb' else None
     except Exception:
         return None
-out = {"sheets": len(wb.worksheets), "autofilter": ws.auto_filter.ref,
+out = {"sheets": len(wb.worksheets), "autofilter": ws.auto_filter.ref, "view": ws.sheet_view.view or "normal",
        "widths": {k: v.width for k, v in ws.column_dimensions.items()}, "cells": {}}
 for row in ws.iter_rows():
     for c in row:

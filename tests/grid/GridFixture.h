@@ -37,7 +37,7 @@ protected:
 
 // Cells, number formats, fonts, fills and widths of the first sheet of an
 // .xlsx file, as openpyxl reads them:
-// {"sheets": n, "autofilter": "A1:C1", "widths": {"A": 12.0},
+// {"sheets": n, "autofilter": "A1:C1", "view": "normal" / "pageLayout", "widths": {"A": 12.0},
 //  "cells": {"A1": {"v": ..., "fmt": "...", "b": true, "color": "FFFF0000",
 //            "size": 16, "fill": "FF0000FF", "border": "thin"}}}
 QJsonObject leeXlsx(const QString& ruta);

@@ -48,8 +48,11 @@ TEST_F(GridTest, ExportTakesTheListOrGridOfTheVisibleTab)
     for (const auto& c : casos) {
         ExportaResultado(c.tab, l1, l2, &g);
         ASSERT_FALSE(abiertos.isEmpty());
-        const QJsonObject x = leeXlsx(abiertos.last()).value("cells").toObject();
+        const QJsonObject libro = leeXlsx(abiertos.last());
+        const QJsonObject x = libro.value("cells").toObject();
         EXPECT_EQ(x.value("B1").toObject().value("v").toString(), QString::fromUtf8(c.celdaB1)) << c.tab;
+        // The size grid goes out with print preview: its sheet opens in page layout view.
+        EXPECT_EQ(libro.value("view").toString(), c.tab == 2 ? "pageLayout" : "normal") << c.tab;
         if (c.tab < 2)
             EXPECT_EQ(x.value("A2").toObject().value("v").toString(), c.tab == 0 ? "uno" : "dos");
     }

@@ -88,7 +88,7 @@ TEST_F(AspectoTest, SortHeaderColoursFollowTheDirection)
     g->ImgOrdenDesc_Click();
     EXPECT_EQ(fondo(g->MsFlexGrid, 0, columna(g->MsFlexGrid, QStringLiteral("CANTIDAD"))), QColor(238, 214, 238));
     EXPECT_EQ(g->MsFlexGrid->TextMatrix(1, columna(g->MsFlexGrid, QStringLiteral("CANTIDAD"))).trimmed(),
-              QStringLiteral("12"));
+              QStringLiteral("12,00"));
 }
 
 TEST_F(AspectoTest, SelectedCellPaintingKeysOverNarrowColumnsAndTheEventRelay)

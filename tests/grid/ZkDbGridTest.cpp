@@ -75,6 +75,8 @@ TEST_F(ZkDbGridDbTest, LoadsCountsAndShowsTheFirstPage)
     EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
     EXPECT_EQ(celda(*g, 1, "FECHA"), QStringLiteral("02/03/2024"));
     EXPECT_EQ(celda(*g, 10, "NOMBRE"), QStringLiteral("Cliente 10"));
+    // Amounts come through CONVERT(decimal(14,2), ...) and keep its two decimals.
+    EXPECT_EQ(celda(*g, 1, "CANTIDAD"), QStringLiteral("1,00"));
     EXPECT_EQ(g->CboFiltroCampo->itemText(0), QStringLiteral("Todos"));
     EXPECT_TRUE(g->isEnabled());
 

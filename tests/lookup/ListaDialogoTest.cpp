@@ -119,6 +119,10 @@ TEST_F(ListaDialogoTest, StockColoursOfArticleRows)
     auto e = abre(QStringLiteral("SELECT * FROM STK_ARTICULOS_PRUEBA"), prepara(QStringLiteral("NO")));
     for (int r = 0; r < 5; ++r)
         EXPECT_FALSE(e->Lista()->FilaEn(r).color.has_value());
+    // The stock as the article lookup reads it: a decimal(15,2), shown with its two decimals.
+    auto f = abre(QStringLiteral("SELECT IdArticulo, ISNULL(CAST(Stock AS decimal(15,2)),0) AS Stock "
+                                 "FROM STK_ARTICULOS_PRUEBA"));
+    EXPECT_EQ(columna(*f, 1), QStringList({"5,00", "15,00", "4,00", "10,00", "0,00"}));
 }
 
 TEST_F(ListaDialogoTest, DefaultTicksInitialFilterAndInListSearch)
@@ -152,6 +156,23 @@ TEST_F(ListaDialogoTest, DefaultTicksInitialFilterAndInListSearch)
     QTest::keyClick(e->ListView1, Qt::Key_M);
     EXPECT_EQ(e->CmbSearch.first()->currentText(), QStringLiteral("M"));
     EXPECT_EQ(e->FilaSeleccionada(), 1);
+}
+
+// A column whose data is narrower than its caption is as wide as the caption
+// needs, and its search box above it as wide as the column.
+TEST_F(ListaDialogoTest, ColumnsAreNeverNarrowerThanTheirCaptions)
+{
+    palabras();
+    auto d = abre(QStringLiteral("SELECT Codigo AS CodigoDelProveedorPrincipal, Nombre FROM PALABRAS"));
+    d->CalcularAncho();
+    const QHeaderView* h = d->ListView1->header();
+    const int titulo = h->fontMetrics().horizontalAdvance(QStringLiteral("CodigoDelProveedorPrincipal"));
+    EXPECT_GE(h->sectionSize(0), titulo);
+    EXPECT_GT(d->AnchoColumna(0), d->AnchoTexto(4));
+    EXPECT_EQ(d->CmbSearch.at(0)->width(), vb::twipsToPixels(d->AnchoColumna(0) - 50));
+    EXPECT_EQ(d->CmbSearch.at(1)->x(), vb::twipsToPixels(d->AnchoColumna(0)));
+    // A caption narrower than the data leaves the data's width.
+    EXPECT_DOUBLE_EQ(d->AnchoColumna(1), d->AnchoTexto(20));
 }
 
 TEST_F(ListaDialogoTest, SizesFollowTheColumns)
@@ -432,7 +453,9 @@ TEST_F(ListaDialogoTest, WidthsAreSavedOnUnloadAndRestoredOnLoad)
     EXPECT_EQ(f->TablaConsulta(), QStringLiteral("VT_MA_ARTICULOS"));
     EXPECT_DOUBLE_EQ(f->AnchoColumna(0), 1000);
     EXPECT_DOUBLE_EQ(f->AnchoColumna(1), 2000);
-    EXPECT_DOUBLE_EQ(f->AnchoColumna(2), f->AnchoTexto(4));
+    // The third keeps its own width: four characters, widened to its caption "IdUnidad".
+    EXPECT_DOUBLE_EQ(f->AnchoColumna(2), f->AnchoTitulo(2));
+    EXPECT_GT(f->AnchoColumna(2), f->AnchoTexto(4));
 }
 
 TEST_F(ListaDialogoTest, SecondConnectionWhenAsked)

@@ -153,6 +153,12 @@ void LibroExcel::formatoColumna(int columna, lxw_format* f)
     formatosColumna_[columna - 1] = f;
 }
 
+void LibroExcel::vistaDePagina()
+{
+    if (hoja_)
+        worksheet_set_page_view(hoja_);
+}
+
 void LibroExcel::autofiltro(int fila, int primeraColumna, int ultimaColumna)
 {
     if (hoja_ && ultimaColumna >= primeraColumna)

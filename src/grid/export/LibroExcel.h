@@ -56,6 +56,8 @@ public:
     void anchoColumna(int columna, double ancho);
     void formatoColumna(int columna, lxw_format* f);
     void autofiltro(int fila, int primeraColumna, int ultimaColumna);
+    // The sheet opens in page layout view: its pages as they will print.
+    void vistaDePagina();
     // Every column that holds text gets the width of its longest text.
     void AjustaColumnas();
     // Records the length of a text in a column (for AjustaColumnas).

@@ -499,8 +499,9 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
         }
     }
     sigue([&] { cartel.CartelCerrar(); });
+    if (Preview && x)
+        x->vistaDePagina();
     pasoDelLibro(QStringLiteral("ExportaExcelHFlexGrid"), [&] { terminaLibro(true, QString()); });
-    Q_UNUSED(Preview);   // previewing and showing both open the workbook on the desktop
 }
 
 void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,

@@ -4,8 +4,9 @@
 // A finished workbook is shown by opening it with the desktop's default
 // program (gSistema().Ejecuta with the verb "open"; tests observe it through
 // ClsSistema::setShellHandler). "Print preview" opens it the same way; the
-// spreadsheet program offers its own preview. A workbook saved under a name
-// the caller gives replaces the file of that name when it is written.
+// grid exporter's preview also sets its sheet to open in page layout view
+// (the pages as they will print). A workbook saved under a name the caller
+// gives replaces the file of that name when it is written.
 // Unsaved workbooks are written to the temporary folder
 // (gSistema().CarpetaAuxiliar()).
 //

@@ -240,3 +240,44 @@ TEST_F(SqliteEngineTest, UnreadableLiteralIsAStatementError)
     EXPECT_EQ(e.Description, QStringLiteral("Incorrect syntax near ''A'."));
     EXPECT_EQ(conn.State(), adStateOpen);
 }
+
+// A conversion to a decimal is a column of that type, read as a DECIMAL(p,s)
+// table column is: its scale goes with it, whichever road the statement takes
+// (the select list of a paged query, a shaped WHERE, IFNULL around it).
+TEST_F(SqliteEngineTest, ConversionsToADecimalKeepTheirScale)
+{
+    conn.Execute(QStringLiteral("CREATE TABLE IMPORTES (ID INT PRIMARY KEY, CODIGO VARCHAR(5), MONTO DECIMAL(18,4), "
+                                "PRECIO FLOAT)"));
+    conn.Execute(QStringLiteral("INSERT INTO IMPORTES VALUES (1, 'a', 31.5, 31.5)"));
+    conn.Execute(QStringLiteral("INSERT INTO IMPORTES VALUES (2, 'b', NULL, 7)"));
+    struct Caso {
+        const char* sql;
+        int type;
+        int precision;
+        int scale;
+        QVariant first;   // value of the column named X on the first row
+    };
+    const Caso casos[] = {
+        {"SELECT CONVERT(Decimal(14,2), PRECIO) AS X FROM IMPORTES ORDER BY ID", adNumeric, 14, 2, 31.5},
+        {"SELECT CAST(PRECIO AS decimal(15,2)) X FROM IMPORTES ORDER BY ID", adNumeric, 15, 2, 31.5},
+        {"SELECT ID, ISNULL(CAST(MONTO AS decimal(15,2)),0) AS X FROM IMPORTES ORDER BY ID DESC", adNumeric, 15, 2, 0.0},
+        {"SELECT  [ID], CONVERT(Decimal(14,2),[PRECIO]) AS [X] FROM (SELECT ROW_NUMBER() OVER (ORDER BY ID) AS Fila, * "
+         "FROM IMPORTES) AS Paginacion where Fila BETWEEN 1 AND 10 ORDER BY ID DESC",
+         adNumeric, 14, 2, 7.0},
+        {"SELECT CONVERT(numeric(10,3), 2.5) AS X FROM IMPORTES WHERE CODIGO = 'b'", adNumeric, 10, 3, 2.5},
+        {"SELECT CONVERT(decimal(14,2), PRECIO) * 2 AS X FROM IMPORTES ORDER BY ID", adDouble, 0, 0, 63.0},
+        {"SELECT CONVERT(int, PRECIO) AS X FROM IMPORTES ORDER BY ID", adInteger, 0, 0, 31},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        Recordset rs = conn.Execute(QString::fromLatin1(c.sql));
+        const Field x = rs(QStringLiteral("X"));
+        EXPECT_EQ(x.Type(), c.type);
+        if (c.type == adNumeric) {
+            EXPECT_EQ(x.Precision(), c.precision);
+            EXPECT_EQ(x.NumericScale(), c.scale);
+            EXPECT_EQ(x.Value().typeId(), QMetaType::Double);
+        }
+        EXPECT_EQ(x.Value().toDouble(), c.first.toDouble());
+    }
+}

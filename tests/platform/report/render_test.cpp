@@ -80,11 +80,12 @@ TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
     for (const char* s : {"ART-500", "ART-501", "ART-900", "ART-901"})
         EXPECT_FALSE(t.contains(s)) << s;
+    EXPECT_FALSE(t.contains("Comprobante Autorizado")) << "no fiscal QR row: no QR block";
     // columns line up: quantity, price and amount of an item on one line
     EXPECT_TRUE(t.contains(QRegularExpression("ART-002\\s+Artículo número 002\\s+UN\\s+3,00\\s+102,50\\s+306,50")));
 
-    // one statement, values bound; the connection text is nowhere
-    ASSERT_EQ(cn.statementLog().size(), 1);
+    // the voucher's statement and the fiscal QR sub-report's, values bound; the connection text is nowhere
+    ASSERT_EQ(cn.statementLog().size(), 2);
     EXPECT_TRUE(cn.statementLog().first().contains("WHERE (((([V_MV_CPTE].[TC] = ? COLLATE KELOCI)"));
     EXPECT_FALSE(cn.statementLog().first().contains("000100000123A"));
     EXPECT_FALSE(cn.statementLog().join(' ').contains("secreto"));
@@ -307,7 +308,6 @@ TEST_F(Render, PicturesFromAFileBesideTheReportAndFromAColumn)
     QByteArray png;
     QBuffer b(&png);
     qr.save(&b, "PNG");
-    ejecuta({"CREATE TABLE AUX_MV_CPTEQR (TC VARCHAR(4), IdComprobante VARCHAR(13), QR_AFIP IMAGE)"});
     ado::Recordset rs;
     rs.Open("SELECT * FROM AUX_MV_CPTEQR", cn, ado::adOpenKeyset, ado::adLockOptimistic);
     rs.AddNew();
@@ -331,4 +331,32 @@ TEST_F(Render, PicturesFromAFileBesideTheReportAndFromAColumn)
     p.start("pdfimages", {"-list", ultimoPdf()});
     p.waitForFinished(30000);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count(QRegularExpression("\\n\\s+\\d+\\s+\\d+\\s+image")), 2);
+}
+
+// An electronic voucher's QR row prints its picture and the authorised
+// legend under the items (the form's QR sub-report, linked by the voucher).
+TEST_F(Render, TheVoucherFormPrintsTheFiscalQrOfItsVoucher)
+{
+    copiaFormulario("Comprobante.rpt");
+    itemsAux("FC  ", "000100000123A", "CAJA1|JUAN", 1, 2);
+    QImage qr(30, 30, QImage::Format_RGB32);
+    qr.fill(Qt::black);
+    QByteArray png;
+    QBuffer b(&png);
+    qr.save(&b, "PNG");
+    ado::Recordset rs;
+    rs.Open("SELECT * FROM AUX_MV_CPTEQR", cn, ado::adOpenKeyset, ado::adLockOptimistic);
+    for (const char* id : {"000100000123A", "000100000999A"}) {
+        rs.AddNew();
+        rs("TC").setValue("FC  ");
+        rs("IdComprobante").setValue(id);
+        rs("QR_AFIP").setValue(png);
+        rs.Update();
+    }
+    rs.Close();
+    rep.FormulasFijas(formulasVenta(), 0);
+    const Documento d = rep.Arma("Comprobante", {""}, seleccionFactura("000100000123A"));
+    EXPECT_EQ(d.imagenes.size(), 1);   // this voucher's QR only
+    rep.Imprimir("Comprobante", {""}, seleccionFactura("000100000123A"), kDsn);
+    EXPECT_TRUE(textoPdf(ultimoPdf()).contains("Comprobante Autorizado"));
 }

@@ -448,8 +448,11 @@ struct SqliteEngine::Rewrite {
 
 namespace {
 
-// The columns of a prepared statement in ADO's terms.
-void describe(sqlite3* db, sqlite3_stmt* st, QVector<ColumnMeta>& meta, QVector<Conv>& conv, QVector<bool>& expression)
+// The columns of a prepared statement in ADO's terms. An expression column
+// with a declared type in columnTypes (a conversion to a decimal) is read as
+// a table column of that type.
+void describe(sqlite3* db, sqlite3_stmt* st, QVector<ColumnMeta>& meta, QVector<Conv>& conv, QVector<bool>& expression,
+              const QStringList& columnTypes)
 {
     const int nc = sqlite3_column_count(st);
     meta.resize(nc);
@@ -480,7 +483,8 @@ void describe(sqlite3* db, sqlite3_stmt* st, QVector<ColumnMeta>& meta, QVector<
                 : schema + QLatin1Char('.') + QString::fromUtf8(table);
             m.baseColumn = QString::fromUtf8(origin);
         }
-        const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl) : QString());
+        const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl)
+                                                          : c < columnTypes.size() ? columnTypes.at(c) : QString());
         m.type = t.type;
         m.definedSize = t.size;
         m.precision = t.precision;
@@ -753,7 +757,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
 }
 
 bool SqliteEngine::runCached(const QString& sql, const QStringList& values, bool shaped,
-                             QVector<StatementResult>& results)
+                             QVector<StatementResult>& results, const QStringList& columnTypes)
 {
     Prepared* p = nullptr;
     std::unique_ptr<Prepared> own;   // the same text already running (a function's own query)
@@ -817,7 +821,7 @@ bool SqliteEngine::runCached(const QString& sql, const QStringList& values, bool
         const QByteArray b = values[k].toUtf8();
         sqlite3_bind_text(p->st, k + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
-    results.append(step(p->st, sql, true, p));
+    results.append(step(p->st, sql, true, p, columnTypes));
     if (!sqlite3_stmt_readonly(p->st) && changesSchema(sql))
         dropStatements();
     return true;
@@ -831,7 +835,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
         case tsql::Statement::Sql: {
             for (const QString& db : st.databases)
                 attach(db);
-            if (runCached(st.sql, values, !values.isEmpty(), results))
+            if (runCached(st.sql, values, !values.isEmpty(), results, st.columnTypes))
                 break;
             // One translated statement may still hold several SQLite statements.
             const QByteArray text = st.sql.toUtf8();
@@ -904,7 +908,8 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
     return results;
 }
 
-StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool compact, Prepared* cached)
+StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool compact, Prepared* cached,
+                                   const QStringList& columnTypes)
 {
     StatementResult result;
     // The first step comes before the columns are read: a statement SQLite
@@ -915,13 +920,13 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
     if (cached) {
         const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
         if (!cached->described || reprepares != cached->reprepares) {
-            describe(db_, st, cached->columns.meta, cached->columns.conv, cached->columns.expression);
+            describe(db_, st, cached->columns.meta, cached->columns.conv, cached->columns.expression, columnTypes);
             cached->described = true;
             cached->reprepares = reprepares;
         }
         cols = &cached->columns;
     } else {
-        describe(db_, st, own.meta, own.conv, own.expression);
+        describe(db_, st, own.meta, own.conv, own.expression, columnTypes);
     }
     const QVector<Conv>& conv = cols->conv;
     const QVector<bool>& expression = cols->expression;

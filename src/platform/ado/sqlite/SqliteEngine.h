@@ -88,13 +88,16 @@ private:
     struct Columns;
     struct Prepared;
     struct Rewrite;
-    StatementResult step(sqlite3_stmt* stmt, const QString& sqlForErrors, bool compact, Prepared* cached = nullptr);
+    // columnTypes: Statement::columnTypes of the rewrite the statement comes from.
+    StatementResult step(sqlite3_stmt* stmt, const QString& sqlForErrors, bool compact, Prepared* cached = nullptr,
+                         const QStringList& columnTypes = {});
     QVector<StatementResult> run(const QVector<tsql::Statement>& statements, const QStringList& values);
     std::shared_ptr<const Rewrite> rewriteOf(const QString& tsql);
     std::shared_ptr<const Rewrite> rewriteOfShape(const QString& shape, int values);
     // Runs one rewritten SQLite statement through the statement cache;
     // false when the text holds more than one statement (nothing ran).
-    bool runCached(const QString& sql, const QStringList& values, bool shaped, QVector<StatementResult>& results);
+    bool runCached(const QString& sql, const QStringList& values, bool shaped, QVector<StatementResult>& results,
+                   const QStringList& columnTypes = {});
     void release(Prepared* p);
     void dropStatements();
     void exec(const char* sql);

@@ -1005,6 +1005,87 @@ void rewriteStatement(Seq& s)
     }
 }
 
+// Declared type of a select-list item that is a conversion to DECIMAL or
+// NUMERIC, as rewritten (tsql_convert('DECIMAL(14,2)', x)), alone or as the
+// first argument of IFNULL/COALESCE and followed only by its alias; empty
+// for any other item.
+QString decimalTypeOf(const Seq& item)
+{
+    Seq s = trimmed(item);
+    for (;;) {
+        const int f = nextSig(s, 0);
+        const int g = f < 0 ? -1 : nextSig(s, f + 1);
+        if (g < 0 || s[f].kind != Kind::Word || s[g].kind != Kind::Group)
+            return QString();
+        // What follows the call: nothing, or an alias.
+        int rest = 0;
+        bool alias = true;
+        for (int k = nextSig(s, g + 1); k >= 0; k = nextSig(s, k + 1)) {
+            ++rest;
+            alias = alias && (s[k].isWord("AS") || s[k].kind == Kind::Word || s[k].kind == Kind::Quoted
+                              || s[k].kind == Kind::String);
+        }
+        if (!alias || rest > 2)
+            return QString();
+        const QString u = s[f].upper();
+        const auto args = splitArgs(s[g].kids);
+        if ((u == QLatin1String("IFNULL") || u == QLatin1String("COALESCE")) && !args.empty()) {
+            s = trimmed(args.front());
+            continue;
+        }
+        if (u != QLatin1String("TSQL_CONVERT") || args.size() < 2)
+            return QString();
+        const Seq type = trimmed(args.front());
+        if (type.size() != 1 || type[0].kind != Kind::String)
+            return QString();
+        const QString text = type[0].stringValue().trimmed();
+        QString base = text.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
+        base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        return base == QLatin1String("DECIMAL") || base == QLatin1String("NUMERIC") ? text : QString();
+    }
+}
+
+// Statement::columnTypes of a rewritten statement.
+QStringList decimalColumnTypes(const Seq& s)
+{
+    int k = nextSig(s, 0);
+    if (k < 0 || !s[k].isWord("SELECT"))
+        return {};
+    k = nextSig(s, k + 1);
+    if (k >= 0 && (s[k].isWord("DISTINCT") || s[k].isWord("ALL")))
+        k = nextSig(s, k + 1);
+    QStringList types;
+    bool any = false;
+    Seq item;
+    auto close = [&] {
+        const int last = prevSig(item, int(item.size()) - 1);
+        if (last >= 0 && item[last].isOp("*"))
+            return false;
+        types << decimalTypeOf(item);
+        any = any || !types.last().isEmpty();
+        item.clear();
+        return true;
+    };
+    for (; k >= 0 && k < int(s.size()); ++k) {
+        const Node& n = s[k];
+        if (n.kind == Kind::Word
+            && inList(n.upper(), {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                                  "INTERSECT", "LIMIT"}))
+            break;
+        if (n.kind == Kind::Semi)
+            break;
+        if (n.kind == Kind::Comma) {
+            if (!close())
+                return {};
+            continue;
+        }
+        item.push_back(n);
+    }
+    if (!close())
+        return {};
+    return any ? types : QStringList();
+}
+
 // ----------------------------------------------------------- batches
 
 class Splitter {
@@ -1112,6 +1193,7 @@ private:
         st.kind = Statement::Sql;
         st.sql = toText(trimmed(nodes));
         st.databases = ctx.databases;
+        st.columnTypes = decimalColumnTypes(nodes);
         return st;
     }
 

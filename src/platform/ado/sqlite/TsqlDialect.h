@@ -41,6 +41,11 @@ struct Statement {
     QVector<Statement> thenBranch;
     QVector<Statement> elseBranch;
     QStringList databases;        // other databases the statement reaches as [DB].DBO.table
+    // Sql, a SELECT: the declared type of each result column that is a
+    // conversion to DECIMAL/NUMERIC ("DECIMAL(14,2)"), by position in the
+    // select list; empty entries elsewhere, and an empty list when there is
+    // none or the list holds a "*".
+    QStringList columnTypes;
 };
 
 // Splits and rewrites one batch. Throws vb::VbError (0x80040E14, native 102)
