@@ -13,3 +13,8 @@ CREATE INDEX IF NOT EXISTS IX_MV_STOCK_ARTICULO_DEPOSITO_FECHA
 -- article finds its children through this index instead of working out the
 -- parent of every article.
 CREATE INDEX IF NOT EXISTS IX_V_MA_ARTICULOS_PADRE_CI ON V_MA_ARTICULOS ((CASE WHEN instr(IdArticulo, '|') > 1 THEN CASE WHEN trim(substr(IdArticulo, 1, instr(IdArticulo, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(IdArticulo, 1, instr(IdArticulo, '|') - 1)) = '' THEN substr(IdArticulo, 1, instr(IdArticulo, '|') - 1) ELSE printf('%25s', trim(substr(IdArticulo, 1, instr(IdArticulo, '|') - 1))) END END) COLLATE KELOCI);
+
+-- Articles by their code without blanks on either side, as the one-row
+-- lookups compare it (LTRIM(RTRIM(IDARTICULO)) = '...'): the description of
+-- an article is found through this index instead of reading every article.
+CREATE INDEX IF NOT EXISTS IX_V_MA_ARTICULOS_CODIGO_RECORTADO ON V_MA_ARTICULOS (LTRIM(RTRIM(IdArticulo)));

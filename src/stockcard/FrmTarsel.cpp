@@ -511,7 +511,10 @@ void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
 
 void FrmTarsel::cmdCancelar_Click()
 {
-    close();
+    // Unloading the stock card ends the program: straight to the end, which
+    // takes the windows away itself, rather than through a close event.
+    cerrando_ = true;
+    prompt::EndProgram(0);
 }
 
 void FrmTarsel::closeEvent(QCloseEvent* e)

@@ -35,7 +35,7 @@ void barras(const QString& t, int pos[3])
 
 } // namespace
 
-QString obtenerTalle(const QString& Articulo)
+QString obtenerTalle(const QString& Articulo, QHash<QString, QString>* memo)
 {
     const QString t = Articulo.trimmed();
     int pos[3];
@@ -43,7 +43,16 @@ QString obtenerTalle(const QString& Articulo)
     // A code without its size part has no size: nothing to look up.
     if (pos[2] < 0)
         return QString();
-    return textoConfiguracion("TALLE_ART_", t.mid(pos[1] + 1, pos[2] - pos[1] - 1).trimmed());
+    const QString codigo = t.mid(pos[1] + 1, pos[2] - pos[1] - 1).trimmed();
+    if (!memo)
+        return textoConfiguracion("TALLE_ART_", codigo);
+    const auto it = memo->constFind(codigo);
+    if (it != memo->cend())
+        return *it;
+    // Only an answer is kept: a lookup that failed is asked again.
+    const QString texto = textoConfiguracion("TALLE_ART_", codigo);
+    memo->insert(codigo, texto);
+    return texto;
 }
 
 QString obtenerColor(const QString& Articulo)

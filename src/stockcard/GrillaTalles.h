@@ -4,6 +4,7 @@
 // A child article's code is parent|gender|size|colour (TalleColor.h).
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class GrillaResultado;
@@ -11,7 +12,9 @@ class GrillaResultado;
 // The size text of a child code: the part between the second and the third
 // "|" looked up among the size rows of TA_CONFIGURACION; "" when the code
 // has fewer than three "|" (no lookup then) or no size row matches.
-QString obtenerTalle(const QString& Articulo);
+// With a memo (kept by the caller for one run), each size code is looked up
+// once.
+QString obtenerTalle(const QString& Articulo, QHash<QString, QString>* memo = nullptr);
 // The colour text: everything after the third "|" (the whole code when it
 // has fewer) looked up among the colour rows; "" when none matches.
 QString obtenerColor(const QString& Articulo);

@@ -38,9 +38,13 @@ Vencimiento LeeVencimiento(const QString& lote)
     return v;
 }
 
-bool Vencido(const QDate& fecha)
+// True when the start of the day `fecha` is before the server's local date
+// and time (compared by day and time, without building a local date and time
+// for every lot).
+bool Vencido(const QDate& fecha, const QDateTime& servidor)
 {
-    return QDateTime(fecha, QTime(0, 0)) < FechaServidor();
+    const QDate hoy = servidor.date();
+    return fecha < hoy || (fecha == hoy && QTime(0, 0) < servidor.time());
 }
 
 } // namespace
@@ -53,6 +57,14 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
     ado::Recordset lotes;
     const bool soloVencidos = c.modo == ModoPerecederosVencidos;
     double contadorLotes = 0;
+    // The server's date and time, read once per run at the first lot that
+    // needs it (every lot compares with the same one).
+    std::optional<QDateTime> ahora;
+    auto servidor = [&]() -> const QDateTime& {
+        if (!ahora)
+            ahora = FechaServidor();
+        return *ahora;
+    };
 
     run([&] {
         PoneColumnas(lista, {{"Codigo", 15},     {"Descripcion", 40}, {"UD", 6},          {"Cantidad", 12},
@@ -125,7 +137,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                         cantidadLote = cantidad;
                     const QString lote = Texto(lotes, "NROLOTE").trimmed();
                     const Vencimiento venc = LeeVencimiento(lote);
-                    if (soloVencidos && !(venc.fecha.isValid() && Vencido(venc.fecha)))
+                    if (soloVencidos && !(venc.fecha.isValid() && Vencido(venc.fecha, servidor())))
                         return;
                     if (cantidadLote <= 0)
                         return;
@@ -139,7 +151,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                     ListaResultado::SubItem(f, 6, Texto(lotes, "FECHA").trimmed());
                     if (venc.ochoCaracteres && venc.fecha.isValid()) {
                         ListaResultado::SubItem(f, 7, vb::Format(QVariant(venc.fecha), QStringLiteral("Short Date")));
-                        const bool caducado = Vencido(venc.fecha);
+                        const bool caducado = Vencido(venc.fecha, servidor());
                         ListaResultado::SubItem(f, 8, caducado ? QStringLiteral("CADUCADO") : QStringLiteral("VALIDO"));
                         ListaResultado::Color(f, 8, caducado ? kColorRojo : kColorNegro);
                     } else if (venc.ochoCaracteres) {

@@ -1,5 +1,7 @@
 // Mode 6: the balance of every article in every warehouse, with packages,
 // committed quantities and cost, and a totals row; "Cancelar" stops it.
+#include <QStringBuilder>
+
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
 #include "stockcard/ModosComun.h"
@@ -31,9 +33,10 @@ namespace {
 // The packages statement of an article and a warehouse in their stored forms.
 QString SentenciaBultos(const QString& articulo25, const QString& deposito4)
 {
-    return QStringLiteral("Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null)")
-           + QStringLiteral(" and idarticulo = '") + ComillasSql(articulo25) + QStringLiteral("' and IDDeposito = '")
-           + ComillasSql(deposito4) + QStringLiteral("'");
+    // Built in one allocation: the text is made for every row.
+    return QStringView(u"Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null)")
+           % QStringView(u" and idarticulo = '") % ComillasSql(articulo25) % QStringView(u"' and IDDeposito = '")
+           % ComillasSql(deposito4) % QLatin1Char('\'');
 }
 
 // The packages as the routine gives them from the value of the sum.
@@ -49,9 +52,9 @@ const QString kComprometidoDesde = QStringLiteral(
 
 QString SentenciaComprometido(const QString& articulo, const QString& filtro)
 {
-    return QStringLiteral("SELECT ") + kComprometidoDesde + QStringLiteral("a.IDARTICULO='")
-           + ComillasSql(gUtiles().FormatoCodigo(articulo, 25)) + QStringLiteral("' AND a.TC<>'PR' ") + filtro
-           + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito ");
+    return QStringView(u"SELECT ") % kComprometidoDesde % QStringView(u"a.IDARTICULO='")
+           % ComillasSql(gUtiles().FormatoCodigo(articulo, 25)) % QStringView(u"' AND a.TC<>'PR' ") % filtro
+           % QStringView(u" GROUP BY a.IDArticulo,a.IdDeposito ");
 }
 
 // A code as the text collation of the database compares it: without its
@@ -75,8 +78,8 @@ struct Comprometido {
 // packages of each article and warehouse, the committed figures of each
 // article), answered from one grouped statement each, read before the walk.
 // A statement that fails leaves its memo off, and the rows then run their
-// own lookups under the routine's trap, as without memos. Each lookup
-// answered from a memo is still logged as the statement it stands for.
+// own lookups under the routine's trap, as without memos. The statement log
+// shows the two grouped statements, not lookups that were never sent.
 class MemosSaldos {
 public:
     void Llena(const QString& filtroBultos, const QString& filtroComprometido)
@@ -108,7 +111,6 @@ public:
         const ClsUtiles& u = gUtiles();
         const QString articulo25 = u.FormatoCodigo(articulo, 25);
         const QString deposito4 = u.FormatoCodigo(deposito, 4);
-        gDB().gCnn.logAnsweredStatement(SentenciaBultos(articulo25, deposito4));
         bultos = bultos_.value(ClaveCodigo(articulo25) + QLatin1Char('\x1f') + ClaveCodigo(deposito4), 0);
         return true;
     }
@@ -119,7 +121,6 @@ public:
     {
         if (!comprometidoListo_)
             return false;
-        gDB().gCnn.logAnsweredStatement(SentenciaComprometido(articulo, filtro));
         const auto it = comprometido_.constFind(ClaveCodigo(gUtiles().FormatoCodigo(articulo, 25)));
         filas = it == comprometido_.cend() ? nullptr : &*it;
         return true;

@@ -202,6 +202,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
     };
     // The rows of the parents, by their trimmed code.
     QHash<QString, int> filaPadre;
+    QHash<QString, QString> memoTalles;   // size texts by size code: sizes repeat from child to child
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
@@ -260,7 +261,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
             run([&] {
                 if (filaEncontrada <= 0)
                     return;   // a child without a parent code adds nothing
-                const QString talle = obtenerTalle(hijo);
+                const QString talle = obtenerTalle(hijo, &memoTalles);
                 const int columna = talle.isEmpty() ? 0 : queColumna(g, talle);
                 const double stock = obtnerStock(hijo, c.v.CodigoDeposito);
                 // Only a size column shows the stock: a child whose code has no

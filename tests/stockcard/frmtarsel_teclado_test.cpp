@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -133,10 +134,13 @@ TEST_F(TecladoTest, TypeEnterThenF9RunsWithoutABox)
     EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
     EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), f.txtfields[1]);
-    // Esc then ends the program: no box is open.
+    // Esc then ends the program: no box is open. The end leaves by an
+    // exception, which Qt's event delivery cannot carry: the key goes
+    // straight to the form's key preview, as Qt hands it over.
     prompt::ScriptedPrompt sp;
     sp.expectEnd(0);
-    EXPECT_THROW(tecla(Qt::Key_Escape), prompt::ProgramEnded);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_THROW(static_cast<QObject&>(f).eventFilter(QApplication::focusWidget(), &esc), prompt::ProgramEnded);
 }
 
 // Digits typed into the date field land in order behind the mask, whether

@@ -3,6 +3,8 @@
 // warehouse's card, and the start with an article on the command line.
 #include "FichaFixture.h"
 
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/Screen.h"
 #include "startup/config/Config.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/LineaComando.h"
@@ -234,7 +237,10 @@ TEST_F(FichaTest, KeysEnterF9AndEsc)
         sp.expectEnd(0);
         f.BusquedaCodigo1->setVisible(false);
         f.txtfields[1]->setFocus();
-        EXPECT_THROW(QTest::keyClick(f.txtfields[1], Qt::Key_Escape), prompt::ProgramEnded);
+        // The end leaves by an exception, which Qt's event delivery cannot
+        // carry: the key goes straight to the form's key preview.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_THROW(static_cast<QObject&>(f).eventFilter(f.txtfields[1], &esc), prompt::ProgramEnded);
     }
 }
 
@@ -350,4 +356,48 @@ TEST_F(FichaTest, StartWithAnArticleOnTheCommandLine)
     EXPECT_TRUE(corrio);
     EXPECT_EQ(f.Motor().Lista1().CantidadColumnas(), 21);
     EXPECT_FALSE(f.cmdVerCpte->isHidden());
+}
+
+// The band at 1600 and at 800 pixels: side by side when the window holds it,
+// the article part under the fields and modes when it does not; either way
+// every button and data box lies inside the window, no button covers a mode,
+// and the result pages start below the band.
+TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
+{
+    FrmTarsel f;
+    f.show();
+    const QList<QWidget*> articulo = {f.lblArt, f.lblDatos, f.lblMasDatos, f.lblMasdatos2, f.Picture1};
+    const QList<QPushButton*> botones = {f.CmdBuscar, f.CmdConsulta, f.CmdExpExcel, f.CmdCancelar};
+    for (const int ancho : {1600, 800}) {
+        SCOPED_TRACE(ancho);
+        f.resize(ancho, 600);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f.width(), ancho);
+        auto enVentana = [&](QWidget* w) {
+            const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+            return r.left() >= 0 && r.right() < f.width();
+        };
+        for (QWidget* w : articulo)
+            EXPECT_TRUE(enVentana(w)) << w->objectName().toStdString();
+        for (QPushButton* b : botones) {
+            EXPECT_TRUE(enVentana(b)) << b->objectName().toStdString();
+            for (QRadioButton* o : f.Option1) {
+                const QRect modo(o->mapTo(&f, QPoint(0, 0)), o->size());
+                EXPECT_FALSE(b->geometry().intersects(modo))
+                    << b->objectName().toStdString() << " " << o->text().toStdString();
+            }
+        }
+        const int pieBanda = f.Frame1->geometry().bottom();
+        for (QWidget* w : articulo)
+            EXPECT_LE(w->mapTo(&f, QPoint(0, w->height())).y(), pieBanda + 1) << w->objectName().toStdString();
+        EXPECT_GT(f.SSTab1->y(), pieBanda);
+        if (ancho == 1600) {
+            // Side by side: the article part starts after the modes, the band keeps its height.
+            EXPECT_GT(f.lblArt->x(), f.Option1[13]->geometry().right());
+            EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
+        } else {
+            EXPECT_GT(f.lblArt->y(), f.Option1[6]->geometry().bottom());
+            EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
+        }
+    }
 }

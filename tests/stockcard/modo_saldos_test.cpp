@@ -1,8 +1,10 @@
 // Mode 6: balances of all articles, packages, committed quantities, cost and
 // totals; the cancel button.
+#include <QRegularExpression>
 #include <QSet>
 #include "ModosFixture.h"
 
+#include "platform/ado/FaultPlan.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
 
@@ -125,20 +127,14 @@ TEST_F(SaldosTest, EveryArticleWithPackagesCostCommittedAndTotal)
     EXPECT_FALSE(c.lista2.EsNegrita(8, 3));
     EXPECT_EQ(c.porcentajes.size(), 8);
     EXPECT_EQ(c.porcentajes.last(), 100.0);
-    // The packages per row; the committed quantities once per article (the
-    // rows of an article in two warehouses share them).
-    const QStringList bultos = delTipo("Select sum(Cant_BL)");
-    ASSERT_EQ(bultos.size(), 8);
-    EXPECT_EQ(bultos.at(1), "Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null) and "
-                            "idarticulo = '" + cod("1", 25) + "' and IDDeposito = '   2'");
-    const QStringList comprometido = delTipo("SELECT SUM(a.SALDO)");
-    ASSERT_EQ(comprometido.size(), 7);
-    EXPECT_EQ(QSet<QString>(comprometido.begin(), comprometido.end()).size(), 7);
-    EXPECT_EQ(comprometido.at(0),
-              "SELECT SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM "
-              "VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC=b.TC and a.IDCOMPROBANTE=b.IDCOMPROBANTE and "
-              "a.IDARTICULO=b.IDArticulo WHERE a.IDARTICULO='" + cod("1", 25) + "' AND a.TC<>'PR'  GROUP BY "
-              "a.IDArticulo,a.IdDeposito ");
+    // Without an article typed, the packages and the committed figures come
+    // from one grouped statement each, read before the walk; no row sends its own.
+    EXPECT_EQ(delTipo("Select idarticulo, IDDeposito, sum(Cant_BL)"),
+              QStringList{"Select idarticulo, IDDeposito, sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 "
+                          "or anulado is null) group by idarticulo, IDDeposito"});
+    EXPECT_EQ(delTipo("SELECT a.IDArticulo, SUM(a.SALDO)").size(), 1);
+    EXPECT_TRUE(delTipo("Select sum(Cant_BL)").isEmpty());
+    EXPECT_TRUE(delTipo("SELECT SUM(a.SALDO)").isEmpty());
 }
 
 // An article and a warehouse typed restrict the list and the committed
@@ -164,6 +160,54 @@ TEST_F(SaldosTest, ArticleWarehouseAndBasicReport)
     EXPECT_EQ(c.lista2.Texto(0, 5), "2");
     EXPECT_EQ(c.lista2.Texto(0, 8), "9");
     EXPECT_EQ(c.lista2.fila(1).clave, "A6");   // one row + 5
+}
+
+// Without an article typed, the packages and committed figures of the rows
+// come from two grouped statements read before the walk. When those
+// statements fail, the rows run their own lookups (the packages per row, the
+// committed figures once per article) and the list is the same, with no message.
+TEST_F(SaldosTest, GroupedLookupsAndTheirFallBack)
+{
+    carga();
+    abre();
+    gDB().gCnn.clearStatementLog();
+    QStringList conMemo;
+    {
+        Corrida c;
+        prepara(c, ModoSaldos);
+        corre(c);
+        conMemo = filas(c.lista2);
+    }
+    const QStringList primera = log();
+    const qsizetype agrupada = primera.indexOf(
+        "Select idarticulo, IDDeposito, sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null) "
+        "group by idarticulo, IDDeposito");
+    ASSERT_GE(agrupada, 0);
+    ASSERT_TRUE(primera.value(agrupada + 1).startsWith("SELECT a.IDArticulo, SUM(a.SALDO) as saldo"));
+    EXPECT_TRUE(delTipo("Select sum(Cant_BL)").isEmpty());
+
+    // The statements before the grouped ones are each one operation of the
+    // connection: the grouped ones are the next two after as many.
+    gDB().gCnn.clearStatementLog();
+    gDB().gCnn.faults().failRange(int(agrupada) + 1, int(agrupada) + 2, ado::FaultPlan::timeout());
+    Corrida c;
+    prepara(c, ModoSaldos);
+    corre(c);
+    EXPECT_EQ(gDB().gCnn.faults().failures(), 2);
+    gDB().gCnn.faults().clear();
+    EXPECT_EQ(filas(c.lista2), conMemo);
+    const QStringList bultos = delTipo("Select sum(Cant_BL)");
+    ASSERT_EQ(bultos.size(), 8);
+    EXPECT_EQ(bultos.at(1), "Select sum(Cant_BL) as Cant_BL from v_MV_stock where (anulado = 0 or anulado is null) and "
+                            "idarticulo = '" + cod("1", 25) + "' and IDDeposito = '   2'");
+    const QStringList comprometido = delTipo("SELECT SUM(a.SALDO)");
+    ASSERT_EQ(comprometido.size(), 7);
+    EXPECT_EQ(QSet<QString>(comprometido.begin(), comprometido.end()).size(), 7);
+    EXPECT_EQ(comprometido.at(0),
+              "SELECT SUM(a.SALDO) as saldo,a.IdDeposito,SUM(ISNULL(b.CANT_BL,0)) as cant_bl FROM "
+              "VT_V_MV_INSUMOS_SALDOSRM a LEFT JOIN V_MV_Stock b ON a.TC=b.TC and a.IDCOMPROBANTE=b.IDCOMPROBANTE and "
+              "a.IDARTICULO=b.IDArticulo WHERE a.IDARTICULO='" + cod("1", 25) + "' AND a.TC<>'PR'  GROUP BY "
+              "a.IDArticulo,a.IdDeposito ");
 }
 
 // "Cancelar" during a load stops it after the row in progress: no totals

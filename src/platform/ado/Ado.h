@@ -140,9 +140,6 @@ public:
     // Only the last 256 entries are kept unless the complete log is on.
     QStringList statementLog() const;
     void clearStatementLog();
-    // Logs a statement the caller answered without running it (from a memo
-    // filled by an earlier statement), so that the log still shows it.
-    void logAnsweredStatement(const QString& commandText);
     // Every connection of the process keeps its whole statement log while
     // this is on (the tests that read the log switch it on).
     static void setCompleteStatementLog(bool on);

@@ -285,7 +285,8 @@ void RowSet::appendRow(const QVector<QVariant>& values)
         store->appendRow(values);
         return;
     }
-    cells.reserve(cells.size() + columns.size());
+    // Appending grows the cells geometrically; reserving the exact size here
+    // would copy every cell again at each row.
     for (int c = 0; c < columns.size(); ++c)
         cells.append(values.value(c));
 }

@@ -317,7 +317,6 @@ QString Connection::Provider() const
 
 QStringList Connection::statementLog() const { return d->log.list(); }
 void Connection::clearStatementLog() { d->log.clear(); }
-void Connection::logAnsweredStatement(const QString& commandText) { d->log.append(commandText); }
 void Connection::setCompleteStatementLog(bool on) { StatementLog::setComplete(on); }
 bool Connection::completeStatementLog() { return StatementLog::complete(); }
 FaultPlan& Connection::faults() { return d->faults; }

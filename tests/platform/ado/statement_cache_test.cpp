@@ -174,10 +174,13 @@ TEST_F(StatementCacheTest, StatementsAreCachedBoundedAndDroppedWithTheSchema)
         c.Execute(QStringLiteral("SELECT %1 AS N FROM MV").arg(i));
     EXPECT_LE(engine->cachedStatements(), SqliteEngine::kStatementCacheSize);
     EXPECT_LE(engine->cachedRewrites(), 2 * SqliteEngine::kRewriteCacheSize);
-    // Closing forgets everything.
-    c.Close();
+    // Closing forgets everything: the engine's close empties its caches, and
+    // the connection lets the engine go.
+    engine->close();
     EXPECT_EQ(engine->cachedStatements(), 0);
     EXPECT_EQ(engine->cachedRewrites(), 0);
+    c.Close();
+    EXPECT_EQ(c.engine(), nullptr);
 }
 
 TEST_F(StatementCacheTest, StatementLogIsARingUnlessCompleteIsOn)
