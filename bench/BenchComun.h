@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
+#include <string>
 
 #include "data/DB_Dll.h"
 #include "platform/prompt/ScriptedPrompt.h"
@@ -48,6 +49,27 @@ inline long leeSentencias(ado::Connection& cn, const QStringList& sentencias)
         rs.Close();
     }
     return valores;
+}
+
+// Every cell of every row of a table the program filled (a result list or
+// grid: anything with a row count, a column count and Texto(row, column)),
+// cells joined by tabs, rows ended by a line feed: the text a benchmark
+// compares with its reference's.
+template <class Tabla, class Filas, class Columnas>
+std::string volcado(const Tabla& t, Filas filas, Columnas columnas)
+{
+    std::string out;
+    const int nf = (t.*filas)();
+    const int nc = (t.*columnas)();
+    for (int r = 0; r < nf; ++r) {
+        for (int c = 0; c < nc; ++c) {
+            if (c)
+                out += '\t';
+            out += t.Texto(r, c).toStdString();
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 // The program's main: the benchmarks on the offscreen platform (unless one is

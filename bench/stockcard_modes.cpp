@@ -193,16 +193,7 @@ Entorno& entorno()
 // Every cell of every row of a result list, as text.
 std::string volcadoLista(const ListaResultado& l)
 {
-    std::string out;
-    for (int r = 0; r < l.CantidadFilas(); ++r) {
-        for (int c = 0; c < l.CantidadColumnas(); ++c) {
-            if (c)
-                out += '\t';
-            out += l.Texto(r, c).toStdString();
-        }
-        out += '\n';
-    }
-    return out;
+    return benchcomun::volcado(l, &ListaResultado::CantidadFilas, &ListaResultado::CantidadColumnas);
 }
 
 // Mode 6 with a warehouse: the balances of all articles from one query.

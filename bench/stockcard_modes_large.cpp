@@ -64,30 +64,12 @@ Entorno& entorno()
 
 std::string volcadoLista(const ListaResultado& l)
 {
-    std::string out;
-    for (int r = 0; r < l.CantidadFilas(); ++r) {
-        for (int c = 0; c < l.CantidadColumnas(); ++c) {
-            if (c)
-                out += '\t';
-            out += l.Texto(r, c).toStdString();
-        }
-        out += '\n';
-    }
-    return out;
+    return benchcomun::volcado(l, &ListaResultado::CantidadFilas, &ListaResultado::CantidadColumnas);
 }
 
 std::string volcadoGrilla(const GrillaResultado& g)
 {
-    std::string out;
-    for (int r = 0; r < g.Filas(); ++r) {
-        for (int c = 0; c < g.Columnas(); ++c) {
-            if (c)
-                out += '\t';
-            out += g.Texto(r, c).toStdString();
-        }
-        out += '\n';
-    }
-    return out;
+    return benchcomun::volcado(g, &GrillaResultado::Filas, &GrillaResultado::Columnas);
 }
 
 using namespace referencia;

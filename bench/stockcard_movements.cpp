@@ -57,16 +57,8 @@ struct Entorno {
 // The filled card as text: every cell of every row, then the panel rows.
 std::string volcadoPrograma(FrmTarsel& form)
 {
-    std::string out;
     const ListaResultado& l = form.Motor().Lista1();
-    for (int r = 0; r < l.CantidadFilas(); ++r) {
-        for (int c = 0; c < l.CantidadColumnas(); ++c) {
-            if (c)
-                out += '\t';
-            out += l.Texto(r, c).toStdString();
-        }
-        out += '\n';
-    }
+    std::string out = benchcomun::volcado(l, &ListaResultado::CantidadFilas, &ListaResultado::CantidadColumnas);
     for (const FilaPanel& f : form.Motor().Panel()) {
         out += "panel";
         for (const QString& t : f.celdas)
