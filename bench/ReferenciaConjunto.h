@@ -110,14 +110,10 @@ inline std::int64_t redondeado(std::int64_t raw, int dec)
 inline std::string fijo(std::int64_t raw, int dec)
 {
     const bool neg = raw < 0;
-    std::uint64_t m = neg ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
-    std::uint64_t p = 1;
+    const std::int64_t r = redondeado(raw, dec);
+    std::uint64_t m = r < 0 ? std::uint64_t(0) - std::uint64_t(r) : std::uint64_t(r);
     for (int i = dec; i < 4; ++i)
-        p *= 10;
-    const std::uint64_t resto = m % p;
-    m /= p;
-    if (resto > p / 2 || (resto == p / 2 && (m & 1)))
-        ++m;
+        m /= 10;
     std::uint64_t q = 1;
     for (int i = 0; i < dec; ++i)
         q *= 10;
