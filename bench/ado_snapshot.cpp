@@ -6,7 +6,8 @@
 //
 // Counters: raw_MB = sum of the values' sizes as SQLite hands them (text
 // bytes, 8 per number), heap_MB = heap the open recordset holds (glibc's
-// allocator statistics before and after), ratio = heap_MB / raw_MB.
+// allocator statistics before and after), ratio = heap_MB / raw_MB; open_ms,
+// walk_ms and close_ms split the last iteration's time.
 //
 // links: kelo_ado kelo_vb
 #include <QCoreApplication>
@@ -100,6 +101,8 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
     conn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =BENCH;UId=BENCH;Pwd=BENCH;"));
     double heap = 0;
     double openMs = 0;
+    double walkMs = 0;
+    double closeMs = 0;
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = heapInUse();
@@ -110,6 +113,7 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
         rs.Open(QString::fromLatin1(kQuery), conn, ado::adOpenStatic, ado::adLockReadOnly);
         openMs = double(timer.elapsed());
         heap = double(heapInUse() - before);
+        timer.restart();
         const int n = rs.fields().Count();
         long long rows = 0;
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -117,11 +121,16 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
                 benchmark::DoNotOptimize(rs(c).Value());
             ++rows;
         }
+        walkMs = double(timer.elapsed());
         state.counters["rows"] = double(rows);
+        timer.restart();
         rs.Close();
+        closeMs = double(timer.elapsed());
     }
     state.counters["heap_MB"] = heap / 1e6;
     state.counters["open_ms"] = openMs;
+    state.counters["walk_ms"] = walkMs;
+    state.counters["close_ms"] = closeMs;
     if (gRawBytes > 0)
         state.counters["ratio"] = heap / gRawBytes;
     conn.Close();

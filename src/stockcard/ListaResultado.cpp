@@ -110,6 +110,8 @@ ListaResultado::Fila& ListaResultado::AgregaFila(const QString& clave, const QSt
     sella();
     abiertaFila_ = Fila();
     abiertaFila_.clave = clave;
+    // Room for a text per column: the sub-items fill it without growing it.
+    abiertaFila_.textos.reserve(qMax(qsizetype(1), columnas_.size()));
     abiertaFila_.textos.append(texto);
     abierta_ = true;
     return abiertaFila_;

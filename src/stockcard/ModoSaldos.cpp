@@ -1,6 +1,7 @@
 // Mode 6: the balance of every article in every warehouse, with packages,
 // committed quantities and cost, and a totals row; "Cancelar" stops it.
 #include <QStringBuilder>
+#include <cmath>
 
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
@@ -18,7 +19,20 @@ double NumeroDe(const QVariant& valor)
     if (valor.isNull() || !valor.isValid())
         return 0;
     switch (valor.typeId()) {
-    case QMetaType::QString:
+    case QMetaType::QString: {
+        // A code of a few digits (the currency's "1", "2") is that number.
+        const QString t = valor.toString();
+        if (!t.isEmpty() && t.size() <= 9) {
+            int n = 0;
+            for (const QChar ch : t) {
+                if (ch.unicode() < '0' || ch.unicode() > '9')
+                    return vb::Val(t.trimmed());
+                n = n * 10 + (ch.unicode() - '0');
+            }
+            return n;
+        }
+        return vb::Val(t.trimmed());
+    }
     case QMetaType::QByteArray:
         return vb::Val(valor.toString().trimmed());
     default:
@@ -39,11 +53,34 @@ QString SentenciaBultos(const QString& articulo25, const QString& deposito4)
            % ComillasSql(deposito4) % QLatin1Char('\'');
 }
 
-// The packages as the routine gives them from the value of the sum.
+// The packages as the routine gives them from the value of the sum: its
+// text read back as a whole number.
 long BultosDe(const QVariant& suma)
 {
+    if (suma.isNull())
+        return 0;
+    // A whole number of at most nine digits, as sums of packages are, is
+    // written with its digits alone and reads back as itself.
+    switch (suma.typeId()) {
+    case QMetaType::Int:
+        return long(suma.toInt());
+    case QMetaType::LongLong: {
+        const qlonglong n = suma.toLongLong();
+        if (n > -1000000000LL && n < 1000000000LL)
+            return long(n);
+        break;
+    }
+    case QMetaType::Double: {
+        const double d = suma.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 1e9)
+            return long(d);
+        break;
+    }
+    default:
+        break;
+    }
     const ClsUtiles& u = gUtiles();
-    return suma.isNull() ? 0 : u.TextoAEntero(u.SinNuloTexto(suma));
+    return u.TextoAEntero(u.SinNuloTexto(suma));
 }
 
 const QString kComprometidoDesde = QStringLiteral(
@@ -57,6 +94,27 @@ QString SentenciaComprometido(const QString& articulo, const QString& filtro)
            % QStringView(u" GROUP BY a.IDArticulo,a.IdDeposito ");
 }
 
+// The costs of the list as it shows them (two decimals, grouped, right
+// aligned in 12), kept for one run by their value: costs repeat from row to
+// row.
+class MemoCostos {
+public:
+    QString operator()(const vb::Currency& costo)
+    {
+        const auto it = textos_.constFind(costo.raw());
+        if (it != textos_.cend())
+            return *it;
+        const QString texto = FmtMoneda(costo.toString(), 2, true, 12);
+        if (textos_.size() < kMaximo)
+            textos_.insert(costo.raw(), texto);
+        return texto;
+    }
+
+private:
+    static constexpr qsizetype kMaximo = 1 << 16;
+    QHash<qint64, QString> textos_;
+};
+
 // A code as the text collation of the database compares it: without its
 // trailing blanks, in capitals.
 QString ClaveCodigo(const QString& codigo)
@@ -65,6 +123,21 @@ QString ClaveCodigo(const QString& codigo)
     while (n > 0 && codigo.at(n - 1) == QLatin1Char(' '))
         --n;
     return codigo.left(n).toUpper();
+}
+
+// A key of the memos with its hash kept beside it: the codes are long and
+// most of them share their leading blanks, so a probe compares the hashes
+// before the texts.
+struct Clave {
+    QString texto;
+    size_t hash = 0;
+    Clave() = default;
+    explicit Clave(QString t) : texto(std::move(t)), hash(qHash(texto)) {}
+    bool operator==(const Clave& o) const { return hash == o.hash && texto == o.texto; }
+};
+size_t qHash(const Clave& c, size_t seed = 0)
+{
+    return c.hash ^ seed;
 }
 
 // The committed figures of an article in one warehouse, as the list shows them.
@@ -84,49 +157,71 @@ class MemosSaldos {
 public:
     void Llena(const QString& filtroBultos, const QString& filtroComprometido)
     {
+        // Packages by warehouse, then by article: the warehouses are few.
+        QString depositoLeido;
+        QHash<Clave, long>* delDeposito = nullptr;
         bultosListos_ = lee(QStringLiteral("Select idarticulo, IDDeposito, sum(Cant_BL) as Cant_BL from v_MV_stock "
                                            "where (anulado = 0 or anulado is null)")
                                 + filtroBultos + QStringLiteral(" group by idarticulo, IDDeposito"),
                             [&](const ado::Recordset& r) {
-                                bultos_.insert(ClaveCodigo(r(0).Value().toString()) + QLatin1Char('\x1f')
-                                                   + ClaveCodigo(r(1).Value().toString()),
-                                               BultosDe(r(2).Value()));
+                                const QString deposito = r(1).Value().toString();
+                                if (!delDeposito || deposito != depositoLeido) {
+                                    depositoLeido = deposito;
+                                    delDeposito = &bultos_[ClaveCodigo(deposito)];
+                                }
+                                delDeposito->insert(Clave(ClaveCodigo(r(0).Value().toString())),
+                                                    BultosDe(r(2).Value()));
                             });
         comprometidoListo_ = lee(QStringLiteral("SELECT a.IDArticulo, ") + kComprometidoDesde
                                      + QStringLiteral("a.TC<>'PR' ") + filtroComprometido
                                      + QStringLiteral(" GROUP BY a.IDArticulo,a.IdDeposito "),
                                  [&](const ado::Recordset& r) {
                                      const ClsUtiles& u = gUtiles();
-                                     comprometido_[ClaveCodigo(r(0).Value().toString())].append(
+                                     comprometido_[Clave(ClaveCodigo(r(0).Value().toString()))].append(
                                          {u.SinNuloTexto(r(2).Value()).trimmed(), u.SinNuloTexto(r(1).Value()).trimmed(),
                                           u.SinNuloTexto(r(3).Value()).trimmed()});
                                  });
     }
 
     // The packages of the row, when the memo holds them.
-    bool Bultos(const QString& articulo, const QString& deposito, long& bultos) const
+    bool Bultos(const QString& articulo, const QString& deposito, long& bultos)
     {
         if (!bultosListos_)
             return false;
-        const ClsUtiles& u = gUtiles();
-        const QString articulo25 = u.FormatoCodigo(articulo, 25);
-        const QString deposito4 = u.FormatoCodigo(deposito, 4);
-        bultos = bultos_.value(ClaveCodigo(articulo25) + QLatin1Char('\x1f') + ClaveCodigo(deposito4), 0);
+        if (!depositoListo_ || deposito != deposito_) {
+            // The rows of a warehouse typed all share it.
+            deposito_ = deposito;
+            depositoListo_ = true;
+            const auto it = bultos_.constFind(ClaveCodigo(gUtiles().FormatoCodigo(deposito, 4)));
+            delDeposito_ = it == bultos_.cend() ? nullptr : &*it;
+        }
+        bultos = delDeposito_ ? delDeposito_->value(claveArticulo(articulo), 0) : 0;
         return true;
     }
 
     // The committed figures of an article, when the memo holds them (null
     // when it has none).
-    bool ComprometidoDe(const QString& articulo, const QString& filtro, const QVector<Comprometido>*& filas) const
+    bool ComprometidoDe(const QString& articulo, const QVector<Comprometido>*& filas)
     {
         if (!comprometidoListo_)
             return false;
-        const auto it = comprometido_.constFind(ClaveCodigo(gUtiles().FormatoCodigo(articulo, 25)));
+        const auto it = comprometido_.constFind(claveArticulo(articulo));
         filas = it == comprometido_.cend() ? nullptr : &*it;
         return true;
     }
 
 private:
+    // The key of the article of the row, made once for the rows of an article.
+    const Clave& claveArticulo(const QString& articulo)
+    {
+        if (!articuloListo_ || articulo != articulo_) {
+            articulo_ = articulo;
+            articuloListo_ = true;
+            clave_ = Clave(ClaveCodigo(gUtiles().FormatoCodigo(articulo, 25)));
+        }
+        return clave_;
+    }
+
     template <class Fila>
     static bool lee(const QString& sql, Fila&& fila)
     {
@@ -150,8 +245,13 @@ private:
     }
 
     bool bultosListos_ = false, comprometidoListo_ = false;
-    QHash<QString, long> bultos_;
-    QHash<QString, QVector<Comprometido>> comprometido_;
+    QHash<QString, QHash<Clave, long>> bultos_;   // by warehouse key, then article key
+    QHash<Clave, QVector<Comprometido>> comprometido_;
+    // The last warehouse and article asked for, and what they gave.
+    QString deposito_, articulo_;
+    bool depositoListo_ = false, articuloListo_ = false;
+    const QHash<Clave, long>* delDeposito_ = nullptr;
+    Clave clave_;
 };
 
 } // namespace
@@ -225,6 +325,7 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
     const QString filtroComprometido =
         u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("a.iddeposito"));
     MemosSaldos memos;
+    MemoCostos textoCosto;
     if (c.v.FiltroArticulo.isEmpty())
         memos.Llena(u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("IDDeposito")),
                     filtroComprometido);
@@ -293,7 +394,7 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             } else {
                 costoFila = costoMoneda;
             }
-            sub(7, FmtMoneda(costoFila.toString(), 2, true, 12));
+            sub(7, textoCosto(costoFila));
         });
         run([&] {
             // The statement gives every warehouse of the article, and the rows
@@ -301,7 +402,7 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             if (articuloComprometido == articulo && (enMemo || comprometido.State() == ado::adStateOpen))
                 return;
             articuloComprometido.clear();
-            enMemo = memos.ComprometidoDe(articulo, filtroComprometido, comprometidoMemo);
+            enMemo = memos.ComprometidoDe(articulo, comprometidoMemo);
             if (!enMemo)
                 Abre(SentenciaComprometido(articulo, filtroComprometido), comprometido);
             articuloComprometido = articulo;

@@ -215,7 +215,7 @@ void registraProcedimientosFicha()
             const QVariant v = a.value(0);
             if (v.isNull())
                 return QVariant();
-            const QDateTime d = ado::tsql::dates::parseAny(v.toString().trimmed());
+            const QDateTime d = ado::tsql::dates::parseAnyNaive(v.toString().trimmed());
             if (!d.isValid())
                 return QVariant();
             return d.date().toString(QStringLiteral("yyyyMMdd"));

@@ -72,12 +72,27 @@ void Dll_Display::CartelMostrar(bool& Cancelado, const std::optional<QVariant>& 
                                 const std::optional<QVariant>& l3)
 {
     Lbf_CtrlDisplay* f = Form();
+    const bool visible = f->isVisible();
+    const bool aTiempo = !dibujado_.isValid() || dibujado_.elapsed() >= kMsEntreCuadros;
+    if (visible && !aTiempo && f->updatesEnabled()) {
+        // Too soon after the last drawing: the lines below change without
+        // drawing, and the whole window is drawn when the interval ends.
+        f->setUpdatesEnabled(false);
+        QTimer::singleShot(int(kMsEntreCuadros - dibujado_.elapsed()), f, [f] {
+            if (!f->updatesEnabled())
+                f->setUpdatesEnabled(true);
+        });
+    }
     const std::optional<QVariant>* lineas[3] = {&L1, &l2, &l3};
     for (int i = 0; i < 3; ++i)
         if (lineas[i]->has_value())
             f->LblCtrol[i]->setText(NuloAVacio(**lineas[i]));
-    if (f->isVisible())
+    if (visible && aTiempo) {
+        if (!f->updatesEnabled())
+            f->setUpdatesEnabled(true);
         f->repaint();
+        dibujado_.start();
+    }
     Cancelado = f->CmdDisplayCancelar->text() == QLatin1String("Abortado");
     vb::DoEvents();
 }
@@ -87,6 +102,7 @@ void Dll_Display::CartelCerrar()
     if (!frm_)
         return;
     Lbf_CtrlDisplay* f = frm_;
+    dibujado_.invalidate();
     Ignora([&] {
         f->Timer1->setInterval(0);
         f->Timer1->stop();

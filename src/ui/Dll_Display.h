@@ -13,8 +13,15 @@
 // CartelMostrar lets pending events through once, so the animation and a
 // click on "&Cancelar" are seen only inside it. A line not passed
 // (std::nullopt) keeps its text; a null QVariant clears it.
+//
+// The lines change at once, but the window is drawn at most once every
+// kMsEntreCuadros: a loop that reports each of thousands of rows would
+// otherwise spend most of its time drawing texts nobody can read. Lines set
+// between two drawings show with the next one (the next CartelMostrar after
+// the interval, or the end of the interval while events run).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -34,9 +41,14 @@ public:
     // window modeless. Failures are ignored.
     void CartelInicio(const QString& Titulo, int PermiteCancelar);
 
-    // Sets the lines passed, repaints, sets Cancelado to whether the cancel
-    // button reads "Abortado", and lets pending events through once. A line
-    // value that cannot be shown as text throws vb::VbError 13.
+    // Shortest time between two drawings of the window, in milliseconds.
+    static constexpr int kMsEntreCuadros = 40;
+
+    // Sets the lines passed, repaints (at most once per kMsEntreCuadros; a
+    // drawing skipped is made when the interval ends), sets Cancelado to
+    // whether the cancel button reads "Abortado", and lets pending events
+    // through once. A line value that cannot be shown as text throws
+    // vb::VbError 13.
     void CartelMostrar(bool& Cancelado, const std::optional<QVariant>& L1 = std::nullopt,
                        const std::optional<QVariant>& l2 = std::nullopt,
                        const std::optional<QVariant>& l3 = std::nullopt);
@@ -56,6 +68,8 @@ private:
     Lbf_CtrlDisplay* Form();  // loads the window on first touch
 
     QPointer<Lbf_CtrlDisplay> frm_;
+    // Since the window was last drawn by CartelMostrar (invalid: never).
+    QElapsedTimer dibujado_;
 };
 
 // The shared instance.

@@ -285,3 +285,58 @@ TEST_F(SaldosTest, FractionalCoefficientAndNullCurrency)
     EXPECT_EQ(c.lista2.Texto(0, 7), der("3,00", 12));
     EXPECT_EQ(c.lista2.Texto(0, 10), der("15,00", 15));
 }
+
+// The packages of a row are the sum of Cant_BL read back as a whole number
+// (halves to even), and the grouped statement of a run gives the same as
+// the statement of one article and warehouse: whole and fractional sums,
+// negative and large ones, an article in two warehouses, and a code in
+// letters whose movements are written in other capitals.
+TEST_F(SaldosTest, PackagesFromTheGroupedStatementAgreeWithThoseOfOneArticle)
+{
+    gGlobal().gUnidadMedidaBL = "BL";
+    gGlobal().gUnidadMedidaKG = "KG";
+    const QString fecha = "2025-01-01 00:00:00";
+    struct Caso {
+        const char* articulo;
+        const char* deposito;
+        QStringList bultos;   // Cant_BL of its movements (each of one unit)
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"21", "1", {"4"}, "4"},
+        {"22", "1", {"2.5"}, "2"},
+        {"23", "1", {"3.5"}, "4"},
+        {"24", "1", {"1.25", "1.25"}, "2"},
+        {"25", "1", {"-3", "0"}, "-3"},
+        {"26", "1", {"123456789"}, "123456789"},
+        {"27", "1", {"7"}, "7"},
+        {"27", "2", {"9", "0.5"}, "10"},
+        {"CAB", "1", {"5"}, "5"},
+    };
+    QStringList sql;
+    for (const char* a : {"21", "22", "23", "24", "25", "26", "27", "CAB"})
+        sql << articulo({a, QStringLiteral("ART %1").arg(a)});
+    for (const Caso& k : casos)
+        for (const QString& b : k.bultos)
+            sql << movimiento(QString::fromLatin1(k.articulo).toLower(), k.deposito, fecha, "1", "CANT_BL=" + b);
+    ejecutaKelo(sql);
+    abre();
+
+    Corrida c;
+    prepara(c, ModoSaldos);
+    corre(c);
+    EXPECT_EQ(delTipo("Select idarticulo, IDDeposito, sum(Cant_BL)").size(), 1);
+    EXPECT_TRUE(delTipo("Select sum(Cant_BL)").isEmpty());
+    // Code (the stock rows carry the movements' capitals), warehouse and
+    // packages of every row but the totals.
+    QStringList vistos;
+    for (int r = 0; r + 1 < c.lista2.CantidadFilas(); ++r)
+        vistos << c.lista2.Texto(r, 0).trimmed().toUpper() + "/" + c.lista2.Texto(r, 5) + "=" + c.lista2.Texto(r, 4);
+    QStringList esperados;
+    for (const Caso& k : casos) {
+        esperados << QString::fromLatin1(k.articulo) + "/" + k.deposito + "=" + k.esperado;
+        EXPECT_EQ(CantidadBultos(k.articulo, k.deposito), QString::fromLatin1(k.esperado).toLong())
+            << k.articulo << " in " << k.deposito;
+    }
+    EXPECT_EQ(vistos, esperados);
+}

@@ -1,6 +1,7 @@
 // The notice window: geometry, look, lines, the cancel flag and its life cycle.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -91,6 +92,65 @@ TEST(NoticeWindow, LinesReplaceOnlyWhatIsPassedAndNullClears)
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.number(), 13);
     }
+    gCartel().CartelCerrar();
+}
+
+// Counts the paint events a widget receives.
+class CuentaPinturas : public QObject {
+public:
+    explicit CuentaPinturas(QWidget* w) { w->installEventFilter(this); }
+    int veces = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++veces;
+        return false;
+    }
+};
+
+TEST(NoticeWindow, ABurstOfLinesIsDrawnOncePerIntervalAndTheLastLinesShowAfterIt)
+{
+    AppFolder app;
+    bool cancelado = false;
+    gCartel().CartelInicio(QStringLiteral("Cargando"), 0);
+    Lbf_CtrlDisplay* f = gCartel().ventana();
+    QTest::qWait(Dll_Display::kMsEntreCuadros + 10);   // the showing's own drawing is done
+    CuentaPinturas pinturas(f->LblCtrol[1]);
+
+    // The first lines after a pause are drawn at once.
+    gCartel().CartelMostrar(cancelado, QStringLiteral("Cargando"), QStringLiteral("primero"));
+    EXPECT_GE(pinturas.veces, 1);
+
+    // A burst: every line is set at once, the window is drawn at most once
+    // per interval (plus the one at its start).
+    QElapsedTimer reloj;
+    reloj.start();
+    const int filas = 300;
+    for (int i = 0; i < filas; ++i) {
+        gCartel().CartelMostrar(cancelado, QStringLiteral("Cargando"), QStringLiteral("fila %1").arg(i));
+        ASSERT_EQ(f->LblCtrol[1]->text(), QStringLiteral("fila %1").arg(i));
+    }
+    const qint64 ms = reloj.elapsed();
+    EXPECT_LE(pinturas.veces, 2 + int(ms / Dll_Display::kMsEntreCuadros)) << ms << " ms";
+    EXPECT_LT(pinturas.veces, filas / 10);
+
+    // With events running after the burst, the last lines are drawn.
+    const int antes = pinturas.veces;
+    QTest::qWait(3 * Dll_Display::kMsEntreCuadros);
+    EXPECT_TRUE(f->updatesEnabled());
+    EXPECT_GT(pinturas.veces, antes);
+    EXPECT_FALSE(cancelado);
+
+    // Closed and opened again: its first lines are drawn at once.
+    gCartel().CartelCerrar();
+    gCartel().CartelInicio(QStringLiteral("Cargando"), 0);
+    f = gCartel().ventana();
+    CuentaPinturas otra(f->LblCtrol[0]);
+    gCartel().CartelMostrar(cancelado, QStringLiteral("otra vez"));
+    EXPECT_GE(otra.veces, 1);
+    EXPECT_TRUE(f->updatesEnabled());
     gCartel().CartelCerrar();
 }
 

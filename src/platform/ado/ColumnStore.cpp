@@ -12,53 +12,210 @@ namespace {
 
 constexpr qint64 kDayMs = 86400000;
 
-// A variant holding the value, moved in rather than copied: copying a string
-// or a date with an offset into a variant costs a pair of atomic reference
-// counts, a good part of reading a value.
-template <class T>
-QVariant movedIntoVariant(T&& value)
+struct DayOffset {
+    int offset = 0;       // seconds east of UTC
+    bool regular = false; // the offset holds all day long
+};
+
+struct DaySlot {
+    qint64 day = std::numeric_limits<qint64>::min();
+    DayOffset entry;
+};
+constexpr qint64 kDaySlots = 8192;
+
+// This thread's cache of day offsets.
+Q_NEVER_INLINE DaySlot* makeDaySlots()
 {
-    QVariant v{std::decay_t<T>()};
-    *static_cast<std::decay_t<T>*>(v.data()) = std::move(value);
-    return v;
+    static thread_local std::vector<DaySlot> cache(kDaySlots);
+    return cache.data();
+}
+
+Q_NEVER_INLINE void fillDaySlot(DaySlot& slot, qint64 day)
+{
+    const QDate date = QDate::fromJulianDay(day);
+    const QDateTime start(date, QTime(0, 0));
+    const QDateTime end(date, QTime(23, 59, 59));
+    slot.day = day;
+    slot.entry.offset = start.offsetFromUtc();
+    slot.entry.regular = start.isValid() && end.isValid() && end.offsetFromUtc() == slot.entry.offset;
+}
+
+// The offset of local time over a day. Building a local-time QDateTime asks
+// the time-zone rules every time; the offset of a day without a change of
+// offset is asked once and kept.
+Q_ALWAYS_INLINE const DayOffset& dayOffset(qint64 day)
+{
+    static thread_local DaySlot* cached = nullptr;
+    if (Q_UNLIKELY(!cached))
+        cached = makeDaySlots();
+    DaySlot& slot = cached[quint64(day) & (kDaySlots - 1)];
+    if (Q_UNLIKELY(slot.day != day))
+        fillDaySlot(slot, day);
+    return slot.entry;
+}
+
+// The local date and time of a Julian day and the milliseconds into it.
+QDateTime localDateTimeAt(qint64 day, int msecs)
+{
+    const DayOffset& e = dayOffset(day);
+    if (Q_UNLIKELY(!e.regular))
+        return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs));
+    const qint64 utc = (day - 2440588) * kDayMs + msecs - qint64(e.offset) * 1000;
+    // An offset of 0 is UTC (what QDateTime makes of it anyway), which keeps
+    // the value in the QDateTime itself.
+    if (e.offset == 0)
+        return QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, e.offset);
 }
 
 } // namespace
 
 QDateTime localDateTime(const QDate& date, const QTime& time)
 {
-    // Building a local-time QDateTime asks the time-zone rules every time;
-    // the offset of a day without a change of offset is asked once and kept.
-    struct Entry {
-        int offset = 0;
-        bool regular = false;
-    };
-    struct Slot {
-        qint64 day = std::numeric_limits<qint64>::min();
-        Entry entry;
-    };
-    static thread_local std::vector<Slot> cache(8192);
-    const qint64 day = date.toJulianDay();
-    Slot& slot = cache[quint64(day) & 8191];
-    if (slot.day != day) {
-        const QDateTime start(date, QTime(0, 0));
-        const QDateTime end(date, QTime(23, 59, 59));
-        slot.day = day;
-        slot.entry.offset = start.offsetFromUtc();
-        slot.entry.regular = start.isValid() && end.isValid() && end.offsetFromUtc() == slot.entry.offset;
+    return localDateTimeAt(date.toJulianDay(), time.msecsSinceStartOfDay());
+}
+
+ColumnStore::Reader ColumnStore::readerOf(Kind kind)
+{
+    switch (kind) {
+    case Int32: return &readInt32;
+    case Bool: return &readBool;
+    case Int64: return &readInt64;
+    case Double: return &readDouble;
+    case Date: return &readDate;
+    case Text: return &readText;
+    case Variant: break;
     }
-    const Entry& e = slot.entry;
-    if (!e.regular)
-        return QDateTime(date, time);
-    return QDateTime::fromMSecsSinceEpoch((day - 2440588) * kDayMs + time.msecsSinceStartOfDay() - qint64(e.offset) * 1000,
-                                          Qt::OffsetFromUTC, e.offset);
+    return &readVariant;
+}
+
+QVariant ColumnStore::readInt32(const Column& c, qsizetype row)
+{
+    return storeddetail::inlineVariant(int(c.i32[row]));
+}
+
+QVariant ColumnStore::readBool(const Column& c, qsizetype row)
+{
+    return storeddetail::inlineVariant(c.i32[row] != 0);
+}
+
+QVariant ColumnStore::readInt64(const Column& c, qsizetype row)
+{
+    return storeddetail::inlineVariant(qlonglong(c.i64[row]));
+}
+
+QVariant ColumnStore::readDouble(const Column& c, qsizetype row)
+{
+    return storeddetail::inlineVariant(c.dbl[row]);
+}
+
+QVariant ColumnStore::readDate(const Column& c, qsizetype row)
+{
+    const qint64 packed = c.i64[row];
+    const qint64 day = packed / kDayMs;
+    const int msecs = int(packed % kDayMs);
+    const DayOffset& e = dayOffset(day);
+    QVariant v;
+    if (Q_LIKELY(e.regular && e.offset == 0)) {
+        // Local time is UTC that day: the date is set in place on a copy of
+        // a UTC date and time, as QDateTime::fromMSecsSinceEpoch would do.
+        static const QDateTime utc = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        storeddetail::emplaceInVariant<QDateTime>(v, utc)->setMSecsSinceEpoch((day - 2440588) * kDayMs + msecs);
+    } else {
+        storeddetail::emplaceInVariant<QDateTime>(v, localDateTimeAt(day, msecs));
+    }
+    return v;
+}
+
+QVariant ColumnStore::readText(const Column& c, qsizetype row)
+{
+    static const char16_t nothing = 0;
+    const quint64 ref = quint64(c.i64[row]);
+    const qsizetype length = qsizetype(ref & 0xFFFF);
+    QVariant v;
+    QString::DataPointer& text = storeddetail::emplaceInVariant<QString>(v)->data_ptr();
+    if (length == 0) {
+        text.ptr = const_cast<char16_t*>(&nothing);   // empty, not null
+        return v;
+    }
+    // The string shares the block it lies in.
+    const TextBlock& b = c.blocks[size_t(ref >> 32)];
+    b.header->ref();
+    text.d = b.header;
+    text.ptr = b.chars + ((ref >> 16) & 0xFFFF);
+    text.size = length;
+    return v;
+}
+
+QVariant ColumnStore::readVariant(const Column& c, qsizetype row)
+{
+    return c.var[row];
+}
+
+QVariant ColumnStore::asideOrStored(const Column& c, qsizetype row) const
+{
+    auto it = c.aside.constFind(row);
+    if (it != c.aside.constEnd())
+        return it.value();
+    return storedValue(c, row);
+}
+
+QVariant ColumnStore::value(qsizetype row, int column) const
+{
+    return valueInline(row, column);
 }
 
 ColumnStore::ColumnStore(const QVector<Kind>& kinds)
 {
     cols_.resize(size_t(kinds.size()));
-    for (int i = 0; i < kinds.size(); ++i)
+    for (int i = 0; i < kinds.size(); ++i) {
         cols_[size_t(i)].kind = kinds[i];
+        cols_[size_t(i)].read = readerOf(kinds[i]);
+    }
+}
+
+ColumnStore::ColumnStore(const ColumnStore& other) : cols_(other.cols_), rows_(other.rows_)
+{
+    // The copy shares the blocks of texts; it never writes into them.
+    for (Column& c : cols_)
+        c.textRoom = 0;
+}
+
+void ColumnStore::addTextBlock(Column& c, qsizetype needed)
+{
+    using Data = QTypedArrayData<char16_t>;
+    if (!c.blocks.empty()) {
+        // The first block grows as a vector does, so a small result takes
+        // little room; it moves only while no string refers into it.
+        TextBlock& b = c.blocks.back();
+        if (b.capacity < kTextBlock && b.used + needed <= kTextBlock && !b.header->isShared()) {
+            const qsizetype capacity = qMin(kTextBlock, qMax(2 * b.capacity, b.used + needed));
+            const auto grown = Data::reallocateUnaligned(b.header, b.chars, capacity, QArrayData::KeepSize);
+            Q_CHECK_PTR(grown.first);
+            b.header = grown.first;
+            b.chars = grown.second;
+            b.capacity = capacity;
+            c.textRoom = capacity - b.used;
+            return;
+        }
+    }
+    const qsizetype capacity = c.blocks.empty() ? qMax(kFirstTextBlock, needed) : kTextBlock;
+    const auto made = Data::allocate(capacity);
+    Q_CHECK_PTR(made.first);
+    TextBlock b;
+    b.header = made.first;
+    b.chars = made.second;
+    b.capacity = capacity;
+    c.blocks.push_back(std::move(b));
+    c.textRoom = capacity;
+}
+
+qsizetype ColumnStore::decodeNonAscii(char16_t* out, const char* utf8, int bytes)
+{
+    const QString s = QString::fromUtf8(utf8, bytes);
+    Q_ASSERT(s.size() <= bytes);
+    memcpy(out, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+    return s.size();
 }
 
 void ColumnStore::markNull(Column& c, qsizetype row, bool isNull)
@@ -178,46 +335,22 @@ void ColumnStore::squeeze()
         c.i32.squeeze();
         c.i64.squeeze();
         c.dbl.squeeze();
-        if (!c.blocks.empty())
-            c.blocks.back().shrink_to_fit();
+        if (!c.blocks.empty()) {
+            TextBlock& b = c.blocks.back();
+            if (b.used < b.capacity && !b.header->isShared()) {
+                const auto shrunk = QTypedArrayData<char16_t>::reallocateUnaligned(b.header, b.chars, b.used,
+                                                                                 QArrayData::KeepSize);
+                Q_CHECK_PTR(shrunk.first);
+                b.header = shrunk.first;
+                b.chars = shrunk.second;
+                b.capacity = b.used;
+            }
+        }
+        c.textRoom = 0;
         c.blocks.shrink_to_fit();
         c.var.squeeze();
         c.nulls.shrink_to_fit();
     }
-}
-
-QVariant ColumnStore::value(qsizetype row, int column) const
-{
-    const Column& c = cols_[size_t(column)];
-    if (Q_UNLIKELY(!c.aside.isEmpty())) {
-        auto it = c.aside.constFind(row);
-        if (it != c.aside.constEnd())
-            return it.value();
-    }
-    const qsizetype word = row >> 6;
-    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)
-        return QVariant();
-    switch (c.kind) {
-    case Int32: return QVariant(int(c.i32[row]));
-    case Bool: return QVariant(c.i32[row] != 0);
-    case Int64: return QVariant(qlonglong(c.i64[row]));
-    case Double: return QVariant(c.dbl[row]);
-    case Date: {
-        const qint64 v = c.i64[row];
-        return movedIntoVariant(
-            localDateTime(QDate::fromJulianDay(v / kDayMs), QTime::fromMSecsSinceStartOfDay(int(v % kDayMs))));
-    }
-    case Text: {
-        const quint64 ref = quint64(c.i64[row]);
-        const int length = int(ref & 0xFFFF);
-        if (length == 0)
-            return QVariant(QString(QLatin1StringView("", qsizetype(0))));   // empty, not null
-        const char* p = c.blocks[size_t(ref >> 32)].data() + ((ref >> 16) & 0xFFFF);
-        return movedIntoVariant(QString::fromUtf8(p, length));
-    }
-    case Variant: return c.var[row];
-    }
-    return QVariant();
 }
 
 void ColumnStore::setValue(qsizetype row, int column, const QVariant& value)
@@ -242,10 +375,10 @@ qsizetype ColumnStore::bytes() const
     qsizetype n = 0;
     for (const Column& c : cols_) {
         n += c.i32.capacityBytes() + c.i64.capacityBytes() + c.dbl.capacityBytes()
-            + qsizetype(c.nulls.capacity() * 8 + c.blocks.capacity() * sizeof(std::vector<char>))
+            + qsizetype(c.nulls.capacity() * 8 + c.blocks.capacity() * sizeof(TextBlock))
             + c.var.capacity() * qsizetype(sizeof(QVariant)) + c.aside.size() * 64;
-        for (const auto& b : c.blocks)
-            n += qsizetype(b.capacity());
+        for (const TextBlock& b : c.blocks)
+            n += b.capacity * qsizetype(sizeof(char16_t));
     }
     return n;
 }

@@ -1,20 +1,33 @@
 // Compact column-wise storage of a large result: numbers in typed arrays,
-// texts as UTF-8 in shared blocks, dates packed in 64 bits, Nulls in a bitmap.
-// Values stay in the form the engine gave them; the QVariant a field hands
-// out is built when it is read. A value that does not fit its column's kind
-// (a text in an integer column, an edited value) is kept aside as a QVariant.
+// texts as UTF-16 in shared blocks, dates packed in 64 bits, Nulls in a bitmap.
+// Texts are converted once, when stored. The QVariant a field hands out is
+// built when it is read, in place: a text read shares the block it lies in
+// (one reference more, no copy), so reading a value allocates nothing. A value
+// that does not fit its column's kind (a text in an integer column, an edited
+// value) is kept aside as a QVariant.
+//
+// A store is filled, by one thread, before anything reads it.
 #pragma once
 
+#include <QArrayData>
 #include <QHash>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
+#include <memory>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "platform/ado/Values.h"
 
 namespace ado {
 
 // An append-only array kept in chunks of fixed size, so that growing never
 // moves what is already stored; the first chunk grows as a vector does, so a
-// small result takes little room.
+// small result takes little room. Appending writes through a cursor into the
+// last chunk.
 template <class T>
 class ChunkedArray {
 public:
@@ -22,45 +35,113 @@ public:
     static constexpr qsizetype kChunk = qsizetype(1) << kShift;
     static constexpr qsizetype kMask = kChunk - 1;
 
+    ChunkedArray() = default;
+    ChunkedArray(const ChunkedArray& other) : size_(other.size_)
+    {
+        chunks_.reserve(other.chunks_.size());
+        for (size_t i = 0; i < other.chunks_.size(); ++i) {
+            const qsizetype n = other.usedIn(i);
+            chunks_.push_back(std::make_unique_for_overwrite<T[]>(size_t(n)));
+            std::copy_n(other.chunks_[i].get(), n, chunks_.back().get());
+        }
+        if (!chunks_.empty())
+            cur_ = end_ = chunks_.back().get() + usedIn(chunks_.size() - 1);
+    }
+    ChunkedArray(ChunkedArray&& other) noexcept
+        : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)),
+          cur_(std::exchange(other.cur_, nullptr)), end_(std::exchange(other.end_, nullptr))
+    {
+        other.chunks_.clear();
+    }
+    ChunkedArray& operator=(const ChunkedArray&) = delete;
+    ChunkedArray& operator=(ChunkedArray&&) = delete;
+
     qsizetype size() const { return size_; }
-    const T& operator[](qsizetype i) const { return chunks_[size_t(i >> kShift)][size_t(i & kMask)]; }
+    Q_ALWAYS_INLINE const T& operator[](qsizetype i) const { return chunks_[size_t(i >> kShift)][size_t(i & kMask)]; }
     Q_ALWAYS_INLINE void push_back(T value)
     {
-        if (Q_UNLIKELY((size_ & kMask) == 0))
-            addChunk();
-        chunks_.back().push_back(value);
+        if (Q_UNLIKELY(cur_ == end_))
+            grow();
+        *cur_++ = value;
         ++size_;
     }
     void squeeze()
     {
-        if (!chunks_.empty())
-            chunks_.back().shrink_to_fit();
+        if (!chunks_.empty() && cur_ != end_)
+            resizeLast(usedIn(chunks_.size() - 1));
         chunks_.shrink_to_fit();
     }
     qsizetype capacityBytes() const
     {
-        qsizetype n = qsizetype(chunks_.capacity() * sizeof(std::vector<T>));
-        for (const auto& c : chunks_)
-            n += qsizetype(c.capacity() * sizeof(T));
+        qsizetype n = qsizetype(chunks_.capacity() * sizeof(chunks_[0]));
+        if (!chunks_.empty())
+            n += (qsizetype(chunks_.size() - 1) * kChunk + (end_ - chunks_.back().get())) * qsizetype(sizeof(T));
         return n;
     }
 
 private:
-    Q_NEVER_INLINE void addChunk()
+    // Elements in chunk i.
+    qsizetype usedIn(size_t i) const { return i + 1 < chunks_.size() ? kChunk : size_ - qsizetype(i) * kChunk; }
+    void resizeLast(qsizetype capacity)
     {
-        chunks_.emplace_back();
-        if (size_ > 0)
-            chunks_.back().reserve(size_t(kChunk));
+        const qsizetype used = cur_ - chunks_.back().get();
+        auto grown = std::make_unique_for_overwrite<T[]>(size_t(capacity));
+        std::copy_n(chunks_.back().get(), used, grown.get());
+        chunks_.back() = std::move(grown);
+        cur_ = chunks_.back().get() + used;
+        end_ = chunks_.back().get() + capacity;
     }
-    std::vector<std::vector<T>> chunks_;
+    Q_NEVER_INLINE void grow()
+    {
+        if (!chunks_.empty() && usedIn(chunks_.size() - 1) < kChunk) {
+            resizeLast(qMin(kChunk, qMax(qsizetype(16), 2 * usedIn(chunks_.size() - 1))));
+            return;
+        }
+        const qsizetype capacity = chunks_.empty() ? 16 : kChunk;
+        chunks_.push_back(std::make_unique_for_overwrite<T[]>(size_t(capacity)));
+        cur_ = chunks_.back().get();
+        end_ = cur_ + capacity;
+    }
+    std::vector<std::unique_ptr<T[]>> chunks_;
     qsizetype size_ = 0;
+    T* cur_ = nullptr;   // next free place in the last chunk
+    T* end_ = nullptr;   // end of the last chunk's room
 };
+
+namespace storeddetail {
+
+// A variant holding the value in its own space, built in place: QVariant's
+// constructors live out of line and copy the value (a string costs a pair of
+// atomic reference counts there), a good part of reading a value.
+// Makes a default-constructed QVariant hold T, built in place from args.
+template <class T, class... Args>
+Q_ALWAYS_INLINE T* emplaceInVariant(QVariant& v, Args&&... args)
+{
+    static_assert(QVariant::Private::CanUseInternalSpace<T>);
+    Q_ASSERT(!v.isValid());   // nothing to release
+    QVariant::Private& p = v.data_ptr();
+    p.is_null = false;
+    p.packedType = quintptr(QtPrivate::qMetaTypeInterfaceForType<T>()) >> 2;
+    return new (&p.data.data) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+Q_ALWAYS_INLINE QVariant inlineVariant(T&& value)
+{
+    QVariant v;
+    emplaceInVariant<std::decay_t<T>>(v, std::forward<T>(value));
+    return v;
+}
+
+} // namespace storeddetail
 
 class ColumnStore {
 public:
     enum Kind : quint8 { Int32, Int64, Double, Bool, Date, Text, Variant };
 
     explicit ColumnStore(const QVector<Kind>& kinds);
+    ColumnStore(const ColumnStore& other);
+    ColumnStore& operator=(const ColumnStore&) = delete;
 
     qsizetype rowCount() const { return rows_; }
     int columnCount() const { return int(cols_.size()); }
@@ -78,6 +159,8 @@ public:
     void squeeze();
 
     QVariant value(qsizetype row, int column) const;
+    // The same, for the recordset's read path.
+    Q_ALWAYS_INLINE QVariant valueInline(qsizetype row, int column) const;
     void setValue(qsizetype row, int column, const QVariant& value);
     void appendRow(const QVector<QVariant>& values);
 
@@ -88,17 +171,68 @@ public:
     qsizetype bytes() const;
 
 private:
-    // Texts: UTF-8 bytes in blocks; a text never spans two blocks. Per row,
-    // block << 32 | offset in the block << 16 | length. Longer texts go aside.
-    static constexpr qsizetype kTextBlock = 65536;
-    static constexpr int kLongestText = 65535;
+    // Texts: UTF-16, each followed by a '\0' (QString's own invariant), in
+    // reference-counted blocks a text never spans. A QString handed out points
+    // into its block and holds one reference to it, so it stays valid once the
+    // store is gone (and keeps the whole block alive); changing it copies it
+    // first, as for any shared QString. Per row, block << 32 | offset in the
+    // block << 16 | length; texts longer than a block holds go aside.
+    static constexpr qsizetype kTextBlock = 16384;   // UTF-16 units
+    static constexpr qsizetype kFirstTextBlock = 256;
+
+    // One block of texts, shared with the strings read from it.
+    struct TextBlock {
+        QTypedArrayData<char16_t>* header = nullptr;
+        char16_t* chars = nullptr;
+        qsizetype used = 0;
+        qsizetype capacity = 0;
+        TextBlock() = default;
+        TextBlock(const TextBlock& other) noexcept
+            : header(other.header), chars(other.chars), used(other.used), capacity(other.capacity)
+        {
+            if (header)
+                header->ref();
+        }
+        TextBlock(TextBlock&& other) noexcept
+            : header(std::exchange(other.header, nullptr)), chars(other.chars), used(other.used),
+              capacity(other.capacity)
+        {
+        }
+        TextBlock& operator=(TextBlock other) noexcept
+        {
+            std::swap(header, other.header);
+            std::swap(chars, other.chars);
+            std::swap(used, other.used);
+            std::swap(capacity, other.capacity);
+            return *this;
+        }
+        ~TextBlock()
+        {
+            if (header && !header->deref())
+                QTypedArrayData<char16_t>::deallocate(header);
+        }
+    };
+
+    struct Column;
+    // Builds the value of a row that is neither Null nor aside, one per kind.
+    using Reader = QVariant (*)(const Column& c, qsizetype row);
+    static Reader readerOf(Kind kind);
+    static QVariant readInt32(const Column& c, qsizetype row);
+    static QVariant readBool(const Column& c, qsizetype row);
+    static QVariant readInt64(const Column& c, qsizetype row);
+    static QVariant readDouble(const Column& c, qsizetype row);
+    static QVariant readDate(const Column& c, qsizetype row);
+    static QVariant readText(const Column& c, qsizetype row);
+    static QVariant readVariant(const Column& c, qsizetype row);
 
     struct Column {
         Kind kind = Variant;
+        Reader read = &readVariant;
         ChunkedArray<qint32> i32;   // Int32, Bool
         ChunkedArray<qint64> i64;   // Int64, Date (day * 86400000 + msecs of the day), Text (reference)
         ChunkedArray<double> dbl;
-        std::vector<std::vector<char>> blocks;
+        std::vector<TextBlock> blocks;
+        qsizetype textRoom = 0;     // UTF-16 units left in the last block
         QVector<QVariant> var;
         std::vector<quint64> nulls;   // bit set = Null
         QHash<qsizetype, QVariant> aside;
@@ -109,6 +243,11 @@ private:
     void putDoubleOther(Column& c, double value);
     void putTextOther(Column& c, const char* utf8, int bytes);
     static Q_ALWAYS_INLINE void appendText(Column& c, const char* utf8, int bytes);
+    static void addTextBlock(Column& c, qsizetype needed);
+    Q_ALWAYS_INLINE QVariant storedValue(const Column& c, qsizetype row) const;
+    QVariant asideOrStored(const Column& c, qsizetype row) const;
+    static Q_ALWAYS_INLINE qsizetype decodeText(char16_t* out, const char* utf8, int bytes);
+    static qsizetype decodeNonAscii(char16_t* out, const char* utf8, int bytes);
 
     std::vector<Column> cols_;
     qsizetype rows_ = 0;
@@ -137,25 +276,85 @@ Q_ALWAYS_INLINE void ColumnStore::putDouble(int column, double value)
 Q_ALWAYS_INLINE void ColumnStore::putText(int column, const char* utf8, int bytes)
 {
     Column& c = cols_[size_t(column)];
-    if (c.kind == Text && bytes <= kLongestText)
+    if (c.kind == Text && bytes < kTextBlock) {
         appendText(c, utf8, bytes);
-    else
-        putTextOther(c, utf8, bytes);
+        return;
+    }
+    if (c.kind == Date) {
+        qint64 day = 0;
+        int ms = 0;
+        if (Q_LIKELY(parseStorageDayAndMs(utf8, bytes, &day, &ms))) {
+            c.i64.push_back(day * 86400000 + ms);
+            return;
+        }
+    }
+    putTextOther(c, utf8, bytes);
 }
 
 Q_ALWAYS_INLINE void ColumnStore::appendText(Column& c, const char* utf8, int bytes)
 {
-    // A block is left once the next text would reach its end, so offsets and
-    // lengths keep to 16 bits.
-    if (Q_UNLIKELY(c.blocks.empty() || qsizetype(c.blocks.back().size()) + bytes >= kTextBlock)) {
-        c.blocks.emplace_back();
-        if (c.blocks.size() > 1)
-            c.blocks.back().reserve(size_t(kTextBlock));
+    if (bytes == 0) {
+        c.i64.push_back(0);   // empty, not Null: a reference of length 0
+        return;
     }
-    std::vector<char>& b = c.blocks.back();
-    const quint64 offset = b.size();
-    b.insert(b.end(), utf8, utf8 + bytes);
-    c.i64.push_back(qint64((quint64(c.blocks.size() - 1) << 32) | (offset << 16) | quint64(bytes)));
+    // A text takes at most as many UTF-16 units as it has UTF-8 bytes.
+    if (Q_UNLIKELY(c.textRoom <= bytes))
+        addTextBlock(c, bytes + 1);
+    TextBlock& b = c.blocks.back();
+    char16_t* out = b.chars + b.used;
+    const qsizetype length = decodeText(out, utf8, bytes);
+    out[length] = 0;
+    c.i64.push_back(qint64((quint64(c.blocks.size() - 1) << 32) | (quint64(b.used) << 16) | quint64(length)));
+    b.used += length + 1;
+    c.textRoom -= length + 1;
+}
+
+Q_ALWAYS_INLINE QVariant ColumnStore::valueInline(qsizetype row, int column) const
+{
+    const Column& c = cols_[size_t(column)];
+    if (Q_UNLIKELY(!c.aside.isEmpty()))
+        return asideOrStored(c, row);
+    return storedValue(c, row);
+}
+
+Q_ALWAYS_INLINE QVariant ColumnStore::storedValue(const Column& c, qsizetype row) const
+{
+    const qsizetype word = row >> 6;
+    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)
+        return QVariant();
+    return c.read(c, row);
+}
+
+// Writes the text as UTF-16 (without the '\0'), returns its length. ASCII is
+// widened here, sixteen bytes at a time; other texts go through QString's own
+// decoder, so that every text reads as QString::fromUtf8 gives it.
+Q_ALWAYS_INLINE qsizetype ColumnStore::decodeText(char16_t* out, const char* utf8, int bytes)
+{
+#ifdef __SSE2__
+    if (bytes >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        auto widen16 = [&](int at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(v, zero));
+            return _mm_movemask_epi8(v);
+        };
+        int high = 0;
+        int i = 0;
+        for (; i + 16 <= bytes; i += 16)
+            high |= widen16(i);
+        if (i < bytes)   // the last sixteen bytes, overlapping what is done
+            high |= widen16(bytes - 16);
+        return Q_LIKELY(high == 0) ? bytes : decodeNonAscii(out, utf8, bytes);
+    }
+#endif
+    unsigned high = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned ch = static_cast<unsigned char>(utf8[i]);
+        high |= ch;
+        out[i] = char16_t(ch);
+    }
+    return Q_LIKELY(high < 0x80) ? bytes : decodeNonAscii(out, utf8, bytes);
 }
 
 // The local date and time as a QDateTime, fast for long runs of dates.

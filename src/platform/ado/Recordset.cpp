@@ -126,7 +126,7 @@ Q_ALWAYS_INLINE QVariant Recordset::Data::value(int col) const
         if (viewIsIdentity) {
             if (rows.store) {
                 if (pos < rows.store->rowCount())
-                    return rows.store->value(pos, col);
+                    return rows.store->valueInline(pos, col);
             } else if (pos < rows.rowCount()) {
                 return rows.cell(pos, col);
             }
@@ -563,7 +563,9 @@ Field Recordset::operator()(const QString& name) const
 Field Recordset::operator()(int index) const
 {
     d->checkOpen();
-    return d->fields.Item(index);
+    if (const Fields::Data* fd = FieldAccess::data(d->fields).get(); Q_LIKELY(fd && index >= 0 && index < fd->items.size()))
+        return fd->items[index];
+    return d->fields.Item(index);   // raises the error
 }
 
 void Recordset::AddNew()

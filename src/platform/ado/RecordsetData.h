@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/ColumnStore.h"
 #include "platform/ado/Engine.h"
 
 namespace ado {
@@ -58,7 +59,12 @@ struct Recordset::Data {
 
     Fields fields;
 
-    qsizetype viewSize() const { return viewIsIdentity ? rows.rowCount() : view.size(); }
+    qsizetype viewSize() const
+    {
+        if (!viewIsIdentity)
+            return view.size();
+        return rows.store ? rows.store->rowCount() : rows.rowCount();
+    }
     qsizetype rowAt(qsizetype viewIndex) const { return viewIsIdentity ? viewIndex : view.at(viewIndex); }
     QVariant cell(qsizetype row, int col) const { return rows.cell(row, col); }
 

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QTime>
+#include <QTimeZone>
 
 #include <charconv>
 #include <algorithm>
@@ -53,6 +54,21 @@ QDateTime dateOf(const QVariant& v)
     }
 }
 
+// The date and time of a value for formatting and arithmetic, where only its
+// fields count: a date or a time alone becomes a UTC value, so no time-zone
+// rules are asked (building a local time reads them for every value).
+QDateTime fieldsOf(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QTime:
+        return QDateTime(kSerialEpoch, v.toTime(), Qt::UTC);
+    default:
+        return v.toDateTime();
+    }
+}
+
 // The value as the runtime saw it, without converting text.
 Value classify(const QVariant& v)
 {
@@ -66,7 +82,7 @@ Value classify(const QVariant& v)
     }
     if (isDateType(v)) {
         r.kind = Kind::Date;
-        r.date = dateOf(v);
+        r.date = fieldsOf(v);
         return r;
     }
     switch (v.metaType().id()) {
@@ -902,7 +918,7 @@ Decimal numberOrThrow(const QVariant& value, const Locale& locale)
     if (!value.isValid() || value.isNull())
         throw err::invalidUseOfNull();
     if (isDateType(value)) {
-        return Decimal::fromDouble(dateToSerial(dateOf(value)));
+        return Decimal::fromDouble(dateToSerial(fieldsOf(value)));
     }
     Value v = classify(value);
     if (v.kind == Kind::Number)
@@ -1154,7 +1170,7 @@ QString CStr(const QVariant& value, const Locale& locale)
     if (isCurrency(value))
         return value.value<Currency>().toString(locale);
     if (isDateType(value))
-        return generalDate(dateOf(value), locale);
+        return generalDate(fieldsOf(value), locale);
     const Value v = classify(value);
     if (v.kind == Kind::Number) {
         if (value.metaType().id() == QMetaType::Double)
@@ -1272,7 +1288,7 @@ bool IsDate(const QVariant& value, const Locale& locale)
     if (!value.isValid() || value.isNull())
         return false;
     if (isDateType(value))
-        return dateOf(value).isValid();
+        return fieldsOf(value).isValid();
     if (value.metaType().id() != QMetaType::QString && value.metaType().id() != QMetaType::QByteArray)
         return false;
     QDateTime dt;

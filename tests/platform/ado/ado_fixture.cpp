@@ -3,12 +3,27 @@
 #include <QDir>
 #include <sqlite3.h>
 
+#include "data/TextoSql.h"
+
 namespace adotest {
 
 QString sqlOleDb(const QString& server, const QString& database)
 {
     return QStringLiteral("PROVIDER=SQLOLEDB;Server=") + server + QStringLiteral(";Database =") + database
         + QStringLiteral(";UId=") + database + QStringLiteral(";Pwd=") + database + QStringLiteral(";Connect Timeout=5;");
+}
+
+ado::Recordset openSnapshot(const ado::Connection& conn, const QString& sql, int lock)
+{
+    ado::Recordset rs;
+    rs.setCursorLocation(ado::adUseClient);
+    rs.Open(sql, conn, ado::adOpenStatic, lock);
+    return rs;
+}
+
+QString sqlLiteral(const QString& s)
+{
+    return QLatin1Char('\'') + textosql::ComillasSql(s) + QLatin1Char('\'');
 }
 
 void EmbeddedTest::SetUp()

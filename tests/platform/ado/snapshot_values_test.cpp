@@ -22,13 +22,7 @@ protected:
                                        "D DATETIME, T VARCHAR(20));"));
         conn = openDemo();
     }
-    Recordset open(const QString& sql, int lock = adLockReadOnly)
-    {
-        Recordset rs;
-        rs.setCursorLocation(adUseClient);
-        rs.Open(sql, conn, adOpenStatic, lock);
-        return rs;
-    }
+    Recordset open(const QString& sql, int lock = adLockReadOnly) { return adotest::openSnapshot(conn, sql, lock); }
     QString file;
     Connection conn;
 };

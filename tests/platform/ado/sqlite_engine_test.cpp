@@ -115,12 +115,11 @@ TEST_F(SqliteEngineTest, QuotesAndCommentMarksInDataNeverBreakAStatement)
                                QStringLiteral("';--"), QStringLiteral("x;y")};
     int id = 10;
     for (const QString& t : texts) {
-        QString quoted = t;
-        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        const QString quoted = adotest::sqlLiteral(t);
         long n = 0;
-        conn.Execute(QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (%1, '%2')").arg(id).arg(quoted), &n);
+        conn.Execute(QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (%1, %2)").arg(id).arg(quoted), &n);
         EXPECT_EQ(n, 1) << t.toStdString();
-        Recordset rs = conn.Execute(QStringLiteral("SELECT IDRUBRO FROM RUBROS WHERE NOMBRE = '%1'").arg(quoted));
+        Recordset rs = conn.Execute(QStringLiteral("SELECT IDRUBRO FROM RUBROS WHERE NOMBRE = %1").arg(quoted));
         ASSERT_FALSE(rs.Eof()) << t.toStdString();
         EXPECT_EQ(rs("IDRUBRO").Value().toInt(), id);
         ++id;

@@ -2,6 +2,7 @@
 // the registered functions: rows out for each form.
 #include <QDateTime>
 #include <QStringList>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -214,6 +215,33 @@ TEST_F(TsqlDb, DateFunctionsAndConversions)
     const QDateTime now = QDateTime::fromString(value(QStringLiteral("GETDATE()")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(now.isValid());
     EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTime())), 2);
+}
+
+// Dates in statements have no time zone: in a zone that moves its clocks,
+// the hour that the local clock skips and the day of the change compute as
+// any other.
+TEST_F(TsqlDb, DatesIgnoreTheLocalChangeOfOffset)
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    const Expr cases[] = {
+        {"DATEADD(hh, 1, '2025-03-30 01:30:00')", "2025-03-30 02:30:00"},
+        {"DATEADD(mi, 30, '30/03/2025 02:00')", "2025-03-30 02:30:00"},
+        {"CONVERT(datetime, '30/03/2025 02:30')", "2025-03-30 02:30:00"},
+        {"DATEADD(d, 1, '2025-03-29 02:30:00')", "2025-03-30 02:30:00"},
+        {"DATEDIFF(hh, '2025-03-30 00:00:00', '2025-03-31 00:00:00')", "24"},
+        {"DATEPART(hh, '2025-03-30 02:15:00')", "2"},
+        {"DATEADD(hh, 1, '2025-10-26 02:30:00')", "2025-10-26 03:30:00"},
+    };
+    for (const Expr& e : cases)
+        EXPECT_EQ(value(QString::fromUtf8(e.tsql)).toStdString(), std::string(e.result)) << e.tsql;
+    if (had)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_F(TsqlDb, UnreadableConversionsFailTheStatement)

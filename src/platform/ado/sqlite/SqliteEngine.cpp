@@ -3,8 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/ColumnStore.h"
@@ -352,6 +358,191 @@ inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
         break;
     }
 }
+
+// Storing a large result on a second thread. SQLite's values live only until
+// the next step, so the reading thread copies each row's values into a batch
+// (texts as their bytes) and goes on stepping, while the storing thread turns
+// the batches into the column store (UTF-16 texts, packed dates, the store's
+// memory itself). All statement work stays on the reading thread; the store is
+// complete, and the storing thread gone, before the result is handed out.
+class StoreFeeder {
+public:
+    static constexpr qsizetype kBatchRows = 2048;
+    static constexpr int kBatches = 4;   // in flight at most
+
+    StoreFeeder(ColumnStore& store, int columns) : store_(store), columns_(columns)
+    {
+        worker_ = std::thread([this] { run(); });
+    }
+    ~StoreFeeder() { finish(false); }
+
+    // Copies the statement's current row into the batch being filled.
+    void addRow(sqlite3_stmt* st)
+    {
+        if (!filling_)
+            filling_ = takeEmpty();
+        Batch& b = *filling_;
+        Cell* cell = b.cells.get() + b.rows * columns_;
+        for (int c = 0; c < columns_; ++c, ++cell) {
+            sqlite3_value* v = sqlite3_column_value(st, c);
+            const int type = sqlite3_value_type(v);
+            cell->type = type;
+            switch (type) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER: cell->i = sqlite3_value_int64(v); break;
+            case SQLITE_FLOAT: cell->d = sqlite3_value_double(v); break;
+            default: {
+                const char* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                                    : static_cast<const char*>(sqlite3_value_blob(v));
+                const int bytes = sqlite3_value_bytes(v);
+                cell->bytes = bytes;
+                cell->i = b.textUsed;
+                if (Q_UNLIKELY(b.textUsed + bytes > b.textCapacity))
+                    b.growText(bytes);
+                if (bytes > 0)
+                    memcpy(b.text.get() + b.textUsed, p, size_t(bytes));
+                b.textUsed += bytes;
+                break;
+            }
+            }
+        }
+        if (++b.rows == kBatchRows)
+            hand(std::move(filling_));
+    }
+
+    // Waits until every row is stored; rethrows what the storing thread met.
+    // Without `complete` the rows not stored yet are dropped.
+    void finish(bool complete)
+    {
+        if (!worker_.joinable())
+            return;
+        if (complete && filling_ && filling_->rows > 0)
+            hand(std::move(filling_));
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+            if (!complete)
+                full_.clear();
+        }
+        cv_.notify_all();
+        worker_.join();
+        if (failure_ && complete)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Cell {
+        int type = SQLITE_NULL;
+        int bytes = 0;
+        union {
+            qint64 i = 0;   // the integer, or where the bytes start in the batch's text
+            double d;
+        };
+    };
+    struct Batch {
+        explicit Batch(int columns) : cells(std::make_unique<Cell[]>(size_t(kBatchRows * columns))) {}
+        void growText(qsizetype more)
+        {
+            const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + 4096);
+            auto grown = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+            if (textUsed > 0)
+                memcpy(grown.get(), text.get(), size_t(textUsed));
+            text = std::move(grown);
+            textCapacity = capacity;
+        }
+        std::unique_ptr<Cell[]> cells;   // kBatchRows rows of cells
+        std::unique_ptr<char[]> text;    // the bytes of texts and blobs
+        qsizetype textUsed = 0;
+        qsizetype textCapacity = 0;
+        qsizetype rows = 0;
+    };
+
+    std::unique_ptr<Batch> takeEmpty()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        if (made_ < kBatches && empty_.empty()) {
+            ++made_;
+            return std::make_unique<Batch>(columns_);
+        }
+        cv_.wait(lock, [&] { return !empty_.empty(); });
+        std::unique_ptr<Batch> b = std::move(empty_.front());
+        empty_.pop_front();
+        return b;
+    }
+
+    void hand(std::unique_ptr<Batch> b)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            full_.push_back(std::move(b));
+        }
+        cv_.notify_all();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::unique_ptr<Batch> b;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                cv_.wait(lock, [&] { return done_ || !full_.empty(); });
+                if (full_.empty())
+                    return;
+                b = std::move(full_.front());
+                full_.pop_front();
+            }
+            if (!failure_) {
+                try {
+                    store(*b);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            }
+            b->textUsed = 0;
+            b->rows = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                empty_.push_back(std::move(b));
+            }
+            cv_.notify_all();
+        }
+    }
+
+    void store(const Batch& b)
+    {
+        const Cell* cell = b.cells.get();
+        for (qsizetype r = 0; r < b.rows; ++r) {
+            for (int c = 0; c < columns_; ++c, ++cell) {
+                switch (cell->type) {
+                case SQLITE_NULL: store_.putNull(c); break;
+                case SQLITE_INTEGER: store_.putInt(c, cell->i); break;
+                case SQLITE_FLOAT: store_.putDouble(c, cell->d); break;
+                // As SQLite gives them: an empty text is "", an empty blob has no bytes at all.
+                case SQLITE_TEXT: store_.putText(c, cell->bytes > 0 ? b.text.get() + cell->i : "", cell->bytes); break;
+                default:
+                    store_.putVariant(c, QByteArray(cell->bytes > 0 ? b.text.get() + cell->i : nullptr, cell->bytes));
+                    break;
+                }
+            }
+            store_.endRow();
+        }
+    }
+
+    ColumnStore& store_;
+    const int columns_;
+    std::thread worker_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<Batch>> full_, empty_;
+    int made_ = 0;
+    bool done_ = false;
+    std::exception_ptr failure_;   // written and read by the storing thread until it is joined
+    std::unique_ptr<Batch> filling_;
+};
+
+// Rows stored on the reading thread before a second thread takes over: a
+// thread is not worth it for the usual small result.
+constexpr qsizetype kRowsBeforeFeeder = 16384;
 
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
 {
@@ -942,12 +1133,22 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
             kinds[c] = storeKind(conv[c]);
         store = std::make_shared<ColumnStore>(kinds);
     }
+    std::optional<StoreFeeder> feeder;
     for (;; rc = sqlite3_step(st)) {
         if (rc == SQLITE_ROW) {
-            if (store) {
+            if (feeder) {
+                feeder->addRow(st);
+            } else if (store) {
                 for (int c = 0; c < nc; ++c)
                     storeCell(*store, st, c);
                 store->endRow();
+                if (Q_UNLIKELY(store->rowCount() == kRowsBeforeFeeder)) {
+                    try {
+                        feeder.emplace(*store, nc);
+                    } catch (const std::system_error&) {
+                        // no thread to be had: the rows are stored here
+                    }
+                }
             } else {
                 for (int c = 0; c < nc; ++c)
                     result.rows.cells.append(readCell(st, c, conv[c]));
@@ -956,7 +1157,12 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
         }
         if (rc == SQLITE_DONE)
             break;
+        feeder.reset();
         throwError(rc, sql);
+    }
+    if (feeder) {
+        feeder->finish(true);
+        feeder.reset();
     }
     if (store) {
         store->squeeze();

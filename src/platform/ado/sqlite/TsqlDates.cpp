@@ -4,6 +4,8 @@ namespace ado::tsql::dates {
 
 namespace {
 
+QDateTime naive(const QDate& d, const QTime& t);
+
 // Reads 1..maxDigits decimal digits at pos; -1 when there are none.
 int digits(QStringView s, qsizetype& pos, int minDigits, int maxDigits)
 {
@@ -92,8 +94,16 @@ QDateTime slashed(QStringView s, bool dayFirst)
     QTime t;
     if (!d.isValid() || !readTime(s, pos, t))
         return {};
-    return QDateTime(d, t);
+    return naive(d, t);
 }
+
+// A calendar date and time without a time zone. Built in UTC: the local
+// time rules (a file read and a mktime call per value) play no part in
+// reading or computing with these texts, and a day has no gap or overlap.
+QDateTime naive(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); }
+
+// The same date and time as the program's other date values (local time).
+QDateTime local(const QDateTime& v) { return v.isValid() ? QDateTime(v.date(), v.time()) : QDateTime(); }
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -101,7 +111,7 @@ QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'))
 
 } // namespace
 
-QDateTime parseStorage(QStringView s)
+QDateTime parseStorageNaive(QStringView s)
 {
     qsizetype pos = 0;
     const int y = digits(s, pos, 4, 4);
@@ -117,17 +127,21 @@ QDateTime parseStorage(QStringView s)
     QTime t;
     if (!date.isValid() || !readTime(s, pos, t))
         return {};
-    return QDateTime(date, t);
+    return naive(date, t);
 }
 
-QDateTime parseDayFirst(QStringView s) { return slashed(s, true); }
+QDateTime parseStorage(QStringView s) { return local(parseStorageNaive(s)); }
 
-QDateTime parseMonthFirst(QStringView s) { return slashed(s, false); }
+QDateTime parseDayFirst(QStringView s) { return local(slashed(s, true)); }
 
-QDateTime parseAny(QStringView text, int style)
+QDateTime parseMonthFirst(QStringView s) { return local(slashed(s, false)); }
+
+QDateTime parseAny(QStringView text, int style) { return local(parseAnyNaive(text, style)); }
+
+QDateTime parseAnyNaive(QStringView text, int style)
 {
     const QStringView s = text.trimmed();
-    QDateTime v = parseStorage(s);
+    QDateTime v = parseStorageNaive(s);
     if (v.isValid())
         return v;
     if (s.size() >= 8) {
@@ -137,12 +151,12 @@ QDateTime parseAny(QStringView text, int style)
             const QDate d(ymd / 10000, ymd / 100 % 100, ymd % 100);
             QTime t;
             if (d.isValid() && readTime(s, pos, t))
-                return QDateTime(d, t);
+                return naive(d, t);
         }
     }
     if (style == 1 || style == 101)
-        return parseMonthFirst(s);
-    v = parseDayFirst(s);
+        return slashed(s, false);
+    v = slashed(s, true);
     if (!v.isValid()) {
         // Also "dd-mm-yyyy" and "dd.mm.yyyy" (styles 104, 105).
         QString alt = s.toString();
@@ -152,7 +166,7 @@ QDateTime parseAny(QStringView text, int style)
             for (qsizetype i = 0; i < (sp < 0 ? alt.size() : sp); ++i)
                 if (alt[i] == QLatin1Char('.') || alt[i] == QLatin1Char('-'))
                     alt[i] = QLatin1Char('/');
-            v = parseDayFirst(alt);
+            v = slashed(alt, true);
         }
     }
     return v;

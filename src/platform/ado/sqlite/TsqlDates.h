@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <QTimeZone>
 
 namespace ado::tsql::dates {
 
@@ -23,6 +24,13 @@ QDateTime parseMonthFirst(QStringView text);
 // The text a CONVERT(datetime, text[, style]) reads: storage form first, then
 // "yyyymmdd", then day first (month first for the styles 1 and 101).
 QDateTime parseAny(QStringView text, int style = -1);
+
+// The same readings as calendar values in UTC, for computing with dates
+// whose result is a text again (SQL functions): no time-zone rules are
+// asked, and a day of a change of offset has no gap. parseAny and
+// parseStorage give the same date and time in local time.
+QDateTime parseAnyNaive(QStringView text, int style = -1);
+QDateTime parseStorageNaive(QStringView text);
 
 QString storage(const QDateTime& value);
 

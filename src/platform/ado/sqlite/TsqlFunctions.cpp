@@ -67,10 +67,10 @@ QDateTime dateArg(sqlite3_value* v)
 {
     if (isNumeric(v)) {
         const double days = sqlite3_value_double(v);
-        const QDateTime base(QDate(1900, 1, 1), QTime(0, 0));
+        const QDateTime base(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
         return base.addMSecs(qint64(std::llround(days * 86400000.0)));
     }
-    return dates::parseAny(textArg(v));
+    return dates::parseAnyNaive(textArg(v));
 }
 
 void resultDate(sqlite3_context* ctx, const QDateTime& d)
@@ -461,7 +461,7 @@ void plusFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (na != nb) {
         sqlite3_value* text = na ? argv[1] : argv[0];
         sqlite3_value* num = na ? argv[0] : argv[1];
-        const QDateTime d = dates::parseStorage(textArg(text));
+        const QDateTime d = dates::parseStorageNaive(textArg(text));
         if (d.isValid()) {
             resultDate(ctx, d.addMSecs(qint64(std::llround(sqlite3_value_double(num) * 86400000.0))));
             return;
@@ -694,7 +694,7 @@ void convertFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             s = numberText(v);
         } else {
             s = textArg(v);
-            const QDateTime d = dates::parseStorage(s);
+            const QDateTime d = dates::parseStorageNaive(s);
             if (d.isValid() && s.size() >= 19)
                 s = dates::format(d, style);
         }
@@ -767,7 +767,7 @@ void convertFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     if (oneOf(b, {"DATETIME", "SMALLDATETIME", "DATE", "DATETIME2", "TIME"})) {
-        QDateTime d = isNumeric(v) ? dateArg(v) : dates::parseAny(textArg(v), style);
+        QDateTime d = isNumeric(v) ? dateArg(v) : dates::parseAnyNaive(textArg(v), style);
         if (!d.isValid()) {
             badDate(ctx);
             return;

@@ -1,0 +1,234 @@
+// Texts of a client-side snapshot, which fields hand out as strings sharing
+// the snapshot's storage: strings kept after the recordset is gone, strings
+// changed by the caller, Null and empty texts, texts at and past the size a
+// storage block holds; and results large enough to be stored while they are
+// read, errors in the middle of them included.
+#include "ado_fixture.h"
+
+using namespace ado;
+using adotest::errorOf;
+
+namespace {
+
+class SnapshotTextsTest : public adotest::EmbeddedTest {
+protected:
+    void SetUp() override
+    {
+        EmbeddedTest::SetUp();
+        file = createDb(QStringLiteral("DEMO"), QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(20));"));
+        conn = openDemo();
+    }
+    Recordset open(const QString& sql, int lock = adLockReadOnly) { return adotest::openSnapshot(conn, sql, lock); }
+    QString file;
+    Connection conn;
+};
+
+// Row i of the many short texts that fill several storage blocks.
+QString shortText(int i)
+{
+    return QStringLiteral("texto %1 %2").arg(i).arg(QString(i % 23, QChar(i % 3 == 0 ? 0xF1 : 'x')));
+}
+
+} // namespace
+
+TEST_F(SnapshotTextsTest, TextsKeptAfterTheRecordsetAreTheirOwn)
+{
+    const QVariant null;
+    const QVariant empty = QString(QLatin1String(""));
+    QVector<QVariant> want = {
+        QStringLiteral("uno"),
+        empty,
+        null,
+        QStringLiteral("ñandú € \U0001F600"),
+        QString(16383, QLatin1Char('a')),                          // as long as a block takes
+        QString(16384, QLatin1Char('b')),                          // longer: kept apart
+        QString(8191, QChar(0xF1)) + QLatin1Char('c'),             // 16383 bytes, 8192 characters
+        QString(12000, QChar(0x20AC)),                             // 36000 bytes, fewer characters
+        QStringLiteral("tras los largos"),
+    };
+    const int longOnes = int(want.size());
+    QString script;
+    for (int k = 0; k < longOnes; ++k)
+        script += QStringLiteral("INSERT INTO V (K, T) VALUES (%1, %2);")
+                      .arg(k + 1)
+                      .arg(want[k].isNull() ? QStringLiteral("NULL") : adotest::sqlLiteral(want[k].toString()));
+    conn.Execute(script);
+    // Then many short ones, over several blocks.
+    for (int i = 0; i < 3000; ++i)
+        want.append(shortText(i));
+    createDb(QStringLiteral("DEMO"),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                            "INSERT INTO V (K, T) SELECT %1 + i, 'texto ' || i || ' ' || "
+                            "substr(replace(hex(zeroblob(23)), '00', CASE WHEN i % 3 = 0 THEN 'ñ' ELSE 'x' END), "
+                            "1, i % 23) FROM n;")
+                 .arg(longOnes + 1));
+
+    QVector<QVariant> kept;
+    QVariant again;
+    {
+        Recordset rs = open(QStringLiteral("SELECT T FROM V ORDER BY K"));
+        for (; !rs.Eof(); rs.MoveNext())
+            kept.append(rs(0).Value());
+        rs.MoveFirst();
+        again = rs(QStringLiteral("T")).Value();
+        rs.Close();
+    }
+    ASSERT_EQ(kept.size(), want.size());
+    int wrong = 0;
+    for (int k = 0; k < want.size(); ++k) {
+        const QVariant& got = kept[k];
+        const bool same = got.typeId() == want[k].typeId() && got == want[k]
+            && got.toString().isNull() == want[k].toString().isNull();
+        if (!same && ++wrong < 5)
+            ADD_FAILURE() << "row " << k + 1 << ": " << qPrintable(got.toString().left(40)) << " (" << got.typeName()
+                          << ")";
+        if (got.typeId() == QMetaType::QString) {
+            const QString s = got.toString();
+            EXPECT_EQ(s.utf16()[s.size()], 0) << "row " << k + 1 << " is not terminated";
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Changing a kept string changes no other: neither its neighbours in
+    // storage nor another read of the same cell.
+    QString first = kept[0].toString();
+    first.append(QStringLiteral(" y más"));
+    first[0] = QLatin1Char('U');
+    EXPECT_EQ(first, QStringLiteral("Uno y más"));
+    EXPECT_EQ(again.toString(), QStringLiteral("uno"));
+    EXPECT_EQ(kept[0].toString(), QStringLiteral("uno"));
+    EXPECT_EQ(kept[3].toString(), want[3].toString());
+    QString middle = kept[100].toString();
+    middle.replace(0, 5, QStringLiteral("TEXTO"));
+    middle += QString(100, QLatin1Char('z'));
+    EXPECT_EQ(kept[101].toString(), want[101].toString());
+    EXPECT_EQ(kept[100].toString(), want[100].toString());
+
+    // The last reference to a block goes with the last string of it.
+    QString last = kept.last().toString();
+    kept.clear();
+    again = QVariant();
+    EXPECT_EQ(last, shortText(2999));
+    last += QLatin1Char('!');
+    EXPECT_EQ(last, shortText(2999) + QLatin1Char('!'));
+}
+
+TEST_F(SnapshotTextsTest, TextsReadBeforeAnEditKeepTheirValue)
+{
+    conn.Execute(QStringLiteral("INSERT INTO V (K, T) VALUES (1, 'antes'); INSERT INTO V (K, T) VALUES (2, 'otro');"));
+    Recordset rs = open(QStringLiteral("SELECT K, T FROM V ORDER BY K"), adLockOptimistic);
+    const QVariant before = rs(QStringLiteral("T")).Value();
+    rs(QStringLiteral("T")).setValue(QStringLiteral("después"));
+    EXPECT_EQ(rs(QStringLiteral("T")).Value(), QVariant(QStringLiteral("después")));
+    EXPECT_EQ(rs(QStringLiteral("T")).OriginalValue(), QVariant(QStringLiteral("antes")));
+    rs.Update();
+    EXPECT_EQ(before, QVariant(QStringLiteral("antes")));
+    EXPECT_EQ(rs(QStringLiteral("T")).Value(), QVariant(QStringLiteral("después")));
+    rs.MoveNext();
+    EXPECT_EQ(rs(QStringLiteral("T")).Value(), QVariant(QStringLiteral("otro")));
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT T FROM V WHERE K = 1")), QVariant(QStringLiteral("después")));
+}
+
+TEST_F(SnapshotTextsTest, LargeResultsReadWhileStoredKeepEveryValue)
+{
+    // Enough rows to be stored alongside the reading, with every kind of
+    // cell, values of another kind than their column's among them.
+    const int n = 60000;
+    createDb(QStringLiteral("GRANDE"),
+             QStringLiteral(
+                 "CREATE TABLE V (K INTEGER PRIMARY KEY, I INT, F FLOAT, D DATETIME, T VARCHAR(20));"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                 "INSERT INTO V SELECT i, "
+                 "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 10007 = 0 THEN 'x' || i WHEN i % 10009 = 0 THEN '' ELSE i * 3 END, "
+                 "CASE WHEN i % 9 = 0 THEN NULL ELSE i * 0.5 END, "
+                 "CASE WHEN i % 5003 = 0 THEN 'sin fecha' ELSE printf('20%02d-%02d-%02d %02d:%02d:%02d', "
+                 "i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 59) END, "
+                 "CASE WHEN i % 13 = 0 THEN NULL WHEN i % 11 = 0 THEN '' WHEN i % 20011 = 0 THEN X'00FF' "
+                 "ELSE 'fila ' || i || substr('ñandú€abcdefghij', 1, i % 17) END FROM n;")
+                 .arg(n));
+    conn.Close();
+    conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+
+    auto expected = [](int i, int col) -> QVariant {
+        switch (col) {
+        case 0: return i;
+        case 1:
+            if (i % 7 == 0)
+                return QVariant();
+            if (i % 10007 == 0)
+                return QStringLiteral("x%1").arg(i);
+            if (i % 10009 == 0)
+                return QString(QLatin1String(""));
+            return i * 3;
+        case 2: return i % 9 == 0 ? QVariant() : QVariant(i * 0.5);
+        case 3:
+            if (i % 5003 == 0)
+                return QStringLiteral("sin fecha");
+            return QDateTime(QDate(2000 + i % 30, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, i % 59));
+        case 5: return i % 3 == 0 ? QString(QLatin1String("")) : QStringLiteral("e%1").arg(i);
+        default:
+            if (i % 13 == 0)
+                return QVariant();
+            if (i % 11 == 0)
+                return QString(QLatin1String(""));
+            if (i % 20011 == 0)
+                return QByteArray("\x00\xff", 2);
+            return QStringLiteral("fila %1").arg(i) + QStringLiteral("ñandú€abcdefghij").left(i % 17);
+        }
+    };
+    Recordset rs = open(QStringLiteral(
+        "SELECT K, I, F, D, T, CASE WHEN K % 3 = 0 THEN '' ELSE 'e' || K END AS E FROM V ORDER BY K"));
+    ASSERT_EQ(rs.RecordCount(), n);
+    int i = 0;
+    int wrong = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        ++i;
+        for (int c = 0; c < 6; ++c) {
+            const QVariant got = rs(c).Value();
+            const QVariant want = expected(i, c);
+            if (got.typeId() != want.typeId() || got != want
+                || (want.typeId() == QMetaType::QString && got.toString().isNull() != want.toString().isNull())) {
+                if (++wrong < 5)
+                    ADD_FAILURE() << "row " << i << " column " << c << ": " << qPrintable(got.toString()) << " ("
+                                  << got.typeName() << ") instead of " << qPrintable(want.toString());
+            }
+        }
+    }
+    EXPECT_EQ(i, n);
+    EXPECT_EQ(wrong, 0);
+    rs.MoveLast();
+    EXPECT_EQ(rs(0).Value(), QVariant(n));
+    rs.MovePrevious();
+    EXPECT_EQ(rs(QStringLiteral("T")).Value(), expected(n - 1, 4));
+    EXPECT_EQ(rs(QStringLiteral("E")).Type(), int(adVarChar));
+}
+
+TEST_F(SnapshotTextsTest, AnErrorLateInALargeResultFailsTheOpen)
+{
+    const int n = 50000;
+    createDb(QStringLiteral("GRANDE"),
+             QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(20));"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO V SELECT i, 'fila ' || i FROM n;")
+                 .arg(n));
+    conn.Close();
+    conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+    conn.clearStatementLog();
+
+    // abs() of the smallest integer overflows once row 45000 is reached.
+    const QString failing = QStringLiteral(
+        "SELECT K, T, abs(CASE WHEN K = 45000 THEN -9223372036854775807 - 1 ELSE K END) AS A FROM V ORDER BY K");
+    Recordset rs;
+    rs.setCursorLocation(adUseClient);
+    const vb::ErrInfo e = errorOf([&] { rs.Open(failing, conn, adOpenStatic, adLockReadOnly); });
+    EXPECT_NE(e.Number, 0);
+    EXPECT_TRUE(e.Description.contains(QLatin1String("overflow"))) << qPrintable(e.Description);
+    EXPECT_EQ(rs.State(), adStateClosed);
+    EXPECT_TRUE(conn.statementLog().contains(failing));
+
+    // The connection goes on serving statements, large results included.
+    rs.Open(QStringLiteral("SELECT K, T FROM V ORDER BY K"), conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(rs.RecordCount(), n);
+    rs.MoveLast();
+    EXPECT_EQ(rs(1).Value(), QVariant(QStringLiteral("fila %1").arg(n)));
+}
