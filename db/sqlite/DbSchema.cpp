@@ -16,6 +16,7 @@ std::string script_main();
 std::string script_statistics();
 std::string script_group();
 std::vector<std::string> extension_scripts();
+std::string script_ext_speed();
 } // namespace detail
 
 namespace {
@@ -43,11 +44,16 @@ QString extensions()
 }
 
 // Version 2 added the extensions of the company schema (ext_*.sql), written
-// to apply on top of version 1.
+// to apply on top of version 1. Version 3 changed the size/colour stock view
+// and its index in ext_speed.sql, whose statements can run again.
 QString migrationStep(Kind kind, int toVersion)
 {
-    if (toVersion == 2 && kind != Kind::Statistics)
+    if (kind == Kind::Statistics)
+        return QString();
+    if (toVersion == 2)
         return extensions();
+    if (toVersion == 3)
+        return QString::fromStdString(detail::script_ext_speed());
     return QString();
 }
 

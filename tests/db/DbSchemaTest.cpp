@@ -213,6 +213,59 @@ TEST(DbSchema, StockViewsFollowTheMovementsThroughEveryChange)
     EXPECT_EQ(db.value("SELECT IdUnidadBase FROM V_MV_STOCK WHERE IDARTICULO = '" + child1 + "'"), "UN");
 }
 
+// The size/colour stock view in date order: a parent's own movements and its
+// children's (codes compared without regard to case) interleave by date, ties
+// keeping the parent's rows first, and SQLite reads both halves in index order
+// rather than sorting them. A version 2 database gets the view and its index.
+TEST(DbSchema, SizeColourViewInDateOrderAndTheStepToVersion3)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("DEMO.db");
+    dbschema::createDatabase(path, Kind::Main);
+    Db db(path, false);
+    for (const QString& code : {QStringLiteral("ABC"), QStringLiteral("abc|M|3|1"), QStringLiteral("ABC|L|4|1")})
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('" + code + "', 'BUZO', 'UN')");
+    const struct {
+        const char* articulo;
+        const char* fecha;
+    } movimientos[] = {
+        {"ABC|L|4|1", "2025-03-02 09:00:00"}, {"ABC", "2025-03-02 09:00:00"}, {"abc|M|3|1", "2025-03-01 10:00:00"},
+        {"ABC", "2025-03-03 08:00:00"},       {"abc|M|3|1", "2025-03-02 09:00:00"},
+    };
+    for (const auto& m : movimientos)
+        db.exec(QStringLiteral("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, "
+                               "CANTIDADUD) VALUES ('%1', '   1', '%2', 'FCC', '000100000001A', 1, 1)")
+                    .arg(QString::fromLatin1(m.articulo), QString::fromLatin1(m.fecha)));
+    // As the movement card reads it.
+    const QString query = "SELECT * FROM VT_V_MV_STOCK_CodigoPadre_TalleColor "
+                          "WHERE IDARTICULO = 'abc ' AND (Anulado = 0 OR Anulado IS NULL) ORDER BY FECHA";
+    auto rows = [&](const QString& sql, int a, int b) {
+        QString out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(db.get()));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, a)))
+                   + (b >= 0 ? ' ' + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, b))) : QString())
+                   + ';';
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(rows(query, 24, 3),
+              "abc|M|3|1 2025-03-01 10:00:00;ABC 2025-03-02 09:00:00;abc|M|3|1 2025-03-02 09:00:00;"
+              "ABC|L|4|1 2025-03-02 09:00:00;ABC 2025-03-03 08:00:00;");
+    const QString plan = rows("EXPLAIN QUERY PLAN " + query, 3, -1);
+    EXPECT_TRUE(plan.contains("MERGE (UNION ALL)")) << plan.toStdString();
+    EXPECT_TRUE(plan.contains("IX_V_MA_ARTICULOS_PADRE_TEXTO")) << plan.toStdString();
+
+    db.exec("DROP INDEX IX_V_MA_ARTICULOS_PADRE_TEXTO");
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 2");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 2);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 3);
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'IX_V_MA_ARTICULOS_PADRE_TEXTO'"), "1");
+    EXPECT_EQ(rows(query, 24, 3).count(';'), 5);
+}
+
 TEST(DbSchema, OpenDocumentAndReservationViews)
 {
     testsupport::ScratchDir dir;
