@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
+#include "support/db/BaseEmbebida.h"
 #include "lookup/Lookup.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/MenuExes.h"
@@ -48,15 +48,7 @@ void ArticulosTest::SetUp()
         "('PIVAREC', 'DATOS', '10,5'), ('Mirb_ListaPR', 'DATOS', '   1')",
     });
 
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = QStringLiteral("ARTICULOS");
-    db.gUsuario = QStringLiteral("KELO");
-    db.gUserPassWord = QStringLiteral("KELO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    EXPECT_TRUE(db.gOpenFlag);
-    db.gEsAdmin = true;
-    db.gCnn.clearStatementLog();
+    testsupport::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("ARTICULOS"), QStringLiteral("KELO")).gEsAdmin = true;
 }
 
 void ArticulosTest::TearDown()
@@ -75,44 +67,20 @@ QString ArticulosTest::cod(const QString& c, int ancho) { return gUtiles().Forma
 
 void ArticulosTest::ejecuta(const QStringList& sql)
 {
-    sqlite3* db = dbschema::openDatabase(dir_.file(QStringLiteral("ARTICULOS.db")), false);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
-    sqlite3_close(db);
+    testsupport::ejecutaSqlite(dir_.file(QStringLiteral("ARTICULOS.db")), sql);
 }
 
-QStringList ArticulosTest::filas(const QString& sql)
-{
-    ado::Recordset rs;
-    rs.Open(sql, gDB().gCnn);
-    QStringList r;
-    while (!rs.Eof()) {
-        QStringList c;
-        for (int i = 0; i < rs.fields().Count(); ++i) {
-            const QVariant v = rs(i).Value();
-            c << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        r << c.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    return r;
-}
+QStringList ArticulosTest::filas(const QString& sql) { return testsupport::filasDe(gDB().gCnn, sql); }
 
 void ArticulosTest::config(const QString& clave, const QString& valor)
 {
-    ejecuta({QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '") + clave + QStringLiteral("'"),
-             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('") + clave
-                 + QStringLiteral("', 'DATOS', '") + valor + QStringLiteral("')")});
+    using testsupport::literalSql;
+    ejecuta({QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") + literalSql(clave),
+             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES (%1, 'DATOS', %2)")
+                 .arg(literalSql(clave), literalSql(valor))});
 }
 
-QStringList ArticulosTest::sentencias(const QString& inicio) const
-{
-    QStringList r;
-    for (const QString& s : log())
-        if (s.startsWith(inicio, Qt::CaseInsensitive))
-            r << s;
-    return r;
-}
+QStringList ArticulosTest::sentencias(const QString& inicio) const { return testsupport::empiezanCon(log(), inicio); }
 
 FrmArtAlta& ArticulosTest::frm()
 {

@@ -4,11 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <memory>
-#include <sqlite3.h>
 
 #include "articles/GrabacionArticulo.h"
 #include "articles/RegistroArticulo.h"
@@ -65,18 +63,9 @@ protected:
         ReiniciaReplicacion();
         ReiniciaInstanciasDB();
         ReiniciaGlobal();
-        for (const QString& b : {QStringLiteral("KELO"), QStringLiteral("TPV1"), QStringLiteral("TPV2"),
-                                 QStringLiteral("GRUPO")}) {
-            const QString f = archivo(b);
-            QDir().mkpath(QFileInfo(f).absolutePath());
-            dbschema::createDatabase(f, b == QLatin1String("GRUPO") ? dbschema::Kind::Group : dbschema::Kind::Main);
-            ejecuta(b, {QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador) VALUES ('ANA', 1)")});
-        }
+        testsupport::creaBasesReplicacion(dir_.path());
         ejecuta(QStringLiteral("KELO"),
-                {QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, Usuario) VALUES "
-                                "('                        1', 'CAJA MOSTRADOR', '(sqlite)\\tpv1', 'TPV1', 'CAJERO'), "
-                                "('                        2', 'SUCURSAL NORTE', '(sqlite)\\tpv2', 'TPV2', 'CAJERO')"),
-                 "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, idTipo, idRubro, CodigoBarra, Costo, "
+                {"INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, idTipo, idRubro, CodigoBarra, Costo, "
                  "precio1) VALUES ('" + cod("00120") + "', 'YERBA MATE 1KG', 'UN', '   1', '   1', '" + cod("7790001")
                      + "', 100, 130), ('" + cod("00122") + "', 'ACEITE GIRASOL', 'LT', '   2', '   1', '"
                      + cod("7790002") + "', 80, 90), ('A1e9', 'CODIGO CON E', 'UN', NULL, NULL, NULL, 0, 0)",
@@ -107,26 +96,19 @@ protected:
         datadir_.reset();
     }
 
-    QString archivo(const QString& base) const
-    {
-        if (base == QLatin1String("KELO"))
-            return dir_.file(QStringLiteral("KELO.db"));
-        return dir_.file(base.toLower() + QStringLiteral("/") + base + QStringLiteral(".db"));
-    }
+    QString archivo(const QString& base) const { return testsupport::archivoReplicacion(dir_.path(), base); }
     void ejecuta(const QString& base, const QStringList& sql)
     {
-        sqlite3* db = dbschema::openDatabase(archivo(base), false);
-        for (const QString& s : sql)
-            dbschema::exec(db, s);
-        sqlite3_close(db);
+        testsupport::ejecutaSqlite(archivo(base), sql);
     }
     QStringList filas(const QString& base, const QString& sql) { return testsupport::filasDe(archivo(base), sql); }
     void config(const QString& clave, const QString& v, const QString& aux = QString())
     {
-        ejecuta(QStringLiteral("KELO"), {QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(clave),
+        using testsupport::literalSql;
+        ejecuta(QStringLiteral("KELO"), {QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") + literalSql(clave),
                                          QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) "
-                                                        "VALUES ('%1', 'DATOS', '%2', '%3')")
-                                             .arg(clave, v, aux)});
+                                                        "VALUES (%1, 'DATOS', %2, %3)")
+                                             .arg(literalSql(clave), literalSql(v), literalSql(aux))});
     }
     // The writes of the main connection, in order, dates as 'FECHA'.
     static QStringList escrituras()

@@ -7,6 +7,7 @@
 
 #include "db/sqlite/DbSchema.h"
 #include "startup/config/ModGlobal.h"
+#include "support/db/BaseEmbebida.h"
 
 void BusquedaTest::SetUp()
 {
@@ -50,11 +51,7 @@ QString BusquedaTest::cadena(const QString& base)
 
 void BusquedaTest::ejecuta(const QStringList& sql)
 {
-    sqlite3* db = dbschema::openDatabase(dir_.file(QStringLiteral("KELO.db")), false);
-    // Closed also when a statement fails.
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> cierre(db, sqlite3_close);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
+    testsupport::ejecutaSqlite(dir_.file(QStringLiteral("KELO.db")), sql);
 }
 
 QVariant BusquedaTest::valor(const QString& sql)

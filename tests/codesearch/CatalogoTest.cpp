@@ -1,5 +1,6 @@
 // The catalogue of code tables: table, columns and filter of each name.
 #include "BusquedaFixture.h"
+#include "data/TextoSql.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -130,8 +131,7 @@ TEST_F(BusquedaTest, SalespersonLimitOfClientsAndSuppliers)
         box->BusquedaDisponible(QStringLiteral("VT_CLIENTES"));
         EXPECT_EQ(box->filtro(), QString::fromLatin1(c.filtro)) << c.usuario;
         if (*c.usuario) {
-            QString u = box->Usuario;
-            u.replace(QLatin1Char('\''), QLatin1String("''"));
+            const QString u = textosql::ComillasSql(box->Usuario);
             EXPECT_TRUE(log().contains(QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = '") + u
                                        + QStringLiteral("'")))
                 << c.usuario;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
-#include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
 #include "support/db/BaseEmbebida.h"
@@ -35,10 +34,7 @@ void GridTest::creaBase(const QString& carpeta, const QString& nombre, bool grup
     QDir().mkpath(dir_.file(carpeta));
     const QString ruta = dir_.file(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".db"));
     dbschema::createDatabase(ruta, grupo ? dbschema::Kind::Group : dbschema::Kind::Main);
-    sqlite3* db = dbschema::openDatabase(ruta, false);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
-    sqlite3_close(db);
+    testsupport::ejecutaSqlite(ruta, sql);
 }
 
 void GridTest::creaGrupo(int reservas)

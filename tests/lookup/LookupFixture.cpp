@@ -1,7 +1,6 @@
 #include "LookupFixture.h"
 #include "support/db/BaseEmbebida.h"
 
-#include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -42,15 +41,7 @@ void LookupTest::SetUp()
         "('0', 'VARIOS'), ('07', 'ELECTRICIDAD')",
     });
 
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = QStringLiteral("LOOKUP");
-    db.gUsuario = QStringLiteral("KELO");
-    db.gUserPassWord = QStringLiteral("KELO");
-    db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
-    EXPECT_TRUE(db.gOpenFlag);
-    db.gEsAdmin = true;
-    db.gCnn.clearStatementLog();
+    testsupport::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("LOOKUP"), QStringLiteral("KELO")).gEsAdmin = true;
 }
 
 void LookupTest::TearDown()
@@ -70,10 +61,7 @@ QString LookupTest::cod(const QString& c) { return gUtiles().FormatoCodigo(c, 25
 
 void LookupTest::ejecuta(const QStringList& sql)
 {
-    sqlite3* db = dbschema::openDatabase(dir_.file(QStringLiteral("LOOKUP.db")), false);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
-    sqlite3_close(db);
+    testsupport::ejecutaSqlite(dir_.file(QStringLiteral("LOOKUP.db")), sql);
 }
 
 QStringList LookupTest::filas(const QString& sql)
@@ -83,10 +71,8 @@ QStringList LookupTest::filas(const QString& sql)
 
 void LookupTest::config(const QString& clave, const QString& valor)
 {
-    QString v = valor;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    ejecuta({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('") + clave
-             + QStringLiteral("', 'DATOS', '") + v + QStringLiteral("')")});
+    ejecuta({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES (%1, 'DATOS', %2)")
+                 .arg(testsupport::literalSql(clave), testsupport::literalSql(valor))});
 }
 
 void LookupTest::trabajaDialogo(std::function<void(Lib_FrmCons3&)> accion)
@@ -102,11 +88,4 @@ void LookupTest::soloSentencia()
     Lib_ClsCons3::setMostrarLista([](Lib_FrmCons3& dlg) { dlg.cmdCancelar_Click(); });
 }
 
-QStringList LookupTest::sentencias(const QString& inicio) const
-{
-    QStringList r;
-    for (const QString& s : log())
-        if (s.startsWith(inicio, Qt::CaseInsensitive))
-            r << s;
-    return r;
-}
+QStringList LookupTest::sentencias(const QString& inicio) const { return testsupport::empiezanCon(log(), inicio); }

@@ -1,8 +1,5 @@
 #include "ReplicacionFixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <sqlite3.h>
 
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
@@ -46,10 +43,7 @@ void ReplicacionTest::TearDown()
 
 QString ReplicacionTest::archivo(const QString& base) const
 {
-    if (base == QLatin1String("KELO"))
-        return dir_.file(QStringLiteral("KELO.db"));
-    return dir_.file((base == QLatin1String("GRUPO") ? QStringLiteral("grupo") : base.toLower()) + QStringLiteral("/")
-                     + base + QStringLiteral(".db"));
+    return testsupport::archivoReplicacion(dir_.path(), base);
 }
 
 void ReplicacionTest::creaBases()
@@ -59,18 +53,9 @@ void ReplicacionTest::creaBases()
     ReiniciaInstanciasDB();
     ReiniciaGlobal();
     logs_.clear();
-    for (const QString& b : {QStringLiteral("KELO"), QStringLiteral("TPV1"), QStringLiteral("TPV2"), QStringLiteral("GRUPO")}) {
-        const QString f = archivo(b);
-        QFile::remove(f);
-        QDir().mkpath(QFileInfo(f).absolutePath());
-        dbschema::createDatabase(f, b == QLatin1String("GRUPO") ? dbschema::Kind::Group : dbschema::Kind::Main);
-        ejecuta(b, {QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador) VALUES ('ANA', 1)")});
-    }
+    testsupport::creaBasesReplicacion(dir_.path());
     ejecuta(QStringLiteral("KELO"),
-            {QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, Usuario) VALUES "
-                            "('                        1', 'CAJA MOSTRADOR', '(sqlite)\\tpv1', 'TPV1', 'CAJERO'), "
-                            "('                        2', 'SUCURSAL NORTE', '(sqlite)\\tpv2', 'TPV2', 'CAJERO')"),
-             // Never touched: reached over the Internet, or retired (their databases do not exist).
+            {// Never touched: reached over the Internet, or retired (their databases do not exist).
              QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
                             "('                        3', 'WEB', '(sqlite)\\web', 'WEB', 1, 0), "
                             "('                        4', 'VIEJA', '(sqlite)\\vieja', 'VIEJA', 0, 1)")});
@@ -89,10 +74,7 @@ void ReplicacionTest::creaBases()
 
 void ReplicacionTest::ejecuta(const QString& base, const QStringList& sql)
 {
-    sqlite3* db = dbschema::openDatabase(archivo(base), false);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
-    sqlite3_close(db);
+    testsupport::ejecutaSqlite(archivo(base), sql);
 }
 
 QStringList ReplicacionTest::filas(const QString& base, const QString& sql)
@@ -108,13 +90,7 @@ QVariant ReplicacionTest::valor(const QString& base, const QString& sql)
 void ReplicacionTest::config(const QString& clave, const QVariant& v, const QVariant& aux)
 {
     ejecuta(QStringLiteral("KELO"), {QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(clave)});
-    auto lit = [](const QVariant& x) {
-        if (x.isNull())
-            return QStringLiteral("NULL");
-        QString s = x.toString();
-        s.replace(QLatin1Char('\''), QLatin1String("''"));
-        return QLatin1Char('\'') + s + QLatin1Char('\'');
-    };
+    const auto lit = testsupport::literalSql;
     ejecuta(QStringLiteral("KELO"),
             {QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES (%1, 'DATOS', %2, %3)")
                  .arg(lit(clave), lit(v), lit(aux))});

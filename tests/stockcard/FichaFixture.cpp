@@ -1,7 +1,6 @@
 #include "FichaFixture.h"
 
 #include <QDir>
-#include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
 #include "support/db/BaseEmbebida.h"
@@ -39,10 +38,7 @@ void FichaTest::TearDown()
 
 void FichaTest::ejecuta(const QString& archivo, const QStringList& sql)
 {
-    sqlite3* db = dbschema::openDatabase(dir_.file(archivo), false);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
-    sqlite3_close(db);
+    testsupport::ejecutaSqlite(dir_.file(archivo), sql);
 }
 
 void FichaTest::creaGrupo(const QStringList& sql)

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <sqlite3.h>
 
-#include "data/TextoSql.h"
-
 namespace adotest {
 
 QString sqlOleDb(const QString& server, const QString& database)
@@ -19,11 +17,6 @@ ado::Recordset openSnapshot(const ado::Connection& conn, const QString& sql, int
     rs.setCursorLocation(ado::adUseClient);
     rs.Open(sql, conn, ado::adOpenStatic, lock);
     return rs;
-}
-
-QString sqlLiteral(const QString& s)
-{
-    return QLatin1Char('\'') + textosql::ComillasSql(s) + QLatin1Char('\'');
 }
 
 void EmbeddedTest::SetUp()

@@ -33,9 +33,6 @@ vb::ErrInfo errorOf(F&& f)
 // A client-side static snapshot of sql on conn.
 ado::Recordset openSnapshot(const ado::Connection& conn, const QString& sql, int lock = ado::adLockReadOnly);
 
-// An SQL text literal of s, through the program's one quoting helper.
-QString sqlLiteral(const QString& s);
-
 class EmbeddedTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -4,6 +4,7 @@
 // storage block holds; and results large enough to be stored while they are
 // read, errors in the middle of them included.
 #include "ado_fixture.h"
+#include "support/db/BaseEmbebida.h"
 
 using namespace ado;
 using adotest::errorOf;
@@ -51,7 +52,7 @@ TEST_F(SnapshotTextsTest, TextsKeptAfterTheRecordsetAreTheirOwn)
     for (int k = 0; k < longOnes; ++k)
         script += QStringLiteral("INSERT INTO V (K, T) VALUES (%1, %2);")
                       .arg(k + 1)
-                      .arg(want[k].isNull() ? QStringLiteral("NULL") : adotest::sqlLiteral(want[k].toString()));
+                      .arg(testsupport::literalSql(want[k]));
     conn.Execute(script);
     // Then many short ones, over several blocks.
     for (int i = 0; i < 3000; ++i)

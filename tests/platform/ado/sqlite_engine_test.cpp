@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "ado_fixture.h"
+#include "support/db/BaseEmbebida.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
@@ -115,7 +116,7 @@ TEST_F(SqliteEngineTest, QuotesAndCommentMarksInDataNeverBreakAStatement)
                                QStringLiteral("';--"), QStringLiteral("x;y")};
     int id = 10;
     for (const QString& t : texts) {
-        const QString quoted = adotest::sqlLiteral(t);
+        const QString quoted = testsupport::literalSql(t);
         long n = 0;
         conn.Execute(QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (%1, %2)").arg(id).arg(quoted), &n);
         EXPECT_EQ(n, 1) << t.toStdString();

@@ -5,6 +5,7 @@
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/StatementLog.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "data/TextoSql.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/BaseEmbebida.h"
@@ -41,9 +42,9 @@ void ImpresionTest::sql(const QStringList& sentencias)
 
 void ImpresionTest::cfg(const QString& clave, const QString& valor, const QString& valorAux)
 {
-    const auto lit = [](QString t) { return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
+    using testsupport::literalSql;
     sql(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES (%1, 'DATOS', %2, %3)")
-            .arg(lit(clave), lit(valor), valorAux.isNull() ? QStringLiteral("NULL") : lit(valorAux)));
+            .arg(literalSql(clave), literalSql(valor), valorAux.isNull() ? QStringLiteral("NULL") : literalSql(valorAux)));
 }
 
 void ImpresionTest::cabecera(const QString& tc, const QString& id, double importe, const QString& fecha, const QString& extra,
@@ -64,8 +65,7 @@ void ImpresionTest::item(const QString& tc, const QString& id, const QString& co
 void ImpresionTest::observacion(const QString& tc, const QString& id, const QString& tipo, const QString& texto,
                                 const QString& importe, const QString& sinIva)
 {
-    QString t = texto;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    const QString t = textosql::ComillasSql(texto);
     sql(QStringLiteral("INSERT INTO V_MV_CPTE_Observ (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Tipo_Obs, Observacion, Importe, importe_s_iva) "
                        "VALUES ('%1', '%2', 0, '%3', '%4', %5, %6)")
             .arg(tc, id, tipo, t, importe, sinIva));
@@ -78,26 +78,11 @@ void ImpresionTest::imprime(const QString& tc, const QString& id, short lineas)
     GeneraAuxiliarComprobantes(t, id.left(4), id.mid(4, 8), id.mid(12, 1), QStringLiteral("0"), lineas);
 }
 
-QStringList ImpresionTest::consulta(const QString& select) const
-{
-    QStringList r;
-    ado::Recordset rs = gDB().gCnn.Execute(select);
-    while (!rs.Eof()) {
-        QStringList cols;
-        for (int i = 0; i < rs.fields().Count(); ++i) {
-            const QVariant v = rs(i).Value();
-            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        r << cols.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    return r;
-}
+QStringList ImpresionTest::consulta(const QString& select) const { return testsupport::filasDe(gDB().gCnn, select); }
 
 QStringList ImpresionTest::filas(const QString& columnas, const QString& donde) const
 {
-    QString c = clave();
-    c.replace(QLatin1Char('\''), QLatin1String("''"));
+    const QString c = textosql::ComillasSql(clave());
     const QStringList r = consulta(QStringLiteral("SELECT %1 FROM AUX_MV_CPTE WHERE USUARIO = '%2'%3 ORDER BY ID")
                                        .arg(columnas, c, donde.isEmpty() ? QString() : QStringLiteral(" AND ") + donde));
     return r;

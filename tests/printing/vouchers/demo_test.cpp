@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include "data/TextoSql.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/ado/Ado.h"
@@ -51,7 +52,7 @@ TEST(DemoComprobantes, EveryVoucherOfTheShopBuildsItsPrintData)
         rs.MoveNext();
     }
     ASSERT_GT(cptes.size(), 500);
-    const QString clave = ClaveImpresion().replace(QLatin1Char('\''), QLatin1String("''"));
+    const QString clave = textosql::ComillasSql(ClaveImpresion());
     int conItems = 0;
     for (const auto& [tc, id] : cptes) {
         SCOPED_TRACE((tc + QLatin1Char(' ') + id).toStdString());

@@ -1,7 +1,6 @@
 #include "ConfigFixture.h"
 #include "support/db/BaseEmbebida.h"
 
-#include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
 #include "startup/config/MenuExes.h"
@@ -46,10 +45,7 @@ void ConfigTest::ejecuta(const QStringList& sql, const QString& base)
 {
     if (sql.isEmpty())
         return;
-    sqlite3* db = dbschema::openDatabase(dir_.file(base + QStringLiteral(".db")), false);
-    for (const QString& s : sql)
-        dbschema::exec(db, s);
-    sqlite3_close(db);
+    testsupport::ejecutaSqlite(dir_.file(base + QStringLiteral(".db")), sql);
 }
 
 QStringList ConfigTest::filas(const QString& sql, const QString& base)
@@ -64,13 +60,7 @@ QVariant ConfigTest::valor(const QString& sql, const QString& base)
 
 void ConfigTest::config(const QString& clave, const QVariant& v, const QString& grupo, const QVariant& aux)
 {
-    auto lit = [](const QVariant& x) {
-        if (x.isNull())
-            return QStringLiteral("NULL");
-        QString s = x.toString();
-        s.replace(QLatin1Char('\''), QLatin1String("''"));
-        return QLatin1Char('\'') + s + QLatin1Char('\'');
-    };
+    const auto lit = testsupport::literalSql;
     ejecuta({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES (%1, %2, %3, %4)")
                  .arg(lit(clave), lit(grupo), lit(v), lit(aux))});
 }

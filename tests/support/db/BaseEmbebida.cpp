@@ -1,8 +1,15 @@
 #include "support/db/BaseEmbebida.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
 
 #include "data/DB_Dll.h"
+#include "data/TextoSql.h"
+#include "db/sqlite/DbSchema.h"
 #include "platform/ado/Ado.h"
 
 namespace testsupport {
@@ -20,9 +27,16 @@ ado::Connection abre(const QString& archivo)
 
 QStringList filasDe(const QString& archivo, const QString& sql)
 {
-    QStringList r;
     ado::Connection c = abre(archivo);
-    ado::Recordset rs = c.Execute(sql);
+    const QStringList r = filasDe(c, sql);
+    c.Close();
+    return r;
+}
+
+QStringList filasDe(ado::Connection conexion, const QString& sql)
+{
+    QStringList r;
+    ado::Recordset rs = conexion.Execute(sql);
     while (!rs.Eof()) {
         QStringList cols;
         for (int i = 0; i < rs.fields().Count(); ++i) {
@@ -33,7 +47,6 @@ QStringList filasDe(const QString& archivo, const QString& sql)
         rs.MoveNext();
     }
     rs.Close();
-    c.Close();
     return r;
 }
 
@@ -54,17 +67,63 @@ void ejecutaEn(const QString& archivo, const QString& sql)
     c.Close();
 }
 
-DB_Dll& abreGDB(const QString& servidor, const QString& base)
+void ejecutaSqlite(const QString& archivo, const QStringList& sql)
+{
+    sqlite3* db = dbschema::openDatabase(archivo, false);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> cierre(db, sqlite3_close);
+    for (const QString& s : sql)
+        dbschema::exec(db, s);
+}
+
+QString archivoReplicacion(const QString& datos, const QString& base)
+{
+    if (base == QLatin1String("KELO"))
+        return datos + QStringLiteral("/KELO.db");
+    return datos + QLatin1Char('/') + base.toLower() + QLatin1Char('/') + base + QStringLiteral(".db");
+}
+
+void creaBasesReplicacion(const QString& datos)
+{
+    for (const QString& b : {QStringLiteral("KELO"), QStringLiteral("TPV1"), QStringLiteral("TPV2"), QStringLiteral("GRUPO")}) {
+        const QString f = archivoReplicacion(datos, b);
+        QFile::remove(f);
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        dbschema::createDatabase(f, b == QLatin1String("GRUPO") ? dbschema::Kind::Group : dbschema::Kind::Main);
+        ejecutaSqlite(f, {QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador) VALUES ('ANA', 1)")});
+    }
+    ejecutaSqlite(archivoReplicacion(datos, QStringLiteral("KELO")),
+                  {QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, Usuario) VALUES "
+                                  "('                        1', 'CAJA MOSTRADOR', '(sqlite)\\tpv1', 'TPV1', 'CAJERO'), "
+                                  "('                        2', 'SUCURSAL NORTE', '(sqlite)\\tpv2', 'TPV2', 'CAJERO')")});
+}
+
+DB_Dll& abreGDB(const QString& servidor, const QString& base, const QString& usuario)
 {
     DB_Dll& db = gDB();
     db.gServidor = servidor;
     db.gDBName = base;
-    db.gUsuario = base;
-    db.gUserPassWord = base;
+    db.gUsuario = usuario.isEmpty() ? base : usuario;
+    db.gUserPassWord = db.gUsuario;
     db.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
     EXPECT_TRUE(db.gOpenFlag);
     db.gCnn.clearStatementLog();
     return db;
+}
+
+QString literalSql(const QVariant& valor)
+{
+    if (valor.isNull())
+        return QStringLiteral("NULL");
+    return QLatin1Char('\'') + textosql::ComillasSql(valor.toString()) + QLatin1Char('\'');
+}
+
+QStringList empiezanCon(const QStringList& log, const QString& inicio)
+{
+    QStringList r;
+    for (const QString& s : log)
+        if (s.startsWith(inicio, Qt::CaseInsensitive))
+            r << s;
+    return r;
 }
 
 } // namespace testsupport
