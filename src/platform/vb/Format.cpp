@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 #include <QTime>
-#include <QTimeZone>
 
 #include <charconv>
 #include <algorithm>
