@@ -7,7 +7,10 @@
 // Counters: raw_MB = sum of the values' sizes as SQLite hands them (text
 // bytes, 8 per number), heap_MB = heap the open recordset holds (glibc's
 // allocator statistics before and after), ratio = heap_MB / raw_MB; open_ms,
-// walk_ms and close_ms split the last iteration's time.
+// walk_ms and close_ms split the fastest iteration's time, best_ms is the
+// fastest iteration of each, and vs_raw = the recordset's best_ms / the raw
+// loop's (the machines these run on are shared: the fastest of several runs is
+// the one least disturbed).
 //
 // links: kelo_ado kelo_vb
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/ColumnStore.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ long long gRows = 1000000;
 QTemporaryDir* gDir = nullptr;
 QString gFile;
 double gRawBytes = 0;
+double gRawBestMs = 0;
 
 const char* kQuery = "SELECT ID, NOMBRE, CANTIDAD, PRECIO, FECHA FROM MOVIMIENTOS";
 
@@ -72,7 +77,10 @@ void BM_RawSqliteStep(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(gFile).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    double best = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
         double raw = 0;
@@ -88,9 +96,13 @@ void BM_RawSqliteStep(benchmark::State& state)
             ++rows;
         }
         sqlite3_finalize(st);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        best = best == 0 ? ms : std::min(best, ms);
         gRawBytes = raw;
         state.counters["rows"] = double(rows);
     }
+    gRawBestMs = best;
+    state.counters["best_ms"] = best;
     state.counters["raw_MB"] = gRawBytes / 1e6;
     sqlite3_close(db);
 }
@@ -103,7 +115,10 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
     double openMs = 0;
     double walkMs = 0;
     double closeMs = 0;
+    double best = 0;
     for (auto _ : state) {
+        // The previous iteration's store is freed on a helper thread.
+        ado::ColumnStore::waitForReleases();
         malloc_trim(0);
         const size_t before = heapInUse();
         QElapsedTimer timer;
@@ -111,7 +126,7 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
         ado::Recordset rs;
         rs.setCursorLocation(ado::adUseClient);
         rs.Open(QString::fromLatin1(kQuery), conn, ado::adOpenStatic, ado::adLockReadOnly);
-        openMs = double(timer.elapsed());
+        const double open = double(timer.nsecsElapsed()) / 1e6;
         heap = double(heapInUse() - before);
         timer.restart();
         const int n = rs.fields().Count();
@@ -121,12 +136,23 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
                 benchmark::DoNotOptimize(rs(c).Value());
             ++rows;
         }
-        walkMs = double(timer.elapsed());
+        const double walk = double(timer.nsecsElapsed()) / 1e6;
         state.counters["rows"] = double(rows);
         timer.restart();
         rs.Close();
-        closeMs = double(timer.elapsed());
+        const double close = double(timer.nsecsElapsed()) / 1e6;
+        // The heap is measured between the two clocks and counted in neither.
+        const double ms = open + walk + close;
+        if (best == 0 || ms < best) {
+            best = ms;
+            openMs = open;
+            walkMs = walk;
+            closeMs = close;
+        }
     }
+    state.counters["best_ms"] = best;
+    if (gRawBestMs > 0)
+        state.counters["vs_raw"] = best / gRawBestMs;
     state.counters["heap_MB"] = heap / 1e6;
     state.counters["open_ms"] = openMs;
     state.counters["walk_ms"] = walkMs;
@@ -145,8 +171,8 @@ int main(int argc, char** argv)
             gRows = QByteArray(argv[i] + 7).toLongLong();
     QCoreApplication app(argc, argv);
     buildDatabase();
-    benchmark::RegisterBenchmark("RawSqliteStep", BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("RecordsetOpenAndWalk", BM_RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("RawSqliteStep", BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("RecordsetOpenAndWalk", BM_RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

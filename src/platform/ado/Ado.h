@@ -293,7 +293,11 @@ public:
     static Recordset fromData(std::shared_ptr<Data> data);
 
 private:
+    void moveNextChecked();
     std::shared_ptr<Data> d;
 };
 
 } // namespace ado
+
+// Walking a recordset (Eof, MoveNext, a field's value by index) is inline.
+#include "platform/ado/RecordsetData.h"

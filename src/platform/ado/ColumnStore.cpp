@@ -1,6 +1,10 @@
 #include "platform/ado/ColumnStore.h"
 
 #include <QDateTime>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
@@ -109,6 +113,29 @@ QVariant ColumnStore::readDouble(const Column& c, qsizetype row)
     return storeddetail::inlineVariant(c.dbl[row]);
 }
 
+namespace {
+
+// A QDateTime in UTC keeps its milliseconds in itself, under a status byte,
+// for every date a column holds. The status byte is taken from a date and time
+// Qt built, and only once two probes show that layout; 0 means "build it
+// through QDateTime's own functions".
+quintptr probeUtcStatus()
+{
+    static_assert(sizeof(QDateTime) == sizeof(quintptr));
+    quintptr status = 0;
+    for (const qint64 probe : {qint64(-62135596800000), qint64(1234567890123), qint64(253402300799999)}) {
+        const QDateTime made = QDateTime::fromMSecsSinceEpoch(probe, Qt::UTC);
+        quintptr bits = 0;
+        memcpy(&bits, static_cast<const void*>(&made), sizeof bits);
+        if ((bits & 1) == 0 || (qintptr(bits) >> 8) != probe || (status != 0 && (bits & 0xFF) != status))
+            return 0;
+        status = bits & 0xFF;
+    }
+    return status;
+}
+
+} // namespace
+
 QVariant ColumnStore::readDate(const Column& c, qsizetype row)
 {
     const qint64 packed = c.i64[row];
@@ -117,10 +144,19 @@ QVariant ColumnStore::readDate(const Column& c, qsizetype row)
     const DayOffset& e = dayOffset(day);
     QVariant v;
     if (Q_LIKELY(e.regular && e.offset == 0)) {
-        // Local time is UTC that day: the date is set in place on a copy of
-        // a UTC date and time, as QDateTime::fromMSecsSinceEpoch would do.
-        static const QDateTime utc = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-        storeddetail::emplaceInVariant<QDateTime>(v, utc)->setMSecsSinceEpoch((day - 2440588) * kDayMs + msecs);
+        // Local time is UTC that day: the date and time is written in place,
+        // as QDateTime::fromMSecsSinceEpoch(..., Qt::UTC) makes it.
+        static const quintptr utcStatus = probeUtcStatus();
+        const qint64 utcMs = (day - 2440588) * kDayMs + msecs;
+        if (Q_LIKELY(utcStatus != 0)) {
+            const quintptr bits = (quintptr(utcMs) << 8) | utcStatus;
+            QVariant::Private& p = v.data_ptr();
+            p.is_null = false;
+            p.packedType = quintptr(QtPrivate::qMetaTypeInterfaceForType<QDateTime>()) >> 2;
+            memcpy(static_cast<void*>(&p.data.data), &bits, sizeof bits);
+        } else {
+            storeddetail::emplaceInVariant<QDateTime>(v, QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC));
+        }
     } else {
         storeddetail::emplaceInVariant<QDateTime>(v, localDateTimeAt(day, msecs));
     }
@@ -381,6 +417,105 @@ qsizetype ColumnStore::bytes() const
             n += b.capacity * qsizetype(sizeof(char16_t));
     }
     return n;
+}
+
+// ------------------------------------------------------------------ release
+
+namespace {
+
+// Below this the store is freed on the spot: a helper thread's hand-over
+// costs more than freeing a small store.
+constexpr qsizetype kReleaseAside = qsizetype(8) << 20;
+
+// The helper thread that frees large stores, one for the process, started
+// by the first large store. It is never destroyed: a recordset kept in a
+// static object may let go of its store while the program ends; from then on
+// stores are freed by whoever drops them.
+class StoreReleaser {
+public:
+    static StoreReleaser& instance()
+    {
+        static StoreReleaser* releaser = new StoreReleaser;
+        static const struct Stopper {
+            ~Stopper() { releaser->stop(); }
+        } stopper;
+        return *releaser;
+    }
+
+    // Takes the last reference, or leaves `store` untouched when it can't.
+    bool take(std::shared_ptr<ColumnStore>& store)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (stopped_)
+            return false;
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        queue_.push_back(std::move(store));
+        cv_.notify_all();
+        return true;
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return queue_.empty() && !freeing_; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;   // stopped, with nothing left to free
+            std::vector<std::shared_ptr<ColumnStore>> batch;
+            batch.swap(queue_);
+            freeing_ = true;
+            lock.unlock();
+            batch.clear();
+            lock.lock();
+            freeing_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopped_ = true;
+        }
+        cv_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::shared_ptr<ColumnStore>> queue_;
+    std::thread worker_;
+    bool freeing_ = false;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+void ColumnStore::release(std::shared_ptr<ColumnStore>& store)
+{
+    if (store && store.use_count() == 1 && store->bytes() >= kReleaseAside && StoreReleaser::instance().take(store))
+        return;
+    store.reset();
+}
+
+void ColumnStore::waitForReleases()
+{
+    StoreReleaser::instance().wait();
 }
 
 // ------------------------------------------------------------------ RowSet

@@ -170,6 +170,14 @@ public:
     // Bytes held (arrays and texts), for measurements.
     qsizetype bytes() const;
 
+    // Lets go of a store. The last reference to a large one is dropped on a
+    // helper thread: handing some hundred megabytes back to the system takes
+    // milliseconds the caller need not wait for. `store` is empty afterwards.
+    static void release(std::shared_ptr<ColumnStore>& store);
+    // Waits until every store handed to the helper thread is freed, for
+    // measurements of the heap.
+    static void waitForReleases();
+
 private:
     // Texts: UTF-16, each followed by a '\0' (QString's own invariant), in
     // reference-counted blocks a text never spans. A QString handed out points

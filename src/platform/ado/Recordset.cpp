@@ -66,6 +66,7 @@ QString quoteTable(const QString& table)
 
 void Recordset::Data::setRows(RowSet r)
 {
+    ColumnStore::release(rows.store);
     rows = std::move(r);
     columnCount = int(rows.columns.size());
     viewIsIdentity = true;
@@ -91,6 +92,7 @@ void Recordset::Data::setRows(RowSet r)
 Recordset::Data::~Data()
 {
     releaseFields();
+    ColumnStore::release(rows.store);
 }
 
 void Recordset::Data::releaseFields()
@@ -120,7 +122,7 @@ qsizetype Recordset::Data::currentRow() const
     return rowAt(pos);
 }
 
-Q_ALWAYS_INLINE QVariant Recordset::Data::value(int col) const
+QVariant Recordset::Data::valueChecked(int col) const
 {
     if (editMode == adEditNone && state == adStateOpen && !currentDeleted && pos >= 0) {
         if (viewIsIdentity) {
@@ -300,12 +302,6 @@ bool Field::IsNullable() const
     return d->rows.columns.at(FieldAccess::column(*this)).nullable;
 }
 
-QVariant Field::Value() const
-{
-    auto* d = ownerOf(*this);
-    return d->value(FieldAccess::column(*this));
-}
-
 void Field::setValue(const QVariant& v)
 {
     auto* d = ownerOf(*this);
@@ -413,6 +409,7 @@ void Recordset::Close()
     if (d->editMode != adEditNone)
         throwAdo(err::NotAllowedInContext, "Operation is not allowed in this context.");
     d->state = adStateClosed;
+    ColumnStore::release(d->rows.store);
     d->rows = RowSet();
     d->view.clear();
     d->deleted.clear();
@@ -424,14 +421,6 @@ void Recordset::Close()
 int Recordset::State() const
 {
     return d->state;
-}
-
-bool Recordset::Eof() const
-{
-    d->checkOpen();
-    if (d->editMode == adEditAdd)
-        return false;
-    return d->viewSize() == 0 || d->pos >= d->viewSize();
 }
 
 bool Recordset::Bof() const
@@ -502,7 +491,7 @@ void Recordset::MoveLast()
     d->pos = d->viewSize() - 1;
 }
 
-void Recordset::MoveNext()
+void Recordset::moveNextChecked()
 {
     d->checkOpen();
     leaveRecord(*this, *d);
@@ -558,14 +547,6 @@ Field Recordset::operator()(const QString& name) const
 {
     d->checkOpen();
     return d->fields.Item(name);
-}
-
-Field Recordset::operator()(int index) const
-{
-    d->checkOpen();
-    if (const Fields::Data* fd = FieldAccess::data(d->fields).get(); Q_LIKELY(fd && index >= 0 && index < fd->items.size()))
-        return fd->items[index];
-    return d->fields.Item(index);   // raises the error
 }
 
 void Recordset::AddNew()

@@ -77,7 +77,8 @@ struct Recordset::Data {
     [[noreturn]] static void throwClosed();
     void checkCurrent() const;          // 3021 at BOF / EOF / on a deleted record
     qsizetype currentRow() const;       // stored row of the current record (after checkCurrent)
-    QVariant value(int col) const;
+    QVariant value(int col) const;          // inline below
+    QVariant valueChecked(int col) const;   // the same, for every case
     void setValue(int col, const QVariant& v);
     int findColumn(const QString& name) const;   // -1 when absent
     void rebuildView();
@@ -101,5 +102,50 @@ struct FieldAccess {
     static void setData(Fields& fields, std::shared_ptr<Fields::Data> data) { fields.d = std::move(data); }
     static const std::shared_ptr<Fields::Data>& data(const Fields& fields) { return fields.d; }
 };
+
+// The walk over a recordset, inline: the common case (an open snapshot in
+// its stored order, no edit in progress) costs a few loads and compares.
+
+inline QVariant Recordset::Data::value(int col) const
+{
+    if (Q_LIKELY(editMode == adEditNone && state == adStateOpen && !currentDeleted && pos >= 0 && viewIsIdentity
+                 && rows.store && pos < rows.store->rowCount()))
+        return rows.store->valueInline(pos, col);
+    return valueChecked(col);
+}
+
+inline bool Recordset::Eof() const
+{
+    d->checkOpen();
+    if (d->editMode == adEditAdd)
+        return false;
+    return d->viewSize() == 0 || d->pos >= d->viewSize();
+}
+
+inline void Recordset::MoveNext()
+{
+    Data& D = *d;
+    if (const qsizetype n = D.viewSize();
+        Q_LIKELY(D.state == adStateOpen && D.editMode == adEditNone && !D.currentDeleted && n > 0 && D.pos < n))
+        ++D.pos;
+    else
+        moveNextChecked();   // the checks, the pending edit, a deleted record
+}
+
+inline Field Recordset::operator()(int index) const
+{
+    d->checkOpen();
+    if (const Fields::Data* fd = FieldAccess::data(d->fields).get(); Q_LIKELY(fd && index >= 0 && index < fd->items.size()))
+        return fd->items[index];
+    return d->fields.Item(index);   // raises the error
+}
+
+inline QVariant Field::Value() const
+{
+    const Recordset::Data* d = FieldAccess::owner(*this);
+    if (Q_UNLIKELY(!d))
+        Recordset::Data::throwClosed();
+    return d->value(FieldAccess::column(*this));
+}
 
 } // namespace ado

@@ -2,8 +2,12 @@
 // the snapshot's storage: strings kept after the recordset is gone, strings
 // changed by the caller, Null and empty texts, texts at and past the size a
 // storage block holds; and results large enough to be stored while they are
-// read, errors in the middle of them included.
+// read, errors in the middle of them included; and large results let go of
+// on a helper thread.
+#include <malloc.h>
+
 #include "ado_fixture.h"
+#include "platform/ado/ColumnStore.h"
 #include "support/db/BaseEmbebida.h"
 
 using namespace ado;
@@ -232,4 +236,63 @@ TEST_F(SnapshotTextsTest, AnErrorLateInALargeResultFailsTheOpen)
     EXPECT_EQ(rs.RecordCount(), n);
     rs.MoveLast();
     EXPECT_EQ(rs(1).Value(), QVariant(QStringLiteral("fila %1").arg(n)));
+}
+
+TEST_F(SnapshotTextsTest, LargeResultsAreFreedAfterClosingAndKeptTextsStay)
+{
+    // About 30 MB of texts: a store that size is freed on a helper thread.
+    const int n = 200000;
+    const QString grande = createDb(QStringLiteral("GRANDE"),
+             QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(80));"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO V SELECT i, 'fila ' || i || ' ' || substr(hex(randomblob(32)), 1, 60) FROM n;")
+                 .arg(n));
+    conn.Close();
+    conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+    auto heap = [] {
+        malloc_trim(0);
+        const struct mallinfo2 mi = mallinfo2();
+        return qint64(mi.uordblks + mi.hblkhd);
+    };
+    const QString sql = QStringLiteral("SELECT K, T FROM V ORDER BY K");
+    ColumnStore::waitForReleases();
+    const qint64 before = heap();
+
+    // Closing and dropping the last reference each let go of a large store;
+    // texts read from it stay whole.
+    QStringList kept;
+    Recordset rs = open(sql);
+    kept << rs(1).Value().toString();
+    rs.MoveLast();
+    kept << rs(1).Value().toString();
+    rs.Close();
+    rs.Open(sql, conn, adOpenStatic, adLockReadOnly);
+    rs.setAbsolutePosition(n / 2);
+    kept << rs(1).Value().toString();
+    rs.Close();
+    rs.Open(QStringLiteral("SELECT T FROM V WHERE K = 7"), conn, adOpenStatic, adLockReadOnly);
+    kept << rs(0).Value().toString();
+    {
+        Recordset other = open(sql);
+        other.MoveLast();
+        other.MovePrevious();
+        kept << other(1).Value().toString();
+    }
+    rs.Close();
+    ColumnStore::waitForReleases();
+
+    const QStringList want = {scalar(grande, QStringLiteral("SELECT T FROM V WHERE K = 1")).toString(),
+                              scalar(grande, QStringLiteral("SELECT T FROM V WHERE K = %1").arg(n)).toString(),
+                              scalar(grande, QStringLiteral("SELECT T FROM V WHERE K = %1").arg(n / 2)).toString(),
+                              scalar(grande, QStringLiteral("SELECT T FROM V WHERE K = 7")).toString(),
+                              scalar(grande, QStringLiteral("SELECT T FROM V WHERE K = %1").arg(n - 1)).toString()};
+    EXPECT_EQ(kept, want);
+    for (QString& t : kept)
+        t.append(QLatin1Char('!'));   // the kept texts are the caller's to change
+    EXPECT_TRUE(kept.first().endsWith(QLatin1String("!")));
+
+    // What is left on the heap is the kept texts' blocks at most, not the
+    // stores (the blocks a text shares are a few dozen kilobytes each).
+    kept.clear();
+    EXPECT_LT(heap() - before, qint64(4) << 20);
 }

@@ -1,7 +1,8 @@
 // Values of a client-side snapshot as fields give them back: the type and value
 // of every kind of cell a declared column may hold, results large enough to
 // span many storage chunks, edits on them, dates in a zone with daylight
-// saving, and fields kept after their recordset is gone.
+// saving, dates in UTC from the first to the last day a column holds, and
+// fields kept after their recordset is gone.
 #include <QTimeZone>
 #include <time.h>
 
@@ -23,8 +24,41 @@ protected:
         conn = openDemo();
     }
     Recordset open(const QString& sql, int lock = adLockReadOnly) { return adotest::openSnapshot(conn, sql, lock); }
+    // Stores the date texts in column D, in order, and reads them back.
+    template <size_t N>
+    Recordset openDates(const char* const (&texts)[N])
+    {
+        QString script;
+        int k = 0;
+        for (const char* t : texts)
+            script += QStringLiteral("INSERT INTO V (K, D) VALUES (%1, '%2');").arg(++k).arg(QLatin1String(t));
+        conn.Execute(script);
+        return open(QStringLiteral("SELECT D FROM V ORDER BY K"));
+    }
     QString file;
     Connection conn;
+};
+
+// Local time is `zone` while it lives.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : saved_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray saved_;
+    bool had_;
 };
 
 void expectSame(const QVariant& got, const QVariant& want, const QString& what)
@@ -202,19 +236,11 @@ TEST_F(SnapshotValuesTest, LargeResultsReadBackEveryRow)
 
 TEST_F(SnapshotValuesTest, DatesAreLocalTimesAcrossDaylightSavingChanges)
 {
-    const QByteArray savedTz = qgetenv("TZ");
-    const bool hadTz = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "Europe/Madrid");
-    tzset();
+    const LocalZone madrid("Europe/Madrid");
     const char* texts[] = {"2031-01-15 08:00:00", "2031-03-30 01:59:59", "2031-03-30 02:30:00",
                            "2031-03-30 03:00:00", "2031-07-01 12:00:00", "2031-10-26 01:00:00",
                            "2031-10-26 23:00:00"};
-    QString script;
-    int k = 0;
-    for (const char* t : texts)
-        script += QStringLiteral("INSERT INTO V (K, D) VALUES (%1, '%2');").arg(++k).arg(QLatin1String(t));
-    conn.Execute(script);
-    Recordset rs = open(QStringLiteral("SELECT D FROM V ORDER BY K"));
+    Recordset rs = openDates(texts);
     for (const char* t : texts) {
         const QDateTime want = QDateTime(QDate::fromString(QLatin1String(t).left(10), Qt::ISODate),
                                          QTime::fromString(QLatin1String(t).mid(11), Qt::ISODate));
@@ -228,11 +254,39 @@ TEST_F(SnapshotValuesTest, DatesAreLocalTimesAcrossDaylightSavingChanges)
         rs.MoveNext();
     }
     rs.Close();
-    if (hadTz)
-        qputenv("TZ", savedTz);
-    else
-        qunsetenv("TZ");
-    tzset();
+}
+
+TEST_F(SnapshotValuesTest, DatesInUtcAreTheDatesQtMakes)
+{
+    // Where local time is UTC a stored date is written straight into the
+    // value; it must be the very UTC date and time Qt builds from its
+    // milliseconds, at both ends of the range and around the epoch. (Days no
+    // other test reads: a process keeps what it learnt of a day's offset.)
+    const LocalZone utc("UTC");
+    const char* texts[] = {"0001-01-02 00:00:00",     "1601-01-02 12:34:56.789", "1899-12-30 00:00:00",
+                           "1969-12-31 23:59:59.999", "1970-01-01 00:00:00",     "1970-01-01 00:00:00.001",
+                           "2106-02-07 06:28:16",     "9999-12-30 23:59:59.997"};
+    Recordset rs = openDates(texts);
+    for (const char* t : texts) {
+        const QString text = QLatin1String(t);
+        const QDateTime want(QDate::fromString(text.left(10), Qt::ISODate),
+                             QTime::fromString(text.mid(11), text.size() > 19 ? Qt::ISODateWithMs : Qt::ISODate));
+        ASSERT_TRUE(want.isValid()) << t;
+        const QVariant got = rs(0).Value();
+        ASSERT_EQ(got.typeId(), QMetaType::QDateTime) << t;
+        const QDateTime dt = got.toDateTime();
+        const QDateTime made = QDateTime::fromMSecsSinceEpoch(want.toMSecsSinceEpoch(), Qt::UTC);
+        EXPECT_EQ(dt, want) << t;
+        EXPECT_EQ(dt.toMSecsSinceEpoch(), want.toMSecsSinceEpoch()) << t;
+        EXPECT_EQ(dt.date(), want.date()) << t;
+        EXPECT_EQ(dt.time(), want.time()) << t;
+        EXPECT_EQ(dt.offsetFromUtc(), 0) << t;
+        EXPECT_EQ(dt.timeSpec(), made.timeSpec()) << t;
+        EXPECT_EQ(dt.toString(Qt::ISODateWithMs), made.toString(Qt::ISODateWithMs)) << t;
+        EXPECT_EQ(dt.addDays(-1).addMSecs(1), made.addDays(-1).addMSecs(1)) << t;
+        EXPECT_EQ(got, QVariant(made)) << t;
+        rs.MoveNext();
+    }
 }
 
 TEST_F(SnapshotValuesTest, FieldsKeptAfterTheirRecordsetReadAsClosed)
