@@ -2,11 +2,51 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QTimer>
 #include <cmath>
 
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
+
+namespace {
+
+// A panel keeps the width its share gives it; a text longer than that is
+// drawn cut with an ellipsis (its tooltip tells it whole), never cut off
+// mid-letter at the panel's edge. The label's text stays the whole text.
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        // The text's room as QLabel works it out for a plain text.
+        QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int align = QStyle::visualAlignment(layoutDirection(), alignment());
+        int m = indent();
+        if (m < 0 && frameWidth() > 0)
+            m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+        if (m > 0) {
+            if (align & Qt::AlignLeft)
+                area.setLeft(area.left() + m);
+            if (align & Qt::AlignRight)
+                area.setRight(area.right() - m);
+        }
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        if (shown == text()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QFrame::paintEvent(e);
+        QPainter p(this);
+        style()->drawItemText(&p, area, align | Qt::TextForceLeftToRight, palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+} // namespace
 
 StatusBarPanels::StatusBarPanels(QWidget* parent)
     : QStatusBar(parent)
@@ -16,7 +56,7 @@ StatusBarPanels::StatusBarPanels(QWidget* parent)
 
 QLabel* StatusBarPanels::AgregaPanel(const QString& Clave, Estilo estilo)
 {
-    auto* label = new QLabel(this);
+    auto* label = new PanelLabel(this);
     label->setObjectName(Clave.isEmpty() ? QStringLiteral("Panel%1").arg(paneles_.size() + 1) : Clave);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);

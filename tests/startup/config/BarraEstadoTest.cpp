@@ -129,6 +129,37 @@ TEST_F(BarraEstadoTest, CashBoxFromTheCommandLineIsQuotedSafely)
     EXPECT_EQ(barra_->Texto(QStringLiteral("CAJA")), QStringLiteral("9' CAJA 9'"));
 }
 
+TEST_F(BarraEstadoTest, ATextWiderThanItsPanelIsDrawnWithAnEllipsis)
+{
+    CargaBarraEstado(*barra_, QString());   // the panels take their shares of the bar
+    const QString largo = QStringLiteral("1 CAJA 1 - MOSTRADOR DE LA SUCURSAL CENTRAL");
+    barra_->setTexto(QStringLiteral("CAJA"), largo);
+    QLabel* panel = barra_->Panel(QStringLiteral("CAJA"));
+    EXPECT_EQ(barra_->Texto(QStringLiteral("CAJA")), largo);   // the text stays whole
+
+    // Drawn as a label of the same size drawing the cut text would be.
+    auto dibujo = [&](const QString& texto) {
+        QLabel l(barra_);
+        l.setFrameShape(panel->frameShape());
+        l.setFrameShadow(panel->frameShadow());
+        l.setFixedSize(panel->size());
+        l.setText(texto);
+        return l.grab().toImage();
+    };
+    const QImage visto = panel->grab().toImage();
+    const int sangria = panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;   // a framed label's indent
+    const QString cortado =
+        panel->fontMetrics().elidedText(largo, Qt::ElideRight, panel->contentsRect().width() - sangria);
+    ASSERT_NE(cortado, largo);
+    EXPECT_TRUE(cortado.endsWith(QChar(0x2026)));
+    EXPECT_EQ(visto, dibujo(cortado));
+    EXPECT_NE(visto, dibujo(largo));
+
+    // A text that fits is drawn as it is.
+    barra_->setTexto(QStringLiteral("CAJA"), QStringLiteral("1 CAJA"));
+    EXPECT_EQ(panel->grab().toImage(), dibujo(QStringLiteral("1 CAJA")));
+}
+
 TEST_F(BarraEstadoTest, UsuarioOcultaImportes)
 {
     EXPECT_TRUE(UsuarioOcultaImportes(QStringLiteral("ANA")));
