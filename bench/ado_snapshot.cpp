@@ -8,11 +8,16 @@
 // bytes, 8 per number), heap_MB = heap the open recordset holds (glibc's
 // allocator statistics before and after), ratio = heap_MB / raw_MB; open_ms,
 // walk_ms and close_ms split the fastest iteration's time, best_ms is the
-// fastest iteration of each, and vs_raw = the recordset's best_ms / the raw
-// loop's (the machines these run on are shared: the fastest of several runs is
-// the one least disturbed).
+// fastest iteration of each. The machines these run on are shared and their
+// speed drifts, so each recordset iteration is compared with a raw loop run
+// just before it: vs_raw = the median of those ratios; vs_raw_best = the
+// recordset's best_ms / the raw loop's; vs_typed = the median of the ratios to
+// the raw loop that reads each value's type first, as a recordset must.
 //
 // links: kelo_ado kelo_vb
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,18 +78,41 @@ size_t heapInUse()
     return mi.uordblks + mi.hblkhd;
 }
 
-void BM_RawSqliteStep(benchmark::State& state)
+// One raw loop over the query: every column of every row read as SQLite
+// hands it out. `typed` reads each value as a result of unknown column types
+// must be read, its type first (a Null apart from 0, a text in a number
+// column); otherwise each column is read as the type this table gives it.
+// Returns the milliseconds it took.
+double rawLoop(sqlite3* db, bool typed, long long* rowsOut)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(gFile).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    double best = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
-        double raw = 0;
-        long long rows = 0;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
+    double raw = 0;
+    long long rows = 0;
+    if (typed) {
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                sqlite3_value* v = sqlite3_column_value(st, c);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_value_int64(v)); raw += 8; break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_value_double(v)); raw += 8; break;
+                case SQLITE_NULL: break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_value_text(v));
+                    raw += sqlite3_value_bytes(v);
+                    break;
+                default:
+                    benchmark::DoNotOptimize(sqlite3_value_blob(v));
+                    raw += sqlite3_value_bytes(v);
+                    break;
+                }
+            }
+            ++rows;
+        }
+    } else {
         while (sqlite3_step(st) == SQLITE_ROW) {
             benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
             benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
@@ -95,10 +123,29 @@ void BM_RawSqliteStep(benchmark::State& state)
             raw += 8 + 8 + sqlite3_column_bytes(st, 4);
             ++rows;
         }
-        sqlite3_finalize(st);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+    }
+    sqlite3_finalize(st);
+    gRawBytes = raw;
+    if (rowsOut)
+        *rowsOut = rows;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+sqlite3* openRaw()
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(gFile).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    return db;
+}
+
+void BM_RawSqliteStep(benchmark::State& state)
+{
+    sqlite3* db = openRaw();
+    double best = 0;
+    for (auto _ : state) {
+        long long rows = 0;
+        const double ms = rawLoop(db, false, &rows);
         best = best == 0 ? ms : std::min(best, ms);
-        gRawBytes = raw;
         state.counters["rows"] = double(rows);
     }
     gRawBestMs = best;
@@ -116,11 +163,18 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
     double walkMs = 0;
     double closeMs = 0;
     double best = 0;
+    std::vector<double> pairs;        // each iteration against the raw loops run just before it
+    std::vector<double> typedPairs;
+    sqlite3* raw = openRaw();
     for (auto _ : state) {
+        state.PauseTiming();
+        const double rawMs = rawLoop(raw, false, nullptr);
+        const double typedMs = rawLoop(raw, true, nullptr);
         // The previous iteration's store is freed on a helper thread.
         ado::ColumnStore::waitForReleases();
         malloc_trim(0);
         const size_t before = heapInUse();
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         ado::Recordset rs;
@@ -143,6 +197,8 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
         const double close = double(timer.nsecsElapsed()) / 1e6;
         // The heap is measured between the two clocks and counted in neither.
         const double ms = open + walk + close;
+        pairs.push_back(ms / rawMs);
+        typedPairs.push_back(ms / typedMs);
         if (best == 0 || ms < best) {
             best = ms;
             openMs = open;
@@ -150,9 +206,16 @@ void BM_RecordsetOpenAndWalk(benchmark::State& state)
             closeMs = close;
         }
     }
+    sqlite3_close(raw);
     state.counters["best_ms"] = best;
     if (gRawBestMs > 0)
-        state.counters["vs_raw"] = best / gRawBestMs;
+        state.counters["vs_raw_best"] = best / gRawBestMs;
+    std::sort(pairs.begin(), pairs.end());
+    std::sort(typedPairs.begin(), typedPairs.end());
+    if (!pairs.empty()) {
+        state.counters["vs_raw"] = pairs[pairs.size() / 2];
+        state.counters["vs_typed"] = typedPairs[typedPairs.size() / 2];
+    }
     state.counters["heap_MB"] = heap / 1e6;
     state.counters["open_ms"] = openMs;
     state.counters["walk_ms"] = walkMs;
@@ -172,7 +235,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     buildDatabase();
     benchmark::RegisterBenchmark("RawSqliteStep", BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("RecordsetOpenAndWalk", BM_RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("RecordsetOpenAndWalk", BM_RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(9);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -117,8 +117,8 @@ namespace {
 
 // A QDateTime in UTC keeps its milliseconds in itself, under a status byte,
 // for every date a column holds. The status byte is taken from a date and time
-// Qt built, and only once two probes show that layout; 0 means "build it
-// through QDateTime's own functions".
+// Qt built, once dates at both ends of the range and between show that
+// layout; 0 means "build it through QDateTime's own functions".
 quintptr probeUtcStatus()
 {
     static_assert(sizeof(QDateTime) == sizeof(quintptr));
@@ -134,6 +134,22 @@ quintptr probeUtcStatus()
     return status;
 }
 
+// Read before this file's statics are set up, it is 0: dates then go through
+// QDateTime's own functions.
+const quintptr kUtcStatus = probeUtcStatus();
+
+// A date whose day is not plain UTC, or when the layout was not recognised,
+// into the empty `v`.
+Q_NEVER_INLINE void dateThroughQt(QVariant& v, qint64 day, int msecs)
+{
+    const DayOffset& e = dayOffset(day);
+    if (e.regular && e.offset == 0)
+        storeddetail::emplaceInVariant<QDateTime>(
+            v, QDateTime::fromMSecsSinceEpoch((day - 2440588) * kDayMs + msecs, Qt::UTC));
+    else
+        storeddetail::emplaceInVariant<QDateTime>(v, localDateTimeAt(day, msecs));
+}
+
 } // namespace
 
 QVariant ColumnStore::readDate(const Column& c, qsizetype row)
@@ -142,24 +158,18 @@ QVariant ColumnStore::readDate(const Column& c, qsizetype row)
     const qint64 day = packed / kDayMs;
     const int msecs = int(packed % kDayMs);
     const DayOffset& e = dayOffset(day);
-    QVariant v;
-    if (Q_LIKELY(e.regular && e.offset == 0)) {
-        // Local time is UTC that day: the date and time is written in place,
-        // as QDateTime::fromMSecsSinceEpoch(..., Qt::UTC) makes it.
-        static const quintptr utcStatus = probeUtcStatus();
-        const qint64 utcMs = (day - 2440588) * kDayMs + msecs;
-        if (Q_LIKELY(utcStatus != 0)) {
-            const quintptr bits = (quintptr(utcMs) << 8) | utcStatus;
-            QVariant::Private& p = v.data_ptr();
-            p.is_null = false;
-            p.packedType = quintptr(QtPrivate::qMetaTypeInterfaceForType<QDateTime>()) >> 2;
-            memcpy(static_cast<void*>(&p.data.data), &bits, sizeof bits);
-        } else {
-            storeddetail::emplaceInVariant<QDateTime>(v, QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC));
-        }
-    } else {
-        storeddetail::emplaceInVariant<QDateTime>(v, localDateTimeAt(day, msecs));
+    QVariant v;   // one variant for every way out, built where it is returned
+    if (Q_UNLIKELY(!e.regular || e.offset != 0 || kUtcStatus == 0)) {
+        dateThroughQt(v, day, msecs);
+        return v;
     }
+    // Local time is UTC that day: the date and time is written in place, as
+    // QDateTime::fromMSecsSinceEpoch(..., Qt::UTC) makes it.
+    const quintptr bits = (quintptr((day - 2440588) * kDayMs + msecs) << 8) | kUtcStatus;
+    QVariant::Private& p = v.data_ptr();
+    p.is_null = false;
+    p.packedType = quintptr(QtPrivate::qMetaTypeInterfaceForType<QDateTime>()) >> 2;
+    memcpy(static_cast<void*>(&p.data.data), &bits, sizeof bits);
     return v;
 }
 
