@@ -87,6 +87,7 @@ void Recordset::Data::setRows(RowSet r)
     for (int c = 0; c < columnCount; ++c)
         fd->items.append(FieldAccess::make(this, c));
     FieldAccess::setData(fields, fd);
+    armWalk();
 }
 
 Recordset::Data::~Data()
@@ -153,6 +154,7 @@ void Recordset::Data::setValue(int col, const QVariant& v)
         buffer = QVector<QVariant>(columnCount);
         changed = QVector<bool>(columnCount, false);
     }
+    armWalk();
     buffer[col] = coerceToType(rows.columns.at(col).type, v);
     changed[col] = true;
 }
@@ -167,6 +169,7 @@ int Recordset::Data::findColumn(const QString& name) const
 
 void Recordset::Data::rebuildView()
 {
+    walkEnd = 0;   // until the new view stands
     const qsizetype n = rows.rowCount();
     const bool hasFilter = filter.isValid() && !filter.isNull()
         && !(filter.typeId() != QMetaType::QString && filter.toInt() == adFilterNone)
@@ -232,6 +235,7 @@ void Recordset::Data::rebuildView()
     }
     currentDeleted = false;
     pos = viewSize() > 0 ? 0 : -1;
+    armWalk();
 }
 
 // ------------------------------------------------------------------ Field
@@ -416,6 +420,7 @@ void Recordset::Close()
     d->columnCount = 0;
     d->releaseFields();
     d->pos = -1;
+    d->armWalk();
 }
 
 int Recordset::State() const
@@ -469,6 +474,7 @@ void Recordset::setAbsolutePosition(long position)
     leaveRecord(*this, *d);
     d->currentDeleted = false;
     d->pos = position - 1;
+    d->armWalk();
 }
 
 void Recordset::MoveFirst()
@@ -479,6 +485,7 @@ void Recordset::MoveFirst()
         throwNoCurrent();
     d->currentDeleted = false;
     d->pos = 0;
+    d->armWalk();
 }
 
 void Recordset::MoveLast()
@@ -489,6 +496,7 @@ void Recordset::MoveLast()
         throwNoCurrent();
     d->currentDeleted = false;
     d->pos = d->viewSize() - 1;
+    d->armWalk();
 }
 
 void Recordset::moveNextChecked()
@@ -500,11 +508,13 @@ void Recordset::moveNextChecked()
         d->currentDeleted = false;
         if (d->pos > n)
             d->pos = n;
+        d->armWalk();
         return;
     }
     if (n == 0 || d->pos >= n)
         throwNoCurrent();
     ++d->pos;
+    d->armWalk();
 }
 
 void Recordset::MovePrevious()
@@ -518,6 +528,7 @@ void Recordset::MovePrevious()
     if (d->pos > n)
         d->pos = n;
     --d->pos;
+    d->armWalk();
 }
 
 void Recordset::Move(long numRecords)
@@ -536,6 +547,7 @@ void Recordset::Move(long numRecords)
     if (p > n)
         p = n;
     d->pos = p;
+    d->armWalk();
 }
 
 Fields& Recordset::fields()
@@ -559,6 +571,7 @@ void Recordset::AddNew()
     d->editMode = adEditAdd;
     d->buffer = QVector<QVariant>(d->columnCount);
     d->changed = QVector<bool>(d->columnCount, false);
+    d->armWalk();
 }
 
 void Recordset::CancelUpdate()
@@ -569,6 +582,7 @@ void Recordset::CancelUpdate()
     d->editMode = adEditNone;
     d->buffer.clear();
     d->changed.clear();
+    d->armWalk();
 }
 
 int Recordset::EditMode() const
@@ -762,6 +776,7 @@ void Recordset::Update()
     D.editMode = adEditNone;
     D.buffer.clear();
     D.changed.clear();
+    d->armWalk();
 }
 
 void Recordset::Delete()
@@ -797,6 +812,7 @@ void Recordset::Delete()
     }
     D.view.remove(D.pos);
     D.currentDeleted = true;
+    D.armWalk();
 }
 
 QString Recordset::Sort() const

@@ -47,6 +47,12 @@ struct Recordset::Data {
     QVector<bool> deleted;     // per stored row; empty while nothing was deleted
     qsizetype pos = -1;        // index into the view; -1 = BOF, size = EOF
     bool currentDeleted = false;
+    // The rows a plain walk reads straight from the store: while the recordset
+    // is open, shows its stored rows in their order, has no edit in progress
+    // and does not stand on a deleted record, the store's row count; 0
+    // otherwise. armWalk() works it out again from all of that; whatever
+    // changes any of it calls armWalk() before anything is read.
+    qsizetype walkEnd = 0;
 
     // Edit buffer.
     int editMode = adEditNone;
@@ -69,6 +75,13 @@ struct Recordset::Data {
     QVariant cell(qsizetype row, int col) const { return rows.cell(row, col); }
 
     void setRows(RowSet r);
+    void armWalk() { walkEnd = plainWalkEnd(); }
+    qsizetype plainWalkEnd() const
+    {
+        return state == adStateOpen && editMode == adEditNone && !currentDeleted && viewIsIdentity && rows.store
+            ? rows.store->rowCount()
+            : 0;
+    }
     void checkOpen() const
     {
         if (Q_UNLIKELY(state != adStateOpen))
@@ -108,14 +121,17 @@ struct FieldAccess {
 
 inline QVariant Recordset::Data::value(int col) const
 {
-    if (Q_LIKELY(editMode == adEditNone && state == adStateOpen && !currentDeleted && pos >= 0 && viewIsIdentity
-                 && rows.store && pos < rows.store->rowCount()))
+    Q_ASSERT(walkEnd == plainWalkEnd());
+    if (Q_LIKELY(quint64(pos) < quint64(walkEnd)))   // 0 <= pos < walkEnd
         return rows.store->valueInline(pos, col);
     return valueChecked(col);
 }
 
 inline bool Recordset::Eof() const
 {
+    Q_ASSERT(d->walkEnd == d->plainWalkEnd());
+    if (Q_LIKELY(d->walkEnd > 0))
+        return d->pos >= d->walkEnd;
     d->checkOpen();
     if (d->editMode == adEditAdd)
         return false;
@@ -125,8 +141,8 @@ inline bool Recordset::Eof() const
 inline void Recordset::MoveNext()
 {
     Data& D = *d;
-    if (const qsizetype n = D.viewSize();
-        Q_LIKELY(D.state == adStateOpen && D.editMode == adEditNone && !D.currentDeleted && n > 0 && D.pos < n))
+    Q_ASSERT(D.walkEnd == D.plainWalkEnd());
+    if (Q_LIKELY(D.walkEnd > 0 && D.pos < D.walkEnd))   // from BOF (-1) too
         ++D.pos;
     else
         moveNextChecked();   // the checks, the pending edit, a deleted record

@@ -331,3 +331,54 @@ TEST_F(RecordsetTest, SortAndFilter)
     EXPECT_EQ(errorOf([&] { rs.setFilter(QStringLiteral("STOCK = ")); }).Number, 3001);
     EXPECT_EQ(rs.RecordCount(), 3);   // a bad filter leaves the old one
 }
+
+TEST_F(RecordsetTest, WalkingFollowsEditsDeletesAndViews)
+{
+    // The walk's quick way over the stored rows must give way, at each step,
+    // to an edit in progress, a new record, a deleted one and a sorted view.
+    Recordset rs = open(QStringLiteral("SELECT IDARTICULO, STOCK FROM ARTICULOS ORDER BY IDARTICULO"));
+    auto id = [&] { return rs(0).Value().toString(); };
+    EXPECT_EQ(id(), QStringLiteral("A1"));
+
+    rs(1).setValue(11);   // an edit in progress reads from its buffer
+    EXPECT_EQ(rs(1).Value(), QVariant(11));
+    EXPECT_FALSE(rs.Eof());
+    rs.MoveNext();        // which moving on writes
+    EXPECT_EQ(id(), QStringLiteral("A2"));
+    rs.MovePrevious();
+    EXPECT_EQ(rs(1).Value(), QVariant(11));
+
+    rs.AddNew();          // a new record is not past the end
+    EXPECT_FALSE(rs.Eof());
+    EXPECT_TRUE(rs(0).Value().isNull());
+    rs(0).setValue(QStringLiteral("C1"));
+    rs(1).setValue(4);
+    rs.Update();
+    EXPECT_EQ(id(), QStringLiteral("C1"));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 4);
+
+    rs.MoveFirst();
+    rs.MoveNext();
+    rs.Delete();          // the deleted record reads as gone; the next follows it
+    EXPECT_EQ(errorOf([&] { rs(0).Value(); }).Number, err::EofOrBof);
+    EXPECT_FALSE(rs.Eof());
+    rs.MoveNext();
+    EXPECT_EQ(id(), QStringLiteral("B1"));
+    QStringList rest;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        rest << id();
+    EXPECT_EQ(rest, (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
+
+    rs.setSort(QStringLiteral("STOCK"));
+    EXPECT_EQ(column(rs, "IDARTICULO"), (QStringList{QStringLiteral("C1"), QStringLiteral("B1"), QStringLiteral("A1")}));
+    rs.setSort(QString());
+    EXPECT_EQ(column(rs, "IDARTICULO"), (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
+
+    rs.Close();
+    EXPECT_EQ(errorOf([&] { rs.Eof(); }).Number, err::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }).Number, err::ObjectClosed);
+    rs.Open(QStringLiteral("SELECT IDARTICULO FROM ARTICULOS ORDER BY IDARTICULO"), conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(column(rs, "IDARTICULO"), (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
+}
