@@ -125,14 +125,11 @@ qsizetype Recordset::Data::currentRow() const
 
 QVariant Recordset::Data::valueChecked(int col) const
 {
+    // A plain walk over a store never comes here (value() reads it).
     if (editMode == adEditNone && state == adStateOpen && !currentDeleted && pos >= 0) {
         if (viewIsIdentity) {
-            if (rows.store) {
-                if (pos < rows.store->rowCount())
-                    return rows.store->valueInline(pos, col);
-            } else if (pos < rows.rowCount()) {
+            if (pos < rows.rowCount())
                 return rows.cell(pos, col);
-            }
         } else if (pos < view.size()) {
             return rows.cell(view.at(pos), col);
         }
@@ -776,7 +773,7 @@ void Recordset::Update()
     D.editMode = adEditNone;
     D.buffer.clear();
     D.changed.clear();
-    d->armWalk();
+    D.armWalk();
 }
 
 void Recordset::Delete()

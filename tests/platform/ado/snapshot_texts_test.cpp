@@ -242,11 +242,12 @@ TEST_F(SnapshotTextsTest, LargeResultsAreFreedAfterClosingAndKeptTextsStay)
 {
     // About 30 MB of texts: a store that size is freed on a helper thread.
     const int n = 200000;
-    const QString grande = createDb(QStringLiteral("GRANDE"),
-             QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(80));"
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                            "INSERT INTO V SELECT i, 'fila ' || i || ' ' || substr(hex(randomblob(32)), 1, 60) FROM n;")
-                 .arg(n));
+    const QString grande = createDb(
+        QStringLiteral("GRANDE"),
+        QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(80));"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO V SELECT i, 'fila ' || i || ' ' || substr(hex(randomblob(32)), 1, 60) FROM n;")
+            .arg(n));
     conn.Close();
     conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
     auto heap = [] {
