@@ -212,11 +212,9 @@ private:
             const Fila f{&filas, i, 0, n};
             if (principal)
                 ultima_ = f;
-            for (const Seccion& s : detalle) {
-                coloca(s, f);
-                if (principal)
-                    hechas_ = i + 1;
-            }
+            for (const Seccion& s : detalle)
+                if (coloca(s, f) && principal)
+                    hechas_ = i + 1;   // a row counts as printed once a section of it is on the page
         }
         for (int g = G - 1; n > 0 && g >= 0; --g)
             coloca(grupos[g].pie, Fila{&filas, n - 1, inicio[g], n});
@@ -282,10 +280,11 @@ private:
         y_ = y;
     }
 
-    void coloca(const Seccion& s, const Fila& f)
+    // Places a section, on a new page when it does not fit; false when it does not show.
+    bool coloca(const Seccion& s, const Fila& f)
     {
         if (!visible(s, f))
-            return;
+            return false;
         Bloque b = arma(s, f);
         if (y_ + b.alto > limite_ + 1e-6 && y_ > d_.margenes.top() + 1e-6) {
             const bool ultima = ultimaPagina_;
@@ -296,6 +295,7 @@ private:
             b = arma(s, f);   // page numbers and running sums of the new page
         }
         asienta(b);
+        return true;
     }
 
     // Places a section at the current height, without a page break.

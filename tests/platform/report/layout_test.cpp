@@ -162,7 +162,8 @@ TEST_F(Maquetacion, TotalsCarriedFromPageToPageAndSumsOfProducts)
           {"type": "text", "text": "Transporte:", "x": 0, "y": 0, "w": 40, "h": 5},
           {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "running": true, "format": "#,##0.00", "when": "{AUX_MV_CPTE.TIPO} = 'IN'", "x": 50, "y": 0, "w": 40, "h": 5}]},
         {"height": 5, "objects": [{"type": "text", "text": "Cabecera", "x": 0, "y": 0, "w": 40, "h": 5}]}],
-      "details": [{"height": 5, "objects": [{"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 40, "h": 5}]}],
+      "details": [{"height": 5, "visibleWhen": "{AUX_MV_CPTE.TIPO} = 'M'", "objects": [{"type": "field", "field": "{AUX_MV_CPTE.SECCION}", "x": 0, "y": 0, "w": 40, "h": 5}]},
+                  {"height": 5, "objects": [{"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 40, "h": 5}]}],
       "reportFooter": {"height": 15, "objects": [
         {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "factor": "{AUX_MV_CPTE.COLUMNA17}", "scale": 0.01, "format": "#,##0.00", "x": 0, "y": 0, "w": 40, "h": 5},
         {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "minus": "{AUX_MV_CPTE.COLUMNA5}", "format": "#,##0.00", "x": 0, "y": 5, "w": 40, "h": 5},
