@@ -291,7 +291,8 @@ private:
             ultimaPagina_ = false;   // the page closed here has another after it
             cierraPagina();
             ultimaPagina_ = ultima;
-            nuevaPagina(f, false);
+            // The page heads show the main report's row, also when a sub-report opens the page.
+            nuevaPagina(f.filas == principal_ ? f : ultima_, false);
             b = arma(s, f);   // page numbers and running sums of the new page
         }
         asienta(b);

@@ -241,6 +241,28 @@ TEST_F(Maquetacion, SubReportsGroupTheirRowsAndCanFollowTheReportFooter)
               (QStringList{"Ferretería D'Amico", "IVA 10,5 %", "105,00", "IVA 21 %", "63,00", "Total", "Caja en pesos"}));
 }
 
+// A page that a sub-report or the report footer opens still heads with the
+// main report's row.
+TEST_F(Maquetacion, PagesOpenedBySubReportsHeadWithTheMainRow)
+{
+    escribeReporte("Cabeza.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 100, "height": 40, "margins": [5, 5, 5, 5]},
+      "data": {"table": "V_MV_CPTE"},
+      "pageHeader": {"height": 5, "objects": [{"type": "text", "text": "Nº {V_MV_CPTE.SUCURSAL}-{V_MV_CPTE.NUMERO}", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "details": {"height": 5, "objects": [{"type": "field", "field": "{V_MV_CPTE.NOMBRE}", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "reportFooter": {"height": 5, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "subreports": [{"name": "Lineas", "data": {"table": "V_MV_CPTEINSUMOS", "sort": ["+{V_MV_CPTEINSUMOS.ID}"]},
+         "link": [["{V_MV_CPTE.IDCOMPROBANTE}", "{V_MV_CPTEINSUMOS.IDCOMPROBANTE}"]],
+         "details": {"height": 5, "objects": [{"type": "field", "field": "{V_MV_CPTEINSUMOS.TOTAL}", "x": 0, "y": 0, "w": 40, "h": 5}]}}]})");
+    for (int i = 1; i <= 12; ++i)
+        ejecuta({QString("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, TOTAL, AlicIVA) VALUES "
+                         "('FC  ', '000100000123A', 0, %1, 21)").arg(i)});
+    const Documento d = rep.Arma("Cabeza", {""}, "{V_MV_CPTE.ID} = 1");
+    ASSERT_GE(d.paginas.size(), 3);
+    for (const auto& p : d.paginas)
+        EXPECT_EQ(p.first().texto, "Nº 0001-00000123");
+}
+
 TEST_F(Maquetacion, NumberFormatsOfFieldsAndFormulas)
 {
     struct Caso {
