@@ -12,7 +12,8 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
   libxlsxwriter-dev libqrencode-dev libsodium-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito
+  python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito \
+  qt6-translations-l10n
 
 .PHONY: deps configure build test bench run clean
 

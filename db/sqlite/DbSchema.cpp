@@ -17,6 +17,7 @@ std::string script_statistics();
 std::string script_group();
 std::vector<std::string> extension_scripts();
 std::string script_ext_speed();
+std::string script_ext_purchases();
 } // namespace detail
 
 namespace {
@@ -45,7 +46,8 @@ QString extensions()
 
 // Version 2 added the extensions of the company schema (ext_*.sql), written
 // to apply on top of version 1. Version 3 changed the size/colour stock view
-// and its index in ext_speed.sql, whose statements can run again.
+// and its index in ext_speed.sql, whose statements can run again. Version 4
+// added the items of purchase vouchers (ext_purchases.sql).
 QString migrationStep(Kind kind, int toVersion)
 {
     if (kind == Kind::Statistics)
@@ -54,6 +56,8 @@ QString migrationStep(Kind kind, int toVersion)
         return extensions();
     if (toVersion == 3)
         return QString::fromStdString(detail::script_ext_speed());
+    if (toVersion == 4)
+        return QString::fromStdString(detail::script_ext_purchases());
     return QString();
 }
 

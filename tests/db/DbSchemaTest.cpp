@@ -261,9 +261,33 @@ TEST(DbSchema, SizeColourViewInDateOrderAndTheStepToVersion3)
     db.exec("DROP INDEX IX_V_MA_ARTICULOS_PADRE_TEXTO");
     db.exec("UPDATE SCHEMA_VERSION SET VERSION = 2");
     EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 2);
-    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 3);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), dbschema::kSchemaVersion);
     EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'IX_V_MA_ARTICULOS_PADRE_TEXTO'"), "1");
     EXPECT_EQ(rows(query, 24, 3).count(';'), 5);
+}
+
+// Version 4 brings the items of purchase vouchers; a database of version 3
+// gets the table and keeps what it held.
+TEST(DbSchema, TheStepToVersion4AddsThePurchaseItems)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("DEMO.db");
+    dbschema::createDatabase(path, Kind::Main);
+    Db db(path, false);
+    db.exec("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, IMPORTE) VALUES ('FCC', '000300000001A', '20001', 121)");
+    db.exec("DROP TABLE C_MV_CPTEINSUMOS");
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 4);
+    db.exec("INSERT INTO C_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, CUENTA, ITEM, IDARTICULO, CANTIDAD, IMPORTE, TOTAL) "
+            "VALUES ('FCC', '000300000001A', '20001', 1, 'A', 2, 50, 100)");
+    EXPECT_EQ(db.value("SELECT c.IMPORTE || '|' || i.TOTAL FROM C_MV_CPTE c JOIN C_MV_CPTEINSUMOS i ON i.TC = c.TC "
+                       "AND i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.CUENTA = c.CUENTA"),
+              "121|100");
+    // Applied again, the step changes nothing.
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
+    EXPECT_EQ(db.value("SELECT count(*) FROM C_MV_CPTEINSUMOS"), "1");
 }
 
 TEST(DbSchema, OpenDocumentAndReservationViews)
