@@ -321,6 +321,9 @@ TEST(TsqlBatch, UnreadableTextIsASyntaxError)
         {"SELECT TOP 50 PERCENT a FROM t", "Incorrect syntax near 'PERCENT'."},
         {"SET @x = 1", "Incorrect syntax near '@x'."},
         {"ELSE SELECT 1", "Incorrect syntax near 'ELSE'."},
+        // A column item that starts with the reserved word names no column.
+        {"CREATE TABLE T (IDENTITY(1,1))", "Incorrect syntax near 'IDENTITY'."},
+        {"CREATE TABLE T (ID int, identity (1, 1) PRIMARY KEY)", "Incorrect syntax near 'identity'."},
     };
     for (const Bad& b : bad) {
         const vb::ErrInfo e = errorOf(QString::fromLatin1(b.tsql));

@@ -776,9 +776,10 @@ bool isTextType(const QString& upper)
     return inList(upper, {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"});
 }
 
-void dropWords(Seq& s, std::initializer_list<const char*> words)
+// Drops the words from index `from` on (nodes before it keep their places).
+void dropWords(Seq& s, std::initializer_list<const char*> words, int from = 0)
 {
-    for (int i = int(s.size()) - 1; i >= 0; --i)
+    for (int i = int(s.size()) - 1; i >= from; --i)
         if (s[i].kind == Kind::Word && inList(s[i].upper(), words)) {
             s.erase(s.begin() + i);
             if (i < int(s.size()) && s[i].kind == Kind::Space && i > 0 && s[i - 1].kind == Kind::Space)
@@ -815,10 +816,15 @@ Seq rewriteColumn(const Seq& item, bool identityTakesKey)
     const int nameIdx = nextSig(c, 0);
     if (nameIdx < 0 || !isName(c[nameIdx]))
         return c;
+    // IDENTITY is a reserved word: an item that starts with it names no column.
+    if (c[nameIdx].isWord("IDENTITY"))
+        syntaxError(c[nameIdx].text);
     const Node nameNode = c[nameIdx];
-    dropWords(c, {"CLUSTERED", "NONCLUSTERED", "ROWGUIDCOL"});
+    dropWords(c, {"CLUSTERED", "NONCLUSTERED", "ROWGUIDCOL"}, nameIdx + 1);
+    // Found after the name, so that erasing it and its seed leaves the name
+    // (and every index up to it) where it was.
     int identity = -1;
-    for (int i = 0; i < int(c.size()); ++i)
+    for (int i = nameIdx + 1; i < int(c.size()); ++i)
         if (c[i].isWord("IDENTITY"))
             identity = i;
     if (identity >= 0) {
