@@ -214,6 +214,9 @@ TEST(TsqlRewrite, LiteralsDatesAndComparisons)
          "SELECT * FROM MA_CUENTAS    WHERE Codigo =  'O''Brien -- /* [x]' COLLATE KELOCI"},
         {"SELECT [a'b], \"c--d\" FROM [t /* x */]", "SELECT [a'b], \"c--d\" FROM [t /* x */]"},
         {"SELECT * FROM t WHERE n = '0005' AND c = ' 5'", "SELECT * FROM t WHERE n = '0005' AND c = ' 5'"},
+        // Binary literals (SQLite reads 0x... as an integer).
+        {"UPDATE t SET a = 0x00FF27, b = 0xA, g = 0x WHERE h = 'x'",
+         "UPDATE t SET a = X'00FF27', b = X'0A', g = X'' WHERE h = 'x' COLLATE KELOCI"},
         {"SELECT * FROM t WHERE n IN ('a', 'b') AND 'x' = 'X '",
          "SELECT * FROM t WHERE n IN ('a', 'b') AND 'x' COLLATE KELOCI = 'X ' COLLATE KELOCI"},
     });
@@ -290,6 +293,10 @@ TEST(TsqlRewrite, DayFirstLiteralsBecomeDatesOnlyWhereTheyMeetADate)
          "CREATE TABLE N (A datetime NOT NULL DEFAULT '1900-01-01 00:00:00', B varchar(10) COLLATE KELOCI DEFAULT "
          "('01/01/1900') CONSTRAINT len_B CHECK (length(B) <= 10), C smalldatetime DEFAULT ('1900-01-02 00:00:00'))"},
     });
+    // A NUL inside a text reaches SQLite as the text's bytes (SQLite ends a
+    // statement at a NUL).
+    EXPECT_EQ(one(QStringLiteral("SELECT * FROM t WHERE h = 'a") + QChar(0) + QStringLiteral("b'")),
+              QStringLiteral("SELECT * FROM t WHERE h = (CAST(X'610062' AS TEXT)) COLLATE KELOCI"));
     // An IF condition reads the tables it names.
     const QVector<Statement> st = translate(QStringLiteral(
         "IF EXISTS (SELECT 1 FROM CFG WHERE FECHA = '01/01/2000' AND VALOR = '01/01/2000') DELETE CFG"));
