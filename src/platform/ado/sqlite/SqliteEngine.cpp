@@ -921,7 +921,7 @@ QVector<tsql::Schema::Column> SqliteEngine::Catalog::columns(const QString& data
     QVector<Column> out;
     if (!engine_.db_)
         return out;
-    QString schema = QStringLiteral("main");
+    QString schema;   // the connection's own: its temporary tables, then its database
     if (!database.trimmed().isEmpty() && database.trimmed().compare(engine_.database_, Qt::CaseInsensitive) != 0) {
         try {
             engine_.attach(database);

@@ -414,7 +414,7 @@ private:
     }
 
     // The results of the CASE ... END at [c, end].
-    std::vector<Range> caseResults(const Seq& s, int c, int end)
+    static std::vector<Range> caseResults(const Seq& s, int c, int end)
     {
         std::vector<Range> out;
         int depth = 0;
@@ -692,9 +692,46 @@ private:
     {
         QString name;
         const Range expr = selectItem(s, item, name);
-        if (expr.valid())
-            if (Node* lit = literalOf(s, expr.b, expr.e))
-                convertDateLiteral(*lit);
+        if (!expr.valid())
+            return;
+        std::vector<Node*> literals;
+        valueLiterals(s, expr.b, expr.e, literals);
+        for (Node* lit : literals)
+            convertDateLiteral(*lit);
+    }
+
+    // The literals an expression can give as its value: itself alone (or in
+    // parentheses), the results of its CASE, the arguments of its ISNULL /
+    // COALESCE; the server converts them as it converts the value.
+    static void valueLiterals(Seq& s, int b, int e, std::vector<Node*>& out)
+    {
+        if (Node* lit = literalOf(s, b, e)) {
+            out.push_back(lit);
+            return;
+        }
+        const int a = sigIn(s, b, e);
+        const int end = a < 0 ? -1 : termEnd(s, a, e);
+        if (end < 0 || sigIn(s, end, e) >= 0)
+            return;
+        Node& n = s[a];
+        if (n.isWord("CASE")) {
+            for (const Range& r : caseResults(s, a, end - 1))
+                valueLiterals(s, r.b, r.e, out);
+        } else if (n.kind == Kind::Group && !isSubquery(n)) {
+            valueLiterals(n.kids, 0, int(n.kids.size()), out);
+        } else if (end > a + 1 && (n.isWord("IFNULL") || n.isWord("COALESCE"))) {
+            Seq& k = s[end - 1].kids;
+            for (const Range& r : commaRanges(k, 0, int(k.size())))
+                valueLiterals(k, r.b, r.e, out);
+        }
+    }
+
+    static bool someDayFirst(const std::vector<Node*>& literals)
+    {
+        for (const Node* lit : literals)
+            if (dayFirst(lit))
+                return true;
+        return false;
     }
 
     // The table named after the verb at f and its optional word (INSERT
@@ -747,8 +784,7 @@ private:
                 const std::vector<Range> values = commaRanges(row, 0, int(row.size()));
                 for (size_t pos = 0; pos < values.size(); ++pos)
                     if (dateColumn(pos))
-                        if (Node* lit = literalOf(row, values[pos].b, values[pos].e))
-                            convertDateLiteral(*lit);
+                        assign(row, values[pos]);
                 expressions(row, 0, int(row.size()), outer);
             }
             return;
@@ -839,12 +875,14 @@ private:
         const Range right = operandAfter(s, i, e);
         if (!left.valid() || !right.valid())
             return;
-        if (Node* lit = literalOf(s, right.b, right.e); dayFirst(lit)) {
-            if (dateExpr(s, left.b, left.e, sc))
-                convertDateLiteral(*lit);
-        } else if (Node* lit2 = literalOf(s, left.b, left.e); dayFirst(lit2)) {
-            if (dateExpr(s, right.b, right.e, sc))
-                convertDateLiteral(*lit2);
+        for (const auto& [values, other] : {std::pair{right, left}, std::pair{left, right}}) {
+            std::vector<Node*> literals;
+            valueLiterals(s, values.b, values.e, literals);
+            if (someDayFirst(literals) && dateExpr(s, other.b, other.e, sc)) {
+                for (Node* lit : literals)
+                    convertDateLiteral(*lit);
+                return;
+            }
         }
     }
 
@@ -1000,7 +1038,8 @@ QVector<Schema::Column> tableColumns(sqlite3* db, const QString& schema, const Q
         const QByteArray t = table.toUtf8();
         const QByteArray d = schema.toUtf8();
         sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        if (!schema.isEmpty())   // none: the first of temp, main and the attached ones that has it
+            sqlite3_bind_text(st, 2, d.constData(), int(d.size()), SQLITE_TRANSIENT);
         auto text = [&](int c) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
         };

@@ -74,7 +74,8 @@ public:
 };
 
 // The columns of a table or view of an open SQLite database as Schema gives
-// them (schema "main", "temp" or an attached name); empty when there is none.
+// them (schema "main", "temp" or an attached name; empty: the first that has
+// the table); empty when there is none.
 QVector<Schema::Column> tableColumns(sqlite3* db, const QString& schema, const QString& table);
 
 // Splits and rewrites one batch. Throws vb::VbError (0x80040E14, native 102)
