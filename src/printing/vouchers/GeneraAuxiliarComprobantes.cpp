@@ -179,7 +179,7 @@ void registraFunciones()
             if (!d.isValid())
                 return QVariant();
             return ado::tsql::dates::storage(QDateTime(d.date(), QTime(0, 0)));
-        });
+        }, QStringLiteral("DATETIME"));
     });
 }
 

@@ -298,9 +298,8 @@ TEST_F(Armado, OtherConceptsAmountsAndDates)
     sql(QStringLiteral("UPDATE V_MV_CPTE_Observ SET fechavj = '2024-11-29 00:00:00', NroViaje = 'V-1' WHERE Importe = 121"));
     imprime(QStringLiteral("FC"), kFcB);
     EXPECT_EQ(filas(QStringLiteral("COLUMNA2, COLUMNA6, COLUMNA7, COLUMNA12, COLUMNA13"), QStringLiteral("TIPO = 'OC'")),
-              (QStringList{"Sin cargo|||NULL|NULL", "Flete rápido|121,00|100,00|2024-11-29 00:00:00|V-1"}));
-    // (The statement writes the date as "29/11/2024"; the embedded engine stores
-    // day-first date literals in its storage form.)
+              (QStringList{"Sin cargo|||NULL|NULL", "Flete rápido|121,00|100,00|29/11/2024|V-1"}));
+    // (A print column is text: the date stays as the statement writes it.)
     EXPECT_TRUE(log().contains(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario,TC,IdComprobante,IdComplemento,Tipo,Columna1,Columna2,"
                                               "Columna3,Columna4,Columna5,Columna6,Columna7,Columna8,Columna12,Columna13) VALUES ('")
                                + clave() + QStringLiteral("','FC','000100001235B',0,'OC','','Flete rápido','0','0','0','121,00',"
