@@ -359,7 +359,7 @@ void ZkDbGrid::setConString(const QString& valor)
 
 void ZkDbGrid::setSql(const QString& valor)
 {
-    m_.sql = QLatin1Char(' ') + valor;
+    m_.sql = valor + QLatin1Char(' ');
     emit PropertyChanged(QStringLiteral("sql"));
 }
 
@@ -640,6 +640,9 @@ void ZkDbGrid::LoadZkDBGrid()
     ImgOrdenAsc->setVisible(ver);
     Toolbar2->setVisible(ver);
     CargarCampos();
+    // A statement the server refused was reported once: no count follows.
+    if (sondaFallida_)
+        return;
     mCancelar_ = false;
     if (!cmdColumnas->isHidden())
         LeerCampos();
@@ -653,6 +656,7 @@ void ZkDbGrid::CargarCampos()
     ado::Recordset rs;
     QString sonda;
     QVector<CampoSonda> campos;
+    sondaFallida_ = false;
     run([&] {
         txtBuscar->setText(kPlaceholder);
         ui::SetForeColor(txtBuscar, 2);
@@ -665,12 +669,16 @@ void ZkDbGrid::CargarCampos()
         gDB().AbrirRecordset(sonda, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
     });
     run([&] {
-        if (rs.State() == ado::adStateClosed)
-            throw vb::VbError(ado::err::ObjectClosed,
-                              QStringLiteral("No se permite realizar la operación si el objeto está cerrado."));
+        // A probe that did not open was reported by the data-access object:
+        // nothing more to tell, and nothing to learn from it.
+        if (rs.State() == ado::adStateClosed) {
+            sondaFallida_ = true;
+            return vb::Step::Exit;
+        }
         ado::Fields& fs = rs.fields();
         for (int i = 0; i < fs.Count(); ++i)
             campos << CampoSonda{fs.Item(i).Name(), fs.Item(i).Type()};
+        return vb::Step::Next;
     });
     run([&] {
         const QStringList combo = m_.CargarCamposDe(campos, sonda);
@@ -741,6 +749,18 @@ void ZkDbGrid::CargarPaginas()
             }
             dejaPasar();
         });
+        // A count the server refused was reported by the data-access object:
+        // the search that made it is dropped, the page shown stays, and the
+        // load ends here without a second message.
+        if (rs.State() == ado::adStateClosed) {
+            m_.mFiltro.clear();
+            m_.mTotalRegistros = 0;
+            Ignora([&] {
+                CmdCancel->hide();
+                Pbar->hide();
+            });
+            return;
+        }
         run([&] { m_.mTotalRegistros = rs.RecordCount(); });
         run([&] {
             if (!rs.Bof())
@@ -752,10 +772,11 @@ void ZkDbGrid::CargarPaginas()
             g->setCols(2);
             g->setFixedCols(1);
             ado::Fields& fs = rs.fields();
-            for (int i = 0; i < fs.Count(); ++i) {
-                g->setCols(i + 3);
+            // The ordinal column and one column per field of the statement:
+            // no column without a title is left at the end.
+            g->setCols(fs.Count() + 1);
+            for (int i = 0; i < fs.Count(); ++i)
                 g->setTextMatrix(0, i + 1, fs.Item(i).Name());
-            }
             g->setRows(2);
             for (int c = 0; c < g->Cols(); ++c)
                 g->setTextMatrix(1, c, QString());
@@ -903,6 +924,8 @@ void ZkDbGrid::CargarGrid()
         } else {
             m_.mFiltro.clear();
             m_.mTotalRegistros = 0;
+            // The statement's columns, and no other.
+            Ignora([&] { g->setCols(n + 1); });
             for (int i = 0; i < n; ++i)
                 Ignora([&] { g->setTextMatrix(0, i + 1, fs.Item(i).Name()); });
             g->setRows(2);
@@ -1222,6 +1245,14 @@ void ZkDbGrid::BuscarEnGrilla()
     }
     const bool todos = QString::compare(CboFiltroCampo->currentText(), QStringLiteral("Todos"), Qt::CaseInsensitive) == 0;
     auto restaura = [&] {
+        // The placeholder stands in an empty box the user is not typing in: a
+        // box that kept the focus is left empty, as its getting the focus
+        // would have left it, so the next text typed is not written into it.
+        if (txtBuscar->hasFocus()) {
+            txtBuscar->clear();
+            ui::SetForeColor(txtBuscar, 0);
+            return;
+        }
         txtBuscar->setText(kPlaceholder);
         ui::SetForeColor(txtBuscar, 2);
     };

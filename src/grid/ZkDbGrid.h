@@ -226,6 +226,8 @@ private:
     // The records are being counted (events are let through meanwhile):
     // clicks on the pager, the page list, the page size and the search wait.
     bool contando_ = false;
+    // The column probe of the last load did not open.
+    bool sondaFallida_ = false;
     short contadorArriba_ = 0;
     short contadorAbajo_ = 0;
 

@@ -105,8 +105,7 @@ TEST_F(ReservasTest, PlainWarehouseAndPendingDeliveriesReadTheCompanyDatabase)
         d.IdArticulo = kArticulo;
         d.IdDeposito = QStringLiteral("   1");
         d.show();
-        EXPECT_EQ(d.ZkDbGrid1->sql(), QLatin1Char(' ') + frmDetalleReservas::SentenciaReservas(kArticulo, "   1")
-                                          + QLatin1Char(' '));
+        EXPECT_EQ(d.ZkDbGrid1->sql(), frmDetalleReservas::SentenciaReservas(kArticulo, "   1") + QStringLiteral("  "));
         EXPECT_EQ(d.lblTitulo->text(), QStringLiteral("Artículo: 1 - Tornillo local\r\nDepósito: 1 - Central"));
         EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->Rows(), 2);
         d.close();
@@ -121,7 +120,7 @@ TEST_F(ReservasTest, PlainWarehouseAndPendingDeliveriesReadTheCompanyDatabase)
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->Rows(), 2);
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->TextMatrix(0, 3), QStringLiteral("NOMBRE"));
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->TextMatrix(1, 3), QStringLiteral("Cliente reparto"));
-    EXPECT_TRUE(log().contains(QLatin1Char(' ') + frmDetalleReservas::SentenciaPendientes(kArticulo) + QLatin1Char(' ')));
+    EXPECT_TRUE(log().contains(frmDetalleReservas::SentenciaPendientes(kArticulo) + QStringLiteral("  ")));
     d.close();
     enDemo();
 }

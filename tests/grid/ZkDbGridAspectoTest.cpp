@@ -137,7 +137,7 @@ TEST_F(AspectoTest, APageNamingAnUnknownColumnShowsTheHostStatement)
     ASSERT_GE(sql.size(), 2);
     EXPECT_TRUE(sql[sql.size() - 2].startsWith(QStringLiteral("SELECT  [NOEXISTE], ID  FROM (SELECT TOP 10 *")));
     // The host's statement, whole: every row, not one page.
-    EXPECT_EQ(sql.last(), QStringLiteral(" SELECT NOMBRE, TC, CANTIDAD, ID FROM V_MV_RESERVAS WHERE IDDEPOSITO='   9' ORDER BY ID "));
+    EXPECT_EQ(sql.last(), QStringLiteral("SELECT NOMBRE, TC, CANTIDAD, ID FROM V_MV_RESERVAS WHERE IDDEPOSITO='   9' ORDER BY ID  "));
     EXPECT_EQ(columna(g->MsFlexGrid, QStringLiteral("NOMBRE")), 1);
     EXPECT_EQ(g->MsFlexGrid->Rows(), 15);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -80,17 +81,36 @@ TEST_F(ZkDbGridDbTest, LoadsCountsAndShowsTheFirstPage)
     EXPECT_EQ(g->CboFiltroCampo->itemText(0), QStringLiteral("Todos"));
     EXPECT_TRUE(g->isEnabled());
 
-    // The count runs the host's statement; the page runs the SQL Server paging statement.
+    // The count runs the host's statement with the two blanks the property
+    // and the load append; the page runs the SQL Server paging statement.
     const QStringList l = log();
     ASSERT_GE(l.size(), 3);
-    EXPECT_EQ(l.at(1), QLatin1Char(' ') + reservas() + QLatin1Char(' '));
-    const QString where =
-        QStringLiteral("WHERE IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
-    EXPECT_TRUE(l.last().contains(QStringLiteral(" FROM (SELECT TOP 10 *  FROM V_MV_RESERVAS WHERE ID NOT IN (SELECT TOP 0 ID "
-                                                 "FROM V_MV_RESERVAS ")
-                                  + where + QStringLiteral("  ORDER BY ID ) ")))
-        << l.last().toStdString();
-    EXPECT_TRUE(l.last().endsWith(QStringLiteral(") AS Paginacion  ") + where + QStringLiteral("  ORDER BY ID ")));
+    EXPECT_EQ(l.at(1), reservas() + QStringLiteral("  "));
+}
+
+// The paging statement of page 2, byte for byte as the statement log holds it:
+// the statement's WHERE and ORDER BY (with the statement's two trailing
+// blanks) inside the key list, on the derived table and after it.
+TEST_F(ZkDbGridDbTest, ThePagingStatementByteForByte)
+{
+    auto g = carga();
+    gDB().gCnn.clearStatementLog();
+    QTest::mouseClick(g->cmdSiguiente, Qt::LeftButton);
+    ASSERT_EQ(g->PaginaActual(), 2);
+    const QString where = QStringLiteral("WHERE IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
+    const QString condicion = QStringLiteral("IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
+    const QString esperado = QStringLiteral("SELECT  ")
+        + QStringLiteral("[ID], CONVERT(NVARCHAR,[FECHA],103) AS [FECHA], [IDARTICULO], [IDDEPOSITO], "
+                         "CONVERT(Decimal(14,2),[CANTIDAD]) AS [CANTIDAD], [CUENTA], [NOMBRE], [TC], [IDCOMPROBANTE], "
+                         "[EMPRESA], [USUARIO], [OBSERVACIONES], [ANULADA]")
+        + QStringLiteral(" ") + QStringLiteral(" FROM (SELECT TOP 10 *  FROM V_MV_RESERVAS WHERE ")
+        + QStringLiteral("ID NOT IN (SELECT TOP 10 ID FROM V_MV_RESERVAS ") + where + QStringLiteral(" ")
+        + QStringLiteral(" ORDER BY ID  ) ") + QStringLiteral(" and ") + condicion + QStringLiteral(" ")
+        + QStringLiteral(" ORDER BY ID  ) AS Paginacion ") + QStringLiteral(" ") + where + QStringLiteral(" ")
+        + QStringLiteral(" ORDER BY ID  ");
+    ASSERT_EQ(log().size(), 1) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log().first(), esperado);
+    EXPECT_TRUE(log().first().contains(QStringLiteral("ORDER BY ID  )")));
 }
 
 TEST_F(ZkDbGridDbTest, PagerMovesWithinBoundsAndOrdinalsRunAcrossPages)
@@ -166,7 +186,7 @@ TEST_F(ZkDbGridDbTest, ServerSearchFiltersQuotesAndRefreshes)
     gDB().gCnn.clearStatementLog();
     g->Toolbar1_ButtonClick(QStringLiteral("BUSCAR"));
     ASSERT_FALSE(log().isEmpty());
-    EXPECT_EQ(log().first(), QStringLiteral(" SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='") + kArticulo
+    EXPECT_EQ(log().first(), QStringLiteral("SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='") + kArticulo
                                  + QStringLiteral("' AND IDDEPOSITO='   9'  and  CONVERT(NVARCHAR,[NOMBRE]) LIKE "
                                                   "'%Cliente 1%' and  CONVERT(NVARCHAR,[NOMBRE]) LIKE '%O''Brien%'"));
     // Nothing found: the filter and the count are dropped.
@@ -320,7 +340,7 @@ TEST_F(ZkDbGridDbTest, PropertiesAndDesignSettings)
     QStringList cambios;
     QObject::connect(&g, &ZkDbGrid::PropertyChanged, [&](const QString& n) { cambios << n; });
     g.setSql(QStringLiteral("SELECT 1"));
-    EXPECT_EQ(g.sql(), QStringLiteral(" SELECT 1"));
+    EXPECT_EQ(g.sql(), QStringLiteral("SELECT 1 "));
     g.setOrder(2);
     EXPECT_EQ(g.MenuOrden->actions()[1]->text(), QStringLiteral("» Ordenamiento Múltiple"));
     EXPECT_EQ(cambios, QStringList({"sql", "Order"}));
@@ -328,7 +348,7 @@ TEST_F(ZkDbGridDbTest, PropertiesAndDesignSettings)
     // Saved and read back: the text as saved; a bag without PageSize pages 5 rows.
     ZkDbGrid h;
     h.ReadProperties(g.WriteProperties());
-    EXPECT_EQ(h.sql(), QStringLiteral(" SELECT 1"));
+    EXPECT_EQ(h.sql(), QStringLiteral("SELECT 1 "));
     EXPECT_EQ(h.Order(), 2);
     EXPECT_FALSE(g.WriteProperties().contains(QStringLiteral("Find")));
     ZkDbGrid k;

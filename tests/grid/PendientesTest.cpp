@@ -1,0 +1,245 @@
+// The pending deliveries of an article ("DETALLE DE PENDIENTES DE
+// ENTREGA/REPARTO") on the generated demo shop: the joined statement's filter
+// bar driven with the keyboard and the mouse, as a user drives it, with the
+// statements checked in the connection's log. Any message box fails the test.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "data/DB_Dll.h"
+#include "db/sqlite/DemoGenerator.h"
+#include "grid/FlexGrid.h"
+#include "grid/ZkDbGrid.h"
+#include "grid/frmDetalleReservas.h"
+#include "platform/ado/FaultPlan.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "startup/config/ModGlobal.h"
+#include "support/TestSupport.h"
+#include "support/db/BaseEmbebida.h"
+
+namespace {
+
+// The columns of the joined statement on the demo: the voucher's date,
+// account and name, then every column of the pending items.
+const QStringList kTitulos = {"FECHA",    "CUENTA",      "NOMBRE",      "ID",       "TC",
+                              "IDCOMPROBANTE", "IdComplemento", "ITEM",  "IDARTICULO", "DESCRIPCION",
+                              "IDDEPOSITO", "IDUNIDAD",  "CANTIDAD",    "CANTIDADENTREGADA", "PENDIENTE"};
+
+class PendientesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new testsupport::ScratchDir;
+        dbschema::DemoOptions o;
+        o.dataFolder = dir_->path();
+        o.size = QStringLiteral("small");
+        o.until = QDate(2025, 6, 30);
+        demo_ = dbschema::generateDemo(o).mainPath;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override
+    {
+        datadir_ = std::make_unique<testsupport::EnvScope>("KELO_DATADIR", dir_->path());
+        ReiniciaInstanciasDB();
+        ReiniciaGlobal();
+        // The article with the most pending items, and one of its vouchers.
+        const QStringList filas = testsupport::filasDe(
+            demo_, QStringLiteral("SELECT IDARTICULO, COUNT(*) FROM VT_V_MV_Insumos_RepartoPendiente WHERE TC = 'FC' "
+                                  "GROUP BY IDARTICULO ORDER BY COUNT(*) DESC, IDARTICULO"));
+        ASSERT_FALSE(filas.isEmpty());
+        articulo_ = filas.first().section(QLatin1Char('|'), 0, 0);
+        ASSERT_GT(filas.first().section(QLatin1Char('|'), 1, 1).toInt(), 1);
+        const QStringList vouchers = testsupport::filasDe(
+            demo_, QStringLiteral("SELECT IDCOMPROBANTE, ID FROM VT_V_MV_Insumos_RepartoPendiente WHERE IDARTICULO = '")
+                       + articulo_ + QStringLiteral("' ORDER BY ID"));
+        ASSERT_FALSE(vouchers.isEmpty());
+        comprobante_ = vouchers.last().section(QLatin1Char('|'), 0, 0);
+        idItem_ = vouchers.last().section(QLatin1Char('|'), 1, 1);
+    }
+    void TearDown() override
+    {
+        ReiniciaInstanciasDB();
+        datadir_.reset();
+    }
+
+    void entra(const QString& usuario, bool administrador)
+    {
+        testsupport::abreGDB(QString::fromLatin1(dbschema::kDemoServer), QString::fromLatin1(dbschema::kDemoDbName),
+                             usuario);
+        gDB().gEsAdmin = administrador;
+    }
+    // The dialog as the stock card's distribution row opens it.
+    std::unique_ptr<frmDetalleReservas> abre()
+    {
+        auto d = std::make_unique<frmDetalleReservas>();
+        d->DepEspecial = false;
+        d->IdArticulo = articulo_;
+        d->IdDeposito = QString();
+        d->setWindowTitle(QStringLiteral("DETALLE DE PENDIENTES DE ENTREGA/REPARTO"));
+        d->show();
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        return d;
+    }
+    // Clicks into the search box, types the text and presses Enter.
+    static void busca(ZkDbGrid* g, const QString& texto)
+    {
+        QTest::mouseClick(g->txtBuscar, Qt::LeftButton);
+        QTest::keyClicks(g->txtBuscar, texto);
+        QTest::keyClick(g->txtBuscar, Qt::Key_Return);
+    }
+    static QStringList titulos(ZkDbGrid* g)
+    {
+        QStringList t;
+        for (int c = 1; c < g->MsFlexGrid->Cols(); ++c)
+            t << g->MsFlexGrid->TextMatrix(0, c);
+        return t;
+    }
+    static QString celda(ZkDbGrid* g, int fila, const QString& titulo)
+    {
+        const int c = int(titulos(g).indexOf(titulo)) + 1;
+        return c > 0 ? g->MsFlexGrid->TextMatrix(fila, c) : QStringLiteral("<no column>");
+    }
+    static QStringList log() { return gDB().gCnn.statementLog(); }
+    // The search over every column but the date for a text that is no date.
+    static QString todas(const QString& texto)
+    {
+        QStringList partes;
+        for (const QString& t : kTitulos.mid(1))
+            partes << QStringLiteral(" CONVERT(NVARCHAR,[") + t + QStringLiteral("]) LIKE '%") + texto
+                    + QStringLiteral("%'");
+        return QStringLiteral(" (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") ");
+    }
+    QString derivada(const QString& condicion) const
+    {
+        QString cuerpo = frmDetalleReservas::SentenciaPendientes(articulo_);
+        cuerpo.truncate(cuerpo.indexOf(QStringLiteral("ORDER BY FECHA")));
+        return QStringLiteral("SELECT * FROM (") + cuerpo.trimmed() + QStringLiteral(") AS Filtro WHERE ") + condicion;
+    }
+
+    static inline testsupport::ScratchDir* dir_ = nullptr;
+    static inline QString demo_;
+    std::unique_ptr<testsupport::EnvScope> datadir_;
+    QString articulo_;
+    QString comprobante_;
+    QString idItem_;
+};
+
+} // namespace
+
+// Typing a voucher number in the filter bar and pressing Enter searches every
+// column of the joined result: the conditions name the result's columns over
+// the statement taken as a derived table (ID is in both joined views), the
+// count and the page each run once, and the grid shows that voucher's items.
+TEST_F(PendientesTest, FilterBarSearchesTheJoinedResultWithTheKeyboard)
+{
+    entra(QStringLiteral("ANA"), true);
+    auto d = abre();
+    ZkDbGrid* g = d->ZkDbGrid1;
+    ASSERT_EQ(titulos(g), kTitulos);
+    const int todasLasFilas = g->MsFlexGrid->Rows() - 1;
+    ASSERT_GT(todasLasFilas, 1);
+    gDB().gCnn.clearStatementLog();
+
+    busca(g, comprobante_);
+    const QString conteo = derivada(todas(comprobante_));
+    EXPECT_EQ(log(), QStringList({conteo, conteo + QStringLiteral(" ORDER BY FECHA")}));
+    const int filas = g->MsFlexGrid->Rows() - 1;
+    EXPECT_GE(filas, 1);
+    EXPECT_LT(filas, todasLasFilas);
+    for (int r = 1; r <= filas; ++r)
+        EXPECT_EQ(celda(g, r, "IDCOMPROBANTE"), comprobante_);
+    // The focus is back in the emptied search box, ready for the next text.
+    EXPECT_TRUE(g->txtBuscar->hasFocus());
+    EXPECT_TRUE(g->txtBuscar->text().isEmpty());
+    EXPECT_EQ(g->motor().mSqlActual, conteo);
+
+    // One column chosen: the item's ID, which both joined views have.
+    QTest::mouseClick(g->Toolbar1->widgetForAction(g->Toolbar1->actions().at(1)), Qt::LeftButton);   // Actualizar
+    EXPECT_EQ(g->MsFlexGrid->Rows() - 1, todasLasFilas);
+    g->CboFiltroCampo->setCurrentIndex(g->CboFiltroCampo->findText(QStringLiteral("ID")));
+    gDB().gCnn.clearStatementLog();
+    busca(g, idItem_);
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_EQ(log().first(), derivada(QStringLiteral(" CONVERT(NVARCHAR,[ID]) LIKE '%") + idItem_ + QStringLiteral("%'")));
+    bool hallado = false;
+    for (int r = 1; r < g->MsFlexGrid->Rows(); ++r)
+        hallado = hallado || celda(g, r, "ID") == idItem_;
+    EXPECT_TRUE(hallado);
+}
+
+// "Todos" right after a search that found nothing: the empty grid keeps the
+// statement's columns and no column without a title, so the next search names
+// only real columns; nothing fails and no message is shown.
+TEST_F(PendientesTest, AllColumnsSearchAfterAnEmptyResult)
+{
+    entra(QStringLiteral("ANA"), true);
+    auto d = abre();
+    ZkDbGrid* g = d->ZkDbGrid1;
+    busca(g, QStringLiteral("ZZZNADIE"));
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 2);
+    EXPECT_EQ(titulos(g), kTitulos);
+    EXPECT_EQ(g->LblTotalReg->text(), QStringLiteral("Total Reg: 0"));
+
+    gDB().gCnn.clearStatementLog();
+    ASSERT_EQ(g->CboFiltroCampo->currentText(), QStringLiteral("Todos"));
+    busca(g, QStringLiteral("A1"));
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_EQ(log().first(), derivada(todas(QStringLiteral("A1"))));
+    for (const QString& s : log())
+        EXPECT_FALSE(s.contains(QStringLiteral("[]"))) << s.toStdString();
+    EXPECT_EQ(titulos(g), kTitulos);
+}
+
+// The same as the demo's user JUAN, who reads through the synonyms.
+TEST_F(PendientesTest, TheSameSearchForAUserWhoIsNoAdministrator)
+{
+    entra(QStringLiteral("JUAN"), false);
+    auto d = abre();
+    ZkDbGrid* g = d->ZkDbGrid1;
+    ASSERT_EQ(titulos(g), kTitulos);
+    busca(g, comprobante_);
+    ASSERT_GE(g->MsFlexGrid->Rows(), 2);
+    for (int r = 1; r < g->MsFlexGrid->Rows(); ++r)
+        EXPECT_EQ(celda(g, r, "IDCOMPROBANTE"), comprobante_);
+}
+
+// A search whose count the server refuses shows the server's one message (the
+// data-access object's) and nothing after it: the search is dropped, the page
+// shown stays, the load's progress and cancel button go away.
+TEST_F(PendientesTest, ARefusedSearchGivesOneMessage)
+{
+    entra(QStringLiteral("ANA"), true);
+    auto d = abre();
+    ZkDbGrid* g = d->ZkDbGrid1;
+    const int filas = g->MsFlexGrid->Rows();
+    vb::ErrInfo falla;
+    falla.Number = vb::hresult(0x80040E14);
+    falla.Description = QStringLiteral("consulta rechazada");
+    falla.NativeError = 102;
+    gDB().gCnn.faults().failAt(1, falla, ado::FaultPlan::Op::RecordsetOpen);
+    {
+        prompt::ScriptedPrompt p;
+        p.expectMsgBox(QStringLiteral("consulta rechazada"), prompt::vbAbort);
+        busca(g, comprobante_);
+        EXPECT_TRUE(p.verify());
+    }
+    EXPECT_EQ(g->MsFlexGrid->Rows(), filas);
+    EXPECT_TRUE(g->motor().mFiltro.isEmpty());
+    EXPECT_TRUE(g->CmdCancel->isHidden());
+    EXPECT_TRUE(g->Pbar->isHidden());
+    // The next search runs as usual.
+    busca(g, comprobante_);
+    EXPECT_LT(g->MsFlexGrid->Rows(), filas);
+}
