@@ -200,6 +200,14 @@ TEST_F(PendientesTest, AllColumnsSearchAfterAnEmptyResult)
     for (const QString& s : log())
         EXPECT_FALSE(s.contains(QStringLiteral("[]"))) << s.toStdString();
     EXPECT_EQ(titulos(g), kTitulos);
+
+    // A date takes part on the date column with an equality.
+    g->Toolbar1_ButtonClick(QStringLiteral("ACTUALIZAR"));
+    gDB().gCnn.clearStatementLog();
+    busca(g, QStringLiteral("01/02/2024"));
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_TRUE(log().first().contains(QStringLiteral("WHERE  ( [FECHA] = '01/02/2024' or  CONVERT(NVARCHAR,[CUENTA])")))
+        << log().first().toStdString();
 }
 
 // The same as the demo's user JUAN, who reads through the synonyms.
