@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -42,6 +43,15 @@ protected:
         o.size = QStringLiteral("small");
         o.until = QDate(2025, 6, 30);
         demo_ = dbschema::generateDemo(o).mainPath;
+        // One more pending item of the article with the most, of a quantity
+        // with decimals (2,217 of which 1 delivered).
+        testsupport::ejecutaSqlite(
+            demo_, {QStringLiteral(
+                       "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, ITEM, IDARTICULO, DESCRIPCION, "
+                       "IDUNIDAD, CANTIDAD, CANTIDADENTREGADA) SELECT TC, IDCOMPROBANTE, IdComplemento, 99, IDARTICULO, "
+                       "DESCRIPCION, IDUNIDAD, 2.217, 1 FROM VT_V_MV_Insumos_RepartoPendiente WHERE IDARTICULO = (SELECT "
+                       "IDARTICULO FROM VT_V_MV_Insumos_RepartoPendiente WHERE TC = 'FC' GROUP BY IDARTICULO ORDER BY "
+                       "COUNT(*) DESC, IDARTICULO LIMIT 1) ORDER BY ID LIMIT 1")});
     }
     static void TearDownTestSuite()
     {
@@ -177,6 +187,32 @@ TEST_F(PendientesTest, FilterBarSearchesTheJoinedResultWithTheKeyboard)
     for (int r = 1; r < g->MsFlexGrid->Rows(); ++r)
         hallado = hallado || celda(g, r, "ID") == idItem_;
     EXPECT_TRUE(hallado);
+}
+
+// The quantities of the pending items stand right-aligned, each column with
+// one number of decimals for all its values.
+TEST_F(PendientesTest, QuantitiesAreRightAlignedWithOneScalePerColumn)
+{
+    entra(QStringLiteral("ANA"), true);
+    auto d = abre();
+    FlexGrid* f = d->ZkDbGrid1->MsFlexGrid;
+    for (const QString& titulo : {QStringLiteral("CANTIDAD"), QStringLiteral("CANTIDADENTREGADA"),
+                                  QStringLiteral("PENDIENTE"), QStringLiteral("ID")}) {
+        const int c = int(kTitulos.indexOf(titulo)) + 1;
+        QSet<int> decimales;
+        for (int r = 1; r < f->Rows(); ++r) {
+            const QString t = f->TextMatrix(r, c);
+            EXPECT_EQ(f->modelo()->celda(r, c).alineacion, 7) << titulo.toStdString() << " " << t.toStdString();
+            decimales << (t.contains(QLatin1Char(',')) ? int(t.size() - t.indexOf(QLatin1Char(',')) - 1) : 0);
+        }
+        EXPECT_EQ(decimales.size(), 1) << titulo.toStdString();
+    }
+    // The item with decimals: 2,2170 asked, 1,0000 delivered, 1,217 pending.
+    bool visto = false;
+    for (int r = 1; r < f->Rows(); ++r)
+        visto = visto || f->TextMatrix(r, int(kTitulos.indexOf(QStringLiteral("PENDIENTE"))) + 1) == QStringLiteral("1,217");
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(f->modelo()->celda(1, int(kTitulos.indexOf(QStringLiteral("NOMBRE"))) + 1).alineacion, -1);
 }
 
 // "Todos" right after a search that found nothing: the empty grid keeps the

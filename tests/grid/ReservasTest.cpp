@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -116,6 +117,14 @@ TEST_F(ReservasTest, PlainWarehouseAndPendingDeliveriesReadTheCompanyDatabase)
     d.show();
     EXPECT_EQ(d.ZkDbGrid1->PrimaryKey(), QStringLiteral("IDARTICULO"));
     EXPECT_TRUE(d.ZkDbGrid1->OcultarOrdenar());
+    // The grid comes with the dialog's saved settings: its search and
+    // ordering menus mark their modes.
+    EXPECT_EQ(d.ZkDbGrid1->MenuBuscar->actions()[0]->text(), QStringLiteral("Buscar en Página Actual"));
+    EXPECT_EQ(d.ZkDbGrid1->MenuBuscar->actions()[1]->text(), QStringLiteral("» Buscar en todas las Páginas"));
+    EXPECT_EQ(d.ZkDbGrid1->MenuOrden->actions()[0]->text(), QStringLiteral("» Ordemaniento Individual"));
+    EXPECT_EQ(d.ZkDbGrid1->MenuOrden->actions()[1]->text(), QStringLiteral("Ordenamiento Múltiple"));
+    EXPECT_EQ(d.ZkDbGrid1->PageSize(), 10);
+    EXPECT_FALSE(d.ZkDbGrid1->AnchoColFijo());
     EXPECT_EQ(d.lblTitulo->text(), QStringLiteral("Artículo: 1 - Tornillo local\r\nDepósito:  - "));
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->Rows(), 2);
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->TextMatrix(0, 3), QStringLiteral("NOMBRE"));

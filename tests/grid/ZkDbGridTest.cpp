@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -275,6 +276,82 @@ TEST_F(ZkDbGridDbTest, OrderingImagesSortByTheCurrentColumn)
     EXPECT_EQ(g->MsFlexGrid->modelo()->celda(0, col).fondo, QColor(238, 214, 238));
     g->ImgOrdenN_Click();
     EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
+}
+
+// A click on a column's title makes it the current column, and the
+// ordering images then sort by it, the mouse alone: no cell needs a click.
+TEST_F(ZkDbGridDbTest, ATitleClickThenTheOrderingImageSortsByThatColumn)
+{
+    auto g = carga();
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    QHeaderView* h = g->MsFlexGrid->horizontalHeader();
+    int col = -1;
+    for (int c = 0; c < g->MsFlexGrid->Cols(); ++c)
+        if (g->MsFlexGrid->TextMatrix(0, c) == QStringLiteral("CANTIDAD"))
+            col = c;
+    ASSERT_GT(col, 0);
+    ASSERT_EQ(g->MsFlexGrid->Col(), 0);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+    EXPECT_EQ(g->MsFlexGrid->Col(), col);
+    gDB().gCnn.clearStatementLog();
+    QTest::mouseClick(g->ImgOrdenDesc, Qt::LeftButton);
+    EXPECT_EQ(g->OrderBy(), QStringLiteral(" Order by [CANTIDAD] Desc "));
+    ASSERT_EQ(log().size(), 1);
+    EXPECT_TRUE(log().first().endsWith(QStringLiteral(" Order by [CANTIDAD] Desc "))) << log().first().toStdString();
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("25"));
+    QTest::mouseClick(g->ImgOrdenAsc, Qt::LeftButton);
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
+    EXPECT_EQ(g->Panel1->text(), QStringLiteral(" Orden:  Order by [CANTIDAD] Asc "));
+}
+
+// The page size typed as a user types it: Backspace takes digits away, so any
+// size from 1 to 2000 can be typed; letters are refused; Enter applies it.
+TEST_F(ZkDbGridDbTest, PageSizeTypedWithTheKeyboard)
+{
+    auto g = carga();
+    g->show();
+    QLineEdit* caja = g->CboRegistros->lineEdit();
+    ASSERT_EQ(caja->text(), QStringLiteral("10"));
+    QTest::mouseClick(caja, Qt::LeftButton);
+    caja->end(false);
+    QTest::keyClick(caja, Qt::Key_Backspace);
+    QTest::keyClick(caja, Qt::Key_Backspace);
+    QTest::keyClicks(caja, QStringLiteral("x5"));
+    EXPECT_EQ(caja->text(), QStringLiteral("5"));
+    QTest::keyClick(caja, Qt::Key_Return);
+    EXPECT_EQ(g->PageSize(), 5);
+    EXPECT_EQ(g->UltimaPagina(), 5);
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 6);
+
+    QTest::mouseClick(caja, Qt::LeftButton);
+    caja->end(false);
+    QTest::keyClick(caja, Qt::Key_Backspace);
+    QTest::keyClicks(caja, QStringLiteral("1"));
+    QTest::keyClick(caja, Qt::Key_Return);
+    EXPECT_EQ(g->PageSize(), 1);
+    EXPECT_EQ(g->UltimaPagina(), 25);
+}
+
+// Numbers stand right-aligned with their column's decimals: amounts through
+// the grid's own conversion with two, whole numbers with none.
+TEST_F(ZkDbGridDbTest, NumbersAreRightAlignedWithTheirColumnsDecimals)
+{
+    auto g = carga();
+    FlexGrid* f = g->MsFlexGrid;
+    int cantidad = -1, id = -1, nombre = -1;
+    for (int c = 0; c < f->Cols(); ++c) {
+        const QString t = f->TextMatrix(0, c);
+        (t == "CANTIDAD" ? cantidad : t == "ID" ? id : t == "NOMBRE" ? nombre : c) = c;
+    }
+    for (int r = 1; r < f->Rows(); ++r) {
+        EXPECT_EQ(f->modelo()->celda(r, cantidad).alineacion, 7);
+        EXPECT_EQ(f->modelo()->celda(r, id).alineacion, 7);
+        EXPECT_EQ(f->modelo()->celda(r, nombre).alineacion, -1);
+        EXPECT_EQ(f->TextMatrix(r, cantidad), QString::number(r) + QStringLiteral(",00"));
+        EXPECT_EQ(f->TextMatrix(r, id), QString::number(r));
+    }
 }
 
 TEST_F(ZkDbGridDbTest, KeyboardPaging)
