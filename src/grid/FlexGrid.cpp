@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QApplication>
 #include <QStyleOptionViewItem>
 
@@ -217,10 +218,57 @@ void FlexGridModel::cambiada(int fila, int columna)
     emit dataChanged(i, i);
 }
 
+// ---- title row -------------------------------------------------------------------
+
+namespace {
+
+// The title row as the grid draws it: each title cell on its own colour (the
+// fixed area's, or the one a cell was given), in its font and alignment,
+// with the fixed area's grid lines at its right and bottom edges once they
+// have a colour.
+class CabeceraFlexGrid : public QHeaderView {
+public:
+    explicit CabeceraFlexGrid(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the table's own title row: a click on a title selects its column.
+        setSectionsClickable(true);
+    }
+    QColor lineas;
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int columna) const override
+    {
+        if (!lineas.isValid() || !model()) {
+            QHeaderView::paintSection(p, r, columna);
+            return;
+        }
+        auto dato = [&](int rol) { return model()->headerData(columna, orientation(), rol); };
+        p->save();
+        const QVariant fondo = dato(Qt::BackgroundRole);
+        p->fillRect(r, fondo.canConvert<QBrush>() ? fondo.value<QBrush>() : palette().button());
+        const QVariant fuente = dato(Qt::FontRole);
+        p->setFont(fuente.canConvert<QFont>() ? fuente.value<QFont>().resolve(font()) : font());
+        const QVariant texto = dato(Qt::ForegroundRole);
+        p->setPen(texto.canConvert<QColor>() ? texto.value<QColor>() : palette().color(QPalette::ButtonText));
+        const QVariant alineacion = dato(Qt::TextAlignmentRole);
+        const int a = alineacion.isValid() ? alineacion.toInt() : int(defaultAlignment());
+        const QRect interior = r.adjusted(3, 1, -3, -1);
+        p->drawText(interior, a, p->fontMetrics().elidedText(dato(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                             interior.width()));
+        p->setPen(lineas);
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        p->restore();
+    }
+};
+
+} // namespace
+
 // ---- view --------------------------------------------------------------------
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), modelo_(new FlexGridModel(this))
 {
+    setHorizontalHeader(new CabeceraFlexGrid(this));
     setModel(modelo_);
     // The style engine leaves the grid as its owner dresses it.
     setProperty("TypeName", QStringLiteral("MSHFlexGrid"));
@@ -418,10 +466,16 @@ void FlexGrid::setColores(const QColor& fondo, const QColor& fondoFijo, const QC
 
 void FlexGrid::setLineasFijas(const QColor& lineas)
 {
-    horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { border: 0px; border-right: 1px solid %1; border-bottom: 1px solid %1; "
-                       "padding: 1px 3px; }")
-            .arg(lineas.name()));
+    if (auto* c = dynamic_cast<CabeceraFlexGrid*>(horizontalHeader())) {
+        c->lineas = lineas;
+        c->viewport()->update();
+    }
+}
+
+QColor FlexGrid::LineasFijas() const
+{
+    const auto* c = dynamic_cast<const CabeceraFlexGrid*>(horizontalHeader());
+    return c ? c->lineas : QColor();
 }
 
 void FlexGrid::setResaltaSiempre(bool on)

@@ -122,6 +122,7 @@ public:
     void setColores(const QColor& fondo, const QColor& fondoFijo, const QColor& lineas, const QColor& seleccion);
     // The grid line colour of the fixed area (its title cells).
     void setLineasFijas(const QColor& lineas);
+    QColor LineasFijas() const;
     // FocusRect: false draws no focus rectangle around the current cell.
     void setRectanguloFoco(bool on) { rectanguloFoco_ = on; viewport()->update(); }
     bool RectanguloFoco() const { return rectanguloFoco_; }

@@ -855,17 +855,19 @@ void ZkDbGrid::CargarPaginas()
             m_.mFiltro.clear();
             m_.mTotalRegistros = 0;
             FlexGrid* g = MsFlexGrid;
-            g->setCols(2);
-            g->setFixedCols(1);
             ado::Fields& fs = rs.fields();
             // The ordinal column and one column per field of the statement:
             // no column without a title is left at the end.
             g->setCols(fs.Count() + 1);
+            g->setFixedCols(1);
             for (int i = 0; i < fs.Count(); ++i)
                 g->setTextMatrix(0, i + 1, fs.Item(i).Name());
             g->setRows(2);
             for (int c = 0; c < g->Cols(); ++c)
                 g->setTextMatrix(1, c, QString());
+            // Its titles shown whole, as a page's columns are fitted.
+            if (!anchoColFijo_)
+                Ignora([&] { AjustarColumnas(); });
             dejaPasar();
         });
         run([&] { gDB().CierraRecordset(rs); });

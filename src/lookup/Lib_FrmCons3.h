@@ -121,6 +121,8 @@ public:
     void AgregaFila(const QString& texto, bool marcada = false);
     // Outer size in twips, as the layout reads it (Form.Width / Form.Height).
     double AnchoForm() const;
+    // The least width (twips, outer) that holds the buttons with their captions.
+    double AnchoMinimo() const;
     double AltoForm() const;
     void setAnchoForm(double twips);
 

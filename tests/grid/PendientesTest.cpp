@@ -227,6 +227,11 @@ TEST_F(PendientesTest, AllColumnsSearchAfterAnEmptyResult)
     EXPECT_EQ(g->MsFlexGrid->Rows(), 2);
     EXPECT_EQ(titulos(g), kTitulos);
     EXPECT_EQ(g->LblTotalReg->text(), QStringLiteral("Total Reg: 0"));
+    // Every title shown whole.
+    for (int c = 1; c < g->MsFlexGrid->Cols(); ++c)
+        EXPECT_GE(g->MsFlexGrid->columnWidth(c),
+                  g->MsFlexGrid->fontMetrics().horizontalAdvance(g->MsFlexGrid->TextMatrix(0, c)))
+            << g->MsFlexGrid->TextMatrix(0, c).toStdString();
 
     gDB().gCnn.clearStatementLog();
     ASSERT_EQ(g->CboFiltroCampo->currentText(), QStringLiteral("Todos"));

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -173,6 +174,42 @@ TEST_F(ListaDialogoTest, ColumnsAreNeverNarrowerThanTheirCaptions)
     EXPECT_EQ(d->CmbSearch.at(1)->x(), vb::twipsToPixels(d->AnchoColumna(0)));
     // A caption narrower than the data leaves the data's width.
     EXPECT_DOUBLE_EQ(d->AnchoColumna(1), d->AnchoTexto(20));
+}
+
+// Every button of the dialog lies inside it and is wide enough for its
+// caption ("Nuevo" at the right edge, "Nueva Busqueda" at the bottom), on a
+// narrow list and on one as wide as the screen, with and without "Nueva
+// Busqueda".
+TEST_F(ListaDialogoTest, ButtonsFitTheDialogAndTheirCaptions)
+{
+    auto d = abre(QStringLiteral("SELECT Descripcion, idunidad FROM V_TA_UNIDAD"));
+    d->show();
+    auto revisa = [&](const char* caso) {
+        SCOPED_TRACE(caso);
+        for (QPushButton* b : {d->CmdNuevo, d->CmdAceptar, d->cmdCancelar, d->CmdNueva}) {
+            if (b->isHidden())
+                continue;
+            const QRect r(b->mapTo(d.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(d->rect().contains(r)) << b->objectName().toStdString() << " " << r.x() << "+" << r.width()
+                                               << " of " << d->width();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        }
+        // The buttons at the bottom do not cover one another.
+        EXPECT_LE(d->CmdAceptar->geometry().right(), d->cmdCancelar->geometry().left());
+        if (!d->CmdNueva->isHidden())
+            EXPECT_LE(d->cmdCancelar->geometry().right(), d->CmdNueva->geometry().left());
+    };
+    d->setAnchoColumna(0, 1500);
+    d->setAnchoColumna(1, 900);
+    d->CalcularAncho();
+    revisa("narrow");
+    d->setAnchoColumna(1, 29000);
+    d->CalcularAncho();
+    revisa("as wide as the screen");
+    d->CmdNueva->hide();
+    d->setAnchoColumna(1, 900);
+    d->CalcularAncho();
+    revisa("without Nueva Busqueda");
 }
 
 TEST_F(ListaDialogoTest, SizesFollowTheColumns)
