@@ -1,7 +1,6 @@
 #include "grid/ZkDbGridSql.h"
 
 #include "data/TextoSql.h"
-#include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/vb/VbError.h"
 
 namespace zkgrid {
@@ -54,30 +53,6 @@ QString nombreColumna(const QString& titulo)
     QString n = titulo;
     n.replace(QLatin1Char(']'), QLatin1String("]]"));
     return QLatin1Char('[') + n + QLatin1Char(']');
-}
-
-namespace lex = ado::tsql::lex;
-
-// The names of a clause without their table qualifiers ("B.FECHA" becomes
-// "FECHA"), as the columns of a derived table are named.
-void quitaCalificadores(lex::Seq& s)
-{
-    for (int i = 0; i < int(s.size()); ++i) {
-        lex::Node& n = s[i];
-        if (n.kind == lex::Kind::Group) {
-            quitaCalificadores(n.kids);
-            continue;
-        }
-        if (n.kind != lex::Kind::Word && n.kind != lex::Kind::Quoted)
-            continue;
-        const int punto = lex::nextSig(s, i + 1);
-        if (punto < 0 || s[punto].kind != lex::Kind::Dot)
-            continue;
-        const int nombre = lex::nextSig(s, punto + 1);
-        if (nombre < 0 || (s[nombre].kind != lex::Kind::Word && s[nombre].kind != lex::Kind::Quoted))
-            continue;
-        s.erase(s.begin() + i, s.begin() + nombre);
-    }
 }
 
 } // namespace
@@ -316,9 +291,7 @@ QString ZkDbGridSql::SentenciaDerivada(bool conOrden) const
         const textosql::ClausulasConsulta p = textosql::PartirClausulas(sql, true);
         if (p.corte >= 0) {
             cuerpo = sql.left(p.corte);
-            lex::Seq s = lex::parse(sql.mid(p.corte));
-            quitaCalificadores(s);
-            orden = Trim(lex::toText(s));
+            orden = Trim(textosql::SinCalificadores(sql.mid(p.corte)));
         }
     } catch (const vb::VbError&) {
         // text the tokenizer cannot read goes to the server whole, unordered

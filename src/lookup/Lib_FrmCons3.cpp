@@ -760,13 +760,30 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
             KeyCode = 0;
             return;
         }
+        // A joined statement is narrowed over its own result, taken as a
+        // derived table: the column searched is the one the list shows, never
+        // a name both joined tables have.
+        if (partes.tieneJoin && !sobreDerivada_) {
+            Ignora([&] {
+                if (partes.corte < 0)
+                    SqlSinOrden_ = sql;
+                OrdenSql_ = textosql::SinCalificadores(OrdenSql_);
+                SqlSinOrden_ = QStringLiteral("SELECT * FROM (") + trim(SqlSinOrden_) + QStringLiteral(") AS Filtro");
+                partes.tieneWhere = false;
+                sobreDerivada_ = true;
+            });
+        }
         QString prefijo;
         if (contiene(SqlSinOrden_, QStringLiteral("stk_ma_articulos.")))
             prefijo = QStringLiteral("stk_ma_articulos.");
         if (contiene(SqlSinOrden_, QStringLiteral("v_ma_articulos.")))
             prefijo = QStringLiteral("v_ma_articulos.");
         const QString junta = partes.tieneWhere ? QStringLiteral(" and ") : QStringLiteral(" where ");
-        const QString campo = caja->property("Tag").toString();
+        QString campo = caja->property("Tag").toString();
+        if (sobreDerivada_) {
+            prefijo.clear();
+            campo = QLatin1Char('[') + campo.replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']');
+        }
         Ignora([&] {
             if (CfgUsaConsultaLIKE) {
                 QString texto = caja->currentText();
@@ -988,6 +1005,7 @@ void Lib_FrmCons3::CmdNueva_Click()
 {
     Ignora([&] {
         sql = SqlInicial_;
+        sobreDerivada_ = false;
         Form_Load();
         if (!CmbSearch.isEmpty())
             CmbSearch.first()->setFocus();

@@ -171,5 +171,7 @@ private:
     QString SqlInicial_;
     QString SqlSinOrden_;
     QString OrdenSql_;
+    // The F5 search narrows a joined statement's result as a derived table.
+    bool sobreDerivada_ = false;
     int IndiceBusqueda_ = 0;
 };

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "lookup/ListaConsultaModelo.h"
+#include "platform/ado/FaultPlan.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "lookup/Soporte.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
@@ -276,6 +278,53 @@ TEST_F(ListaDialogoTest, F5NarrowsTheStatementAndConditionsAddUp)
     EXPECT_EQ(columna(*e, 0), QStringList{QStringLiteral("TORNILLO 8MM")});
 }
 
+// A joined statement is narrowed over its result as a derived table: the
+// column searched is the list's own (IdArticulo is in both joined tables), its
+// ORDER BY names the result's columns, a second F5 adds up, and "Nueva
+// Busqueda" goes back to the statement as it came.
+TEST_F(ListaDialogoTest, F5NarrowsAJoinedStatementOverItsResult)
+{
+    const QString base = QStringLiteral("SELECT A.IdArticulo, A.Descripcion FROM V_MA_ARTICULOS A INNER JOIN "
+                                        "V_MA_ARTICULOS B ON A.IdArticulo = B.IdArticulo ORDER BY A.Descripcion");
+    auto d = abre(base, [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
+    int k = 116;
+    d->CmbSearch.first()->setEditText(QStringLiteral("1"));
+    d->CmbSearch_KeyDown(0, k, 0);
+    const QString primera = QStringLiteral("SELECT * FROM (SELECT A.IdArticulo, A.Descripcion FROM V_MA_ARTICULOS A "
+                                           "INNER JOIN V_MA_ARTICULOS B ON A.IdArticulo = B.IdArticulo) AS Filtro where "
+                                           "[IdArticulo] like '%1%' ORDER BY Descripcion  ");
+    EXPECT_EQ(log().last(), primera);
+    EXPECT_GT(d->Lista()->CantidadFilas(), 0);
+    for (const QString& c : columna(*d, 0))
+        EXPECT_TRUE(c.contains(QLatin1Char('1'))) << c.toStdString();
+    k = 116;
+    d->CmbSearch.at(1)->setEditText(QStringLiteral("tornillo"));
+    d->CmbSearch_KeyDown(1, k, 0);
+    EXPECT_EQ(log().last(), QStringLiteral("SELECT * FROM (SELECT A.IdArticulo, A.Descripcion FROM V_MA_ARTICULOS A "
+                                           "INNER JOIN V_MA_ARTICULOS B ON A.IdArticulo = B.IdArticulo) AS Filtro where "
+                                           "[IdArticulo] like '%1%'  and [Descripcion] like '%tornillo%' ORDER BY "
+                                           "Descripcion   "));
+    limpiaLog();
+    d->CmdNueva_Click();
+    EXPECT_EQ(log(), QStringList{base + QStringLiteral("  ")});
+}
+
+// A statement the server refuses is told once, by the data-access object; the
+// dialog then shows an empty list and no second message.
+TEST_F(ListaDialogoTest, ARefusedStatementIsToldOnce)
+{
+    vb::ErrInfo falla;
+    falla.Number = vb::hresult(0x80040E14);
+    falla.Description = QStringLiteral("consulta rechazada");
+    falla.NativeError = 102;
+    gDB().gCnn.faults().failAt(1, falla, ado::FaultPlan::Op::RecordsetOpen);
+    prompt::ScriptedPrompt p;
+    p.expectMsgBox(QStringLiteral("consulta rechazada"), prompt::vbAbort);
+    auto d = abre(QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY DESCRIPCION"));
+    EXPECT_TRUE(p.verify());
+    EXPECT_EQ(d->Lista()->CantidadFilas(), 0);
+}
+
 // Search texts are literals and nothing else: a first text holding the clause
 // words and a second one closing the literal leave the statement as it was
 // built, with both texts inside their literals and the ORDER BY at the end.
@@ -309,6 +358,12 @@ TEST_F(ListaDialogoTest, F5KeepsTheStatementStructureWhateverIsTyped)
     const QString nombres = QStringLiteral("SELECT [order by] FROM t /* where */ GROUP BY [order by] ORDER BY 1");
     EXPECT_EQ(partirClausulas(nombres).corte, nombres.indexOf(QStringLiteral("GROUP")));
     EXPECT_FALSE(partirClausulas(nombres).tieneWhere);
+    // A join counts at the outer level only, and before the cut.
+    EXPECT_FALSE(partirClausulas(QStringLiteral("SELECT * FROM (SELECT a FROM t JOIN u ON 1 = 1) x")).tieneJoin);
+    EXPECT_TRUE(partirClausulas(QStringLiteral("SELECT a FROM t LEFT JOIN u ON 1 = 1 ORDER BY a")).tieneJoin);
+    EXPECT_FALSE(partirClausulas(QStringLiteral("SELECT a FROM t WHERE b = ' join ' ORDER BY a")).tieneJoin);
+    EXPECT_EQ(textosql::SinCalificadores(QStringLiteral("ORDER BY B.FECHA, dbo.T.[X], 'a.b' DESC")),
+              QStringLiteral("ORDER BY FECHA, [X], 'a.b' DESC"));
 }
 
 TEST_F(ListaDialogoTest, QuantityKeys)
