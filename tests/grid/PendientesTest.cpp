@@ -273,10 +273,7 @@ TEST_F(PendientesTest, ARefusedSearchGivesOneMessage)
     auto d = abre();
     ZkDbGrid* g = d->ZkDbGrid1;
     const int filas = g->MsFlexGrid->Rows();
-    vb::ErrInfo falla;
-    falla.Number = vb::hresult(0x80040E14);
-    falla.Description = QStringLiteral("consulta rechazada");
-    falla.NativeError = 102;
+    const vb::ErrInfo falla = testsupport::sentenciaRechazada(QStringLiteral("consulta rechazada"));
     gDB().gCnn.faults().failAt(1, falla, ado::FaultPlan::Op::RecordsetOpen);
     {
         prompt::ScriptedPrompt p;

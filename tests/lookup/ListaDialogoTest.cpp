@@ -15,6 +15,7 @@
 
 #include "lookup/ListaConsultaModelo.h"
 #include "platform/ado/FaultPlan.h"
+#include "support/db/BaseEmbebida.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "lookup/Soporte.h"
 #include "platform/vb/Format.h"
@@ -313,10 +314,7 @@ TEST_F(ListaDialogoTest, F5NarrowsAJoinedStatementOverItsResult)
 // dialog then shows an empty list and no second message.
 TEST_F(ListaDialogoTest, ARefusedStatementIsToldOnce)
 {
-    vb::ErrInfo falla;
-    falla.Number = vb::hresult(0x80040E14);
-    falla.Description = QStringLiteral("consulta rechazada");
-    falla.NativeError = 102;
+    const vb::ErrInfo falla = testsupport::sentenciaRechazada(QStringLiteral("consulta rechazada"));
     gDB().gCnn.faults().failAt(1, falla, ado::FaultPlan::Op::RecordsetOpen);
     prompt::ScriptedPrompt p;
     p.expectMsgBox(QStringLiteral("consulta rechazada"), prompt::vbAbort);
