@@ -214,6 +214,9 @@ private:
     QString mCampoCodigo;
     QString mCampoDescripcion;
     QString mFiltro;
+    // The catalogue's last answer: the box serves mTabla with a code and a
+    // description column. The search runs no statement otherwise.
+    bool mTablaServida = false;
     short mAnchoCodigo = 4;
     bool mAltaPermitida = false;   // the last AltaDisponible answered True ...
     QString mTablaAlta;            // ... for this table

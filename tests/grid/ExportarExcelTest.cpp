@@ -384,3 +384,26 @@ TEST_F(ExportarExcelTest, GridExportComparesNamesIgnoringCaseAndHonoursItsCancel
     g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT Codigo FROM MOV WHERE 1 = 0"), false, QString(), QString(), vacia);
     EXPECT_FALSE(QFileInfo::exists(vacia));
 }
+
+// A text that reads as a date goes into the workbook as a date (dd/mm/yyyy),
+// one with a time as the time (hh:mm:ss); other texts stay texts. Read back
+// from the written file.
+TEST_F(ExportarExcelTest, GridExportWritesTextsThatReadAsDatesAsDates)
+{
+    creaBase(QStringLiteral("t"), QStringLiteral("T"), false,
+             {QStringLiteral("CREATE TABLE TXT (Codigo VARCHAR(10), Texto VARCHAR(30))"),
+              QStringLiteral("INSERT INTO TXT VALUES ('A', '05/03/2024')"),
+              QStringLiteral("INSERT INTO TXT VALUES ('B', '05/03/2024 10:20:30')"),
+              QStringLiteral("INSERT INTO TXT VALUES ('C', 'sin fecha')")});
+    abre(QStringLiteral("(sqlite)\\t"), QStringLiteral("T"));
+    ZkDbGrid g;
+    const QString nombre = dir_.file("fechas.xlsx");
+    g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT Codigo, Texto FROM TXT ORDER BY Codigo"), false, QString(),
+                             QString(), nombre);
+    const QJsonObject x = leeXlsx(nombre);
+    EXPECT_EQ(celda(x, "B2").value("v").toString(), QStringLiteral("2024-03-05T00:00:00"));
+    EXPECT_EQ(celda(x, "B2").value("fmt").toString(), QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("10:20:30"));
+    EXPECT_EQ(celda(x, "B3").value("fmt").toString(), QStringLiteral("hh:mm:ss"));
+    EXPECT_EQ(celda(x, "B4").value("v").toString(), QStringLiteral("sin fecha"));
+}

@@ -19,6 +19,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/Format.h"
 #include "startup/config/BarraEstado.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/PictureBox.h"
@@ -650,14 +651,18 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                         x->vacia(int(fila), c, fmt);
                     return;
                 }
+                // A date goes in as its date, or as its time when it has one
+                // (the last-cost date always as its date).
+                auto fechaOHora = [&](const QDateTime& d, bool conHora) {
+                    huboFecha = true;
+                    if (col.nombre.compare(QLatin1String("FhUltimoCosto"), mayusculas) == 0 || !conHora)
+                        x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
+                    else
+                        x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
+                };
                 if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
                     const QDateTime d = t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                    huboFecha = true;
-                    if (col.nombre.compare(QLatin1String("FhUltimoCosto"), mayusculas) == 0 || d.time() == QTime(0, 0)) {
-                        x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
-                    } else {
-                        x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
-                    }
+                    fechaOHora(d, d.time() != QTime(0, 0));
                     return;
                 }
                 const bool numero = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double
@@ -675,10 +680,16 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                     return;
                 }
                 const QString s = textoDe(v);
+                const QString recortado = textosql::Trim(s);
+                // A text that reads as a date (and is no number) is a date too.
+                if (!vb::IsNumeric(recortado) && textosql::EsFecha(recortado)) {
+                    fechaOHora(vb::CDate(recortado), recortado.contains(QLatin1Char(':')));
+                    return;
+                }
                 if (montoDeTexto(s) != 0)
                     x->texto(int(fila), c, s, col.formato[sombra]);
                 else
-                    x->texto(int(fila), c, textosql::Trim(s), col.general[sombra]);
+                    x->texto(int(fila), c, recortado, col.general[sombra]);
             });
             progreso();
             if (cancelado)
