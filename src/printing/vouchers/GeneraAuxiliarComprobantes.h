@@ -14,12 +14,21 @@
 //
 // The whole build runs in one transaction of gDB().gCnn: the previous rows of
 // the workstation are deleted (unless NoBorrar) and the new ones written
-// together. A failure rolls everything back (the workstation keeps what it had
-// before the call) and is shown once through ReportaError with the routine
-// name "GeneraAuxiliarComprobantes"; Retry builds again from the start, any
-// other answer returns with nothing written. Settings read through Cfg report
-// their own failures (routine "Cfg") and the build goes on with the value Cfg
-// gives. Throws nothing but prompt::ProgramEnded.
+// together. Each statement runs inside a savepoint of its own, and so does
+// each part of the build (a step of a voucher, a line of a loop): a failure
+// undoes only that statement and is shown once through ReportaError with the
+// routine name "GeneraAuxiliarComprobantes". Retry runs it again; Ignore goes
+// on without it and the rest of the build is written and committed (an
+// ignored read leaves out what needed its rows); any other answer rolls the
+// whole build back, and the workstation keeps what it had before the call. A
+// text too long for its column (native error 8152) is passed over without a
+// box, as the data-access object passes it over outside a transaction. When
+// the transaction itself fails (it cannot start or commit, or a savepoint
+// cannot be marked or gone back to, as after a lost connection) nothing of the
+// build stays and the failure is shown; Retry builds again from the start.
+// Settings read through Cfg report their own failures (routine "Cfg") and the
+// build goes on with the value Cfg gives. Throws nothing but
+// prompt::ProgramEnded.
 #pragma once
 
 #include <QString>

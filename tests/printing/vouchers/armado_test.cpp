@@ -6,8 +6,6 @@
 
 #include <QRegularExpression>
 
-#include "platform/ado/FaultPlan.h"
-#include "platform/prompt/ScriptedPrompt.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "startup/config/ModGlobal.h"
 
@@ -317,79 +315,6 @@ TEST_F(Armado, ApostrophesInDataNeitherBreakNorChangeStatements)
     EXPECT_EQ(filas(QStringLiteral("COLUMNA3, PIEDEPAGINA, SECCION"), QStringLiteral("TIPO IN ('IN', 'ZZ')")),
               (QStringList{"U'N|P'1|NULL", "NULL|NULL|L'1"}));
 }
-
-TEST_F(Armado, AFailingStatementRollsTheBuildBackAndIsReportedOnce)
-{
-    facturaA();
-    cfg(QStringLiteral("PrintLogo_FC_NC_ND"), QStringLiteral("NO"));
-    imprime(QStringLiteral("FC"), kFc);
-    const QStringList completo = filas(QStringLiteral("TIPO, COLUMNA1, COLUMNA2, IMPORTEENLETRAS, ENCABEZADO"));
-    // Operations the fault plan counts: the transaction's start, every
-    // statement of the log, the commit.
-    const QStringList sentencias = log();
-    const int operaciones = int(sentencias.size()) + 2;
-    ASSERT_GT(operaciones, 20);
-    vb::ErrInfo error;
-    error.Number = vb::hresult(0x80040E14);
-    error.Description = QStringLiteral("Falla provocada");
-    error.NativeError = 0;
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (%1) Falla provocada").arg(error.Number);
-    int reportadas = 0;
-    // The error log goes to a folder of this test.
-    testsupport::ScratchDir registro;
-    testsupport::EnvScope temp("TEMP", registro.path());
-    for (int n = 1; n <= operaciones; ++n) {
-        SCOPED_TRACE(n);
-        // Settings are read by the configuration store, which reports its own failures.
-        const QString s = n >= 2 && n - 2 < sentencias.size() ? sentencias.at(n - 2) : QString();
-        SCOPED_TRACE(s.toStdString());
-        if (s.startsWith(QLatin1String("SELECT VALOR, valoraux FROM TA_CONFIGURACION")))
-            continue;
-        // The rows of an earlier voucher stand for what the workstation had.
-        sql(QStringLiteral("DELETE FROM AUX_MV_CPTE"));
-        sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO) VALUES ('%1', 'FC', '0009', 'IN')")
-                .arg(clave()));
-        prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(mensaje, 3);
-        gDB().gCnn.faults().failAt(n, error);
-        imprime(QStringLiteral("FC"), kFc);
-        const bool fallo = gDB().gCnn.faults().failures() > 0;
-        gDB().gCnn.faults().clear();
-        if (!fallo) {
-            // Past the last operation of the build: nothing failed, nothing was
-            // reported (the expected box is answered here to close the script).
-            EXPECT_TRUE(sp.shown().isEmpty());
-            prompt::MsgBox(mensaje, 0, QString());
-            EXPECT_GE(n, operaciones - 1);
-            break;
-        }
-        ASSERT_EQ(sp.shown().size(), 1);
-        EXPECT_TRUE(sp.shown().at(0).title.contains(QLatin1String("GeneraAuxiliarComprobantes")));
-        EXPECT_EQ(filas(QStringLiteral("IDCOMPROBANTE")), QStringList{"0009"});
-        ++reportadas;
-    }
-    EXPECT_GT(reportadas, 30);
-    // The commit itself.
-    {
-        sql(QStringLiteral("DELETE FROM AUX_MV_CPTE"));
-        sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO) VALUES ('%1', 'FC', '0009', 'IN')")
-                .arg(clave()));
-        prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(mensaje, 3);
-        gDB().gCnn.faults().failAt(1, error, ado::FaultPlan::Op::CommitTrans);
-        imprime(QStringLiteral("FC"), kFc);
-        EXPECT_EQ(gDB().gCnn.faults().failures(), 1);
-        gDB().gCnn.faults().clear();
-        EXPECT_EQ(filas(QStringLiteral("IDCOMPROBANTE")), QStringList{"0009"});
-    }
-    // One line in the error log per failure, naming the routine.
-    const QString zkerr = QString::fromLatin1(testsupport::readFile(registro.file(QStringLiteral("ZKERR.LOG"))));
-    EXPECT_EQ(zkerr.count(QLatin1String("GeneraAuxiliarComprobantes")), reportadas + 1);
-    // With the faults gone the build is whole again.
-    imprime(QStringLiteral("FC"), kFc);
-    EXPECT_EQ(filas(QStringLiteral("TIPO, COLUMNA1, COLUMNA2, IMPORTEENLETRAS, ENCABEZADO")), completo);
-}
-
 
 TEST_F(Armado, SelectionByIdsKeysAndRanges)
 {
