@@ -12,7 +12,6 @@
 #include "data/TextoSql.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/TsqlDates.h"
-#include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -277,8 +276,8 @@ private:
     QString tipoPedido_;      // the stored type asked for
     QString idTarea_;
     short lineasTitulo_;
-    QString clave_;           // print key
-    QString claveSql_;        // print key with apostrophes doubled
+    QString clave_;           // the workstation key (ClaveImpresion)
+    QString claveSql_;        // the same, trimmed, apostrophes doubled
     bool entregadoMostrador_ = false;
     bool noImportesOT_ = false;
     QString logo_;
@@ -770,7 +769,7 @@ void Armado::GeneraImagenesQR()
     ado::Recordset rs = lee(QStringLiteral("SELECT TOP 0 * FROM AUX_MV_CPTEQR"), true);
     guarda(rs, [&] {
         rs.AddNew();
-        rs(QStringLiteral("Usuario")).setValue(ClaveEquipoImpresion());
+        rs(QStringLiteral("Usuario")).setValue(clave_);
         rs(QStringLiteral("TC")).setValue(tc_);
         rs(QStringLiteral("IdComprobante")).setValue(idc_);
         rs(QStringLiteral("muestra_logo")).setValue(logo_);
@@ -1218,13 +1217,8 @@ void Armado::InsertaFilaDespacho()
 
 QString ClaveImpresion()
 {
-    return gSistema().NombreMaquina() + QLatin1Char('|') + gSistema().UsuarioWindows();
-}
-
-QString ClaveEquipoImpresion()
-{
     const QString clave = gGlobal().gClaveEquipo;
-    return clave.isEmpty() ? ClaveImpresion().toUpper().left(50) : clave;
+    return clave.isEmpty() ? ClaveEquipoDelSistema() : clave;
 }
 
 void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,

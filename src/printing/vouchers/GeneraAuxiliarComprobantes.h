@@ -7,10 +7,10 @@
 //   QString tc = QStringLiteral("FC");
 //   GeneraAuxiliarComprobantes(tc, "0001", "00001234", "A", "0", 3);   // one voucher by its key
 //
-// Rows of AUX_MV_CPTE carry the print key (machine name "|" Windows user, as
-// the system returns them) in USUARIO; the AUX_MV_CPTEQR row of a voucher
-// carries the workstation key (gGlobal().gClaveEquipo) and replaces the
-// voucher's previous row, whoever wrote it.
+// The rows of AUX_MV_CPTE and the AUX_MV_CPTEQR row of a voucher carry the
+// workstation key (ClaveImpresion) in USUARIO, the same key the report
+// selections compare; the AUX_MV_CPTEQR row replaces the voucher's previous
+// row, whoever wrote it.
 //
 // The whole build runs in one transaction of gDB().gCnn: the previous rows of
 // the workstation are deleted (unless NoBorrar) and the new ones written
@@ -56,9 +56,8 @@ inline void GeneraAuxiliarComprobantes(const QString& TC, const QString& Sucursa
     GeneraAuxiliarComprobantes(tc, Sucursal, Numero, Letra, Complemento, LineasTitulo);
 }
 
-// The print key of this workstation: machine name and Windows user joined by
-// "|", as ClsSistema returns them (neither upper-cased nor cut).
+// This workstation's key in the print tables (USUARIO of AUX_MV_CPTE and
+// AUX_MV_CPTEQR) and in the report selections over them: the start-up's
+// workstation key gGlobal().gClaveEquipo, or before the start-up has set it,
+// the same key formed from the system's names (ClaveEquipoDelSistema).
 QString ClaveImpresion();
-// The workstation key of AUX_MV_CPTEQR: gGlobal().gClaveEquipo, or when the
-// start-up has not set it, the print key upper-cased and cut to 50.
-QString ClaveEquipoImpresion();

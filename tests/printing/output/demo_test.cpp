@@ -33,7 +33,7 @@ protected:
         o.until = QDate(2024, 12, 31);
         dbschema::generateDemo(o);
         testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
-        gGlobal().gClaveEquipo = ClaveEquipoImpresion();
+        gGlobal().gClaveEquipo = ClaveEquipoDelSistema();
         // The shipped forms in the program's folder.
         for (const QFileInfo& f : QDir(QStringLiteral(KELO_REPORTS_DIR)).entryInfoList(QDir::Files)) {
             const QString destino = CarpetaAplicacionReportes() + f.fileName();

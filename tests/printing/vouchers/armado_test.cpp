@@ -194,6 +194,28 @@ TEST_F(Armado, TheWorkstationKeepsOnlyItsLastVoucher)
     EXPECT_EQ(consulta(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE")), QStringList{"1"});
 }
 
+// Both print tables and the deletion carry the start-up's workstation key
+// (upper case, at most 50 characters) as the report selections compare it.
+TEST_F(Armado, RowsCarryTheStartUpsWorkstationKey)
+{
+    facturaA();
+    const QString clave = QString(40, QLatin1Char('M')) + QStringLiteral("|") + QString(9, QLatin1Char('U'));
+    gGlobal().gClaveEquipo = clave;
+    sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO) VALUES ('%1', 'FC', '0009', 'IN')").arg(clave));
+    imprime(QStringLiteral("FC"), kFc);
+    EXPECT_TRUE(log().contains(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + clave + QStringLiteral("' ")));
+    // Compared as stored, letter by letter.
+    EXPECT_EQ(consulta(QStringLiteral("SELECT DISTINCT CAST(USUARIO AS BLOB) FROM AUX_MV_CPTE")), QStringList{clave});
+    EXPECT_EQ(consulta(QStringLiteral("SELECT DISTINCT CAST(Usuario AS BLOB) FROM AUX_MV_CPTEQR")), QStringList{clave});
+    EXPECT_EQ(consulta(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = '0009'")), QStringList{"0"});
+    // Before the start-up has set it, the key is formed as the start-up forms it.
+    gGlobal().gClaveEquipo.clear();
+    sql(QStringLiteral("DELETE FROM AUX_MV_CPTE"));
+    imprime(QStringLiteral("FC"), kFc);
+    EXPECT_EQ(ClaveEquipoDelSistema(), ClaveEquipoDelSistema().toUpper());
+    EXPECT_EQ(consulta(QStringLiteral("SELECT DISTINCT CAST(USUARIO AS BLOB) FROM AUX_MV_CPTE")), QStringList{ClaveEquipoDelSistema()});
+}
+
 TEST_F(Armado, LotListAndOneDispatchRowPerText)
 {
     cabecera(QStringLiteral("FC"), kFc, 1);
