@@ -259,6 +259,12 @@ private:
     void paresClave(const QString& tipo);
     // Columna10 to Columna15 of an item line: discount, taxes, dispatch authority and unit data.
     void columnasUnidad(const ado::Recordset& rs);
+    // IDARTICULO of an item row: the line's article, trimmed, which the split
+    // printing of orders selects each printer's rows by.
+    void agregaArticulo(const ado::Recordset& rs)
+    {
+        agrega(QStringLiteral("IDARTICULO"), comillas(campo(rs, "IdArticulo").trimmed()));
+    }
     bool insertaPares();
     QString condicionFilas() const;
     // "'print key','type','key','complement'": the key values of a row statement.
@@ -1029,6 +1035,7 @@ void Armado::InsertaFilasInsumos()
                                        QStringLiteral("idarticulo"))
                                     .trimmed()));
             }
+            agregaArticulo(rs);
             insertaPares();
 
             if (loteLinea_.trimmed() == QLatin1String("|"))
@@ -1082,6 +1089,7 @@ void Armado::InsertaPendientesNP()
                        comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(campo(rs, "Nro_Serie"), QStringLiteral("|")))));
                 columnasUnidad(rs);
                 agrega(QStringLiteral("CANTIDAD_ORIGEN"), numeroSql(rs("Cantidad").Value()));
+                agregaArticulo(rs);
                 insertaPares();
             }
         });

@@ -65,10 +65,10 @@ TEST_F(Armado, OrdinaryInvoiceRowsInOrderWithTheirTexts)
                                                                               "IDCOMPLEMENTO = 0")));
     EXPECT_TRUE(l.contains(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario,TC,IdComprobante,IdComplemento,Tipo,Columna1,Columna2,"
                                           "Columna3,Columna4,Columna5,Columna6,Columna7,Columna8,Columna9,Columna10,Columna11,Columna12,"
-                                          "Columna13,Columna14,Columna15,CANTIDAD_ORIGEN,COLUMNA17,Columna16,PiedePagina) VALUES ('")
+                                          "Columna13,Columna14,Columna15,CANTIDAD_ORIGEN,COLUMNA17,Columna16,PiedePagina,IDARTICULO) VALUES ('")
                            + k + QStringLiteral("','FC','000100001234A',0,'IN','1','Tornillo','UN','2','100,00','200,00','100,00','")
                            + QStringLiteral("L1").leftJustified(50) + QStringLiteral("','1','5','','0','2','','',3,21,'")
-                           + QStringLiteral("Tornillo").leftJustified(50) + QStringLiteral("','PROV-7')")));
+                           + QStringLiteral("Tornillo").leftJustified(50) + QStringLiteral("','PROV-7','1')")));
 
     EXPECT_EQ(filas(QStringLiteral("TIPO, SECCION, COLUMNA1, COLUMNA2, COLUMNA6, COLUMNA7, PIEDEPAGINA")),
               (QStringList{
@@ -294,13 +294,14 @@ TEST_F(Armado, PendingOrderItemsOfARetailDeliveryNote)
     item(QStringLiteral("NP"), np, cols, QStringLiteral("'%1', 'Listo', 'UN', 2, 2, 10, 20, 10").arg(art("2")));
     item(QStringLiteral("RM"), rm, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD"), QStringLiteral("'%1', 'Entregado', 1").arg(art("1")));
     imprime(QStringLiteral("RM"), rm);
-    EXPECT_EQ(filas(QStringLiteral("TIPO, SECCION, COLUMNA1, COLUMNA2, COLUMNA4, COLUMNA5, CANTIDAD_ORIGEN, IDCOMPROBANTE"),
+    // Item and pending rows carry their article in IDARTICULO, as the split printing of orders selects them.
+    EXPECT_EQ(filas(QStringLiteral("TIPO, SECCION, COLUMNA1, COLUMNA2, COLUMNA4, COLUMNA5, CANTIDAD_ORIGEN, IDCOMPROBANTE, IDARTICULO"),
                     QStringLiteral("TIPO IN ('M', 'IN')")),
               (QStringList{
-                  "M|Insumos - Materiales Utilizados - Productos|NULL|NULL|NULL|NULL|NULL|" + rm,
-                  "IN|NULL|1|Entregado|1|0,00|0|" + rm,
-                  "M|Insumos - Materiales Utilizados - Productos (Sin Preparacion)|NULL|NULL|NULL|NULL|NULL|" + rm,
-                  "IN|NULL|1|Pendiente|0|100,00|5|" + rm,
+                  "M|Insumos - Materiales Utilizados - Productos|NULL|NULL|NULL|NULL|NULL|" + rm + "|NULL",
+                  "IN|NULL|1|Entregado|1|0,00|0|" + rm + "|1",
+                  "M|Insumos - Materiales Utilizados - Productos (Sin Preparacion)|NULL|NULL|NULL|NULL|NULL|" + rm + "|NULL",
+                  "IN|NULL|1|Pendiente|0|100,00|5|" + rm + "|1",
               }));
     // Without RETAIL there is no pending section.
     sql(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'NO' WHERE CLAVE = 'RETAIL'"));
