@@ -233,6 +233,9 @@ private:
     // reads it; "" without a row (or when the user went on without the read).
     QString dato(const QString& tabla, const QString& valor, const QString& devuelto, const QString& columna,
                  const QString& condicion = QString());
+    // That first row, handed to `usa`; false without one.
+    bool primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
+                     const std::function<void(ado::Recordset&)>& usa);
 
     // ---- per voucher ----
     void valoresComprobante();
@@ -294,6 +297,7 @@ private:
     // values of the current voucher
     QString pv_, nro_, letra_, idc_, complemento_, condicion_, cae_, moneda_, enLetras_;
     bool esFce_ = false;
+    bool caea_ = false;
     QString seccion_;
     QString listaLotes_, loteLinea_;
 };
@@ -425,19 +429,30 @@ void Armado::guarda(ado::Recordset& rs, const std::function<void()>& llena)
     });
 }
 
-QString Armado::dato(const QString& tabla, const QString& valor, const QString& devuelto, const QString& columna,
-                     const QString& condicion)
+bool Armado::primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
+                         const std::function<void(ado::Recordset&)>& usa)
 {
     const QString y = condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ");
-    QString r = QLatin1String("");
+    bool hay = false;
     lectura([&] {
         ado::Recordset rs = abreDirecto(QStringLiteral("SELECT TOP 1 * FROM ") + tabla
                                         + QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(") + columna
                                         + QStringLiteral(")) =") + comillas(valor.trimmed()) + QStringLiteral(" ") + y
                                         + condicion);
-        r = rs.Bof() ? QString(QLatin1String("")) : textosql::TextoDe(gUtiles().SinNulo(rs(devuelto).Value()));
+        hay = !rs.Bof();
+        if (hay)
+            usa(rs);
         cierra(rs);
     });
+    return hay;
+}
+
+QString Armado::dato(const QString& tabla, const QString& valor, const QString& devuelto, const QString& columna,
+                     const QString& condicion)
+{
+    QString r = QLatin1String("");
+    primeraFila(tabla, valor, columna, condicion,
+                [&](ado::Recordset& rs) { r = textosql::TextoDe(gUtiles().SinNulo(rs(devuelto).Value())); });
     return r;
 }
 
@@ -561,10 +576,17 @@ void Armado::valoresComprobante()
     condicion_ = QStringLiteral(" WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '") + q(idc_.trimmed())
                  + QStringLiteral("' AND IDCOMPLEMENTO = ") + complemento_;
 
-    if (tc_.compare(QLatin1String("FC"), Qt::CaseInsensitive) == 0 || tc_.compare(QLatin1String("NC"), Qt::CaseInsensitive) == 0
-        || tc_.compare(QLatin1String("ND"), Qt::CaseInsensitive) == 0)
-        cae_ = dato(QStringLiteral("V_MV_CPTE_ELECTRONICOS"), id, QStringLiteral("CAE"), QStringLiteral("IDCOMPROBANTE"),
-                      QStringLiteral(" TC='") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QStringLiteral("'"));
+    // The authorisation of an electronic voucher, whatever its type (credit
+    // invoices and their notes as well): its code, and whether it is a CAEA
+    // (a code the authority gave in advance for a period) rather than a CAE.
+    caea_ = false;
+    primeraFila(QStringLiteral("V_MV_CPTE_ELECTRONICOS"), id, QStringLiteral("IDCOMPROBANTE"),
+                QStringLiteral(" TC='") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QStringLiteral("'"),
+                [&](ado::Recordset& rs) {
+                    cae_ = textosql::TextoDe(gUtiles().SinNulo(rs(QStringLiteral("CAE")).Value()));
+                    caea_ = rs.fields().contains(QStringLiteral("EMISIONTIPO"))
+                            && igual(campo(rs, "EMISIONTIPO").trimmed(), "CAEA");
+                });
     static const QList<int> fce{201, 202, 203, 206, 207, 208, 211, 212, 213};
     esFce_ = fce.contains(int(textosql::Val(campo(cptes_, "CodCpteAfip"))));
     moneda_ = campo(cptes_, "Moneda");
@@ -749,7 +771,8 @@ void Armado::GeneraImagenesQR()
         cotizacion,
         CodigoDocAfip(campo(cptes_, "documentotipo")),
         gUtiles().QuitaCaracteres(campo(cptes_, "DOCUMENTONUMERO"), QStringLiteral("-"), QStringLiteral(" "), QStringLiteral("/")),
-        QStringLiteral("A"),
+        // The kind of authorisation code: "E" for a CAE, "A" for a CAEA.
+        caea_ ? QStringLiteral("A") : QStringLiteral("E"),
         cae_,
     };
     const QString imagen = componente.GenerarImagen(valores);
@@ -779,10 +802,16 @@ void Armado::GeneraImagenesQR()
         rs(QStringLiteral("TC")).setValue(tc_);
         rs(QStringLiteral("IdComprobante")).setValue(idc_);
         rs(QStringLiteral("muestra_logo")).setValue(logo_);
-        QByteArray qr, img;
+        // Without a picture (a voucher with no authorisation code) neither the
+        // QR nor the authority's logo is stored: both stay Null.
+        QVariant qr, img;
         if (!imagen.trimmed().isEmpty()) {
-            CargaArchivoEnCampo(qr, archivo);
-            CargaArchivoEnCampoPorPartes(img, rutaAfip);
+            QByteArray bytes;
+            CargaArchivoEnCampo(bytes, archivo);
+            qr = bytes;
+            bytes.clear();
+            CargaArchivoEnCampoPorPartes(bytes, rutaAfip);
+            img = bytes;
         }
         rs(QStringLiteral("QR_AFIP")).setValue(qr);
         rs(QStringLiteral("IMG_AFIP")).setValue(img);
