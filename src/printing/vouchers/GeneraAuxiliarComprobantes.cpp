@@ -204,25 +204,35 @@ public:
 
 private:
     // ---- the error trap ----
-    // One statement that writes, inside a savepoint of its own: a failure is
-    // undone and reported; false when the build goes on without it.
+    // One statement that writes (a single statement, or a recordset's row
+    // saved): a failed statement changes nothing, as the server undoes a
+    // statement that fails inside a transaction and the transaction goes on.
+    // The failure is reported; false when the build goes on without it.
     template <class F>
     bool sentencia(F&& f);
     // One statement that reads: false when the build goes on without it.
     template <class F>
     bool lectura(F&& f);
-    // A part of the build (a step of a voucher, a line of a loop), inside a
-    // savepoint: a failure outside its statements is reported; Retry runs
-    // the part again from its start, Ignore goes on after it. An ignored read
-    // of the part (SinFilas) ends it quietly.
+    // A part of the build (a step of a voucher, a line of a loop) inside a
+    // savepoint, marked before the part's first write: a failure outside its
+    // statements is reported; Retry undoes what the part wrote and runs it
+    // again, Ignore goes on after it. An ignored read of the part (SinFilas)
+    // ends it quietly.
     template <class F>
     bool tramo(F&& f);
     // The user's answer to a failure: true to run it again, false to go on
     // without it; any other answer abandons the build (Anulado).
     bool repite(const vb::VbError& e);
-    QString marca();
-    void vuelve(const QString& punto, const vb::VbError& e);
-    void suelta(const QString& punto);
+    // The savepoints of the parts being built, innermost last.
+    struct Punto {
+        QString nombre;
+        bool marcado = false;
+    };
+    void abrePunto();
+    // Marks the savepoints of the open parts that have not written yet.
+    void marcaPuntos();
+    void vuelvePunto(const vb::VbError& e);
+    void cierraPunto();
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
     ado::Recordset lee(const QString& sql, bool escritura = false);
@@ -279,7 +289,7 @@ private:
     void seccionTareas();
     QString posicionLogo(const QString& tc);
 
-    int puntos_ = 0;          // savepoints open
+    QVector<Punto> puntos_;
     QString& TC_;
     QString tc_;              // the stored type of the current voucher
     QString tipoPedido_;      // the stored type asked for
@@ -304,33 +314,44 @@ private:
 
 // ---------------------------------------------------------------- error trap
 
-QString Armado::marca()
+void Armado::abrePunto()
 {
-    const QString punto = QStringLiteral("kelo_impresion_") + QString::number(puntos_ + 1);
-    try {
-        gDB().gCnn.SaveTrans(punto);
-    } catch (const vb::VbError& e) {
-        throw TransaccionPerdida{e};
-    }
-    ++puntos_;
-    return punto;
+    puntos_.append(Punto{QStringLiteral("kelo_impresion_") + QString::number(puntos_.size() + 1), false});
 }
 
-void Armado::suelta(const QString& punto)
+void Armado::marcaPuntos()
 {
-    --puntos_;
-    try {
-        gDB().gCnn.ReleaseTrans(punto);
-    } catch (const vb::VbError& e) {
-        throw TransaccionPerdida{e};
+    for (Punto& p : puntos_) {
+        if (p.marcado)
+            continue;
+        try {
+            gDB().gCnn.SaveTrans(p.nombre);
+        } catch (const vb::VbError& e) {
+            throw TransaccionPerdida{e};
+        }
+        p.marcado = true;
     }
 }
 
-void Armado::vuelve(const QString& punto, const vb::VbError& e)
+void Armado::vuelvePunto(const vb::VbError& e)
 {
+    if (!puntos_.last().marcado)
+        return;   // the part wrote nothing
     try {
-        gDB().gCnn.RollbackTransTo(punto);
+        gDB().gCnn.RollbackTransTo(puntos_.last().nombre);
     } catch (const vb::VbError&) {
+        throw TransaccionPerdida{e};
+    }
+}
+
+void Armado::cierraPunto()
+{
+    const Punto p = puntos_.takeLast();
+    if (!p.marcado)
+        return;
+    try {
+        gDB().gCnn.ReleaseTrans(p.nombre);
+    } catch (const vb::VbError& e) {
         throw TransaccionPerdida{e};
     }
 }
@@ -353,18 +374,14 @@ template <class F>
 bool Armado::sentencia(F&& f)
 {
     for (;;) {
-        const QString punto = marca();
+        marcaPuntos();
         try {
             f();
+            return true;
         } catch (const vb::VbError& e) {
-            vuelve(punto, e);
-            suelta(punto);
-            if (repite(e))
-                continue;
-            return false;
+            if (!repite(e))
+                return false;
         }
-        suelta(punto);
-        return true;
     }
 }
 
@@ -386,23 +403,23 @@ template <class F>
 bool Armado::tramo(F&& f)
 {
     for (;;) {
-        const QString punto = marca();
+        abrePunto();
         try {
             f();
         } catch (const SinFilas&) {
-            suelta(punto);
+            cierraPunto();
             return false;
         } catch (const vb::VbError& e) {
             if (repite(e)) {
-                vuelve(punto, e);
-                suelta(punto);
+                vuelvePunto(e);
+                cierraPunto();
                 continue;
             }
             // What the part wrote before the failure stays.
-            suelta(punto);
+            cierraPunto();
             return false;
         }
-        suelta(punto);
+        cierraPunto();
         return true;
     }
 }

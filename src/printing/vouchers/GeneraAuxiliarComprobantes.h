@@ -14,10 +14,12 @@
 //
 // The whole build runs in one transaction of gDB().gCnn: the previous rows of
 // the workstation are deleted (unless NoBorrar) and the new ones written
-// together. Each statement runs inside a savepoint of its own, and so does
-// each part of the build (a step of a voucher, a line of a loop): a failure
-// undoes only that statement and is shown once through ReportaError with the
-// routine name "GeneraAuxiliarComprobantes". Retry runs it again; Ignore goes
+// together. A statement that fails changes nothing (the server undoes a
+// failed statement and the transaction goes on), and each part of the build
+// (a step of a voucher, a line of a loop) runs inside a savepoint of its own.
+// A failure is shown once through ReportaError with the routine name
+// "GeneraAuxiliarComprobantes": Retry runs the statement again (a failure
+// outside the statements: the part, after undoing what it wrote); Ignore goes
 // on without it and the rest of the build is written and committed (an
 // ignored read leaves out what needed its rows); any other answer rolls the
 // whole build back, and the workstation keeps what it had before the call. A
