@@ -233,6 +233,9 @@ private:
     void marcaPuntos();
     void vuelvePunto(const vb::VbError& e);
     void cierraPunto();
+    // After a failed statement: the transaction must still be there (a server
+    // may have rolled it back, as for a deadlock); otherwise TransaccionPerdida.
+    void compruebaTransaccion(const vb::VbError& e);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
     ado::Recordset lee(const QString& sql, bool escritura = false);
@@ -344,6 +347,17 @@ void Armado::vuelvePunto(const vb::VbError& e)
     }
 }
 
+void Armado::compruebaTransaccion(const vb::VbError& e)
+{
+    const QString prueba = QStringLiteral("kelo_impresion_prueba");
+    try {
+        gDB().gCnn.SaveTrans(prueba);
+        gDB().gCnn.ReleaseTrans(prueba);
+    } catch (const vb::VbError&) {
+        throw TransaccionPerdida{e};
+    }
+}
+
 void Armado::cierraPunto()
 {
     const Punto p = puntos_.takeLast();
@@ -379,6 +393,7 @@ bool Armado::sentencia(F&& f)
             f();
             return true;
         } catch (const vb::VbError& e) {
+            compruebaTransaccion(e);
             if (!repite(e))
                 return false;
         }
@@ -393,6 +408,7 @@ bool Armado::lectura(F&& f)
             f();
             return true;
         } catch (const vb::VbError& e) {
+            compruebaTransaccion(e);
             if (!repite(e))
                 return false;
         }

@@ -11,6 +11,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/StepRunner.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "support/db/BaseEmbebida.h"
 
 namespace {
 
@@ -234,6 +235,32 @@ TEST_F(FallasArmado, AbortKeepsTheWorkstationsRowsAsTheyWere)
     // With the faults gone the build is whole again.
     imprime(QStringLiteral("FC"), kFc);
     EXPECT_EQ(filas(kColumnas), completo_);
+}
+
+// A failure that takes the transaction with it (here the connection is lost
+// while the items are read) cannot be gone past: it is shown once, and
+// whatever the answer nothing of the build stays.
+TEST_F(FallasArmado, AFailureThatLosesTheTransactionIsShownOnceAndLeavesNothing)
+{
+    const int items = int(lecturas_.indexOf(QStringLiteral(
+                          "SELECT * FROM V_MV_CPTEINSUMOS  WHERE TC = 'FC' AND IDCOMPROBANTE = '000100001234A' AND "
+                          "IDCOMPLEMENTO = 0 ORDER BY ID")))
+                      + 1;
+    ASSERT_GT(items, 0);
+    filaAnterior();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) %2")
+                            .arg(ado::FaultPlan::lostConnection().Number)
+                            .arg(ado::FaultPlan::lostConnection().Description),
+                        vb::StepIgnore);
+        gDB().gCnn.faults().failAt(items, ado::FaultPlan::lostConnection(), ado::FaultPlan::Op::RecordsetOpen);
+        imprime(QStringLiteral("FC"), kFc);
+        EXPECT_EQ(sp.shown().size(), 1);
+    }
+    gDB().gCnn.faults().clear();
+    testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+    EXPECT_EQ(filas(QStringLiteral("IDCOMPROBANTE")), QStringList{"0009"});
 }
 
 TEST_F(FallasArmado, ATextTooLongIsPassedOverAndTheRestIsCommitted)
