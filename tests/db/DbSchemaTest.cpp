@@ -290,6 +290,37 @@ TEST(DbSchema, TheStepToVersion4AddsThePurchaseItems)
     EXPECT_EQ(db.value("SELECT count(*) FROM C_MV_CPTEINSUMOS"), "1");
 }
 
+// Balances of the documents receipts and payments settle: sales from
+// V_MV_CPTE, purchases from C_MV_CPTE by supplier; a database of version 3
+// gets the view and the kind of authorisation of electronic vouchers.
+TEST(DbSchema, BalancesOfSalesAndPurchasesAndTheStepToVersion4)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("DEMO.db");
+    dbschema::createDatabase(path, Kind::Main);
+    Db db(path, false);
+    db.exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IMPORTE) VALUES ('FC', '000100000001A', 1000)");
+    db.exec("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, IMPORTE) VALUES ('FCC', '000700000055A', 'P001', 2000), "
+            "('FCC', '000700000055A', 'P002', 9000)");
+    db.exec("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, IMPORTE, TCO_ORIGEN, SUCURSAL_ORIGEN, NUMERO_ORIGEN, "
+            "LETRA_ORIGEN) VALUES ('CB', '000300000001X', 'C001', 400, 'FC', '0001', '00000001', 'A'), "
+            "('CB', '000300000002X', 'C001', 100, 'FC', '0001', '00000001', 'A'), "
+            "('PG', '000300000001X', 'P001', 1500, 'FCC', '0007', '00000055', 'A')");
+    const QString saldos = "SELECT group_concat(TCO_ORIGEN || ' ' || CUENTA || ' ' || SALDO, ';') FROM "
+                           "(SELECT * FROM VE_SALDOAPLICACION ORDER BY TCO_ORIGEN)";
+    EXPECT_EQ(db.value(saldos), "FC C001 500;FCC P001 500");
+
+    db.exec("DROP VIEW VE_SALDOAPLICACION");
+    db.exec("ALTER TABLE V_MV_CPTE_ELECTRONICOS DROP COLUMN EMISIONTIPO");
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 4);
+    EXPECT_EQ(db.value(saldos), "FC C001 500;FCC P001 500");
+    db.exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, EMISIONTIPO) VALUES ('FC', '000100000001A', '1', 'CAEA')");
+    EXPECT_THROW(db.exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, EMISIONTIPO) VALUES ('FC', 'X', 'CAEAX')"),
+                 vb::VbError);
+}
+
 TEST(DbSchema, OpenDocumentAndReservationViews)
 {
     testsupport::ScratchDir dir;

@@ -107,6 +107,17 @@ public:
     long BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // Savepoints inside the transaction BeginTrans opened, for work that must
+    // undo one failed step without giving up the rest: SaveTrans marks a point
+    // (a name of letters, digits and "_"), RollbackTransTo undoes what was done
+    // after it (the point stays), ReleaseTrans forgets it and keeps the work.
+    // The embedded engine and SQLite use SAVEPOINT, SQL Server SAVE TRANSACTION
+    // (no release), Oracle SAVEPOINT (no release). On SQL Server the server opens
+    // the transaction at the first statement that reads or writes a table, so a
+    // point is marked after such a statement. Without a transaction: 0x8004D00E.
+    void SaveTrans(const QString& name);
+    void RollbackTransTo(const QString& name);
+    void ReleaseTrans(const QString& name);
 
     // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE ("TABLE" / "VIEW").
     // adSchemaColumns: TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, IS_NULLABLE, DATA_TYPE (ADO code),

@@ -192,6 +192,50 @@ void Connection::RollbackTrans()
 
 namespace {
 
+void requireSavepointName(const QString& name)
+{
+    bool ok = !name.isEmpty() && !name.at(0).isDigit();
+    for (const QChar c : name)
+        ok = ok && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    if (!ok)
+        throw vb::VbError(vb::ErrInfo{3001,
+                                      QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are "
+                                                     "in conflict with one another."),
+                                      QString(), QString(), 0});
+}
+
+} // namespace
+
+template <class F>
+void Connection::Data::savepointOperation(const QString& name, F&& f)
+{
+    requireSavepointName(name);
+    requireOpen();
+    run(FaultPlan::Op::Savepoint, [&] {
+        if (!engine->inTransaction())
+            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
+                                          QString(), QString(), 0});
+        f();
+    });
+}
+
+void Connection::SaveTrans(const QString& name)
+{
+    d->savepointOperation(name, [&] { d->engine->savepoint(name); });
+}
+
+void Connection::RollbackTransTo(const QString& name)
+{
+    d->savepointOperation(name, [&] { d->engine->rollbackToSavepoint(name); });
+}
+
+void Connection::ReleaseTrans(const QString& name)
+{
+    d->savepointOperation(name, [&] { d->engine->releaseSavepoint(name); });
+}
+
+namespace {
+
 int columnIndex(const RowSet& rows, const char* name)
 {
     for (int i = 0; i < rows.columns.size(); ++i)

@@ -34,6 +34,9 @@ struct Connection::Data {
     auto run(FaultPlan::Op op, F&& f) -> decltype(f());
     void fail(const vb::VbError& e);
     void dropEngine();
+    // A savepoint operation: checks the name, the connection and the transaction.
+    template <class F>
+    void savepointOperation(const QString& name, F&& f);
 };
 
 struct ConnectionAccess {

@@ -15,6 +15,7 @@
 #include "platform/vb/StepRunner.h"
 #include "printing/output/Comun.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/UnidadNegocio.h"
@@ -287,7 +288,8 @@ void Impresion::seleccionPorTipo()
     const QString t = trim(TC).toUpper();
     const QString tc4 = q(gUtiles().FormatoCodigo(TC, 4));
     const bool filtro = SinFiltroComprobante == 0;
-    const auto equipo = [] { return q(EquipoComoDevuelto()); };
+    // The print tables' rows of this workstation: the key the builders write.
+    const QString equipo = q(ClaveImpresion());
     const auto esCertificado = [&] { return enLista(Reporte, {"RETIGAN", "RETIBR", "RETIVA", "RETSUSS"}); };
 
     if (EsStock) {
@@ -309,7 +311,7 @@ void Impresion::seleccionPorTipo()
             if (filtro)
                 agrega(QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                        QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + Compl +
-                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo() + QLatin1Char('\''));
+                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo + QLatin1Char('\''));
             const bool ot2 = igual(trim(Reporte), "OT2");
             Reporte = nombreReporte(tcL(), QString(), Id);
             if (ot2) {
@@ -375,13 +377,13 @@ void Impresion::seleccionPorTipo()
                 Reporte = nombreReporte(tcL());
                 if (filtro)
                     agrega(QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) + QLatin1Char('\'') +
-                           QStringLiteral(" and {AUX_MV_CPTE.USUARIO} = '") + q(gGlobal().gClaveEquipo) +
+                           QStringLiteral(" and {AUX_MV_CPTE.USUARIO} = '") + equipo +
                            QLatin1Char('\''));
             }
         } else if (t == QLatin1String("PG") || t == QLatin1String("PGFP")) {
             if (!esCertificado()) {
                 Seleccion = QStringLiteral("{AUX_MV_CPTE.TC} = '") + tc4 + QLatin1Char('\'');
-                agrega(QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + q(gGlobal().gClaveEquipo) + QLatin1Char('\''));
+                agrega(QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + equipo + QLatin1Char('\''));
                 if (filtro)
                     agrega(QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                            QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + Compl);
@@ -396,7 +398,7 @@ void Impresion::seleccionPorTipo()
             agrega(QStringLiteral(" {AUX_MV_CPTE.TC} = '") + tc4 + QLatin1Char('\''));
             agrega(QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                    QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + Compl);
-            agrega(QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + q(gGlobal().gClaveEquipo) + QLatin1Char('\''));
+            agrega(QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + equipo + QLatin1Char('\''));
             Orden = QStringList{QString()};
             Reporte = nombreReporte(tcL());
         } else if (t == QLatin1String("AUTOT")) {
@@ -405,7 +407,7 @@ void Impresion::seleccionPorTipo()
             if (filtro)
                 agrega(QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                        QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + Compl +
-                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo() + QLatin1Char('\''));
+                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo + QLatin1Char('\''));
             if (Orden.isEmpty())
                 Orden << QString();
             Orden[0] = QStringLiteral("+{Aux_Mv_Cpte.ID}");

@@ -74,7 +74,7 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
         std::int32_t copias = 1;
         QString tc = TC, cuenta = Cuenta;
         GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, items);
-        datos = hayFilasDeImpresion(gGlobal().gClaveEquipo, IdComprobante);
+        datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
     } else if (igual(TC, "FCC")) {
         seleccion = QStringLiteral("{C_MV_CPTE.CUENTA}= '") + q(trim(Cuenta)) + QLatin1Char('\'');
         adicionales = &formulasRecibo;
@@ -83,7 +83,7 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
         QString tc = TC;
         GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
                                    QString(), QString(), QString(), QString(), false);
-        datos = hayFilasDeImpresion(EquipoComoDevuelto(), IdComprobante);
+        datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
     }
 
     // A voucher whose print data came out empty has nothing to show: the

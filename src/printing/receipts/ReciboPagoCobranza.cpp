@@ -13,6 +13,7 @@
 #include "platform/vb/StepRunner.h"
 #include "printing/receipts/CuentasRecibos.h"
 #include "printing/receipts/TrampaErrores.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -193,7 +194,7 @@ void ArmadoRecibo::CuentaFilas(ado::Recordset& rs, long& cantidad)
 
 void ArmadoRecibo::Genera()
 {
-    run_([&] { clave_ = gGlobal().gClaveEquipo; });
+    run_([&] { clave_ = ClaveImpresion(); });
     run_([&] { cuitLibrador_ = Igual(Cfg(QStringLiteral("IncluirCuitLibrador")), QStringLiteral("SI")); });
     run_([&] { esRecibo_ = EsUnoDe(tc_, {"CB", "CBFP", "CBCT"}); });
     run_([&] { tipoGuardado_ = gUtiles().FormatoCodigo(Trim(tc_), 4); });

@@ -219,6 +219,51 @@ TEST_F(ConnectionTest, RolledBackTransactionLeavesNothing)
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 3);
 }
 
+// A failed step of a long transaction is undone alone: what came before it
+// stays, the transaction goes on and commits.
+TEST_F(ConnectionTest, SavepointsUndoOneStepOfATransaction)
+{
+    const QString file = createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));
+    Connection c = openDemo();
+    const auto filas = [&] {
+        return scalar(file, QStringLiteral("SELECT group_concat(IDARTICULO) FROM (SELECT IDARTICULO FROM ARTICULOS ORDER BY 1)"))
+            .toString();
+    };
+    const auto inserta = [&](const char* id) {
+        c.Execute(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULO) VALUES ('%1')").arg(QLatin1String(id)));
+    };
+    EXPECT_EQ(errorOf([&] { c.SaveTrans(QStringLiteral("paso")); }).Number, vb::hresult(0x8004D00E));
+    c.BeginTrans();
+    EXPECT_EQ(errorOf([&] { c.SaveTrans(QStringLiteral("paso; DROP TABLE ARTICULOS")); }).Number, 3001);
+    inserta("B1");
+    c.SaveTrans(QStringLiteral("paso"));
+    inserta("B2");
+    EXPECT_EQ(errorOf([&] { inserta("A1"); }).NativeError, 2627);
+    c.RollbackTransTo(QStringLiteral("paso"));
+    inserta("B3");
+    c.ReleaseTrans(QStringLiteral("paso"));
+    // Nested points: undoing the outer one undoes the inner one's work too,
+    // and the outer point stays for another undo.
+    c.SaveTrans(QStringLiteral("afuera"));
+    inserta("B4");
+    c.SaveTrans(QStringLiteral("adentro"));
+    inserta("B5");
+    c.RollbackTransTo(QStringLiteral("afuera"));
+    inserta("B6");
+    c.RollbackTransTo(QStringLiteral("afuera"));
+    c.ReleaseTrans(QStringLiteral("afuera"));
+    c.CommitTrans();
+    EXPECT_EQ(filas(), QStringLiteral("A1,A2,B1,B3"));
+
+    // Savepoints are operations of the fault plan; a lost connection loses the transaction.
+    c.BeginTrans();
+    inserta("C1");
+    c.faults().failAt(1, FaultPlan::lostConnection(), FaultPlan::Op::Savepoint);
+    EXPECT_EQ(errorOf([&] { c.SaveTrans(QStringLiteral("paso")); }).NativeError, 11);
+    EXPECT_EQ(c.State(), adStateClosed);
+    EXPECT_EQ(filas(), QStringLiteral("A1,A2,B1,B3"));
+}
+
 TEST_F(ConnectionTest, StatementLogKeepsTheCallersText)
 {
     createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));

@@ -97,7 +97,7 @@ protected:
         dbschema::generateDemo(o);
         base_ = dir_->file("data/demo/DEMO.db");
         testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
-        gGlobal().gClaveEquipo = ClaveEquipoImpresion();
+        gGlobal().gClaveEquipo = ClaveEquipoDelSistema();
         QStringList copiados;
         // The shipped forms and the authority's logos in the program's folder, as `make run` puts them.
         for (const QFileInfo& f : QDir(QStringLiteral(KELO_REPORTS_DIR)).entryInfoList(QDir::Files)

@@ -65,7 +65,7 @@ TEST_F(SalidaTest, DespachadorSegunElTipo)
     tc = QStringLiteral("FPC");
     gDB().gCnn.clearStatementLog();
     ImprimirComprobanteGenerico(tc, id, QStringLiteral("000123"), QString());
-    EXPECT_TRUE(contiene(log(), "DELETE Aux_MV_Cpte where USUARIO = '" + equipo() + "'"));
+    EXPECT_TRUE(contiene(log(), "DELETE Aux_MV_Cpte where USUARIO = 'CAJA1|ANA' "));
     ASSERT_EQ(rec().llamadas.size(), 1);
     EXPECT_EQ(rec().llamadas[0].Seleccion, "{C_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {C_MV_CPTE.TC} = 'FPC'");
     EXPECT_EQ(rec().llamadas[0].SubReportes, QStringList({"RP_CPTESER", "", "RP_CpteObs"}));

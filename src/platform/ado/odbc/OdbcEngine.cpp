@@ -622,6 +622,23 @@ bool OdbcEngine::inTransaction() const
     return inTransaction_;
 }
 
+void OdbcEngine::savepoint(const QString& name)
+{
+    execute(savepointStatement(dbms_, SavepointAction::Mark, name), -1);
+}
+
+void OdbcEngine::rollbackToSavepoint(const QString& name)
+{
+    execute(savepointStatement(dbms_, SavepointAction::RollBackTo, name), -1);
+}
+
+void OdbcEngine::releaseSavepoint(const QString& name)
+{
+    const QString s = savepointStatement(dbms_, SavepointAction::Release, name);
+    if (!s.isEmpty())
+        execute(s, -1);
+}
+
 void OdbcEngine::setDefaultDatabase(const QString& name)
 {
     requireOpen();

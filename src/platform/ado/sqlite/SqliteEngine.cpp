@@ -1307,6 +1307,21 @@ void SqliteEngine::rollback()
     tranCount_ = 0;
 }
 
+void SqliteEngine::savepoint(const QString& name)
+{
+    exec((QByteArrayLiteral("SAVEPOINT ") + name.toLatin1()).constData());
+}
+
+void SqliteEngine::rollbackToSavepoint(const QString& name)
+{
+    exec((QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1()).constData());
+}
+
+void SqliteEngine::releaseSavepoint(const QString& name)
+{
+    exec((QByteArrayLiteral("RELEASE SAVEPOINT ") + name.toLatin1()).constData());
+}
+
 void SqliteEngine::setDefaultDatabase(const QString& name)
 {
     if (name.trimmed().compare(database_, Qt::CaseInsensitive) == 0)
