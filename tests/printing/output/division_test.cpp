@@ -69,6 +69,7 @@ TEST_F(SalidaTest, CadaImpresoraDeUnPedidoDivididoImprimeSusArticulos)
     EXPECT_TRUE(tickets.at(1).contains(QLatin1String("Cerveza tirada"))) << tickets.at(1).toStdString();
     EXPECT_FALSE(tickets.at(1).contains(QLatin1String("Pizza")));
     EXPECT_FALSE(tickets.at(1).contains(QLatin1String("Flan")));
+    // Each ticket heads with the order's point of sale and number.
     for (const QString& t : tickets)
-        EXPECT_TRUE(t.contains(id)) << t.toStdString();
+        EXPECT_TRUE(t.contains(QLatin1String("0001-00000077"))) << t.toStdString();
 }
