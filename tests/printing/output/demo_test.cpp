@@ -295,6 +295,14 @@ TEST_F(DemoFormularios, OnlyAuthorisedVouchersCarryTheFiscalQrAndTheirCae)
     EXPECT_EQ(qr.value("nroCmp").toInteger(), valor("SELECT NUMERO FROM V_MV_CPTE WHERE TC = 'FC' AND IDCOMPROBANTE = '" + fc.id + "'").toLongLong());
     EXPECT_EQ(QString::number(qr.value("codAut").toInteger()),
               valor("SELECT CAE FROM V_MV_CPTE_ELECTRONICOS WHERE TC = 'FC' AND IDCOMPROBANTE = '" + fc.id + "'"));
+    EXPECT_EQ(qr.value("tipoCodAut").toString(), "E");
+    // An electronic credit invoice's QR carries its own CAE too.
+    const Impreso& fce = impreso("FCE");
+    const QJsonObject qrFce = leeQr(fce.pdf, dir_->path());
+    ASSERT_FALSE(qrFce.isEmpty());
+    EXPECT_EQ(qrFce.value("tipoCodAut").toString(), "E");
+    EXPECT_EQ(QString::number(qrFce.value("codAut").toInteger()),
+              valor("SELECT CAE FROM V_MV_CPTE_ELECTRONICOS WHERE TC = 'FCE' AND IDCOMPROBANTE = '" + fce.id + "'"));
     // With the print data of an electronic voucher (authorisation kind "E") the paper carries exactly that.
     const QJsonObject e = leeQr(pdfQrE_, dir_->path());
     EXPECT_EQ(e.value("tipoCodAut").toString(), "E");
