@@ -586,7 +586,8 @@ void FrmArtAlta::AltaArticulos()
     articulos::RegistroArticulo r = RegistroActual();
     articulos::GrabacionArticulo g(r, {mRetail, mRutaImagenes, mDigitosCodigo,
                                        programas::EsProgramaActual(ProgramasCompras()),
-                                       [this](const QString& s) { LblProceso->setText(s); }});
+                                       [this](const QString& s) { LblProceso->setText(s); },
+                                       [this](const QString& s) { ponTexto(QStringLiteral("IdArticulo"), s); }});
     g.CodArtNuevo = CodArtNuevo;
     g.pIdLista = pIdLista;
     g.mArticuloNuevo = mArticuloNuevo;

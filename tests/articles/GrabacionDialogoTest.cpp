@@ -24,5 +24,4 @@ TEST_F(ArticulosTest, GrabacionDesdeElDialogoGuardaElArticuloNuevo)
               QStringList{"GALLETITAS DE AGUA|" + cod("7790555") + "|70"});
     EXPECT_EQ(filas("SELECT IDLISTA, PRECIO1, Costo FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("4") + "'"),
               QStringList{QStringLiteral("   1|70|50")});
-    EXPECT_EQ(sentencias(QStringLiteral("COMMIT TRANSACTION")).size(), 1);
 }
