@@ -563,6 +563,7 @@ void Generator::writeConfiguration(sqlite3* db, bool group)
         {"ClasePrecioVenta", "1"},
         {"Mirb_ListaPR", "1"},
         {"TIPOEAN", "CCCCC"},
+        {"RutaImagenes", "Imagenes"},
         {"PIVA", "21"},
         {"PIVAREC", "10.5"},
         {"PIVADIF", "27"},

@@ -166,6 +166,13 @@ public:
     static QString SeccionLimpiar();
     // Number of code digits of scale barcodes for a TIPOEAN pattern.
     static int DigitosCodigo(const QString& tipoEan);
+    // The message for a number box (Costo, Precio, TasaIVA, Utl_P1) whose
+    // text is not a number, or for a negative cost or price; "" when the
+    // text is fine (a blank reads 0).
+    static QString AvisoNumero(const QString& dataField, const QString& texto);
+    // The pictures folder when RutaImagenes is not set: "Imagenes" in the
+    // data folder.
+    static QString CarpetaImagenesPorDefecto();
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -175,6 +182,8 @@ protected:
 
 private:
     void armaPantalla();
+    // Each box takes no more characters than the columns it is stored in hold.
+    void ajustaLargos();
     void ordenTabulacion();
     void conectaOpciones();
     int indiceDe(const QObject* obj) const;

@@ -71,7 +71,7 @@ TEST(ProgramaArticulos, RecibeLaClaveSinQueQuedeEnSuLineaDeComandosNiEnSuEntorno
     const QString proc = QStringLiteral("/proc/%1/").arg(pid);
     const QList<QByteArray> linea = partes(proc + QStringLiteral("cmdline"));
     const QList<QByteArray> entorno = partes(proc + QStringLiteral("environ"));
-    ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(pid), SIGKILL);
 
     EXPECT_EQ(testsupport::filasDe(base, hecho), QStringList{QStringLiteral("1")}) << "the program did not sign in";
     ASSERT_FALSE(linea.isEmpty());
