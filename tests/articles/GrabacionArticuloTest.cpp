@@ -260,7 +260,11 @@ TEST_F(GrabacionTest, ElCodigoNuevoEsElMayorNumericoMasUno)
     // first (1 2 3 5 -> 4); then the rescan moves past a code still taken.
     ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('" + cod("1") + "'), ('" + cod("2")
                                      + "'), ('" + cod("3") + "'), ('" + cod("5") + "'), ('6')"});
-    EXPECT_EQ(articulos::NuevoCodigoArticulo(), cod("4"));
+    // The free-code search shows each candidate it tries (in the article-code
+    // box): 1 before the first listed code 2, then 4 after 3.
+    QStringList candidatos;
+    EXPECT_EQ(articulos::NuevoCodigoArticulo({}, [&](const QString& c) { candidatos << c; }), cod("4"));
+    EXPECT_EQ(candidatos, (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
     ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('" + cod("4") + "')"});
     QStringList mostrados;
     EXPECT_EQ(articulos::NuevoCodigoArticulo([&](const QString& s) { mostrados << s; }), cod("7"));
