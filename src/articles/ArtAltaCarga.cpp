@@ -28,6 +28,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
 #include "articles/RegistroArticuloWeb.h"
+#include "productweb/IconoComercio.h"
 #include "productweb/ImagenesArticulo.h"
 #include "productweb/PreciosReferencia.h"
 #include "startup/config/Archivos.h"
@@ -409,6 +410,14 @@ QString FrmArtAlta::ObtenerDescMaestra2025(const QString& codigo, bool llenarLis
     return consultaProducto(*this, [&](articulos::PantallaConsulta& p) {
         return articulos::ObtenerDescMaestra2025(p, codigo, llenarList);
     });
+}
+
+QVariant FrmArtAlta::TryGetFavIconCommerce(const QString& commerce, const QString& iconFile)
+{
+    productweb::ClienteProductInfo cliente;
+    cliente.URL_SERVICE = URL_SERVICE;
+    cliente.API_KEY = API_KEY;
+    return productweb::TryGetFavIconCommerce(cliente, commerce, iconFile);
 }
 
 QString FrmArtAlta::ObtenerDescMaestra(const QString& codigo)

@@ -96,6 +96,9 @@ public:
     // the dialog's values, their outcome shown in the dialog.
     QString ObtenerDescMaestra(const QString& codigo);
     QString ObtenerDescMaestra2025(const QString& codigo, bool llenarList);
+    // True when the icon file of a shop is there, fetched from the
+    // product-information service (URL_SERVICE, API_KEY) when missing.
+    QVariant TryGetFavIconCommerce(const QString& commerce, const QString& iconFile);
     // The boxes, labels and check boxes as the headless routines see them, and
     // their texts written back (changed boxes only).
     articulos::RegistroArticulo RegistroActual() const;

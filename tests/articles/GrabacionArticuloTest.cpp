@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "ArticulosFixture.h"
 #include "articles/GrabacionArticulo.h"
 #include "articles/RegistroArticulo.h"
 #include "data/DB_Dll.h"
@@ -30,31 +31,6 @@ using articulos::RegistroArticulo;
 namespace {
 
 QString cod(const QString& c, int ancho = 25) { return gUtiles().FormatoCodigo(c, ancho); }
-
-// Records every message box and answers as a user who gives up would.
-class Mensajes : public prompt::Handler {
-public:
-    Mensajes() : anterior_(prompt::installedHandler()) { prompt::setHandler(this); }
-    ~Mensajes() override { prompt::setHandler(anterior_); }
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        textos << text;
-        titulos << title;
-        return (style & 0x7) == prompt::vbAbortRetryIgnore ? prompt::vbAbort : prompt::vbOK;
-    }
-    QString inputBox(const QString& text, const QString&, const QString&, bool* ok) override
-    {
-        textos << text;
-        if (ok)
-            *ok = false;
-        return QString();
-    }
-    [[noreturn]] void endProgram(int code) override { throw prompt::ProgramEnded(code); }
-    QStringList textos, titulos;
-
-private:
-    prompt::Handler* anterior_;
-};
 
 class GrabacionTest : public ::testing::Test {
 protected:
@@ -180,7 +156,7 @@ protected:
                 g.pIdLista = QStringLiteral("1");
                 gDB().gCnn.faults().clear();
                 gDB().gCnn.faults().failAt(n, error);
-                Mensajes m;
+                Abandona m;
                 graba(g);
                 const bool fallo = gDB().gCnn.faults().failures() > 0;
                 gDB().gCnn.faults().clear();
@@ -660,7 +636,7 @@ TEST_F(GrabacionTest, UnaActualizacionFallidaDesdeElAltaNoSeDaPorGrabada)
     r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
     GrabacionArticulo g(r, entorno_);
     gDB().gCnn.faults().failAt(7, ado::FaultPlan::timeout(), ado::FaultPlan::Op::Execute);
-    Mensajes m;
+    Abandona m;
     g.AltaArticulos();
     gDB().gCnn.faults().clear();
     EXPECT_TRUE(g.mArticuloExiste);

@@ -72,6 +72,11 @@ TEST(ProgramaArticulos, RecibeLaClaveSinQueQuedeEnSuLineaDeComandosNiEnSuEntorno
     const QList<QByteArray> linea = partes(proc + QStringLiteral("cmdline"));
     const QList<QByteArray> entorno = partes(proc + QStringLiteral("environ"));
     ::kill(pid_t(pid), SIGKILL);
+    // Gone (or a zombie waiting for init) before the test goes on.
+    QDeadlineTimer fin(5000);
+    while (QFile::exists(proc + QStringLiteral("cmdline")) && !partes(proc + QStringLiteral("cmdline")).value(0).isEmpty()
+           && !fin.hasExpired())
+        QThread::msleep(20);
 
     EXPECT_EQ(testsupport::filasDe(base, hecho), QStringList{QStringLiteral("1")}) << "the program did not sign in";
     ASSERT_FALSE(linea.isEmpty());
