@@ -820,6 +820,8 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         const auto r = static_cast<QFocusEvent*>(ev)->reason();
         if (i >= 0 && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
             txtfields_GotFocus(i);
+        else if (i >= 0)
+            mCampoActual = i;   // F5 looks up the field that holds the focus
         return false;
     }
     case QEvent::FocusOut:

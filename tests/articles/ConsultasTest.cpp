@@ -2,6 +2,7 @@
 #include "ArticulosFixture.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -161,4 +162,9 @@ TEST_F(ArticulosTest, F5EnCadaCajaDelDialogo)
         Lib_ClsCons3::setMostrarLista({});
         d.mError = false;
     }
+    // A field that gets the focus as its window comes back (the click that
+    // brings the window back after a message box) is the one F5 looks up.
+    QFocusEvent vuelve(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(f("CuentaProveedor"), &vuelve);
+    EXPECT_EQ(d.mCampoActual, 12);
 }
