@@ -502,6 +502,8 @@ void Generator::writeLookups(sqlite3* db, bool group)
     for (size_t i = 0; i < clients_.size(); ++i)
         cta.run(clients_[i], clientNames_[i], "C", i == 0 ? std::string() : "20" + zeros(20000000 + static_cast<long long>(i) * 104729, 8) + "3",
                 fmtCode(i == 0 ? "5" : "1", 4), i == 0 ? std::string() : "BARRIO " + num(1 + i % 30), "CORDOBA", "");
+    // The suppliers' view type, which the article dialog checks on a supplier account.
+    run(db, "UPDATE MA_CUENTAS SET TipoVista = 'PR' WHERE Tipo = 'P' AND TipoVista IS NULL");
 }
 
 void Generator::writeUsers(sqlite3* db)
@@ -563,6 +565,7 @@ void Generator::writeConfiguration(sqlite3* db, bool group)
         {"ClasePrecioVenta", "1"},
         {"Mirb_ListaPR", "1"},
         {"TIPOEAN", "CCCCC"},
+        {"RutaImagenes", "Imagenes"},
         {"PIVA", "21"},
         {"PIVAREC", "10.5"},
         {"PIVADIF", "27"},

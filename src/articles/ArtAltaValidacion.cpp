@@ -10,6 +10,7 @@
 #include "lookup/ExisteCuenta.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -53,6 +54,15 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             }
         });
     };
+    // A number box holding no number (or a negative cost or price) fails
+    // and recalculates nothing.
+    const QString avisoNumero = AvisoNumero(campoDato, txt);
+    if (!avisoNumero.isEmpty()) {
+        mError = true;
+        prompt::MsgBox(avisoNumero, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
+        return;
+    }
+
     // Cost and price: at most 10 characters; a changed value recalculates.
     auto importe = [&](vb::Currency& anterior, const QString& aviso) {
         run([&] {
@@ -193,6 +203,30 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
         prompt::MsgBox(mensaje, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
         mensaje.clear();
     }
+}
+
+QString FrmArtAlta::AvisoNumero(const QString& dataField, const QString& texto)
+{
+    struct Caja {
+        const char* dataField;
+        const char* nombre;
+        bool sinNegativos;
+    };
+    static const Caja cajas[] = {{"Costo", "COSTO", true},
+                                 {"Precio", "precio", true},
+                                 {"TasaIVA", "Alicuota de IVA", false},
+                                 {"Utl_P1", "Utilidad", false}};
+    const QString t = texto.trimmed();
+    for (const Caja& c : cajas) {
+        if (!igual(dataField, QString::fromLatin1(c.dataField)) || t.isEmpty())
+            continue;
+        const QString campo = QStringLiteral("Verifique el campo ") + QString::fromLatin1(c.nombre);
+        if (!vb::IsNumeric(t))
+            return campo + QStringLiteral(", debe ser un numero");
+        if (c.sinNegativos && moneda(t) < vb::Currency())
+            return campo + QStringLiteral(", no puede ser negativo");
+    }
+    return QString();
 }
 
 void FrmArtAlta::RecalculaPrecio(QString campo, bool desdeUtilidad)

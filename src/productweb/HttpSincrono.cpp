@@ -62,6 +62,7 @@ RespuestaHttp ObtenerHttp(const QUrl& url, const TiemposHttp& tiempos)
         r.cuerpo = respuesta->readAll();
     } else {
         r.error = descripcionError(respuesta->error(), vencido);
+        r.errorRed = vencido ? int(QNetworkReply::OperationCanceledError) : int(respuesta->error());
     }
     delete respuesta;
     return r;

@@ -24,6 +24,7 @@ struct RespuestaHttp {
     int estado = 0;           // HTTP status when ok
     QByteArray cuerpo;
     QString error;            // why no answer arrived, when !ok
+    int errorRed = 0;         // its QNetworkReply::NetworkError (OperationCanceledError after a time-out)
 };
 
 RespuestaHttp ObtenerHttp(const QUrl& url, const TiemposHttp& tiempos = TiemposHttp());

@@ -192,7 +192,11 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
                 g.gUsuarioLogeado = *logeado;
         });
         run([&] {
-            const auto clave = LeeParametroInicio(argumentos, QStringLiteral("@Password"));
+            // This system's own programs get the password handed over, not
+            // on their command line.
+            auto clave = TomaClaveTraspasada();
+            if (!clave)
+                clave = LeeParametroInicio(argumentos, QStringLiteral("@Password"));
             if (clave) {
                 password = *clave;
                 g.gClaveUsuario = Igual(password, base) ? QStringLiteral("* *") : password;
