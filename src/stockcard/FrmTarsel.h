@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -98,6 +99,9 @@ public:
     void txtfields_KeyUp(int Index, int KeyCode, int Shift);
     void BusquedaCodigo1_CodigoElegido();
     void BusquedaCodigo1_LostFocus();
+    // "Ver Comprobante": the voucher of the selected movement, unless the
+    // user may not see amounts.
+    void cmdVerCpte_Click();
     void MSFlexGrid3_RowColChange();
     void cmdVerReserva_Click();
     void ListView2_DblClick();
@@ -144,6 +148,8 @@ private:
     void muestraPanel();
     void muestraGrilla2();
     void filaTerminada(long filas, long total);
+    // A digit typed into the date field, over its mask.
+    void digitoEnFecha(QLineEdit* campo, int& KeyAscii);
 
     QFrame* Line2 = nullptr;
     QFrame* Line3 = nullptr;
@@ -153,4 +159,6 @@ private:
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
+    QLineEdit* clicQueEnfoca_ = nullptr;   // the field a click has just brought the focus into
+    QSet<int> teclasDeAcorde_;             // keys pressed with Ctrl or Alt, not yet released
 };

@@ -175,39 +175,58 @@ int ListaResultado::decimalesDe(int c) const
     return -1;
 }
 
-QString ListaResultado::ConEscala(const QString& texto, int decimales)
+namespace {
+
+// A plain number in the regional form: a sign, digits, group separators
+// before the one decimal separator. Its count of decimals and whether it has
+// group separators come back.
+bool numeroSimple(QStringView t, int& decimalesTexto, bool& grupos)
 {
-    if (decimales < 0)
-        return texto;
-    const QStringView t = QStringView(texto).trimmed();
     if (t.isEmpty())
-        return texto;
+        return false;
     const vb::Locale& regional = vb::Locale::current();
-    const QChar decimal = regional.decimal;
-    const QChar grupo = regional.grouping;
-    // Only a plain number is written anew: a sign, digits, group separators
-    // before the one decimal separator.
     int i = (t.front() == QLatin1Char('-') || t.front() == QLatin1Char('+')) ? 1 : 0;
     int digitos = 0;
-    int decimalesTexto = -1;
-    bool grupos = false;
+    decimalesTexto = -1;
+    grupos = false;
     for (; i < t.size(); ++i) {
         const QChar ch = t.at(i);
         if (ch.isDigit()) {
             ++digitos;
             if (decimalesTexto >= 0)
                 ++decimalesTexto;
-        } else if (ch == decimal && decimalesTexto < 0) {
+        } else if (ch == regional.decimal && decimalesTexto < 0) {
             decimalesTexto = 0;
-        } else if (ch == grupo && decimalesTexto < 0 && digitos > 0) {
+        } else if (ch == regional.grouping && decimalesTexto < 0 && digitos > 0) {
             grupos = true;
         } else {
-            return texto;
+            return false;
         }
     }
-    if (digitos == 0)
+    decimalesTexto = qMax(0, decimalesTexto);
+    return digitos > 0;
+}
+
+} // namespace
+
+bool ListaResultado::EsNumero(const QString& texto)
+{
+    int decimales = 0;
+    bool grupos = false;
+    return numeroSimple(QStringView(texto).trimmed(), decimales, grupos);
+}
+
+QString ListaResultado::ConEscala(const QString& texto, int decimales)
+{
+    if (decimales < 0)
         return texto;
-    if (qMax(0, decimalesTexto) == decimales)
+    const QStringView t = QStringView(texto).trimmed();
+    int decimalesTexto = 0;
+    bool grupos = false;
+    // Only a plain number is written anew.
+    if (!numeroSimple(t, decimalesTexto, grupos))
+        return texto;
+    if (decimalesTexto == decimales)
         return t.toString();
     return FmtMoneda(t.toString(), decimales == 0 ? QVariant(int(kDecimalesNinguno)) : QVariant(decimales), grupos, 0);
 }

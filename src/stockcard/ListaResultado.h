@@ -64,6 +64,7 @@ public:
 
     // Decimals of the quantity columns; -1 shows their texts as they are.
     void setDecimalesCantidad(int decimales);
+    int DecimalesCantidad() const { return decimalesCantidad_; }
     // The user may not see amounts: the Importe columns keep no text and are hidden.
     void setOcultaImportes(bool oculta);
     bool OcultaImportes() const { return ocultaImportes_; }
@@ -71,6 +72,8 @@ public:
     // A number written with `decimales` decimals (its group separators kept);
     // any other text, or decimales -1, as it is.
     static QString ConEscala(const QString& texto, int decimales);
+    // The text is a plain number: a sign, digits, group separators, one decimal separator.
+    static bool EsNumero(const QString& texto);
 
     // Adds a row to the pending batch; returns it for its sub-items.
     Fila& AgregaFila(const QString& clave, const QString& texto);

@@ -3,8 +3,16 @@
 // cost or valuation for a user who may not see amounts (JUAN), in any mode.
 #include "ModosFixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "grid/FlexGrid.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "startup/config/Config.h"
+#include "stockcard/FrmTarsel.h"
 #include "stockcard/MotorConsulta.h"
 
 namespace {
@@ -158,4 +166,46 @@ TEST_F(ImportesTest, NoAmountReachesAUserWhoMayNotSeeThem)
     EXPECT_EQ(titulos(m.Lista1(), true), "");
     ASSERT_EQ(m.Lista1().CantidadFilas(), 2);
     EXPECT_EQ(m.Lista1().Texto(0, 7), "0,00");
+}
+
+// On the window: JUAN's balances list has no cost column to see, and "Ver
+// Comprobante" tells him he may not see the voucher's amounts instead of
+// showing it. ANA sees the costs. The warehouse panel's quantities are
+// right-aligned with the configured decimals.
+TEST_F(ImportesTest, TheWindowHidesAmountsAndRefusesTheVoucher)
+{
+    carga();
+    abre();
+    for (const char* usuario : {"ANA", "JUAN"}) {
+        const bool oculta = QByteArray(usuario) == "JUAN";
+        gGlobal().gUsuarioLogeado = QString::fromLatin1(usuario);
+        FrmTarsel f;
+        f.show();
+        f.Option1[6]->setChecked(true);
+        f.Option1_Click(6);
+        f.CmdBuscar_Click();
+        const ListaResultado& l = f.Motor().Lista2();
+        for (int c = 0; c < l.CantidadColumnas(); ++c) {
+            const bool importe = l.columna(c).titulo.startsWith(QStringLiteral("Costo"));
+            EXPECT_EQ(f.ListView2->isColumnHidden(c), oculta && importe) << usuario << " " << c;
+        }
+
+        f.Option1[0]->setChecked(true);
+        f.Option1_Click(0);
+        f.txtfields[0]->setText("1");
+        f.txtfields[2]->setText("");
+        f.CmdBuscar_Click();
+        ASSERT_GE(f.MSFlexGrid3->Rows(), 2);
+        FlexGridModel* panel = f.MSFlexGrid3->modelo();
+        EXPECT_EQ(panel->celda(0, 3).texto, "6,00");
+        EXPECT_EQ(panel->celda(0, 3).alineacion, 7);
+        EXPECT_EQ(panel->celda(0, 1).alineacion, -1);
+        f.ListView1->setCurrentIndex(f.ListView1->model()->index(0, 0));
+        if (oculta) {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(QStringLiteral("Su usuario no tiene permiso para ver importes: el comprobante no se muestra."),
+                            prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
+            f.cmdVerCpte->click();
+        }
+    }
 }
