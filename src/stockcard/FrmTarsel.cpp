@@ -49,6 +49,9 @@ constexpr qint32 kFondoCampo = 0xFFFFFF;
 constexpr int kAltoFrame1 = 2220;
 constexpr int kAnchoFrame1 = 14925;
 constexpr int kInicioArticulo = 9360;   // the band's article part starts at its vertical line
+constexpr int kInicioDescripcion = 2100; // the descriptions beside the warehouse and category codes
+constexpr int kFinCodigos = 3300;        // where the fields' part of the band ends
+constexpr int kInicioModos = 3330;       // the vertical line before the modes
 constexpr int kArribaBotones = 120;
 constexpr int kAltoGrilla3 = 1500;
 
@@ -169,10 +172,11 @@ void FrmTarsel::creaControles()
         txtfields << t;
     }
     txtfields[4]->setVisible(false);
-    lblDep = etiqueta("lblDep", QStringLiteral("..."), 2100, 560, 1200);
-    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), 2100, 1700, 1200);
+    lblDep = etiqueta("lblDep", QStringLiteral("..."), kInicioDescripcion, 560, kFinCodigos - kInicioDescripcion);
+    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), kInicioDescripcion, 1700, kFinCodigos - kInicioDescripcion);
 
-    linea("Line1", true, 3330, 90, 30, 2040);   // Line1(0)
+    linea("Line1", true, kInicioModos, 90, 30, 2040);   // Line1(0)
+    Line1Modos = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(0);
     // Report modes.
     const char* modos[] = {"Ficha de Stock",
                            "Notas de Pedidos",
@@ -352,17 +356,46 @@ void FrmTarsel::ubicaBotones()
     }
 }
 
+void FrmTarsel::ubicaModos()
+{
+    // The descriptions of the warehouse and the category beside their codes
+    // take the room their texts need: the modes, and the article part beside
+    // them, move right to make it, as far as the window allows (a longer
+    // description is cut, and read whole in its tooltip).
+    int necesario = 0;
+    for (QLabel* l : {lblDep, lblRubro})
+        necesario = qMax(necesario, aTwips(l->fontMetrics().horizontalAdvance(l->text()) + 8));
+    const int libre = kFinCodigos - kInicioDescripcion;
+    const int extra = qBound(0, necesario - libre, qMax(0, aTwips(width()) - kInicioArticulo));
+    const int mover = vb::twipsToPixels(extra) - vb::twipsToPixels(anchoCodigos_);
+    anchoCodigos_ = extra;
+    for (QLabel* l : {lblDep, lblRubro}) {
+        l->resize(vb::twipsToPixels(libre + extra), l->height());
+        l->setToolTip(l->text() == QStringLiteral("...") ? QString() : l->text());
+    }
+    if (mover == 0)
+        return;
+    QList<QWidget*> modos = {Line1Modos, chkSimplificado, cmdCancelarCarga};
+    for (QRadioButton* o : Option1)
+        modos << o;
+    for (QWidget* w : modos)
+        if (w)
+            w->move(w->x() + mover, w->y());
+}
+
 void FrmTarsel::ubicaBanda()
 {
     if (!Frame1 || !CmdBuscar)
         return;
+    ubicaModos();
     // Side by side the band needs its own width, and the buttons room beside the modes.
     int botones = 8;
     for (QPushButton* b : {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar})
         botones += qMax(b->width(), b->sizeHint().width() + 6) + 2;
-    desplazamientoArticulo_ = QPoint();
+    desplazamientoArticulo_ = QPoint(anchoCodigos_, 0);
     ubicaDatos();
-    const bool debajo = width() < qMax(Frame1->width(), vb::twipsToPixels(kInicioArticulo) + botones);
+    const bool debajo
+        = width() < qMax(Frame1->width(), vb::twipsToPixels(kInicioArticulo + anchoCodigos_) + botones);
     if (debajo) {
         desplazamientoArticulo_ = QPoint(60 - kInicioArticulo, kAltoFrame1);
         ubicaDatos();
@@ -739,7 +772,8 @@ void FrmTarsel::ubicaDatos()
         x += ancho + 6;
         ++i;
     }
-    const int anchoBanda = qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo)), x + 4);
+    const int anchoBanda
+        = qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo + anchoCodigos_)), x + 4);
     Frame1->resize(anchoBanda, Frame1->height());
     lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - lblArt->x() - 4), lblArt->height());
     if (Line2)
@@ -1016,9 +1050,11 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
     if (es("IdDeposito")) {
         codigoExistente(lblDep, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("IdDeposito"),
                         QStringLiteral("El depósito ingresado es inexistente"));
+        ubicaBanda();
     } else if (es("idRubro")) {
         codigoExistente(lblRubro, QStringLiteral("V_TA_RUBROS"), QStringLiteral("idRubro"),
                         QStringLiteral("El rubro ingresado es inexistente"));
+        ubicaBanda();
     } else if (es("Fecha")) {
         QDate fecha;
         if (!texto.trimmed().isEmpty() && !FechaTexto(texto, fecha)) {
@@ -1040,6 +1076,7 @@ void FrmTarsel::limpiaDescripcion(QLineEdit* Campo)
     } else if (es("idRubro")) {
         lblRubro->setText(QStringLiteral("..."));
     }
+    ubicaBanda();
 }
 
 void FrmTarsel::ConsultarCampo()

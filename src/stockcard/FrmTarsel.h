@@ -143,6 +143,8 @@ private:
     // beside the fields and modes, or under them when the window is too
     // narrow for both; the result pages start below the band.
     void ubicaBanda();
+    // The modes moved right as far as the warehouse and category descriptions need.
+    void ubicaModos();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     void muestraPanel();
@@ -154,6 +156,8 @@ private:
     QFrame* Line2 = nullptr;
     QFrame* Line3 = nullptr;
     QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
+    QFrame* Line1Modos = nullptr;      // the vertical line before the modes
+    int anchoCodigos_ = 0;             // twips the descriptions of the codes widen the fields' part
     QPoint desplazamientoArticulo_;    // twips the article part is moved from its design place
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
