@@ -8,12 +8,14 @@
 #include <QTranslator>
 
 #include "articles/ProgramaArticulos.h"
+#include "ui/EnPantalla.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KeloArticulos"));
     QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
+    ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
     QTranslator traduccionQt;
     if (traduccionQt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
