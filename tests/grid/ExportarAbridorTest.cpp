@@ -106,6 +106,7 @@ TEST_F(AbridorTest, TheWorkbookIsSavedInTheDocumentsAndOpenedByTheDesktop)
                 for (int i = 0; i < avisos.size(); ++i) {
                     EXPECT_EQ(grabados.estilos.at(i), prompt::vbInformation + prompt::vbOKOnly);
                     EXPECT_EQ(grabados.titulos.at(i), QStringLiteral("Exportar a Excel"));
+                    EXPECT_FALSE(grabados.conCartel.at(i));   // "Exportando ..." is gone by then
                 }
             }
             qputenv("PATH", path_);

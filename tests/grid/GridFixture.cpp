@@ -133,5 +133,6 @@ int AvisosGrabados::msgBox(const QString& text, int style, const QString& title)
     textos << text;
     estilos << style;
     titulos << title;
+    conCartel << (gCartel().ventana() != nullptr);
     return respuesta;
 }

@@ -53,6 +53,7 @@ struct AvisosGrabados : prompt::Handler {
     QStringList textos;
     QList<int> estilos;
     QStringList titulos;
+    QList<bool> conCartel;   // the notice window was still open behind the message
     int respuesta;
     prompt::Handler* anterior;
 

@@ -436,6 +436,9 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
             }
         }
         x->AjustaColumnas();
+        // The notice window goes before the workbook is shown (or the user
+        // told where it is).
+        cartel.CartelCerrar();
         terminaLibro(true, NombreArchivo);
     } catch (const vb::VbError& e) {
         fallaExportacion(e, QStringLiteral("ExportarExcelListView"));
