@@ -581,6 +581,10 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
         auto* t = qobject_cast<QLineEdit*>(watched);
         if (!t || clicQueEnfoca_ != t)
             return false;
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) {
+            clicQueEnfoca_ = nullptr;   // another button keeps its own meaning (the context menu)
+            return false;
+        }
         if (tipo == QEvent::MouseButtonRelease)
             clicQueEnfoca_ = nullptr;
         return true;
