@@ -7,6 +7,7 @@
 #include "app/TraduccionesQt.h"
 
 #include "articles/ProgramaArticulos.h"
+#include "ui/EnPantalla.h"
 
 int main(int argc, char** argv)
 {
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("KeloArticulos"));
     QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
     InstalaTraduccionQt();   // Qt's own dialogs in Spanish
+    ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
     return EjecutaProgramaArticulos();
 }

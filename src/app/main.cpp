@@ -11,12 +11,14 @@
 
 #include "data/DB_Dll.h"
 #include "stockcard/FrmTarsel.h"
+#include "ui/EnPantalla.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fichastock"));
     QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
+    ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
 
     InstalaTraduccionQt();   // Qt's own dialogs in Spanish
 

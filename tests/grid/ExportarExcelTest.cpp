@@ -295,41 +295,51 @@ TEST_F(ExportarExcelTest, WorkbookFailuresAreReportedAndEndTheExport)
         },
     };
     const QString temporal = qEnvironmentVariable("TMPDIR");
-    // The workbook cannot be written: the temporary folder is a file.
+    const QString casa = qEnvironmentVariable("HOME");
+    // The workbook cannot be written: the home (and so the documents folder)
+    // and the temporary folder are files.
     QFile tapon(dir_.file("no-es-carpeta"));
     ASSERT_TRUE(tapon.open(QIODevice::WriteOnly));
     tapon.close();
+    // The workbook's name holds the time it was made: the message is read as shown.
     for (const auto& exporta : exportaciones) {
         qputenv("TMPDIR", QFile::encodeName(tapon.fileName()));
+        qputenv("HOME", QFile::encodeName(tapon.fileName()));
+        QStringList avisos;
         {
-            prompt::ScriptedPrompt sp;
-            sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
-                                           "no se pudo grabar el libro ")
-                                + QDir::toNativeSeparators(tapon.fileName() + QStringLiteral("/Libro.xlsx")),
-                            prompt::vbAbort);
+            AvisosGrabados grabados(prompt::vbAbort);
             exporta();
+            avisos = grabados.textos;
         }
         qputenv("TMPDIR", QFile::encodeName(temporal));
+        qputenv("HOME", QFile::encodeName(casa));
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos.first().startsWith(
+            QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
+                           "no se pudo grabar el libro ")
+            + QDir::toNativeSeparators(tapon.fileName() + QStringLiteral("/Planilla "))))
+            << avisos.first().toStdString();
         EXPECT_TRUE(abiertos_.isEmpty());
         EXPECT_EQ(gCartel().ventana(), nullptr);
         EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
     }
 
-    // The desktop refuses to open the workbook.
+    // The desktop cannot open the workbook: it stays where it was saved, and
+    // the user is told where (no error).
     for (const auto& exporta : exportaciones) {
         prompt::ScriptedPrompt sp;
         int pedidos = 0;
         ClsSistema::setShellHandler([&](const ClsSistema::PedidoShell& p) {
             ++pedidos;
-            sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
-                                           "no se pudo abrir el libro ")
+            sp.expectMsgBox(QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
                                 + QDir::toNativeSeparators(p.target),
-                            prompt::vbAbort);
+                            prompt::vbOK);
             return false;
         });
         exporta();
         EXPECT_EQ(pedidos, 1);
         EXPECT_EQ(gCartel().ventana(), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(exportexcel::ultimoArchivo()));
     }
 
     // The workbook cannot be saved under the name asked for.

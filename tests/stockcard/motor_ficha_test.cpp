@@ -390,3 +390,22 @@ TEST_F(FichaTest, FailedLookupsAreAskedAgainAndAnswersOnce)
     EXPECT_EQ(motivos, 5);
     EXPECT_EQ(cuentas, 1);
 }
+
+// A vouchers mode (1, 2, 3, 5) shows its list on the card's page: the
+// warehouse panel of an earlier card under it is cleared.
+TEST_F(FichaTest, VouchersModesClearTheWarehousePanel)
+{
+    cargaMovimientos();
+    abre();
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    ASSERT_FALSE(m.Panel().isEmpty());
+    for (int modo : {ModoNotasPedido, ModoPresupuestos, ModoOrdenesTrabajo, ModoOrdenesProduccion}) {
+        ASSERT_TRUE(m.Ejecuta(ficha("7")));
+        ASSERT_FALSE(m.Panel().isEmpty());
+        MotorConsulta::Entrada e = ficha("8");
+        e.modo = modo;
+        ASSERT_TRUE(m.Ejecuta(e));
+        EXPECT_TRUE(m.Panel().isEmpty()) << modo;
+    }
+}

@@ -32,8 +32,10 @@ public:
     static void setShellHandler(ShellHandler handler);
 
     // True when the desktop has a program that opens files of this kind (by
-    // the file's type, asked of xdg-mime); true as well when that cannot be
-    // told. The question can be answered by a handler (tests).
+    // the file's type, asked of xdg-mime); false when the desktop's tools are
+    // missing (nothing could open it); true when the question gets no answer
+    // in time (the opening then tells). On Windows the shell decides: true.
+    // The question can be answered by a handler (tests).
     bool HayProgramaPara(const QString& archivo) const;
     using ProgramasHandler = std::function<bool(const QString& tipoMime)>;
     static void setProgramasHandler(ProgramasHandler handler);
