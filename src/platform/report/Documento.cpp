@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPdfWriter>
 
+#include "platform/report/RutasReporte.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
@@ -32,15 +33,6 @@ double comoNumero(const QVariant& v)
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? d : vb::Val(v.toString());
-}
-
-// A picture file beside the report; names that leave its folder are refused.
-QString archivoImagen(const QString& carpeta, const QString& nombre)
-{
-    const QString local = vb::toLocalSeparators(nombre);
-    if (local.isEmpty() || local.startsWith(QLatin1Char('/')) || local.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return QString();
-    return vb::findFile(carpeta, local);
 }
 
 class Maquetador {
@@ -254,8 +246,7 @@ private:
         const auto it = imagenesArchivo_.constFind(o.archivo);
         if (it != imagenesArchivo_.cend())
             return *it;
-        const QString ruta = archivoImagen(carpeta_, o.archivo);
-        const QImage img = ruta.isEmpty() ? QImage() : QImage(ruta);
+        const QImage img = ImagenDeReporte(carpeta_, o.archivo);
         int i = -1;
         if (!img.isNull()) {
             doc_.imagenes << img;

@@ -1,0 +1,26 @@
+// Opening a file the program reads by name (configuration and text files,
+// report files and their pictures) without trusting what sits at that name.
+//
+// Only a regular file is opened: a FIFO, a device, a socket or a folder is
+// refused at once, never waited on (opening a FIFO for reading waits for a
+// writer). The check is made on the opened handle itself, so nothing can be
+// swapped in between. A file larger than `tope` bytes is refused too, before
+// anything is read. Symbolic links are followed.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <optional>
+
+namespace vb {
+
+// Opens `f` read-only on `ruta` when it is a regular file of at most `tope`
+// bytes; false (and `f` closed) otherwise.
+bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope);
+
+// The whole content of such a file; nothing when it is not one, is larger
+// than `tope` or cannot be read.
+std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope);
+
+} // namespace vb
