@@ -15,6 +15,10 @@
 
 namespace vb {
 
+// The most the program reads of one of its configuration or text files (INI
+// files, BASES.TXT, the query-mask files): a larger one is not one of them.
+inline constexpr qint64 kTopeConfiguracion = 8 * 1024 * 1024;
+
 // Opens `f` read-only on `ruta` when it is a regular file of at most `tope`
 // bytes; false (and `f` closed) otherwise.
 bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope);

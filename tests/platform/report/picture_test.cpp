@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 
+#include "platform/report/Definicion.h"
+#include "platform/report/Errores.h"
 #include "platform/report/RutasReporte.h"
 #include "platform/suitelib/ClsIni.h"
 #include "report_fixture.h"
@@ -112,6 +114,18 @@ TEST(ImagenDeReporte, AFifoIsRefusedWithoutWaitingForAWriter)
     ASSERT_TRUE(testsupport::creaFifo(tubo));
     EXPECT_TRUE(testsupport::sinEsperarA(tubo, [&] { return ImagenDeReporte(dir.path(), QStringLiteral("tubo.png")); })
                     .isNull());
+    // A report file of that kind neither.
+    const QString reporte = dir.file(QStringLiteral("tubo.rpt"));
+    ASSERT_TRUE(testsupport::creaFifo(reporte));
+    const long numero = testsupport::sinEsperarA(reporte, [&] {
+        try {
+            CargaReporte(reporte);
+        } catch (const vb::VbError& e) {
+            return e.number();
+        }
+        return 0L;
+    });
+    EXPECT_EQ(numero, err::ArchivoNoEncontrado);
 }
 #endif
 

@@ -1,6 +1,8 @@
 #include "SuitelibFixture.h"
 
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
+#include "support/Fifo.h"
 
 #include <QFile>
 
@@ -147,4 +149,25 @@ TEST_F(SuitelibTest, GrabaIniDejaLasOtrasLineasByteAByte)
     ASSERT_TRUE(ini.GrabaIni(QStringLiteral("bytes.ini"), QStringLiteral("C"), QStringLiteral("M"), QStringLiteral("3")));
     EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("bytes.ini"))),
               QByteArray("[A]\r\nRaro=\x81\x8D\x8F\x90\x9D fin\nX=a\xF1o\r\n[B]\rK=\xF1\x81\r\nN=2\r\n\r\n[C]\r\nM=3\r\n"));
+}
+
+// Only a regular INI file is read: a FIFO of that name (or a file far too
+// large to be an INI file) reads as missing and is not written, and neither
+// waits for a writer.
+TEST_F(SuitelibTest, AnIniThatIsNoRegularFileReadsAsMissing)
+{
+    ClsIni ini;
+    const QString tubo = dir_.file(QStringLiteral("hq742vt.ini"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    EXPECT_EQ(testsupport::sinEsperarA(tubo, [&] { return ini.LeeIni(QStringLiteral("HQ742VT.INI"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")); }),
+              QStringLiteral("def"));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return ini.GrabaIni(QStringLiteral("hq742vt.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")); }));
+    QFile::remove(tubo);
+
+    const QString grande = dir_.write(QStringLiteral("grande.ini"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+    QFile f(grande);
+    ASSERT_TRUE(f.resize(vb::kTopeConfiguracion + 1));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")),
+              QStringLiteral("def"));
 }
