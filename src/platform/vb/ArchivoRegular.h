@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace vb {
@@ -22,6 +23,10 @@ inline constexpr qint64 kTopeConfiguracion = 8 * 1024 * 1024;
 // Opens `f` read-only on `ruta` when it is a regular file of at most `tope`
 // bytes; false (and `f` closed) otherwise.
 bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope);
+
+// Opens `f` to append to `ruta` (a log), creating the file when missing,
+// unless something other than a regular file is there.
+bool AbreArchivoRegularParaAgregar(QFile& f, const QString& ruta);
 
 // The whole content of such a file; nothing when it is not one, is larger
 // than `tope` or cannot be read.

@@ -34,5 +34,15 @@ TEST(ArchivoRegular, OnlyRegularFilesWithinTheirSizeAreRead)
     const QString tubo = dir.file(QStringLiteral("tubo.ini"));
     ASSERT_TRUE(testsupport::creaFifo(tubo));
     EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return vb::LeeArchivoRegular(tubo, 100).has_value(); }));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return vb::AbreArchivoRegularParaAgregar(f, tubo); }));
 #endif
+    // Appending creates the file when missing and never truncates it.
+    const QString log = dir.file(QStringLiteral("LOG.TXT"));
+    for (const char* linea : {"uno\n", "dos\n"}) {
+        ASSERT_TRUE(vb::AbreArchivoRegularParaAgregar(f, log));
+        f.write(linea);
+        f.close();
+    }
+    EXPECT_EQ(testsupport::readFile(log), QByteArray("uno\ndos\n"));
+    EXPECT_FALSE(vb::AbreArchivoRegularParaAgregar(f, dir.file(QStringLiteral("carpeta.ini"))));
 }
