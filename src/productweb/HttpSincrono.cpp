@@ -71,15 +71,17 @@ RespuestaHttp pide(const QUrl& url, const TiemposHttp& tiempos, qint64 tope, con
     bool excedido = false;
     qint64 leidos = 0;
     const auto estado = [&] { return respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    // One buffer for every piece: nothing is allocated per piece.
+    QByteArray buffer(kPieza, Qt::Uninitialized);
     const auto lee = [&] {
         while (!excedido && !fallaDestino && respuesta->bytesAvailable() > 0) {
-            const QByteArray pieza = respuesta->read(kPieza);
-            if (pieza.isEmpty())
+            const qint64 n = respuesta->read(buffer.data(), kPieza);
+            if (n <= 0)
                 break;
-            leidos += pieza.size();
+            leidos += n;
             if (leidos > tope)
                 excedido = true;
-            else if (!destino(estado(), pieza))
+            else if (!destino(estado(), QByteArray::fromRawData(buffer.constData(), n)))
                 fallaDestino = true;
             if (excedido || fallaDestino)
                 respuesta->abort();

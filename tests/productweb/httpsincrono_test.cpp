@@ -21,6 +21,23 @@ const QString kVencido = QStringLiteral("Se agotó el tiempo de espera de la ope
 const QString kGrande = QStringLiteral("La respuesta del servidor supera el tamaño admitido");
 constexpr qint64 k300MB = 300LL * 1024 * 1024;
 
+// Under AddressSanitizer freed memory stays in quarantine, so what merely
+// passed through counts in the peak as well.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kConAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kConAsan = true;
+#else
+constexpr bool kConAsan = false;
+#endif
+#else
+constexpr bool kConAsan = false;
+#endif
+// How far memory may rise while a capped answer is read: far below a 300 MB
+// body either way.
+constexpr qint64 kSubidaMb = kConAsan ? 160 : 64;
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 qint64 memoriaKb(const char* campo)
 {
@@ -114,7 +131,7 @@ TEST(HttpSincrono, HugeAndEndlessAnswersAreCapped)
         ServidorFlujo s(k.cabeceras, k.largo, error);
         ClienteProductInfo c = cliente(s.base());
         bool ok = true;
-        EXPECT_LT(subidaDeMemoriaMb([&] { ok = c.GetProductInfo(QStringLiteral("1")); }), 64);
+        EXPECT_LT(subidaDeMemoriaMb([&] { ok = c.GetProductInfo(QStringLiteral("1")); }), kSubidaMb);
         EXPECT_FALSE(ok);
         EXPECT_EQ(c.ErrMessage, kGrande);
         EXPECT_LT(s.enviados(), 64 * 1024 * 1024);
@@ -140,7 +157,7 @@ TEST(HttpSincrono, DownloadsStreamToTheirFileUpToTheCap)
         EXPECT_LT(subidaDeMemoriaMb([&] {
                       ok = cliente(s.base()).DownloadProductImage(QStringLiteral("1"), archivo, error);
                   }),
-                  64);
+                  kSubidaMb);
         EXPECT_FALSE(ok);
         EXPECT_EQ(error, kGrande);
         EXPECT_EQ(testsupport::readFile(archivo), QByteArray("anterior"));
@@ -151,7 +168,7 @@ TEST(HttpSincrono, DownloadsStreamToTheirFileUpToTheCap)
     QString error;
     bool ok = false;
     EXPECT_LT(subidaDeMemoriaMb([&] { ok = cliente(grande.base()).DownloadProductImage(QStringLiteral("1"), archivo, error); }),
-              kTopeDescarga / (1024 * 1024));
+              kConAsan ? kSubidaMb : kTopeDescarga / (1024 * 1024));
     EXPECT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(QFileInfo(archivo).size(), kTopeDescarga);
     // Any other status leaves the file alone and discards the body.
