@@ -6,8 +6,10 @@
 #include <QJsonObject>
 #include <QPageSize>
 #include <QRegularExpression>
+#include <limits>
 
 #include "platform/report/Errores.h"
+#include "platform/vb/ArchivoRegular.h"
 
 namespace report {
 
@@ -397,8 +399,9 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
 
 DefinicionReporte CargaReporte(const QString& archivo)
 {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    // Only a regular file is opened: a FIFO at that name would block.
+    if (!vb::AbreArchivoRegular(f, archivo, std::numeric_limits<qint64>::max()))
         throw err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + archivo);
     if (f.size() > kTamanoMaximo)
         throw err::error(err::FormatoDesconocido, QStringLiteral("formato de reporte no reconocido: ") + archivo);

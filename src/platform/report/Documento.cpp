@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/report/RutasReporte.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
@@ -58,15 +59,6 @@ double comoNumero(const QVariant& v)
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? d : vb::Val(v.toString());
-}
-
-// A picture file beside the report; names that leave its folder are refused.
-QString archivoImagen(const QString& carpeta, const QString& nombre)
-{
-    const QString local = vb::toLocalSeparators(nombre);
-    if (local.isEmpty() || local.startsWith(QLatin1Char('/')) || local.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return QString();
-    return vb::findFile(carpeta, local);
 }
 
 // Text measures on a 1200 dpi reference device, in millimetres.
@@ -518,8 +510,7 @@ private:
         const auto it = imagenesArchivo_.constFind(o.archivo);
         if (it != imagenesArchivo_.cend())
             return *it;
-        const QString ruta = archivoImagen(carpeta_, o.archivo);
-        const QImage img = ruta.isEmpty() ? QImage() : QImage(ruta);
+        const QImage img = ImagenDeReporte(carpeta_, o.archivo);
         int i = -1;
         if (!img.isNull()) {
             doc_.imagenes << img;

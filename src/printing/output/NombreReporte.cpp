@@ -11,7 +11,7 @@
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "platform/prompt/Prompt.h"
-#include "platform/suitelib/ClsIni.h"
+#include "platform/report/RutasReporte.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
@@ -97,37 +97,10 @@ QString CarpetaAplicacionReportes()
 
 QString RutaLocalReporte(const QString& ruta)
 {
-    QString r = trim(ruta);
-    if (r.isEmpty())
+    const QString r = report::RutaLocal(ruta);
+    if (r.isEmpty() || QFileInfo(r).isFile())
         return r;
-    QString prefijo, resto;
-    if (r.startsWith(QLatin1String("\\\\"))) {
-        const int a = r.indexOf(QLatin1Char('\\'), 2);
-        const int b = a < 0 ? -1 : r.indexOf(QLatin1Char('\\'), a + 1);
-        prefijo = b < 0 ? r : r.left(b);
-        resto = b < 0 ? QString() : r.mid(b);
-    } else if (r.size() >= 2 && r.at(1) == QLatin1Char(':') && r.at(0).isLetter()) {
-        prefijo = r.left(2);
-        resto = r.mid(2);
-    }
-    if (!prefijo.isEmpty()) {
-        const QString mapa = trim(gIni().LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("RutasReportes"), prefijo));
-        if (!mapa.isEmpty())
-            r = vb::toLocalSeparators(mapa) + vb::toLocalSeparators(resto);
-        else if (prefijo.startsWith(QLatin1String("\\\\")))
-            r = QString(prefijo).replace(QLatin1Char('\\'), QLatin1Char('/')) + vb::toLocalSeparators(resto);
-        else
-            r = vb::toLocalSeparators(r);
-    } else {
-        r = vb::toLocalSeparators(r);
-    }
-    r.replace(QStringLiteral("//"), QStringLiteral("/"));
-    if (r.startsWith(QLatin1Char('/')) && ruta.trimmed().startsWith(QLatin1String("\\\\")))
-        r.prepend(QLatin1Char('/'));
-    const bool absoluta = r.startsWith(QLatin1Char('/'));
-    if (QFileInfo(r).isFile())
-        return r;
-    const QString hallado = absoluta ? vb::findFile(QString(), r) : vb::findFile(vb::App::Path(), r);
+    const QString hallado = r.startsWith(QLatin1Char('/')) ? vb::findFile(QString(), r) : vb::findFile(vb::App::Path(), r);
     return hallado.isEmpty() ? r : hallado;
 }
 

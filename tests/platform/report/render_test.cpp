@@ -87,7 +87,7 @@ TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
     // the voucher's statement and its sub-reports' (VAT by rate, other concepts, fiscal QR), values
     // bound; the connection text is nowhere
     ASSERT_EQ(cn.statementLog().size(), 4);
-    EXPECT_TRUE(cn.statementLog().first().contains("WHERE (((([V_MV_CPTE].[TC] = ? COLLATE KELOCI)"));
+    EXPECT_TRUE(cn.statementLog().first().contains("WHERE (([V_MV_CPTE].[TC] = ? COLLATE KELOCI) AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?"));
     EXPECT_FALSE(cn.statementLog().first().contains("000100000123A"));
     EXPECT_FALSE(cn.statementLog().join(' ').contains("secreto"));
 }

@@ -1,6 +1,8 @@
 #include "SuitelibFixture.h"
 
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
+#include "support/Fifo.h"
 
 #include <QFile>
 
@@ -177,4 +179,25 @@ TEST_F(SuitelibTest, NombresConBytesSinCaracterVuelvenByteAByte)
     EXPECT_EQ(ini.LeeIni(QStringLiteral("raros.ini"), vb::fromWindows1252("s\x8D"), vb::fromWindows1252("k\x8F")),
               QStringLiteral("2"));
     EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("raros.ini"))).count("K\x8F="), 1);
+}
+
+// Only a regular INI file is read: a FIFO of that name (or a file far too
+// large to be an INI file) reads as missing and is not written, and neither
+// waits for a writer.
+TEST_F(SuitelibTest, AnIniThatIsNoRegularFileReadsAsMissing)
+{
+    ClsIni ini;
+    const QString tubo = dir_.file(QStringLiteral("hq742vt.ini"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    EXPECT_EQ(testsupport::sinEsperarA(tubo, [&] { return ini.LeeIni(QStringLiteral("HQ742VT.INI"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")); }),
+              QStringLiteral("def"));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return ini.GrabaIni(QStringLiteral("hq742vt.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")); }));
+    QFile::remove(tubo);
+
+    const QString grande = dir_.write(QStringLiteral("grande.ini"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+    QFile f(grande);
+    ASSERT_TRUE(f.resize(vb::kTopeConfiguracion + 1));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")),
+              QStringLiteral("def"));
 }
