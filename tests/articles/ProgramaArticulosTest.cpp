@@ -28,6 +28,28 @@ QList<QByteArray> partes(const QString& archivo)
     return f.readAll().split('\0');
 }
 
+// The rows of a statement on the database the other program is writing: a
+// read that meets its write lock is tried again on the next poll.
+QStringList filasMientrasEscribe(const QString& base, const QString& sql)
+{
+    try {
+        return testsupport::filasDe(base, sql);
+    } catch (...) {
+        return {};
+    }
+}
+
+// Ends the started program however the test leaves, so that it never
+// outlives the test (nor keeps the test runner's output open).
+struct Finaliza {
+    long pid;
+    ~Finaliza()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    }
+};
+
 } // namespace
 
 TEST(ProgramaArticulos, RecibeLaClaveSinQueQuedeEnSuLineaDeComandosNiEnSuEntorno)
@@ -60,13 +82,14 @@ TEST(ProgramaArticulos, RecibeLaClaveSinQueQuedeEnSuLineaDeComandosNiEnSuEntorno
     gGlobal().gCaja = QStringLiteral("1");
     const long pid = MenuExes(QStringLiteral("SHELL:") + programas::Articulos(), QStringLiteral("V_MA_ARTICULOS"));
     ASSERT_GT(pid, 0);
+    const Finaliza finaliza{pid};
 
     // Signed in: the access record of ANA from the article program is written.
     const QString base = datos.path() + QStringLiteral("/demo/DEMO.db");
     const QString hecho = QStringLiteral("SELECT COUNT(*) FROM Control_Acceso WHERE Usuario = 'ANA' AND Formulario = '")
                           + programas::Articulos().toUpper() + QStringLiteral("'");
     QDeadlineTimer plazo(20000);
-    while (testsupport::filasDe(base, hecho).value(0) == QLatin1String("0") && !plazo.hasExpired())
+    while (filasMientrasEscribe(base, hecho).value(0) != QLatin1String("1") && !plazo.hasExpired())
         QThread::msleep(50);
     const QString proc = QStringLiteral("/proc/%1/").arg(pid);
     const QList<QByteArray> linea = partes(proc + QStringLiteral("cmdline"));
