@@ -81,12 +81,6 @@ QStringList& gSentenciasSql()
 
 void AgregaCampoValor(const QString& Campo, const QString& Valor, const QString& Tipo, bool NuevaSentencia)
 {
-    QString copia = Valor;
-    AgregaCampoValor(Campo, copia, Tipo, NuevaSentencia);
-}
-
-void AgregaCampoValor(const QString& Campo, QString& Valor, const QString& Tipo, bool NuevaSentencia)
-{
     QVector<CampoValor>& pares = gCamposValores();
     if (NuevaSentencia) {
         pares = QVector<CampoValor>(1);
@@ -94,7 +88,6 @@ void AgregaCampoValor(const QString& Campo, QString& Valor, const QString& Tipo,
         Dimensionada(pares);
         pares.append(CampoValor{});
     }
-    Valor.remove(QLatin1Char('\''));
     CampoValor& ultimo = pares.last();
     ultimo.Campo = Campo;
     if (Valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)

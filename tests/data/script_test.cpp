@@ -97,16 +97,16 @@ TEST_F(ScriptTest, LosConstructoresArmanInsertYUpdate)
     ASSERT_EQ(gCamposValores().size(), 1);
     EXPECT_TRUE(gCamposValores()[0].Campo.isEmpty() && gCamposValores()[0].Valor.isEmpty());
 
-    // A condition that holds WHERE (any case) is used as it is; NULL in any case is written Null.
-    QString apellido = QStringLiteral("O'Brien");
+    // A condition that holds WHERE (any case) is used as it is; NULL in any case is written Null; a
+    // text keeps its apostrophes, doubled inside the literal.
+    const QString apellido = QStringLiteral("O'Brien");
     AgregaCampoValor(QStringLiteral("Apellido"), apellido, QStringLiteral("'"), true);
     AgregaCampoValor(QStringLiteral("Baja"), QStringLiteral("nUlL"), QStringLiteral("'"), false);
     AgregaCampoValor(QStringLiteral("Monto"), QStringLiteral("1.234,50"), QStringLiteral("@"), false);
     AgregaCampoValor(QStringLiteral("Cantidad"), QStringLiteral("NULL"), QStringLiteral("@"), false);
     AgregaCampoValor(QStringLiteral("Fecha"), QStringLiteral("getdate()"), QString(), false);
-    EXPECT_EQ(apellido, QStringLiteral("OBrien"));   // the caller's variable loses the apostrophe too
     ArmaSentenciaSql(gCamposValores(), sentencias, QStringLiteral("T"), true, QStringLiteral("where ID = 7"), false);
-    EXPECT_EQ(sentencias.last(), QStringLiteral("UPDATE T SET Apellido = 'OBrien',Baja = Null,Monto = 1234.5,Cantidad = Null,"
+    EXPECT_EQ(sentencias.last(), QStringLiteral("UPDATE T SET Apellido = 'O''Brien',Baja = Null,Monto = 1234.5,Cantidad = Null,"
                                                 "Fecha = getdate() where ID = 7"));
 
     // The values part, completed by the caller; with VaciarPares nothing is left.
