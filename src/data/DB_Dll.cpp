@@ -351,14 +351,14 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
 
 // ------------------------------------------------------------ statements and recordsets
 
-void DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
+bool DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
                             long CursorType, long LockType, long Options, bool ConvOracle)
 {
     QString copia = SentenciaSQL;
-    AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
+    return AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
 }
 
-void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
+bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
                             long CursorType, long LockType, long Options, bool ConvOracle)
 {
     QString sentencia;
@@ -395,6 +395,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
             const int r = Utiles().AvisaError(e, QVariant(), QStringLiteral("AbrirRecordset"));
             return AccionDeRespuesta(r);
         });
+    return LRCS.State() != ado::adStateClosed;
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)
@@ -595,6 +596,18 @@ bool DB_Dll::ReintentaConectar()
     }
 }
 
+vb::VbError LecturaInformada(const DB_Dll& db)
+{
+    const ado::Errors& errores = db.gCnn.errors();
+    if (errores.Count() > 0) {
+        const ado::Error& e = errores.Item(0);
+        return vb::VbError::reported(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
+    }
+    return vb::VbError::reported(vb::ErrInfo{ado::err::ObjectClosed,
+                                             QStringLiteral("Operation is not allowed when the object is closed."),
+                                             QString(), QString(), 0});
+}
+
 bool EsConexionPerdida(const vb::ErrInfo& e, bool abierta)
 {
     if (e.Number == ado::err::ObjectClosed || e.Number == ado::err::ConnectionRefused)
@@ -733,6 +746,8 @@ DB_Dll::Nativo11 DB_Dll::ReglaNativo11(FormaNativo11 forma, short& intentos)
 
 int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
 {
+    if (CodErr.wasReported())
+        return prompt::vbAbort;   // shown already
     const vb::ErrInfo e = CodErr.info();
     const QString mensaje = zkerr::Mensaje(e);
     const QString rutina = zkerr::ParteRutina(Rutina);
@@ -859,10 +874,14 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                 else
                     sentencia = cabeza + Campo + QStringLiteral(" = ") + ValorBuscado + a + Condicion;
             },
-            [&] { AbrirRecordset(sentencia, rs, &gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); },
             [&] {
-                if (!gOpenFlag) {
-                    resultado = QVariant();
+                // An open that failed was reported there: no second box. It
+                // leaves no value (the empty text when errors are ignored); a
+                // closed connection leaves none either.
+                const bool abierto =
+                    AbrirRecordset(sentencia, rs, &gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+                if (!gOpenFlag || !abierto) {
+                    resultado = gOpenFlag && IgnoraError ? QVariant(QString(QLatin1String(""))) : QVariant();
                     throw pasos::FinRutina();
                 }
             },

@@ -84,7 +84,8 @@ public:
                        const QString& Condicion = QString(), bool SoloLectura = false);
     // The text of column CampoDevuelto of the first matching row; "" when no
     // row matches; an invalid QVariant (the empty variant) when the
-    // connection is not open after the open step.
+    // connection is not open after the open step, or when the open failed
+    // (AbrirRecordset has shown it: no second box).
     QVariant DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
                         const QString& Campo = QString(), const QVariant& Tipodato = QVariant(),
                         const QString& Condicion = QString(), bool UsaTrim = false, bool IgnoraError = false);
@@ -118,10 +119,14 @@ public:
     void EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr, ado::Recordset* LRCS = nullptr);
     void EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffected = nullptr,
                              ado::Recordset* LRCS = nullptr);
-    void AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva = nullptr,
+    // True when LRCS is open on return. False when it is not: the failure
+    // has been reported already (the error box of this operation), so the
+    // caller ends its read without telling the user again (a routine that
+    // cannot go on throws LecturaInformada).
+    bool AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva = nullptr,
                         long CursorType = ado::adOpenForwardOnly, long LockType = ado::adLockReadOnly,
                         long Options = -1, bool ConvOracle = true);
-    void AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+    bool AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
                         const ado::Connection* Conexionactiva = nullptr, long CursorType = ado::adOpenForwardOnly,
                         long LockType = ado::adLockReadOnly, long Options = -1, bool ConvOracle = true);
 
@@ -228,6 +233,12 @@ DB_Dll& gDBConsultas();
 void LiberaGDB();
 // Drops every shared instance (tests).
 void ReiniciaInstanciasDB();
+
+// The failure of a read whose recordset AbrirRecordset could not open (and
+// has reported in its box), for a reader that cannot go on without its rows:
+// the connection's first error (else 3704), marked as shown already, so every
+// trap leaves its routine without a second message.
+vb::VbError LecturaInformada(const DB_Dll& db);
 
 // True for a real connection failure: 3704 or 3709, or the provider's
 // unspecified failure 0x80004005 when its SQL state is of the connection class
