@@ -116,10 +116,14 @@ void BusquedaCodigo::CargarMesAño()
 void BusquedaCodigo::AjustaListasCalendario()
 {
     const auto px = [](double twips) { return vb::twipsToPixels(twips); };
+    // The month list grows to the right; the year list keeps its right edge
+    // (and grows to the left) while the gap between them allows, and only
+    // then moves right and widens the calendar.
     const int anchoMes = std::max(px(1335), AnchoParaEntradas(CmbMes));
     CmbMes->setGeometry(px(120), CmbMes->y(), anchoMes, CmbMes->height());
-    const int izqAño = std::max(px(1680), CmbMes->geometry().right() + 1 + px(120));
-    CmbAño->setGeometry(izqAño, CmbAño->y(), std::max(px(975), AnchoParaEntradas(CmbAño)), CmbAño->height());
+    const int anchoAño = std::max(px(975), AnchoParaEntradas(CmbAño));
+    const int izqAño = std::max(std::min(px(1680), px(1680 + 975) - anchoAño), CmbMes->geometry().right() + 1 + px(60));
+    CmbAño->setGeometry(izqAño, CmbAño->y(), anchoAño, CmbAño->height());
     const int anchoCal = std::max(px(2775), CmbAño->geometry().right() + 1 + px(120));
     if (Calendar->width() != anchoCal) {
         Calendar->resize(anchoCal, Calendar->height());

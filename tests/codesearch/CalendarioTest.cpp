@@ -211,6 +211,6 @@ TEST_F(CalendarioTest, EveryMonthNameFitsItsList)
         // The layout's own places where there is room: the lists never shrink below them.
         EXPECT_EQ(mes->geometry().left(), vb::twipsToPixels(120));
         EXPECT_GE(mes->width(), vb::twipsToPixels(1335));
-        EXPECT_GE(año->geometry().left(), vb::twipsToPixels(1680));
+        EXPECT_GE(año->width(), vb::twipsToPixels(975));
     }
 }
