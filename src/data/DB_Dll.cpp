@@ -389,6 +389,9 @@ bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
                 return Accion::Repetir;
             case 2:
                 prompt::EndProgram();
+            case 3:
+                DejaErrorParaLaRutina(e);
+                return Accion::Salir;
             default:
                 break;
             }
@@ -512,6 +515,11 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
                                    QStringLiteral("Aviso al operador!!!"));
                 return Accion::Salir;
             }
+            // Every failure reaches the collection the callers read; a
+            // connection that lost its transaction is not opened again.
+            DejaErrorParaLaRutina(e);
+            if (TransaccionPerdida())
+                return Accion::Salir;
             if (errs.Count() > 0 && !tieneTrans()) {
                 const long nativo = errs.Item(0).NativeError;
                 if (nativo == 11)
@@ -532,6 +540,10 @@ bool DB_Dll::AsegurarConexion()
     pasos::Ejecuta(
         {
             [&] {
+                // Opened again behind the routine that owns the lost
+                // transaction, the rest of its work would run in autocommit.
+                if (gCnn.State() != ado::adStateOpen && TransaccionPerdida())
+                    throw pasos::FinRutina();
                 if (gCnn.State() != ado::adStateOpen)
                     gCnn.Open(gConnString, QString(), QString(), -1);
             },
@@ -548,6 +560,9 @@ bool DB_Dll::AsegurarConexion()
             case 2:
                 resultado = false;
                 prompt::EndProgram();
+            case 3:
+                resultado = false;
+                return Accion::Salir;
             default:
                 break;
             }
@@ -566,6 +581,19 @@ QString DB_Dll::FiltraSentencia(QString& sentencia)
     if (Contiene(sentencia, QStringLiteral("SET NOCOUNT")) || Contiene(sentencia, QStringLiteral("IF NOT EXIST")))
         sentencia = QString();
     return sentencia;
+}
+
+void DB_Dll::DejaErrorParaLaRutina(const vb::VbError& e)
+{
+    if (gCnn.errors().Count() > 0)
+        return;
+    ado::Error error;
+    error.Number = e.info().Number;
+    error.Description = e.info().Description;
+    error.Source = e.info().Source;
+    error.SQLState = e.info().SQLState;
+    error.NativeError = e.info().NativeError;
+    gCnn.errors().Append(error);
 }
 
 // ------------------------------------------------------------ lost connection
@@ -629,6 +657,9 @@ struct Bandera {
 int DB_Dll::EvaluaConexionPerdida(const vb::VbError& error, short& contador, short& repeticiones,
                                   const QString& rutina)
 {
+    // Inside a transaction a reopened session would go on in autocommit.
+    if (TransaccionPerdida())
+        return 3;
     if (!EsConexionPerdida(error.info(), gCnn.State() == ado::adStateOpen) || repeticiones >= kMaxRepeticiones)
         return 0;
     if (contador < 2) {
@@ -833,6 +864,9 @@ bool DB_Dll::ExisteEnTablaComun(bool st, const QString& Tabla, const QString& Va
     }
 
     pasos::Ejecuta(lista, [&](const vb::VbError& e) {
+        // The transaction of the routine went with the connection: its failure.
+        if (TransaccionPerdida())
+            return Accion::Salir;
         const ado::Errors& errs = gDB().gCnn.errors();
         if (errs.Count() > 0 && errs.Item(0).NativeError == 11
             && ReglaNativo11(FormaNativo11::A, intentos) == Nativo11::Repetir)
@@ -901,6 +935,8 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                 resultado = QString(QLatin1String(""));
                 return Accion::Salir;
             }
+            if (TransaccionPerdida())
+                return Accion::Salir;
             const ado::Errors& errs = gDB().gCnn.errors();
             if (errs.Count() > 0 && errs.Item(0).NativeError == 11
                 && ReglaNativo11(FormaNativo11::B, intentos) == Nativo11::Repetir)

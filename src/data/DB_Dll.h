@@ -173,7 +173,13 @@ public:
     int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
                            const QVariant& Rutina = QVariant());
 
+    // AsegurarConexion: the connection open on return. A session lost with
+    // its transaction (gCnn.TransactionLost) is not opened again behind the
+    // routine that owns the transaction: false, without a message, until the
+    // routine ends its transaction.
     bool AsegurarConexion();
+    // Closes and opens the connection again: the owner's way out of a lost
+    // session (it also ends a lost transaction).
     bool ReintentaConectar();
 
     // Times one operation repeats its statement after reopening the connection.
@@ -185,9 +191,18 @@ private:
     enum class FormaNativo11 { A, B };
 
     QString FiltraSentencia(QString& sentencia);
+    // The connection lost the transaction of the routine running on it: no
+    // silent reopening may go on in autocommit.
+    bool TransaccionPerdida() const { return gCnn.TransactionLost(); }
+    // The failure e left in gCnn.errors() for the routine (a closed
+    // connection's 3704 is raised without reaching the collection).
+    void DejaErrorParaLaRutina(const vb::VbError& e);
     void EjecutaScriptOracle(QString& script, long& filas);
     // 0 = not a lost connection (report it the usual way), 1 = open again
-    // (repeat the failing step), 2 = close the program. Only a real connection
+    // (repeat the failing step), 2 = close the program, 3 = the connection
+    // was lost inside a transaction: nothing is opened again or repeated and
+    // nothing is shown, the failure is the routine's (its error stays in
+    // gCnn.errors()). Only a real connection
     // failure counts (3704, 3709, or 0x80004005 with a connection-class SQL
     // state, native 11 or the connection found closed); repeticiones counts
     // the repetitions of the calling operation, and past kMaxRepeticiones the
