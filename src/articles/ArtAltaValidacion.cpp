@@ -146,10 +146,11 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             if (txt.trimmed().isEmpty())
                 return;
             ado::Recordset rs;
-            db.AbrirRecordset(QStringLiteral("select * from v_ta_rubros where idrubro = ")
-                                  + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 4), QStringLiteral("'")).toString(),
-                              rs);
-            if (rs.Eof())
+            // An open that failed was reported by the data-access object.
+            if (!db.AbrirRecordset(QStringLiteral("select * from v_ta_rubros where idrubro = ")
+                                       + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 4), QStringLiteral("'")).toString(),
+                                   rs)
+                || rs.Eof())
                 return;
             chk(QStringLiteral("pesable"))->setChecked(u.SinNuloNumero(rs(QStringLiteral("pesable")).Value()) != 0);
         });
@@ -183,13 +184,13 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             if (txt.trimmed().isEmpty())
                 return;
             ado::Recordset rs;
-            db.AbrirRecordset(
-                QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= ")
-                    + db.SQLValue(this->texto(QStringLiteral("cuentaproveedor")), QStringLiteral("'")).toString()
-                    + QStringLiteral(" and codigoartproveedor=")
-                    + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 25), QStringLiteral("'")).toString(),
-                rs);
-            if (rs.Eof() || mArticuloExiste)
+            if (!db.AbrirRecordset(
+                    QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= ")
+                        + db.SQLValue(this->texto(QStringLiteral("cuentaproveedor")), QStringLiteral("'")).toString()
+                        + QStringLiteral(" and codigoartproveedor=")
+                        + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 25), QStringLiteral("'")).toString(),
+                    rs)
+                || rs.Eof() || mArticuloExiste)
                 return;
             prompt::MsgBox(QStringLiteral("El Codigo Ingresado para ese proveedor ya existe!!!\r\nEs solo un aviso, "
                                           "puede continuar"),

@@ -50,17 +50,6 @@ bool OtraColumnaDeCosto(bool retail, const QString& claseProveedor, const QStrin
     return retail && Trim(claseProveedor).compare(Trim(claseVenta), Qt::CaseInsensitive) != 0;
 }
 
-// A column/value pair of the pending statement whose text keeps its
-// apostrophes: the literal doubles them, so the stored value is the text as
-// typed. "NULL" in any case is written Null.
-void Par(const QString& campo, const QString& valor, const QString& tipo, bool nueva)
-{
-    AgregaCampoValor(campo, QString(), tipo, nueva);
-    gCamposValores().last().Valor = valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
-                                        ? QStringLiteral("Null")
-                                        : gDB().SQLValue(valor, tipo).toString();
-}
-
 // The code of a weighed article as its scale barcode: left-padded with zeros.
 QString CodigoBalanza(const QString& codigo, int digitos)
 {
@@ -487,24 +476,24 @@ void GrabacionArticulo::actualiza(int& contador)
             const QString texto = r.txtfields[contador].Texto;
             const auto es = [&](const char* nombre) { return campo.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0; };
             if (es("Codigo")) {
-                Par(QStringLiteral("CodigoBarra"), F(texto, 25), kComilla, false);
+                AgregaCampoValor(QStringLiteral("CodigoBarra"), F(texto, 25), kComilla, false);
             } else if (es("IdArticulo")) {
-                Par(QStringLiteral("IdArticulo"), F(texto, 25), kComilla, true);
+                AgregaCampoValor(QStringLiteral("IdArticulo"), F(texto, 25), kComilla, true);
             } else if (es("Precio")) {
-                Par(QStringLiteral("Precio") + mClasePrecioVenta, Trim(texto), kNumero, false);
+                AgregaCampoValor(QStringLiteral("Precio") + mClasePrecioVenta, Trim(texto), kNumero, false);
             } else if (es("Costo")) {
                 if (OtraColumnaDeCosto(e.mRetail, m, mClasePrecioVenta))
-                    Par(QStringLiteral("Precio") + m, Trim(texto), kNumero, false);
-                Par(QStringLiteral("Costo"), Trim(texto), kNumero, false);
+                    AgregaCampoValor(QStringLiteral("Precio") + m, Trim(texto), kNumero, false);
+                AgregaCampoValor(QStringLiteral("Costo"), Trim(texto), kNumero, false);
             } else if (es("Utl_P1")) {
             } else if (es("Descripcion") || es("idFamilia") || es("CuentaProveedor") || es("RutaImagen")) {
-                Par(campo, Trim(texto), kComilla, false);
+                AgregaCampoValor(campo, Trim(texto), kComilla, false);
             } else if (es("TasaIva")) {
-                Par(campo, Trim(texto), kNumero, false);
+                AgregaCampoValor(campo, Trim(texto), kNumero, false);
             } else if (es("IdUnidad") || es("IdRubro") || es("IdTipo")) {
-                Par(campo, F(texto, 4), kComilla, false);
+                AgregaCampoValor(campo, F(texto, 4), kComilla, false);
             } else if (es("CodigoArtProveedor")) {
-                Par(QStringLiteral("CodigoArtProveedor"), F(texto, 25), kComilla, false);
+                AgregaCampoValor(QStringLiteral("CodigoArtProveedor"), F(texto, 25), kComilla, false);
             } else {
                 // Any other box: the literal its column's type asks for.
                 if (rsArticulo.State() == ado::adStateClosed)
@@ -518,12 +507,12 @@ void GrabacionArticulo::actualiza(int& contador)
             contador = base + i;
             const QString campo = Trim(r.ChkFields[i].DataField);
             if (!campo.isEmpty())
-                Par(campo, r.ChkFields[i].Valor != 0 ? QStringLiteral("1") : QStringLiteral("0"), kComilla, false);
+                AgregaCampoValor(campo, r.ChkFields[i].Valor != 0 ? QStringLiteral("1") : QStringLiteral("0"), kComilla, false);
         }
         contador = base + r.ChkFields.size();
         codigo = Trim(r.texto(QStringLiteral("IdArticulo")));
         if (mArticuloExiste || nuevo()) {
-            Par(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kComilla, false);
+            AgregaCampoValor(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kComilla, false);
             ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("v_ma_articulos"), mArticuloExiste,
                              QStringLiteral(" Where IdArticulo = '") + ComillasSql(F(codigo, 25)) + kComilla, false);
             hayArticulo = true;
@@ -537,26 +526,26 @@ void GrabacionArticulo::actualiza(int& contador)
     };
     // The pairs both price statements share after their own.
     const auto paresComunes = [&] {
-        Par(QStringLiteral("DESCRIPCIONARTICULO"), r.texto(QStringLiteral("descripcion")), kComilla, false);
-        Par(QStringLiteral("RUBRO"), F(r.texto(QStringLiteral("IdRubro")), 4), kComilla, false);
-        Par(QStringLiteral("Idunidad"), F(r.texto(QStringLiteral("IdUnidad")), 4), kComilla, false);
+        AgregaCampoValor(QStringLiteral("DESCRIPCIONARTICULO"), r.texto(QStringLiteral("descripcion")), kComilla, false);
+        AgregaCampoValor(QStringLiteral("RUBRO"), F(r.texto(QStringLiteral("IdRubro")), 4), kComilla, false);
+        AgregaCampoValor(QStringLiteral("Idunidad"), F(r.texto(QStringLiteral("IdUnidad")), 4), kComilla, false);
     };
     const auto insertaPrecio = [&](bool conUtilidad) {
         // The list id is written in its stored form, as the row is looked up.
-        Par(QStringLiteral("IDLISTA"), F(mIdLista, 4), kComilla, true);
-        Par(QStringLiteral("NOMBRE"), nombreLista, kComilla, false);
-        Par(QStringLiteral("IDARTICULO"), F(r.texto(QStringLiteral("IDARTICULO")), 25), kComilla, false);
-        Par(QStringLiteral("COSTO"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
-        Par(QStringLiteral("PRECIO") + mClasePrecioVenta, Trim(r.texto(QStringLiteral("PRECIO"))), kNumero, false);
+        AgregaCampoValor(QStringLiteral("IDLISTA"), F(mIdLista, 4), kComilla, true);
+        AgregaCampoValor(QStringLiteral("NOMBRE"), nombreLista, kComilla, false);
+        AgregaCampoValor(QStringLiteral("IDARTICULO"), F(r.texto(QStringLiteral("IDARTICULO")), 25), kComilla, false);
+        AgregaCampoValor(QStringLiteral("COSTO"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
+        AgregaCampoValor(QStringLiteral("PRECIO") + mClasePrecioVenta, Trim(r.texto(QStringLiteral("PRECIO"))), kNumero, false);
         if (conUtilidad) {
-            Par(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
-            Par(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
-            Par(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
-            Par(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
+            AgregaCampoValor(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
+            AgregaCampoValor(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
+            AgregaCampoValor(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
+            AgregaCampoValor(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
         } else {
-            Par(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
-            Par(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
-            Par(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
+            AgregaCampoValor(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
+            AgregaCampoValor(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
+            AgregaCampoValor(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
         }
         paresComunes();
         ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("V_MA_PRECIOS"), false, QString(), false);
@@ -581,16 +570,16 @@ void GrabacionArticulo::actualiza(int& contador)
             if (!existe) {
                 insertaPrecio(true);
             } else {
-                Par(QStringLiteral("NOMBRE"), nombreLista, kComilla, true);
-                Par(QStringLiteral("PRECIO") + mClasePrecioVenta,
+                AgregaCampoValor(QStringLiteral("NOMBRE"), nombreLista, kComilla, true);
+                AgregaCampoValor(QStringLiteral("PRECIO") + mClasePrecioVenta,
                     u.TextoAMoneda(r.texto(QStringLiteral("PRECIO"))).toString(), kNumero, false);
-                Par(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
-                Par(QStringLiteral("Costo"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
+                AgregaCampoValor(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
+                AgregaCampoValor(QStringLiteral("Costo"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
                 if (OtraColumnaDeCosto(e.mRetail, m, mClasePrecioVenta))
-                    Par(QStringLiteral("Precio") + m, Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
-                Par(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
-                Par(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
-                Par(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
+                    AgregaCampoValor(QStringLiteral("Precio") + m, Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
+                AgregaCampoValor(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
+                AgregaCampoValor(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
+                AgregaCampoValor(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
                 paresComunes();
                 // The row found by the list id's stored form is the row updated.
                 ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("V_MA_PRECIOS"), true,
@@ -617,11 +606,11 @@ void GrabacionArticulo::actualiza(int& contador)
             const QString equiv = u.SinNuloTexto(rs(QStringLiteral("IDUNIDAD_EQUIV")).Value());
             mSentencias << QStringLiteral("delete s_ta_equiv where idarticulo = '") + ca + QStringLiteral("' and idunidad = ")
                                + Q(unidad) + QStringLiteral(" and IDUNIDAD_EQUIV = ") + Q(equiv);
-            Par(QStringLiteral("IdArticulo"), a, kComilla, true);
-            Par(QStringLiteral("IdUnidad"), unidad, kComilla, false);
-            Par(QStringLiteral("IDUNIDAD_EQUIV"), equiv, kComilla, false);
-            Par(QStringLiteral("Coeficiente"), u.SinNuloTexto(rs(QStringLiteral("COEFICIENTE")).Value()), kNumero, false);
-            Par(QStringLiteral("PARATODOS"), QStringLiteral("1"), kComilla, false);
+            AgregaCampoValor(QStringLiteral("IdArticulo"), a, kComilla, true);
+            AgregaCampoValor(QStringLiteral("IdUnidad"), unidad, kComilla, false);
+            AgregaCampoValor(QStringLiteral("IDUNIDAD_EQUIV"), equiv, kComilla, false);
+            AgregaCampoValor(QStringLiteral("Coeficiente"), u.SinNuloTexto(rs(QStringLiteral("COEFICIENTE")).Value()), kNumero, false);
+            AgregaCampoValor(QStringLiteral("PARATODOS"), QStringLiteral("1"), kComilla, false);
             ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("S_TA_EQUIV"), false, QString(), false);
             rs.MoveNext();
         }

@@ -235,7 +235,9 @@ ado::Recordset LeeEnGrabacion(const QString& sql)
     if (TransaccionArticulo* t = TransaccionArticulo::actual())
         return t->lee(sql);
     ado::Recordset rs;
-    gDB().AbrirRecordset(sql, rs);
+    // A read that did not open has been shown by the data-access object.
+    if (!gDB().AbrirRecordset(sql, rs))
+        throw LecturaInformada(gDB());
     return rs;
 }
 

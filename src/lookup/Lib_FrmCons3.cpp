@@ -316,7 +316,9 @@ void Lib_FrmCons3::Form_Load()
         SqlSinOrden_ = sql;
     });
     run([&] {
-        Base().AbrirRecordset(sql, rs_, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+        // A query that did not open was reported by the data-access object.
+        if (!Base().AbrirRecordset(sql, rs_, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+            run.abort();
     });
     run([&] { lista_->setConMarcas(CheckBoxes); });
     run([&] { Encolumnar(); });

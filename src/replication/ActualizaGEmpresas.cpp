@@ -286,7 +286,9 @@ public:
                 d_.gCnn.CommitTrans();
             }
         } catch (const vb::VbError& e) {
-            if (enTransaccion && d_.gCnn.State() == ado::adStateOpen) {
+            // Ended also when the session went with it (the connection then
+            // forgets the lost transaction and can be opened again).
+            if (enTransaccion) {
                 try {
                     d_.gCnn.RollbackTrans();
                 } catch (const vb::VbError&) {

@@ -14,10 +14,13 @@
 
 namespace modos {
 
-// Recordsets of the steps: forward only, read only, Oracle conversion on.
+// Recordsets of the steps: forward only, read only, Oracle conversion on. A
+// read that did not open (reported in the data-access object's box) leaves
+// the routine without a second message.
 inline void Abre(const QString& sql, ado::Recordset& rs)
 {
-    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(gDB());
 }
 
 // A field with Null read as empty text (numbers and dates in the regional form).

@@ -585,10 +585,11 @@ void MotorConsulta::StockDepositoEspecial(QString& articulo, QString& deposito, 
     ado::Recordset rs;
     const QString art = ComillasSql(articulo);
     const QString dep = ComillasSql(deposito);
-    grupo.AbrirRecordset(QStringLiteral("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK ")
-                             + QStringLiteral("WHERE IDARTICULO='") + art + QStringLiteral("' and IdDeposito='") + dep
-                             + QStringLiteral("' AND ANULADO = 0 GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO"),
-                         rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!grupo.AbrirRecordset(QStringLiteral("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK ")
+                                 + QStringLiteral("WHERE IDARTICULO='") + art + QStringLiteral("' and IdDeposito='") + dep
+                                 + QStringLiteral("' AND ANULADO = 0 GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO"),
+                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(grupo);
     if (!rs.Bof())
         stock = u.TextoAMoneda(FmtMoneda(u.SinNuloTexto(rs(QStringLiteral("Stock")).Value()), -1, false, 0));
     grupo.CierraRecordset(rs);

@@ -285,10 +285,13 @@ TEST_F(ActualizaGEmpresasTest, AFailureAtAnyStepLeavesThatDestinationUnchangedAn
                     if (servidor == destinos[d])
                         db.gCnn.faults().failAt(n, n % 2 ? ado::FaultPlan::timeout() : ado::FaultPlan::lostConnection());
                 };
+                bool usable = false;
                 obs.destinoTerminado = [&](const QString& servidor, DB_Dll& db) {
                     if (servidor == destinos[d]) {
                         fallos = db.gCnn.faults().failures();
                         db.gCnn.faults().clear();
+                        // The destination's connection serves again, no transaction left on it.
+                        usable = db.AsegurarConexion() && !db.gCnn.TransactionLost();
                     }
                     terminado(servidor, db);
                 };
@@ -301,6 +304,7 @@ TEST_F(ActualizaGEmpresasTest, AFailureAtAnyStepLeavesThatDestinationUnchangedAn
                     break;
                 }
                 ASSERT_EQ(mensajes.mensajes.size(), 1);
+                EXPECT_TRUE(usable);
                 const QString titulo = mensajes.mensajes.first().titulo;
                 EXPECT_TRUE(titulo == QStringLiteral("Atención") || titulo == QStringLiteral("Atencion")) << titulo.toStdString();
                 const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso FROM AUX_ERR"));

@@ -360,22 +360,20 @@ TEST_F(FichaTest, SpecialWarehouseAndDistributionRows)
     EXPECT_EQ(m.Panel().size(), 2);
 }
 
-// A lookup whose trap ended it gives no answer to keep: the next row with the
-// same code asks again and its failure reaches the trap again; the answers
-// that did come are read once per run.
+// A lookup whose read failed gives no answer to keep: the next row with the
+// same code asks again and its failure is shown again, once (the read's own
+// box, never a second one about the recordset that did not open); the
+// answers that did come are read once per run.
 TEST_F(FichaTest, FailedLookupsAreAskedAgainAndAnswersOnce)
 {
     cargaMovimientos();
     ejecutaKelo({"DROP TABLE V_TA_MOTIVOSTOCK"});
     abre();
     prompt::ScriptedPrompt sp;
-    for (int i = 0; i < 5; ++i) {   // each row: reasons 1, 5, 5, "" and ""
+    for (int i = 0; i < 5; ++i)   // each row: reasons 1, 5, 5, "" and ""
         sp.expectMsgBox(QStringLiteral("Invalid object name 'v_ta_motivostock'."), prompt::vbAbort,
                         prompt::vbAbortRetryIgnore + prompt::vbCritical,
                         QStringLiteral("Error -2147217865 en AbrirRecordset - Aviso al operador!!!"));
-        sp.expectMsgBox(QStringLiteral("Operation is not allowed when the object is closed."), prompt::vbAbort,
-                        prompt::vbAbortRetryIgnore + prompt::vbCritical, QStringLiteral("Aviso al Operador"));
-    }
     MotorConsulta m;
     ASSERT_TRUE(m.Ejecuta(ficha("7", "01/01/2025")));
     const ListaResultado& l = m.Lista1();

@@ -107,6 +107,14 @@ public:
     long BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // True when the session ended by a lost connection while it held a
+    // transaction (BeginTrans, or "BEGIN TRANSACTION" sent as text): the
+    // transaction is gone, and the owner has not ended it yet. CommitTrans
+    // and RollbackTrans (which then fail with 3704), Close and Open end it.
+    // A session the engine reports gone (SQL state 08..., native 11) while
+    // a transaction is open is closed at once.
+    bool TransactionLost() const;
+
     // Savepoints inside the transaction BeginTrans opened, for work that must
     // undo one failed step without giving up the rest: SaveTrans marks a point
     // (a name of letters, digits and "_"), RollbackTransTo undoes what was done

@@ -38,6 +38,19 @@ void Connection::Data::fail(const vb::VbError& e)
     appendError(errors, e.info());
 }
 
+void Connection::Data::loseSession()
+{
+    if (engine && engine->inTransaction())
+        transactionLost = true;
+    dropEngine();
+    lost = true;
+}
+
+bool Connection::Data::sessionGone(const vb::ErrInfo& e)
+{
+    return e.SQLState.startsWith(QLatin1String("08")) || e.NativeError == 11;
+}
+
 void Connection::Data::dropEngine()
 {
     if (!engine)
@@ -89,6 +102,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         engine->open(params);
         d->engine = std::move(engine);
         d->lost = false;
+        d->transactionLost = false;
         d->connectionString = text;
         d->provider = params.provider;
         if (!d->defaultDatabase.isEmpty()
@@ -100,6 +114,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
 void Connection::Close()
 {
+    d->transactionLost = false;
     if (!d->isOpen()) {
         if (d->engine || d->lost) {   // lost: forget it quietly
             d->dropEngine();
@@ -170,6 +185,8 @@ long Connection::BeginTrans()
 
 void Connection::CommitTrans()
 {
+    // A transaction lost with its session ends here, failing: nothing was kept.
+    d->transactionLost = false;
     d->requireOpen();
     d->run(FaultPlan::Op::CommitTrans, [&] {
         if (!d->engine->inTransaction())
@@ -181,6 +198,8 @@ void Connection::CommitTrans()
 
 void Connection::RollbackTrans()
 {
+    // A transaction lost with its session was undone with it; it ends here.
+    d->transactionLost = false;
     d->requireOpen();
     d->run(FaultPlan::Op::RollbackTrans, [&] {
         if (!d->engine->inTransaction())
@@ -364,6 +383,7 @@ void Connection::clearStatementLog() { d->log.clear(); }
 void Connection::setCompleteStatementLog(bool on) { StatementLog::setComplete(on); }
 bool Connection::completeStatementLog() { return StatementLog::complete(); }
 FaultPlan& Connection::faults() { return d->faults; }
+bool Connection::TransactionLost() const { return d->transactionLost; }
 Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
 
 } // namespace ado

@@ -15,8 +15,8 @@
 // A failing operation does not reach the engine; its error goes into the
 // connection's Errors collection and is thrown, as a provider error would be.
 // A lost-connection error (native 11, or number 3704, 3709 or 0x80004005)
-// also closes the connection (an open transaction is lost), so the caller
-// must reopen it.
+// also closes the connection (an open transaction is lost, and
+// Connection::TransactionLost tells it), so the caller must reopen it.
 #pragma once
 
 #include <QString>

@@ -53,8 +53,20 @@ QString archivoLocal(const QString& target, const QString& folder)
 
 } // namespace
 
+namespace {
+QString& nombreMaquinaFijado()
+{
+    static QString nombre;
+    return nombre;
+}
+} // namespace
+
+void ClsSistema::setNombreMaquina(const QString& nombre) { nombreMaquinaFijado() = nombre; }
+
 QString ClsSistema::NombreMaquina() const
 {
+    if (!nombreMaquinaFijado().isEmpty())
+        return nombreMaquinaFijado();
     QString nombre = QSysInfo::machineHostName();
     // The computer name, without the domain the host name may carry.
     const int punto = nombre.indexOf(QLatin1Char('.'));

@@ -8,7 +8,7 @@ class QWidget;
 
 class ClsSistema {
 public:
-    QString NombreMaquina() const;    // the host name
+    QString NombreMaquina() const;    // the host name (or the one named by setNombreMaquina)
     QString UsuarioWindows() const;   // the login name of the user running the program
     QString CarpetaAuxiliar() const;  // a writable folder
     // Opens target (a file, folder or address) through the desktop's default
@@ -30,6 +30,10 @@ public:
     // an empty handler restores QDesktopServices.
     using ShellHandler = std::function<bool(const PedidoShell&)>;
     static void setShellHandler(ShellHandler handler);
+
+    // Names the workstation instead of the host (tests); an empty name
+    // restores the host's.
+    static void setNombreMaquina(const QString& nombre);
 
     // True when the desktop has a program that opens files of this kind (by
     // the file's type, asked of xdg-mime); false when the desktop's tools are

@@ -195,9 +195,12 @@ void Impresion::formulas()
                           "CB", "CBFP", "CBCT", "OPG", "PG", "REC"}))
             return;
         ado::Recordset rs;
-        gDB().AbrirRecordset(QStringLiteral("Select UNegocio from v_mv_cpte WHERE TC = '") + q(TC) +
-                                 QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
-                             rs);
+        if (!gDB().AbrirRecordset(QStringLiteral("Select UNegocio from v_mv_cpte WHERE TC = '") + q(TC) +
+                                     QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
+                                 rs)) {
+            run.abort();
+            return;
+        }
         if (!rs.Eof())
             unidad = campoTexto(rs, "UNegocio");
         gDB().CierraRecordset(rs);
@@ -646,7 +649,10 @@ void Impresion::impresionDividida(const QString& archivo)
     ado::Recordset reglas;
     bool abiertas = false;
     run([&] {
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE 'NPS_IMPRESION_%'"), reglas);
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE 'NPS_IMPRESION_%'"), reglas)) {
+            run.abort();
+            return;
+        }
         abiertas = true;
     });
     if (!abiertas || !run.active())
@@ -680,14 +686,17 @@ void Impresion::impresionDividida(const QString& archivo)
         if (!trim(cat).isEmpty()) {
             run([&] {
                 ado::Recordset rs;
-                gDB().AbrirRecordset(
-                    QStringLiteral("SELECT a.TC,a.IDCOMPROBANTE,a.unegocio,b.IDARTICULO,b.descripcion, c.idrubro ") +
-                        QStringLiteral(" from V_MV_Cpte a LEFT JOIN V_MV_CpteInsumos b on a.TC=b.TC and a.IDCOMPROBANTE = "
-                                       "b.IDCOMPROBANTE and a.IDCOMPLEMENTO = b.IDCOMPLEMENTO ") +
-                        QStringLiteral(" LEFT JOIN V_MA_ARTICULOS c ON b.IDARTICULO=c.IDARTICULO WHERE a.TC='") + q(TC) +
-                        QStringLiteral("' and a.IDCOMPROBANTE='") + q(IdComprobante) + QStringLiteral("' ") +
-                        QStringLiteral(" and ") + cat,
-                    rs);
+                if (!gDB().AbrirRecordset(
+                        QStringLiteral("SELECT a.TC,a.IDCOMPROBANTE,a.unegocio,b.IDARTICULO,b.descripcion, c.idrubro ") +
+                            QStringLiteral(" from V_MV_Cpte a LEFT JOIN V_MV_CpteInsumos b on a.TC=b.TC and a.IDCOMPROBANTE = "
+                                           "b.IDCOMPROBANTE and a.IDCOMPLEMENTO = b.IDCOMPLEMENTO ") +
+                            QStringLiteral(" LEFT JOIN V_MA_ARTICULOS c ON b.IDARTICULO=c.IDARTICULO WHERE a.TC='") + q(TC) +
+                            QStringLiteral("' and a.IDCOMPROBANTE='") + q(IdComprobante) + QStringLiteral("' ") +
+                            QStringLiteral(" and ") + cat,
+                        rs)) {
+                    run.abort();
+                    return;
+                }
                 while (!rs.Eof()) {
                     const QString art = trim(campoTexto(rs, "IDARTICULO"));
                     if (!art.isEmpty() && !articulos.contains(art))

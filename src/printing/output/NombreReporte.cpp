@@ -168,9 +168,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
     QString fechaCpte;
     run([&] {
         ado::Recordset rs;
-        gDB().AbrirRecordset(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC='") + q(prefijo) +
-                                 QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QLatin1Char('\''),
-                             rs);
+        if (!gDB().AbrirRecordset(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC='") + q(prefijo) +
+                                     QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QLatin1Char('\''),
+                                 rs)) {
+            run.abort();
+            return;
+        }
         if (!rs.Eof()) {
             electronico = true;
             fechaCpte = texto(rs, "Fecha_CPTE");
@@ -190,9 +193,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
         bool hallada = false;
         run([&] {
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = '") +
-                                     q(trim(clave)) + QLatin1Char('\''),
-                                 rs);
+            if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = '") +
+                                         q(trim(clave)) + QLatin1Char('\''),
+                                     rs)) {
+                run.abort();
+                return;
+            }
             if (rs.Eof())
                 return;
             hallada = true;
@@ -225,8 +231,11 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
         if (igual(base, "LiqOpg")) {
             run([&] {
                 ado::Recordset rs;
-                gDB().AbrirRecordset(
-                    QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X' "), rs);
+                if (!gDB().AbrirRecordset(
+                        QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X' "), rs)) {
+                    run.abort();
+                    return;
+                }
                 if (rs.Eof())
                     return;
                 liquidacion = true;
@@ -263,9 +272,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
             if (unidad.isEmpty())
                 return;
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO='") +
-                                     q(gUtiles().FormatoCodigo(unidad, 4)) + QLatin1Char('\''),
-                                 rs);
+            if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO='") +
+                                         q(gUtiles().FormatoCodigo(unidad, 4)) + QLatin1Char('\''),
+                                     rs)) {
+                run.abort();
+                return;
+            }
             if (!rs.Eof() && !trim(texto(rs, "ruta_reporte")).isEmpty()) {
                 const QString ruta = gUtiles().AgregaBarra(trim(texto(rs, "ruta_reporte"))) + QStringLiteral("RM-R.rpt");
                 if (existeReporte(ruta) && Archivos)
@@ -302,9 +314,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
                 return;
             }
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV)='") +
-                                     q(trim(IdComprobante.left(4))) + QLatin1Char('\''),
-                                 rs);
+            if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV)='") +
+                                         q(trim(IdComprobante.left(4))) + QLatin1Char('\''),
+                                     rs)) {
+                run.abort();
+                return;
+            }
             if (!rs.Eof()) {
                 const QString usa = trim(texto(rs, "usaefc"));
                 const QString ruta = trim(texto(rs, "ruta_reporte"));

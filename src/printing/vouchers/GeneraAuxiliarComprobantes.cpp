@@ -1317,6 +1317,11 @@ void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
         TC = tcPedido;
         std::optional<vb::VbError> falla;
         try {
+            // A build started again after the connection was lost with the
+            // last one opens it anew (told by the data-access object when it
+            // cannot).
+            if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
+                return;
             cnn.BeginTrans();
             enTransaccion = true;
             Armado armado(TC, IdTarea, LineasTitulo);

@@ -1,5 +1,6 @@
 // Connections to the embedded engine: strings, opening, state, errors,
 // transactions, statement log, fault plan and schema.
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +336,46 @@ TEST_F(ConnectionTest, LostConnectionInATransactionLosesTheTransaction)
     c.faults().failAt(1, FaultPlan::lostConnection(), FaultPlan::Op::CommitTrans);
     EXPECT_EQ(errorOf([&] { c.CommitTrans(); }).NativeError, 11);
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 2);
+}
+
+// The connection remembers a transaction lost with its session until its
+// owner ends it, opens or closes the connection; a loss outside a
+// transaction loses none.
+TEST_F(ConnectionTest, ATransactionLostWithTheSessionIsKnownUntilItsOwnerEndsIt)
+{
+    createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));
+    struct Caso {
+        const char* nombre;
+        std::function<void(Connection&)> abre;     // the transaction, if any
+        std::function<void(Connection&)> termina;  // what the owner does after the loss
+        bool perdida;
+    };
+    const auto api = [](Connection& c) { c.BeginTrans(); };
+    const auto texto = [](Connection& c) { c.Execute(QStringLiteral("BEGIN TRANSACTION")); };
+    const auto ignora = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::VbError&) {
+        }
+    };
+    const Caso casos[] = {
+        {"rollback", api, [&](Connection& c) { ignora([&] { c.RollbackTrans(); }); }, true},
+        {"commit", api, [&](Connection& c) { ignora([&] { c.CommitTrans(); }); }, true},
+        {"text, close", texto, [](Connection& c) { c.Close(); }, true},
+        {"open", api, [](Connection& c) { c.Open(); }, true},
+        {"no transaction", [](Connection&) {}, [](Connection& c) { c.Open(); }, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        Connection c = openDemo();
+        k.abre(c);
+        c.faults().failAt(1, FaultPlan::lostConnection(), FaultPlan::Op::Execute);
+        ignora([&] { c.Execute(QStringLiteral("DELETE FROM ARTICULOS")); });
+        EXPECT_EQ(c.State(), adStateClosed);
+        EXPECT_EQ(c.TransactionLost(), k.perdida);
+        k.termina(c);
+        EXPECT_FALSE(c.TransactionLost());
+    }
 }
 
 TEST_F(ConnectionTest, OpenSchemaTablesAndColumns)

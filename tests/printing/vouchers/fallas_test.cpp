@@ -11,6 +11,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/StepRunner.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "support/db/BarridoFallas.h"
 #include "support/db/BaseEmbebida.h"
 
 namespace {
@@ -280,4 +281,49 @@ TEST_F(FallasArmado, ATextTooLongIsPassedOverAndTheRestIsCommitted)
             EXPECT_GE(filas(kColumnas).size(), completo_.size() - 1);
         }
     }
+}
+
+// The connection lost at any operation of the build: the transaction went
+// with it, so nothing of the build may stay and nothing may be written after
+// it in autocommit. One message at most, and the connection serves again
+// afterwards without the build's help.
+TEST_F(FallasArmado, ALostConnectionAnywhereLeavesNothingAndTheConnectionServes)
+{
+    const QString base = dir_.path() + QStringLiteral("/demo/DEMO.db");
+    const QString donde = QStringLiteral(" FROM AUX_MV_CPTE WHERE USUARIO = '%1' ORDER BY ID").arg(clave());
+    testsupport::EscrituraBarrida e;
+    e.conexion = []() -> ado::Connection& { return gDB().gCnn; };
+    e.estado = [&] { return testsupport::filasDe(base, QStringLiteral("SELECT IDCOMPROBANTE, TIPO, SECCION, COLUMNA1") + donde); };
+    e.prepara = [&] {
+        testsupport::ejecutaEn(base, QStringLiteral("DELETE FROM AUX_MV_CPTE"));
+        testsupport::ejecutaEn(base, QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO) VALUES "
+                                                    "('%1', 'FC', '0009', 'IN')")
+                                         .arg(clave()));
+    };
+    e.escritura = [&] { imprime(QStringLiteral("FC"), kFc); };
+    e.usable = testsupport::gdbUsableSinTransaccion;
+    e.tope = 200;
+    e.corridasMinimas = 20;
+    testsupport::barreEscritura(e);
+    // With the faults gone the build is whole again.
+    imprime(QStringLiteral("FC"), kFc);
+    EXPECT_EQ(filas(kColumnas), completo_);
+}
+
+// Retry after the connection was lost: the build starts again on the
+// connection opened anew and is whole.
+TEST_F(FallasArmado, RetryAfterALostConnectionBuildsAgainWhole)
+{
+    filaAnterior();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) %2")
+                        .arg(ado::FaultPlan::lostConnection().Number)
+                        .arg(ado::FaultPlan::lostConnection().Description),
+                    vb::StepRetry);
+    gDB().gCnn.faults().failAt(3, ado::FaultPlan::lostConnection(), ado::FaultPlan::Op::Execute);
+    imprime(QStringLiteral("FC"), kFc);
+    EXPECT_TRUE(sp.verify());
+    EXPECT_EQ(sp.shown().size(), 1);
+    gDB().gCnn.faults().clear();
+    EXPECT_EQ(filas(kColumnas), completo_);
 }
