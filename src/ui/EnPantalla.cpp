@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -75,6 +76,18 @@ void AjustaAPantalla(QWidget* ventana)
     const QMargins marco = marcoDe(ventana);
     const int anchoMaximo = qMax(1, libre.width() - marco.left() - marco.right());
     const int altoMaximo = qMax(1, libre.height() - marco.top() - marco.bottom());
+
+    // A window its form did not size (Qt alone caps it at two thirds of the
+    // screen, below what the form's labels and fields need) opens at the size
+    // its layout asks for; the screen's limit follows.
+    if (!ventana->testAttribute(Qt::WA_Resized) && ventana->layout()) {
+        QSize natural = ventana->sizeHint().expandedTo(ventana->minimumSize());
+        if (ventana->layout()->hasHeightForWidth())
+            natural.setHeight(qMax(natural.height(), ventana->layout()->totalHeightForWidth(natural.width())));
+        natural = natural.boundedTo(ventana->maximumSize());
+        if (natural.isValid() && (natural.width() > ventana->width() || natural.height() > ventana->height()))
+            ventana->resize(natural.expandedTo(ventana->size()));
+    }
 
     bool achicada = false;
     if (ventana->width() > anchoMaximo || ventana->height() > altoMaximo) {

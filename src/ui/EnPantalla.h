@@ -4,7 +4,9 @@
 // pixels wide); on a smaller screen a window that is wider or taller than
 // the screen's free area (without the task bars) is made to fit, with room for
 // the window's frame, and one that would stand partly outside it is moved in.
-// A window that fits where it is stays as it is.
+// A window that fits where it is stays as it is. A window its form did not
+// size opens at the size its layout asks for (not at Qt's cap of two thirds
+// of the screen), within the same limits.
 //
 // InstalaAjusteDeVentanas, called once after the application object is made
 // (the programs' main), applies it to every top-level window and dialog as it

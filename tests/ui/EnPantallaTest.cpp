@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "ui/EnPantalla.h"
 
@@ -18,6 +19,17 @@ QRect libre()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
+
+// A field area that would like more room than it strictly needs, as the
+// article form's wrapped help text and picture column do.
+class Holgado : public QWidget {
+public:
+    explicit Holgado(QSize deseado) : deseado_(deseado) { setMinimumSize(40, 30); }
+    QSize sizeHint() const override { return deseado_; }
+
+private:
+    QSize deseado_;
+};
 
 // The window with its frame inside the free area.
 bool dentro(const QWidget& w)
@@ -82,4 +94,45 @@ TEST(EnPantalla, WindowsThatFitAndMenusAreLeftAlone)
     QApplication::processEvents();
     EXPECT_NE(menu.minimumWidth(), area.width() - 8);   // no least size imposed
     menu.close();
+}
+
+TEST(EnPantalla, AWindowItsFormDidNotSizeOpensAtItsLayoutsSize)
+{
+    // Qt alone opens such a window at two thirds of the screen at most, or at
+    // the form's least size, which cut the article form's help text and laid
+    // its picture over its fields. A window the form sized keeps its size.
+    ui::InstalaAjusteDeVentanas();
+    const QRect area = libre();
+    const QSize deseado(area.width() * 9 / 10 - 20, area.height() * 9 / 10 - 40);
+    const auto ventana = [&](QWidget& w) {
+        auto* l = new QVBoxLayout(&w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(new Holgado(deseado));
+        w.setMinimumSize(area.width() / 3, area.height() / 3);   // as the form's own least size
+    };
+    {
+        QWidget w;
+        ventana(w);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.size(), deseado);
+        EXPECT_TRUE(dentro(w));
+    }
+    {
+        QWidget w;
+        ventana(w);
+        w.resize(area.width() / 2, area.height() / 2);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.size(), QSize(area.width() / 2, area.height() / 2));
+    }
+    {
+        // Asking for more than the screen: fitted to it.
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        l->addWidget(new Holgado(area.size() + QSize(200, 200)));
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dentro(w)) << w.width() << "x" << w.height();
+    }
 }
