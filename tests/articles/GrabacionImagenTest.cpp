@@ -9,7 +9,7 @@
 #include "articles/RegistroArticuloImagen.h"
 #include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
-#include "productweb/ServidorPrueba.h"
+#include "support/ServidorPrueba.h"
 #include "support/TestSupport.h"
 
 using namespace articulos;
