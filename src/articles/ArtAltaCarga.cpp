@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -26,6 +25,7 @@
 #include "platform/suitelib/ClsControles.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/StepRunner.h"
 #include "articles/RegistroArticuloWeb.h"
 #include "productweb/IconoComercio.h"
@@ -57,18 +57,20 @@ QString columnaClave(const QString& dataField)
 
 // A picture file shown fitted in the picture area (shrunk keeping its
 // proportions, never enlarged, centred). A path that cannot be opened empties
-// the area; a file that opens but is no picture says so.
+// the area, and so does a FIFO or a device there (never waited on); a file
+// that opens but is no picture, or is larger than any picture, says so.
 void FrmArtAlta::AsignarFoto(const QString& archivo)
 {
     const QString local = vb::toLocalSeparators(archivo);
-    QFile f(local);
-    if (archivo.trimmed().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    bool grande = false;
+    const std::optional<QByteArray> bytes =
+        archivo.trimmed().isEmpty() ? std::nullopt : vb::LeeArchivoRegular(local, vb::kTopeImagen, &grande);
+    if (!bytes && !grande) {
         PicLogo->clear();
         PicLogo->setToolTip(QStringLiteral("No existe el archivo..."));
         return;
     }
-    f.close();
-    const QImage imagen(local);
+    const QImage imagen = bytes ? QImage::fromData(*bytes) : QImage();
     if (imagen.isNull()) {
         prompt::MsgBox(QStringLiteral("El archivo no contiene una imagen válida: ") + archivo, prompt::vbCritical,
                        QStringLiteral("Aviso al operador!!!"));

@@ -22,6 +22,7 @@
 #include "platform/suitelib/ClsDialogo.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Screen.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/Strings.h"
@@ -97,7 +98,7 @@ void FrmArtAlta::CmdPegar_Click()
         if (QLineEdit* r = campo(QStringLiteral("RutaImagen")))
             r->setText(archivo);
     });
-    run([&] { MuestraImagen(QImage(vb::toLocalSeparators(archivo))); });
+    run([&] { MuestraImagen(vb::LeeImagenRegular(vb::toLocalSeparators(archivo))); });
 }
 
 // "Quitar": the article has no picture any more (the file stays).
@@ -137,7 +138,7 @@ void FrmArtAlta::DescargarImagen()
     const articulos::DescargaImagen d = articulos::DescargarImagen(
         codigo ? codigo->text() : QString(), pide, base,
         articulos::ArchivoTemporalImagen(vb::App::Path(), mRutaImagenes, texto(QStringLiteral("IdArticulo")).trimmed()),
-        [this](const QString& archivo) { MuestraImagen(QImage(archivo), false); });
+        [this](const QString& archivo) { MuestraImagen(vb::LeeImagenRegular(archivo), false); });
     QApplication::restoreOverrideCursor();
     if (codigo && !d.codigo.isEmpty())
         codigo->setText(d.codigo);

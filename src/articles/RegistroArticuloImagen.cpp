@@ -1,11 +1,13 @@
 #include "articles/RegistroArticuloImagen.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <cmath>
 
 #include "data/TextoSql.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
 
@@ -77,11 +79,11 @@ DescargaImagen DescargarImagen(const QString& codigo, const std::function<QStrin
     const productweb::RespuestaHttp r = productweb::ObtenerHttp(url, productweb::gTiemposHttp(), productweb::kTopeDescarga);
     const QString local = QString(archivoTemporal).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (r.ok && r.estado == 200 && !r.cuerpo.isEmpty()) {
-        QFile f(local);
-        if (f.open(QIODevice::WriteOnly))
+        QFile f;
+        if (vb::AbreArchivoRegularParaEscribir(f, local, QIODevice::WriteOnly))
             f.write(r.cuerpo);
     }
-    if (QFile::exists(local)) {
+    if (QFileInfo(local).isFile()) {
         d.mensaje = QStringLiteral("Imagen descargada con exito...");
         d.encontrada = true;
         d.archivo = archivoTemporal;
@@ -99,7 +101,7 @@ QString PegarImagen(const QImage& portapapeles, const QString& archivoTemporal)
     if (portapapeles.isNull())
         throw vb::VbError(380, QStringLiteral("El portapapeles no contiene una imagen"));
     const QString local = QString(archivoTemporal).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!portapapeles.save(local, "BMP"))
+    if (!vb::GuardaImagenRegular(portapapeles, local, "BMP"))
         throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
     return archivoTemporal;
 }

@@ -39,14 +39,16 @@ struct DescargaImagen {
 // codigo: the Codigo box; pide: asks for the code ("Ingrese el codigo de
 // barras", "Codigo de Barra") when the box is blank; base: the picture
 // service's address ("/UPC/" + code + ".png" is asked); archivoTemporal: the
-// file the picture goes to, deleted again once read into `imagen`.
+// file the picture goes to, deleted again once read into `imagen` (a FIFO or
+// a device at that name is not written to: the picture is not found).
 DescargaImagen DescargarImagen(const QString& codigo, const std::function<QString()>& pide, const QString& base,
                                const QString& archivoTemporal, const std::function<void(const QString&)>& imagen);
 
 // The paste: the clipboard's picture written to the temporary file in bitmap
 // format (whatever its extension), the path returned for RutaImagen. No
-// picture, or a file that cannot be written, raises VbError (the caller
-// reports it as "CmdPegar_Click").
+// picture, or a file that cannot be written (a FIFO or a device at that name
+// is refused at once), raises VbError (the caller reports it as
+// "CmdPegar_Click").
 QString PegarImagen(const QImage& portapapeles, const QString& archivoTemporal);
 
 } // namespace articulos

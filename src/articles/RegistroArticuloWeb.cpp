@@ -11,6 +11,7 @@
 #include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/StepRunner.h"
 #include "productweb/HttpSincrono.h"
 #include "productweb/ImagenesArticulo.h"
@@ -141,7 +142,7 @@ QString ObtenerDescMaestra2025(PantallaConsulta& p, const QString& codigo, bool 
         if (ruta.isEmpty())
             return;
         // A file that is not a picture is passed over: the path is still taken.
-        if (!QImage(ruta).isNull())
+        if (!vb::LeeImagenRegular(ruta).isNull())
             p.imagen = ruta;
         p.registro->ponTexto(QStringLiteral("RutaImagen"), ruta);
     });

@@ -7,6 +7,7 @@
 
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/VbError.h"
 
 QString CarpetaEscritorio()
@@ -67,12 +68,12 @@ QString ContenidoAccesoDirecto(const QString& Nombre, const QString& Destino, co
 void GrabaAccesoDirecto(const QString& Archivo, const QString& Contenido)
 {
     QDir().mkpath(QFileInfo(Archivo).absolutePath());
-    QFile f(Archivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile f;
+    if (!vb::AbreArchivoRegularParaEscribir(f, Archivo, QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
     const QByteArray bytes = Contenido.toUtf8();
     if (f.write(bytes) != bytes.size())
         throw vb::VbError(61, QStringLiteral("Disco lleno"));
     f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    QFile::setPermissions(Archivo, QFile::permissions(Archivo) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }

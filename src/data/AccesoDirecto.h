@@ -26,7 +26,8 @@ QString ContenidoAccesoDirecto(const QString& Nombre, const QString& Destino, co
 
 // Writes the launcher (Windows line ends are not used: plain LF, UTF-8) and
 // makes it executable, as desktops require of trusted launchers. Raises
-// VbError 75 when the file cannot be written.
+// VbError 75 when the file cannot be written or something other than a
+// regular file (a FIFO, a device) stands at that name.
 void GrabaAccesoDirecto(const QString& Archivo, const QString& Contenido);
 
 // One argument of a launcher's Exec key, quoted and escaped.

@@ -120,8 +120,8 @@ void AgregaConexionBases(const QString& Nombre, const QString& Base, const QStri
                                 + QLatin1Char(',') + campos[3] + QLatin1Char(',') + campos[4]);
     salida += "\r\n";
 
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile f;
+    if (!vb::AbreArchivoRegularParaAgregar(f, ruta))
         throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
     if (f.write(salida) != salida.size())
         throw vb::VbError(61, QStringLiteral("Disco lleno"));

@@ -22,28 +22,29 @@ const QString kArchivoMascaras = QStringLiteral("CONSULTAS.ZKD");
 const QString kArchivoAnchos = QStringLiteral("CONSULTASLEN.ZKD");
 const QString kArchivoAnchosAux = QStringLiteral("CONSULTASLEN.AUX");
 
-vb::VbError errorArchivo(const QFile& f)
+vb::VbError errorArchivo(const QString& ruta)
 {
     // "Path/File access error" of the runtime.
-    return vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + f.fileName());
+    return vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta);
 }
 
 // Appends one record to an open file: record number = whole records + 1, so
 // a partial tail is overwritten.
-void agregaRegistro(QFile& f, const RegistroMascaraConsulta& r)
+void agregaRegistro(QFile& f, const QString& ruta, const RegistroMascaraConsulta& r)
 {
     const qint64 numero = f.size() / RegistroMascaraConsulta::kLargo + 1;
     if (!f.seek((numero - 1) * RegistroMascaraConsulta::kLargo))
-        throw errorArchivo(f);
+        throw errorArchivo(ruta);
     const QByteArray bytes = r.aBytes();
     if (f.write(bytes) != bytes.size())
-        throw errorArchivo(f);
+        throw errorArchivo(ruta);
 }
 
-void abreParaAgregar(QFile& f)
+// Only a regular file: a FIFO or a device at the name is the access error.
+void abreParaAgregar(QFile& f, const QString& ruta)
 {
-    if (!f.open(QIODevice::ReadWrite))
-        throw errorArchivo(f);
+    if (!vb::AbreArchivoRegularParaEscribir(f, ruta, QIODevice::ReadWrite))
+        throw errorArchivo(ruta);
 }
 
 RegistroMascaraConsulta& carga(RegistroMascaraConsulta& r, const QString& titulo, const QString& tabla,
@@ -161,8 +162,9 @@ QString RutaAnchosConsulta() { return vb::resolveFile(vb::App::Path(), kArchivoA
 
 void CreaMascarasConsultaDefault()
 {
-    QFile f(RutaSinMayusculas(gConsultas().gRutaMascaraConsultas));
-    abreParaAgregar(f);
+    const QString ruta = RutaSinMayusculas(gConsultas().gRutaMascaraConsultas);
+    QFile f;
+    abreParaAgregar(f, ruta);
     struct Defecto {
         const char* titulo;
         const char* tabla;
@@ -184,7 +186,7 @@ void CreaMascarasConsultaDefault()
     for (const Defecto& d : defectos) {
         carga(gMascaraConsulta(), QString::fromLatin1(d.titulo), QString::fromLatin1(d.tabla),
               QString::fromLatin1(d.campos), QString());
-        agregaRegistro(f, gMascaraConsulta());
+        agregaRegistro(f, ruta, gMascaraConsulta());
     }
     f.close();
 }
@@ -221,7 +223,7 @@ void CamposMascaraConsulta(const QString& QueTabla, QString& ListaCampos, QStrin
     QFile f(ruta);
     if (!gConsultas().gRutaMascaraConsultas.isEmpty() && f.exists()) {
         if (!vb::AbreArchivoRegular(f, ruta, vb::kTopeConfiguracion))
-            throw errorArchivo(f);
+            throw errorArchivo(ruta);
         const QByteArray todo = f.readAll();
         f.close();
         for (qint64 o = 0; o + RegistroMascaraConsulta::kLargo <= todo.size(); o += RegistroMascaraConsulta::kLargo) {
@@ -247,10 +249,11 @@ void AgregaMascaraTropa(const QString& QueTabla)
 {
     try {
         auto agrega = [&](const QString& titulo, const QString& campos) {
-            QFile f(RutaMascarasAplicacion());
-            abreParaAgregar(f);
+            const QString ruta = RutaMascarasAplicacion();
+            QFile f;
+            abreParaAgregar(f, ruta);
             carga(gMascaraConsulta(), titulo, QueTabla, campos, QString());
-            agregaRegistro(f, gMascaraConsulta());
+            agregaRegistro(f, ruta, gMascaraConsulta());
             f.close();
         };
         if (igual(QueTabla, QStringLiteral("v_mv_tropa"))) {
@@ -294,8 +297,8 @@ void GrabaAnchosConsulta(const QString& QueTabla, const QString& Anchos)
             salida += vb::toWindows1252(lineaAnchos(tabla, anchos));
     }
     salida += vb::toWindows1252(lineaAnchos(QueTabla, Anchos));
-    QFile f(aux);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile f;
+    if (!vb::AbreArchivoRegularParaEscribir(f, aux, QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     const bool escrito = f.write(salida) == salida.size() && f.flush();
     f.close();

@@ -1,32 +1,19 @@
-// One HTTP GET that the caller waits for, as the suite's request components
-// were used: the user-interface thread runs a local event loop (user input
-// held back) until the answer arrives or a time-out passes.
-//
-// Three time-outs bound a request: the first answer must come within
-// conexionMs, each later piece within respuestaMs of the one before, and the
-// whole request ends at totalMs whatever the server keeps sending. The body
-// is read piece by piece as it arrives and never grows past a cap: an answer
-// kept in memory (ObtenerHttp) stops at kTopeRespuesta, a download
-// (DescargarHttp) goes straight to its file and stops at kTopeDescarga; a
-// server that declares or sends more is refused without reading the rest.
-//
-// Redirects are followed only to the same scheme, host and port, so a URL
-// carrying a key never reaches another server. Failures come back as fixed
-// Spanish descriptions that never hold the URL or anything the server sent.
-// No prompts, no exceptions.
+// One HTTP GET that the caller waits for, through the request layer of
+// startup/config/PedidoHttp.h (its time-outs, caps, redirects and failure
+// texts): an answer kept in memory (ObtenerHttp) stops at kTopeRespuesta, a
+// download (DescargarHttp) goes straight to its file and stops at
+// kTopeDescarga. No prompts, no exceptions.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 
+#include "startup/config/PedidoHttp.h"
+
 namespace productweb {
 
-struct TiemposHttp {
-    int conexionMs = 60000;   // until the server answers at all
-    int respuestaMs = 30000;  // between pieces of the answer
-    int totalMs = 90000;      // the whole request, from sending it to the last byte
-};
+using TiemposHttp = pedidohttp::Tiempos;
 
 inline constexpr qint64 kTopeRespuesta = 4 * 1024 * 1024;    // a JSON or text answer
 inline constexpr qint64 kTopeDescarga = 16 * 1024 * 1024;    // a picture or icon file

@@ -3,13 +3,13 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "startup/config/Archivos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <cmath>
 
 namespace productweb {
@@ -49,8 +49,7 @@ QString numero(qint16 NroImagen)
 // One thumbnail; false when the picture has no positive width and height.
 bool miniatura(const QString& origen, const Miniatura& m, const QString& destino)
 {
-    QImageReader lector(origen);
-    const QImage imagen = lector.read();
+    const QImage imagen = vb::LeeImagenRegular(origen);
     if (imagen.isNull() || imagen.width() <= 0 || imagen.height() <= 0)
         return false;
     float ancho = 0;
@@ -62,7 +61,7 @@ bool miniatura(const QString& origen, const Miniatura& m, const QString& destino
         // Smooth scaling averages the source pixels that fall on each pixel.
         const QImage chica = imagen.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                  .convertToFormat(QImage::Format_RGB888);
-        chica.save(destino, "BMP");
+        vb::GuardaImagenRegular(chica, destino, "BMP");
     }
     return true;
 }
@@ -165,7 +164,7 @@ bool GenerarMiniaturas(QString& CarpetaImagenes, const QString& ArchivoOrigen, c
     }
 
     const QString destino = local(RutaAbsoluta(ArchivoDestino));
-    if (!mismo && !CopiaArchivo(local(ArchivoOrigen), destino)) {
+    if (!mismo && !CopiaArchivo(local(ArchivoOrigen), destino, vb::kTopeImagen)) {
         prompt::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + ArchivoOrigen + QStringLiteral("\r\nen ")
                            + ArchivoDestino,
                        prompt::vbOKOnly);

@@ -7,7 +7,10 @@
 // ("Imagenes\A100.jpg"); the files are reached through their local form. The
 // routines skip failing steps and throw nothing. An article code holding a
 // path separator or ".." and an empty pictures folder are refused (no file
-// is touched). Prompt: "No se pudo cargar la imagen ..." when the copy fails.
+// is touched). Only regular files are read or written: a FIFO or a device at
+// the picture's name or at a thumbnail's is refused at once, and a picture of
+// more than 16 MiB is not copied. Prompt: "No se pudo cargar la imagen ..."
+// when the copy fails.
 #pragma once
 
 #include <QString>

@@ -1,9 +1,5 @@
 #include "startup/KeloCore.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -14,10 +10,10 @@
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "startup/config/Cfg.h"
-#include "startup/config/EsperaRespuesta.h"
 #include "startup/config/MenuExes.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/Navegador.h"
+#include "startup/config/PedidoHttp.h"
 
 using textosql::Trim;
 
@@ -39,38 +35,54 @@ QString nombreEquipo()
     return e.isEmpty() ? QSysInfo::machineHostName() : e;
 }
 
-struct RespuestaHttp {
+// The most a ticket answer may hold: a ticket is a short text that goes into
+// the browser's address.
+constexpr qint64 kTopeTicket = 64 * 1024;
+
+struct RespuestaTicket {
     bool llego = false;   // an HTTP answer came back (any status)
     int estado = 0;
-    QString cuerpo;
+    QString cuerpo;       // the body of a 2xx answer; other bodies are not read
     QString error;        // why no answer came back
 };
 
-// POST, synchronous, with the time-outs of gTiemposKeloCore.
-RespuestaHttp postSincronico(const QString& url, const QByteArray& cuerpo)
+bool exito(int estado)
+{
+    return estado >= 200 && estado <= 299;
+}
+
+// POST, synchronous, with the time-outs of gTiemposKeloCore: the answer
+// within their sum, each piece of it within the receiving time-out.
+RespuestaTicket postSincronico(const QString& url, const QByteArray& cuerpo)
 {
     const TiemposKeloCore& t = gTiemposKeloCore();
-    QNetworkAccessManager red;
-    red.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest pedido{QUrl(url)};
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    pedido.setRawHeader("Accept", "text/plain");
-    pedido.setTransferTimeout(t.recepcion);
-    QNetworkReply* r = red.post(pedido, cuerpo);
-    const bool vencido = EsperaRespuesta(r, t.resolucion + t.conexion + t.envio + t.recepcion);
-    RespuestaHttp respuesta;
-    const QVariant estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (estado.isValid() && !vencido) {
+    const int total = t.resolucion + t.conexion + t.envio + t.recepcion;
+    pedidohttp::Pedido pedido((QUrl(url)));
+    pedido.post = true;
+    pedido.cuerpo = cuerpo;
+    pedido.cabeceras = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}, {"Accept", "text/plain"}};
+    pedido.sinProxy = true;
+    pedido.leeCuerpo = exito;
+    QByteArray leido;
+    bool falla = false;
+    const pedidohttp::Resultado r = pedidohttp::Envia(
+        pedido, pedidohttp::Tiempos{total, t.recepcion, total}, kTopeTicket,
+        [&](int, const QByteArray& pieza) {
+            leido += pieza;
+            return true;
+        },
+        falla);
+    RespuestaTicket respuesta;
+    if (r.ok) {
         respuesta.llego = true;
-        respuesta.estado = estado.toInt();
-        respuesta.cuerpo = QString::fromUtf8(r->readAll());
-    } else if (vencido || r->error() == QNetworkReply::OperationCanceledError
-               || r->error() == QNetworkReply::TimeoutError) {
+        respuesta.estado = r.estado;
+        if (exito(r.estado))
+            respuesta.cuerpo = QString::fromUtf8(leido);
+    } else if (r.falla == pedidohttp::Falla::Vencida) {
         respuesta.error = QStringLiteral("Se agotó el tiempo de espera de la respuesta.");
     } else {
-        respuesta.error = r->errorString();
+        respuesta.error = r.error;
     }
-    delete r;
     return respuesta;
 }
 
@@ -194,18 +206,20 @@ QString PideTicketKeloCore(const QString& serverBaseUrl, const QString& modulo, 
         cuerpo += QStringLiteral("&nombreSesion=") + CodificaUrlUtf8(nombreSesion);
     if (!Trim(idBaseCentral).isEmpty())
         cuerpo += QStringLiteral("&idBaseCentral=") + CodificaUrlUtf8(idBaseCentral);
-    const RespuestaHttp r = postSincronico(llamada, cuerpo.toUtf8());
+    const RespuestaTicket r = postSincronico(llamada, cuerpo.toUtf8());
     if (!r.llego) {
         Mensaje = QStringLiteral("No se pudo solicitar el ticket a KeloCore.") + kCRLF + QStringLiteral("URL: ") + llamada
                   + kCRLF + QStringLiteral("Modulo: ") + modulo + kCRLF + QStringLiteral("Base: ") + servidorSql
                   + QStringLiteral(" / ") + baseDatos + kCRLF + QStringLiteral("Detalle: ") + r.error;
         return QString();
     }
-    if (r.estado >= 200 && r.estado <= 299)
+    if (exito(r.estado))
         return Trim(r.cuerpo);
     RequiereIdBase = r.estado == 428;
+    // What the server sent with a failure is not shown beside the request:
+    // the status and its hint say what to look at.
     Mensaje = MensajeErrorTicket(r.estado, llamada, serverBaseUrl, modulo, servidorSql, baseDatos, usuarioSistema,
-                                 Trim(r.cuerpo).left(500));
+                                 QString());
     return QString();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/ControlProperties.h"
 #include "ui/UiContext.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "ui/UiSupport.h"
 
 using prompt::Ignora;
@@ -49,7 +50,8 @@ void AsignaIconoForm(QWidget* Form)
     // 2. The icon file of the current folder when the form still has none.
     Ignora([&] {
         if (Form->windowIcon().isNull()) {
-            const QPixmap pm(QStringLiteral("zendrik.ico"));
+            // Only a regular file there is read (a FIFO would be waited on).
+            const QPixmap pm = QPixmap::fromImage(vb::LeeImagenRegular(QStringLiteral("zendrik.ico")));
             if (!pm.isNull())
                 Form->setWindowIcon(QIcon(pm));
         }

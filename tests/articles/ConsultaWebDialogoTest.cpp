@@ -13,7 +13,7 @@
 
 #include "platform/suitelib/ClsUtiles.h"
 #include "productweb/HttpSincrono.h"
-#include "productweb/ServidorPrueba.h"
+#include "support/ServidorPrueba.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "productweb/HttpSincrono.h"
-#include "productweb/ServidorPrueba.h"
+#include "support/ServidorPrueba.h"
 #include "startup/config/ModGlobal.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"

@@ -9,7 +9,8 @@
 #include "articles/RegistroArticuloImagen.h"
 #include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
-#include "productweb/ServidorPrueba.h"
+#include "support/Fifo.h"
+#include "support/ServidorPrueba.h"
 #include "support/TestSupport.h"
 
 using namespace articulos;
@@ -114,3 +115,46 @@ TEST(GrabacionImagen, PegarEscribeUnMapaDeBitsBajoElNombreTemporal)
     EXPECT_THROW(PegarImagen(QImage(), tmp), vb::VbError);
     EXPECT_THROW(PegarImagen(imagen, dir.file(QStringLiteral("no/existe/TMP_.jpg"))), vb::VbError);
 }
+
+#ifdef Q_OS_UNIX
+// The temporary name lies in the pictures folder of the settings: a FIFO
+// there (whose open waits for a reader) is refused at once. The paste fails
+// as for a file that cannot be written; the download finds no picture.
+TEST(GrabacionImagen, UnFifoEnElNombreTemporalNoSeEspera)
+{
+    testsupport::ScratchDir dir;
+    const QString tmp = dir.file(QStringLiteral("TMP_.jpg"));
+    ASSERT_TRUE(testsupport::creaFifo(tmp));
+    QImage imagen(12, 8, QImage::Format_RGB32);
+    imagen.fill(Qt::yellow);
+    const long error = testsupport::sinEsperarA(tmp, [&] {
+        try {
+            PegarImagen(imagen, tmp);
+        } catch (const vb::VbError& e) {
+            return e.number();
+        }
+        return 0L;
+    });
+    EXPECT_EQ(error, 75);
+
+    QByteArray bytes;
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        imagen.save(&b, "PNG");
+    }
+    ServidorPrueba servidor([&](const QString&) {
+        RespuestaPrueba r;
+        r.cuerpo = bytes;
+        return r;
+    });
+    int mostradas = 0;
+    // Called here, not on the watchdog's thread: the test server answers
+    // from this thread's event loop.
+    const DescargaImagen d =
+        DescargarImagen(QStringLiteral("7790001"), {}, servidor.base(), tmp, [&](const QString&) { ++mostradas; });
+    EXPECT_FALSE(d.encontrada);
+    EXPECT_EQ(d.mensaje, QStringLiteral("No se encontro la imagen para el Codigo 7790001"));
+    EXPECT_EQ(mostradas, 0);
+}
+#endif

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 
 #include "platform/suitelib/ClsDialogo.h"
 #include "platform/suitelib/ClsSistema.h"
+#include "platform/vb/ArchivoRegular.h"
+#include "support/Fifo.h"
 
 namespace {
 
@@ -98,4 +101,53 @@ TEST_F(ArticulosTest, PictureButtonsChoosePasteRemoveAndSearch)
     // Without a picture service nothing is downloaded, and the dialog says why.
     d.DescargarImagen();
     EXPECT_EQ(d.lblMensaje->text(), QStringLiteral("El servicio de imagenes no esta configurado"));
+}
+
+// The picture's path comes from the article row or the user: a missing file,
+// or a FIFO or a device there (whose open could wait for ever), empties the
+// area at once with "No existe el archivo..."; a file larger than any
+// picture is refused as one that holds no picture.
+TEST_F(ArticulosTest, OnlyARegularPictureFileIsShown)
+{
+    FrmArtAlta& d = frm();
+    QImage foto(20, 10, QImage::Format_RGB32);
+    foto.fill(Qt::blue);
+    const QString buena = app_.file(QStringLiteral("buena.png"));
+    ASSERT_TRUE(foto.save(buena));
+    const QString enorme = app_.file(QStringLiteral("enorme.png"));
+    ASSERT_TRUE(foto.save(enorme));
+    {
+        QFile f(enorme);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(vb::kTopeImagen + 1));
+    }
+
+    QStringList noEstan{app_.file(QStringLiteral("falta.png"))};
+#ifdef Q_OS_UNIX
+    const QString tubo = app_.file(QStringLiteral("tubo.png"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    noEstan << tubo << QStringLiteral("/dev/zero");
+#endif
+    for (const QString& ruta : noEstan) {
+        SCOPED_TRACE(ruta.toStdString());
+        d.AsignarFoto(buena);
+        ASSERT_FALSE(d.PicLogo->pixmap().isNull());
+        prompt::ScriptedPrompt sp;
+#ifdef Q_OS_UNIX
+        testsupport::sinEsperarAqui(tubo, [&] { d.AsignarFoto(ruta); });
+#else
+        d.AsignarFoto(ruta);
+#endif
+        EXPECT_TRUE(d.PicLogo->pixmap().isNull());
+        EXPECT_EQ(d.PicLogo->toolTip(), QStringLiteral("No existe el archivo..."));
+        EXPECT_TRUE(sp.verify());
+    }
+
+    d.AsignarFoto(buena);
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("El archivo no contiene una imagen válida: ") + enorme, prompt::vbOK,
+                    prompt::vbCritical, QStringLiteral("Aviso al operador!!!"));
+    d.AsignarFoto(enorme);
+    EXPECT_TRUE(d.PicLogo->pixmap().isNull());
+    EXPECT_TRUE(sp.verify());
 }

@@ -25,6 +25,8 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/VbError.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -482,6 +484,30 @@ TEST_F(FrmAccesoTest, LauncherArgumentsSurviveTheLauncherQuoting)
     for (const QString& s : {QStringLiteral("SRV\\SQL; @x=\"a b\" $HOME `id` 50%"), QStringLiteral(""),
                              QStringLiteral("\\\\")})
         EXPECT_EQ(desarma(ArgumentoExec(s)), s);
+}
+
+// The launcher is written by its name on the desktop: a regular file is
+// written, a FIFO there (whose open waits for a reader) is the access error
+// at once.
+TEST(AccesoDirecto, OnlyARegularFileIsWritten)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = dir.file(QStringLiteral("Kelo.desktop"));
+    GrabaAccesoDirecto(archivo, QStringLiteral("[Desktop Entry]\n"));
+    EXPECT_EQ(testsupport::readFile(archivo), QByteArray("[Desktop Entry]\n"));
+#ifdef Q_OS_UNIX
+    const QString tubo = dir.file(QStringLiteral("Tubo.desktop"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    const long error = testsupport::sinEsperarA(tubo, [&] {
+        try {
+            GrabaAccesoDirecto(tubo, QStringLiteral("[Desktop Entry]\n"));
+        } catch (const vb::VbError& e) {
+            return e.number();
+        }
+        return 0L;
+    });
+    EXPECT_EQ(error, 75);
+#endif
 }
 
 TEST_F(FrmAccesoTest, TheWebAddressOpensWithTheDesktop)

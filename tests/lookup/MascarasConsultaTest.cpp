@@ -193,4 +193,27 @@ TEST_F(MascarasTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
         return true;
     });
     EXPECT_FALSE(QFileInfo(anchos).isFile());
+
+    // The files written by name: the masks added to (the access error) and
+    // the work file the widths go through (the widths stay as they were).
+    const long alAgregar = testsupport::sinEsperarA(mascaras(), [] {
+        try {
+            CreaMascarasConsultaDefault();
+        } catch (const vb::VbError& e) {
+            return e.number();
+        }
+        return 0L;
+    });
+    EXPECT_EQ(alAgregar, 75);
+    ASSERT_TRUE(QFile::remove(anchos));
+    GrabaAnchosConsulta(QStringLiteral("UNO"), QStringLiteral("1|2|"));
+    const QString aux = app_.file(QStringLiteral("CONSULTASLEN.AUX"));
+    ASSERT_TRUE(testsupport::creaFifo(aux));
+    testsupport::sinEsperarA(aux, [] {
+        GrabaAnchosConsulta(QStringLiteral("DOS"), QStringLiteral("3|"));
+        return true;
+    });
+    EXPECT_TRUE(AnchosGuardados(QStringLiteral("DOS")).isEmpty());
+    EXPECT_EQ(AnchosGuardados(QStringLiteral("UNO")), QList<QStringList>({{"1", "2"}}));
+    EXPECT_FALSE(QFileInfo(aux).isFile());
 }

@@ -1,6 +1,6 @@
 #include "productweb/ClienteProductInfo.h"
 
-#include "ServidorPrueba.h"
+#include "support/ServidorPrueba.h"
 #include "platform/vb/Locale.h"
 #include "productweb/HttpSincrono.h"
 #include "support/TestSupport.h"

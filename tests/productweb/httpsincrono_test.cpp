@@ -5,7 +5,7 @@
 #include "productweb/ClienteProductInfo.h"
 #include "productweb/HttpSincrono.h"
 
-#include "ServidorPrueba.h"
+#include "support/ServidorPrueba.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

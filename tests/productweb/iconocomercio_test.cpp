@@ -2,7 +2,7 @@
 // product-information service (the local test server) when not.
 #include "productweb/IconoComercio.h"
 
-#include "ServidorPrueba.h"
+#include "support/ServidorPrueba.h"
 #include "productweb/ClienteProductInfo.h"
 #include "support/TestSupport.h"
 

@@ -2,10 +2,13 @@
 
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <gtest/gtest.h>
@@ -120,6 +123,70 @@ TEST(ImagenesArticulo, MissingSourceUnreadablePictureAndUnsafeCodes)
     QString vacia;
     EXPECT_FALSE(GenerarMiniaturas(vacia, buena, QStringLiteral("A1"), 0, destino, true));
     EXPECT_FALSE(QFile::exists(d.path() + QStringLiteral("/A1.jpg")));
+}
+
+// The picture's name comes from the user and the pictures folder from the
+// settings: a FIFO (whose open waits for the other end) or a device where a
+// picture is read or written is refused at once, and a file larger than any
+// picture is not copied.
+TEST(ImagenesArticulo, OnlyPlainFilesAreReadAndWritten)
+{
+    testsupport::ScratchDir d;
+    QString carpeta = d.path() + QStringLiteral("/Fotos");
+    QString destino;
+    const QString enorme = d.write(QStringLiteral("enorme.png"), "\x89PNG\r\n\x1a\n");
+    {
+        QFile f(enorme);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(vb::kTopeImagen + 1));
+    }
+    const QString buena = foto(d, QStringLiteral("buena.png"), 50, 40);
+    QStringList fuentes{enorme};
+#ifdef Q_OS_UNIX
+    const QString tubo = d.file(QStringLiteral("tubo.png"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    fuentes << tubo << QStringLiteral("/dev/zero");
+#endif
+    for (const QString& fuente : fuentes) {
+        SCOPED_TRACE(fuente.toStdString());
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo cargar la imagen ") + fuente + QStringLiteral("\r\nen ") + carpeta
+                            + QStringLiteral("\\A100.jpg"),
+                        prompt::vbOK, prompt::vbOKOnly);
+        QString c = carpeta;
+#ifdef Q_OS_UNIX
+        EXPECT_FALSE(testsupport::sinEsperarA(
+            tubo, [&] { return GenerarMiniaturas(c, fuente, QStringLiteral("A100"), 0, destino, true); }));
+#else
+        EXPECT_FALSE(GenerarMiniaturas(c, fuente, QStringLiteral("A100"), 0, destino, true));
+#endif
+        EXPECT_TRUE(sp.verify());
+        EXPECT_FALSE(QFileInfo::exists(d.file(QStringLiteral("Fotos/A100.jpg"))));
+    }
+#ifdef Q_OS_UNIX
+    // A FIFO where the copy goes: refused, with the same message.
+    const QString tuboCopia = d.file(QStringLiteral("Fotos/A200.jpg"));
+    ASSERT_TRUE(testsupport::creaFifo(tuboCopia));
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo cargar la imagen ") + buena + QStringLiteral("\r\nen ") + carpeta
+                            + QStringLiteral("\\A200.jpg"),
+                        prompt::vbOK, prompt::vbOKOnly);
+        QString c = carpeta;
+        EXPECT_FALSE(testsupport::sinEsperarA(
+            tuboCopia, [&] { return GenerarMiniaturas(c, buena, QStringLiteral("A200"), 0, destino, true); }));
+        EXPECT_TRUE(sp.verify());
+    }
+    // A FIFO where a thumbnail goes: that one is not written, the others are.
+    const QString tuboMiniatura = d.file(QStringLiteral("Fotos/thumbs2/A300.bmp"));
+    ASSERT_TRUE(testsupport::creaFifo(tuboMiniatura));
+    QString c = carpeta;
+    EXPECT_TRUE(testsupport::sinEsperarA(
+        tuboMiniatura, [&] { return GenerarMiniaturas(c, buena, QStringLiteral("A300"), 0, destino, true); }));
+    EXPECT_EQ(tamano(d.file(QStringLiteral("Fotos/thumbs1/A300.bmp"))), QSize(50, 40));
+    EXPECT_EQ(tamano(d.file(QStringLiteral("Fotos/thumbs3/A300.bmp"))), QSize(50, 40));
+    EXPECT_FALSE(QFileInfo(tuboMiniatura).isFile());
+#endif
 }
 
 TEST(ImagenesArticulo, PathTables)

@@ -3,6 +3,7 @@
 // HTTP server.
 #include "InicioFixture.h"
 #include "support/ProgramaGrabador.h"
+#include "support/ServidorPrueba.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -309,8 +310,7 @@ TEST_F(KeloCoreTest, ServerFailuresAreExplained)
     } casos[] = {
         {"500", ServidorHttp::Respuesta{500, QByteArray(600, 'x')}, false,
          QStringLiteral("No se pudo obtener el ticket de KeloCore.\r\n\r\nHTTP: 500\r\n"),
-         QStringLiteral("Pista: KeloCore recibio la solicitud pero fallo del lado servidor. Revisar logs de KeloCore.\r\n\r\n"
-                        "Respuesta KeloCore:\r\n") + QString(500, QLatin1Char('x'))},
+         QStringLiteral("Pista: KeloCore recibio la solicitud pero fallo del lado servidor. Revisar logs de KeloCore.")},
         {"404", ServidorHttp::Respuesta{404, ""}, false, QStringLiteral("No se pudo obtener el ticket de KeloCore."),
          QStringLiteral("Pista: No existe el endpoint en esa URL. Revisar serverBaseUrl, puerto y que KeloCore tenga "
                         "publicado POST /api/vb6/auth-ticket.")},
@@ -337,6 +337,52 @@ TEST_F(KeloCoreTest, ServerFailuresAreExplained)
         else
             EXPECT_TRUE(m.endsWith(c.final)) << m.toStdString();
         EXPECT_EQ(r.titulos.first(), QStringLiteral("KeloCore"));
+        EXPECT_FALSE(m.contains(QLatin1String("xxx"))) << m.toStdString();
+        sinClaves({m});
+    }
+    EXPECT_FALSE(QFile::exists(bin_.file(QStringLiteral("nav.out.listo"))));
+}
+
+// Servers that send too much, without end, a byte at a time, or an error
+// page: the request ends within its cap and its deadline, and the message
+// beside the request never holds what the server sent.
+TEST_F(KeloCoreTest, HostileServersEndInAMessageWithoutTheirText)
+{
+    gTiemposKeloCore() = TiemposKeloCore{200, 200, 200, 400};   // 1 s in all, 400 ms between pieces
+    const QByteArray sinLargo = "HTTP/1.1 200 OK\r\nConnection: close";
+    const QByteArray secreto = "<html>Traza interna: SECRETO del servidor</html>";
+    const QString supera = QStringLiteral("Detalle: La respuesta del servidor supera el tamaño admitido");
+    const QString vencido = QStringLiteral("Detalle: Se agotó el tiempo de espera de la respuesta.");
+    const QString pista500 =
+        QStringLiteral("Pista: KeloCore recibio la solicitud pero fallo del lado servidor. Revisar logs de KeloCore.");
+    struct Caso {
+        const char* nombre;
+        QByteArray cabeceras;
+        qint64 largo;     // -1: without end
+        int goteoMs;
+        QString final;
+    } casos[] = {
+        {"300 MB declared", "HTTP/1.1 200 OK\r\nContent-Length: 300000000", 300000000, 0, supera},
+        {"300 MB undeclared", sinLargo, 300000000, 0, supera},
+        {"without end", sinLargo, -1, 0, supera},
+        {"dripping", "HTTP/1.1 200 OK\r\nContent-Length: 200", 200, 50, vencido},
+        {"error page", "HTTP/1.1 500 Error\r\nContent-Length: " + QByteArray::number(secreto.size()), secreto.size(),
+         0, pista500},
+        {"error page without end", "HTTP/1.1 500 Error\r\nConnection: close", -1, 0, pista500},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ServidorFlujo servidor(c.cabeceras, c.largo, secreto, c.goteoMs);
+        Respondedor r;
+        EXPECT_TRUE(AbreKeloCoreDirecto(
+            QStringLiteral("msedge --app=") + servidor.base() + QStringLiteral("/ventas/pedidos?directo=1"), true));
+        ASSERT_EQ(r.textos.size(), 1);
+        const QString m = r.textos.first();
+        EXPECT_TRUE(m.endsWith(c.final)) << m.toStdString();
+        EXPECT_FALSE(m.contains(QLatin1String("SECRETO")) || m.contains(QLatin1String("Respuesta KeloCore")))
+            << m.toStdString();
+        if (c.largo > secreto.size())   // never read whole
+            EXPECT_LT(servidor.enviados(), c.largo);
         sinClaves({m});
     }
     EXPECT_FALSE(QFile::exists(bin_.file(QStringLiteral("nav.out.listo"))));

@@ -43,6 +43,44 @@ auto sinEsperarA(const QString& fifo, F f, int segundos = 10) -> decltype(f())
     hilo.join();
     return resultado.get();
 }
+
+// The same for code that must run on the calling thread (widgets, the test
+// server's event loop): the watchdog is the helper thread.
+template <typename F>
+auto sinEsperarAqui(const QString& fifo, F f, int segundos = 10) -> decltype(f())
+{
+    std::promise<void> fin;
+    std::thread vigia([&fifo, segundos, listo = fin.get_future()] {
+        if (listo.wait_for(std::chrono::seconds(segundos)) == std::future_status::ready)
+            return;
+        ADD_FAILURE() << "still waiting on the FIFO " << fifo.toStdString();
+        // Until the code returns: a writer that leaves at once lets a
+        // waiting reader open and read the end; a reader that drains lets a
+        // waiting writer go on. Repeated, for code that opens again.
+        const QByteArray nombre = QFile::encodeName(fifo);
+        const int lector = ::open(nombre.constData(), O_RDONLY | O_NONBLOCK);
+        char pieza[4096];
+        do {
+            const int escritor = ::open(nombre.constData(), O_WRONLY | O_NONBLOCK);
+            if (escritor >= 0)
+                ::close(escritor);
+            while (lector >= 0 && ::read(lector, pieza, sizeof pieza) > 0) {
+            }
+        } while (listo.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+        if (lector >= 0)
+            ::close(lector);
+    });
+    struct Avisa {
+        std::promise<void>& fin;
+        std::thread& vigia;
+        ~Avisa()
+        {
+            fin.set_value();
+            vigia.join();
+        }
+    } avisa{fin, vigia};
+    return f();
+}
 #endif
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include "support/Fifo.h"
 #include "ui/UiTestSupport.h"
 
 using namespace uitest;
@@ -53,6 +54,15 @@ TEST(AsignaIconoForm, TheIconFileOfTheCurrentFolderOnlyWhenTheFormHasNone)
     QWidget sinArchivo;
     AsignaIconoForm(&sinArchivo);
     EXPECT_TRUE(sinArchivo.windowIcon().isNull());
+
+#ifdef Q_OS_UNIX
+    // A FIFO under that name (whose open would wait for a writer) is no icon.
+    ASSERT_TRUE(testsupport::creaFifo(cur.file(QStringLiteral("zendrik.ico"))));
+    QWidget conTubo;
+    testsupport::sinEsperarAqui(cur.file(QStringLiteral("zendrik.ico")), [&] { AsignaIconoForm(&conTubo); });
+    EXPECT_TRUE(conTubo.windowIcon().isNull());
+    QFile::remove(cur.file(QStringLiteral("zendrik.ico")));
+#endif
 }
 
 TEST(AsignaIconoForm, PassesTheFlatToolbarSettingExceptOnTheMainWindow)

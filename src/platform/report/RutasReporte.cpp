@@ -58,8 +58,7 @@ QImage ImagenDeReporte(const QString& carpeta, const QString& nombre)
     const QString real = hallada.isEmpty() ? QString() : QFileInfo(hallada).canonicalFilePath();
     if (real.isEmpty() || !real.startsWith(base + QLatin1Char('/')))
         return QImage();
-    const auto bytes = vb::LeeArchivoRegular(real, kTopeImagen);
-    return bytes ? QImage::fromData(*bytes) : QImage();
+    return vb::LeeImagenRegular(real);
 }
 
 } // namespace report

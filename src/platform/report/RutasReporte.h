@@ -19,9 +19,11 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/vb/ArchivoRegular.h"
+
 namespace report {
 
-inline constexpr qint64 kTopeImagen = 16 * 1024 * 1024;
+inline constexpr qint64 kTopeImagen = vb::kTopeImagen;
 
 QString RutaLocal(const QString& ruta);
 

@@ -1,6 +1,7 @@
 #include "platform/vb/ArchivoRegular.h"
 
 #include <QFileInfo>
+#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -13,23 +14,36 @@ namespace vb {
 namespace {
 
 // Opens `f` on `ruta` in `modo` when what the name leads to is a regular
-// file of at most `tope` bytes. `banderas`: the open flags besides those that
-// keep a FIFO from waiting.
-bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, [[maybe_unused]] int banderas)
+// file of at most `tope` bytes (`grande` set when that is all that fails).
+bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, bool* grande)
 {
+    if (grande)
+        *grande = false;
     if (f.isOpen())
         f.close();
     if (ruta.isEmpty())
         return false;
+    const bool escribe = modo & QIODevice::WriteOnly;
 #ifdef Q_OS_UNIX
+    int banderas = !escribe ? O_RDONLY : (modo & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+    if (escribe) {
+        banderas |= O_CREAT;
+        if (modo & QIODevice::Append)
+            banderas |= O_APPEND;
+        // As QFile opens it: WriteOnly alone empties the file.
+        if ((modo & QIODevice::Truncate) || !(modo & (QIODevice::ReadOnly | QIODevice::Append)))
+            banderas |= O_TRUNC;
+    }
     // O_NONBLOCK: opening a FIFO returns at once (or fails, for writing with
     // no reader) instead of waiting; the handle is then checked and, for a
-    // regular file, used as usual.
+    // regular file, used as usual. O_TRUNC touches only a regular file.
     const int fd = ::open(QFile::encodeName(ruta).constData(), banderas | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > tope) {
+        if (grande && st.st_size > tope && S_ISREG(st.st_mode))
+            *grande = true;
         ::close(fd);
         return false;
     }
@@ -46,51 +60,81 @@ bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, 
     // Named pipes do not live among the files here: the kind and the size are
     // checked by name.
     const QFileInfo info(ruta);
-    if (info.exists() && (!info.isFile() || info.size() > tope))
+    if (info.exists() && (!info.isFile() || info.size() > tope)) {
+        if (grande && info.isFile())
+            *grande = true;
         return false;
-    if (!info.exists() && !(modo & QIODevice::WriteOnly))
+    }
+    if (!info.exists() && !escribe)
         return false;
     f.setFileName(ruta);
     if (!f.open(modo))
         return false;
     if (f.size() > tope) {
         f.close();
+        if (grande)
+            *grande = true;
         return false;
     }
     return true;
 #endif
 }
 
+constexpr qint64 kSinTope = std::numeric_limits<qint64>::max();
+
 } // namespace
 
-bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope)
+bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope, bool* grande)
 {
-#ifdef Q_OS_UNIX
-    return abre(f, ruta, QIODevice::ReadOnly, tope, O_RDONLY);
-#else
-    return abre(f, ruta, QIODevice::ReadOnly, tope, 0);
-#endif
+    return abre(f, ruta, QIODevice::ReadOnly, tope, grande);
+}
+
+bool AbreArchivoRegularParaEscribir(QFile& f, const QString& ruta, QIODevice::OpenMode modo)
+{
+    return abre(f, ruta, modo | QIODevice::WriteOnly, kSinTope, nullptr);
 }
 
 bool AbreArchivoRegularParaAgregar(QFile& f, const QString& ruta)
 {
-    const qint64 sinTope = std::numeric_limits<qint64>::max();
-#ifdef Q_OS_UNIX
-    return abre(f, ruta, QIODevice::WriteOnly | QIODevice::Append, sinTope, O_WRONLY | O_APPEND | O_CREAT);
-#else
-    return abre(f, ruta, QIODevice::WriteOnly | QIODevice::Append, sinTope, 0);
-#endif
+    return AbreArchivoRegularParaEscribir(f, ruta, QIODevice::WriteOnly | QIODevice::Append);
 }
 
-std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope)
+std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope, bool* grande)
 {
     QFile f;
-    if (!AbreArchivoRegular(f, ruta, tope))
+    if (!AbreArchivoRegular(f, ruta, tope, grande))
         return std::nullopt;
-    QByteArray contenido = f.read(tope + 1);
-    if (contenido.size() > tope || f.error() != QFileDevice::NoError)
+    // What the file held when it was opened, then whatever it grew since, in
+    // pieces, until it ends or passes the cap.
+    QByteArray contenido = f.read(qMin(tope, f.size()));
+    while (contenido.size() <= tope) {
+        const QByteArray mas = f.read(qMin<qint64>(64 * 1024, tope + 1 - contenido.size()));
+        if (mas.isEmpty())
+            break;
+        contenido += mas;
+    }
+    if (contenido.size() > tope) {
+        if (grande)
+            *grande = true;
+        return std::nullopt;
+    }
+    if (f.error() != QFileDevice::NoError)
         return std::nullopt;
     return contenido;
+}
+
+QImage LeeImagenRegular(const QString& ruta, bool* grande)
+{
+    const std::optional<QByteArray> bytes = LeeArchivoRegular(ruta, kTopeImagen, grande);
+    return bytes ? QImage::fromData(*bytes) : QImage();
+}
+
+bool GuardaImagenRegular(const QImage& imagen, const QString& ruta, const char* formato)
+{
+    QFile f;
+    if (!AbreArchivoRegularParaEscribir(f, ruta, QIODevice::WriteOnly))
+        return false;
+    return imagen.save(&f, formato) && f.flush();
 }
 
 } // namespace vb

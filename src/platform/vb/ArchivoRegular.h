@@ -1,15 +1,19 @@
-// Opening a file the program reads by name (configuration and text files,
-// report files and their pictures) without trusting what sits at that name.
+// Opening a file the program reads or writes by name (configuration and text
+// files, report files, pictures, logs and work files) without trusting what
+// sits at that name.
 //
 // Only a regular file is opened: a FIFO, a device, a socket or a folder is
-// refused at once, never waited on (opening a FIFO for reading waits for a
-// writer). The check is made on the opened handle itself, so nothing can be
-// swapped in between. A file larger than `tope` bytes is refused too, before
-// anything is read. Symbolic links are followed.
+// refused at once, never waited on (opening a FIFO waits for the other end).
+// The check is made on the opened handle itself, so nothing can be swapped in
+// between. For reading, a file larger than `tope` bytes is refused too,
+// before anything is read. Symbolic links are followed. The QFile is opened
+// on that handle, so it has no name of its own: routines that need the name
+// (permissions, messages) take it from the path given.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <limits>
 #include <optional>
@@ -20,16 +24,34 @@ namespace vb {
 // files, BASES.TXT, the query-mask files): a larger one is not one of them.
 inline constexpr qint64 kTopeConfiguracion = 8 * 1024 * 1024;
 
+// The most the program reads of one picture file (a logo, an article picture,
+// an icon, a report's picture).
+inline constexpr qint64 kTopeImagen = 16 * 1024 * 1024;
+
 // Opens `f` read-only on `ruta` when it is a regular file of at most `tope`
-// bytes; false (and `f` closed) otherwise.
-bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope);
+// bytes; false (and `f` closed) otherwise. `grande`, when given, tells that
+// the file was refused only for its size.
+bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope, bool* grande = nullptr);
+
+// Opens `f` on `ruta` to write in `modo` (WriteOnly, which empties the file
+// unless with Append; or ReadWrite), creating the file when missing, unless
+// something other than a regular file is there.
+bool AbreArchivoRegularParaEscribir(QFile& f, const QString& ruta, QIODevice::OpenMode modo);
 
 // Opens `f` to append to `ruta` (a log), creating the file when missing,
 // unless something other than a regular file is there.
 bool AbreArchivoRegularParaAgregar(QFile& f, const QString& ruta);
 
 // The whole content of such a file; nothing when it is not one, is larger
-// than `tope` or cannot be read.
-std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope);
+// than `tope` (then `grande`, when given, is set) or cannot be read.
+std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope, bool* grande = nullptr);
+
+// The picture of a regular file of at most kTopeImagen bytes (its format
+// read from its content); a null picture otherwise (`grande` as above).
+QImage LeeImagenRegular(const QString& ruta, bool* grande = nullptr);
+
+// Writes the picture in `formato` ("BMP", "PNG" ...) to `ruta`, created or
+// emptied, unless something other than a regular file is there.
+bool GuardaImagenRegular(const QImage& imagen, const QString& ruta, const char* formato);
 
 } // namespace vb

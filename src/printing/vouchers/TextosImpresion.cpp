@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "platform/vb/ArchivoRegular.h"
+
 QString QuitaEscapesAcentos(QString& Texto)
 {
     static const char* const escapes[][2] = {{"\\e1", "a"}, {"\\e9", "e"}, {"\\ed", "i"}, {"\\f3", "o"}, {"\\fa", "u"}};
@@ -17,8 +19,8 @@ bool ContieneComilla(const QString& Texto)
 
 void CargaArchivoEnCampo(QByteArray& Campo, const QString& Ruta)
 {
-    QFile f(Ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!vb::AbreArchivoRegular(f, Ruta, vb::kTopeImagen))
         return;
     const qint64 n = f.size();
     if (n > 0)
@@ -27,8 +29,8 @@ void CargaArchivoEnCampo(QByteArray& Campo, const QString& Ruta)
 
 void CargaArchivoEnCampoPorPartes(QByteArray& Campo, const QString& Ruta)
 {
-    QFile f(Ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!vb::AbreArchivoRegular(f, Ruta, vb::kTopeImagen))
         return;
     const qint64 n = f.size();
     const qint64 r = n % 1024;

@@ -3,8 +3,9 @@
 //   QuitaEscapesAcentos("Caf\\e9 con le\\f1a") -> "Cafe con le\\f1a"
 //   ContieneComilla("d'Agostino")             -> true
 //
-// Pure except the two file readers, which report nothing: a file that cannot
-// be read gives no bytes.
+// Pure except the two file readers (of picture files), which report nothing:
+// a file that cannot be read gives no bytes, and so does a FIFO, a device or
+// a file of more than 16 MiB at that name (refused at once, never waited on).
 #pragma once
 
 #include <QByteArray>

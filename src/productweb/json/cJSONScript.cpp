@@ -24,6 +24,21 @@ QString textoDe(const Valor& v)
     return v.comoTexto();
 }
 
+// "Out of memory" of the runtime, with the cap.
+[[noreturn]] void lanzaTope()
+{
+    throw vb::VbError(7, QStringLiteral("Memoria insuficiente: el texto del script pasa de %1 caracteres")
+                             .arg(cJSONScript::kTopeTexto));
+}
+
+// Appends a piece of a script's output, within kTopeTexto.
+void agrega(cStringBuilder& salida, const QString& pieza)
+{
+    if (qsizetype(salida.Length()) + pieza.size() > cJSONScript::kTopeTexto)
+        lanzaTope();
+    salida.Append(pieza);
+}
+
 } // namespace
 
 QString cJSONScript::Eval(const QString& sJSON)
@@ -47,15 +62,15 @@ QString cJSONScript::Eval(const QString& sJSON)
         const Valor& e = elementos->Item(i);
         switch (e.tipo()) {
         case Valor::Tipo::Nulo:
-            salida.Append(QStringLiteral("null"));
+            agrega(salida, QStringLiteral("null"));
             break;
         case Valor::Tipo::Texto:
-            salida.Append(e.texto());
+            agrega(salida, e.texto());
             break;
         case Valor::Tipo::Diccionario:
         case Valor::Tipo::Coleccion:
         case Valor::Tipo::Nada:
-            salida.Append(ExecCommand(e));
+            agrega(salida, ExecCommand(e));
             break;
         default:
             json::err::lanza(json::err::ObjectRequired);
@@ -73,28 +88,28 @@ QString cJSONScript::ExecCommand(const Valor& obj)
     cStringBuilder salida;
     switch (obj.tipo()) {
     case Valor::Tipo::Nulo:
-        salida.Append(QStringLiteral("null"));
+        agrega(salida, QStringLiteral("null"));
         break;
     case Valor::Tipo::Texto:
-        salida.Append(obj.texto());
+        agrega(salida, obj.texto());
         break;
     case Valor::Tipo::Booleano:
-        salida.Append(obj.booleano() ? QStringLiteral("true") : QStringLiteral("false"));
+        agrega(salida, obj.booleano() ? QStringLiteral("true") : QStringLiteral("false"));
         break;
     case Valor::Tipo::Diccionario:
-        salida.Append(comandos(*obj.diccionario()));
+        agrega(salida, comandos(*obj.diccionario()));
         break;
     case Valor::Tipo::Coleccion: {
         const auto c = obj.coleccion();
         for (int i = 1; i <= c->Count(); ++i)
-            salida.Append(ExecCommand(c->Item(i)));
+            agrega(salida, ExecCommand(c->Item(i)));
         break;
     }
     case Valor::Tipo::Nada:
         break;
     case Valor::Tipo::Vacio:
     case Valor::Tipo::Numero:
-        salida.Append(obj.comoTexto().replace(QLatin1Char(','), QLatin1Char('.')));
+        agrega(salida, obj.comoTexto().replace(QLatin1Char(','), QLatin1Char('.')));
         break;
     }
     --profundidad_;
@@ -105,7 +120,7 @@ QString cJSONScript::comandos(const json::Diccionario& d)
 {
     cStringBuilder salida;
     for (int i = 0; i < d.Count(); ++i)
-        salida.Append(comando(d.Clave(i), d.ValorEn(i)));
+        agrega(salida, comando(d.Clave(i), d.ValorEn(i)));
     return salida.toString();
 }
 
@@ -143,7 +158,15 @@ QString cJSONScript::comando(const QString& nombre, const Valor& valor)
         const QString contenido = E("value");
         if (!variables_)
             variables_ = std::make_unique<json::Diccionario>();
+        // Names and values count alike.
+        const qsizetype anterior = variables_->Exists(nombreVariable)
+            ? nombreVariable.size() + variables_->Item(nombreVariable).comoTexto().size()
+            : 0;
+        const qsizetype largo = largoVariables_ - anterior + nombreVariable.size() + contenido.size();
+        if (largo > kTopeTexto)
+            lanzaTope();
         variables_->Pone(nombreVariable, contenido);
+        largoVariables_ = largo;
         return QString();
     }
     if (orden == QLatin1String("get")) {

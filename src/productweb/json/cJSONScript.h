@@ -7,7 +7,8 @@
 //
 // Throws vb::VbError from inside a command (424 for a value of the wrong
 // kind, 91 for a command that needs an argument object and has a text, 13
-// for arguments that have no text); reader problems are not thrown but shown
+// for arguments that have no text, 7 for a text past kTopeTexto); reader
+// problems are not thrown but shown
 // in the "Parser Error" message box. Prompts: that box, and the boxes of
 // "alert" and "input".
 #pragma once
@@ -20,6 +21,12 @@
 class cJSONScript {
 public:
     static constexpr int kAnidamientoMaximo = 40;
+    // The most characters a script's text may grow to: the output of the
+    // script or of any command, and all the instance's variables together
+    // (a variable set to its own value twice over doubles at every step).
+    // Past it the command throws vb::VbError 7 and the variables stay as
+    // they were.
+    static constexpr qsizetype kTopeTexto = 1 << 20;
 
     // The joined outputs of the script's elements; "" after a parser error.
     QString Eval(const QString& sJSON);
@@ -33,5 +40,6 @@ private:
     QString casoSwitch(const json::Valor& argumentos);
 
     std::unique_ptr<json::Diccionario> variables_;
+    qsizetype largoVariables_ = 0;   // characters held by variables_
     int profundidad_ = 0;
 };

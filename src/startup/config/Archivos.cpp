@@ -2,15 +2,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "startup/config/Servicios.h"
 
 using namespace config::detail;
 
 namespace {
+
+constexpr qint64 kSinTope = std::numeric_limits<qint64>::max();
 
 // The local file a suite path names: as given when it exists, else matched
 // without regard to case (backslashes mapped).
@@ -22,16 +26,13 @@ QString rutaLocal(const QString& ruta)
     return hallado.isEmpty() ? vb::toLocalSeparators(ruta) : hallado;
 }
 
+// Only a regular file counts: a FIFO at the name (whose open would wait for
+// a writer), a device or a folder does not.
 bool abreParaLeer(const QString& ruta)
 {
     const QString local = rutaLocal(ruta);
-    if (local.isEmpty() || QFileInfo(local).isDir())
-        return false;
-    QFile f(local);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    f.close();
-    return true;
+    QFile f;
+    return vb::AbreArchivoRegular(f, local, kSinTope);
 }
 
 } // namespace
@@ -45,18 +46,16 @@ bool ExisteArchivo(const QString& Ruta)
 
 bool PuedeAbrirArchivo(const QString& Ruta) { return abreParaLeer(Ruta); }
 
-bool CopiaArchivo(const QString& Origen, const QString& Destino)
+bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope)
 {
-    if (!ExisteArchivo(Origen))
-        return false;
     QString origen = Origen;
     origen.remove(QLatin1Char('"'));
-    QFile in(rutaLocal(origen));
-    QFile out(vb::toLocalSeparators(Destino));
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    QFile out;
+    if (!vb::AbreArchivoRegular(in, rutaLocal(origen), Tope))
         return false;
     // The destination is created or emptied first.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!vb::AbreArchivoRegularParaEscribir(out, vb::toLocalSeparators(Destino), QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     // First the odd part (size modulo 32768), then blocks of 16384 bytes.
     const qint64 n = in.size();

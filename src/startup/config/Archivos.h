@@ -2,14 +2,20 @@
 #pragma once
 
 #include <QString>
+#include <limits>
 
+// Files are only regular files here: a FIFO, a device or a folder at a name
+// is refused at once (never waited on), as a missing file is.
+//
 // True when the file (double quotes in the path removed) opens for reading.
 bool ExisteArchivo(const QString& Ruta);
 // True when the file, path unchanged, opens for reading.
 bool PuedeAbrirArchivo(const QString& Ruta);
 // Byte-for-byte copy; the destination is created or emptied first. False when
-// the source cannot be read or any step fails (never raises).
-bool CopiaArchivo(const QString& Origen, const QString& Destino);
+// the source cannot be read or holds more than Tope bytes, or any step fails
+// (never raises).
+bool CopiaArchivo(const QString& Origen, const QString& Destino,
+                  qint64 Tope = std::numeric_limits<qint64>::max());
 // Opens a document, folder or address with the desktop's default program;
 // a target with blanks and no double quote is quoted first.
 void AbreDocumento(const QString& Objetivo, bool Minimizado = false);

@@ -8,10 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QImage>
 #include <cmath>
 
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Screen.h"
 #include "ui/UiSupport.h"
 #include "ui/commandbar/ModUtilVekBar.h"
@@ -210,8 +211,9 @@ bool UtilVek::DrawPngScaled(int i, const QString& file, float width, float heigh
 {
     if (i < 0 || i > mCapacity || i >= celdas_.size() || !FileExists(file))
         return false;
-    QImageReader lector(local(file));
-    const QImage img = lector.read();
+    // Read from the opened file, so what stands at the name can be no FIFO
+    // or device even if swapped in after the check above.
+    const QImage img = vb::LeeImagenRegular(local(file));
     if (img.isNull() || img.width() <= 0 || img.height() <= 0)
         return false;
     Celda& c = celdas_[i];

@@ -5,6 +5,8 @@
 #include "odbc_fixture.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/odbc/OdbcTarget.h"
+#include "platform/vb/ArchivoRegular.h"
+#include "support/Fifo.h"
 
 using namespace ado::odbc;
 
@@ -97,6 +99,28 @@ TEST_F(OdbcTargetTest, DriverSettingIsReadFromTheIniFileWithoutRegardToCase)
     ini.remove();
     EXPECT_EQ(t.driver, QStringLiteral("ODBC Driver 18 for SQL Server"));
     EXPECT_TRUE(t.connectionString.startsWith(QLatin1String("DRIVER={ODBC Driver 18 for SQL Server};SERVER=SRV01;")));
+}
+
+// Something other than a plain settings file at the INI's name (a FIFO, which
+// would hold the open until a writer came; a file beyond the size of any
+// settings file) is not read: the default driver is used at once.
+TEST_F(OdbcTargetTest, AnIniThatIsNoPlainFileGivesTheDefault)
+{
+    odbctest::removeIni();
+    const QString ruta = QDir(odbctest::applicationFolder()).filePath(QStringLiteral("HQ742vt.INI"));
+#ifdef Q_OS_UNIX
+    ASSERT_TRUE(testsupport::creaFifo(ruta));
+    EXPECT_EQ(testsupport::sinEsperarA(ruta, [] { return buildTarget(sqlServer(QStringLiteral("SRV01"))).driver; }),
+              QStringLiteral("FreeTDS"));
+    QFile::remove(ruta);
+#endif
+    QFile grande(ruta);
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+    grande.write("[ODBC]\r\nOdbcDriverSqlServer=Grande\r\n");
+    ASSERT_TRUE(grande.resize(vb::kTopeConfiguracion + 1));
+    grande.close();
+    EXPECT_EQ(buildTarget(sqlServer(QStringLiteral("SRV01"))).driver, QStringLiteral("FreeTDS"));
+    grande.remove();
 }
 
 // A password (or any value) cannot add or change attributes of the string.

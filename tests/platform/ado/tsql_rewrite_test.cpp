@@ -1,9 +1,11 @@
 // The T-SQL rewrite: the SQLite text each form of the suite's statements
 // turns into, how batches split, and the statement kinds.
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/vb/VbError.h"
 
 using ado::tsql::Statement;
@@ -465,4 +467,124 @@ TEST(TsqlBatch, UnreadableTextIsASyntaxError)
         EXPECT_EQ(e.SQLState, QStringLiteral("42000")) << b.tsql;
         EXPECT_EQ(e.Description, QString::fromLatin1(b.description)) << b.tsql;
     }
+}
+
+namespace {
+
+QString times(const char* piece, int n)
+{
+    return QString::fromLatin1(piece).repeated(n);
+}
+
+// Text that nests `levels` levels, each through one road of the rewrite.
+struct Nesting {
+    const char* road;
+    std::function<QString(int)> text;
+};
+
+const std::vector<Nesting>& nestings()
+{
+    static const std::vector<Nesting> n = {
+        {"parentheses", [](int l) { return QStringLiteral("SELECT ") + times("(", l) + QStringLiteral("1") + times(")", l); }},
+        {"parentheses beside a date",
+         [](int l) {
+             return QStringLiteral("SELECT * FROM t WHERE f = '01/02/2020' AND a = ") + times("(", l)
+                 + QStringLiteral("b") + times(")", l);
+         }},
+        {"subqueries",
+         [](int l) {
+             return QStringLiteral("SELECT * FROM t WHERE f = '01/02/2020' AND a IN ")
+                 + times("(SELECT a FROM t WHERE f = '01/02/2020' AND a IN ", l - 1) + QStringLiteral("(1)")
+                 + times(")", l - 1);
+         }},
+        {"CASE",
+         [](int l) {
+             return QStringLiteral("SELECT * FROM t WHERE f = '01/02/2020' AND f = ") + times("CASE WHEN a = 1 THEN ", l)
+                 + QStringLiteral("f") + times(" END", l);
+         }},
+        {"CASE in parentheses",
+         [](int l) {
+             return QStringLiteral("SELECT * FROM t WHERE i = '01/02/2020' AND f = ")
+                 + times("(CASE WHEN a = 1 THEN ", l / 2) + QStringLiteral("f") + times(" END)", l / 2);
+         }},
+        {"IF", [](int l) { return times("IF 1 = 1 ", l) + QStringLiteral("DELETE FROM t"); }},
+        {"BEGIN", [](int l) { return times("BEGIN ", l) + QStringLiteral("SELECT 1") + times(" END", l); }},
+    };
+    return n;
+}
+
+bool refused(const QString& tsql, const char* road)
+{
+    try {
+        translate(tsql);
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.info().Number, vb::hresult(0x80040E14)) << road;
+        EXPECT_EQ(e.info().NativeError, 102) << road;
+        EXPECT_TRUE(e.info().Description.startsWith(QLatin1String("Incorrect syntax near '"))) << road;
+        return true;
+    }
+    return false;
+}
+
+int count(const QString& text, const QString& piece)
+{
+    return int(text.count(piece));
+}
+
+} // namespace
+
+// Each level of a statement is one more call of the rewrite's passes: text
+// nested past the limit is the server's syntax error, never a crash, and
+// every road reads the deepest text it accepts.
+TEST(TsqlLimits, NestingPastTheLimitIsASyntaxError)
+{
+    const int limite = ado::tsql::lex::kMaxNesting;
+    for (const Nesting& n : nestings()) {
+        SCOPED_TRACE(n.road);
+        EXPECT_FALSE(refused(n.text(limite), n.road));
+        EXPECT_TRUE(refused(n.text(limite + 2), n.road));
+        EXPECT_TRUE(refused(n.text(50000), n.road));
+    }
+    // Levels the rewrite adds count as well: a sum of values of unknown type
+    // nests one tsql_plus( ) in the next.
+    const QString suma = QStringLiteral("SELECT a") + times(" + a", 100) + QStringLiteral(" FROM t");
+    EXPECT_EQ(count(one(suma), QStringLiteral("tsql_plus(")), 100);
+    EXPECT_TRUE(refused(QStringLiteral("SELECT a") + times(" + a", 20000) + QStringLiteral(" FROM t"), "sum"));
+    EXPECT_TRUE(refused(QStringLiteral("SELECT ") + times("(", 150) + QStringLiteral("a") + times(" + a", 100)
+                            + times(")", 150) + QStringLiteral(" FROM t"),
+                        "sum in parentheses"));
+    // Signs are no level: any number of them is read.
+    const QString signos = QStringLiteral("SELECT * FROM t WHERE f = '01/02/2020' AND a = ") + times("- ~", 20000)
+        + QStringLiteral("1");
+    EXPECT_TRUE(one(signos).endsWith(QLatin1String("- ~1")));
+}
+
+// Long lists at one level (a WHERE of many conditions, an IN list, a CASE
+// of many branches, many UNION members, long sums) come out whole; that
+// each pass reads a level once is measured by bench/tsql_rewrite.cpp.
+TEST(TsqlLimits, LongListsAtOneLevel)
+{
+    const QString fecha = QStringLiteral("'2020-02-01 00:00:00'");
+    const QString donde = one(QStringLiteral("SELECT * FROM dbo.t WITH (NOLOCK) WHERE ")
+                              + times("g = 'a' AND f = '01/02/2020' AND ", 10000) + QStringLiteral("a = 1"));
+    EXPECT_EQ(count(donde, QStringLiteral("g = 'a' COLLATE KELOCI AND f = ") + fecha + QStringLiteral(" AND ")), 10000);
+
+    const QString lista = one(QStringLiteral("SELECT * FROM t WHERE f IN (") + times("'01/02/2020', ", 20000)
+                              + QStringLiteral("'01/02/2020')"));
+    EXPECT_EQ(count(lista, fecha), 20001);
+
+    const QString caso = one(QStringLiteral("SELECT CASE a ") + times("WHEN 1 THEN f ", 10000)
+                             + QStringLiteral("ELSE '01/02/2020' END FROM t"));
+    EXPECT_TRUE(caso.endsWith(QStringLiteral("ELSE ") + fecha + QStringLiteral(" END FROM t")));
+
+    const QString uniones = one(times("SELECT TOP 1 a FROM dbo.t (NOLOCK) UNION ALL ", 5000)
+                                + QStringLiteral("SELECT TOP 1 a FROM t ORDER BY a"));
+    EXPECT_EQ(count(uniones, QStringLiteral("SELECT * FROM (SELECT a FROM t LIMIT 1)")), 5001);
+    EXPECT_TRUE(uniones.endsWith(QLatin1String("LIMIT 1) ORDER BY a")));
+    EXPECT_FALSE(uniones.contains(QLatin1String("TOP")) || uniones.contains(QLatin1String("dbo")));
+
+    const QString textos = one(QStringLiteral("SELECT 'a'") + times(" + 'a'", 20000) + QStringLiteral(" FROM t"));
+    EXPECT_EQ(count(textos, QStringLiteral(" || ")), 20000);
+    const QString sumas = one(QStringLiteral("SELECT ") + times("g + 'x', [b], @@IDENTITY, ", 10000) + QStringLiteral("1"));
+    EXPECT_EQ(count(sumas, QStringLiteral("g || 'x', [b], last_insert_rowid(), ")), 10000);
 }

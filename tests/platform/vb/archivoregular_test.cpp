@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 TEST(ArchivoRegular, OnlyRegularFilesWithinTheirSizeAreRead)
@@ -45,4 +46,72 @@ TEST(ArchivoRegular, OnlyRegularFilesWithinTheirSizeAreRead)
     }
     EXPECT_EQ(testsupport::readFile(log), QByteArray("uno\ndos\n"));
     EXPECT_FALSE(vb::AbreArchivoRegularParaAgregar(f, dir.file(QStringLiteral("carpeta.ini"))));
+}
+
+// A file refused for its size alone says so; a missing one or a FIFO does not.
+TEST(ArchivoRegular, ASizeRefusalIsToldApart)
+{
+    testsupport::ScratchDir dir;
+    const QString diez = dir.write(QStringLiteral("diez.png"), "0123456789");
+    bool grande = false;
+    EXPECT_FALSE(vb::LeeArchivoRegular(diez, 9, &grande));
+    EXPECT_TRUE(grande);
+    EXPECT_TRUE(vb::LeeArchivoRegular(diez, 10, &grande));
+    EXPECT_FALSE(grande);
+    QFile f;
+    EXPECT_FALSE(vb::AbreArchivoRegular(f, diez, 3, &grande));
+    EXPECT_TRUE(grande);
+    EXPECT_FALSE(vb::LeeArchivoRegular(dir.file(QStringLiteral("falta.png")), 9, &grande));
+    EXPECT_FALSE(grande);
+#ifdef Q_OS_UNIX
+    const QString tubo = dir.file(QStringLiteral("tubo.png"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return vb::LeeArchivoRegular(tubo, 9, &grande).has_value(); }));
+    EXPECT_FALSE(grande);
+#endif
+}
+
+// Files the program writes by name: written as QFile writes them when regular
+// (WriteOnly empties, Append adds, ReadWrite keeps), created when missing;
+// a FIFO, a device or a folder at that name is refused at once.
+TEST(ArchivoRegular, WritersRefuseWhatIsNoPlainFile)
+{
+    testsupport::ScratchDir dir;
+    const QString ruta = dir.write(QStringLiteral("CONSULTASLEN.AUX"), "viejo contenido");
+    QFile f;
+    ASSERT_TRUE(vb::AbreArchivoRegularParaEscribir(f, ruta, QIODevice::WriteOnly));
+    f.write("nuevo");
+    f.close();
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("nuevo"));
+    ASSERT_TRUE(vb::AbreArchivoRegularParaEscribir(f, ruta, QIODevice::WriteOnly | QIODevice::Append));
+    f.write("+");
+    f.close();
+    ASSERT_TRUE(vb::AbreArchivoRegularParaEscribir(f, ruta, QIODevice::ReadWrite));
+    EXPECT_EQ(f.readAll(), QByteArray("nuevo+"));
+    f.seek(0);
+    f.write("N");
+    f.close();
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("Nuevo+"));
+    ASSERT_TRUE(vb::AbreArchivoRegularParaEscribir(f, dir.file(QStringLiteral("nuevo.bmp")), QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("nuevo.bmp"))).isFile());
+
+    ASSERT_TRUE(QDir().mkdir(dir.file(QStringLiteral("carpeta"))));
+    EXPECT_FALSE(vb::AbreArchivoRegularParaEscribir(f, dir.file(QStringLiteral("carpeta")), QIODevice::WriteOnly));
+    EXPECT_FALSE(vb::AbreArchivoRegularParaEscribir(f, dir.file(QStringLiteral("no/hay/carpeta.txt")),
+                                                    QIODevice::WriteOnly));
+#ifdef Q_OS_UNIX
+    EXPECT_FALSE(vb::AbreArchivoRegularParaEscribir(f, QStringLiteral("/dev/null"), QIODevice::WriteOnly));
+    const QString tubo = dir.file(QStringLiteral("tubo.aux"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    for (const QIODevice::OpenMode modo :
+         {QIODeviceBase::OpenMode(QIODevice::WriteOnly), QIODevice::WriteOnly | QIODevice::Append,
+          QIODeviceBase::OpenMode(QIODevice::ReadWrite)})
+        EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return vb::AbreArchivoRegularParaEscribir(f, tubo, modo); }));
+    // With a reader at the other end the FIFO opens, and is still refused.
+    const int lector = ::open(QFile::encodeName(tubo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(lector, 0);
+    EXPECT_FALSE(vb::AbreArchivoRegularParaEscribir(f, tubo, QIODevice::WriteOnly));
+    ::close(lector);
+#endif
 }

@@ -2,10 +2,12 @@
 // lot lists, escapes and file loading: tables of cases.
 #include <gtest/gtest.h>
 
+#include "platform/vb/ArchivoRegular.h"
 #include "printing/vouchers/FmtNroAS400.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/SeriesLotes.h"
 #include "printing/vouchers/TextosImpresion.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -169,6 +171,36 @@ TEST(TextosImpresion, FilesLoadWholeAndInChunks)
     CargaArchivoEnCampo(nada, dir.file(QStringLiteral("no-existe.png")));
     CargaArchivoEnCampoPorPartes(nada, dir.file(QStringLiteral("no-existe.png")));
     EXPECT_TRUE(nada.isEmpty());
+}
+
+// The company logo's name comes from the settings: what sits there may be a
+// FIFO (whose open would wait for a writer) or a file too large for any
+// picture; both give no bytes, at once.
+TEST(TextosImpresion, OnlyAPlainPictureFileIsLoaded)
+{
+    testsupport::ScratchDir dir;
+    const QString grande = dir.write(QStringLiteral("logo.jpg"), "\xff\xd8\xff");
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(vb::kTopeImagen + 1));
+    }
+    QByteArray entero, partes;
+    CargaArchivoEnCampo(entero, grande);
+    CargaArchivoEnCampoPorPartes(partes, grande);
+    EXPECT_TRUE(entero.isEmpty());
+    EXPECT_TRUE(partes.isEmpty());
+#ifdef Q_OS_UNIX
+    const QString tubo = dir.file(QStringLiteral("tubo.jpg"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    testsupport::sinEsperarA(tubo, [&] {
+        CargaArchivoEnCampo(entero, tubo);
+        CargaArchivoEnCampoPorPartes(partes, tubo);
+        return 0;
+    });
+    EXPECT_TRUE(entero.isEmpty());
+    EXPECT_TRUE(partes.isEmpty());
+#endif
 }
 
 } // namespace

@@ -23,15 +23,20 @@ void compruebaCasos(const std::initializer_list<Caso>& casos)
     }
 }
 
-long errorDe(const char* script)
+long errorDe(cJSONScript& s, const char* script)
 {
-    cJSONScript s;
     try {
         s.Eval(QString::fromUtf8(script));
     } catch (const vb::VbError& e) {
         return e.number();
     }
     return 0;
+}
+
+long errorDe(const char* script)
+{
+    cJSONScript s;
+    return errorDe(s, script);
 }
 
 TEST(cJSONScript, CommandsAndTheirOutputs)
@@ -133,6 +138,48 @@ TEST(cJSONScript, NestingLimit)
     const QString salida = s.Eval(script);
     EXPECT_EQ(salida, QString(40, QLatin1Char('<')) + QStringLiteral("ERROR: Nesting level exceeded.")
                           + QStringLiteral("ERROR: Nesting level exceeded."));
+}
+
+// A variable set to its own value twice over doubles at every step: a short
+// script from a server would reach gigabytes. The text a script holds or
+// gives is capped; past the cap the command fails with error 7 and the
+// variables keep what they had.
+TEST(cJSONScript, TextGrowthIsCapped)
+{
+    const QString dobla = QStringLiteral("{\"set\":{\"name\":\"x\",\"value\":[{\"get\":{\"name\":\"x\"}},"
+                                         "{\"get\":{\"name\":\"x\"}}]}}");
+    const auto doblaVeces = [&](int n) {
+        QStringList pasos{QStringLiteral("{\"set\":{\"name\":\"x\",\"value\":\"ab\"}}")};
+        for (int i = 0; i < n; ++i)
+            pasos << dobla;
+        return QLatin1Char('[') + pasos.join(QLatin1Char(',')) + QLatin1Char(']');
+    };
+    const QString getX = QStringLiteral("[{\"get\":{\"name\":\"x\"}}]");
+    cJSONScript s;
+    // 2 << 18 characters (and the name) fit; one more doubling does not.
+    // Each step replaces x and frees what it held: counted without that, the
+    // steps would pass the cap already.
+    EXPECT_EQ(s.Eval(doblaVeces(18)), QString());
+    EXPECT_EQ(s.Eval(getX).size(), 2 << 18);
+    try {
+        s.Eval(doblaVeces(60));
+        ADD_FAILURE() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), 7);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Memoria insuficiente")));
+    }
+    EXPECT_EQ(s.Eval(getX).size(), 2 << 18);
+
+    // Variables each within the cap, together past it.
+    EXPECT_EQ(errorDe(s, "[{\"set\":{\"name\":\"y\",\"value\":{\"get\":{\"name\":\"x\"}}}}]"), 7);
+    EXPECT_EQ(s.Eval(QStringLiteral("[{\"get\":{\"name\":\"y\"}}]")), QString());
+
+    // The output: two gets of x fit, one character more does not, in a
+    // command or in the script.
+    EXPECT_EQ(s.Eval(QStringLiteral("[{\"get\":{\"name\":\"x\"}},{\"get\":{\"name\":\"x\"}}]")).size(),
+              2 * (2 << 18));
+    EXPECT_EQ(errorDe(s, "[{\"get\":{\"name\":\"x\"}},{\"get\":{\"name\":\"x\"}},\"!\"]"), 7);
+    EXPECT_EQ(errorDe(s, "[[{\"get\":{\"name\":\"x\"}},{\"get\":{\"name\":\"x\"}},\"!\"]]"), 7);
 }
 
 TEST(cJSONScript, RunTimeErrorsReachTheCaller)

@@ -9,6 +9,7 @@
 #include "startup/config/Archivos.h"
 #include "startup/config/MenuExes.h"
 #include "startup/config/ModGlobal.h"
+#include "support/Fifo.h"
 
 namespace {
 
@@ -61,7 +62,26 @@ TEST_F(ArchivosTest, CopiaArchivo)
     EXPECT_EQ(testsupport::readFile(destino), QByteArray("abc"));
     // A destination that cannot be written.
     EXPECT_FALSE(CopiaArchivo(origen, dir_.file(QStringLiteral("no/existe/x.bin"))));
+    // A source larger than the cap given is not copied.
+    EXPECT_FALSE(CopiaArchivo(origen, destino, 39999));
+    EXPECT_EQ(testsupport::readFile(destino), QByteArray("abc"));
+    EXPECT_TRUE(CopiaArchivo(origen, destino, 40000));
 }
+
+#ifdef Q_OS_UNIX
+// A FIFO where a file is looked for or copied (its open would wait for the
+// other end) is no file: every routine refuses it at once.
+TEST_F(ArchivosTest, AFifoIsNoFile)
+{
+    const QString tubo = dir_.file(QStringLiteral("tubo.jpg"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    const QString archivo = dir_.write(QStringLiteral("foto.jpg"), "jpg");
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return ExisteArchivo(tubo); }));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return PuedeAbrirArchivo(tubo); }));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return CopiaArchivo(tubo, dir_.file(QStringLiteral("x.jpg"))); }));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return CopiaArchivo(archivo, tubo); }));
+}
+#endif
 
 TEST_F(ArchivosTest, RutaAbsoluta)
 {

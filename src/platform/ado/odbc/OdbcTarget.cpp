@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "platform/ado/Ado.h"
+#include "platform/vb/ArchivoRegular.h"
 
 namespace ado::odbc {
 
@@ -84,11 +85,13 @@ QString odbcSetting(const QString& key, const QString& defaultValue)
     const QString path = findIniFile(QString::fromLatin1(kIniFile));
     if (path.isEmpty())
         return defaultValue;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of a settings file's size is read; anything else
+    // at that name (a FIFO would hold the open) leaves the default.
+    const std::optional<QByteArray> content = vb::LeeArchivoRegular(path, vb::kTopeConfiguracion);
+    if (!content)
         return defaultValue;
     // INI files are Windows-1252; driver names are plain ASCII, Latin-1 reads them alike.
-    const QStringList lines = QString::fromLatin1(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QStringList lines = QString::fromLatin1(*content).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     bool inSection = false;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();

@@ -143,8 +143,14 @@ struct Range {
 };
 
 // One operand, without the operators around it, starting at i; -1 when none.
+// Signs before it (- + ~) are read in a loop, however many.
 int termEnd(const Seq& s, int i, int e)
 {
+    while (s[i].isOp("-") || s[i].isOp("+") || s[i].isOp("~")) {
+        i = sigIn(s, i + 1, e);
+        if (i < 0)
+            return -1;
+    }
     const Node& n = s[i];
     switch (n.kind) {
     case Kind::String:
@@ -152,12 +158,6 @@ int termEnd(const Seq& s, int i, int e)
     case Kind::Variable:
     case Kind::Group:
         return i + 1;
-    case Kind::Op:
-        if (n.isOp("-") || n.isOp("+") || n.isOp("~")) {
-            const int m = sigIn(s, i + 1, e);
-            return m < 0 ? -1 : termEnd(s, m, e);
-        }
-        return -1;
     case Kind::Word: {
         if (n.isWord("CASE")) {
             const int end = caseEnd(s, i);

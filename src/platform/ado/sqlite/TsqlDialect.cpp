@@ -3,6 +3,7 @@
 #include "platform/ado/sqlite/TsqlDialect.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "platform/ado/sqlite/TsqlDateLiterals.h"
 #include "platform/ado/sqlite/TsqlDates.h"
@@ -148,8 +149,9 @@ bool functionKeyword(const QString& u)
     return inList(u, {"LEFT", "RIGHT"});
 }
 
-// One operand starting at the significant node i; end = -1 when none.
-int parsePrimary(const Seq& s, int i, bool caseIsPrimary, VType& type, bool& atomic)
+// One operand without signs starting at the significant node i; end = -1
+// when none.
+int parseOperand(const Seq& s, int i, bool caseIsPrimary, VType& type)
 {
     const Node& n = s[i];
     switch (n.kind) {
@@ -166,21 +168,6 @@ int parsePrimary(const Seq& s, int i, bool caseIsPrimary, VType& type, bool& ato
         type = inferSeq(n.kids);
         return i + 1;
     }
-    case Kind::Op:
-        if (n.text == QLatin1String("-") || n.text == QLatin1String("+") || n.text == QLatin1String("~")) {
-            const int j = nextSig(s, i + 1);
-            if (j < 0)
-                return -1;
-            bool inner = true;
-            const int e = parsePrimary(s, j, caseIsPrimary, type, inner);
-            if (e < 0)
-                return -1;
-            if (n.text != QLatin1String("+"))
-                type = VType::Number;
-            atomic = false;
-            return e;
-        }
-        return -1;
     case Kind::Word: {
         const QString u = n.upper();
         if (u == QLatin1String("CASE")) {
@@ -221,6 +208,30 @@ int parsePrimary(const Seq& s, int i, bool caseIsPrimary, VType& type, bool& ato
     default:
         return -1;
     }
+}
+
+// One operand starting at the significant node i, signs included; end = -1
+// when none.
+int parsePrimary(const Seq& s, int i, bool caseIsPrimary, VType& type, bool& atomic)
+{
+    // Signs before the operand (- + ~), however many, are read in a loop.
+    bool signs = false;
+    bool numeric = false;
+    while (s[i].isOp("-") || s[i].isOp("+") || s[i].isOp("~")) {
+        signs = true;
+        numeric = numeric || !s[i].isOp("+");
+        i = nextSig(s, i + 1);
+        if (i < 0)
+            return -1;
+    }
+    const int e = parseOperand(s, i, caseIsPrimary, type);
+    if (e < 0)
+        return -1;
+    if (numeric)
+        type = VType::Number;
+    if (signs)
+        atomic = false;
+    return e;
 }
 
 Term parseTerm(const Seq& s, int i, bool caseIsPrimary)
@@ -293,12 +304,27 @@ struct Ctx {
     QStringList databases;
 };
 
-// dbo.T -> T, [DB].DBO.T and DB..T -> DB.T (DB noted for attaching).
+// Compacting a level in place: the node at `from` becomes the next one kept,
+// at `kept` (never after `from`).
+void keep(Seq& s, int& kept, int from)
+{
+    if (kept != from)
+        s[kept] = std::move(s[from]);
+    ++kept;
+}
+
+// dbo.T -> T, [DB].DBO.T and DB..T -> DB.T (DB noted for attaching). The
+// level is compacted in one pass: the nodes kept move down over the ones
+// taken out.
 void stripOwners(Seq& s, Ctx& ctx)
 {
-    for (int i = 0; i < int(s.size()); ++i) {
-        if (!isName(s[i]) || (i > 0 && s[i - 1].kind == Kind::Dot))
+    int w = 0;   // the level kept so far: s[0, w)
+    int i = 0;
+    while (i < int(s.size())) {
+        if (!isName(s[i]) || (w > 0 && s[w - 1].kind == Kind::Dot)) {
+            keep(s, w, i++);
             continue;
+        }
         struct Part { int idx; int dotBefore; };
         std::vector<Part> parts{{i, -1}};
         int j = i;
@@ -316,54 +342,78 @@ void stripOwners(Seq& s, Ctx& ctx)
         auto isDbo = [&](const Part& p) {
             return p.idx >= 0 && s[p.idx].name().compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
         };
+        // The nodes [from, to) of the name i..j are taken out.
+        int from = j + 1;
+        int to = j + 1;
         if (parts.size() >= 2 && isDbo(parts[0])) {
-            s.erase(s.begin() + parts[0].idx, s.begin() + parts[1].dotBefore + 1);
+            from = parts[0].idx;
+            to = parts[1].dotBefore + 1;
         } else if (parts.size() >= 3 && (isDbo(parts[1]) || parts[1].idx < 0)) {
             const QString db = s[parts[0].idx].name();
             if (!ctx.databases.contains(db, Qt::CaseInsensitive))
                 ctx.databases << db;
-            const int from = parts[1].dotBefore;
-            const int to = parts[1].idx < 0 ? parts[1].dotBefore + 1 : parts[1].idx + 1;
-            s.erase(s.begin() + from, s.begin() + to);
+            from = parts[1].dotBefore;
+            to = parts[1].idx < 0 ? parts[1].dotBefore + 1 : parts[1].idx + 1;
         }
+        for (int k = i; k <= j; ++k)
+            if (k < from || k >= to)
+                keep(s, w, k);
+        i = j + 1;
     }
+    s.resize(size_t(w));
 }
 
+// WITH (NOLOCK) and the like after a table, and (NOLOCK) alone, taken out;
+// the level is compacted in one pass.
 void stripHints(Seq& s)
 {
+    int w = 0;
     for (int i = 0; i < int(s.size()); ++i) {
-        if (!isHintGroup(s[i]))
-            continue;
-        const int p = prevSig(s, i - 1);
-        if (p >= 0 && s[p].isWord("WITH")) {
-            s.erase(s.begin() + p, s.begin() + i + 1);
-            i = p - 1;
-        } else if (p >= 0 && isName(s[p])) {
-            s.erase(s.begin() + i);
-            --i;
+        if (isHintGroup(s[i])) {
+            const int p = prevSig(s, w - 1);
+            if (p >= 0 && s[p].isWord("WITH")) {
+                w = p;
+                continue;
+            }
+            if (p >= 0 && isName(s[p]))
+                continue;
         }
+        keep(s, w, i);
     }
+    s.resize(size_t(w));
 }
 
 Seq slice(const Seq& s, int a, int b) { return Seq(s.begin() + a, s.begin() + b); }
 
-Seq parenthesized(const Seq& nodes)
+// The nodes of `from` moved to the end of `to`.
+void append(Seq& to, Seq& from)
 {
-    return Seq{Node::group(nodes)};
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
 // + between texts -> ||; between numbers stays; otherwise tsql_plus(a, b).
-void foldPlusPass(Seq& s, bool caseIsPrimary)
+// `depth`: how deep the level nests before the pass; the result, how deep
+// it nests after it. Each tsql_plus( ) or parenthesis wrapped around the
+// chain so far nests it one level more; a chain that would nest deeper than
+// kMaxNesting is refused. The level is rewritten in one pass, each chain in
+// place of its terms.
+int foldPlusPass(Seq& s, bool caseIsPrimary, int depth)
 {
+    int w = 0;   // the level rewritten so far: s[0, w)
+    int result = depth;
+    const auto take = [&s](int a, int b, Seq& into) {
+        for (int k = a; k < b; ++k)
+            into.push_back(std::move(s[k]));
+    };
     int i = 0;
     while (i < int(s.size())) {
         if (!s[i].significant()) {
-            ++i;
+            keep(s, w, i++);
             continue;
         }
         Term first = parseTerm(s, i, caseIsPrimary);
         if (first.begin < 0) {
-            ++i;
+            keep(s, w, i++);
             continue;
         }
         std::vector<Term> terms{first};
@@ -385,72 +435,93 @@ void foldPlusPass(Seq& s, bool caseIsPrimary)
         }
         const int chainEnd = terms.back().end;
         if (!anyPlus) {
-            i = chainEnd;
+            while (i < chainEnd)
+                keep(s, w, i++);
             continue;
         }
-        Seq acc = slice(s, terms[0].begin, terms[0].end);
+        Seq acc;
+        take(terms[0].begin, terms[0].end, acc);
+        int accDepth = depth;   // at most as deep as the level
+        const auto wrapped = [&accDepth] {
+            if (++accDepth > kMaxNesting)
+                syntaxError(QStringLiteral("+"));
+        };
         VType accType = terms[0].type;
         bool accAtomic = terms[0].atomic;
         bool accConcat = false;
         for (size_t n = 0; n < ops.size(); ++n) {
             const Term& t = terms[n + 1];
             const int opIdx = ops[n];
-            Seq before = slice(s, terms[n].end, opIdx);
-            Seq after = slice(s, opIdx + 1, t.begin);
-            Seq rhs = slice(s, t.begin, t.end);
-            if (s[opIdx].isOp("-")) {
-                acc.insert(acc.end(), before.begin(), before.end());
-                acc.push_back(s[opIdx]);
-                acc.insert(acc.end(), after.begin(), after.end());
-                acc.insert(acc.end(), rhs.begin(), rhs.end());
+            const bool minus = s[opIdx].isOp("-");
+            Seq before, after, rhs;
+            take(terms[n].end, opIdx, before);
+            Node op = std::move(s[opIdx]);
+            take(opIdx + 1, t.begin, after);
+            take(t.begin, t.end, rhs);
+            if (minus) {
+                append(acc, before);
+                acc.push_back(std::move(op));
+                append(acc, after);
+                append(acc, rhs);
                 accType = VType::Number;
                 accAtomic = false;
                 accConcat = false;
             } else if (accType == VType::Text || t.type == VType::Text) {
-                Seq left = (accAtomic || accConcat) ? acc : parenthesized(acc);
-                if (!t.atomic)
-                    rhs = parenthesized(rhs);
-                left.insert(left.end(), before.begin(), before.end());
-                left.push_back(Node::make(Kind::Op, QStringLiteral("||")));
-                left.insert(left.end(), after.begin(), after.end());
-                left.insert(left.end(), rhs.begin(), rhs.end());
-                acc = std::move(left);
+                if (!(accAtomic || accConcat)) {
+                    wrapped();
+                    acc = Seq{Node::group(std::move(acc))};
+                }
+                if (!t.atomic) {
+                    accDepth = std::max(accDepth, depth + 1);
+                    if (accDepth > kMaxNesting)
+                        syntaxError(QStringLiteral("+"));
+                    rhs = Seq{Node::group(std::move(rhs))};
+                }
+                append(acc, before);
+                acc.push_back(Node::make(Kind::Op, QStringLiteral("||")));
+                append(acc, after);
+                append(acc, rhs);
                 accType = VType::Text;
                 accAtomic = false;
                 accConcat = true;
             } else if (accType == VType::Number && t.type == VType::Number) {
-                acc.insert(acc.end(), before.begin(), before.end());
-                acc.push_back(s[opIdx]);
-                acc.insert(acc.end(), after.begin(), after.end());
-                acc.insert(acc.end(), rhs.begin(), rhs.end());
+                append(acc, before);
+                acc.push_back(std::move(op));
+                append(acc, after);
+                append(acc, rhs);
                 accAtomic = false;
                 accConcat = false;
             } else {
-                Seq args = acc;
-                args.push_back(Node::make(Kind::Comma, QStringLiteral(",")));
-                args.push_back(space());
-                args.insert(args.end(), rhs.begin(), rhs.end());
-                acc = Seq{word(QStringLiteral("tsql_plus")), Node::group(std::move(args))};
+                wrapped();
+                acc.push_back(Node::make(Kind::Comma, QStringLiteral(",")));
+                acc.push_back(space());
+                append(acc, rhs);
+                acc = Seq{word(QStringLiteral("tsql_plus")), Node::group(std::move(acc))};
                 accType = VType::Unknown;
                 accAtomic = true;
                 accConcat = false;
             }
         }
-        s.erase(s.begin() + terms[0].begin, s.begin() + chainEnd);
-        s.insert(s.begin() + terms[0].begin, acc.begin(), acc.end());
-        i = terms[0].begin + int(acc.size());
+        result = std::max(result, accDepth);
+        // The chain never has more nodes at this level than its terms and
+        // operators had: it goes back in place of them.
+        for (Node& n : acc)
+            s[w++] = std::move(n);
+        i = chainEnd;
     }
+    s.resize(size_t(w));
+    return result;
 }
 
-void foldPlus(Seq& s)
+int foldPlus(Seq& s, int depth)
 {
     bool any = false;
     for (const Node& n : s)
         any = any || n.isOp("+");
     if (!any)
-        return;
-    foldPlusPass(s, false);   // inside CASE ... END first
-    foldPlusPass(s, true);
+        return depth;
+    depth = foldPlusPass(s, false, depth);   // inside CASE ... END first
+    return foldPlusPass(s, true, depth);
 }
 
 bool positiveIntegerLiteral(const Seq& arg)
@@ -463,19 +534,23 @@ bool positiveIntegerLiteral(const Seq& arg)
     return ok && v >= 1;
 }
 
-// Function calls the embedded engine spells differently.
-void rewriteFunctions(Seq& s)
+// Function calls the embedded engine spells differently. True when it added
+// the parentheses of a call.
+bool rewriteFunctions(Seq& s)
 {
+    // Where a call's empty parentheses go (after the node at each index),
+    // added once the level has been read.
+    std::vector<int> calls;
     for (int i = 0; i < int(s.size()); ++i) {
         Node& n = s[i];
         if (n.kind == Kind::Variable) {
             const QString u = n.upper();
             if (u == QLatin1String("@@IDENTITY")) {
                 s[i] = word(QStringLiteral("last_insert_rowid"), VType::Number);
-                s.insert(s.begin() + i + 1, Node::group({}));
+                calls.push_back(i);
             } else if (u == QLatin1String("@@ROWCOUNT")) {
                 s[i] = word(QStringLiteral("changes"), VType::Number);
-                s.insert(s.begin() + i + 1, Node::group({}));
+                calls.push_back(i);
             }
             continue;
         }
@@ -484,7 +559,7 @@ void rewriteFunctions(Seq& s)
         const QString u = n.upper();
         if (u == QLatin1String("CURRENT_TIMESTAMP")) {
             s[i] = word(QStringLiteral("tsql_getdate"));
-            s.insert(s.begin() + i + 1, Node::group({}));
+            calls.push_back(i);
             continue;
         }
         const int g = nextSig(s, i + 1);
@@ -561,6 +636,20 @@ void rewriteFunctions(Seq& s)
             rename("tsql_round", VType::Number);
         }
     }
+    if (calls.empty())
+        return false;
+    Seq out;
+    out.reserve(s.size() + calls.size());
+    size_t c = 0;
+    for (int i = 0; i < int(s.size()); ++i) {
+        out.push_back(std::move(s[i]));
+        if (c < calls.size() && calls[c] == i) {
+            out.push_back(Node::group({}));
+            ++c;
+        }
+    }
+    s = std::move(out);
+    return true;
 }
 
 [[noreturn]] void unsupported(const QString& near)
@@ -568,78 +657,164 @@ void rewriteFunctions(Seq& s)
     syntaxError(near);
 }
 
-// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n, at this level.
-void rewriteTop(Seq& s)
+bool compoundWord(const Node& n)
+{
+    return n.isWord("UNION") || n.isWord("EXCEPT") || n.isWord("INTERSECT");
+}
+
+// A SELECT [DISTINCT | ALL] TOP n [PERCENT] at i: the nodes to drop
+// ([from, to): TOP, its value, PERCENT and the blank after them) and the
+// LIMIT that takes their place (empty for a PERCENT of 100 or more). False
+// when the SELECT at i has no TOP. Refuses WITH TIES and a PERCENT below 100.
+bool topOf(const Seq& s, int i, int& from, int& to, Seq& limit)
+{
+    if (!s[i].isWord("SELECT"))
+        return false;
+    int j = nextSig(s, i + 1);
+    if (j >= 0 && (s[j].isWord("DISTINCT") || s[j].isWord("ALL")))
+        j = nextSig(s, j + 1);
+    if (j < 0 || !s[j].isWord("TOP"))
+        return false;
+    const int k = nextSig(s, j + 1);
+    if (k < 0 || !(s[k].kind == Kind::Number || s[k].kind == Kind::Group || s[k].kind == Kind::Variable))
+        unsupported(QStringLiteral("TOP"));
+    const Node& value = s[k];
+    int last = k;
+    bool percent = false;
+    int m = nextSig(s, k + 1);
+    if (m >= 0 && s[m].isWord("PERCENT")) {
+        percent = true;
+        last = m;
+        m = nextSig(s, m + 1);
+    }
+    if (m >= 0 && s[m].isWord("WITH")) {
+        const int t = nextSig(s, m + 1);
+        if (t >= 0 && s[t].isWord("TIES"))
+            unsupported(QStringLiteral("TIES"));
+    }
+    if (percent) {
+        const QString v = value.kind == Kind::Group ? toText(trimmed(value.kids)) : value.text;
+        if (v.toDouble() < 100)
+            unsupported(QStringLiteral("PERCENT"));
+    }
+    from = j;
+    to = last + 1;
+    if (to < int(s.size()) && s[to].kind == Kind::Space)
+        ++to;
+    limit.clear();
+    if (!percent)
+        limit = Seq{space(), word(QStringLiteral("LIMIT")), space(), value};
+    return true;
+}
+
+// One member of a UNION / EXCEPT / INTERSECT: each SELECT TOP n in it, from
+// the last, becomes SELECT * FROM (member LIMIT n). The levels this adds
+// (one per such SELECT); more than `budget` are refused.
+int topOfMember(Seq& m, int budget)
+{
+    int added = 0;
+    for (int i = int(m.size()) - 1; i >= 0; --i) {
+        int from = 0, to = 0;
+        Seq limit;
+        if (!topOf(m, i, from, to, limit))
+            continue;
+        m.erase(m.begin() + from, m.begin() + to);
+        if (limit.empty())
+            continue;
+        if (++added > budget)
+            syntaxError(QStringLiteral("TOP"));
+        const int stop = prevSig(m, int(m.size()) - 1) + 1;
+        Seq member(std::make_move_iterator(m.begin() + i), std::make_move_iterator(m.begin() + stop));
+        append(member, limit);
+        Seq repl{word(QStringLiteral("SELECT")), space(), Node::make(Kind::Op, QStringLiteral("*")), space(),
+                 word(QStringLiteral("FROM")), space(), Node::group(std::move(member))};
+        m.erase(m.begin() + i, m.begin() + stop);
+        m.insert(m.begin() + i, std::make_move_iterator(repl.begin()), std::make_move_iterator(repl.end()));
+    }
+    return added;
+}
+
+// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n, at this level:
+// the LIMIT at the end of the level, or, in a member of UNION / EXCEPT /
+// INTERSECT, around the member. The level is copied once. `depth`: how deep
+// the level nests; the result, how deep it nests after.
+int rewriteTop(Seq& s, int depth)
 {
     bool compound = false;
     for (const Node& n : s)
-        compound = compound || n.isWord("UNION") || n.isWord("EXCEPT") || n.isWord("INTERSECT");
-    for (int i = int(s.size()) - 1; i >= 0; --i) {
-        if (!s[i].isWord("SELECT"))
-            continue;
-        int j = nextSig(s, i + 1);
-        if (j >= 0 && (s[j].isWord("DISTINCT") || s[j].isWord("ALL")))
-            j = nextSig(s, j + 1);
-        if (j < 0 || !s[j].isWord("TOP"))
-            continue;
-        const int k = nextSig(s, j + 1);
-        if (k < 0 || !(s[k].kind == Kind::Number || s[k].kind == Kind::Group || s[k].kind == Kind::Variable))
-            unsupported(QStringLiteral("TOP"));
-        const Node limit = s[k];
-        int last = k;
-        bool percent = false;
-        int m = nextSig(s, k + 1);
-        if (m >= 0 && s[m].isWord("PERCENT")) {
-            percent = true;
-            last = m;
-            m = nextSig(s, m + 1);
-        }
-        if (m >= 0 && s[m].isWord("WITH")) {
-            const int t = nextSig(s, m + 1);
-            if (t >= 0 && s[t].isWord("TIES"))
-                unsupported(QStringLiteral("TIES"));
-        }
-        if (percent) {
-            const QString v = limit.kind == Kind::Group ? toText(trimmed(limit.kids)) : limit.text;
-            if (v.toDouble() < 100)
-                unsupported(QStringLiteral("PERCENT"));
-        }
-        // Drop "TOP n [PERCENT]" and the blank after it.
-        int dropEnd = last + 1;
-        if (dropEnd < int(s.size()) && s[dropEnd].kind == Kind::Space)
-            ++dropEnd;
-        s.erase(s.begin() + j, s.begin() + dropEnd);
-        if (percent)
-            continue;
-        Seq lim{space(), word(QStringLiteral("LIMIT")), space(), limit};
-        if (!compound) {
-            const int end = prevSig(s, int(s.size()) - 1);
-            s.insert(s.begin() + end + 1, lim.begin(), lim.end());
-            continue;
-        }
-        // A member of UNION / EXCEPT / INTERSECT: SELECT * FROM (member LIMIT n).
-        int end = int(s.size());
-        bool lastMember = true;
-        for (int k2 = i + 1; k2 < int(s.size()); ++k2)
-            if (s[k2].isWord("UNION") || s[k2].isWord("EXCEPT") || s[k2].isWord("INTERSECT")) {
-                end = k2;
-                lastMember = false;
-                break;
+        compound = compound || compoundWord(n);
+    Seq out;
+    out.reserve(s.size());
+    if (!compound) {
+        // Each TOP dropped; their LIMITs, from the last SELECT's, after the
+        // level's last node.
+        Seq limits;
+        std::vector<std::pair<int, int>> drops;
+        for (int i = int(s.size()) - 1; i >= 0; --i) {
+            int from = 0, to = 0;
+            Seq limit;
+            if (topOf(s, i, from, to, limit)) {
+                drops.emplace_back(from, to);
+                append(limits, limit);
             }
-        if (lastMember)
-            for (int k2 = i + 1; k2 < int(s.size()); ++k2)
-                if (s[k2].isWord("ORDER")) {
-                    end = k2;
+        }
+        if (drops.empty())
+            return depth;
+        std::reverse(drops.begin(), drops.end());
+        size_t d = 0;
+        for (int i = 0; i < int(s.size()); ++i) {
+            while (d < drops.size() && drops[d].second <= i)
+                ++d;
+            if (d < drops.size() && i >= drops[d].first)
+                continue;
+            out.push_back(std::move(s[i]));
+        }
+        const int end = prevSig(out, int(out.size()) - 1);
+        out.insert(out.begin() + end + 1, std::make_move_iterator(limits.begin()),
+                   std::make_move_iterator(limits.end()));
+        s = std::move(out);
+        return depth;
+    }
+    // Members end at each UNION / EXCEPT / INTERSECT; the last one before its
+    // ORDER BY.
+    int result = depth;
+    int b = 0;
+    for (;;) {
+        int e = b;
+        while (e < int(s.size()) && !compoundWord(s[e]))
+            ++e;
+        const bool lastMember = e == int(s.size());
+        if (lastMember) {
+            const int select = [&] {
+                for (int k = b; k < e; ++k)
+                    if (s[k].isWord("SELECT"))
+                        return k;
+                return e;
+            }();
+            for (int k = select + 1; k < e; ++k)
+                if (s[k].isWord("ORDER")) {
+                    e = k;
                     break;
                 }
-        const int stop = prevSig(s, end - 1) + 1;
-        Seq member = slice(s, i, stop);
-        member.insert(member.end(), lim.begin(), lim.end());
-        Seq repl{word(QStringLiteral("SELECT")), space(), Node::make(Kind::Op, QStringLiteral("*")), space(),
-                 word(QStringLiteral("FROM")), space(), Node::group(std::move(member))};
-        s.erase(s.begin() + i, s.begin() + stop);
-        s.insert(s.begin() + i, repl.begin(), repl.end());
+        }
+        Seq member(std::make_move_iterator(s.begin() + b), std::make_move_iterator(s.begin() + e));
+        // Blanks before the word that ends the member stay outside it.
+        const int stop = prevSig(member, int(member.size()) - 1) + 1;
+        Seq trailing(std::make_move_iterator(member.begin() + stop), std::make_move_iterator(member.end()));
+        member.erase(member.begin() + stop, member.end());
+        result = std::max(result, depth + topOfMember(member, kMaxNesting - depth));
+        append(out, member);
+        append(out, trailing);
+        if (lastMember) {
+            for (int k = e; k < int(s.size()); ++k)
+                out.push_back(std::move(s[k]));
+            break;
+        }
+        out.push_back(std::move(s[e]));
+        b = e + 1;
     }
+    s = std::move(out);
+    return result;
 }
 
 // N'x' -> 'x'; the binary literal 0x0A1B -> X'0A1B' (SQLite reads 0x... as an integer).
@@ -667,6 +842,7 @@ void collateLiterals(Seq& s, bool statementLevel)
             collateLiterals(n.kids, false);
     // Between UPDATE ... SET and WHERE an "=" assigns: no collation there.
     bool assigning = false;
+    std::vector<int> collated;   // the literals that get the collation
     const int f = nextSig(s, 0);
     const bool update = statementLevel && f >= 0 && s[f].isWord("UPDATE");
     for (int i = 0; i < int(s.size()); ++i) {
@@ -694,10 +870,23 @@ void collateLiterals(Seq& s, bool statementLevel)
             letters = letters || c.isLetter();
         if (!letters || assigning || nextCollate || !((prevCmp && !nextArith) || (nextCmp && !prevArith)))
             continue;
-        const Seq add{space(), word(QStringLiteral("COLLATE")), space(), word(QString::fromLatin1(kTextCollation))};
-        s.insert(s.begin() + i + 1, add.begin(), add.end());
-        i += int(add.size());
+        collated.push_back(i);
     }
+    if (collated.empty())
+        return;
+    // The level copied once, with the collation after each of those literals.
+    Seq out;
+    out.reserve(s.size() + 4 * collated.size());
+    size_t c = 0;
+    for (int i = 0; i < int(s.size()); ++i) {
+        out.push_back(std::move(s[i]));
+        if (c < collated.size() && collated[c] == i) {
+            out.insert(out.end(), {space(), word(QStringLiteral("COLLATE")), space(),
+                                   word(QString::fromLatin1(kTextCollation))});
+            ++c;
+        }
+    }
+    s = std::move(out);
 }
 
 // SQLite reads no NUL inside a statement: a literal holding U+0000 becomes
@@ -719,17 +908,25 @@ void carryNul(Seq& s)
     }
 }
 
-void rewriteLevel(Seq& s, Ctx& ctx)
+// Rewrites a level and the levels inside it; how deep the result nests
+// (0: no parentheses). The rewrite may wrap parts of a level in parentheses
+// of its own; a result deeper than kMaxNesting is refused.
+int rewriteLevel(Seq& s, Ctx& ctx)
 {
+    int depth = 0;
     for (Node& n : s)
         if (n.kind == Kind::Group)
-            rewriteLevel(n.kids, ctx);
+            depth = std::max(depth, 1 + rewriteLevel(n.kids, ctx));
     stripOwners(s, ctx);
     stripHints(s);
-    foldPlus(s);
-    rewriteFunctions(s);
-    rewriteTop(s);
+    depth = foldPlus(s, depth);
+    if (rewriteFunctions(s))
+        depth = std::max(depth, 1);
+    depth = rewriteTop(s, depth);
     plainLiterals(s);
+    if (depth > kMaxNesting)
+        syntaxError(QStringLiteral("("));
+    return depth;
 }
 
 // ------------------------------------------------- CREATE / ALTER TABLE
@@ -739,28 +936,40 @@ bool isTextType(const QString& upper)
     return inList(upper, {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"});
 }
 
-// Drops the words from index `from` on (nodes before it keep their places).
+// Drops the words from index `from` on (nodes before it keep their places),
+// and a blank after one that follows another blank; the list is copied once.
 void dropWords(Seq& s, std::initializer_list<const char*> words, int from = 0)
 {
-    for (int i = int(s.size()) - 1; i >= from; --i)
-        if (s[i].kind == Kind::Word && inList(s[i].upper(), words)) {
-            s.erase(s.begin() + i);
-            if (i < int(s.size()) && s[i].kind == Kind::Space && i > 0 && s[i - 1].kind == Kind::Space)
-                s.erase(s.begin() + i);
+    Seq out;
+    out.reserve(s.size());
+    for (int i = 0; i < int(s.size()); ++i) {
+        if (i >= from && s[i].kind == Kind::Word && inList(s[i].upper(), words)) {
+            if (i + 1 < int(s.size()) && s[i + 1].kind == Kind::Space && !out.empty() && out.back().kind == Kind::Space)
+                ++i;
+            continue;
         }
+        out.push_back(std::move(s[i]));
+    }
+    s = std::move(out);
 }
 
 // "PRIMARY KEY" -> "UNIQUE" (the identity column takes the primary key).
 void primaryToUnique(Seq& s)
 {
-    for (int i = 0; i < int(s.size()); ++i)
+    Seq out;
+    out.reserve(s.size());
+    for (int i = 0; i < int(s.size()); ++i) {
         if (s[i].isWord("PRIMARY")) {
             const int k = nextSig(s, i + 1);
             if (k >= 0 && s[k].isWord("KEY")) {
-                s[i] = word(QStringLiteral("UNIQUE"));
-                s.erase(s.begin() + i + 1, s.begin() + k + 1);
+                out.push_back(word(QStringLiteral("UNIQUE")));
+                i = k;
+                continue;
             }
         }
+        out.push_back(std::move(s[i]));
+    }
+    s = std::move(out);
 }
 
 QString constraintName(const QString& column)
@@ -1066,7 +1275,9 @@ QStringList decimalColumnTypes(const Seq& s)
 
 class Splitter {
 public:
-    Splitter(const Seq& s, Schema* schema) : s_(s), schema_(schema) {}
+    // The batch's tree is taken: each statement's nodes move out of it as
+    // the statement is read.
+    Splitter(Seq s, Schema* schema) : s_(std::move(s)), schema_(schema) {}
 
     QVector<Statement> all()
     {
@@ -1076,11 +1287,48 @@ public:
     }
 
 private:
-    const Seq& s_;
+    Seq s_;
     Schema* schema_;
     int pos_ = 0;
+    int depth_ = 0;   // IF and BEGIN ... END blocks being read
+
+    // One more block inside the ones being read; past kMaxNesting the batch
+    // is refused.
+    class Nested {
+    public:
+        Nested(int& depth, const QString& near) : depth_(depth)
+        {
+            if (++depth_ > kMaxNesting) {
+                --depth_;
+                syntaxError(near);
+            }
+        }
+        ~Nested() { --depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        int& depth_;
+    };
 
     int size() const { return int(s_.size()); }
+
+    // The nodes [a, b) of the batch, moved out of it (nothing reads them there
+    // again).
+    Seq take(int a, int b)
+    {
+        return Seq(std::make_move_iterator(s_.begin() + a), std::make_move_iterator(s_.begin() + b));
+    }
+
+    // The text of a statement without the blanks and comments at either end.
+    static QString trimmedText(const Seq& s)
+    {
+        QString out;
+        const int a = nextSig(s, 0);
+        for (int k = a, b = prevSig(s, int(s.size()) - 1); a >= 0 && k <= b; ++k)
+            appendText(out, s[k]);
+        return out;
+    }
 
     // Next significant node that is not a ";".
     int skipToStatement()
@@ -1170,7 +1418,7 @@ private:
         rewriteStatement(nodes);
         Statement st;
         st.kind = Statement::Sql;
-        st.sql = toText(trimmed(nodes));
+        st.sql = trimmedText(nodes);
         st.databases = ctx.databases;
         st.columnTypes = decimalColumnTypes(nodes);
         st.source = source;
@@ -1298,12 +1546,13 @@ private:
 
     void parseIf(QVector<Statement>& out)
     {
+        const Nested nested(depth_, QStringLiteral("IF"));
         const int c0 = pos_;
         int c1 = c0;
         for (; c1 < size(); ++c1)
             if (s_[c1].kind == Kind::Word && isStarter(s_[c1].upper()) && !s_[c1].isWord("SELECT"))
                 break;
-        Seq cond = trimmed(slice(s_, c0, c1));
+        Seq cond = trimmed(take(c0, c1));
         if (cond.empty())
             syntaxError(QStringLiteral("IF"));
         Statement st = simple(Statement::If);
@@ -1370,6 +1619,7 @@ private:
                 return true;
             }
             // BEGIN ... END block
+            const Nested nested(depth_, n.text);
             while (parseOne(out, true)) {}
             const int e = nextSig(s_, pos_);
             if (e < 0 || !s_[e].isWord("END"))
@@ -1393,7 +1643,7 @@ private:
         if (inList(u, {"DECLARE", "WHILE", "RETURN", "SAVE"}))
             syntaxError(n.text);
         const int end = endOf(k);
-        out << sqlStatement(slice(s_, k, end));
+        out << sqlStatement(take(k, end));
         pos_ = end;
         return true;
     }
@@ -1405,7 +1655,7 @@ QVector<Statement> translate(const QString& tsql, Schema* schema)
 {
     Seq tree = parse(tsql);
     forSqlite(tree);
-    return Splitter(tree, schema).all();
+    return Splitter(std::move(tree), schema).all();
 }
 
 } // namespace ado::tsql

@@ -97,6 +97,7 @@ Seq tokenize(const QString& s)
 {
     Seq out;
     const qsizetype n = s.size();
+    out.reserve(size_t(n / 3 + 16));
     qsizetype i = 0;
     auto push = [&](Kind k, qsizetype from, qsizetype to) { out.push_back(Node::make(k, s.mid(from, to - from))); };
     // Moves past a quoted text up to its closing mark (a doubled mark stands
@@ -157,8 +158,8 @@ Seq tokenize(const QString& s)
             ++i;
             if (!skipQuoted(close))
                 unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s, start + 1);
-            if (const qsizetype nul = s.indexOf(QChar(0), start); nul >= 0 && nul < i)
-                nulAt(s, nul);
+            if (const qsizetype nul = QStringView(s).mid(start, i - start).indexOf(QChar(0)); nul >= 0)
+                nulAt(s, start + nul);
             push(Kind::Quoted, start, i);
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(c1))) {
             if (c == QLatin1Char('0') && (c1 == QLatin1Char('x') || c1 == QLatin1Char('X'))) {
@@ -233,24 +234,45 @@ Seq tokenize(const QString& s)
 
 Seq parse(const QString& text)
 {
-    const Seq flat = tokenize(text);
-    std::vector<Seq> stack(1);
-    for (const Node& t : flat) {
+    Seq flat = tokenize(text);
+    // One entry per open parenthesis (the outermost: the text itself), with
+    // the CASEs opened at that level and not yet closed by their END.
+    struct Level {
+        Seq nodes;
+        int cases = 0;
+    };
+    std::vector<Level> stack(1);
+    stack.front().nodes.reserve(flat.size());
+    int depth = 0;   // open parentheses and CASEs, all levels together
+    const auto opens = [&depth](const QString& near) {
+        if (++depth > kMaxNesting)
+            syntaxError(near);
+    };
+    for (Node& t : flat) {
         if (t.kind == Kind::Other && t.text == QLatin1String("(")) {
+            opens(t.text);
             stack.emplace_back();
         } else if (t.kind == Kind::Other && t.text == QLatin1String(")")) {
             if (stack.size() == 1)
                 syntaxError(QStringLiteral(")"));
-            Node g = Node::group(std::move(stack.back()));
+            depth -= 1 + stack.back().cases;
+            Node g = Node::group(std::move(stack.back().nodes));
             stack.pop_back();
-            stack.back().push_back(std::move(g));
+            stack.back().nodes.push_back(std::move(g));
         } else {
-            stack.back().push_back(t);
+            if (t.isWord("CASE")) {
+                opens(t.text);
+                ++stack.back().cases;
+            } else if (t.isWord("END") && stack.back().cases > 0) {
+                --depth;
+                --stack.back().cases;
+            }
+            stack.back().nodes.push_back(std::move(t));
         }
     }
     if (stack.size() != 1)
         syntaxError(QStringLiteral("("));
-    return std::move(stack.front());
+    return std::move(stack.front().nodes);
 }
 
 void appendText(QString& out, const Node& node)

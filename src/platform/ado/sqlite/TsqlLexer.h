@@ -48,9 +48,18 @@ struct Node {
 
 using Seq = std::vector<Node>;
 
+// The most levels a statement or a batch may nest: parentheses and
+// CASE ... END together within a statement, IF and BEGIN ... END blocks
+// within a batch. Every pass of the rewrite recurses once per level, so
+// deeper text is refused with the syntax error; the statements the suite
+// writes nest a few levels, and SQLite's own parser gives up at about a
+// hundred parentheses.
+inline constexpr int kMaxNesting = 200;
+
 // Whole text into a tree. Throws vb::VbError (syntax error) for an
-// unterminated string, name or comment, for unbalanced parentheses and for
-// a NUL anywhere but inside a string literal or a comment.
+// unterminated string, name or comment, for unbalanced parentheses, for
+// nesting deeper than kMaxNesting and for a NUL anywhere but inside a
+// string literal or a comment.
 Seq parse(const QString& text);
 
 QString toText(const Seq& seq);

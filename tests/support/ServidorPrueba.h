@@ -1,4 +1,4 @@
-// A small HTTP server for the client tests: it listens on 127.0.0.1, answers
+// Small HTTP servers for the client tests: one listens on 127.0.0.1, answers
 // each GET with what the test's handler returns and records the request
 // targets. It runs in the test's thread; the client's local event loop
 // serves it while the client waits.
