@@ -248,7 +248,12 @@ BusquedaCodigo::BusquedaCodigo(QWidget* parent) : QWidget(parent)
     resize(px(3900), px(2850));
 }
 
-BusquedaCodigo::~BusquedaCodigo() = default;
+BusquedaCodigo::~BusquedaCodigo()
+{
+    // The focus leaves the box's own widgets while the QWidget part of it is
+    // being torn down: this object is no longer whole by then.
+    disconnect(qApp, &QApplication::focusChanged, this, &BusquedaCodigo::focoCambiado);
+}
 
 // ------------------------------------------------------------ look and layout
 
