@@ -42,6 +42,8 @@
 namespace {
 
 constexpr qint32 kFondoFoco = 0xFFFF00;     // cyan: the focused field
+// Texts of a result list's column measured when it is fitted to them.
+constexpr int kTextosMedidos = 8;
 constexpr qint32 kFondoCampo = 0xFFFFFF;
 
 // Design places in twips.
@@ -661,15 +663,24 @@ void FrmTarsel::aplicaAnchosLista(QTreeView* vista)
 
 void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
 {
-    // Widened (never narrowed) to the texts of the rows on screen, so dates
-    // with their time, names and quantities are read whole.
+    // Widened (never narrowed) to the texts, so dates with their time, names
+    // and quantities are read whole: in a result list, the texts that can be
+    // the widest (the longest of the column, a bold one among them); in a
+    // grid, those of the rows on screen.
     auto* tabla = qobject_cast<QTableView*>(vista);
     auto* arbol = qobject_cast<QTreeView*>(vista);
+    auto* lista = qobject_cast<ListaResultado*>(vista->model());
     for (int c = 0; c < columnas; ++c) {
         const int actual = arbol ? arbol->columnWidth(c) : tabla ? tabla->columnWidth(c) : 0;
         if (actual <= 0)
             continue;
-        int necesario = vista->sizeHintForColumn(c);
+        int necesario = 0;
+        if (lista && arbol) {
+            for (const int r : lista->FilasMasLargas(c, kTextosMedidos))
+                necesario = qMax(necesario, vista->sizeHintForIndex(lista->index(r, c)).width());
+        } else {
+            necesario = vista->sizeHintForColumn(c);
+        }
         if (tabla && !tabla->horizontalHeader()->isHidden()) {
             const QString titulo = tabla->model()->headerData(c, Qt::Horizontal).toString();
             necesario = qMax(necesario, tabla->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + 12);

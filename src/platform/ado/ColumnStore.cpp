@@ -175,8 +175,12 @@ QVariant ColumnStore::readDate(const Column& c, qsizetype row)
 
 QVariant ColumnStore::readText(const Column& c, qsizetype row)
 {
+    return textAt(c, quint64(c.i64[row]));
+}
+
+QVariant ColumnStore::textAt(const Column& c, quint64 ref)
+{
     static const char16_t nothing = 0;
-    const quint64 ref = quint64(c.i64[row]);
     const qsizetype length = qsizetype(ref & 0xFFFF);
     QVariant v;
     QString::DataPointer& text = storeddetail::emplaceInVariant<QString>(v)->data_ptr();
@@ -338,7 +342,14 @@ void ColumnStore::putTextOther(Column& c, const char* utf8, int bytes)
         }
         break;
     }
-    case Variant: c.var.append(QString::fromUtf8(utf8, bytes)); return;
+    case Variant:
+        // A text of an expression column: in the column's blocks too, its
+        // string sharing them.
+        if (bytes > 0 && bytes < kTextBlock)
+            c.var.append(textAt(c, writeText(c, utf8, bytes)));
+        else
+            c.var.append(QString::fromUtf8(utf8, bytes));
+        return;
     case Bool: {
         putPlaceholder(c);
         c.aside.insert(rows_, coerceToType(adBoolean, QString::fromUtf8(utf8, bytes)));
