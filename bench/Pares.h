@@ -11,7 +11,9 @@
 // a benchmark whose output differs from its reference ends the program with
 // a failure before anything is timed (ReferenciaConjunto.h, exigeIguales).
 //
-// KELO_BENCH_PARES sets the number of pairs (default 5).
+// KELO_BENCH_PARES sets the number of pairs (default 5). KELO_BENCH_PERFIL=
+// programa (or referencia) runs only that side, ten times, nothing compared
+// or printed: what a profiler is pointed at.
 #pragma once
 
 #include <QElapsedTimer>
@@ -95,6 +97,12 @@ inline void imprime(const Medida& m)
 inline Medida mide(const std::string& nombre, double objetivo, const std::function<void()>& programa,
                    const std::function<void()>& referencia, int n = cantidadPares())
 {
+    const QString perfil = qEnvironmentVariable("KELO_BENCH_PERFIL");
+    if (!perfil.isEmpty()) {
+        for (int i = 0; i < 10; ++i)
+            (perfil == QLatin1String("referencia") ? referencia : programa)();
+        return Medida{nombre};
+    }
     programa();
     referencia();
     std::vector<double> tp, tr, cocientes;

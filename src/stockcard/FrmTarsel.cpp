@@ -607,17 +607,18 @@ void FrmTarsel::CmdBuscar_Click()
 
 void FrmTarsel::filaTerminada(long filas, long total)
 {
-    // The bar is drawn when its whole percentage changes and messages are let
-    // through every few milliseconds: enough to keep the window alive without
-    // paying for both on each of 100,000 rows.
-    const int porcentaje = total > 0 ? int(double(filas) * 100.0 / double(total)) : 100;
-    if (porcentaje != ultimoPorcentaje_) {
-        ultimoPorcentaje_ = porcentaje;
-        DibujaProgreso(*Picture1, double(filas) * 100.0 / double(total ? total : 1), kColorAzul, QString());
-    }
+    // Every few milliseconds (and at the last row) the bar is drawn, when its
+    // whole percentage changed, and messages are let through: enough to keep
+    // the window alive without paying for a drawing and the events on each of
+    // 100,000 rows.
     const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
     if (ahora - ultimoDoEvents_ >= 40 || filas == total) {
         ultimoDoEvents_ = ahora;
+        const int porcentaje = total > 0 ? int(double(filas) * 100.0 / double(total)) : 100;
+        if (porcentaje != ultimoPorcentaje_) {
+            ultimoPorcentaje_ = porcentaje;
+            DibujaProgreso(*Picture1, double(filas) * 100.0 / double(total ? total : 1), kColorAzul, QString());
+        }
         vb::DoEvents();
     }
 }

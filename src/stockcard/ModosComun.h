@@ -206,6 +206,9 @@ public:
         propio_ = gUtiles().SinNuloTexto(Valor(rs));
         return propio_;
     }
+    // The value as a string with Null read as empty (ClsUtiles.SinNuloTexto);
+    // a text shares the result's storage.
+    QString Cadena(const ado::Recordset& rs) const { return gUtiles().SinNuloTexto(Valor(rs)); }
     // The value as a number with Null read as 0 (ClsUtiles.SinNuloNumero).
     double Numero(const ado::Recordset& rs) const
     {

@@ -95,22 +95,22 @@ ColumnStore::Reader ColumnStore::readerOf(Kind kind)
 
 QVariant ColumnStore::readInt32(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(int(c.i32[row]));
+    return storeddetail::inlineVariant(int(c.i32[row - c.base]));
 }
 
 QVariant ColumnStore::readBool(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(c.i32[row] != 0);
+    return storeddetail::inlineVariant(c.i32[row - c.base] != 0);
 }
 
 QVariant ColumnStore::readInt64(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(qlonglong(c.i64[row]));
+    return storeddetail::inlineVariant(qlonglong(c.i64[row - c.base]));
 }
 
 QVariant ColumnStore::readDouble(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(c.dbl[row]);
+    return storeddetail::inlineVariant(c.dbl[row - c.base]);
 }
 
 namespace {
@@ -154,7 +154,7 @@ Q_NEVER_INLINE void dateThroughQt(QVariant& v, qint64 day, int msecs)
 
 QVariant ColumnStore::readDate(const Column& c, qsizetype row)
 {
-    const qint64 packed = c.i64[row];
+    const qint64 packed = c.i64[row - c.base];
     const qint64 day = packed / kDayMs;
     const int msecs = int(packed % kDayMs);
     const DayOffset& e = dayOffset(day);
@@ -175,7 +175,7 @@ QVariant ColumnStore::readDate(const Column& c, qsizetype row)
 
 QVariant ColumnStore::readText(const Column& c, qsizetype row)
 {
-    return textAt(c, quint64(c.i64[row]));
+    return textAt(c, quint64(c.i64[row - c.base]));
 }
 
 QVariant ColumnStore::textAt(const Column& c, quint64 ref)
@@ -299,7 +299,13 @@ void ColumnStore::putPlaceholder(Column& c)
 void ColumnStore::putNull(int column)
 {
     Column& c = cols_[size_t(column)];
-    putPlaceholder(c);
+    if (c.base == rows_ && c.kind != Variant) {
+        // Nothing but Nulls so far: no room taken (columns that stay empty
+        // cost one bit a row).
+        ++c.base;
+    } else {
+        putPlaceholder(c);
+    }
     markNull(c, rows_, true);
 }
 

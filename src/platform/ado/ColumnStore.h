@@ -271,6 +271,9 @@ private:
         QVector<QVariant> var;
         std::vector<quint64> nulls;   // bit set = Null
         QHash<qsizetype, QVariant> aside;
+        // Rows before it are Null and have no place in the typed arrays:
+        // the value of row r is at r - base.
+        qsizetype base = 0;
     };
     void markNull(Column& c, qsizetype row, bool isNull);
     void putPlaceholder(Column& c);
@@ -376,27 +379,27 @@ Q_ALWAYS_INLINE bool ColumnStore::peek(qsizetype row, int column, CellView& out)
     switch (c.kind) {
     case Int32:
         out.kind = CellView::Int;
-        out.i = c.i32[row];
+        out.i = c.i32[row - c.base];
         return true;
     case Int64:
         out.kind = CellView::Int;
-        out.i = c.i64[row];
+        out.i = c.i64[row - c.base];
         return true;
     case Double:
         out.kind = CellView::Double;
-        out.d = c.dbl[row];
+        out.d = c.dbl[row - c.base];
         return true;
     case Date:
         out.kind = CellView::Date;
-        out.i = c.i64[row];
+        out.i = c.i64[row - c.base];
         return true;
     case Bool:
         out.kind = CellView::Bool;
-        out.i = c.i32[row] != 0;
+        out.i = c.i32[row - c.base] != 0;
         return true;
     case Text: {
         static const char16_t nothing = 0;
-        const quint64 ref = quint64(c.i64[row]);
+        const quint64 ref = quint64(c.i64[row - c.base]);
         out.kind = CellView::Text;
         out.length = qsizetype(ref & 0xFFFF);
         out.chars = out.length ? c.blocks[size_t(ref >> 32)].chars + ((ref >> 16) & 0xFFFF) : &nothing;
