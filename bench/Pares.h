@@ -11,7 +11,8 @@
 // a benchmark whose output differs from its reference ends the program with
 // a failure before anything is timed (ReferenciaConjunto.h, exigeIguales).
 //
-// KELO_BENCH_PARES sets the number of pairs (default 5). KELO_BENCH_PERFIL=
+// KELO_BENCH_PARES sets the number of pairs (default 5); KELO_BENCH_SOLO=text
+// runs only the measures whose name holds the text. KELO_BENCH_PERFIL=
 // programa (or referencia) runs only that side, ten times, nothing compared
 // or printed: what a profiler is pointed at.
 #pragma once
@@ -97,6 +98,9 @@ inline void imprime(const Medida& m)
 inline Medida mide(const std::string& nombre, double objetivo, const std::function<void()>& programa,
                    const std::function<void()>& referencia, int n = cantidadPares())
 {
+    const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
+    if (!solo.isEmpty() && !QString::fromStdString(nombre).contains(solo))
+        return Medida{nombre};
     const QString perfil = qEnvironmentVariable("KELO_BENCH_PERFIL");
     if (!perfil.isEmpty()) {
         for (int i = 0; i < 10; ++i)

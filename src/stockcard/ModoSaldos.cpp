@@ -225,23 +225,7 @@ private:
     template <class Fila>
     static bool lee(const QString& sql, Fila&& fila)
     {
-        DB_Dll& db = gDB();
-        try {
-            QString sentencia = db.SS_TSinonimos(sql);
-            if (db.gCnn.ConnectionString().indexOf(QStringLiteral("ORACLE"), 0, Qt::CaseInsensitive) > 0)
-                sentencia = db.ORACLE_Dicc(sentencia);
-            ado::Recordset r;
-            r.setCursorLocation(ado::adUseClient);
-            r.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
-            while (!r.Eof()) {
-                fila(r);
-                r.MoveNext();
-            }
-            r.Close();
-            return true;
-        } catch (const vb::VbError&) {
-            return false;
-        }
+        return LeeAgrupado(sql, std::forward<Fila>(fila));
     }
 
     bool bultosListos_ = false, comprometidoListo_ = false;

@@ -74,6 +74,48 @@ void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
     }
 }
 
+// Texts joined into a string of its own. A text read from a result shares
+// the result's storage, and growing it (operator+, append) would have Qt copy
+// far more than its letters: joined texts are built here, in one piece.
+inline QString Junta(std::initializer_list<QStringView> partes)
+{
+    qsizetype largo = 0;
+    for (QStringView p : partes)
+        largo += p.size();
+    QString t;
+    t.reserve(largo);
+    for (QStringView p : partes)
+        t.append(p);
+    return t;
+}
+
+// Reads a statement that answers, in one go, the lookups a step would repeat
+// row after row: each row to `fila`. Straight on the shared connection (its
+// synonyms and dialect rewritten as the data-access object does), without the
+// object's error box: false when it fails, and the step then runs its own
+// lookups under its trap.
+template <class Fila>
+bool LeeAgrupado(const QString& sql, Fila&& fila)
+{
+    DB_Dll& db = gDB();
+    try {
+        QString sentencia = db.SS_TSinonimos(sql);
+        if (db.gCnn.ConnectionString().indexOf(QStringLiteral("ORACLE"), 0, Qt::CaseInsensitive) > 0)
+            sentencia = db.ORACLE_Dicc(sentencia);
+        ado::Recordset r;
+        r.setCursorLocation(ado::adUseClient);
+        r.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+        while (!r.Eof()) {
+            fila(r);
+            r.MoveNext();
+        }
+        r.Close();
+        return true;
+    } catch (const vb::VbError&) {
+        return false;
+    }
+}
+
 // Answers kept for one run by a text key, found by a view of the key (the
 // key is copied once, when its answer is kept). References to kept answers
 // stay valid while the memo lives.
