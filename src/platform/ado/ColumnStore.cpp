@@ -238,8 +238,8 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
         // The first block grows as a vector does, so a small result takes
         // little room; it moves only while no string refers into it.
         TextBlock& b = c.blocks.back();
-        if (b.capacity < kTextBlock && b.used + needed <= kTextBlock && !b.header->isShared()) {
-            const qsizetype capacity = qMin(kTextBlock, qMax(2 * b.capacity, b.used + needed));
+        if (b.capacity < kBlockRoom && b.used + needed <= kBlockRoom && !b.header->isShared()) {
+            const qsizetype capacity = qMin(kBlockRoom, qMax(2 * b.capacity, b.used + needed));
             const auto grown = Data::reallocateUnaligned(b.header, b.chars, capacity, QArrayData::KeepSize);
             Q_CHECK_PTR(grown.first);
             b.header = grown.first;
@@ -249,7 +249,7 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
             return;
         }
     }
-    const qsizetype capacity = c.blocks.empty() ? qMax(kFirstTextBlock, needed) : kTextBlock;
+    const qsizetype capacity = qMax(c.blocks.empty() ? kFirstTextBlock : kBlockRoom, needed);
     const auto made = Data::allocate(capacity);
     Q_CHECK_PTR(made.first);
     TextBlock b;
