@@ -28,12 +28,6 @@ using modos::Abre;
 using modos::RecorreFilas;
 using modos::Texto;
 
-// A value of a field as the runtime turns a number into text ("" for Null).
-QString Numero(const ado::Recordset& rs, const char* campo)
-{
-    return Texto(rs, campo);
-}
-
 QString Cantidades(const QString& texto)
 {
     const QString& dec = gGlobal().gCantidadDecimales;
