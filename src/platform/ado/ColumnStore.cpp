@@ -5,6 +5,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
@@ -238,8 +241,8 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
         // The first block grows as a vector does, so a small result takes
         // little room; it moves only while no string refers into it.
         TextBlock& b = c.blocks.back();
-        if (b.capacity < kBlockRoom && b.used + needed <= kBlockRoom && !b.header->isShared()) {
-            const qsizetype capacity = qMin(kBlockRoom, qMax(2 * b.capacity, b.used + needed));
+        if (b.capacity < kTextBlock && b.used + needed <= kTextBlock && !b.header->isShared()) {
+            const qsizetype capacity = qMin(kTextBlock, qMax(2 * b.capacity, b.used + needed));
             const auto grown = Data::reallocateUnaligned(b.header, b.chars, capacity, QArrayData::KeepSize);
             Q_CHECK_PTR(grown.first);
             b.header = grown.first;
@@ -249,7 +252,7 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
             return;
         }
     }
-    const qsizetype capacity = qMax(c.blocks.empty() ? kFirstTextBlock : kBlockRoom, needed);
+    const qsizetype capacity = qMax(c.blocks.empty() ? kFirstTextBlock : kTextBlock, needed);
     const auto made = Data::allocate(capacity);
     Q_CHECK_PTR(made.first);
     TextBlock b;
@@ -458,11 +461,28 @@ constexpr qsizetype kReleaseAside = qsizetype(8) << 20;
 // by the first large store. It is never destroyed: a recordset kept in a
 // static object may let go of its store while the program ends; from then on
 // stores are freed by whoever drops them.
+// The heap's rules once results this large come and go (glibc): its free top
+// goes back to the system above 256 KB, and it serves arrays up to 32 MB
+// itself. Left to adjust these by itself, the heap raises the first after
+// the first large array is freed and keeps megabytes of a released result
+// with the process; mapping each large array apart instead faults its pages
+// in anew every time a card is filled.
+void fixHeapThresholds()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+#endif
+}
+
 class StoreReleaser {
 public:
     static StoreReleaser& instance()
     {
-        static StoreReleaser* releaser = new StoreReleaser;
+        static StoreReleaser* releaser = [] {
+            fixHeapThresholds();
+            return new StoreReleaser;
+        }();
         static const struct Stopper {
             ~Stopper() { releaser->stop(); }
         } stopper;

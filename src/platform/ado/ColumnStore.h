@@ -212,11 +212,13 @@ private:
     // store is gone (and keeps the whole block alive); changing it copies it
     // first, as for any shared QString. Per row, block << 32 | offset in the
     // block << 16 | length; texts longer than a block holds go aside.
-    // Blocks hold kBlockRoom units (a longer text gets a block of its size):
-    // a string that grows copies its offset in the block along with its
-    // letters (Qt keeps the free room in front of it), so blocks stay small.
+    // Blocks hold kTextBlock units (a longer text gets a block of its own).
+    // Large blocks leave few holes in the heap once a result is released; a
+    // string read from one that then grows copies its offset in the block
+    // along with its letters (Qt keeps the free room in front of it), so
+    // code that builds a text from many values joins them in a string of its
+    // own (see modos::Junta).
     static constexpr qsizetype kTextBlock = 16384;   // UTF-16 units
-    static constexpr qsizetype kBlockRoom = 1024;
     static constexpr qsizetype kFirstTextBlock = 256;
 
     // One block of texts, shared with the strings read from it.
