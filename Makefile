@@ -1,6 +1,6 @@
 SHELL := /bin/bash
 # make test   installs what is missing, builds, runs every test headless
-# make run    installs what is missing, builds, creates the demo database, opens the stock card
+# make run    installs what is missing, builds what it runs, creates the demo database, opens the stock card
 # make bench  builds and runs the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -12,7 +12,10 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
   libxlsxwriter-dev libqrencode-dev libsodium-dev \
   libgtest-dev libgmock-dev \
-  python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito
+  python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito \
+  qt6-translations-l10n
+# The desktop's tools that open an exported workbook (xdg-mime, xdg-open).
+PACKAGES += xdg-utils
 
 .PHONY: deps configure build test bench run clean
 
@@ -68,7 +71,13 @@ sanitize: deps
 RUN_APPDIR ?= $(BUILD)/app-data
 RUN_ARGS ?= @Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;
 
-run: build
+# What `make run` starts: the stock card, its sibling article program and the
+# demo generator, with the report forms and fiscal logos beside them. Tests
+# and benchmarks are built by `make test` and `make bench`.
+RUN_TARGETS = fichastock KeloArticulos kelo-demo fichastock_reportes logos_fiscales
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@mkdir -p "$(RUN_APPDIR)/data"
 	@[ -f "$(RUN_APPDIR)/data/demo/DEMO.db" ] || $(BUILD)/db/sqlite/kelo-demo "$(RUN_APPDIR)/data"
 	@cp -u reports/*.rpt reports/*.RPT src/printing/vouchers/logos/*.PNG $(BUILD)/src/app/KeloArticulos "$(RUN_APPDIR)/"

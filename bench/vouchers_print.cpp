@@ -30,6 +30,7 @@
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "startup/config/Config.h"
+#include "startup/config/ModGlobal.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ struct Referencia {
         sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
         // Who prints: the same keys the program's rows carry.
         clave = ClaveImpresion().toStdString();
-        claveEquipo = ClaveEquipoImpresion().toStdString();
+        claveEquipo = ClaveEquipoDelSistema().toStdString();
         carpetaPrograma = vb::App::Path().toStdString();
     }
     ~Referencia() { sqlite3_close(db); }

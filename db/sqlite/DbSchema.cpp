@@ -17,6 +17,8 @@ std::string script_statistics();
 std::string script_group();
 std::vector<std::string> extension_scripts();
 std::string script_ext_speed();
+std::string script_ext_purchases();
+std::string script_ext_balances();
 } // namespace detail
 
 namespace {
@@ -43,18 +45,30 @@ QString extensions()
     return all;
 }
 
+bool columnExists(sqlite3* db, const char* table, const char* column);
+
 // Version 2 added the extensions of the company schema (ext_*.sql), written
 // to apply on top of version 1. Version 3 changed the size/colour stock view
-// and its index in ext_speed.sql, whose statements can run again.
-QString migrationStep(Kind kind, int toVersion)
+// and its index in ext_speed.sql, whose statements can run again. Version 4
+// added the items of purchase vouchers (ext_purchases.sql), brought purchase
+// documents into the balance view (ext_balances.sql, run again) and the kind
+// of authorisation EMISIONTIPO into the electronic data of vouchers (added
+// where the step to version 2 did not create it).
+void migrationStep(sqlite3* db, Kind kind, int toVersion)
 {
     if (kind == Kind::Statistics)
-        return QString();
+        return;
     if (toVersion == 2)
-        return extensions();
+        exec(db, extensions());
     if (toVersion == 3)
-        return QString::fromStdString(detail::script_ext_speed());
-    return QString();
+        exec(db, QString::fromStdString(detail::script_ext_speed()));
+    if (toVersion == 4) {
+        exec(db, QString::fromStdString(detail::script_ext_purchases()));
+        exec(db, QString::fromStdString(detail::script_ext_balances()));
+        if (!columnExists(db, "V_MV_CPTE_ELECTRONICOS", "EMISIONTIPO"))
+            exec(db, QStringLiteral("ALTER TABLE V_MV_CPTE_ELECTRONICOS ADD COLUMN EMISIONTIPO VARCHAR(4) COLLATE KELOCI "
+                                    "CONSTRAINT len_EMISIONTIPO CHECK (length(EMISIONTIPO) <= 4)"));
+    }
 }
 
 bool tableExists(sqlite3* db, const char* name)
@@ -64,6 +78,19 @@ bool tableExists(sqlite3* db, const char* name)
                            -1, &st, nullptr) != SQLITE_OK)
         fail(QStringLiteral("No se pudo leer el esquema"), db);
     sqlite3_bind_text(st, 1, name, -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+bool columnExists(sqlite3* db, const char* table, const char* column)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &st, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("No se pudo leer el esquema"), db);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, column, -1, SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
     return found;
@@ -226,11 +253,8 @@ int migrate(sqlite3* db, Kind kind)
         return found;
     }
     Transaction tx(db);
-    for (int v = found + 1; v <= kSchemaVersion; ++v) {
-        const QString step = migrationStep(kind, v);
-        if (!step.isEmpty())
-            exec(db, step);
-    }
+    for (int v = found + 1; v <= kSchemaVersion; ++v)
+        migrationStep(db, kind, v);
     recordVersion(db, kind, kSchemaVersion);
     tx.commit();
     return found;

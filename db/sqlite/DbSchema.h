@@ -18,7 +18,7 @@ enum class Kind {
 
 // Version written by this build into SCHEMA_VERSION; raise it with every
 // change of a script and add the step that brings an older database up to it.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Name of the statistics database the start-up opens beside the main one.
 inline constexpr const char* kStatisticsDbName = "ZK_PLOMVARUNEBO";

@@ -502,6 +502,8 @@ void Generator::writeLookups(sqlite3* db, bool group)
     for (size_t i = 0; i < clients_.size(); ++i)
         cta.run(clients_[i], clientNames_[i], "C", i == 0 ? std::string() : "20" + zeros(20000000 + static_cast<long long>(i) * 104729, 8) + "3",
                 fmtCode(i == 0 ? "5" : "1", 4), i == 0 ? std::string() : "BARRIO " + num(1 + i % 30), "CORDOBA", "");
+    // The suppliers' view type, which the article dialog checks on a supplier account.
+    run(db, "UPDATE MA_CUENTAS SET TipoVista = 'PR' WHERE Tipo = 'P' AND TipoVista IS NULL");
 }
 
 void Generator::writeUsers(sqlite3* db)
@@ -563,6 +565,7 @@ void Generator::writeConfiguration(sqlite3* db, bool group)
         {"ClasePrecioVenta", "1"},
         {"Mirb_ListaPR", "1"},
         {"TIPOEAN", "CCCCC"},
+        {"RutaImagenes", "Imagenes"},
         {"PIVA", "21"},
         {"PIVAREC", "10.5"},
         {"PIVADIF", "27"},
@@ -636,6 +639,10 @@ struct Generator::Writers {
           compra(Stmt::insert(db, "C_MV_CPTE", {"TC", "IDCOMPROBANTE", "IdComplemento", "SUCURSAL", "NUMERO", "LETRA", "FECHA", "CUENTA",
                                                 "NOMBRE", "UNEGOCIO", "IdDeposito", "IDMOTIVOCPRAVTA", "IMPORTE", "IDMONEDA", "ANULADA",
                                                 "USUARIO"})),
+          compraItem(Stmt::insert(db, "C_MV_CPTEINSUMOS", {"TC", "IDCOMPROBANTE", "IdComplemento", "CUENTA", "ITEM", "IDARTICULO",
+                                                         "DESCRIPCION", "IDDEPOSITO", "CANTIDAD", "CANTIDADUD", "IDUNIDAD",
+                                                         "IMPORTE", "TOTAL", "importe_s_iva", "AlicIVA", "NRO_LOTE",
+                                                         "NRO_SERIE"})),
           item(Stmt::insert(db, "V_MV_CPTEINSUMOS", {"TC", "IDCOMPROBANTE", "IdComplemento", "ITEM", "IDARTICULO", "DESCRIPCION",
                                                      "IDDEPOSITO", "CANTIDAD", "CANTIDADUD", "CANTIDADPREPARADA", "CANTIDADENTREGADA",
                                                      "IDUNIDAD", "IMPORTE", "TOTAL", "NRO_LOTE", "NRO_SERIE", "CANT_BL"})),
@@ -645,7 +652,7 @@ struct Generator::Writers {
                                             "ANULADO", "USUARIO"}))
     {
     }
-    Stmt cpte, compra, item, mov;
+    Stmt cpte, compra, compraItem, item, mov;
 };
 
 // One voucher line as it moves stock.
@@ -740,6 +747,17 @@ void Generator::writeMovements(sqlite3* db, DemoSummary& summary)
     for (const auto& k : kinds)
         totalWeight += k.weight;
 
+    // A few long vouchers, at set points of the period, so that their prints
+    // run over several pages: a purchase, a sales invoice of letter A and a
+    // transfer, each taken from the central warehouse.
+    struct Long {
+        const char* tc;
+        int lines;
+        double at;   // share of the movements written before it
+        bool done;
+    };
+    std::vector<Long> longs = {{"FCC", 80, 0.30, false}, {"FC", 150, 0.55, false}, {"TR", 60, 0.75, false}};
+
     const int days = size_.days;
     int voucherCount = 0;
     for (int dayIndex = 0; dayIndex < days && produced < target; ++dayIndex) {
@@ -749,7 +767,15 @@ void Generator::writeMovements(sqlite3* db, DemoSummary& summary)
         while (produced < quota) {
             // The first days fill the shelves.
             std::string tc = "FCC";
-            if (dayIndex >= 3 || rnd_.chance(0.2)) {
+            int longLines = 0;
+            for (Long& l : longs)
+                if (!l.done && produced >= static_cast<long long>(target * l.at) && dayIndex >= 3) {
+                    tc = l.tc;
+                    longLines = l.lines;
+                    l.done = true;
+                    break;
+                }
+            if (!longLines && (dayIndex >= 3 || rnd_.chance(0.2))) {
                 int r = rnd_.below(totalWeight);
                 for (const auto& k : kinds) {
                     if (r < k.weight) {
@@ -767,19 +793,28 @@ void Generator::writeMovements(sqlite3* db, DemoSummary& summary)
             std::string dest;
             if (transfer) {
                 wh = kWarehouses[rnd_.chance(0.6) ? 0 : rnd_.below(static_cast<int>(nw))];
+                if (longLines)
+                    wh = kWarehouses[0];
                 do
                     dest = kWarehouses[rnd_.below(static_cast<int>(nw))];
                 while (dest == wh);
             }
+            if (longLines)
+                wh = kWarehouses[0];
             const int supplierIndex = rnd_.below(static_cast<int>(suppliers_.size()));
-            const int clientIndex = rnd_.chance(0.4) ? 0 : rnd_.below(static_cast<int>(clients_.size()));
-            const int wantLines = purchase ? rnd_.between(2, 6) : transfer ? rnd_.between(2, 8) : rnd_.between(1, 5);
+            int clientIndex = rnd_.chance(0.4) ? 0 : rnd_.below(static_cast<int>(clients_.size()));
+            if (longLines && clientIndex == 0)
+                clientIndex = 1;   // a registered customer: letter A
+            const int wantLines = longLines ? longLines
+                                  : purchase ? rnd_.between(2, 6) : transfer ? rnd_.between(2, 8) : rnd_.between(1, 5);
             cancelled = !purchase && !transfer && !adjust && rnd_.chance(0.01);
             const long long rowsPerLine = transfer ? 2 : 1;
 
             std::vector<Line> lines;
             long long hotPending = 0;
-            for (int li = 0; li < wantLines; ++li) {
+            // A long voucher tries until it has its lines (or the shelves run out).
+            const int tries = longLines ? wantLines * 6 : wantLines;
+            for (int li = 0; li < tries && static_cast<int>(lines.size()) < wantLines; ++li) {
                 ++lineCounter;
                 // The busy article keeps its share of the rows written so far.
                 const long long rowsSoFar = produced + static_cast<long long>(lines.size()) * rowsPerLine + rowsPerLine;
@@ -839,12 +874,20 @@ void Generator::writeMovements(sqlite3* db, DemoSummary& summary)
                 originNumber = o.second;
             }
 
-            double total = 0;
-            for (const Line& l : lines) {
+            // Each line at the price of its own unit (a box costs its units);
+            // letter A prices are net and the voucher adds 21 % VAT.
+            const auto unitPriceOf = [&](const Line& l) {
                 const Article& a = articles_[l.article];
-                const double unitPrice = purchase ? (trim(a.currency) == "2" ? a.cost * 1000 : a.cost) : a.price;
-                total += round2(std::fabs(l.qtyBase) * unitPrice);
-            }
+                return purchase ? (trim(a.currency) == "2" ? a.cost * 1000 : a.cost) : a.price;
+            };
+            const auto linePriceOf = [&](const Line& l) {
+                return l.qty != 0 ? round2(unitPriceOf(l) * (l.qtyBase / l.qty)) : unitPriceOf(l);
+            };
+            double total = 0;
+            for (const Line& l : lines)
+                total += round2(std::fabs(l.qty) * linePriceOf(l));
+            if (purchase)
+                total = round2(total * 1.21);
             if (purchase)
                 w.compra.run(tc, number, 0, number.substr(0, 4), number.substr(4, 8), letter, when, account, name, unitOf(wh), wh,
                              fmtCode("4", 4), total, fmtCode("1", 4), false, kDemoUser);
@@ -859,13 +902,17 @@ void Generator::writeMovements(sqlite3* db, DemoSummary& summary)
             for (Line& l : lines) {
                 ++item;
                 const Article& a = articles_[l.article];
-                const double unitPrice = purchase ? (trim(a.currency) == "2" ? a.cost * 1000 : a.cost) : a.price;
+                const double unitPrice = unitPriceOf(l);
+                const double linePrice = linePriceOf(l);
                 const double bl = a.packCoef ? std::round(l.qtyBase / a.packCoef * 100.0) / 100.0 : 0.0;
-                if (!purchase) {
-                    const double q = std::fabs(l.qty);
+                const double q = std::fabs(l.qty);
+                if (purchase) {
+                    w.compraItem.run(tc, number, 0, account, item, a.code, a.description, wh, q, std::fabs(l.qtyBase), l.unit,
+                                     linePrice, round2(q * linePrice), linePrice, 21.0, l.lot, l.serial);
+                } else {
                     const double delivered = delivery && rnd_.chance(0.7) ? std::floor(q / 2) : q;
                     w.item.run(tc, number, 0, item, a.code, a.description, wh, q, std::fabs(l.qtyBase), q, delivered, l.unit,
-                               unitPrice, round2(q * unitPrice), l.lot, l.serial, std::fabs(bl));
+                               linePrice, round2(q * linePrice), l.lot, l.serial, std::fabs(bl));
                 }
                 const auto write = [&](const std::string& where, double q, double qb, const std::string& other, double b) {
                     w.mov.run(a.code, where, when, tc, number, 0, item, q, qb, l.unit, unitPrice, l.lot, l.serial,
@@ -906,13 +953,17 @@ void Generator::writeOpenDocuments(sqlite3* db, Writers& w, DemoSummary& summary
             const int clientIndex = 1 + rnd_.below(static_cast<int>(clients_.size()) - 1);
             const bool cancelled = rnd_.chance(0.05);
             const std::string when = dateText(day) + " " + zeros(9 + i % 9, 2) + ":" + zeros((i * 11) % 60, 2) + ":00";
-            const int nLines = rnd_.between(1, 6);
+            // The last order is a long one (two hundred lines).
+            const int nLines = std::string(tc) == "NP" && i == size_.docs - 1 ? 200 : rnd_.between(1, 6);
             std::vector<int> arts;
-            for (int k = 0; k < nLines; ++k)
-                arts.push_back(pickArticle(true));
+            std::vector<double> qtys;
             double total = 0;
-            for (int a : arts)
-                total += articles_[a].price * 3;
+            for (int k = 0; k < nLines; ++k) {
+                arts.push_back(pickArticle(true));
+                const Article& a = articles_[arts.back()];
+                qtys.push_back(a.weighed ? round3(1 + rnd_.real() * 4) : rnd_.between(1, 24));
+                total += round2(qtys.back() * a.price);
+            }
             w.cpte.run(std::string(tc), number, 0, number.substr(0, 4), number.substr(4, 8), "X", when,
                        std::string(tc) == "OP" ? std::string() : clients_[clientIndex],
                        std::string(tc) == "OP" ? std::string("PRODUCCION INTERNA") : clientNames_[clientIndex], fmtCode("1", 4), wh,
@@ -921,12 +972,11 @@ void Generator::writeOpenDocuments(sqlite3* db, Writers& w, DemoSummary& summary
             ++summary.vouchers;
             if (std::string(tc) == "NP")
                 orders_.push_back({tc, number});
-            int item = 0;
-            for (int ai : arts) {
-                const Article& a = articles_[ai];
-                const double q = a.weighed ? round3(1 + rnd_.real() * 4) : rnd_.between(1, 24);
+            for (size_t k = 0; k < arts.size(); ++k) {
+                const Article& a = articles_[arts[k]];
+                const double q = qtys[k];
                 const double prepared = rnd_.chance(0.4) ? std::floor(q * rnd_.real()) : 0.0;
-                w.item.run(std::string(tc), number, 0, ++item, a.code, a.description, wh, q, q, prepared, 0.0, a.unit, a.price,
+                w.item.run(std::string(tc), number, 0, static_cast<int>(k) + 1, a.code, a.description, wh, q, q, prepared, 0.0, a.unit, a.price,
                            round2(q * a.price), std::string(), std::string(), 0.0);
             }
         }

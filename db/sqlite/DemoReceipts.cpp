@@ -177,6 +177,16 @@ public:
         const QString s = clave.left(4), n = clave.mid(4, 8), l = clave.mid(12);
         cabecera_.run({tc, clave, s, n, l, fecha, titular.cuenta, titular.nombre, total, retGan, retIva, 0.0, 0.0, 0.0,
                        QStringLiteral("ANA")});
+        aplicacionesYAsientos(tc, clave, fecha, total, aplicados, montos, lineas);
+    }
+
+    // What a receipt or payment applies and the entries it made, for a
+    // voucher whose header is already written.
+    void aplicacionesYAsientos(const QString& tc, const QString& clave, const QString& fecha, double total,
+                               const QVector<Documento>& aplicados, const QVector<double>& montos,
+                               const QVector<Linea>& lineas)
+    {
+        const QString s = clave.left(4), n = clave.mid(4, 8), l = clave.mid(12);
         for (int i = 0; i < aplicados.size(); ++i) {
             const Documento& d = aplicados[i];
             aplicacion_.run({tc, clave, s, n, l, fecha, d.cuenta, montos[i], tc, clave, d.tc, d.clave, d.clave.left(4),
@@ -304,6 +314,27 @@ void writeReceipts(sqlite3* main, DemoContext& ctx)
             }
             w.voucher(QStringLiteral("CB"), clave, fecha, docs.first(), total, docs, montos, lineas, retIva, retGan);
             ++ctx.summary.vouchers;
+        }
+
+        // The receipts of the counter (CB with items, on the stock card) settle
+        // themselves: cash, card or a cheque for their amount.
+        const auto mostrador = Sentencia::rows(
+            main, "SELECT TC, IDCOMPROBANTE, COALESCE(CUENTA, ''), COALESCE(NOMBRE, ''), FECHA, IMPORTE FROM V_MV_CPTE c "
+                  "WHERE TC = 'CB' AND EXISTS (SELECT 1 FROM V_MV_CPTEINSUMOS i WHERE i.TC = c.TC AND "
+                  "i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.IdComplemento = c.IdComplemento) ORDER BY ID");
+        numero = 0;
+        for (const QStringList& f : mostrador) {
+            ++numero;
+            const Documento d{f[0], f[1], f[2], f[3], f[4], f[5].toDouble()};
+            QVector<Linea> lineas{{d.cuenta, d.importe, QStringLiteral("H"), QString()}};
+            if (numero % 3 == 1)
+                lineas << Linea{QStringLiteral("1.1.06"), d.importe, QStringLiteral("D"), QStringLiteral("TJ"), "   1", 1,
+                                {{"CUPON", QStringLiteral("c%1").arg(5000 + numero)},
+                                 {"SOCIO", QStringLiteral("4509%1").arg(numero, 4, 10, QLatin1Char('0'))},
+                                 {"CUOTAS", 1}}};
+            else
+                lineas << Linea{QStringLiteral("1.1.01"), d.importe, QStringLiteral("D"), QStringLiteral("EF")};
+            w.aplicacionesYAsientos(d.tc, d.clave, d.fecha, d.importe, {d}, {d.importe}, lineas);
         }
 
         // Payments: up to three purchase invoices of a supplier each, paid with an own cheque and a transfer,

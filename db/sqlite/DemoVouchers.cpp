@@ -122,6 +122,27 @@ void writeTasks(sqlite3* db)
         "10000 FROM V_MV_CPTE WHERE TC IN ('OT', 'PR') AND ID % 2 = 0"));
 }
 
+// The amount of every voucher with lines is what its lines add up to: items
+// (letter A items are net, their VAT added at each item's rate), tasks and
+// other concepts (amounts with VAT).
+void writeTotals(sqlite3* db)
+{
+    exec(db, QStringLiteral(
+        "CREATE TEMP TABLE TOTALES_DEMO (TC TEXT, IDCOMPROBANTE TEXT, IdComplemento INT, IMPORTE REAL, "
+        "PRIMARY KEY (TC, IDCOMPROBANTE, IdComplemento));"
+        "INSERT INTO TOTALES_DEMO SELECT TC, IDCOMPROBANTE, IdComplemento, SUM(v) FROM ("
+        "SELECT TC, IDCOMPROBANTE, IdComplemento, TOTAL * CASE WHEN substr(IDCOMPROBANTE, 13, 1) = 'A' "
+        "THEN 1 + COALESCE(AlicIVA, 0) / 100.0 ELSE 1 END AS v FROM V_MV_CPTEINSUMOS "
+        "UNION ALL SELECT TC, IDCOMPROBANTE, IDCOMPLEMENTO, Total FROM V_MV_CPTETAREAS "
+        "UNION ALL SELECT TC, IDCOMPROBANTE, IDCOMPLEMENTO, Importe FROM V_MV_CPTE_Observ WHERE Tipo_Obs = 'OC') "
+        "GROUP BY TC, IDCOMPROBANTE, IdComplemento;"
+        "UPDATE V_MV_CPTE SET IMPORTE = (SELECT round(t.IMPORTE, 2) FROM TOTALES_DEMO t WHERE t.TC = V_MV_CPTE.TC "
+        "AND t.IDCOMPROBANTE = V_MV_CPTE.IDCOMPROBANTE AND t.IdComplemento = V_MV_CPTE.IdComplemento) "
+        "WHERE EXISTS (SELECT 1 FROM TOTALES_DEMO t WHERE t.TC = V_MV_CPTE.TC AND t.IDCOMPROBANTE = V_MV_CPTE.IDCOMPROBANTE "
+        "AND t.IdComplemento = V_MV_CPTE.IdComplemento);"
+        "DROP TABLE TOTALES_DEMO"));
+}
+
 // Currencies, and the customs dispatches of the first lots that came in.
 void writeReferenceData(sqlite3* db)
 {
@@ -147,6 +168,7 @@ void writeVouchers(sqlite3* main, DemoContext& ctx)
         writeElectronic(main);
         writeObservations(main);
         writeTasks(main);
+        writeTotals(main);
         exec(main, QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(main, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -6,25 +6,21 @@
 // The arguments are read joined by blanks, as the suite's program read its
 // one command-line text.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+
+#include "app/TraduccionesQt.h"
 
 #include "data/DB_Dll.h"
 #include "stockcard/FrmTarsel.h"
+#include "ui/EnPantalla.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fichastock"));
     QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
+    ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
 
-    // Qt's own texts (standard dialogs, context menus) in Spanish when the
-    // translations are installed.
-    QTranslator traduccionQt;
-    if (traduccionQt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&traduccionQt);
+    InstalaTraduccionQt();   // Qt's own dialogs in Spanish
 
     // The stock card sees every warehouse: no synonym for V_TA_DEPOSITO.
     DB_Dll::setExentoDeposito(true);

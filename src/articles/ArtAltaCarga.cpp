@@ -20,6 +20,7 @@
 #include "data/ReportaError.h"
 #include "data/TextoSql.h"
 #include "lookup/ColumnasTablaConsulta.h"
+#include "lookup/Lib_ClsCons3.h"
 #include "lookup/SubConsultaLike.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsControles.h"
@@ -27,6 +28,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
 #include "articles/RegistroArticuloWeb.h"
+#include "productweb/IconoComercio.h"
 #include "productweb/ImagenesArticulo.h"
 #include "productweb/PreciosReferencia.h"
 #include "startup/config/Archivos.h"
@@ -239,6 +241,19 @@ void FrmArtAlta::Consultar()
                 listo = true;
                 return vb::Step::Exit;
             }
+        } else if (igual(t->property("DataField").toString(), QStringLiteral("CodigoArtProveedor"))) {
+            // The box names no table: the supplier's article codes are those
+            // the articles carry, of the supplier in "Codigo Proveedor" (of
+            // every supplier while it is empty), with the article's description.
+            const QString cuenta = texto(QStringLiteral("CuentaProveedor")).trimmed();
+            Lib_ClsCons3& consultas = gConsultas();
+            consultas.CampoDevuelto = QStringLiteral("CODIGOARTPROVEEDOR");
+            consultas.ConsultaSearch(
+                QStringLiteral("select DESCRIPCION,CODIGOARTPROVEEDOR from V_MA_ARTICULOS where CODIGOARTPROVEEDOR <> ''")
+                + (cuenta.isEmpty() ? QString()
+                                    : QStringLiteral(" and CUENTAPROVEEDOR = '") + textosql::ComillasSql(cuenta)
+                                          + QStringLiteral("'")));
+            v = consultas.ValorDevuelto.toString();
         } else {
             QString descripcion, codigo, adicional;
             ColumnasTablaConsulta(tag, descripcion, codigo, adicional, true, QString());
@@ -395,6 +410,14 @@ QString FrmArtAlta::ObtenerDescMaestra2025(const QString& codigo, bool llenarLis
     return consultaProducto(*this, [&](articulos::PantallaConsulta& p) {
         return articulos::ObtenerDescMaestra2025(p, codigo, llenarList);
     });
+}
+
+QVariant FrmArtAlta::TryGetFavIconCommerce(const QString& commerce, const QString& iconFile)
+{
+    productweb::ClienteProductInfo cliente;
+    cliente.URL_SERVICE = URL_SERVICE;
+    cliente.API_KEY = API_KEY;
+    return productweb::TryGetFavIconCommerce(cliente, commerce, iconFile);
 }
 
 QString FrmArtAlta::ObtenerDescMaestra(const QString& codigo)

@@ -10,6 +10,7 @@
 #include "lookup/ExisteCuenta.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -53,6 +54,15 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             }
         });
     };
+    // A number box holding no number (or a negative cost or price) fails
+    // and recalculates nothing.
+    const QString avisoNumero = AvisoNumero(campoDato, txt);
+    if (!avisoNumero.isEmpty()) {
+        mError = true;
+        prompt::MsgBox(avisoNumero, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
+        return;
+    }
+
     // Cost and price: at most 10 characters; a changed value recalculates.
     auto importe = [&](vb::Currency& anterior, const QString& aviso) {
         run([&] {
@@ -136,10 +146,11 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             if (txt.trimmed().isEmpty())
                 return;
             ado::Recordset rs;
-            db.AbrirRecordset(QStringLiteral("select * from v_ta_rubros where idrubro = ")
-                                  + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 4), QStringLiteral("'")).toString(),
-                              rs);
-            if (rs.Eof())
+            // An open that failed was reported by the data-access object.
+            if (!db.AbrirRecordset(QStringLiteral("select * from v_ta_rubros where idrubro = ")
+                                       + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 4), QStringLiteral("'")).toString(),
+                                   rs)
+                || rs.Eof())
                 return;
             chk(QStringLiteral("pesable"))->setChecked(u.SinNuloNumero(rs(QStringLiteral("pesable")).Value()) != 0);
         });
@@ -173,13 +184,13 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             if (txt.trimmed().isEmpty())
                 return;
             ado::Recordset rs;
-            db.AbrirRecordset(
-                QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= ")
-                    + db.SQLValue(this->texto(QStringLiteral("cuentaproveedor")), QStringLiteral("'")).toString()
-                    + QStringLiteral(" and codigoartproveedor=")
-                    + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 25), QStringLiteral("'")).toString(),
-                rs);
-            if (rs.Eof() || mArticuloExiste)
+            if (!db.AbrirRecordset(
+                    QStringLiteral("select idarticulo from v_ma_articulos where cuentaproveedor= ")
+                        + db.SQLValue(this->texto(QStringLiteral("cuentaproveedor")), QStringLiteral("'")).toString()
+                        + QStringLiteral(" and codigoartproveedor=")
+                        + db.SQLValue(u.FormatoCodigo(txt.trimmed(), 25), QStringLiteral("'")).toString(),
+                    rs)
+                || rs.Eof() || mArticuloExiste)
                 return;
             prompt::MsgBox(QStringLiteral("El Codigo Ingresado para ese proveedor ya existe!!!\r\nEs solo un aviso, "
                                           "puede continuar"),
@@ -193,6 +204,30 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
         prompt::MsgBox(mensaje, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
         mensaje.clear();
     }
+}
+
+QString FrmArtAlta::AvisoNumero(const QString& dataField, const QString& texto)
+{
+    struct Caja {
+        const char* dataField;
+        const char* nombre;
+        bool sinNegativos;
+    };
+    static const Caja cajas[] = {{"Costo", "COSTO", true},
+                                 {"Precio", "precio", true},
+                                 {"TasaIVA", "Alicuota de IVA", false},
+                                 {"Utl_P1", "Utilidad", false}};
+    const QString t = texto.trimmed();
+    for (const Caja& c : cajas) {
+        if (!igual(dataField, QString::fromLatin1(c.dataField)) || t.isEmpty())
+            continue;
+        const QString campo = QStringLiteral("Verifique el campo ") + QString::fromLatin1(c.nombre);
+        if (!vb::IsNumeric(t))
+            return campo + QStringLiteral(", debe ser un numero");
+        if (c.sinNegativos && moneda(t) < vb::Currency())
+            return campo + QStringLiteral(", no puede ser negativo");
+    }
+    return QString();
 }
 
 void FrmArtAlta::RecalculaPrecio(QString campo, bool desdeUtilidad)

@@ -1,5 +1,7 @@
 #include "articles/ElCodigo.h"
 
+#include "articles/TransaccionArticulo.h"
+
 #include <QApplication>
 #include <QStringList>
 
@@ -23,8 +25,7 @@ vb::Currency aNumero(const QString& t) { return gUtiles().TextoAMoneda(t); }
 // The "Maximo" of a statement; nullopt when no row came back.
 std::optional<QVariant> maximo(const QString& sql)
 {
-    ado::Recordset rs;
-    gDB().AbrirRecordset(sql, rs);
+    ado::Recordset rs = LeeEnGrabacion(sql);
     if (rs.Eof())
         return std::nullopt;
     return rs(QStringLiteral("Maximo")).Value();
@@ -34,18 +35,51 @@ std::optional<QVariant> maximo(const QString& sql)
 constexpr long kClaveDuplicada = 2627;
 
 // Runs an insert; the native number of the database's first error (0 when
-// the statement went through). With `avisa` the error is shown.
+// the statement went through). With `avisa` the error is shown. Inside a
+// save the refusal is the save's failure (thrown), except a duplicate code
+// that is to be computed again.
 long inserta(const QString& sql, bool avisa = true)
 {
+    if (TransaccionArticulo* t = TransaccionArticulo::actual()) {
+        try {
+            t->ejecuta(sql);
+            return 0;
+        } catch (const vb::VbError& e) {
+            if (avisa || e.info().NativeError != kClaveDuplicada)
+                throw;
+            gDB().gCnn.errors().Clear();
+            return kClaveDuplicada;
+        }
+    }
     DB_Dll& db = gDB();
     db.EjecutaConsultaSQL(sql);
-    const ado::Errors& e = db.gCnn.errors();
-    if (e.Count() == 0)
+    const ado::Error* err = db.gCnn.errors().Count() > 0 ? &db.gCnn.errors().Item(0) : nullptr;
+    if (!err)
         return 0;
-    const ado::Error err = e.Item(0);
-    if (avisa || err.NativeError != kClaveDuplicada)
-        prompt::MsgBox(err.Description, prompt::vbOKOnly);
-    return err.NativeError ? err.NativeError : -1;
+    const ado::Error primero = *err;
+    if (avisa || primero.NativeError != kClaveDuplicada)
+        prompt::MsgBox(primero.Description, prompt::vbOKOnly);
+    return primero.NativeError ? primero.NativeError : -1;
+}
+
+// The rows of the table whose column equals the text (ExisteEnTablaST with a
+// text value, or its condition), the first left in rs.
+bool existeST(const QString& tabla, const QString& valor, const QString& campo, const QString& condicion,
+              ado::Recordset& rs)
+{
+    TransaccionArticulo* t = TransaccionArticulo::actual();
+    if (!t)
+        return gDB().ExisteEnTablaST(tabla, valor, campo, &rs, 8, condicion, false);
+    const QString sql =
+        condicion.isEmpty()
+            ? QStringLiteral("SELECT * FROM ") + tabla + QStringLiteral(" with(nolock)   WHERE ") + campo
+                  + QStringLiteral(" ='") + q(valor) + QStringLiteral("'")
+            : QStringLiteral("SELECT * FROM ") + tabla + QStringLiteral(" with(nolock)  ")
+                  + (condicion.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive) ? QStringLiteral(" ")
+                                                                                      : QStringLiteral(" WHERE "))
+                  + condicion;
+    rs = t->lee(sql, false, false);
+    return !rs.Bof();
 }
 
 // Candidate code of the group of codes beginning with L.
@@ -120,7 +154,7 @@ QString tablaLlana(const QString& Tabla, const QString& valor)
         lista = QStringLiteral("(idUnidad,descripcion) values('");
     }
     ado::Recordset rs;
-    if (gDB().ExisteEnTablaST(Tabla, valor, QStringLiteral("descripcion"), &rs, 8, QString(), false)) {
+    if (existeST(Tabla, valor, QStringLiteral("descripcion"), QString(), rs)) {
         const QVariant v = rs(columna).Value();
         if (v.isNull())
             throw vb::VbError(94, QStringLiteral("Uso no válido de Null"));
@@ -180,7 +214,7 @@ QString familias(const QString& Tabla, QString& valor)
             condicion += QStringLiteral(" and substring(idfamilia,1,") + QString::number(padre.size())
                          + QStringLiteral(") = '") + q(padre) + QStringLiteral("'");
         ado::Recordset rs;
-        if (gDB().ExisteEnTablaST(Tabla, valor, QStringLiteral("descripcion"), &rs, 8, condicion, false)) {
+        if (existeST(Tabla, valor, QStringLiteral("descripcion"), condicion, rs)) {
             codigo = rs(QStringLiteral("IdFamilia")).Value().toString();
             padre = codigo;
             continue;
@@ -201,10 +235,8 @@ QString talleOColor(const QString& Tabla, const QString& valor)
         return QString();
     const bool talle = igual(Tabla, QStringLiteral("Talle"));
     const QString prefijo = talle ? QStringLiteral("TALLE_ART_") : QStringLiteral("COLOR_ART_");
-    ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE VALOR = '") + q(t)
-                             + QStringLiteral("' AND CLAVE LIKE '") + prefijo + QStringLiteral("%'"),
-                         rs);
+    ado::Recordset rs = LeeEnGrabacion(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE VALOR = '") + q(t)
+                                       + QStringLiteral("' AND CLAVE LIKE '") + prefijo + QStringLiteral("%'"));
     if (!rs.Eof())
         return rs(QStringLiteral("Descripcion")).Value().toString();
     ClsUtiles& u = gUtiles();
@@ -259,16 +291,22 @@ QString ElCodigo(const QString& Tabla, QString& valor)
 
 void BuscaCodigoLibre(QString& CodigoPropuesto, const std::function<void(const QString&)>& ponCodigo)
 {
-    using prompt::Ignora;
     ClsUtiles& u = gUtiles();
     DB_Dll& db = gDB();
+    TransaccionArticulo* t = TransaccionArticulo::actual();
+    // Each step that fails is passed over; inside a save a failure is the save's.
+    const auto paso = [&](const std::function<void()>& f) {
+        if (t)
+            f();
+        else
+            prompt::Ignora(f);
+    };
     const QString inicio = u.FormatoCodigo(QStringLiteral("1"), 25);
     ado::Recordset rs;
     QString previo;
-    Ignora([&] {
-        db.AbrirRecordset(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS where idarticulo > '") + inicio
-                              + QStringLiteral("' and (left(idarticulo,1) = ' ') ORDER BY IDARTICULO ASC"),
-                          rs);
+    paso([&] {
+        rs = LeeEnGrabacion(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS where idarticulo > '") + inicio
+                            + QStringLiteral("' and (left(idarticulo,1) = ' ') ORDER BY IDARTICULO ASC"));
         while (!rs.Eof()) {
             QApplication::processEvents();
             const QString codigo = rs(QStringLiteral("IdArticulo")).Value().toString();
@@ -284,21 +322,26 @@ void BuscaCodigoLibre(QString& CodigoPropuesto, const std::function<void(const Q
             rs.MoveNext();
         }
     });
-    Ignora([&] {
+    paso([&] {
         if (!previo.isEmpty())
             CodigoPropuesto = numero(aNumero(previo) + vb::Currency(1));
     });
-    Ignora([&] {
+    paso([&] {
         if (CodigoPropuesto.isEmpty())
             return;
         QString c = CodigoPropuesto;
         ado::Recordset art;
-        if (BuscaArticulo(c, art)) {
+        bool tomado = false;
+        if (t)
+            t->ajeno([&] { tomado = BuscaArticulo(c, art); });
+        else
+            tomado = BuscaArticulo(c, art);
+        if (tomado) {
             const QVariant m = db.BuscaUltimoCodigo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"), 8);
             CodigoPropuesto = numero(aNumero(m.toString()) + vb::Currency(1));
         }
     });
-    Ignora([&] { db.CierraRecordset(rs); });
+    prompt::Ignora([&] { db.CierraRecordset(rs); });
 }
 
 } // namespace articulos

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QHash>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/App.h"
 #include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
 #include "productweb/PreciosReferencia.h"
@@ -440,7 +443,11 @@ void FrmArtAlta::Form_Load()
         Label1->setVisible(false);
     inicializa();
     cargarbotones();
-    prompt::Ignora([&] { mRutaImagenes = cfg(QStringLiteral("RutaImagenes")).trimmed(); });
+    prompt::Ignora([&] {
+        mRutaImagenes = cfg(QStringLiteral("RutaImagenes")).trimmed();
+        if (mRutaImagenes.isEmpty())
+            mRutaImagenes = CarpetaImagenesPorDefecto();
+    });
     prompt::Ignora([&] { ChkBaseMaestra->setChecked(!cfg(QStringLiteral("WSArticulos")).trimmed().isEmpty()); });
     prompt::Ignora([&] {
         const QString v = gIni().LeeIni(QString::fromLatin1(kIni), SeccionLimpiar(), QStringLiteral("Valor"), 0);
@@ -448,7 +455,53 @@ void FrmArtAlta::Form_Load()
     });
     prompt::Ignora([&] { mDigitosCodigo = DigitosCodigo(cfg(QStringLiteral("TIPOEAN"))); });
     AplicarEstilo(this, true, -1);
+    ajustaLargos();
     mCargado = true;
+}
+
+QString FrmArtAlta::CarpetaImagenesPorDefecto()
+{
+    return QDir(vb::App::DataPath()).filePath(QStringLiteral("Imagenes"));
+}
+
+void FrmArtAlta::ajustaLargos()
+{
+    // The widths of the text columns of a table (none when it cannot be read).
+    const auto anchos = [](const QString& tabla) {
+        QHash<QString, int> r;
+        try {
+            ado::Recordset rs;
+            rs.Open(QStringLiteral("SELECT * FROM ") + tabla + QStringLiteral(" WHERE 1 = 0"), gDB().gCnn,
+                    ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+            for (int i = 0; i < rs.fields().Count(); ++i) {
+                const ado::Field f = rs.fields().Item(i);
+                if (gDB().ADOText(f.Type()) && f.DefinedSize() > 0 && f.DefinedSize() < 8000)
+                    r.insert(f.Name().toUpper(), int(f.DefinedSize()));
+            }
+            rs.Close();
+        } catch (const vb::VbError&) {
+            gDB().gCnn.errors().Clear();
+        }
+        return r;
+    };
+    const auto limita = [](QLineEdit* caja, const QHash<QString, int>& columnas, const QString& columna) {
+        const int ancho = columnas.value(columna.toUpper(), 0);
+        if (caja && ancho > 0 && ancho < caja->maxLength())
+            caja->setMaxLength(ancho);
+    };
+    const QHash<QString, int> articulos = anchos(QStringLiteral("V_MA_ARTICULOS"));
+    for (QLineEdit* t : txtfields) {
+        const QString dataField = t->property("DataField").toString();
+        limita(t, articulos, dataField.compare(QLatin1String("Codigo"), Qt::CaseInsensitive) == 0
+                                 ? QStringLiteral("CodigoBarra")
+                                 : dataField);
+    }
+    limita(campo(QStringLiteral("Descripcion")), anchos(QStringLiteral("V_MA_PRECIOS")),
+           QStringLiteral("descripcionarticulo"));
+    const char* tablas[][2] = {{"IdRubro", "V_TA_RUBROS"}, {"idTipo", "V_TA_TIPOARTICULO"},
+                               {"IdUnidad", "V_TA_UNIDAD"}, {"idFamilia", "V_TA_FAMILIAS"}};
+    for (const auto& t : tablas)
+        limita(desc(QString::fromLatin1(t[0])), anchos(QString::fromLatin1(t[1])), QStringLiteral("Descripcion"));
 }
 
 void FrmArtAlta::cargarbotones()
@@ -561,10 +614,28 @@ void FrmArtAlta::EnfocaProveedor()
 void FrmArtAlta::CmdAlta_Click()
 {
     mGrabando = true;
-    // Nothing saved (empty description or a failed save): the dialog stays
-    // open with what was typed and the caller is not told of a save.
+    // Nothing saved (a box to complete or correct, or a failed save): the
+    // dialog stays open with what was typed and the caller is not told of a
+    // save. What is missing or wrong is said, and the focus goes there.
     bool grabado = false;
-    if (!texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
+    QString aviso;
+    QLineEdit* donde = nullptr;
+    if (texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
+        aviso = QStringLiteral("Falta la descripcion del articulo: completela para grabarlo.");
+        donde = campo(QStringLiteral("Descripcion"));
+    }
+    for (const char* c : {"Costo", "Precio", "TasaIVA", "Utl_P1"}) {
+        if (donde)
+            break;
+        aviso = AvisoNumero(QString::fromLatin1(c), texto(QString::fromLatin1(c)));
+        if (!aviso.isEmpty())
+            donde = campo(QString::fromLatin1(c));
+    }
+    if (donde) {
+        prompt::MsgBox(aviso, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
+        donde->setFocus();
+        donde->selectAll();
+    } else {
         AltaArticulos();
         if (!mError) {
             grabado = true;
@@ -586,7 +657,8 @@ void FrmArtAlta::AltaArticulos()
     articulos::RegistroArticulo r = RegistroActual();
     articulos::GrabacionArticulo g(r, {mRetail, mRutaImagenes, mDigitosCodigo,
                                        programas::EsProgramaActual(ProgramasCompras()),
-                                       [this](const QString& s) { LblProceso->setText(s); }});
+                                       [this](const QString& s) { LblProceso->setText(s); },
+                                       [this](const QString& s) { ponTexto(QStringLiteral("IdArticulo"), s); }});
     g.CodArtNuevo = CodArtNuevo;
     g.pIdLista = pIdLista;
     g.mArticuloNuevo = mArticuloNuevo;
@@ -723,6 +795,12 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         Form_KeyDown(codigo);
         if (codigo == vb::vbKeyEscape)
             return true;
+        // Enter in a description box moves along the tab order.
+        if (i < 0 && codigo == vb::vbKeyReturn && TxtDesc.contains(static_cast<QLineEdit*>(obj))) {
+            int k = codigo;
+            gControles().SiguienteControl(k, static_cast<QWidget*>(obj));
+            return true;
+        }
         if (i >= 0) {
             if (codigo == vb::vbKeyReturn) {
                 txtfields_KeyDown(i, codigo);
@@ -742,6 +820,8 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         const auto r = static_cast<QFocusEvent*>(ev)->reason();
         if (i >= 0 && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
             txtfields_GotFocus(i);
+        else if (i >= 0)
+            mCampoActual = i;   // F5 looks up the field that holds the focus
         return false;
     }
     case QEvent::FocusOut:

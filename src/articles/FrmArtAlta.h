@@ -96,6 +96,9 @@ public:
     // the dialog's values, their outcome shown in the dialog.
     QString ObtenerDescMaestra(const QString& codigo);
     QString ObtenerDescMaestra2025(const QString& codigo, bool llenarList);
+    // True when the icon file of a shop is there, fetched from the
+    // product-information service (URL_SERVICE, API_KEY) when missing.
+    QVariant TryGetFavIconCommerce(const QString& commerce, const QString& iconFile);
     // The boxes, labels and check boxes as the headless routines see them, and
     // their texts written back (changed boxes only).
     articulos::RegistroArticulo RegistroActual() const;
@@ -166,6 +169,13 @@ public:
     static QString SeccionLimpiar();
     // Number of code digits of scale barcodes for a TIPOEAN pattern.
     static int DigitosCodigo(const QString& tipoEan);
+    // The message for a number box (Costo, Precio, TasaIVA, Utl_P1) whose
+    // text is not a number, or for a negative cost or price; "" when the
+    // text is fine (a blank reads 0).
+    static QString AvisoNumero(const QString& dataField, const QString& texto);
+    // The pictures folder when RutaImagenes is not set: "Imagenes" in the
+    // data folder.
+    static QString CarpetaImagenesPorDefecto();
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -175,6 +185,8 @@ protected:
 
 private:
     void armaPantalla();
+    // Each box takes no more characters than the columns it is stored in hold.
+    void ajustaLargos();
     void ordenTabulacion();
     void conectaOpciones();
     int indiceDe(const QObject* obj) const;

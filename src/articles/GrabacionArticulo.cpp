@@ -1,6 +1,10 @@
 #include "articles/GrabacionArticulo.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "articles/ElCodigo.h"
+#include "articles/TransaccionArticulo.h"
 #include "data/Auditoria.h"
 #include "data/DB_Dll.h"
 #include "data/FechaSql.h"
@@ -14,7 +18,6 @@
 #include "platform/vb/StepRunner.h"
 #include "productweb/ImagenesArticulo.h"
 #include "replication/Replicacion.h"
-#include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
 
 using textosql::ComillasSql;
@@ -32,17 +35,19 @@ QString Q(const QString& v) { return gDB().SQLValue(v, kComilla).toString(); }
 QString Num(const QString& v) { return gDB().SQLValue(v, kNumero).toString(); }
 QString F(const QString& codigo, int ancho) { return gUtiles().FormatoCodigo(Trim(codigo), ancho); }
 
-QString CfgDatos(const QString& clave)
+// A price class: the setting trimmed, "1" when blank.
+QString Clase(TransaccionArticulo& t, const QString& clave)
 {
-    QString aux;
-    return Cfg(clave, &aux, QStringLiteral("DATOS"));
+    const QString v = Trim(t.cfg(clave));
+    return v.isEmpty() ? QStringLiteral("1") : v;
 }
 
-// A price class: the setting trimmed, "1" when blank.
-QString Clase(const QString& clave)
+// In retail mode the cost also goes to the supplier list's price column;
+// when that class is the sale class the column is the sale price's and keeps
+// the sale price (a column is named once in a statement).
+bool OtraColumnaDeCosto(bool retail, const QString& claseProveedor, const QString& claseVenta)
 {
-    const QString v = Trim(CfgDatos(clave));
-    return v.isEmpty() ? QStringLiteral("1") : v;
+    return retail && Trim(claseProveedor).compare(Trim(claseVenta), Qt::CaseInsensitive) != 0;
 }
 
 // The code of a weighed article as its scale barcode: left-padded with zeros.
@@ -78,50 +83,50 @@ QString TextoErrores(long& numero)
     return texto;
 }
 
-// Rolls the open transaction of the main connection back; a rollback that
-// does not go through closes the session, which rolls it back too.
-void Deshace()
+// The article row, updatable, inside the save; false when there is none.
+bool AbreArticulo(TransaccionArticulo& t, ado::Recordset& rs, const QString& codigo25)
 {
-    DB_Dll& db = gDB();
-    try {
-        db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
-    } catch (const vb::VbError&) {
-    }
-    if (db.gCnn.errors().Count() > 0) {
-        db.gCnn.errors().Clear();
-        if (db.gCnn.State() == ado::adStateOpen)
-            db.ReintentaConectar();
-    }
-}
-
-// Lays the recordset on the article row for an edit; false (and closed) when there is none.
-bool AbreArticulo(ado::Recordset& rs, const QString& codigo25)
-{
-    gDB().AbrirRecordset(SelectArticulo(codigo25), rs, nullptr, ado::adOpenDynamic, ado::adLockOptimistic, -1, true);
-    if (rs.Bof() && rs.Eof()) {
-        gDB().CierraRecordset(rs);
+    rs = t.lee(SelectArticulo(codigo25), true);
+    if (rs.Bof() && rs.Eof())
         return false;
-    }
     rs.MoveFirst();
     return true;
 }
 
-// Stores the chosen picture under the article's code (with its thumbnails)
-// in the row, or deletes the article's pictures when none is chosen.
-void GuardaImagen(ado::Recordset& rs, const QString& carpeta, const QString& ruta, const QString& codigo)
+// A path as this platform names files (the folder joined with "\" by the
+// picture routines, as the suite wrote it).
+QString RutaDeLaPlataforma(const QString& ruta)
 {
-    if (!Trim(ruta).isEmpty()) {
-        QString carpetaImagenes = carpeta;
-        QString guardada;
-        if (productweb::GenerarMiniaturas(carpetaImagenes, Trim(ruta), Trim(codigo), 0, guardada, true)) {
-            rs(QStringLiteral("Imagen")).setValue(QVariant());
-            rs(QStringLiteral("desdetrigger")).setValue(1);
-            rs(QStringLiteral("RutaImagen")).setValue(guardada);
-        }
-    } else {
-        productweb::BorrarImagenArticulo(carpeta, Trim(codigo), 0);
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(ruta);
+#else
+    return QString(ruta).replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+}
+
+// Stores the chosen picture under the article's code, with its thumbnails,
+// and puts the stored file into the row; false when it was not stored. A
+// pictures folder that cannot be made or written is named to the user.
+bool GuardaImagen(ado::Recordset& rs, const QString& carpeta, const QString& ruta, const QString& codigo)
+{
+    const QString base = RutaDeLaPlataforma(productweb::RutaAbsoluta(carpeta));
+    QDir().mkpath(base);
+    const QFileInfo fi(base);
+    if (!fi.isDir() || !fi.isWritable()) {
+        prompt::MsgBox(QStringLiteral("La imagen del articulo no se guardo: no se puede escribir en la carpeta de "
+                                      "imagenes ")
+                           + base + CRLF + QStringLiteral("Indique otra carpeta en la configuracion (RutaImagenes)."),
+                       prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Aviso al operador..."));
+        return false;
     }
-    rs.Update();
+    QString carpetaImagenes = carpeta;
+    QString guardada;
+    if (!productweb::GenerarMiniaturas(carpetaImagenes, Trim(ruta), Trim(codigo), 0, guardada, true))
+        return false;
+    rs(QStringLiteral("Imagen")).setValue(QVariant());
+    rs(QStringLiteral("desdetrigger")).setValue(1);
+    rs(QStringLiteral("RutaImagen")).setValue(RutaDeLaPlataforma(guardada));
+    return true;
 }
 
 struct TablaCodigo {
@@ -131,15 +136,13 @@ struct TablaCodigo {
 constexpr TablaCodigo kTablasCodigo[] = {
     {"v_ta_rubros", "idRubro"}, {"V_TA_TipoArticulo", "idTipo"}, {"v_ta_unidad", "idUnidad"}};
 
-// Steps that give a blank category, brand or unit code the code of its
-// typed description (ElCodigo finds or creates it), in that order.
-void CodigosDeDescripciones(vb::StepRunner& run, QString (&codigos)[3], QString (&descripciones)[3])
+// Gives a blank category, brand or unit code the code of its typed
+// description (ElCodigo finds or creates it), in that order.
+void CodigosDeDescripciones(QString (&codigos)[3], QString (&descripciones)[3])
 {
     for (int i = 0; i < 3; ++i)
-        run([&, i] {
-            if (Trim(codigos[i]).isEmpty() && !descripciones[i].isEmpty())
-                codigos[i] = ElCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), descripciones[i]);
-        });
+        if (Trim(codigos[i]).isEmpty() && !descripciones[i].isEmpty())
+            codigos[i] = ElCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), descripciones[i]);
 }
 
 } // namespace
@@ -179,312 +182,294 @@ GrabacionArticulo::GrabacionArticulo(RegistroArticulo& registro, EntornoGrabacio
 
 void GrabacionArticulo::AltaArticulos()
 {
+    for (;;) {
+        switch (alta()) {
+        case Fin::OtraVez:
+            continue;
+        case Fin::Existente:
+            // The update path's outcome stands: a failed update is not a save.
+            ActualizarDatos();
+            return;
+        case Fin::Grabado:
+            break;
+        case Fin::NoGrabado:
+            return;
+        }
+        // After the commit: the pictures of an article saved without one,
+        // and the saved row to the points of sale and the group, once, after
+        // its last change.
+        if (r.hayImagen && Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty())
+            productweb::BorrarImagenArticulo(e.mRutaImagenes, Trim(CodArtNuevo), 0);
+        vb::StepRunner run(ReportaErrorEn(QStringLiteral("AltaArticulos")));
+        run([&] { Replica(r.texto(QStringLiteral("IdArticulo"))); });
+        return;
+    }
+}
+
+GrabacionArticulo::Fin GrabacionArticulo::alta()
+{
     DB_Dll& db = gDB();
     ClsUtiles& u = gUtiles();
-    vb::StepRunner run(ReportaErrorEn(QStringLiteral("AltaArticulos")));
-    QString m, n, barra, descripcion, codigo25, listaId;
-    QString codigos[3], descripciones[3];
-    bool enTransaccion = false;
-    bool fallo = false;
+    QString codigo25;
+    // The write being run, when a statement is what failed.
+    QString sentencia;
+    try {
+        TransaccionArticulo t;
+        // Runs one write; filasDebidas > 0: it must write that many rows.
+        const auto ejecuta = [&](const QString& sql, long filasDebidas = 0) {
+            sentencia = sql;
+            const long filas = t.ejecuta(sql);
+            if (filasDebidas > 0 && filas < filasDebidas)
+                throw vb::VbError(vb::ErrInfo{0,
+                                              QStringLiteral("No se grabo el articulo ") + Trim(codigo25)
+                                                  + QStringLiteral(": la base de datos no acepto la fila."),
+                                              QString(), QString(), 0});
+            sentencia.clear();
+        };
 
-    // A statement of the transaction the database refused (or that wrote no
-    // row where one was due): everything is rolled back and the failure is
-    // recorded and shown once.
-    const auto falla = [&](const QString& sentencia, QString mensaje, long numero) {
-        if (enTransaccion)
-            Deshace();
-        enTransaccion = false;
-        fallo = true;
-        mError = true;
-        CodArtNuevo.clear();
-        RegistraErrorAux(sentencia, vb::App::EXEName(), numero, mensaje);
-        if (!Trim(mensaje).isEmpty())
-            prompt::MsgBox(mensaje, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador!"));
-        return vb::Step::Exit;
-    };
-    // Runs one statement of the transaction; filasDebidas > 0: it must write that many rows.
-    const auto ejecuta = [&](const QString& sentencia, long filasDebidas = 0) {
-        long filas = 0;
-        db.EjecutaConsultaSQL(sentencia, &filas);
-        if (db.gCnn.errors().Count() > 0) {
-            long numero = 0;
-            const QString mensaje = TextoErrores(numero);
-            return falla(sentencia, mensaje, numero);
-        }
-        if (filasDebidas > 0 && filas < filasDebidas)
-            return falla(sentencia,
-                         QStringLiteral("No se grabo el articulo ") + Trim(codigo25)
-                             + QStringLiteral(": la base de datos no acepto la fila.") + CRLF,
-                         0);
-        return vb::Step::Next;
-    };
+        const QString m = e.mRetail ? Clase(t, QStringLiteral("ClasePrecioListaProv")) : QString();
+        const QString barra = Trim(r.texto(QStringLiteral("Codigo")));
+        const QString descripcion = Trim(r.texto(QStringLiteral("Descripcion")));
+        const QString n = Clase(t, QStringLiteral("ClasePrecioVenta"));
 
-    run([&] {
-        m = e.mRetail ? Clase(QStringLiteral("ClasePrecioListaProv")) : QString();
-        barra = Trim(r.texto(QStringLiteral("Codigo")));
-        descripcion = Trim(r.texto(QStringLiteral("Descripcion")));
-        n = Clase(QStringLiteral("ClasePrecioVenta"));
-    });
-
-    // Is the article already there? Then it is updated.
-    run([&] {
-        ado::Recordset rs;
+        // Is the article already there? Then it is updated.
         if (!barra.isEmpty()) {
-            if (!db.ExisteEnTabla(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("codigobarra"), &rs, 8,
-                                  QString(), true))
-                return vb::Step::Next;
-            mArticuloNuevo = false;
-            mArticuloExiste = true;
-            r.ponTexto(QStringLiteral("IdArticulo"),
-                       Trim(db.DatosTabla(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("IDARTICULO"),
-                                          QStringLiteral("codigobarra"), 8, QString(), true, false)
-                                .toString()));
-        } else if (!descripcion.isEmpty()) {
-            if (!db.ExisteEnTabla(QStringLiteral("V_MA_ARTICULOS"), descripcion, QStringLiteral("DESCRIPCION"), &rs, 8,
-                                  QString(), true)) {
-                mArticuloNuevo = true;
-                mArticuloExiste = false;
-                return vb::Step::Next;
+            if (t.existe(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("codigobarra"))) {
+                mArticuloNuevo = false;
+                mArticuloExiste = true;
+                r.ponTexto(QStringLiteral("IdArticulo"),
+                           Trim(t.datos(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("IDARTICULO"),
+                                        QStringLiteral("codigobarra"))));
+                return Fin::Existente;
             }
-            mArticuloNuevo = false;
-            mArticuloExiste = true;
-            r.ponTexto(QStringLiteral("IdArticulo"), u.SinNuloTexto(rs(QStringLiteral("IdArticulo")).Value()));
-        } else {
-            return vb::Step::Next;
+        } else if (!descripcion.isEmpty()) {
+            ado::Recordset rs;
+            if (t.existe(QStringLiteral("V_MA_ARTICULOS"), descripcion, QStringLiteral("DESCRIPCION"), &rs)) {
+                mArticuloNuevo = false;
+                mArticuloExiste = true;
+                r.ponTexto(QStringLiteral("IdArticulo"), u.SinNuloTexto(rs(QStringLiteral("IdArticulo")).Value()));
+                return Fin::Existente;
+            }
+            mArticuloNuevo = true;
+            mArticuloExiste = false;
         }
-        // The update path's outcome stands: a failed update is not a save.
-        ActualizarDatos();
-        return vb::Step::Exit;
-    });
 
-    // The new code.
-    run([&] {
+        // The new code.
         CodArtNuevo.clear();
-        codigo25 = NuevoCodigoArticulo(e.ponProceso);
+        codigo25 = NuevoCodigoArticulo(e.ponProceso, e.ponCodigo);
         r.ponTexto(QStringLiteral("IdArticulo"), Trim(codigo25));
-    });
-    run([&] {
-        QString buscado = codigo25;
-        ado::Recordset rs;
-        if (!BuscaArticulo(buscado, rs))
-            return vb::Step::Next;
-        prompt::MsgBox(QStringLiteral("Error al obtener el nuevo codigo ") + codigo25 + CRLF
-                           + QStringLiteral("No se pudo dar de alta automaticamente"),
-                       prompt::vbCritical, QStringLiteral("Atención"));
-        mError = true;   // nothing was saved
-        return vb::Step::Exit;
-    });
-
-    run([&] {
-        db.EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION"));
-        enTransaccion = db.gCnn.errors().Count() == 0;
-        if (!enTransaccion) {
-            long numero = 0;
-            const QString mensaje = TextoErrores(numero);
-            return falla(QStringLiteral("BEGIN TRANSACTION"), mensaje, numero);
+        bool tomado = false;
+        t.ajeno([&] {
+            QString buscado = codigo25;
+            ado::Recordset rs;
+            tomado = BuscaArticulo(buscado, rs);
+        });
+        if (tomado) {
+            prompt::MsgBox(QStringLiteral("Error al obtener el nuevo codigo ") + codigo25 + CRLF
+                               + QStringLiteral("No se pudo dar de alta automaticamente"),
+                           prompt::vbCritical, QStringLiteral("Atención"));
+            throw FallaInformada{};
         }
-        return vb::Step::Next;
-    });
 
-    // Category, brand and unit rows.
-    run([&] {
+        // Category, brand and unit rows.
+        QString codigos[3], descripciones[3];
         for (int i = 0; i < 3; ++i) {
             const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
             codigos[i] = F(r.texto(campo), 4);
             descripciones[i] = r.desc(campo);
         }
-    });
-    CodigosDeDescripciones(run, codigos, descripciones);
-    run([&] {
+        CodigosDeDescripciones(codigos, descripciones);
         // The unit's stored form of a blank code is blanks: it counts as empty.
         if (Trim(codigos[2]).isEmpty())
             codigos[2] = QStringLiteral("UD");
         if (descripciones[2].isEmpty())
             descripciones[2] = QStringLiteral("UNIDAD");
-    });
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 2; ++k)
-            run([&, i, k] {
-                return ejecuta(SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i],
-                                                descripciones[i], descripciones[i])[k]);
-            });
+        for (int i = 0; i < 3; ++i)
+            for (const QString& s : SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i],
+                                                     descripciones[i], descripciones[i]))
+                ejecuta(s);
 
-    // The article row.
-    run([&] {
-        const QString ahora1 = kComilla + textosql::FechaHoraSql(FechaServidor()) + kComilla;
-        const QString ahora2 = kComilla + textosql::FechaHoraSql(FechaServidor()) + kComilla;
+        // The article row.
+        QDateTime ahora[2];
+        t.ajeno([&] {
+            ahora[0] = FechaServidor();
+            ahora[1] = FechaServidor();
+        });
         const QString exento = r.chk(QStringLiteral("Exento")) != 0 ? QStringLiteral("1") : QStringLiteral("0");
         const QString pesable = r.chk(QStringLiteral("Pesable")) != 0 ? QStringLiteral("1") : QStringLiteral("0");
         const QString costo = r.texto(QStringLiteral("Costo"));
-        const QString sql =
-            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo,DesdeTrigger,CodigoBarra,Descripcion,IdUnidad,UsaSerie,"
-                           "UsaLote,Exento,Suspendido,Pesable,")
-            + QStringLiteral("idTipo,idRubro, fhultimocosto, fhalta, Costo, ") + QStringLiteral("precio") + n
-            + (e.mRetail ? QStringLiteral(", ") + QStringLiteral("precio") + m : QString()) + QStringLiteral(", ")
-            + QStringLiteral("CuentaProveedor") + QStringLiteral(", ") + QStringLiteral("CodigoArtProveedor,RutaImagen")
-            + QStringLiteral(") VALUES (") + kComilla + ComillasSql(codigo25) + QStringLiteral("',0,'")
-            + ComillasSql(F(barra, 25)) + QStringLiteral("','") + ComillasSql(descripcion) + QStringLiteral("', ")
-            + Q(F(codigos[2], 4)) + QStringLiteral(",0,0,") + exento + QStringLiteral(",0,") + pesable
-            + QStringLiteral(",") + Q(F(codigos[1], 4)) + QStringLiteral(",") + Q(F(codigos[0], 4))
-            + QStringLiteral(",") + ahora1 + QStringLiteral(",") + ahora2 + QStringLiteral(",") + Num(costo)
-            + QStringLiteral(",") + Num(r.texto(QStringLiteral("Precio")))
-            + (e.mRetail ? QStringLiteral(",") + Num(Trim(costo)) : QString()) + QStringLiteral(",")
-            + Q(Trim(r.texto(QStringLiteral("CuentaProveedor")))) + QStringLiteral(",")
-            + Q(F(r.texto(QStringLiteral("CodigoArtProveedor")), 25)) + QStringLiteral(",")
-            + Q(Trim(r.texto(QStringLiteral("RutaImagen")))) + QStringLiteral(")");
-        const vb::Step paso = ejecuta(sql, 1);
-        if (paso == vb::Step::Next)
-            CodArtNuevo = codigo25;
-        return paso;
-    });
+        const bool conCostoAparte = OtraColumnaDeCosto(e.mRetail, m, n);
+        ejecuta(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo,DesdeTrigger,CodigoBarra,Descripcion,IdUnidad,"
+                               "UsaSerie,UsaLote,Exento,Suspendido,Pesable,")
+                    + QStringLiteral("idTipo,idRubro, fhultimocosto, fhalta, Costo, ") + QStringLiteral("precio") + n
+                    + (conCostoAparte ? QStringLiteral(", ") + QStringLiteral("precio") + m : QString())
+                    + QStringLiteral(", ") + QStringLiteral("CuentaProveedor") + QStringLiteral(", ")
+                    + QStringLiteral("CodigoArtProveedor,RutaImagen") + QStringLiteral(") VALUES (") + kComilla
+                    + ComillasSql(codigo25) + QStringLiteral("',0,'") + ComillasSql(F(barra, 25))
+                    + QStringLiteral("','") + ComillasSql(descripcion) + QStringLiteral("', ") + Q(F(codigos[2], 4))
+                    + QStringLiteral(",0,0,") + exento + QStringLiteral(",0,") + pesable + QStringLiteral(",")
+                    + Q(F(codigos[1], 4)) + QStringLiteral(",") + Q(F(codigos[0], 4)) + QStringLiteral(",")
+                    + kComilla + textosql::FechaHoraSql(ahora[0]) + kComilla + QStringLiteral(",") + kComilla
+                    + textosql::FechaHoraSql(ahora[1]) + kComilla + QStringLiteral(",") + Num(costo)
+                    + QStringLiteral(",") + Num(r.texto(QStringLiteral("Precio")))
+                    + (conCostoAparte ? QStringLiteral(",") + Num(Trim(costo)) : QString()) + QStringLiteral(",")
+                    + Q(Trim(r.texto(QStringLiteral("CuentaProveedor")))) + QStringLiteral(",")
+                    + Q(F(r.texto(QStringLiteral("CodigoArtProveedor")), 25)) + QStringLiteral(",")
+                    + Q(Trim(r.texto(QStringLiteral("RutaImagen")))) + QStringLiteral(")"),
+                1);
+        CodArtNuevo = codigo25;
 
-    // The picture.
-    run([&] {
-        if (!r.hayImagen)
-            return;
-        ado::Recordset rs;
-        if (!AbreArticulo(rs, codigo25))
-            return;
-        GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo25);
-        db.CierraRecordset(rs);
-    });
-
-    // The scale barcode of a weighed article without one.
-    run([&] {
-        if (r.chk(QStringLiteral("PESABLE")) != 1 || !Trim(r.texto(QStringLiteral("Codigo"))).isEmpty())
-            return;
-        r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo25, e.mDigitosCodigo));
-        ado::Recordset rs;
-        if (!AbreArticulo(rs, codigo25))
-            return;
-        rs(QStringLiteral("desdetrigger")).setValue(1);
-        rs(QStringLiteral("codigobarra")).setValue(r.texto(QStringLiteral("Codigo")));
-        rs.Update();
-        db.CierraRecordset(rs);
-    });
-
-    // The sale-price row.
-    run([&] {
-        pIdLista = e.programaCompras ? QString() : CfgDatos(QStringLiteral("Mirb_ListaPR"));
-        const QString leida = CfgDatos(QStringLiteral("ClasePrecioVenta"));
-        const QString n2 = Trim(leida).isEmpty() ? QStringLiteral("1") : leida;
-        if (pIdLista.isEmpty())
-            return vb::Step::Next;
-        listaId = u.FormatoCodigo(pIdLista, 4);
-        const QString nombre = db.DatosTabla(QStringLiteral("V_MA_PRECIOSCAB"), listaId, QStringLiteral("Nombre"),
-                                             QStringLiteral("IdLista"), 8, QString(), true, false)
-                                   .toString();
-        const QString costo = Num(Trim(r.texto(QStringLiteral("Costo"))));
-        const QString sql =
-            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA,DESDETRIGGER,descripcionarticulo,IdArticulo,ConIVA,TipoLista, "
-                           "Nombre, Costo, Utilidad,Precio")
-            + m + QStringLiteral(", PRECIO") + n2 + QStringLiteral(") VALUES (") + kComilla + ComillasSql(listaId)
-            + QStringLiteral("',0,'") + ComillasSql(descripcion) + QStringLiteral("','") + ComillasSql(codigo25)
-            + QStringLiteral("',1,'") + QStringLiteral("V") + QStringLiteral("','") + ComillasSql(nombre)
-            + QStringLiteral("',") + costo + QStringLiteral(",") + Num(Trim(r.texto(QStringLiteral("Utl_P1"))))
-            + QStringLiteral(",") + costo + QStringLiteral(",") + Num(Trim(r.texto(QStringLiteral("Precio"))))
-            + QStringLiteral(")");
-        if (ejecuta(sql, 1) == vb::Step::Exit)
-            return vb::Step::Exit;
-        return ejecuta(QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 0, PRECIO") + n + QStringLiteral("=")
-                       + Num(r.texto(QStringLiteral("Precio"))) + QStringLiteral(" WHERE IDARTICULO='")
-                       + ComillasSql(codigo25) + QStringLiteral("' AND IDLISTA='") + ComillasSql(listaId)
-                       + QStringLiteral("' and tipolista = '") + QStringLiteral("V") + QStringLiteral("'"));
-    });
-
-    run([&] {
-        if (!enTransaccion)
-            return vb::Step::Next;
-        db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
-        if (db.gCnn.errors().Count() > 0 || db.gCnn.State() != ado::adStateOpen) {
-            long numero = 0;
-            const QString mensaje = TextoErrores(numero);
-            return falla(QStringLiteral("COMMIT TRANSACTION"), mensaje, numero);
+        // The picture.
+        if (r.hayImagen && !Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty()) {
+            ado::Recordset rs;
+            if (AbreArticulo(t, rs, codigo25)
+                && GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo25))
+                t.graba(rs);
         }
-        enTransaccion = false;
-        return vb::Step::Next;
-    });
-    if (!run.ok()) {
-        // Left after an error report: nothing of this save stays.
-        if (enTransaccion)
-            Deshace();
+
+        // The scale barcode of a weighed article without one.
+        if (r.chk(QStringLiteral("PESABLE")) == 1 && Trim(r.texto(QStringLiteral("Codigo"))).isEmpty()) {
+            r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo25, e.mDigitosCodigo));
+            ado::Recordset rs;
+            if (AbreArticulo(t, rs, codigo25)) {
+                rs(QStringLiteral("desdetrigger")).setValue(1);
+                rs(QStringLiteral("codigobarra")).setValue(r.texto(QStringLiteral("Codigo")));
+                t.graba(rs);
+            }
+        }
+
+        // The sale-price row.
+        pIdLista = e.programaCompras ? QString() : t.cfg(QStringLiteral("Mirb_ListaPR"));
+        const QString leida = t.cfg(QStringLiteral("ClasePrecioVenta"));
+        const QString n2 = Trim(leida).isEmpty() ? QStringLiteral("1") : leida;
+        if (!pIdLista.isEmpty()) {
+            const QString listaId = u.FormatoCodigo(pIdLista, 4);
+            const QString nombre = t.datos(QStringLiteral("V_MA_PRECIOSCAB"), listaId, QStringLiteral("Nombre"),
+                                           QStringLiteral("IdLista"));
+            const QString costoNum = Num(Trim(costo));
+            const bool precioDeCosto = !m.isEmpty() ? OtraColumnaDeCosto(true, m, n2) : true;
+            ejecuta(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA,DESDETRIGGER,descripcionarticulo,IdArticulo,ConIVA,"
+                                   "TipoLista, Nombre, Costo, Utilidad")
+                        + (precioDeCosto ? QStringLiteral(",Precio") + m : QString()) + QStringLiteral(", PRECIO")
+                        + n2 + QStringLiteral(") VALUES (") + kComilla + ComillasSql(listaId) + QStringLiteral("',0,'")
+                        + ComillasSql(descripcion) + QStringLiteral("','") + ComillasSql(codigo25)
+                        + QStringLiteral("',1,'") + QStringLiteral("V") + QStringLiteral("','") + ComillasSql(nombre)
+                        + QStringLiteral("',") + costoNum + QStringLiteral(",")
+                        + Num(Trim(r.texto(QStringLiteral("Utl_P1"))))
+                        + (precioDeCosto ? QStringLiteral(",") + costoNum : QString()) + QStringLiteral(",")
+                        + Num(Trim(r.texto(QStringLiteral("Precio")))) + QStringLiteral(")"),
+                    1);
+            ejecuta(QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 0, PRECIO") + n + QStringLiteral("=")
+                    + Num(r.texto(QStringLiteral("Precio"))) + QStringLiteral(" WHERE IDARTICULO='")
+                    + ComillasSql(codigo25) + QStringLiteral("' AND IDLISTA='") + ComillasSql(listaId)
+                    + QStringLiteral("' and tipolista = '") + QStringLiteral("V") + QStringLiteral("'"));
+        }
+        sentencia = QStringLiteral("COMMIT TRANSACTION");
+        t.confirma();
+        return Fin::Grabado;
+    } catch (const FallaInformada&) {
         mError = true;
         CodArtNuevo.clear();
-        return;
+        return Fin::NoGrabado;
+    } catch (const vb::VbError& err) {
+        // Nothing of this save stays (the transaction was rolled back when it
+        // went out of scope); the failure is recorded and shown once.
+        mError = true;
+        CodArtNuevo.clear();
+        if (!sentencia.isEmpty()) {
+            long numero = 0;
+            QString mensaje = TextoErrores(numero);
+            if (Trim(mensaje).isEmpty()) {
+                numero = err.info().NativeError;
+                mensaje = err.description() + CRLF;
+            }
+            RegistraErrorAux(sentencia, vb::App::EXEName(), numero, mensaje);
+            prompt::MsgBox(mensaje, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+            return Fin::NoGrabado;
+        }
+        const int respuesta = ReportaError(err, QStringLiteral("AltaArticulos"));
+        db.gCnn.errors().Clear();
+        return respuesta == vb::StepRetry ? Fin::OtraVez : Fin::NoGrabado;
     }
-    if (fallo)
-        return;
-    // The saved row goes to the points of sale and the group once, after its
-    // last change, whether or not it has a picture.
-    run([&] { Replica(r.texto(QStringLiteral("IdArticulo"))); });
 }
 
 // ------------------------------------------------------------------ update path
 
 void GrabacionArticulo::ActualizarDatos()
 {
-    DB_Dll& db = gDB();
-    ClsUtiles& u = gUtiles();
-    int contador = 0;   // the box the failure handler points at
-    vb::StepRunner run([&](const vb::VbError& err) {
-        u.EstadoEspera(false);
-        mError = true;
-        const QString campo = contador >= 0 && contador < r.txtfields.size() ? r.txtfields[contador].DataField
-                                                                              : QString();
-        const int respuesta = MensajeErrorGrabacion(err, campo);
-        if (respuesta != 3 && respuesta != 4 && respuesta != 5)
-            mCampoError = campo;
-        return respuesta;
-    });
-    QString m, tipoLista, codigo;
-    QString descripciones[3], codigos[3];
-    ado::Recordset rsArticulo;
-    QString nombreLista;
-
-    run([&] {
+    for (;;) {
+        int contador = 0;   // the box the failure handler points at
         mCampoError.clear();
-        m = e.mRetail ? Clase(QStringLiteral("ClasePrecioListaProv")) : QString();
-        tipoLista = e.programaCompras ? QStringLiteral("C") : QStringLiteral("V");
-        codigo = Trim(r.texto(QStringLiteral("IdArticulo")));
-        mIdLista = pIdLista;
-        mClasePrecioVenta = Clase(QStringLiteral("ClasePrecioVenta"));
-        for (int i = 0; i < 3; ++i)
-            descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
-    });
+        try {
+            actualiza(contador);
+            break;
+        } catch (const FallaInformada&) {
+            // Shown where it happened (the script's own box); nothing stays.
+            mError = true;
+            return;
+        } catch (const vb::VbError& err) {
+            gUtiles().EstadoEspera(false);
+            mError = true;
+            const QString campo = contador >= 0 && contador < r.txtfields.size() ? r.txtfields[contador].DataField
+                                                                                  : QString();
+            const int respuesta = MensajeErrorGrabacion(err, campo);
+            gDB().gCnn.errors().Clear();
+            if (respuesta == vb::StepRetry)
+                continue;
+            if (respuesta != 3 && respuesta != vb::StepIgnore)
+                mCampoError = campo;
+            return;
+        }
+    }
+    mError = false;
+    // After the commit: the pictures of an article saved without one, and
+    // the saved row to the points of sale and the group, once, after its
+    // last change (the automatic barcode included).
+    const QString codigo = Trim(r.texto(QStringLiteral("IdArticulo")));
+    if (r.hayImagen && Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty())
+        productweb::BorrarImagenArticulo(e.mRutaImagenes, codigo, 0);
+    vb::StepRunner run(ReportaErrorEn(QStringLiteral("Actualizar Datos")));
+    run([&] { Replica(r.texto(QStringLiteral("IDARTICULO"))); });
+}
+
+void GrabacionArticulo::actualiza(int& contador)
+{
+    ClsUtiles& u = gUtiles();
+    TransaccionArticulo t;
+
+    const QString m = e.mRetail ? Clase(t, QStringLiteral("ClasePrecioListaProv")) : QString();
+    QString tipoLista = e.programaCompras ? QStringLiteral("C") : QStringLiteral("V");
+    QString codigo = Trim(r.texto(QStringLiteral("IdArticulo")));
+    mIdLista = pIdLista;
+    mClasePrecioVenta = Clase(t, QStringLiteral("ClasePrecioVenta"));
+    QString descripciones[3], codigos[3];
+    for (int i = 0; i < 3; ++i)
+        descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+
     // Codes of the typed descriptions (twice, for a code still blank).
     for (int pasada = 0; pasada < 2; ++pasada)
-        CodigosDeDescripciones(run, codigos, descripciones);
-    run([&] {
-        if (Trim(codigos[2]).isEmpty())
-            codigos[2] = QStringLiteral("UD");
-        for (int i = 0; i < 3; ++i)
-            r.ponTexto(QString::fromLatin1(kTablasCodigo[i].campo), F(codigos[i], 4));
-    });
-    // Lookup rows, each statement on its own.
+        CodigosDeDescripciones(codigos, descripciones);
+    if (Trim(codigos[2]).isEmpty())
+        codigos[2] = QStringLiteral("UD");
     for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 2; ++k)
-            run([&, i, k] {
-                const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
-                QString cambio = r.desc(campo);
-                if (i == 2 && cambio.isEmpty())
-                    cambio = QStringLiteral("UNIDAD");
-                db.EjecutaConsultaSQL(SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i],
-                                                       r.etiqueta(campo), cambio)[k]);
-                ado::Errors& errores = db.gCnn.errors();
-                if (errores.Count() > 0) {
-                    const QString texto = errores.Item(0).Description;
-                    errores.Clear();
-                    prompt::MsgBox(texto, prompt::vbOKOnly);
-                }
-            });
-    run([&] {
-        if (r.chk(QStringLiteral("PESABLE")) == 1 && Trim(r.texto(QStringLiteral("Codigo"))).isEmpty())
-            r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo, e.mDigitosCodigo));
-    });
+        r.ponTexto(QString::fromLatin1(kTablasCodigo[i].campo), F(codigos[i], 4));
+    // Lookup rows.
+    for (int i = 0; i < 3; ++i) {
+        const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
+        QString cambio = r.desc(campo);
+        if (i == 2 && cambio.isEmpty())
+            cambio = QStringLiteral("UNIDAD");
+        for (const QString& s :
+             SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i], r.etiqueta(campo), cambio))
+            t.ejecuta(s);
+    }
+    if (r.chk(QStringLiteral("PESABLE")) == 1 && Trim(r.texto(QStringLiteral("Codigo"))).isEmpty())
+        r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo, e.mDigitosCodigo));
 
     // The article statement.
     bool hayArticulo = false;
-    run([&] {
+    {
+        ado::Recordset rsArticulo;
         mSentencias = QStringList{QString()};
         for (contador = 0; contador < r.txtfields.size(); ++contador) {
             const QString campo = r.txtfields[contador].DataField;
@@ -497,7 +482,7 @@ void GrabacionArticulo::ActualizarDatos()
             } else if (es("Precio")) {
                 AgregaCampoValor(QStringLiteral("Precio") + mClasePrecioVenta, Trim(texto), kNumero, false);
             } else if (es("Costo")) {
-                if (e.mRetail)
+                if (OtraColumnaDeCosto(e.mRetail, m, mClasePrecioVenta))
                     AgregaCampoValor(QStringLiteral("Precio") + m, Trim(texto), kNumero, false);
                 AgregaCampoValor(QStringLiteral("Costo"), Trim(texto), kNumero, false);
             } else if (es("Utl_P1")) {
@@ -512,7 +497,7 @@ void GrabacionArticulo::ActualizarDatos()
             } else {
                 // Any other box: the literal its column's type asks for.
                 if (rsArticulo.State() == ado::adStateClosed)
-                    db.AbrirRecordset(SelectArticulo(F(codigo, 25)), rsArticulo);
+                    rsArticulo = t.lee(SelectArticulo(F(codigo, 25)));
                 QString columna = campo;
                 ValorSqlSegunTipo(rsArticulo, columna, texto, false);
             }
@@ -522,8 +507,7 @@ void GrabacionArticulo::ActualizarDatos()
             contador = base + i;
             const QString campo = Trim(r.ChkFields[i].DataField);
             if (!campo.isEmpty())
-                AgregaCampoValor(campo, r.ChkFields[i].Valor != 0 ? QStringLiteral("1") : QStringLiteral("0"), kComilla,
-                                 false);
+                AgregaCampoValor(campo, r.ChkFields[i].Valor != 0 ? QStringLiteral("1") : QStringLiteral("0"), kComilla, false);
         }
         contador = base + r.ChkFields.size();
         codigo = Trim(r.texto(QStringLiteral("IdArticulo")));
@@ -533,14 +517,12 @@ void GrabacionArticulo::ActualizarDatos()
                              QStringLiteral(" Where IdArticulo = '") + ComillasSql(F(codigo, 25)) + kComilla, false);
             hayArticulo = true;
         }
-    });
-    if (rsArticulo.State() != ado::adStateClosed)
-        db.CierraRecordset(rsArticulo);
+    }
 
+    QString nombreLista;
     const auto nombreDeLista = [&] {
-        return db.DatosTabla(QStringLiteral("V_MA_PRECIOSCAB"), F(mIdLista, 4), QStringLiteral("Nombre"),
-                             QStringLiteral("IdLista"), 8, QString(), true, false)
-            .toString();
+        return t.datos(QStringLiteral("V_MA_PRECIOSCAB"), F(mIdLista, 4), QStringLiteral("Nombre"),
+                       QStringLiteral("IdLista"));
     };
     // The pairs both price statements share after their own.
     const auto paresComunes = [&] {
@@ -554,8 +536,7 @@ void GrabacionArticulo::ActualizarDatos()
         AgregaCampoValor(QStringLiteral("NOMBRE"), nombreLista, kComilla, false);
         AgregaCampoValor(QStringLiteral("IDARTICULO"), F(r.texto(QStringLiteral("IDARTICULO")), 25), kComilla, false);
         AgregaCampoValor(QStringLiteral("COSTO"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
-        AgregaCampoValor(QStringLiteral("PRECIO") + mClasePrecioVenta, Trim(r.texto(QStringLiteral("PRECIO"))), kNumero,
-                         false);
+        AgregaCampoValor(QStringLiteral("PRECIO") + mClasePrecioVenta, Trim(r.texto(QStringLiteral("PRECIO"))), kNumero, false);
         if (conUtilidad) {
             AgregaCampoValor(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
             AgregaCampoValor(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
@@ -571,63 +552,55 @@ void GrabacionArticulo::ActualizarDatos()
     };
 
     // The price row of a stored article.
-    run([&] {
-        if (!hayArticulo || !mArticuloExiste)
-            return;
+    if (hayArticulo && mArticuloExiste) {
         tipoLista = QStringLiteral("V");
         if (e.programaCompras) {
             tipoLista = QStringLiteral("C");
             pIdLista.clear();
         } else {
-            pIdLista = CfgDatos(QStringLiteral("Mirb_ListaPR"));
+            pIdLista = t.cfg(QStringLiteral("Mirb_ListaPR"));
         }
         mIdLista = pIdLista;
-        if (Trim(mIdLista).isEmpty())
-            return;
-        ado::Recordset rs;
-        db.AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDLISTA='") + ComillasSql(F(mIdLista, 4))
-                              + QStringLiteral("' AND IDARTICULO='") + ComillasSql(F(codigo, 25)) + kComilla,
-                          rs);
-        const bool existe = !(rs.Bof() && rs.Eof());
-        db.CierraRecordset(rs);
-        nombreLista = nombreDeLista();
-        if (!existe) {
-            insertaPrecio(true);
-            return;
+        if (!Trim(mIdLista).isEmpty()) {
+            const bool existe =
+                !t.lee(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDLISTA='") + ComillasSql(F(mIdLista, 4))
+                       + QStringLiteral("' AND IDARTICULO='") + ComillasSql(F(codigo, 25)) + kComilla)
+                     .Bof();
+            nombreLista = nombreDeLista();
+            if (!existe) {
+                insertaPrecio(true);
+            } else {
+                AgregaCampoValor(QStringLiteral("NOMBRE"), nombreLista, kComilla, true);
+                AgregaCampoValor(QStringLiteral("PRECIO") + mClasePrecioVenta,
+                    u.TextoAMoneda(r.texto(QStringLiteral("PRECIO"))).toString(), kNumero, false);
+                AgregaCampoValor(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
+                AgregaCampoValor(QStringLiteral("Costo"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
+                if (OtraColumnaDeCosto(e.mRetail, m, mClasePrecioVenta))
+                    AgregaCampoValor(QStringLiteral("Precio") + m, Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
+                AgregaCampoValor(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
+                AgregaCampoValor(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
+                AgregaCampoValor(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
+                paresComunes();
+                // The row found by the list id's stored form is the row updated.
+                ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("V_MA_PRECIOS"), true,
+                                 QStringLiteral(" Where IdArticulo = '") + ComillasSql(F(codigo, 25))
+                                     + QStringLiteral("' AND IDLISTA = '") + ComillasSql(F(mIdLista, 4)) + kComilla,
+                                 false);
+            }
         }
-        AgregaCampoValor(QStringLiteral("NOMBRE"), nombreLista, kComilla, true);
-        AgregaCampoValor(QStringLiteral("PRECIO") + mClasePrecioVenta,
-                         u.TextoAMoneda(r.texto(QStringLiteral("PRECIO"))).toString(), kNumero, false);
-        AgregaCampoValor(QStringLiteral("IDMONEDA"), QStringLiteral("   1"), kComilla, false);
-        AgregaCampoValor(QStringLiteral("Costo"), Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
-        if (e.mRetail)
-            AgregaCampoValor(QStringLiteral("Precio") + m, Trim(r.texto(QStringLiteral("COSTO"))), kNumero, false);
-        AgregaCampoValor(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kNumero, false);
-        AgregaCampoValor(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
-        AgregaCampoValor(QStringLiteral("UTILIDAD"), Trim(r.texto(QStringLiteral("Utl_P1"))), kNumero, false);
-        paresComunes();
-        // The row found by the list id's stored form is the row updated.
-        ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("V_MA_PRECIOS"), true,
-                         QStringLiteral(" Where IdArticulo = '") + ComillasSql(F(codigo, 25))
-                             + QStringLiteral("' AND IDLISTA = '") + ComillasSql(F(mIdLista, 4)) + kComilla,
-                         false);
-    });
+    }
 
     // Unit equivalences that hold for every article of the unit.
-    run([&] {
-        if (!hayArticulo || mArticuloExiste || !nuevo())
-            return;
+    if (hayArticulo && !mArticuloExiste && nuevo()) {
         const QString a = F(r.texto(QStringLiteral("IDARTICULO")), 25);
         const QString ud = F(r.texto(QStringLiteral("IDUNIDAD")), 4);
         const QString ca = ComillasSql(a);
         const QString cu = ComillasSql(ud);
-        ado::Recordset rs;
-        db.AbrirRecordset(QStringLiteral("SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> '")
-                              + ca + QStringLiteral("' AND IDUNIDAD='") + cu
-                              + QStringLiteral("' AND PARATODOS=1) OR (IDARTICULO <> '") + ca
-                              + QStringLiteral("' AND IDUNIDAD_EQUIV='") + cu
-                              + QStringLiteral("' AND PARATODOS=1) GROUP BY IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE"),
-                          rs);
+        ado::Recordset rs =
+            t.lee(QStringLiteral("SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> '") + ca
+                  + QStringLiteral("' AND IDUNIDAD='") + cu + QStringLiteral("' AND PARATODOS=1) OR (IDARTICULO <> '")
+                  + ca + QStringLiteral("' AND IDUNIDAD_EQUIV='") + cu
+                  + QStringLiteral("' AND PARATODOS=1) GROUP BY IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE"));
         while (!rs.Eof()) {
             const QString unidad = u.SinNuloTexto(rs(QStringLiteral("IDUNIDAD")).Value());
             const QString equiv = u.SinNuloTexto(rs(QStringLiteral("IDUNIDAD_EQUIV")).Value());
@@ -636,61 +609,52 @@ void GrabacionArticulo::ActualizarDatos()
             AgregaCampoValor(QStringLiteral("IdArticulo"), a, kComilla, true);
             AgregaCampoValor(QStringLiteral("IdUnidad"), unidad, kComilla, false);
             AgregaCampoValor(QStringLiteral("IDUNIDAD_EQUIV"), equiv, kComilla, false);
-            AgregaCampoValor(QStringLiteral("Coeficiente"), u.SinNuloTexto(rs(QStringLiteral("COEFICIENTE")).Value()),
-                             kNumero, false);
+            AgregaCampoValor(QStringLiteral("Coeficiente"), u.SinNuloTexto(rs(QStringLiteral("COEFICIENTE")).Value()), kNumero, false);
             AgregaCampoValor(QStringLiteral("PARATODOS"), QStringLiteral("1"), kComilla, false);
             ArmaSentenciaSql(gCamposValores(), mSentencias, QStringLiteral("S_TA_EQUIV"), false, QString(), false);
             rs.MoveNext();
         }
-        db.CierraRecordset(rs);
-    });
+    }
 
-    // The script: all of it or nothing.
+    // The script, inside the save's transaction: a refused script rolls the
+    // whole save back and shows its errors in its own box.
     const auto script = [&] {
+        t.verifica();
         long numero = 0;
         QString enviado, descripcion;
         GActualizarDatoScript(mSentencias, mError, numero, false, false, enviado, descripcion, true);
+        if (mError)
+            throw FallaInformada{};
+        t.verifica();
     };
-    run([&] {
-        script();
-        return mError ? vb::Step::Exit : vb::Step::Next;
-    });
+    script();
 
     // The picture.
-    run([&] {
-        if (!r.hayImagen)
-            return;
-        if (AbreArticulo(rsArticulo, F(codigo, 25)))
-            GuardaImagen(rsArticulo, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo);
-        if (rsArticulo.State() != ado::adStateClosed)
-            db.CierraRecordset(rsArticulo);
-    });
+    if (r.hayImagen && !Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty()) {
+        ado::Recordset rs;
+        if (AbreArticulo(t, rs, F(codigo, 25))
+            && GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo))
+            t.graba(rs);
+    }
 
     // The price row of a new article, in a script of its own.
-    run([&] {
-        if (mArticuloExiste || !nuevo())
-            return;
+    if (!mArticuloExiste && nuevo()) {
         mSentencias = QStringList{QString()};
         nombreLista = nombreDeLista();
         insertaPrecio(false);
         script();
-    });
+    }
 
     // The automatic barcode: the row's numeric identity.
-    run([&] {
-        if (!AbreArticulo(rsArticulo, F(codigo, 25)))
-            return;
-        if (CfgDatos(QStringLiteral("CodigoBarraAutomatico")).compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
-            rsArticulo(QStringLiteral("codigobarra")).setValue(F(u.SinNuloTexto(rsArticulo(QStringLiteral("ID")).Value()), 25));
-            rsArticulo.Update();
+    {
+        ado::Recordset rs;
+        if (AbreArticulo(t, rs, F(codigo, 25))
+            && t.cfg(QStringLiteral("CodigoBarraAutomatico")).compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
+            rs(QStringLiteral("codigobarra")).setValue(F(u.SinNuloTexto(rs(QStringLiteral("ID")).Value()), 25));
+            t.graba(rs);
         }
-        db.CierraRecordset(rsArticulo);
-    });
-
-    // The saved row goes to the points of sale and the group once, after its
-    // last change (the automatic barcode included).
-    if (!mError)
-        run([&] { Replica(r.texto(QStringLiteral("IDARTICULO"))); });
+    }
+    t.confirma();
 }
 
 } // namespace articulos

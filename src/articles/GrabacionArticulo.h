@@ -1,24 +1,29 @@
 // The two save paths of the article dialog, over its values
-// (RegistroArticulo) and on the main connection gDB():
+// (RegistroArticulo) and on the main connection gDB(). Each save is ONE
+// transaction (TransaccionArticulo): the codes ElCodigo creates, the rows of
+// category, brand and unit, the article row, its price row or unit
+// equivalences, the picture and barcode edits are all written or none is. A
+// failure anywhere rolls everything back and is shown once; the operator's
+// Retry runs the whole save again. After the commit the article row goes to
+// the points of sale and the group database (ActualizaGEmpresas).
 //
 //   AltaArticulos  an article that the typed barcode (or, without one, the
 //                  typed description) already names is handed to
 //                  ActualizarDatos; otherwise the article gets a new numeric
-//                  code, and the rows of its category, brand and unit, the
-//                  article row, its picture, the scale barcode of a weighed
-//                  article and its sale-price row are written in ONE
-//                  transaction: a statement the database refuses rolls all of
-//                  it back, writes one AUX_ERR row and shows its error once
-//                  ("Aviso al Operador!"), as the update script does. After
-//                  the commit the article row goes to the points of sale and
-//                  the group database (ActualizaGEmpresas) when the picture
-//                  step or the scale-barcode step touched it.
-//   ActualizarDatos  writes the lookup rows one by one, then the article row
-//                  with its price row (existing article) or its unit
-//                  equivalences (new article) as one script
-//                  (GActualizarDatoScript); then the picture and the
-//                  replication, the price row of a new article in a second
-//                  script, and the automatic barcode (CodigoBarraAutomatico).
+//                  code and its rows are inserted. A refused statement is
+//                  recorded in AUX_ERR and shown ("Aviso al Operador!").
+//   ActualizarDatos  the lookup rows, then the article row with its price
+//                  row (existing article) or its unit equivalences (new
+//                  article) as the suite's script (GActualizarDatoScript,
+//                  which shows its own failure), the picture, the price row
+//                  of a new article in a second script, and the automatic
+//                  barcode (CodigoBarraAutomatico). Other failures go to
+//                  MensajeErrorGrabacion.
+//
+// Typed texts are written as typed: literals double their apostrophes. In
+// retail mode the cost also goes to the supplier list's price column, unless
+// that class is the sale class: a statement names each column once, and the
+// sale price keeps its column.
 //
 //   RegistroArticulo r = RegistroArticulo::DelDialogo();
 //   ... r.ponTexto("Descripcion", ...) ...
@@ -48,6 +53,8 @@ struct EntornoGrabacion {
     bool programaCompras = false;  // the running program is the suite's purchases program
     // The caption of LblProceso while codes are searched.
     std::function<void(const QString&)> ponProceso;
+    // The article-code box, shown each free code candidate as it is tried.
+    std::function<void(const QString&)> ponCodigo;
 };
 
 class GrabacionArticulo {
@@ -71,6 +78,11 @@ public:
     void ActualizarDatos();
 
 private:
+    enum class Fin { Grabado, Existente, NoGrabado, OtraVez };
+    // One try of each path inside its transaction (thrown failures are the
+    // caller's); contador: the box a failure points at.
+    Fin alta();
+    void actualiza(int& contador);
     bool nuevo() const { return mArticuloNuevo.isValid() && mArticuloNuevo.toBool(); }
 
     RegistroArticulo& r;

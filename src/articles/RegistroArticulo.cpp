@@ -1,6 +1,7 @@
 #include "articles/RegistroArticulo.h"
 
 #include "articles/ElCodigo.h"
+#include "articles/TransaccionArticulo.h"
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -36,6 +37,8 @@ void Pon(QVector<CampoArticulo>& lista, const QString& dataField, const QString&
 
 bool Existe(const QString& columna, const QString& valor)
 {
+    if (TransaccionArticulo* t = TransaccionArticulo::actual())
+        return t->existe(kArticulos, valor, columna);
     ado::Recordset rs;
     return gDB().ExisteEnTabla(kArticulos, valor, columna, &rs, 8, QString(), true);
 }
@@ -92,22 +95,21 @@ QString SiguienteCodigo(const QVariant& maximo)
     return candidato;
 }
 
-QString NuevoCodigoArticulo(const std::function<void(const QString&)>& ponProceso)
+QString NuevoCodigoArticulo(const std::function<void(const QString&)>& ponProceso,
+                            const std::function<void(const QString&)>& ponCodigo)
 {
-    DB_Dll& db = gDB();
     ClsUtiles& u = gUtiles();
     const auto maximo = [&](const QString& sql) {
-        ado::Recordset rs;
-        db.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+        ado::Recordset rs = LeeEnGrabacion(sql);
         const QVariant m = rs(QStringLiteral("MAXIMO")).Value();
-        db.CierraRecordset(rs);
+        gDB().CierraRecordset(rs);
         return m;
     };
     QString candidato = SiguienteCodigo(
         maximo(QStringLiteral("SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE SUBSTRING(IDARTICULO,1,1) = "
                               "' ' AND CHARINDEX('e',IDARTIculo,1) = 0")));
     if (Existe(QStringLiteral("ltrim(IdArticulo)"), candidato))
-        BuscaCodigoLibre(candidato);
+        BuscaCodigoLibre(candidato, ponCodigo);
     candidato = u.FormatoCodigo(candidato, 25);
     while (Existe(QStringLiteral("IdArticulo"), candidato)) {
         const QVariant m = maximo(QStringLiteral("SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE IDARTICULO > '")

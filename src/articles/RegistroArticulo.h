@@ -59,10 +59,13 @@ struct RegistroArticulo {
     void ponChk(const QString& dataField, int valor);
 };
 
-// The new code in its stored form (25 wide) on gDB(); a failure of a read
-// reaches the caller as VbError. ponProceso receives "Buscando Codigo " +
-// each candidate the rescan tries (the message loop runs once per pass).
-QString NuevoCodigoArticulo(const std::function<void(const QString&)>& ponProceso = {});
+// The new code in its stored form (25 wide) on gDB() (inside an open save,
+// through it); a failure of a read reaches the caller as VbError.
+// ponProceso receives "Buscando Codigo " + each candidate the rescan tries
+// (the message loop runs once per pass); ponCodigo each free-code candidate
+// BuscaCodigoLibre tries.
+QString NuevoCodigoArticulo(const std::function<void(const QString&)>& ponProceso = {},
+                            const std::function<void(const QString&)>& ponCodigo = {});
 
 // The candidate that follows a greatest code read from the table: its number
 // plus one, left-padded with zeros to the trimmed greatest code's length; "1"

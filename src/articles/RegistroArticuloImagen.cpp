@@ -74,7 +74,7 @@ DescargaImagen DescargarImagen(const QString& codigo, const std::function<QStrin
     }
     const QUrl url(base + QStringLiteral("/UPC/") + QString::fromLatin1(QUrl::toPercentEncoding(d.codigo))
                    + QStringLiteral(".png"));
-    const productweb::RespuestaHttp r = productweb::ObtenerHttp(url, productweb::gTiemposHttp());
+    const productweb::RespuestaHttp r = productweb::ObtenerHttp(url, productweb::gTiemposHttp(), productweb::kTopeDescarga);
     const QString local = QString(archivoTemporal).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (r.ok && r.estado == 200 && !r.cuerpo.isEmpty()) {
         QFile f(local);

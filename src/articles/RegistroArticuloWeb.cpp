@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QImage>
+#include <QNetworkReply>
 #include <QUrl>
 
 #include "articles/ElCodigo.h"
@@ -58,7 +59,9 @@ DefectosProductInfo& gDefectosProductInfo()
 
 QString ObtenerDescMaestra2025(PantallaConsulta& p, const QString& codigo, bool llenarList)
 {
-    vb::StepRunner run(ReportaErrorEn(QStringLiteral("PerformSearch")));
+    vb::StepRunner run([](const vb::VbError& e) {
+        return gUtiles().AvisaError(e, QVariant(), QStringLiteral("PerformSearch"));
+    });
     productweb::ClienteProductInfo cliente;
     bool cache = false;
     bool respuesta = false;
@@ -206,9 +209,15 @@ QString ObtenerDescMaestra(PantallaConsulta& p, const QString& codigo, bool* pEr
         r = productweb::ObtenerHttp(QUrl(prefijo + QString::fromLatin1(QUrl::toPercentEncoding(SinBlancos(codigo)))),
                                     productweb::gTiemposHttp());
         if (!r.ok) {
-            // The service cannot be reached: the product-information service decides.
-            resultado = ObtenerDescMaestra2025(p, codigo, false);
-            return vb::Step::Exit;
+            // A server that refuses the connection: the product-information
+            // service decides. A name that does not resolve, a time-out or any
+            // other failure of the request is reported.
+            if (r.errorRed == QNetworkReply::ConnectionRefusedError) {
+                resultado = ObtenerDescMaestra2025(p, codigo, false);
+                return vb::Step::Exit;
+            }
+            const quint32 numero = r.errorRed == QNetworkReply::HostNotFoundError ? 0x80072EE7u : 0x80072EE2u;
+            throw vb::VbError(vb::ErrInfo{vb::hresult(numero), r.error, QString(), QString(), 0});
         }
         texto = QString::fromUtf8(r.cuerpo);
         texto.remove(QLatin1Char('[')).remove(QLatin1Char(']'));

@@ -130,6 +130,10 @@ public:
     // Calendar helpers.
     int IndCaption(const QString& Caption) const;
     void CargarMesAño();
+    // The month and year lists as wide as their longest entry needs in their
+    // font (never narrower than the layout's places), the year list beside
+    // the month list and the calendar (and the box) around both.
+    void AjustaListasCalendario();
     void ArmarAlmanaque(int Mes, int año);
     void Seleccionar(int DIA);
     QString NombreMes(int Nromes) const;
@@ -214,6 +218,9 @@ private:
     QString mCampoCodigo;
     QString mCampoDescripcion;
     QString mFiltro;
+    // The catalogue's last answer: the box serves mTabla with a code and a
+    // description column. The search runs no statement otherwise.
+    bool mTablaServida = false;
     short mAnchoCodigo = 4;
     bool mAltaPermitida = false;   // the last AltaDisponible answered True ...
     QString mTablaAlta;            // ... for this table

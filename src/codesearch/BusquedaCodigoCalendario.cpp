@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "platform/vb/Format.h"
+#include "platform/vb/Screen.h"
 #include "ui/ControlProperties.h"
 
 namespace {
@@ -31,6 +34,27 @@ QDate primeroDelMes(int mes, int año)
     return QDate(año, 1, 1).addMonths(mes - 1);
 }
 
+// The width a list needs to show the widest of its entries whole in its
+// edit field: the text, the margins of the field's line edit (2 pixels each
+// side) and the caret, plus what the style draws beside the field (frame,
+// arrow button).
+int AnchoParaEntradas(const QComboBox* lista)
+{
+    const QFontMetrics fm(lista->lineEdit() ? lista->lineEdit()->font() : lista->font());
+    int texto = 0;
+    for (int i = 0; i < lista->count(); ++i)
+        texto = std::max(texto, fm.horizontalAdvance(lista->itemText(i)));
+    QStyleOptionComboBox opt;
+    opt.initFrom(lista);
+    opt.editable = lista->isEditable();
+    opt.frame = lista->hasFrame();
+    opt.rect = QRect(0, 0, std::max(lista->width(), 100), lista->height());
+    const QRect campo =
+        lista->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, lista);
+    const QMargins margenes = lista->lineEdit() ? lista->lineEdit()->textMargins() : QMargins();
+    return texto + 5 + margenes.left() + margenes.right() + (opt.rect.width() - campo.width());
+}
+
 // A day/month/year text as a date; invalid when it is none.
 QDate fechaDeTexto(const QString& t)
 {
@@ -48,6 +72,8 @@ void BusquedaCodigo::CargarCalendario()
 {
     Calendar->show();
     LstBusqueda->hide();
+    if (CmbMes->count() >= 2)
+        AjustaListasCalendario();
     TxtBusqueda->setMaxLength(10);
     ponTexto(Buscar);
     const int largo = TxtBusqueda->text().size();
@@ -84,6 +110,26 @@ void BusquedaCodigo::CargarMesAño()
     for (int a = 1930; a <= 2049; ++a)
         CmbAño->addItem(QString::number(a));
     CmbAño->setEditText(QString::number(hoy.year()));
+    AjustaListasCalendario();
+}
+
+void BusquedaCodigo::AjustaListasCalendario()
+{
+    const auto px = [](double twips) { return vb::twipsToPixels(twips); };
+    // The month list grows to the right; the year list keeps its right edge
+    // (and grows to the left) while the gap between them allows, and only
+    // then moves right and widens the calendar.
+    const int anchoMes = std::max(px(1335), AnchoParaEntradas(CmbMes));
+    CmbMes->setGeometry(px(120), CmbMes->y(), anchoMes, CmbMes->height());
+    const int anchoAño = std::max(px(975), AnchoParaEntradas(CmbAño));
+    const int izqAño = std::max(std::min(px(1680), px(1680 + 975) - anchoAño), CmbMes->geometry().right() + 1 + px(60));
+    CmbAño->setGeometry(izqAño, CmbAño->y(), anchoAño, CmbAño->height());
+    const int anchoCal = std::max(px(2775), CmbAño->geometry().right() + 1 + px(120));
+    if (Calendar->width() != anchoCal) {
+        Calendar->resize(anchoCal, Calendar->height());
+        if (width() < Calendar->geometry().right() + 1)
+            resize(Calendar->geometry().right() + 1, height());
+    }
 }
 
 void BusquedaCodigo::ArmarAlmanaque(int Mes, int año)

@@ -79,6 +79,7 @@ void paso(F&& f)
 bool BusquedaCodigo::BusquedaDisponible(QString& TB)
 {
     bool resultado = false;
+    mTablaServida = false;
     paso([&] { TxtBusqueda->setProperty("Tag", TB); });
     if (!mConexionAbierta)
         AbrirConexion();
@@ -245,6 +246,7 @@ bool BusquedaCodigo::BusquedaDisponible(QString& TB)
     }
     imgMas->setVisible(alta);
     TxtBusqueda->setMaxLength(50);
+    mTablaServida = resultado && !mCampoCodigo.trimmed().isEmpty() && !mCampoDescripcion.trimmed().isEmpty();
     // The box opening shows the field's text, an emptied field too (never
     // the text of an earlier search).
     if (!mTabla.isEmpty() && (!Buscar.isEmpty() || isHidden()))

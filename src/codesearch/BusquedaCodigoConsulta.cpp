@@ -164,7 +164,11 @@ void BusquedaCodigo::Busqueda()
     TextoIngresado = TxtBusqueda->text();
     if (mTabla.compare(QLatin1String("FECHA"), Qt::CaseInsensitive) == 0)
         return;
-    if (Buscar.isEmpty() || mTabla.isEmpty()) {
+    // A table the catalogue does not serve, or serves without a code or a
+    // description column, has nothing to search: no statement is sent (a
+    // price list searches its articles whatever the table).
+    const bool sinColumnas = !mTablaServida || mCampoCodigo.trimmed().isEmpty() || mCampoDescripcion.trimmed().isEmpty();
+    if (Buscar.isEmpty() || mTabla.isEmpty() || (sinColumnas && idLista.trimmed().isEmpty())) {
         LstBusqueda->clear();
         Buscar.clear();
         return;

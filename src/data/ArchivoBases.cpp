@@ -1,7 +1,9 @@
 #include "data/ArchivoBases.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Strings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
@@ -96,13 +98,12 @@ void AgregaConexionBases(const QString& Nombre, const QString& Base, const QStri
 
     // Only to see whether the file ends with a line end.
     QByteArray todo;
-    {
-        QFile f(ruta);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly))
-                throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
-            todo = f.readAll();
-        }
+    if (QFileInfo::exists(ruta)) {
+        // Anything but a regular file of a reasonable size is not added to.
+        const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
+        if (!contenido)
+            throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+        todo = *contenido;
     }
     const qsizetype ultimo = todo.lastIndexOf("\r\n");
     const QString resto = vb::fromWindows1252(ultimo < 0 ? todo : todo.mid(ultimo + 2));

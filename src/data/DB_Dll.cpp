@@ -351,14 +351,14 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
 
 // ------------------------------------------------------------ statements and recordsets
 
-void DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
+bool DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
                             long CursorType, long LockType, long Options, bool ConvOracle)
 {
     QString copia = SentenciaSQL;
-    AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
+    return AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
 }
 
-void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
+bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
                             long CursorType, long LockType, long Options, bool ConvOracle)
 {
     QString sentencia;
@@ -389,12 +389,16 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
                 return Accion::Repetir;
             case 2:
                 prompt::EndProgram();
+            case 3:
+                DejaErrorParaLaRutina(e);
+                return Accion::Salir;
             default:
                 break;
             }
             const int r = Utiles().AvisaError(e, QVariant(), QStringLiteral("AbrirRecordset"));
             return AccionDeRespuesta(r);
         });
+    return LRCS.State() != ado::adStateClosed;
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)
@@ -511,6 +515,11 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
                                    QStringLiteral("Aviso al operador!!!"));
                 return Accion::Salir;
             }
+            // Every failure reaches the collection the callers read; a
+            // connection that lost its transaction is not opened again.
+            DejaErrorParaLaRutina(e);
+            if (TransaccionPerdida())
+                return Accion::Salir;
             if (errs.Count() > 0 && !tieneTrans()) {
                 const long nativo = errs.Item(0).NativeError;
                 if (nativo == 11)
@@ -531,6 +540,10 @@ bool DB_Dll::AsegurarConexion()
     pasos::Ejecuta(
         {
             [&] {
+                // Opened again behind the routine that owns the lost
+                // transaction, the rest of its work would run in autocommit.
+                if (gCnn.State() != ado::adStateOpen && TransaccionPerdida())
+                    throw pasos::FinRutina();
                 if (gCnn.State() != ado::adStateOpen)
                     gCnn.Open(gConnString, QString(), QString(), -1);
             },
@@ -547,6 +560,9 @@ bool DB_Dll::AsegurarConexion()
             case 2:
                 resultado = false;
                 prompt::EndProgram();
+            case 3:
+                resultado = false;
+                return Accion::Salir;
             default:
                 break;
             }
@@ -565,6 +581,19 @@ QString DB_Dll::FiltraSentencia(QString& sentencia)
     if (Contiene(sentencia, QStringLiteral("SET NOCOUNT")) || Contiene(sentencia, QStringLiteral("IF NOT EXIST")))
         sentencia = QString();
     return sentencia;
+}
+
+void DB_Dll::DejaErrorParaLaRutina(const vb::VbError& e)
+{
+    if (gCnn.errors().Count() > 0)
+        return;
+    ado::Error error;
+    error.Number = e.info().Number;
+    error.Description = e.info().Description;
+    error.Source = e.info().Source;
+    error.SQLState = e.info().SQLState;
+    error.NativeError = e.info().NativeError;
+    gCnn.errors().Append(error);
 }
 
 // ------------------------------------------------------------ lost connection
@@ -595,6 +624,18 @@ bool DB_Dll::ReintentaConectar()
     }
 }
 
+vb::VbError LecturaInformada(const DB_Dll& db)
+{
+    const ado::Errors& errores = db.gCnn.errors();
+    if (errores.Count() > 0) {
+        const ado::Error& e = errores.Item(0);
+        return vb::VbError::reported(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
+    }
+    return vb::VbError::reported(vb::ErrInfo{ado::err::ObjectClosed,
+                                             QStringLiteral("Operation is not allowed when the object is closed."),
+                                             QString(), QString(), 0});
+}
+
 bool EsConexionPerdida(const vb::ErrInfo& e, bool abierta)
 {
     if (e.Number == ado::err::ObjectClosed || e.Number == ado::err::ConnectionRefused)
@@ -616,6 +657,9 @@ struct Bandera {
 int DB_Dll::EvaluaConexionPerdida(const vb::VbError& error, short& contador, short& repeticiones,
                                   const QString& rutina)
 {
+    // Inside a transaction a reopened session would go on in autocommit.
+    if (TransaccionPerdida())
+        return 3;
     if (!EsConexionPerdida(error.info(), gCnn.State() == ado::adStateOpen) || repeticiones >= kMaxRepeticiones)
         return 0;
     if (contador < 2) {
@@ -733,6 +777,8 @@ DB_Dll::Nativo11 DB_Dll::ReglaNativo11(FormaNativo11 forma, short& intentos)
 
 int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
 {
+    if (CodErr.wasReported())
+        return prompt::vbAbort;   // shown already
     const vb::ErrInfo e = CodErr.info();
     const QString mensaje = zkerr::Mensaje(e);
     const QString rutina = zkerr::ParteRutina(Rutina);
@@ -818,6 +864,9 @@ bool DB_Dll::ExisteEnTablaComun(bool st, const QString& Tabla, const QString& Va
     }
 
     pasos::Ejecuta(lista, [&](const vb::VbError& e) {
+        // The transaction of the routine went with the connection: its failure.
+        if (TransaccionPerdida())
+            return Accion::Salir;
         const ado::Errors& errs = gDB().gCnn.errors();
         if (errs.Count() > 0 && errs.Item(0).NativeError == 11
             && ReglaNativo11(FormaNativo11::A, intentos) == Nativo11::Repetir)
@@ -859,10 +908,14 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                 else
                     sentencia = cabeza + Campo + QStringLiteral(" = ") + ValorBuscado + a + Condicion;
             },
-            [&] { AbrirRecordset(sentencia, rs, &gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); },
             [&] {
-                if (!gOpenFlag) {
-                    resultado = QVariant();
+                // An open that failed was reported there: no second box. It
+                // leaves no value (the empty text when errors are ignored); a
+                // closed connection leaves none either.
+                const bool abierto =
+                    AbrirRecordset(sentencia, rs, &gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+                if (!gOpenFlag || !abierto) {
+                    resultado = gOpenFlag && IgnoraError ? QVariant(QString(QLatin1String(""))) : QVariant();
                     throw pasos::FinRutina();
                 }
             },
@@ -882,6 +935,8 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                 resultado = QString(QLatin1String(""));
                 return Accion::Salir;
             }
+            if (TransaccionPerdida())
+                return Accion::Salir;
             const ado::Errors& errs = gDB().gCnn.errors();
             if (errs.Count() > 0 && errs.Item(0).NativeError == 11
                 && ReglaNativo11(FormaNativo11::B, intentos) == Nativo11::Repetir)

@@ -84,7 +84,8 @@ public:
                        const QString& Condicion = QString(), bool SoloLectura = false);
     // The text of column CampoDevuelto of the first matching row; "" when no
     // row matches; an invalid QVariant (the empty variant) when the
-    // connection is not open after the open step.
+    // connection is not open after the open step, or when the open failed
+    // (AbrirRecordset has shown it: no second box).
     QVariant DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
                         const QString& Campo = QString(), const QVariant& Tipodato = QVariant(),
                         const QString& Condicion = QString(), bool UsaTrim = false, bool IgnoraError = false);
@@ -118,10 +119,14 @@ public:
     void EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr, ado::Recordset* LRCS = nullptr);
     void EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffected = nullptr,
                              ado::Recordset* LRCS = nullptr);
-    void AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva = nullptr,
+    // True when LRCS is open on return. False when it is not: the failure
+    // has been reported already (the error box of this operation), so the
+    // caller ends its read without telling the user again (a routine that
+    // cannot go on throws LecturaInformada).
+    bool AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva = nullptr,
                         long CursorType = ado::adOpenForwardOnly, long LockType = ado::adLockReadOnly,
                         long Options = -1, bool ConvOracle = true);
-    void AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+    bool AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
                         const ado::Connection* Conexionactiva = nullptr, long CursorType = ado::adOpenForwardOnly,
                         long LockType = ado::adLockReadOnly, long Options = -1, bool ConvOracle = true);
 
@@ -168,7 +173,13 @@ public:
     int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
                            const QVariant& Rutina = QVariant());
 
+    // AsegurarConexion: the connection open on return. A session lost with
+    // its transaction (gCnn.TransactionLost) is not opened again behind the
+    // routine that owns the transaction: false, without a message, until the
+    // routine ends its transaction.
     bool AsegurarConexion();
+    // Closes and opens the connection again: the owner's way out of a lost
+    // session (it also ends a lost transaction).
     bool ReintentaConectar();
 
     // Times one operation repeats its statement after reopening the connection.
@@ -180,9 +191,18 @@ private:
     enum class FormaNativo11 { A, B };
 
     QString FiltraSentencia(QString& sentencia);
+    // The connection lost the transaction of the routine running on it: no
+    // silent reopening may go on in autocommit.
+    bool TransaccionPerdida() const { return gCnn.TransactionLost(); }
+    // The failure e left in gCnn.errors() for the routine (a closed
+    // connection's 3704 is raised without reaching the collection).
+    void DejaErrorParaLaRutina(const vb::VbError& e);
     void EjecutaScriptOracle(QString& script, long& filas);
     // 0 = not a lost connection (report it the usual way), 1 = open again
-    // (repeat the failing step), 2 = close the program. Only a real connection
+    // (repeat the failing step), 2 = close the program, 3 = the connection
+    // was lost inside a transaction: nothing is opened again or repeated and
+    // nothing is shown, the failure is the routine's (its error stays in
+    // gCnn.errors()). Only a real connection
     // failure counts (3704, 3709, or 0x80004005 with a connection-class SQL
     // state, native 11 or the connection found closed); repeticiones counts
     // the repetitions of the calling operation, and past kMaxRepeticiones the
@@ -228,6 +248,12 @@ DB_Dll& gDBConsultas();
 void LiberaGDB();
 // Drops every shared instance (tests).
 void ReiniciaInstanciasDB();
+
+// The failure of a read whose recordset AbrirRecordset could not open (and
+// has reported in its box), for a reader that cannot go on without its rows:
+// the connection's first error (else 3704), marked as shown already, so every
+// trap leaves its routine without a second message.
+vb::VbError LecturaInformada(const DB_Dll& db);
 
 // True for a real connection failure: 3704 or 3709, or the provider's
 // unspecified failure 0x80004005 when its SQL state is of the connection class

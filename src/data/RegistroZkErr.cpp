@@ -4,6 +4,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
 
 using textosql::Trim;
@@ -74,8 +75,9 @@ bool Abre(QFile& f, const QString& ruta)
 {
     if (ruta.isEmpty())
         return false;
-    f.setFileName(ruta);
-    return f.open(QIODevice::WriteOnly | QIODevice::Append);
+    // Never a FIFO or device: the log is opened on every error, and one of
+    // those at its name would hold the program.
+    return vb::AbreArchivoRegularParaAgregar(f, ruta);
 }
 
 void Escribe(QFile& f, const QString& linea)

@@ -22,6 +22,8 @@ QString RutaLogReportaError()
 
 int ReportaError(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
 {
+    if (CodErr.wasReported())
+        return prompt::vbAbort;   // shown already
     const vb::ErrInfo e = CodErr.info();
     // The log is open from before the box until the line is written.
     QFile log;

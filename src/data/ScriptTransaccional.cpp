@@ -81,12 +81,6 @@ QStringList& gSentenciasSql()
 
 void AgregaCampoValor(const QString& Campo, const QString& Valor, const QString& Tipo, bool NuevaSentencia)
 {
-    QString copia = Valor;
-    AgregaCampoValor(Campo, copia, Tipo, NuevaSentencia);
-}
-
-void AgregaCampoValor(const QString& Campo, QString& Valor, const QString& Tipo, bool NuevaSentencia)
-{
     QVector<CampoValor>& pares = gCamposValores();
     if (NuevaSentencia) {
         pares = QVector<CampoValor>(1);
@@ -94,7 +88,6 @@ void AgregaCampoValor(const QString& Campo, QString& Valor, const QString& Tipo,
         Dimensionada(pares);
         pares.append(CampoValor{});
     }
-    Valor.remove(QLatin1Char('\''));
     CampoValor& ultimo = pares.last();
     ultimo.Campo = Campo;
     if (Valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
@@ -151,16 +144,21 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
     QString mensaje;
     long numero = 0;
     bool confirmada = false;
+    // A transaction of the caller's around the script (the article save's):
+    // its end, and the session's when it is lost, are the caller's.
+    const bool dentroDeOtra = db.gCnn.engine() && db.gCnn.engine()->inTransaction();
 
     // Ends the transaction of a failed script: rolled back, recorded, shown.
     const auto deshace = [&](bool muestra) {
         Ignorando([&] { db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION")); });
-        // A rollback that did not go through must not leave the transaction
-        // open on the session (everything written later would be lost with
-        // it): closing the session rolls it back.
+        // A rollback that did not go through (the session lost, or refusing)
+        // must not leave the script's transaction open or lost on the
+        // session (everything written later would go with it, or run in
+        // autocommit): the session is closed, which rolls it back, and
+        // opened again.
         if (db.gCnn.errors().Count() > 0) {
             db.gCnn.errors().Clear();
-            if (db.gCnn.State() == ado::adStateOpen)
+            if (!dentroDeOtra)
                 db.ReintentaConectar();
         }
         RegistraErrorAux(texto, vb::App::EXEName(), numero, mensaje);

@@ -25,10 +25,9 @@ QVector<CampoValor>& gCamposValores();
 // The statement list of the sign-in access record.
 QStringList& gSentenciasSql();
 
-// Adds a pair: Valor loses its apostrophes (in the caller's variable too);
-// "NULL" in any case is written Null, anything else through gDB().SQLValue
-// with the type code ("'" text, "@" number).
-void AgregaCampoValor(const QString& Campo, QString& Valor, const QString& Tipo, bool NuevaSentencia);
+// Adds a pair: "NULL" in any case is written Null, anything else through
+// gDB().SQLValue with the type code ("'" text, its apostrophes doubled by the
+// one quoting helper, so the stored text is the text as given; "@" number).
 void AgregaCampoValor(const QString& Campo, const QString& Valor, const QString& Tipo, bool NuevaSentencia);
 
 // "INSERT INTO T (A,B) VALUES (x,y)" or "UPDATE T SET A = x,B = y  WHERE ..."

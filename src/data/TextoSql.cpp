@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
 
@@ -106,6 +107,69 @@ bool EsFecha(const QString& texto, QDate* fecha)
     if (fecha)
         *fecha = vb::CDate(texto).date();
     return true;
+}
+
+ClausulasConsulta PartirClausulas(const QString& sql, bool soloOrden)
+{
+    namespace lex = ado::tsql::lex;
+    const lex::Seq s = lex::parse(sql);
+    int orden = -1;
+    int grupo = -1;
+    int donde = -1;
+    int union_ = -1;
+    int largo = 0;   // characters before the node being looked at
+    for (int i = 0; i < int(s.size()); ++i) {
+        const lex::Node& n = s[i];
+        if (n.isWord("WHERE") && donde < 0)
+            donde = largo;
+        if (n.isWord("JOIN") && union_ < 0)
+            union_ = largo;
+        if (n.isWord("ORDER") || n.isWord("GROUP")) {
+            const int b = lex::nextSig(s, i + 1);
+            int& clausula = n.isWord("ORDER") ? orden : grupo;
+            if (b >= 0 && s[b].isWord("BY") && clausula < 0)
+                clausula = largo;
+        }
+        largo += int(lex::toText(n).size());
+    }
+    ClausulasConsulta r;
+    r.corte = grupo >= 0 && !soloOrden ? grupo : orden;
+    r.tieneWhere = donde >= 0 && (r.corte < 0 || donde < r.corte);
+    r.tieneJoin = union_ >= 0 && (r.corte < 0 || union_ < r.corte);
+    return r;
+}
+
+namespace {
+
+void quitaCalificadores(ado::tsql::lex::Seq& s)
+{
+    namespace lex = ado::tsql::lex;
+    for (int i = 0; i < int(s.size()); ++i) {
+        lex::Node& n = s[i];
+        if (n.kind == lex::Kind::Group) {
+            quitaCalificadores(n.kids);
+            continue;
+        }
+        if (n.kind != lex::Kind::Word && n.kind != lex::Kind::Quoted)
+            continue;
+        const int punto = lex::nextSig(s, i + 1);
+        if (punto < 0 || s[punto].kind != lex::Kind::Dot)
+            continue;
+        const int nombre = lex::nextSig(s, punto + 1);
+        if (nombre < 0 || (s[nombre].kind != lex::Kind::Word && s[nombre].kind != lex::Kind::Quoted))
+            continue;
+        s.erase(s.begin() + i, s.begin() + nombre);
+        --i;   // the name now here may be qualified in turn (dbo.T.X)
+    }
+}
+
+} // namespace
+
+QString SinCalificadores(const QString& clausula)
+{
+    ado::tsql::lex::Seq s = ado::tsql::lex::parse(clausula);
+    quitaCalificadores(s);
+    return ado::tsql::lex::toText(s);
 }
 
 QString ComillasSql(const QString& texto)

@@ -46,6 +46,25 @@ bool EsFecha(const QString& s, QDate* fecha = nullptr);
 // the program quotes text for SQL.
 QString ComillasSql(const QString& texto);
 
+// A statement cut where its outer GROUP BY (else ORDER BY) clause starts, as
+// the T-SQL tokenizer reads it: words inside literals, names, comments and
+// parentheses never count. corte is -1 when the statement has neither clause;
+// tieneWhere tells whether it has a WHERE of its own at the outer level.
+// With soloOrden the cut is at the outer ORDER BY alone. tieneJoin tells
+// whether the statement joins tables at its outer level.
+// Throws vb::VbError for text the tokenizer cannot read.
+struct ClausulasConsulta {
+    int corte = -1;
+    bool tieneWhere = false;
+    bool tieneJoin = false;
+};
+ClausulasConsulta PartirClausulas(const QString& sql, bool soloOrden = false);
+// A clause's names without their table qualifiers ("ORDER BY B.FECHA" gives
+// "ORDER BY FECHA"), as the columns of a derived table over the statement are
+// named; words inside literals and comments stay as they are.
+// Throws vb::VbError for text the tokenizer cannot read.
+QString SinCalificadores(const QString& clausula);
+
 // The platform's invalid-argument error.
 [[noreturn]] void ArgumentoInvalido();
 

@@ -1,5 +1,6 @@
 #include "data/frmAcceso.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Strings.h"
 
 #include <QComboBox>
@@ -47,21 +48,19 @@ QString Recorta(const QString& s)
     return vb::Trim(s);
 }
 
-// The file opens for reading.
+// The file opens for reading: a regular file of a reasonable size.
 bool ExisteArchivo(const QString& ruta)
 {
-    if (ruta.isEmpty())
-        return false;
-    QFile f(ruta);
-    return QFileInfo(ruta).isFile() && f.open(QIODevice::ReadOnly);
+    QFile f;
+    return vb::AbreArchivoRegular(f, ruta, vb::kTopeConfiguracion);
 }
 
 QByteArray LeeArchivo(const QString& ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
+    if (!contenido)
         throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
-    return f.readAll();
+    return *contenido;
 }
 
 // Str() of a number: a blank before a number that is not negative.

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QApplication>
 #include <QStyleOptionViewItem>
 
@@ -118,10 +119,42 @@ void FlexGridModel::setColumnas(int n)
 {
     n = qMax(0, n);
     beginResetModel();
+    const int antes = columnas_;
     columnas_ = n;
     for (auto& f : celdas_)
         f.resize(n);
+    aplicaEstiloTitulo(antes);
     endResetModel();
+}
+
+void FlexGridModel::setEstiloTitulo(bool negrita, int alineacion)
+{
+    estiloTitulo_ = true;
+    titulo_.negrita = negrita;
+    titulo_.alineacion = alineacion;
+    aplicaEstiloTitulo(0);
+    if (filasFijas_ > 0 && columnas_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnas_ - 1);
+}
+
+void FlexGridModel::aplicaEstiloTitulo(int desde)
+{
+    if (!estiloTitulo_ || celdas_.isEmpty() || filasFijas_ < 1)
+        return;
+    for (int c = qMax(0, desde); c < columnas_; ++c) {
+        celdas_[0][c].negrita = titulo_.negrita;
+        celdas_[0][c].alineacion = titulo_.alineacion;
+    }
+}
+
+void FlexGridModel::alineaColumna(int columna, int alineacion)
+{
+    if (columna < 0 || columna >= columnas_)
+        return;
+    for (int r = filasFijas_; r < filas(); ++r)
+        celdas_[r][columna].alineacion = alineacion;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, columna), index(rowCount() - 1, columna), {Qt::TextAlignmentRole});
 }
 
 void FlexGridModel::setFilasFijas(int n)
@@ -148,6 +181,7 @@ void FlexGridModel::cargar(const QVector<QStringList>& filas)
         for (int c = 0; c < columnas_ && c < filas[r].size(); ++c)
             celdas_[r][c].texto = filas[r][c];
     }
+    aplicaEstiloTitulo(0);
     endResetModel();
 }
 
@@ -184,10 +218,57 @@ void FlexGridModel::cambiada(int fila, int columna)
     emit dataChanged(i, i);
 }
 
+// ---- title row -------------------------------------------------------------------
+
+namespace {
+
+// The title row as the grid draws it: each title cell on its own colour (the
+// fixed area's, or the one a cell was given), in its font and alignment,
+// with the fixed area's grid lines at its right and bottom edges once they
+// have a colour.
+class CabeceraFlexGrid : public QHeaderView {
+public:
+    explicit CabeceraFlexGrid(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the table's own title row: a click on a title selects its column.
+        setSectionsClickable(true);
+    }
+    QColor lineas;
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int columna) const override
+    {
+        if (!lineas.isValid() || !model()) {
+            QHeaderView::paintSection(p, r, columna);
+            return;
+        }
+        auto dato = [&](int rol) { return model()->headerData(columna, orientation(), rol); };
+        p->save();
+        const QVariant fondo = dato(Qt::BackgroundRole);
+        p->fillRect(r, fondo.canConvert<QBrush>() ? fondo.value<QBrush>() : palette().button());
+        const QVariant fuente = dato(Qt::FontRole);
+        p->setFont(fuente.canConvert<QFont>() ? fuente.value<QFont>().resolve(font()) : font());
+        const QVariant texto = dato(Qt::ForegroundRole);
+        p->setPen(texto.canConvert<QColor>() ? texto.value<QColor>() : palette().color(QPalette::ButtonText));
+        const QVariant alineacion = dato(Qt::TextAlignmentRole);
+        const int a = alineacion.isValid() ? alineacion.toInt() : int(defaultAlignment());
+        const QRect interior = r.adjusted(3, 1, -3, -1);
+        p->drawText(interior, a, p->fontMetrics().elidedText(dato(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                             interior.width()));
+        p->setPen(lineas);
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        p->restore();
+    }
+};
+
+} // namespace
+
 // ---- view --------------------------------------------------------------------
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), modelo_(new FlexGridModel(this))
 {
+    setHorizontalHeader(new CabeceraFlexGrid(this));
     setModel(modelo_);
     // The style engine leaves the grid as its owner dresses it.
     setProperty("TypeName", QStringLiteral("MSHFlexGrid"));
@@ -255,7 +336,7 @@ QString FlexGrid::TextArray(int indice) const
     return TextMatrix(indice / cols, indice % cols);
 }
 
-void FlexGrid::Enlaza(const QStringList& titulos, const QVector<QStringList>& filas)
+void FlexGrid::Enlaza(const QStringList& titulos, const QVector<QStringList>& filas, const QVector<int>& alineaciones)
 {
     QVector<QStringList> todas;
     todas.reserve(filas.size() + 1);
@@ -269,6 +350,9 @@ void FlexGrid::Enlaza(const QStringList& titulos, const QVector<QStringList>& fi
     modelo_->setFilasFijas(1);
     horizontalHeader()->setVisible(true);
     modelo_->cargar(todas);
+    for (int c = 0; c < alineaciones.size() && c < cols; ++c)
+        if (alineaciones[c] >= 0)
+            modelo_->alineaColumna(c, alineaciones[c]);
     for (int c = 0; c < anchos_.size(); ++c)
         aplicaAncho(c);
     fila_ = qMin(fila_, Rows() - 1);
@@ -382,10 +466,16 @@ void FlexGrid::setColores(const QColor& fondo, const QColor& fondoFijo, const QC
 
 void FlexGrid::setLineasFijas(const QColor& lineas)
 {
-    horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { border: 0px; border-right: 1px solid %1; border-bottom: 1px solid %1; "
-                       "padding: 1px 3px; }")
-            .arg(lineas.name()));
+    if (auto* c = dynamic_cast<CabeceraFlexGrid*>(horizontalHeader())) {
+        c->lineas = lineas;
+        c->viewport()->update();
+    }
+}
+
+QColor FlexGrid::LineasFijas() const
+{
+    const auto* c = dynamic_cast<const CabeceraFlexGrid*>(horizontalHeader());
+    return c ? c->lineas : QColor();
 }
 
 void FlexGrid::setResaltaSiempre(bool on)
@@ -458,19 +548,65 @@ int FlexGrid::Mayusculas(Qt::KeyboardModifiers m)
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
+int FlexGrid::TeclaQt(int codigo)
+{
+    if (codigo <= 0)
+        return 0;
+    static const int teclas[] = {Qt::Key_Backspace, Qt::Key_Tab,    Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space,
+                                 Qt::Key_PageUp,    Qt::Key_PageDown, Qt::Key_End,  Qt::Key_Home,   Qt::Key_Left,
+                                 Qt::Key_Up,        Qt::Key_Right,  Qt::Key_Down,   Qt::Key_Insert, Qt::Key_Delete};
+    for (const int t : teclas)
+        if (CodigoTecla(t) == codigo)
+            return t;
+    if ((codigo >= '0' && codigo <= '9') || (codigo >= 'A' && codigo <= 'Z'))
+        return codigo;
+    if (codigo >= 112 && codigo <= 135)
+        return Qt::Key_F1 + (codigo - 112);
+    return 0;
+}
+
+std::unique_ptr<QKeyEvent> FlexGrid::TeclaCambiada(const QKeyEvent* e, int codigo)
+{
+    const int tecla = TeclaQt(codigo);
+    if (tecla == 0)
+        return nullptr;
+    QString texto;
+    if (tecla == Qt::Key_Space)
+        texto = QStringLiteral(" ");
+    else if (tecla < 0x80 && QChar(tecla).isLetterOrNumber())
+        texto = (e->modifiers() & Qt::ShiftModifier) ? QString(QChar(tecla)) : QString(QChar(tecla)).toLower();
+    return std::make_unique<QKeyEvent>(e->type(), tecla, e->modifiers(), texto);
+}
+
 void FlexGrid::keyPressEvent(QKeyEvent* e)
 {
     int codigo = CodigoTecla(e->key());
     int shift = Mayusculas(e->modifiers());
     const int original = codigo;
     emit KeyDown(codigo, shift);
+    // The handler's key is the one the grid handles: 0 cancels it, another
+    // code stands for its key.
     if (original != 0 && codigo == 0) {
+        e->accept();
+        return;
+    }
+    if (codigo != original) {
+        if (auto otra = TeclaCambiada(e, codigo))
+            QTableView::keyPressEvent(otra.get());
         e->accept();
         return;
     }
     if (!e->text().isEmpty() && e->text().at(0).unicode() >= 32) {
         int ascii = e->text().at(0).unicode();
+        const int antes = ascii;
         emit KeyPress(ascii);
+        if (ascii != antes) {
+            // 0 cancels the character; another one is typed in its place.
+            if (ascii > 0)
+                keyboardSearch(QString(QChar(ascii)));
+            e->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(e);
 }

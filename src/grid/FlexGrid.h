@@ -15,6 +15,9 @@
 #include <QColor>
 #include <QTableView>
 #include <QVector>
+#include <memory>
+
+class QKeyEvent;
 
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -41,8 +44,14 @@ public:
     void setColumnas(int n);
     void setFilasFijas(int n);
     void setColumnasFijas(int n);
-    // Replaces every cell at once (rows of texts, title row first).
+    // Replaces every cell at once (rows of texts, title row first); the title
+    // cells take the title row's style.
     void cargar(const QVector<QStringList>& filas);
+    // The style of the title row: every title cell, also of a column added
+    // or loaded later, is bold or not and aligned so (the grid's codes).
+    void setEstiloTitulo(bool negrita, int alineacion);
+    // Every cell of a column below the fixed rows aligned so.
+    void alineaColumna(int columna, int alineacion);
     void limpiar();   // every text emptied, formats reset
 
     Celda& celda(int fila, int columna);
@@ -58,6 +67,9 @@ private:
     int columnas_ = 2;
     int filasFijas_ = 1;
     int columnasFijas_ = 1;
+    bool estiloTitulo_ = false;     // setEstiloTitulo has been called
+    Celda titulo_;
+    void aplicaEstiloTitulo(int desde);
 };
 
 class FlexGrid : public QTableView {
@@ -81,8 +93,10 @@ public:
     // Cells numbered row by row (row * Cols + column).
     QString TextArray(int indice) const;
     void Clear() { modelo_->limpiar(); }
-    // Fills the grid from a data source: titles then rows.
-    void Enlaza(const QStringList& titulos, const QVector<QStringList>& filas);
+    // Fills the grid from a data source: titles then rows; `alineaciones`
+    // (one per column, the grid's codes, -1 general) aligns each column.
+    void Enlaza(const QStringList& titulos, const QVector<QStringList>& filas,
+                const QVector<int>& alineaciones = QVector<int>());
 
     int Row() const { return fila_; }
     void setRow(int fila);
@@ -108,6 +122,7 @@ public:
     void setColores(const QColor& fondo, const QColor& fondoFijo, const QColor& lineas, const QColor& seleccion);
     // The grid line colour of the fixed area (its title cells).
     void setLineasFijas(const QColor& lineas);
+    QColor LineasFijas() const;
     // FocusRect: false draws no focus rectangle around the current cell.
     void setRectanguloFoco(bool on) { rectanguloFoco_ = on; viewport()->update(); }
     bool RectanguloFoco() const { return rectanguloFoco_; }
@@ -135,6 +150,11 @@ signals:
 public:
     // The suite's key code of a Qt key (0 when it has none).
     static int CodigoTecla(int qtKey);
+    // The Qt key of a key code (0 when there is none).
+    static int TeclaQt(int codigo);
+    // The key event a handler's changed key code stands for (a null pointer
+    // when the code has no key).
+    static std::unique_ptr<QKeyEvent> TeclaCambiada(const QKeyEvent* e, int codigo);
     static int Mayusculas(Qt::KeyboardModifiers m);
 
 protected:

@@ -25,6 +25,8 @@
 #include "grid/export/ModExportarExcel.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/Format.h"
+#include "platform/vb/Locale.h"
 #include "platform/vb/StepRunner.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/PictureBox.h"
@@ -80,6 +82,89 @@ public:
 };
 
 } // namespace
+
+// ---- how a column of a page is shown --------------------------------------------------
+
+namespace {
+
+// A number held as a number (a text holding digits is a text).
+bool esNumero(const QVariant& v)
+{
+    const int t = v.typeId();
+    return t != QMetaType::QString && t != QMetaType::QByteArray && t != QMetaType::Bool && vb::IsNumeric(v);
+}
+
+bool esTipoNumerico(int tipo)
+{
+    switch (tipo) {
+    case ado::adTinyInt:
+    case ado::adSmallInt:
+    case ado::adInteger:
+    case ado::adBigInt:
+    case ado::adUnsignedTinyInt:
+    case ado::adSingle:
+    case ado::adDouble:
+    case ado::adCurrency:
+    case ado::adDecimal:
+    case ado::adNumeric:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decimals a number is written with (at most 15 significant digits).
+int decimalesDe(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<vb::Currency>() || v.typeId() == QMetaType::Double
+        || v.typeId() == QMetaType::Float) {
+        const QString t = textosql::TextoDe(v);
+        const int coma = int(t.indexOf(vb::Locale::current().decimal));
+        return coma < 0 ? 0 : int(t.size()) - coma - 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+ZkDbGrid::ColumnaMostrada ZkDbGrid::MuestraColumna(const ado::Field& campo, const QVector<QVariant>& valores)
+{
+    ColumnaMostrada m;
+    m.textos.reserve(valores.size());
+    // A column of numbers: every value with the column's decimals (its scale,
+    // or the most decimals among the page's values when the column has none),
+    // right-aligned, as the grid shows numbers.
+    bool numeros = esTipoNumerico(campo.Type());
+    bool alguno = false;
+    if (!numeros) {
+        numeros = true;
+        for (const QVariant& v : valores) {
+            if (v.isNull() || !v.isValid())
+                continue;
+            alguno = true;
+            if (!esNumero(v)) {
+                numeros = false;
+                break;
+            }
+        }
+        numeros = numeros && alguno;
+    }
+    if (!numeros) {
+        for (const QVariant& v : valores)
+            m.textos << textosql::TextoDe(v);
+        return m;
+    }
+    int escala = (campo.Type() == ado::adNumeric || campo.Type() == ado::adDecimal) ? int(campo.NumericScale()) : 0;
+    if (escala <= 0)
+        for (const QVariant& v : valores)
+            escala = qMax(escala, decimalesDe(v));
+    const QString formato = escala > 0 ? QStringLiteral("0.") + QString(escala, QLatin1Char('0')) : QStringLiteral("0");
+    for (const QVariant& v : valores) {
+        m.textos << (esNumero(v) ? vb::Format(v, formato) : textosql::TextoDe(v));
+    }
+    m.alineacion = 7;
+    return m;
+}
 
 // ---- creation ---------------------------------------------------------------------
 
@@ -152,6 +237,8 @@ void ZkDbGrid::construye()
                             QStringLiteral("25"), QStringLiteral("30"), QStringLiteral("35"), QStringLiteral("40"),
                             QStringLiteral("45"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("500"),
                             QStringLiteral("1000"), QStringLiteral("2000")});
+    // What is typed stays as typed: no list entry completes it ("1" is 1, not 10).
+    CboRegistros->setCompleter(nullptr);
     CboRegistros->setGeometry(424, 6, 64, 24);
     CboRegistros->lineEdit()->installEventFilter(this);
     connect(CboRegistros, &QComboBox::activated, this, [this](int) { CboRegistros_Click(); });
@@ -359,7 +446,7 @@ void ZkDbGrid::setConString(const QString& valor)
 
 void ZkDbGrid::setSql(const QString& valor)
 {
-    m_.sql = QLatin1Char(' ') + valor;
+    m_.sql = valor + QLatin1Char(' ');
     emit PropertyChanged(QStringLiteral("sql"));
 }
 
@@ -615,13 +702,12 @@ void ZkDbGrid::ConfigurarFlexGridModern()
         g->setRows(1);
     g->setRow(0);
     g->setCol(0);
-    // The title row, from its first to its last column: bold and centred.
-    for (int c = 0; c < g->Cols(); ++c) {
-        g->modelo()->celda(0, c).negrita = true;
-        g->modelo()->celda(0, c).alineacion = 4;
-        g->modelo()->cambiada(0, c);
-    }
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The title row, from its first to its last column: bold and centred
+    // (the columns of every page loaded later too).
+    g->modelo()->setEstiloTitulo(true, 4);
+    // Free selection: any block of cells; a click on a title selects its
+    // column and makes it the current one (the ordering follows it).
+    g->setSelectionMode(QAbstractItemView::ContiguousSelection);
     g->setSelectionBehavior(QAbstractItemView::SelectItems);
     g->verticalHeader()->setMinimumSectionSize(pix(300));
     g->verticalHeader()->setDefaultSectionSize(pix(300));
@@ -640,6 +726,9 @@ void ZkDbGrid::LoadZkDBGrid()
     ImgOrdenAsc->setVisible(ver);
     Toolbar2->setVisible(ver);
     CargarCampos();
+    // A statement the server refused was reported once: no count follows.
+    if (sondaFallida_)
+        return;
     mCancelar_ = false;
     if (!cmdColumnas->isHidden())
         LeerCampos();
@@ -653,6 +742,7 @@ void ZkDbGrid::CargarCampos()
     ado::Recordset rs;
     QString sonda;
     QVector<CampoSonda> campos;
+    sondaFallida_ = false;
     run([&] {
         txtBuscar->setText(kPlaceholder);
         ui::SetForeColor(txtBuscar, 2);
@@ -665,12 +755,16 @@ void ZkDbGrid::CargarCampos()
         gDB().AbrirRecordset(sonda, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
     });
     run([&] {
-        if (rs.State() == ado::adStateClosed)
-            throw vb::VbError(ado::err::ObjectClosed,
-                              QStringLiteral("No se permite realizar la operación si el objeto está cerrado."));
+        // A probe that did not open was reported by the data-access object:
+        // nothing more to tell, and nothing to learn from it.
+        if (rs.State() == ado::adStateClosed) {
+            sondaFallida_ = true;
+            return vb::Step::Exit;
+        }
         ado::Fields& fs = rs.fields();
         for (int i = 0; i < fs.Count(); ++i)
             campos << CampoSonda{fs.Item(i).Name(), fs.Item(i).Type()};
+        return vb::Step::Next;
     });
     run([&] {
         const QStringList combo = m_.CargarCamposDe(campos, sonda);
@@ -741,6 +835,18 @@ void ZkDbGrid::CargarPaginas()
             }
             dejaPasar();
         });
+        // A count the server refused was reported by the data-access object:
+        // the search that made it is dropped, the page shown stays, and the
+        // load ends here without a second message.
+        if (rs.State() == ado::adStateClosed) {
+            m_.mFiltro.clear();
+            m_.mTotalRegistros = 0;
+            Ignora([&] {
+                CmdCancel->hide();
+                Pbar->hide();
+            });
+            return;
+        }
         run([&] { m_.mTotalRegistros = rs.RecordCount(); });
         run([&] {
             if (!rs.Bof())
@@ -749,16 +855,19 @@ void ZkDbGrid::CargarPaginas()
             m_.mFiltro.clear();
             m_.mTotalRegistros = 0;
             FlexGrid* g = MsFlexGrid;
-            g->setCols(2);
-            g->setFixedCols(1);
             ado::Fields& fs = rs.fields();
-            for (int i = 0; i < fs.Count(); ++i) {
-                g->setCols(i + 3);
+            // The ordinal column and one column per field of the statement:
+            // no column without a title is left at the end.
+            g->setCols(fs.Count() + 1);
+            g->setFixedCols(1);
+            for (int i = 0; i < fs.Count(); ++i)
                 g->setTextMatrix(0, i + 1, fs.Item(i).Name());
-            }
             g->setRows(2);
             for (int c = 0; c < g->Cols(); ++c)
                 g->setTextMatrix(1, c, QString());
+            // Its titles shown whole, as a page's columns are fitted.
+            if (!anchoColFijo_)
+                Ignora([&] { AjustarColumnas(); });
             dejaPasar();
         });
         run([&] { gDB().CierraRecordset(rs); });
@@ -891,18 +1000,31 @@ void ZkDbGrid::CargarGrid()
             QStringList titulos{QString()};
             for (int i = 0; i < n; ++i)
                 titulos << fs.Item(i).Name();
-            QVector<QStringList> filas;
+            QVector<QVector<QVariant>> valores;
             for (; !rs.Eof(); rs.MoveNext()) {
-                QStringList fila{QString()};
+                QVector<QVariant> fila(n);
                 for (int i = 0; i < n; ++i)
-                    fila << textosql::TextoDe(fs.Item(i));
-                filas << fila;
+                    fila[i] = fs.Item(i).Value();
+                valores << fila;
             }
-            g->Enlaza(titulos, filas);
+            QVector<QStringList> filas(valores.size(), QStringList{QString()});
+            QVector<int> alineaciones(n + 1, -1);
+            for (int i = 0; i < n; ++i) {
+                QVector<QVariant> columna(valores.size());
+                for (int r = 0; r < valores.size(); ++r)
+                    columna[r] = valores[r][i];
+                const ColumnaMostrada m = MuestraColumna(fs.Item(i), columna);
+                for (int r = 0; r < valores.size(); ++r)
+                    filas[r] << m.textos[r];
+                alineaciones[i + 1] = m.alineacion;
+            }
+            g->Enlaza(titulos, filas, alineaciones);
             g->setFixedCols(1);
         } else {
             m_.mFiltro.clear();
             m_.mTotalRegistros = 0;
+            // The statement's columns, and no other.
+            Ignora([&] { g->setCols(n + 1); });
             for (int i = 0; i < n; ++i)
                 Ignora([&] { g->setTextMatrix(0, i + 1, fs.Item(i).Name()); });
             g->setRows(2);
@@ -1222,6 +1344,14 @@ void ZkDbGrid::BuscarEnGrilla()
     }
     const bool todos = QString::compare(CboFiltroCampo->currentText(), QStringLiteral("Todos"), Qt::CaseInsensitive) == 0;
     auto restaura = [&] {
+        // The placeholder stands in an empty box the user is not typing in: a
+        // box that kept the focus is left empty, as its getting the focus
+        // would have left it, so the next text typed is not written into it.
+        if (txtBuscar->hasFocus()) {
+            txtBuscar->clear();
+            ui::SetForeColor(txtBuscar, 0);
+            return;
+        }
         txtBuscar->setText(kPlaceholder);
         ui::SetForeColor(txtBuscar, 2);
     };
@@ -1332,13 +1462,15 @@ void ZkDbGrid::MSFlexGrid1_KeyDown(int& KeyCode, int& Shift)
 
 void ZkDbGrid::ResaltarFila(short Fila)
 {
+    // A failure (a row the grid does not have) goes back to the caller with
+    // the grid drawing again.
     MsFlexGrid->setRedraw(false);
+    const auto redibuja = qScopeGuard([this] { MsFlexGrid->setRedraw(true); });
     for (int c = 1; c < MsFlexGrid->Cols(); ++c) {
         MsFlexGrid->setRow(Fila);
         MsFlexGrid->setCol(c);
         MsFlexGrid->setCellBackColor(kGrisClaro);
     }
-    MsFlexGrid->setRedraw(true);
 }
 
 void ZkDbGrid::QuitarResaltadoFila(short Fila)
@@ -1381,13 +1513,14 @@ bool ZkDbGrid::eventFilter(QObject* o, QEvent* e)
             CboRegistros_KeyDown(13);
             return true;
         }
-        // KeyPress: only digits reach the box (Backspace too is discarded).
+        // KeyPress: only digits reach the box, and Backspace, so that a size
+        // typed can be made smaller (any size from 1 to 2000 can be typed).
         const QString t = k->text();
-        if (!t.isEmpty() && !QStringLiteral("0123456789").contains(t.at(0)))
+        if (!t.isEmpty() && !QStringLiteral("0123456789\b").contains(t.at(0)))
             return true;
         return false;
     }
-    if (o == txtEdit) {
+    if (o == txtEdit && !teclaCambiada_) {
         switch (e->type()) {
         case QEvent::FocusIn:
             Ignora([&] { MsFlexGrid->setCellFontBold(false); });
@@ -1424,13 +1557,35 @@ bool ZkDbGrid::eventFilter(QObject* o, QEvent* e)
             break;
         }
         case QEvent::KeyPress: {
+            // The host's handlers may change the key or the character (they are
+            // passed by reference): the editor gets what they leave, 0 being no
+            // key at all.
             auto* k = static_cast<QKeyEvent*>(e);
             int codigo = FlexGrid::CodigoTecla(k->key());
+            const int teclaOriginal = codigo;
             int s = FlexGrid::Mayusculas(k->modifiers());
             emit txtEditKeyDown(codigo, s);
+            if (codigo != teclaOriginal) {
+                if (codigo != 0)
+                    if (auto otra = FlexGrid::TeclaCambiada(k, codigo)) {
+                        // The editor handles the new key itself, unrelayed.
+                        teclaCambiada_ = true;
+                        const auto fin = qScopeGuard([this] { teclaCambiada_ = false; });
+                        QCoreApplication::sendEvent(txtEdit, otra.get());
+                    }
+                return true;
+            }
             if (!k->text().isEmpty()) {
                 int ascii = k->text().at(0).unicode();
+                const int caracterOriginal = ascii;
                 emit txtEditKeyPress(ascii);
+                if (ascii != caracterOriginal) {
+                    if (ascii == 8)
+                        txtEdit->backspace();
+                    else if (ascii >= 32)
+                        txtEdit->insert(QString(QChar(ascii)));
+                    return true;
+                }
             }
             break;
         }

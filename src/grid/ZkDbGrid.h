@@ -35,6 +35,9 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class PictureBox;
+namespace ado {
+class Field;
+}
 
 class ZkDbGrid : public QWidget {
     Q_OBJECT
@@ -171,6 +174,15 @@ public:
     void BuscarEnGrilla();
     void MSFlexGrid1_KeyDown(int& KeyCode, int& Shift);
 
+    // The texts of a column of a page as the grid shows them, and the
+    // column's alignment (the grid's codes; -1 general): numbers with the
+    // column's decimals, right-aligned.
+    struct ColumnaMostrada {
+        QStringList textos;
+        int alineacion = -1;
+    };
+    static ColumnaMostrada MuestraColumna(const ado::Field& campo, const QVector<QVariant>& valores);
+
     // The query model and SQL state (read by tests and the column chooser).
     const ZkDbGridSql& motor() const { return m_; }
     bool Cancelado() const { return mCancelar_; }
@@ -202,6 +214,10 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // A row painted light grey, or white again, from column 1 on; the control's
+    // own code may use them.
+    void ResaltarFila(short Fila);
+    void QuitarResaltadoFila(short Fila);
 
 private:
     void construye();
@@ -211,8 +227,6 @@ private:
     void seleccionaPagina(int indice);
     void limpiaPaginas();
     void entraCelda();
-    void ResaltarFila(short Fila);
-    void QuitarResaltadoFila(short Fila);
     QStringList titulosColumnas() const;
 
     ZkDbGridSql m_;
@@ -226,6 +240,10 @@ private:
     // The records are being counted (events are let through meanwhile):
     // clicks on the pager, the page list, the page size and the search wait.
     bool contando_ = false;
+    // The column probe of the last load did not open.
+    bool sondaFallida_ = false;
+    // The editor is handling a key a host's handler put in place of another.
+    bool teclaCambiada_ = false;
     short contadorArriba_ = 0;
     short contadorAbajo_ = 0;
 

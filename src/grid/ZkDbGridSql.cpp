@@ -1,6 +1,7 @@
 #include "grid/ZkDbGridSql.h"
 
 #include "data/TextoSql.h"
+#include "platform/vb/VbError.h"
 
 namespace zkgrid {
 
@@ -44,6 +45,14 @@ QString sinCaracteres(QString s, const QString& quitar)
 QString entreCorchetes(const QString& s)
 {
     return s.contains(QLatin1Char('[')) ? s : QLatin1Char('[') + Trim(s) + QLatin1Char(']');
+}
+
+// A column of a result named as a bracketed name ("]" doubled inside).
+QString nombreColumna(const QString& titulo)
+{
+    QString n = titulo;
+    n.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + n + QLatin1Char(']');
 }
 
 } // namespace
@@ -175,6 +184,9 @@ QStringList ZkDbGridSql::CargarCamposDe(const QVector<CampoSonda>& campos, const
     QStringList combo{QStringLiteral("Todos")};
     mListaCampos.clear();
     Campos.clear();
+    mTiposCampo.clear();
+    for (const CampoSonda& c : campos)
+        mTiposCampo << c.Tipo;
     const QString fd = QString::number(FormatDate);
     auto agregaPlano = [](QString& lista, const QString& item, const QString& sep) {
         lista += (lista.isEmpty() ? QString() : sep) + item;
@@ -266,6 +278,30 @@ bool ZkDbGridSql::SinPaginar() const
         || Contiene(sql, QStringLiteral(" group by "));
 }
 
+bool ZkDbGridSql::FiltraComoDerivada() const
+{
+    return Contiene(sql, QStringLiteral(" join ")) || Contiene(sql, QStringLiteral(" group by "));
+}
+
+QString ZkDbGridSql::SentenciaDerivada(bool conOrden) const
+{
+    QString cuerpo = sql;
+    QString orden;
+    try {
+        const textosql::ClausulasConsulta p = textosql::PartirClausulas(sql, true);
+        if (p.corte >= 0) {
+            cuerpo = sql.left(p.corte);
+            orden = Trim(textosql::SinCalificadores(sql.mid(p.corte)));
+        }
+    } catch (const vb::VbError&) {
+        // text the tokenizer cannot read goes to the server whole, unordered
+    }
+    QString r = QStringLiteral("SELECT * FROM (") + Trim(cuerpo) + QStringLiteral(") AS Filtro WHERE ") + mFiltro;
+    if (conOrden && !orden.isEmpty())
+        r += QLatin1Char(' ') + orden;
+    return r;
+}
+
 QString ZkDbGridSql::ArmarPaginacion(int pagina)
 {
     if (Contiene(sql, QStringLiteral(" join ")) || Contiene(sql, QStringLiteral(" group by ")))
@@ -327,13 +363,15 @@ QString ZkDbGridSql::ConsultaPagina(int pagina)
     q += QLatin1Char(' ') + ArmarListaCampos(*lista);
     q += QLatin1Char(' ') + ArmarPaginacion(pagina) + QLatin1Char(' ') + mWhere + QLatin1Char(' ') + OrderBy;
     if (SinPaginar())
-        q = sql;
+        q = FiltraComoDerivada() && !Trim(mFiltro).isEmpty() ? SentenciaDerivada(true) : sql;
     q.replace(QLatin1Char('|'), QLatin1Char(','));
     return q;
 }
 
 QString ZkDbGridSql::SentenciaConteoFiltrada()
 {
+    if (FiltraComoDerivada())
+        return SentenciaDerivada(false);
     QString c;
     const int o = Pos(sql, QStringLiteral("Order by"));
     if (o >= 0) {
@@ -364,7 +402,15 @@ bool ZkDbGridSql::EsColumnaFecha(int indice) const
 
 QString ZkDbGridSql::CondicionColumna(const QString& titulo, int indice, const QString& texto) const
 {
-    const QString e = EquiCampo(QLatin1Char('[') + titulo + QLatin1Char(']'), false);
+    // A column without a title names nothing; long text and byte columns
+    // take no part in a search.
+    if (Trim(titulo).isEmpty())
+        return QString();
+    if (indice >= 0 && indice < mTiposCampo.size()
+        && (mTiposCampo[indice] == kTipoTextoLargo || mTiposCampo[indice] == kTipoBinarioLargo))
+        return QString();
+    const QString e = FiltraComoDerivada() ? nombreColumna(titulo)
+                                           : EquiCampo(QLatin1Char('[') + titulo + QLatin1Char(']'), false);
     if (EsColumnaFecha(indice)) {
         if (!textosql::EsFecha(texto))
             return QString();

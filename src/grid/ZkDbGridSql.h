@@ -54,6 +54,7 @@ public:
     QString mListaCampos;
     QString mListaCamposSel;
     QString mColumnasFecha;
+    QVector<int> mTiposCampo;     // ADO type of each field of the last probe
     QString mTabla;
     QVector<CampoValor> mEquivalencias{CampoValor{}};
     long mTotalRegistros = 0;
@@ -84,6 +85,15 @@ public:
     QString ArmarPaginacion(int pagina);
     // True for statements that run whole on every page.
     bool SinPaginar() const;
+    // True for joined and grouped statements: their search filters the
+    // statement's own result, taken as a derived table, so that every
+    // condition names a column of that result (a column both joined tables
+    // have is never ambiguous).
+    bool FiltraComoDerivada() const;
+    // "SELECT * FROM (" statement without its ORDER BY ") AS Filtro WHERE "
+    // filter, and with conOrden the statement's ORDER BY over the result's
+    // columns.
+    QString SentenciaDerivada(bool conOrden) const;
     // The page query of page p (CargarGrid's text: rewrites Campos or
     // CamposSel into the "|" form, builds mWhere; OrderBy as it stands).
     QString ConsultaPagina(int pagina);
@@ -94,7 +104,8 @@ public:
 
     // ---- search and ordering -------------------------------------------------
     // Mode-2 condition on one column titled `titulo`, field index `indice`
-    // (0-based). Empty when the column is a date and the text no date.
+    // (0-based). Empty when the column is a date and the text no date, when
+    // it has no title, and for long text and byte columns.
     QString CondicionColumna(const QString& titulo, int indice, const QString& texto) const;
     bool EsColumnaFecha(int indice) const;
     // " (" ... ") " over every column title (grid column i+1 shows field i);

@@ -43,15 +43,17 @@ frmDetalleReservas::frmDetalleReservas(QWidget* parent) : QDialog(parent)
     ZkDbGrid1 = new ZkDbGrid(this);
     ZkDbGrid1->setObjectName(QStringLiteral("ZkDbGrid1"));
     ZkDbGrid1->setGeometry(4, 40, 796, 317);
-    // Design settings of the grid on this dialog.
-    ZkDbGrid1->setSql(QString());
-    ZkDbGrid1->setPrimaryKey(QStringLiteral("ID"));
-    ZkDbGrid1->setPageSize(4000);
-    ZkDbGrid1->setAnchoColFijo(false);
-    ZkDbGrid1->setColumnas(false);
-    ZkDbGrid1->setOrderBy(QString());
-    ZkDbGrid1->setOrdenSent(0);
-    ZkDbGrid1->setFormatDate(103);
+    // The grid as the dialog was saved with it: its design settings read back
+    // from the dialog's property bag (the search and ordering modes keep their
+    // defaults and mark them in their menus).
+    ZkDbGrid1->ReadProperties({{QStringLiteral("SQL"), QString()},
+                               {QStringLiteral("PrimaryKey"), QStringLiteral("ID")},
+                               {QStringLiteral("PageSize"), 4000},
+                               {QStringLiteral("AnchoColFijo"), false},
+                               {QStringLiteral("Columnas"), false},
+                               {QStringLiteral("OrderBy"), QString()},
+                               {QStringLiteral("OrdenSent"), 0},
+                               {QStringLiteral("FormatDate"), 103}});
 
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

@@ -104,6 +104,9 @@ bool regla(const QString& t, Columnas& c)
         return fija("NOMBRE", QStringLiteral("NOMBRE"), "");
     if (igual(t, QStringLiteral("V_MA_PRECIOSCAB")))
         return fija("NOMBRE", QStringLiteral("IDLISTA"), "");
+    // Suppliers: their account code and name.
+    if (igual(t, QStringLiteral("VT_PROVEEDORES")))
+        return fija("RAZON_SOCIAL", QStringLiteral("CODIGO"), "RAZON_SOCIAL");
     if (empieza(t, "TA_"))
         return fija("DESCRIPCION", QStringLiteral("CODIGO"), "DESCRIPCION");
     if (empieza(t, "MA_")) {

@@ -13,6 +13,7 @@
 #include "lookup/Soporte.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
 #include "platform/vb/Text1252.h"
@@ -190,10 +191,10 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
     Ignora([&] {
         QString ruta = QueArchivo;
         ruta.remove(QLatin1Char('"'));
-        QFile f(RutaSinMayusculas(ruta));
-        if (!f.open(QIODevice::ReadOnly))
+        const auto bytes = vb::LeeArchivoRegular(RutaSinMayusculas(ruta), vb::kTopeConfiguracion);
+        if (!bytes)
             return;
-        QString texto = vb::fromWindows1252(f.readAll());
+        QString texto = vb::fromWindows1252(*bytes);
         texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         filas = texto.split(QLatin1Char('\n'));
         if (!filas.isEmpty() && filas.last().isEmpty())
@@ -208,12 +209,11 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
 
 bool Lib_ClsCons3::BuscaMascara(const QString& tabla, RegistroMascaraConsulta& registro)
 {
-    QFile f(RutaSinMayusculas(gRutaMascaraConsultas));
-    // A file that cannot be read counts as no mask.
-    if (!f.open(QIODevice::ReadOnly))
+    // A file that cannot be read (or is no regular file of a mask file's size) counts as no mask.
+    const auto contenido = vb::LeeArchivoRegular(RutaSinMayusculas(gRutaMascaraConsultas), vb::kTopeConfiguracion);
+    if (!contenido)
         return false;
-    const QByteArray todo = f.readAll();
-    f.close();
+    const QByteArray& todo = *contenido;
     const QString buscada = trim(tabla);
     for (qint64 o = 0; o + RegistroMascaraConsulta::kLargo <= todo.size(); o += RegistroMascaraConsulta::kLargo) {
         registro = RegistroMascaraConsulta::deBytes(todo.mid(o, RegistroMascaraConsulta::kLargo));

@@ -70,6 +70,16 @@ void ubica(QWidget* w, double left, double top, double width, double height)
     w->setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
 }
 
+// A button's width in twips: its design width, or what its caption needs
+// when that is more.
+double anchoBoton(const QPushButton* b, double twips)
+{
+    return std::max(twips, double(vb::pixelsToTwips(b->sizeHint().width())));
+}
+
+// Space kept between two buttons of the bottom row, in twips.
+constexpr double kEntreBotones = 120;
+
 double anchoPantalla()
 {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -306,7 +316,9 @@ void Lib_FrmCons3::Form_Load()
         SqlSinOrden_ = sql;
     });
     run([&] {
-        Base().AbrirRecordset(sql, rs_, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+        // A query that did not open was reported by the data-access object.
+        if (!Base().AbrirRecordset(sql, rs_, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+            run.abort();
     });
     run([&] { lista_->setConMarcas(CheckBoxes); });
     run([&] { Encolumnar(); });
@@ -514,10 +526,28 @@ void Lib_FrmCons3::CalcularAncho()
     picFields->resize(px(anchoPanel), picFields->height());
     HScroll1->resize(px(t), HScroll1->height());
     HScroll1->setMaximum(anchoPanel > 32700 ? 32700 : int(std::lround((anchoPanel + 480) * 0.6)));
-    if (anchoLista + 360 < anchoPantalla())
-        setAnchoForm(anchoLista + 280);
+    double ancho = anchoLista + 360 < anchoPantalla() ? anchoLista + 280 : anchoPantalla() - 480;
+    // Never narrower than its buttons need side by side, captions whole.
+    ancho = std::max(ancho, std::min(AnchoMinimo(), anchoPantalla() - 480));
+    setAnchoForm(ancho);
+}
+
+double Lib_FrmCons3::AnchoMinimo() const
+{
+    const double aceptar = anchoBoton(CmdAceptar, kAnchoAceptar);
+    const double cancelar = anchoBoton(cmdCancelar, kAnchoCancelar);
+    const double nueva = CmdNueva->isHidden() ? 0 : anchoBoton(CmdNueva, kAnchoNueva);
+    // "Aceptar" from the left, "Cancelar" centred, "Nueva Busqueda" at the
+    // right (or "Cancelar" there when it is hidden); the title and "Nuevo"
+    // (with "Marcar") above the list.
+    double abajo;
+    if (CmdNueva->isHidden())
+        abajo = 100 + aceptar + kEntreBotones + cancelar + 150;
     else
-        setAnchoForm(anchoPantalla() - 480);
+        abajo = std::max(2 * (100 + aceptar + kEntreBotones), 2 * (nueva + 150 + kEntreBotones)) + cancelar;
+    const double arriba = 1500 + anchoBoton(CmdNuevo, kAnchoNuevo)
+        + (CheckBoxes ? anchoBoton(cmdTodos, kAnchoNuevo) + 60 : 0) + 140;
+    return std::max(abajo, arriba) + kBordeAncho;
 }
 
 double Lib_FrmCons3::AnchoForm() const { return anchoFormTwips_ ? anchoFormTwips_ : width() * 15.0 + kBordeAncho; }
@@ -560,11 +590,14 @@ void Lib_FrmCons3::Form_Resize()
     ubica(HScroll1, 0, picAlto - kAltoScroll - 120, fw - 120, kAltoScroll);
     ubica(Frame1, 0, frameTop, fw, frameAlto);
     const double frameAncho = fw;
-    double aceptarAncho = kAnchoAceptar;
-    double cancelarAncho = kAnchoCancelar;
+    double aceptarAncho = anchoBoton(CmdAceptar, kAnchoAceptar);
+    double cancelarAncho = anchoBoton(cmdCancelar, kAnchoCancelar);
+    const double nuevaAncho = anchoBoton(CmdNueva, kAnchoNueva);
     double aceptarLeft = 100;
     double cancelarLeft = (frameAncho - cancelarAncho) / 2;
-    double nuevaLeft = frameAncho - (cancelarAncho + 150);
+    // "Nueva Busqueda" as far from the right edge as "Cancelar" would be, by
+    // its own width (its caption is the longer).
+    double nuevaLeft = frameAncho - (nuevaAncho + 150);
     if (CmdNueva->isHidden()) {
         if (aceptarAncho + cancelarAncho + 400 > frameAncho) {
             aceptarAncho /= 2;
@@ -573,16 +606,19 @@ void Lib_FrmCons3::Form_Resize()
             cancelarLeft = frameAncho - (cancelarAncho + 150);
             nuevaLeft = cancelarLeft;
         } else {
-            cancelarLeft = nuevaLeft;
+            cancelarLeft = frameAncho - (cancelarAncho + 150);
         }
     }
     ubica(CmdAceptar, aceptarLeft, 120, aceptarAncho, kAltoBoton);
     ubica(cmdCancelar, cancelarLeft, 120, cancelarAncho, kAltoBoton);
-    ubica(CmdNueva, nuevaLeft, 120, kAnchoNueva, kAltoBoton);
+    ubica(CmdNueva, nuevaLeft, 120, nuevaAncho, kAltoBoton);
     const double listaAncho = picAncho - 20;
-    ubica(Label1, 60, 60, listaAncho - kAnchoNuevo, 300);
-    ubica(CmdNuevo, listaAncho - kAnchoNuevo + 60, 30, kAnchoNuevo, 330);
-    ubica(cmdTodos, listaAncho - 2 * kAnchoNuevo, 30, kAnchoNuevo - 60, 330);
+    // "Nuevo" ends where the list ends, "Marcar" before it.
+    const double nuevoAncho = anchoBoton(CmdNuevo, kAnchoNuevo);
+    const double todosAncho = anchoBoton(cmdTodos, kAnchoNuevo - 60);
+    ubica(Label1, 60, 60, listaAncho - nuevoAncho - (CheckBoxes ? todosAncho + 60 : 0), 300);
+    ubica(CmdNuevo, listaAncho - nuevoAncho, 30, nuevoAncho, 330);
+    ubica(cmdTodos, listaAncho - nuevoAncho - 60 - todosAncho, 30, todosAncho, 330);
     cmdTodos->setVisible(CheckBoxes);
     Frame1->raise();
     HScroll1->raise();
@@ -726,13 +762,30 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
             KeyCode = 0;
             return;
         }
+        // A joined statement is narrowed over its own result, taken as a
+        // derived table: the column searched is the one the list shows, never
+        // a name both joined tables have.
+        if (partes.tieneJoin && !sobreDerivada_) {
+            Ignora([&] {
+                if (partes.corte < 0)
+                    SqlSinOrden_ = sql;
+                OrdenSql_ = textosql::SinCalificadores(OrdenSql_);
+                SqlSinOrden_ = QStringLiteral("SELECT * FROM (") + trim(SqlSinOrden_) + QStringLiteral(") AS Filtro");
+                partes.tieneWhere = false;
+                sobreDerivada_ = true;
+            });
+        }
         QString prefijo;
         if (contiene(SqlSinOrden_, QStringLiteral("stk_ma_articulos.")))
             prefijo = QStringLiteral("stk_ma_articulos.");
         if (contiene(SqlSinOrden_, QStringLiteral("v_ma_articulos.")))
             prefijo = QStringLiteral("v_ma_articulos.");
         const QString junta = partes.tieneWhere ? QStringLiteral(" and ") : QStringLiteral(" where ");
-        const QString campo = caja->property("Tag").toString();
+        QString campo = caja->property("Tag").toString();
+        if (sobreDerivada_) {
+            prefijo.clear();
+            campo = QLatin1Char('[') + campo.replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']');
+        }
         Ignora([&] {
             if (CfgUsaConsultaLIKE) {
                 QString texto = caja->currentText();
@@ -954,6 +1007,7 @@ void Lib_FrmCons3::CmdNueva_Click()
 {
     Ignora([&] {
         sql = SqlInicial_;
+        sobreDerivada_ = false;
         Form_Load();
         if (!CmbSearch.isEmpty())
             CmbSearch.first()->setFocus();

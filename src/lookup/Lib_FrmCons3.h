@@ -121,6 +121,8 @@ public:
     void AgregaFila(const QString& texto, bool marcada = false);
     // Outer size in twips, as the layout reads it (Form.Width / Form.Height).
     double AnchoForm() const;
+    // The least width (twips, outer) that holds the buttons with their captions.
+    double AnchoMinimo() const;
     double AltoForm() const;
     void setAnchoForm(double twips);
 
@@ -169,5 +171,7 @@ private:
     QString SqlInicial_;
     QString SqlSinOrden_;
     QString OrdenSql_;
+    // The F5 search narrows a joined statement's result as a derived table.
+    bool sobreDerivada_ = false;
     int IndiceBusqueda_ = 0;
 };

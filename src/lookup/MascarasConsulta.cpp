@@ -8,6 +8,7 @@
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Soporte.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Text1252.h"
 #include "startup/config/ModGlobal.h"
@@ -90,10 +91,10 @@ QString lineaAnchos(const QString& tabla, const QString& anchos)
 
 QStringList lineasDe(const QString& ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    const auto bytes = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
+    if (!bytes)
         return {};
-    QString texto = vb::fromWindows1252(f.readAll());
+    QString texto = vb::fromWindows1252(*bytes);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lineas = texto.split(QLatin1Char('\n'));
     if (!lineas.isEmpty() && lineas.last().isEmpty())
@@ -219,7 +220,7 @@ void CamposMascaraConsulta(const QString& QueTabla, QString& ListaCampos, QStrin
     const QString ruta = RutaSinMayusculas(gConsultas().gRutaMascaraConsultas);
     QFile f(ruta);
     if (!gConsultas().gRutaMascaraConsultas.isEmpty() && f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
+        if (!vb::AbreArchivoRegular(f, ruta, vb::kTopeConfiguracion))
             throw errorArchivo(f);
         const QByteArray todo = f.readAll();
         f.close();
@@ -279,8 +280,8 @@ void GrabaAnchosConsulta(const QString& QueTabla, const QString& Anchos)
     const QString ruta = RutaAnchosConsulta();
     const QString aux = vb::resolveFile(vb::App::Path(), kArchivoAnchosAux);
     if (QFileInfo::exists(ruta)) {
-        QFile prueba(ruta);
-        if (!prueba.open(QIODevice::ReadOnly))
+        QFile prueba;
+        if (!vb::AbreArchivoRegular(prueba, ruta, vb::kTopeConfiguracion))
             return;
     }
     QByteArray salida;

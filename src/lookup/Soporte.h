@@ -21,17 +21,13 @@ int posicion(const QString& texto, const QString& buscado, int desde = 0);
 // folder's one quoting helper under its old name here).
 inline constexpr auto& comillas = textosql::ComillasSql;
 
-// A statement cut where its outer GROUP BY (else ORDER BY) clause starts, as
-// the T-SQL tokenizer reads it: words inside literals, names, comments and
-// parentheses never count. corte is -1 when the statement has neither clause;
-// tieneWhere tells whether it has a WHERE of its own at the outer level.
-// With soloOrden the cut is at the outer ORDER BY alone (the tree dialog's).
-// Throws vb::VbError for text the tokenizer cannot read.
-struct ClausulasConsulta {
-    int corte = -1;
-    bool tieneWhere = false;
-};
-ClausulasConsulta partirClausulas(const QString& sql, bool soloOrden = false);
+// The statement's outer clauses (the data folder's splitter, under its old
+// name here).
+using ClausulasConsulta = textosql::ClausulasConsulta;
+inline ClausulasConsulta partirClausulas(const QString& sql, bool soloOrden = false)
+{
+    return textosql::PartirClausulas(sql, soloOrden);
+}
 
 // The common error reporter (ReportaError): 4 repeat, 5 go on, other leave.
 int reportaError(const vb::VbError& e, const QString& rutina);

@@ -10,6 +10,7 @@
 #include "lookup/Soporte.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
 #include "startup/config/Cfg.h"
@@ -73,8 +74,8 @@ void avisoSinCampos(const QString& familia)
 // record matched.
 bool condicionDeMascara(const QString& archivo, const QString& tabla, QString& condicion)
 {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (!vb::AbreArchivoRegular(f, archivo, vb::kTopeConfiguracion)) {
         vb::ErrInfo info;
         info.Number = 53;
         info.Description = QStringLiteral("No se encontró el archivo");

@@ -7,7 +7,7 @@
 #include "productweb/URLUtility.h"
 #include "productweb/json/LeeJson.h"
 
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace productweb {
@@ -50,14 +50,51 @@ QUrl url(const QString& texto)
     return QUrl(texto, QUrl::TolerantMode);
 }
 
+// The ways one character of the key can come back in a text: as itself, its
+// bytes percent-encoded (UTF-8 or the shop's code page, hexadecimal in any
+// case, "%" itself encoded again), a blank as "+" and a "+" as a blank (how
+// a query string reads them).
+QString formasDe(QChar c)
+{
+    QStringList formas{QRegularExpression::escape(QString(c))};
+    const auto codificados = [&](const QByteArray& bytes) {
+        QString una, doble;
+        for (const char b : bytes) {
+            const QString hex = QStringLiteral("%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+            una += QStringLiteral("%") + hex;
+            doble += QStringLiteral("%25") + hex;
+        }
+        formas << una << doble;
+    };
+    codificados(QString(c).toUtf8());
+    if (c.unicode() >= 0x80 && c.unicode() <= 0xFF)
+        codificados(QByteArray(1, char(c.unicode())));
+    if (c == QLatin1Char(' ') || c == QLatin1Char('+'))
+        formas << QStringLiteral("\\+") << QStringLiteral(" ") << QStringLiteral("%20") << QStringLiteral("%2b")
+               << QStringLiteral("%2520") << QStringLiteral("%252b");
+    return QStringLiteral("(?:") + formas.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
+// What the service answers is shown only as a short text, and a body never.
+constexpr qsizetype kLargoMensaje = 300;
+const QString kRespuestaNoReconocida = QStringLiteral("El servicio devolvió una respuesta que no se reconoce");
+const QString kErrorSinMensaje = QStringLiteral("El servicio devolvió un error sin descripción");
+
 } // namespace
 
 QString ClienteProductInfo::sinClave(const QString& t) const
 {
+    QString r = t;
     const QString clave = API_KEY.trimmed();
-    if (clave.isEmpty())
-        return t;
-    return QString(t).replace(clave, QStringLiteral("***"));
+    if (!clave.isEmpty()) {
+        // The key in any of the forms a server may echo it in, letters in
+        // either case; masked before the text is cut, so no part of it shows.
+        QString patron;
+        for (const QChar c : clave)
+            patron += formasDe(c);
+        r.replace(QRegularExpression(patron, QRegularExpression::CaseInsensitiveOption), QStringLiteral("***"));
+    }
+    return r.size() > kLargoMensaje ? r.left(kLargoMensaje) + QStringLiteral("...") : r;
 }
 
 bool ClienteProductInfo::GetProductInfo(const QString& ean)
@@ -78,7 +115,8 @@ bool ClienteProductInfo::GetProductInfo(const QString& ean)
             return leeProducto(cuerpo);
         if (cuerpo.contains(QLatin1String("{\"error\":"), Qt::CaseInsensitive))
             return leeError(cuerpo);
-        ErrMessage = sinClave(cuerpo);
+        // The body itself is never shown: it is the server's, whatever it holds.
+        ErrMessage = kRespuestaNoReconocida;
         return false;
     } catch (const vb::VbError& e) {
         ErrMessage = sinClave(e.description());
@@ -126,7 +164,7 @@ bool ClienteProductInfo::leeError(const QString& cuerpo)
     if (m.compare(QLatin1String("BARCODE NOT FOUND"), Qt::CaseInsensitive) == 0)
         ErrMessage = QStringLiteral("No se ha encontrado el CODIGO de BARRAS en nuestro web service");
     else if (m.trimmed().isEmpty())
-        ErrMessage = sinClave(cuerpo);
+        ErrMessage = kErrorSinMensaje;
     else
         ErrMessage = sinClave(m);
     return false;
@@ -134,15 +172,14 @@ bool ClienteProductInfo::leeError(const QString& cuerpo)
 
 bool ClienteProductInfo::descarga(const QString& direccion, const QString& Filename, QString& ErrMessage)
 {
-    const RespuestaHttp r = ObtenerHttp(url(direccion), gTiemposHttp());
+    const RespuestaHttp r = DescargarHttp(url(direccion), vb::toLocalSeparators(Filename), gTiemposHttp());
     if (!r.ok)
         throw vb::VbError(vb::hresult(0x80072EFD), r.error);
     if (r.estado != 200) {
         ErrMessage = QStringLiteral("HTTP Status: ") + QString::number(r.estado);
         return false;
     }
-    QSaveFile f(vb::toLocalSeparators(Filename));
-    if (!f.open(QIODevice::WriteOnly) || f.write(r.cuerpo) != r.cuerpo.size() || !f.commit())
+    if (!r.archivoEscrito)
         throw vb::VbError(3004, QStringLiteral("Error al escribir en el archivo."));
     return true;
 }

@@ -1,11 +1,16 @@
 // The product-information web service of the article dialog: product data
 // and reference prices by barcode, the product's picture and a shop's icon.
 //
-// Each operation makes one GET (HttpSincrono.h) and answers true or false;
-// none shows anything or throws: a failure leaves its reason in ErrMessage.
-// The barcode and the shop's name are escaped as one path segment; the key
-// is sent as the query key "ApiKey" and never appears in ErrMessage (it is
-// replaced by "***" in any text shown).
+// Each operation makes one GET (HttpSincrono.h: time-outs, a total deadline
+// and a cap on the body; pictures go straight to their file) and answers
+// true or false; none shows anything or throws: a failure leaves its reason
+// in ErrMessage. The barcode and the shop's name are escaped as one path
+// segment; the key is sent as the query key "ApiKey" and never appears in
+// ErrMessage: in a text that came from the server it is replaced by "***"
+// raw or percent-encoded, in any letter case. A body is never a message
+// (fixed texts stand for an answer that is neither a product nor an error,
+// and for an error without a message), and the service's own error message
+// is cut at 300 characters.
 #pragma once
 
 #include "platform/vb/Currency.h"

@@ -134,6 +134,8 @@ bool mismoValor(const QVariant& destino, const QVariant& fuente)
 {
     const QVariant a = gUtiles().SinNulo(destino);
     const QVariant b = gUtiles().SinNulo(fuente);
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();   // bytes, as they are
     if (esNumero(a) && esNumero(b))
         return a.toDouble() == b.toDouble();
     return TextoValor(a).compare(TextoValor(b), Qt::CaseInsensitive) == 0;
@@ -149,6 +151,14 @@ bool esBinario(int tipo)
     return tipo == ado::adBinary || tipo == ado::adVarBinary || tipo == ado::adLongVarBinary;
 }
 
+// A binary value as the server's binary literal (0x + its bytes in hex),
+// which the embedded engine reads too: its bytes reach the destination as
+// they are, never through a text.
+QString literalBinario(const QByteArray& bytes)
+{
+    return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 QString textoBooleano(const QString& texto)
 {
     if (texto.isEmpty())
@@ -162,6 +172,8 @@ QString valorInsert(const ado::Field& f)
     const QVariant v = f.Value();
     if (v.isNull())
         return QStringLiteral("Null");
+    if (v.typeId() == QMetaType::QByteArray)
+        return literalBinario(v.toByteArray());
     QString texto = TextoValor(v);
     if (texto.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
         return texto;
@@ -177,6 +189,8 @@ QString valorUpdate(const ado::Field& f)
 {
     const QVariant v = f.Value();
     const int tipo = f.Type();
+    if (v.typeId() == QMetaType::QByteArray || (v.isNull() && esBinario(tipo)))
+        return literalBinario(v.toByteArray());
     if (tipo == ado::adBoolean)
         return gDB().SQLValue(textoBooleano(TextoValor(v)), QStringLiteral("@")).toString();
     if (tipo == ado::adCurrency)
@@ -272,7 +286,9 @@ public:
                 d_.gCnn.CommitTrans();
             }
         } catch (const vb::VbError& e) {
-            if (enTransaccion && d_.gCnn.State() == ado::adStateOpen) {
+            // Ended also when the session went with it (the connection then
+            // forgets the lost transaction and can be opened again).
+            if (enTransaccion) {
                 try {
                     d_.gCnn.RollbackTrans();
                 } catch (const vb::VbError&) {
@@ -319,8 +335,7 @@ private:
             for (int i = 0; i < existe.fields().Count(); ++i) {
                 const ado::Field dest = existe(i);
                 const QString nombre = dest.Name();
-                if (enLista(nombre, {"ID", "IMAGE", "IMAGEN", "OBSERVACIONES", "DescripcionAdicional"})
-                    || esBinario(dest.Type()))
+                if (enLista(nombre, {"ID", "IMAGE", "OBSERVACIONES", "DescripcionAdicional"}))
                     continue;
                 const ado::Field src = fuente(nombre);
                 if (mismoValor(dest.Value(), src.Value()))

@@ -5,9 +5,17 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/VbError.h"
+#include "startup/config/MenuExes.h"
 #include "ui/UiContext.h"
 
 #include <QCoreApplication>
+
+#include <cstdlib>
+#include <cstring>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+extern char** environ;
+#endif
 
 namespace {
 
@@ -71,6 +79,34 @@ QStringList ArgumentosInicio()
     if (!QCoreApplication::instance())
         return {};
     return QCoreApplication::arguments().mid(1);
+}
+
+std::optional<QString> TomaClaveTraspasada()
+{
+    const QByteArray nombre = VariableTraspasoClave().toLatin1();
+#ifdef Q_OS_WIN
+    if (!qEnvironmentVariableIsSet(nombre.constData()))
+        return std::nullopt;
+    const QString valor = qEnvironmentVariable(nombre.constData());
+    qunsetenv(nombre.constData());
+    return valor;
+#else
+    // The value is wiped where it lies (the starting environment is the block
+    // /proc/<pid>/environ shows), then the variable is removed.
+    const QByteArray prefijo = nombre + '=';
+    std::optional<QString> valor;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, prefijo.constData(), size_t(prefijo.size())) != 0)
+            continue;
+        char* v = *e + prefijo.size();
+        if (!valor)
+            valor = QString::fromUtf8(v);
+        std::memset(v, 0, std::strlen(v));
+    }
+    if (valor)
+        ::unsetenv(nombre.constData());
+    return valor;
+#endif
 }
 
 QString ParametrosUltimaConexion()

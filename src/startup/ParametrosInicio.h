@@ -32,6 +32,13 @@ std::optional<QString> LeeParametroInicio(const QStringList& Argumentos, const Q
 // (ui::context().lineaComando, tests), that text as the one argument.
 QStringList ArgumentosInicio();
 
+// The password the launcher handed over to this program in the environment
+// variable VariableTraspasoClave() (MenuExes: this system's own programs get
+// it there instead of on the command line). Read once: the variable is
+// removed, and its value is overwritten in the process's starting
+// environment too (/proc/<pid>/environ); nullopt when none was handed over.
+std::optional<QString> TomaClaveTraspasada();
+
 // The last connection of this workstation and Windows user, as a parameter
 // text: keys "Servidor", "DbName", "Usuario" and "UserPassWord" of the
 // section MACHINE|USER + "BaseDeDatos" of HQ742vt.INI, the last two stored

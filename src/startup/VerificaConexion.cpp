@@ -170,12 +170,7 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
             argumentos = QStringList{texto};
         }
     });
-    run([&] {
-        QString clave = gSistema().NombreMaquina().toUpper() + QLatin1Char('|') + gSistema().UsuarioWindows().toUpper();
-        if (RecortaBlancos(clave).size() > 50)
-            clave = clave.left(50);
-        g.gClaveEquipo = clave;
-    });
+    run([&] { g.gClaveEquipo = ClaveEquipoDelSistema(); });
     run([&] {
         g.gFlatToolbars = vb::Val(gIni().LeeIni(QStringLiteral("HQ742vt.INI"), g.gClaveEquipo,
                                                 QStringLiteral("FlatToolbars"), QStringLiteral("1")));
@@ -197,7 +192,11 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
                 g.gUsuarioLogeado = *logeado;
         });
         run([&] {
-            const auto clave = LeeParametroInicio(argumentos, QStringLiteral("@Password"));
+            // This system's own programs get the password handed over, not
+            // on their command line.
+            auto clave = TomaClaveTraspasada();
+            if (!clave)
+                clave = LeeParametroInicio(argumentos, QStringLiteral("@Password"));
             if (clave) {
                 password = *clave;
                 g.gClaveUsuario = Igual(password, base) ? QStringLiteral("* *") : password;

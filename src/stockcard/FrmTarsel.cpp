@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,9 @@ constexpr qint32 kFondoCampo = 0xFFFFFF;
 constexpr int kAltoFrame1 = 2220;
 constexpr int kAnchoFrame1 = 14925;
 constexpr int kInicioArticulo = 9360;   // the band's article part starts at its vertical line
+constexpr int kInicioDescripcion = 2100; // the descriptions beside the warehouse and category codes
+constexpr int kFinCodigos = 3300;        // where the fields' part of the band ends
+constexpr int kInicioModos = 3330;       // the vertical line before the modes
 constexpr int kArribaBotones = 120;
 constexpr int kAltoGrilla3 = 1500;
 
@@ -61,6 +65,17 @@ void ponGeometria(QWidget* w, int left, int top, int width, int height)
 }
 
 int aTwips(int px) { return vb::pixelsToTwips(px); }
+
+// A grid cell that holds a quantity: a number is right-aligned and shown with
+// the quantities' decimals; any other text stays as it is.
+void numeroEnCelda(FlexGridModel::Celda& celda, int decimales)
+{
+    if (!ListaResultado::EsNumero(celda.texto))
+        return;
+    celda.texto = ListaResultado::ConEscala(celda.texto, decimales);
+    if (celda.alineacion < 0)
+        celda.alineacion = 7;
+}
 
 void atencion(const QString& texto)
 {
@@ -155,14 +170,15 @@ void FrmTarsel::creaControles()
         ponGeometria(t, 1320, campos[i].top, campos[i].width, 315);
         ui::SetBackColor(t, kFondoCampo);
         connect(t, &QLineEdit::textChanged, this, [this, i] { txtfields_Change(i); });
-        t->installEventFilter(this);
+        // Its keys, focus and clicks reach the form's filter on the application.
         txtfields << t;
     }
     txtfields[4]->setVisible(false);
-    lblDep = etiqueta("lblDep", QStringLiteral("..."), 2100, 560, 1200);
-    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), 2100, 1700, 1200);
+    lblDep = etiqueta("lblDep", QStringLiteral("..."), kInicioDescripcion, 560, kFinCodigos - kInicioDescripcion);
+    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), kInicioDescripcion, 1700, kFinCodigos - kInicioDescripcion);
 
-    linea("Line1", true, 3330, 90, 30, 2040);   // Line1(0)
+    linea("Line1", true, kInicioModos, 90, 30, 2040);   // Line1(0)
+    Line1Modos = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(0);
     // Report modes.
     const char* modos[] = {"Ficha de Stock",
                            "Notas de Pedidos",
@@ -252,11 +268,7 @@ void FrmTarsel::creaControles()
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
     connect(CmdExpExcel, &QPushButton::clicked, this,
             [this] { ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2); });
-    connect(cmdVerCpte, &QPushButton::clicked, this, [this] {
-        QString tc, numero;
-        if (FilaComprobante(ListView1, tc, numero))
-            VerComprobante(tc, numero);
-    });
+    connect(cmdVerCpte, &QPushButton::clicked, this, [this] { cmdVerCpte_Click(); });
     for (QWidget* w : {static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
                        static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
                        static_cast<QWidget*>(CmdCancelar)})
@@ -346,17 +358,46 @@ void FrmTarsel::ubicaBotones()
     }
 }
 
+void FrmTarsel::ubicaModos()
+{
+    // The descriptions of the warehouse and the category beside their codes
+    // take the room their texts need: the modes, and the article part beside
+    // them, move right to make it, as far as the window allows (a longer
+    // description is cut, and read whole in its tooltip).
+    int necesario = 0;
+    for (QLabel* l : {lblDep, lblRubro})
+        necesario = qMax(necesario, aTwips(l->fontMetrics().horizontalAdvance(l->text()) + 8));
+    const int libre = kFinCodigos - kInicioDescripcion;
+    const int extra = qBound(0, necesario - libre, qMax(0, aTwips(width()) - kInicioArticulo));
+    const int mover = vb::twipsToPixels(extra) - vb::twipsToPixels(anchoCodigos_);
+    anchoCodigos_ = extra;
+    for (QLabel* l : {lblDep, lblRubro}) {
+        l->resize(vb::twipsToPixels(libre + extra), l->height());
+        l->setToolTip(l->text() == QStringLiteral("...") ? QString() : l->text());
+    }
+    if (mover == 0)
+        return;
+    QList<QWidget*> modos = {Line1Modos, chkSimplificado, cmdCancelarCarga};
+    for (QRadioButton* o : Option1)
+        modos << o;
+    for (QWidget* w : modos)
+        if (w)
+            w->move(w->x() + mover, w->y());
+}
+
 void FrmTarsel::ubicaBanda()
 {
     if (!Frame1 || !CmdBuscar)
         return;
+    ubicaModos();
     // Side by side the band needs its own width, and the buttons room beside the modes.
     int botones = 8;
     for (QPushButton* b : {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar})
         botones += qMax(b->width(), b->sizeHint().width() + 6) + 2;
-    desplazamientoArticulo_ = QPoint();
+    desplazamientoArticulo_ = QPoint(anchoCodigos_, 0);
     ubicaDatos();
-    const bool debajo = width() < qMax(Frame1->width(), vb::twipsToPixels(kInicioArticulo) + botones);
+    const bool debajo
+        = width() < qMax(Frame1->width(), vb::twipsToPixels(kInicioArticulo + anchoCodigos_) + botones);
     if (debajo) {
         desplazamientoArticulo_ = QPoint(60 - kInicioArticulo, kAltoFrame1);
         ubicaDatos();
@@ -534,16 +575,34 @@ void FrmTarsel::closeEvent(QCloseEvent* e)
 bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type tipo = e->type();
+    if (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease) {
+        // A click that brings the focus into a field leaves its text selected,
+        // as Tab and Enter do: what is typed next replaces it. The focus comes
+        // (and GotFocus selects) before the press is delivered; the press
+        // would then put the caret where it landed and drop the selection.
+        auto* t = qobject_cast<QLineEdit*>(watched);
+        if (!t || clicQueEnfoca_ != t)
+            return false;
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) {
+            clicQueEnfoca_ = nullptr;   // another button keeps its own meaning (the context menu)
+            return false;
+        }
+        if (tipo == QEvent::MouseButtonRelease)
+            clicQueEnfoca_ = nullptr;
+        return true;
+    }
     if (tipo != QEvent::KeyPress && tipo != QEvent::KeyRelease && tipo != QEvent::FocusIn && tipo != QEvent::FocusOut)
         return QWidget::eventFilter(watched, e);
     auto* w = qobject_cast<QWidget*>(watched);
     const int indice = txtfields.indexOf(qobject_cast<QLineEdit*>(watched));
     if (tipo == QEvent::FocusIn && indice >= 0) {
         txtfields_GotFocus(indice);
+        clicQueEnfoca_ = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason ? txtfields[indice] : nullptr;
         return false;
     }
     if (tipo == QEvent::FocusOut && indice >= 0) {
         txtfields_LostFocus(indice);
+        clicQueEnfoca_ = nullptr;
         return false;
     }
     if (tipo == QEvent::FocusIn || tipo == QEvent::FocusOut)
@@ -553,14 +612,25 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const int tecla = teclaDe(k);
+    // A key pressed with Ctrl or Alt that types no character is an editing
+    // command (Ctrl+A, Ctrl+C, Ctrl+V ...), not typing: neither it nor its
+    // release (also after Ctrl's) opens the search box. A character typed
+    // with AltGr (Ctrl+Alt on some systems) is typing.
+    const Qt::KeyboardModifiers mods = k->modifiers();
+    const bool altGr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier) && !k->text().isEmpty()
+                       && k->text().at(0).isPrint();
+    const bool acorde = (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr;
+    const bool imprimible = !acorde && !k->text().isEmpty() && k->text().at(0).isPrint();
     if (tipo == QEvent::KeyPress) {
+        if (acorde && tecla != 0 && !k->isAutoRepeat())
+            teclasDeAcorde_.insert(tecla);
         Form_KeyDown(tecla, shiftDe(k));
         if (indice < 0)
             return false;
         txtfields_KeyDown(indice, tecla, shiftDe(k));
         if (tecla == vb::vbKeyReturn)
             return true;   // Enter inserts nothing
-        if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
+        if (imprimible) {
             int ascii = k->text().at(0).unicode();
             txtfields_KeyPress(indice, ascii);
             if (ascii == 0)
@@ -568,7 +638,11 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
         }
         return false;
     }
-    if (indice >= 0 && !k->isAutoRepeat())
+    if (k->isAutoRepeat())
+        return false;
+    if (teclasDeAcorde_.remove(tecla) || acorde)
+        return false;
+    if (indice >= 0)
         txtfields_KeyUp(indice, tecla, shiftDe(k));
     return false;
 }
@@ -654,6 +728,8 @@ void FrmTarsel::aplicaAnchosLista(QTreeView* vista)
         return;
     const QFontMetrics fm(font());
     for (int c = 0; c < modelo->CantidadColumnas(); ++c) {
+        // Amounts the user may not see have no column on screen (nor in the spreadsheet).
+        vista->setColumnHidden(c, modelo->ColumnaOculta(c));
         const int letras = modelo->columna(c).letras;
         // A column of width 0 stays hidden; any other shows its whole header.
         const int ancho = fm.horizontalAdvance(QString(letras, QLatin1Char('X')));
@@ -712,7 +788,8 @@ void FrmTarsel::ubicaDatos()
         x += ancho + 6;
         ++i;
     }
-    const int anchoBanda = qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo)), x + 4);
+    const int anchoBanda
+        = qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo + anchoCodigos_)), x + 4);
     Frame1->resize(anchoBanda, Frame1->height());
     lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - lblArt->x() - 4), lblArt->height());
     if (Line2)
@@ -733,9 +810,15 @@ void FrmTarsel::muestraPanel()
     for (int c = 0; c < 5; ++c)
         g->setColWidth(c, aTwips(fm.horizontalAdvance(QString(MotorConsulta::kLetrasPanel[c], QLatin1Char('X')))));
     g->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+    // The balance (column 3) and the reserved or pending quantity (6) are
+    // numbers: right-aligned, with the quantities' decimals.
+    const int decimales = motor_.Lista1().DecimalesCantidad();
+    FlexGridModel* m = g->modelo();
     for (int r = 0; r < filas.size(); ++r) {
         for (int c = 0; c < 8; ++c)
             g->setTextMatrix(r, c, filas[r].celdas[c]);
+        for (int c : {3, 6})
+            numeroEnCelda(m->celda(r, c), decimales);
         if (filas[r].fondo >= 0) {
             g->setRow(r);
             for (int c = 0; c < 8; ++c) {
@@ -816,6 +899,34 @@ void FrmTarsel::txtfields_KeyPress(int Index, int& KeyAscii)
     gControles().FiltraTecla(txtfields[Index], KeyAscii);
     if (KeyAscii == vb::vbKeyReturn)
         KeyAscii = 0;
+    if (KeyAscii >= vb::vbKey0 && KeyAscii <= vb::vbKey9)
+        digitoEnFecha(txtfields[Index], KeyAscii);
+}
+
+void FrmTarsel::digitoEnFecha(QLineEdit* campo, int& KeyAscii)
+{
+    // The date field is typed over its mask "dd/mm/aaaa" as the search box's
+    // calendar types it: each digit takes the place after the caret. The
+    // first digit typed lands here, before the calendar opens (or always, when
+    // it does not open), so it must follow the same rule.
+    if (campo->property("Tag").toString().compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString texto = campo->text();
+    if (campo->hasSelectedText()) {
+        // The whole date selected (as every way into the field leaves it):
+        // a new date begins; part of it: typed over from where it starts.
+        const bool todo = campo->selectedText().trimmed() == texto.trimmed();
+        const int desde = campo->selectionStart();
+        campo->deselect();
+        if (todo)
+            campo->clear();
+        else
+            campo->setCursorPosition(desde);
+    } else if (campo->cursorPosition() >= qMax(1, int(texto.size())) && texto.size() >= campo->maxLength()) {
+        // The caret after a whole date: there is no room left, a new date begins.
+        campo->clear();
+    }
+    BusquedaCodigo1->ClsDatosOk(campo, KeyAscii);
 }
 
 void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
@@ -955,9 +1066,11 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
     if (es("IdDeposito")) {
         codigoExistente(lblDep, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("IdDeposito"),
                         QStringLiteral("El depósito ingresado es inexistente"));
+        ubicaBanda();
     } else if (es("idRubro")) {
         codigoExistente(lblRubro, QStringLiteral("V_TA_RUBROS"), QStringLiteral("idRubro"),
                         QStringLiteral("El rubro ingresado es inexistente"));
+        ubicaBanda();
     } else if (es("Fecha")) {
         QDate fecha;
         if (!texto.trimmed().isEmpty() && !FechaTexto(texto, fecha)) {
@@ -979,6 +1092,7 @@ void FrmTarsel::limpiaDescripcion(QLineEdit* Campo)
     } else if (es("idRubro")) {
         lblRubro->setText(QStringLiteral("..."));
     }
+    ubicaBanda();
 }
 
 void FrmTarsel::ConsultarCampo()
@@ -1019,6 +1133,23 @@ void FrmTarsel::ConsultarCampo()
 }
 
 // ---- results ------------------------------------------------------------------------
+
+void FrmTarsel::cmdVerCpte_Click()
+{
+    QString tc, numero;
+    if (!FilaComprobante(ListView1, tc, numero))
+        return;
+    // The voucher shows its prices and totals: a user who may not see
+    // amounts is told so instead.
+    bool ocultaImportes = false;
+    Ignora([&] { ocultaImportes = UsuarioOcultaImportes(gGlobal().gUsuarioLogeado); });
+    if (ocultaImportes) {
+        prompt::MsgBox(QStringLiteral("Su usuario no tiene permiso para ver importes: el comprobante no se muestra."),
+                       prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
+        return;
+    }
+    VerComprobante(tc, numero);
+}
 
 void FrmTarsel::MSFlexGrid3_RowColChange()
 {
@@ -1079,6 +1210,8 @@ void FrmTarsel::muestraGrilla2()
             destino.negrita = origen.negrita;
             destino.fondo = origen.fondo >= 0 ? ui::toQColor(origen.fondo) : QColor();
             destino.alineacion = g.AlineacionColumna(c);
+            if (r >= g.FilasFijas() && g.EsCantidad(c))
+                numeroEnCelda(destino, motor_.Lista1().DecimalesCantidad());
         }
     }
     for (int c = 0; c < g.Columnas(); ++c)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -98,6 +99,9 @@ public:
     void txtfields_KeyUp(int Index, int KeyCode, int Shift);
     void BusquedaCodigo1_CodigoElegido();
     void BusquedaCodigo1_LostFocus();
+    // "Ver Comprobante": the voucher of the selected movement, unless the
+    // user may not see amounts.
+    void cmdVerCpte_Click();
     void MSFlexGrid3_RowColChange();
     void cmdVerReserva_Click();
     void ListView2_DblClick();
@@ -139,18 +143,26 @@ private:
     // beside the fields and modes, or under them when the window is too
     // narrow for both; the result pages start below the band.
     void ubicaBanda();
+    // The modes moved right as far as the warehouse and category descriptions need.
+    void ubicaModos();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     void muestraPanel();
     void muestraGrilla2();
     void filaTerminada(long filas, long total);
+    // A digit typed into the date field, over its mask.
+    void digitoEnFecha(QLineEdit* campo, int& KeyAscii);
 
     QFrame* Line2 = nullptr;
     QFrame* Line3 = nullptr;
     QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
+    QFrame* Line1Modos = nullptr;      // the vertical line before the modes
+    int anchoCodigos_ = 0;             // twips the descriptions of the codes widen the fields' part
     QPoint desplazamientoArticulo_;    // twips the article part is moved from its design place
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
+    QLineEdit* clicQueEnfoca_ = nullptr;   // the field a click has just brought the focus into
+    QSet<int> teclasDeAcorde_;             // keys pressed with Ctrl or Alt, not yet released
 };

@@ -11,6 +11,16 @@ void GrillaResultado::Limpia()
     for (auto& fila : celdas_)
         for (auto& c : fila)
             c = Celda();
+    cantidades_.clear();
+}
+
+void GrillaResultado::setCantidad(int columna)
+{
+    if (columna < 0)
+        return;
+    if (cantidades_.size() <= columna)
+        cantidades_.resize(columna + 1, false);
+    cantidades_[columna] = true;
 }
 
 void GrillaResultado::setFilas(int n)

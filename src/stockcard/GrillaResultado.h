@@ -42,6 +42,11 @@ public:
     int AlineacionColumna(int columna) const;
     void setAlineacionColumna(int columna, int alineacion);
 
+    // Columns of quantities: the form shows their numbers right-aligned with
+    // the quantities' decimals. Cleared by Limpia (each step marks its own).
+    bool EsCantidad(int columna) const { return columna >= 0 && columna < cantidades_.size() && cantidades_.at(columna); }
+    void setCantidad(int columna);
+
     int AltoMinimoFila = 0;   // twips
     bool AjusteTexto = false; // word wrap
 
@@ -52,4 +57,5 @@ private:
     int columnas_ = 2;
     QVector<int> anchos_ = QVector<int>(2, -1);
     QVector<int> alineaciones_ = QVector<int>(2, -1);
+    QVector<bool> cantidades_;
 };

@@ -12,10 +12,11 @@ QString textoConfiguracion(const char* prefijo, const QString& codigo)
 {
     const ClsUtiles& u = gUtiles();
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='")
-                             + QString::fromLatin1(prefijo) + QStringLiteral("' AND DESCRIPCION = '")
-                             + ComillasSql(u.FormatoCodigo(codigo, 25)) + QStringLiteral("'"),
-                         rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='")
+                                 + QString::fromLatin1(prefijo) + QStringLiteral("' AND DESCRIPCION = '")
+                                 + ComillasSql(u.FormatoCodigo(codigo, 25)) + QStringLiteral("'"),
+                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(gDB());
     QString texto;
     if (!rs.Bof() && !rs.Eof())
         texto = u.SinNuloTexto(rs(QStringLiteral("VALOR")).Value()).trimmed();
@@ -88,10 +89,11 @@ double obtnerStock(const QString& codigo, const QString& Deposito)
     if (!Deposito.trimmed().isEmpty())
         condicion = QStringLiteral(" AND DEPOSITO='") + ComillasSql(u.FormatoCodigo(Deposito, 4)) + QStringLiteral("' ");
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT sum(STOCK) as stock FROM STK_MA_ARTICULOS WHERE IDARTICULO ='")
-                             + ComillasSql(u.FormatoCodigo(codigo, 25)) + QStringLiteral("' ") + condicion
-                             + QStringLiteral(" group by idarticulo"),
-                         rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!gDB().AbrirRecordset(QStringLiteral("SELECT sum(STOCK) as stock FROM STK_MA_ARTICULOS WHERE IDARTICULO ='")
+                                 + ComillasSql(u.FormatoCodigo(codigo, 25)) + QStringLiteral("' ") + condicion
+                                 + QStringLiteral(" group by idarticulo"),
+                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(gDB());
     if (rs.Bof() || rs.Eof())
         return 0;
     return u.SinNuloNumero(rs(QStringLiteral("stock")).Value());

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/vb/Locale.h"
+#include "startup/config/Formatos.h"
+
 ListaResultado::ListaResultado(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ListaResultado::LimpiaFilas()
@@ -38,8 +41,18 @@ quint32 ListaResultado::reserva(qsizetype largo)
     return quint32(enUso_ - 1) << kBitsTrozo | quint32(usado_);
 }
 
-void ListaResultado::empaqueta(const QStringView* textos, int n, quint64 negritas, const qint32* colores, int nColores)
+void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas, const qint32* colores, int nColores)
 {
+    // Amounts the user may not see are not kept.
+    QVarLengthArray<QStringView, 32> sinOcultas;
+    const QStringView* textos = dados;
+    if (!ocultas_.isEmpty()) {
+        sinOcultas.append(dados, n);
+        for (int col = 0; col < ocultas_.size() && col + 1 < n; ++col)
+            if (ocultas_.at(col))
+                sinOcultas[col + 1] = QStringView();
+        textos = sinOcultas.constData();
+    }
     Compacta c;
     c.negritas = negritas;
     if (nColores > 0) {
@@ -106,6 +119,8 @@ QStringView ListaResultado::vista(const Compacta& f, int i) const
 
 QStringView ListaResultado::textoDe(int r, int c) const
 {
+    if (ColumnaOculta(c))
+        return QStringView();
     if (r == filas_.size() && abierta_)
         return c >= 0 && c < abiertaFila_.textos.size() ? QStringView(abiertaFila_.textos.at(c)) : QStringView();
     const Compacta& f = filas_.at(r);
@@ -114,8 +129,13 @@ QStringView ListaResultado::textoDe(int r, int c) const
 
 ListaResultado::Fila ListaResultado::fila(int r) const
 {
-    if (r == filas_.size() && abierta_)
-        return abiertaFila_;
+    if (r == filas_.size() && abierta_) {
+        Fila f = abiertaFila_;
+        for (int c = 0; c < ocultas_.size() && c < f.textos.size(); ++c)
+            if (ocultas_.at(c))
+                f.textos[c].clear();
+        return f;
+    }
     const Compacta& c = filas_.at(r);
     if (c.textos & kLarga) {
         Fila f = largas_.at(c.inicio);
@@ -183,17 +203,129 @@ void ListaResultado::LimpiaColumnas()
 {
     beginResetModel();
     columnas_.clear();
+    marcaOcultas();
     endResetModel();
     emit ColumnasCambiadas();
 }
 
-void ListaResultado::AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion)
+void ListaResultado::AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion, Dato dato)
 {
     const int c = int(columnas_.size());
     beginInsertColumns(QModelIndex(), c, c);
-    columnas_.append(Columna{titulo, letras, alineacion});
+    columnas_.append(Columna{titulo, letras, alineacion, dato});
+    marcaOcultas();
     endInsertColumns();
     emit ColumnasCambiadas();
+}
+
+void ListaResultado::marcaOcultas()
+{
+    ocultas_.clear();
+    if (!ocultaImportes_)
+        return;
+    for (int c = 0; c < columnas_.size(); ++c)
+        if (columnas_.at(c).dato == Dato::Importe) {
+            ocultas_.resize(columnas_.size(), false);
+            ocultas_[c] = true;
+        }
+}
+
+void ListaResultado::setOcultaImportes(bool oculta)
+{
+    if (oculta == ocultaImportes_)
+        return;
+    beginResetModel();
+    ocultaImportes_ = oculta;
+    marcaOcultas();
+    endResetModel();
+    emit ColumnasCambiadas();
+}
+
+void ListaResultado::setDecimalesCantidad(int decimales)
+{
+    if (decimales == decimalesCantidad_)
+        return;
+    decimalesCantidad_ = decimales;
+    if (visibles_ > 0 && !columnas_.isEmpty())
+        emit dataChanged(index(0, 0), index(qMax(0, visibles_ - 1), qMax(0, int(columnas_.size()) - 1)));
+}
+
+Qt::Alignment ListaResultado::Alineacion(int c) const
+{
+    if (c < 0 || c >= columnas_.size())
+        return Qt::AlignLeft;
+    const Columna& col = columnas_.at(c);
+    return col.dato == Dato::Texto ? col.alineacion : Qt::Alignment(Qt::AlignRight);
+}
+
+int ListaResultado::decimalesDe(int c) const
+{
+    switch (columnas_.at(c).dato) {
+    case Dato::Texto:
+        return -1;
+    case Dato::Cantidad:
+        return decimalesCantidad_;
+    case Dato::Numero:
+    case Dato::Importe:
+        return 2;
+    }
+    return -1;
+}
+
+namespace {
+
+// A plain number in the regional form: a sign, digits, group separators
+// before the one decimal separator. Its count of decimals and whether it has
+// group separators come back.
+bool numeroSimple(QStringView t, int& decimalesTexto, bool& grupos)
+{
+    if (t.isEmpty())
+        return false;
+    const vb::Locale& regional = vb::Locale::current();
+    int i = (t.front() == QLatin1Char('-') || t.front() == QLatin1Char('+')) ? 1 : 0;
+    int digitos = 0;
+    decimalesTexto = -1;
+    grupos = false;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        if (ch.isDigit()) {
+            ++digitos;
+            if (decimalesTexto >= 0)
+                ++decimalesTexto;
+        } else if (ch == regional.decimal && decimalesTexto < 0) {
+            decimalesTexto = 0;
+        } else if (ch == regional.grouping && decimalesTexto < 0 && digitos > 0) {
+            grupos = true;
+        } else {
+            return false;
+        }
+    }
+    decimalesTexto = qMax(0, decimalesTexto);
+    return digitos > 0;
+}
+
+} // namespace
+
+bool ListaResultado::EsNumero(const QString& texto)
+{
+    int decimales = 0;
+    bool grupos = false;
+    return numeroSimple(QStringView(texto).trimmed(), decimales, grupos);
+}
+
+QString ListaResultado::ConEscala(const QString& texto, int decimales)
+{
+    if (decimales < 0)
+        return texto;
+    const QStringView t = QStringView(texto).trimmed();
+    int decimalesTexto = 0;
+    bool grupos = false;
+    // Only a plain number is written anew.
+    if (!numeroSimple(t, decimalesTexto, grupos))
+        return texto;
+    if (decimalesTexto == decimales)
+        return t.toString();
+    return FmtMoneda(t.toString(), decimales == 0 ? QVariant(int(kDecimalesNinguno)) : QVariant(decimales), grupos, 0);
 }
 
 ListaResultado::Fila& ListaResultado::AgregaFila(const QString& clave, const QString& texto)
@@ -368,6 +500,11 @@ void ListaResultado::sort(int column, Qt::SortOrder order)
     columnaOrden_ = column;
     orden_ = order;
     emit layoutAboutToBeChanged();
+    // The last row filled is on screen like the others: it is packed first
+    // so that it takes its place in the order. A click reaches here only
+    // between rows, so that row is complete.
+    if (abierta_ && visibles_ > filas_.size())
+        sella();
     ordena();
     emit layoutChanged();
 }
@@ -388,7 +525,13 @@ QVariant ListaResultado::data(const QModelIndex& index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        const QString texto = Texto(index.row(), index.column());
+        const int decimales = index.column() < columnas_.size() ? decimalesDe(index.column()) : -1;
+        return decimales < 0 ? texto : ConEscala(texto, decimales);
+    }
+    case Qt::EditRole:
+        // The text as the step wrote it: the exact value of a number.
         return Texto(index.row(), index.column());
     case Qt::FontRole:
         if (EsNegrita(index.row(), index.column())) {
@@ -405,7 +548,7 @@ QVariant ListaResultado::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         if (index.column() < columnas_.size())
-            return int(columnas_.at(index.column()).alineacion | Qt::AlignVCenter);
+            return int(Alineacion(index.column()) | Qt::AlignVCenter);
         return QVariant();
     case RolClave:
         if (index.row() == filas_.size() && abierta_)
@@ -425,6 +568,6 @@ QVariant ListaResultado::headerData(int section, Qt::Orientation orientation, in
     if (role == RolLetras)
         return columnas_.at(section).letras;
     if (role == Qt::TextAlignmentRole)
-        return int(columnas_.at(section).alineacion | Qt::AlignVCenter);
+        return int(Alineacion(section) | Qt::AlignVCenter);
     return QVariant();
 }

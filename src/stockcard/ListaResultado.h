@@ -2,7 +2,12 @@
 // ListView1 and ListView2), as a table model for a QTreeView.
 //
 // Columns carry their header, their width as a count of capital "X"
-// letters (the view measures them in its own font) and their alignment. Each
+// letters (the view measures them in its own font), their alignment and what
+// they hold. Numbers are right-aligned and shown with their column's
+// decimals, while the texts keep the values as the steps wrote them (sorting
+// and the spreadsheet read those, Qt::EditRole). Amounts are left out for a
+// user who may not see them: their cells keep no text and the column is
+// hidden. Each
 // row has a key, the item's text (column 0) and its sub-items, and may show
 // some cells in bold or in a colour of their own.
 // Rows are added to a pending batch and reach the views when the batch is
@@ -26,10 +31,17 @@
 class ListaResultado : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum class Dato : quint8 {
+        Texto,
+        Cantidad,   // quantities: the configured decimals of quantities
+        Numero,     // prices and rates: two decimals, seen by every user
+        Importe,    // costs and valuations: two decimals, only for users who may see amounts
+    };
     struct Columna {
         QString titulo;
         int letras = 0;   // width: a run of this many "X" in the view's font
         Qt::Alignment alineacion = Qt::AlignLeft;
+        Dato dato = Dato::Texto;
     };
     struct Fila {
         QString clave;
@@ -83,9 +95,25 @@ public:
     void LimpiaFilas();
     // ColumnHeaders.Clear
     void LimpiaColumnas();
-    void AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion = Qt::AlignLeft);
+    void AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion = Qt::AlignLeft,
+                       Dato dato = Dato::Texto);
     int CantidadColumnas() const { return int(columnas_.size()); }
     const Columna& columna(int c) const { return columnas_.at(c); }
+    // The alignment a column is shown with (numbers to the right).
+    Qt::Alignment Alineacion(int c) const;
+
+    // Decimals of the quantity columns; -1 shows their texts as they are.
+    void setDecimalesCantidad(int decimales);
+    int DecimalesCantidad() const { return decimalesCantidad_; }
+    // The user may not see amounts: the Importe columns keep no text and are hidden.
+    void setOcultaImportes(bool oculta);
+    bool OcultaImportes() const { return ocultaImportes_; }
+    bool ColumnaOculta(int c) const { return c >= 0 && c < ocultas_.size() && ocultas_.at(c); }
+    // A number written with `decimales` decimals (its group separators kept);
+    // any other text, or decimales -1, as it is.
+    static QString ConEscala(const QString& texto, int decimales);
+    // The text is a plain number: a sign, digits, group separators, one decimal separator.
+    static bool EsNumero(const QString& texto);
 
     // Adds a row to the pending batch; returns it for its sub-items.
     Fila& AgregaFila(const QString& clave, const QString& texto);
@@ -155,6 +183,8 @@ private:
     static constexpr int kMaxTextos = 0x7FFF;
     void ordena();
     void sella();
+    void marcaOcultas();
+    int decimalesDe(int c) const;
     // Room for `largo` units in one chunk; the position it starts at.
     quint32 reserva(qsizetype largo);
     const char16_t* en(quint32 posicion) const
@@ -163,6 +193,7 @@ private:
     }
     // Packs a row given by its key and texts (textos[0] the key; a long one
     // aside), with its bold cells and its colours (nColores of them, or none).
+    // The texts of hidden columns are left out.
     void empaqueta(const QStringView* textos, int n, quint64 negritas, const qint32* colores, int nColores);
     QStringView vista(const Compacta& f, int i) const;   // i = 0 the key, 1.. the texts
     QStringView textoDe(int r, int c) const;
@@ -178,6 +209,9 @@ private:
     bool abierta_ = false;
     int visibles_ = 0;
     bool ordenada_ = false;
+    bool ocultaImportes_ = false;
+    QVector<bool> ocultas_;      // column c hidden; empty when none is
+    int decimalesCantidad_ = -1;
     int columnaOrden_ = 0;
     Qt::SortOrder orden_ = Qt::AscendingOrder;
 };

@@ -283,12 +283,21 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             const char* titulo;
             int letras;
             bool basico;   // width 0 in the basic report
-        } columnas[] = {{"Codigo", 15, false},      {"Descripcion", 60, false}, {"UD", 6, true},
-                        {"Cantidad", 12, false},    {"Bl/Pq", 12, false},       {"Dep.", 6, true},
-                        {"Rubro", 15, true},        {"Costo", 12, true},        {"Comprometido", 12, true},
-                        {"Bl/Pq Compr.", 12, true}, {"Costo Total", 16, true}};
+            Dato dato;
+        } columnas[] = {{"Codigo", 15, false, Dato::Texto},
+                        {"Descripcion", 60, false, Dato::Texto},
+                        {"UD", 6, true, Dato::Texto},
+                        {"Cantidad", 12, false, kCantidad},
+                        {"Bl/Pq", 12, false, kCantidad},
+                        {"Dep.", 6, true, Dato::Texto},
+                        {"Rubro", 15, true, Dato::Texto},
+                        {"Costo", 12, true, kImporte},
+                        {"Comprometido", 12, true, kCantidad},
+                        {"Bl/Pq Compr.", 12, true, kCantidad},
+                        {"Costo Total", 16, true, kImporte}};
         for (const auto& col : columnas)
-            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.basico && c.simplificado ? 0 : col.letras);
+            lista.AgregaColumna(QString::fromUtf8(col.titulo), col.basico && c.simplificado ? 0 : col.letras,
+                                Qt::AlignLeft, col.dato);
     });
     run([&] {
         QString sql = QStringLiteral("select * from (SELECT  a.*, b.COEFICIENTE , b.IDUNIDAD_EQUIV    FROM ") + vista
@@ -453,7 +462,9 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
     });
     if (cancelada || !run.active())
         return;
-    run([&] {
+    // The totals row holds the total cost only: none for a user who may not see amounts.
+    if (!c.v.OcultaImportes)
+        run([&] {
         const long filas = rs.RecordCount();
         ListaResultado::Fila& total =
             lista.AgregaFila(QStringLiteral("A") + QString::number((filas > 0 ? filas : 1) + 5), QString());

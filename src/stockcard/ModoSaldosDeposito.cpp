@@ -38,16 +38,16 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
             run([&] {
                 const QString descripcion = Texto(depositos, "Descripcion");
                 lista.AgregaColumna(u.AjustaAncho(Texto(depositos, "IdDeposito"), 4) + QStringLiteral(" ") + descripcion,
-                                    12, Qt::AlignRight);
+                                    12, Qt::AlignRight, kCantidad);
                 if (valorizado)
-                    lista.AgregaColumna(QStringLiteral("$ ") + descripcion, 12, Qt::AlignRight);
+                    lista.AgregaColumna(QStringLiteral("$ ") + descripcion, 12, Qt::AlignRight, kImporte);
             });
         });
     }
     run([&] { gDB().CierraRecordset(depositos); });
     run([&] {
         lista.AgregaColumna(QStringLiteral("Rubro"), 15);
-        lista.AgregaColumna(QStringLiteral("Costo"), 12, Qt::AlignRight);
+        lista.AgregaColumna(QStringLiteral("Costo"), 12, Qt::AlignRight, kImporte);
     });
     run([&] {
         QString sql = QStringLiteral("exec pr_crosstab  '") + vista
@@ -119,7 +119,8 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
         });
         run([&] { gDB().CierraRecordset(rs); });
     }
-    if (!valorizado || !run.active())
+    // The totals are amounts: none for a user who may not see them.
+    if (!valorizado || !run.active() || c.v.OcultaImportes)
         return;
     // The totals row, also after an empty result: each "$" column adds up the
     // texts its cells show.

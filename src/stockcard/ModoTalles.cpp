@@ -56,6 +56,7 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
             g.setTexto(0, i, QString::fromUtf8(columnas[i].titulo));
             g.setAnchoColumna(i, columnas[i].ancho);
         }
+        g.setCantidad(6);
     });
     vb::Currency totalStock;
     const QString filtroRubro = FiltroRubro(c);
@@ -173,6 +174,8 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
         g.setAnchoColumna(3, 0);
         g.setAnchoColumna(ultima, 1000);
         g.setTexto(0, ultima, QStringLiteral("TOTAL"));
+        for (int i = 4; i <= ultima; ++i)
+            g.setCantidad(i);   // the stock of each size and the row's total
         g.AltoMinimoFila = 300;
         g.AjusteTexto = true;
         totalGeneral = vb::Currency();

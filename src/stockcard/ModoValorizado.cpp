@@ -30,11 +30,11 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
         return;
     }
     run([&] {
-        // Only "Cotización", the last, is right-aligned.
+        // The numbers are right-aligned; the costs and valuations are amounts.
         PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
-                             {"CantidadUD", 12},      {"UltimoCosto", 12},    {"Moneda", 10},
-                             {"Valorizado_ARS", 15},  {"Valorizado_DOL", 15}, {"FH Ultimo Costo", 18},
-                             {"Fecha Stock", 12},     {"Cotización", 12, Qt::AlignRight}});
+                             {"CantidadUD", 12, kCantidad},      {"UltimoCosto", 12, kImporte},    {"Moneda", 10},
+                             {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18},
+                             {"Fecha Stock", 12},     {"Cotización", 12, Qt::AlignRight, kNumero}});
     });
     vb::Currency totalArs, totalDol;
     run([&] {
@@ -73,7 +73,9 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     }
     if (!run.active())
         return;
-    run([&] {
+    // The totals are amounts: a user who may not see them gets no totals row.
+    if (!c.v.OcultaImportes)
+        run([&] {
         const long filas = rs.State() == ado::adStateOpen ? rs.RecordCount() : 0;
         ListaResultado::Fila& total =
             lista.AgregaFila(QStringLiteral("A") + QString::number((filas > 0 ? filas : 1) + 5), QString());

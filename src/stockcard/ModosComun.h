@@ -18,10 +18,13 @@
 
 namespace modos {
 
-// Recordsets of the steps: forward only, read only, Oracle conversion on.
+// Recordsets of the steps: forward only, read only, Oracle conversion on. A
+// read that did not open (reported in the data-access object's box) leaves
+// the routine without a second message.
 inline void Abre(const QString& sql, ado::Recordset& rs)
 {
-    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(gDB());
 }
 
 // A field with Null read as empty text (numbers and dates in the regional form).
@@ -278,11 +281,22 @@ private:
     QString fechaTexto_;
 };
 
-// A column of a result list: its title and width in characters.
+// What a column of a result list holds (ListaResultado::Dato).
+using Dato = ListaResultado::Dato;
+constexpr Dato kCantidad = Dato::Cantidad;
+constexpr Dato kNumero = Dato::Numero;
+constexpr Dato kImporte = Dato::Importe;
+
+// A column of a result list: its title, width in characters and what it holds.
 struct Columna {
+    Columna(const char* t, int l, Dato d = Dato::Texto) : titulo(t), letras(l), dato(d) {}
+    Columna(const char* t, int l, Qt::Alignment a, Dato d = Dato::Texto) : titulo(t), letras(l), alineacion(a), dato(d)
+    {
+    }
     const char* titulo;   // UTF-8
     int letras;
     Qt::Alignment alineacion = Qt::AlignLeft;
+    Dato dato = Dato::Texto;
 };
 
 // Empties the list (rows and columns) and gives it these columns.
@@ -291,7 +305,7 @@ inline void PoneColumnas(ListaResultado& lista, std::initializer_list<Columna> c
     lista.LimpiaFilas();
     lista.LimpiaColumnas();
     for (const Columna& col : columnas)
-        lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras, col.alineacion);
+        lista.AgregaColumna(QString::fromUtf8(col.titulo), col.letras, col.alineacion, col.dato);
 }
 
 } // namespace modos

@@ -109,6 +109,9 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
                                      : e_.modo == ModoPresupuestos   ? QStringLiteral("PR")
                                      : e_.modo == ModoOrdenesTrabajo ? QStringLiteral("OT")
                                                                      : QStringLiteral("OP");
+                // The page shows this article's vouchers: the warehouse panel
+                // under them belonged to an earlier card.
+                panel_.clear();
                 ComprobantesArticulo(run);
                 verCpte(e_.modo == ModoNotasPedido);
                 break;
@@ -185,6 +188,16 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
     run([&] {
         if (UsuarioOcultaImportes(gGlobal().gUsuarioLogeado))
             v_.OcultaImportes = true;
+    });
+    run([&] {
+        // The lists leave out the amounts the user may not see and show
+        // quantities with the configured decimals.
+        const QString decimales = gGlobal().gCantidadDecimales.trimmed();
+        const int escala = decimales.isEmpty() || !vb::IsNumeric(decimales) ? -1 : int(vb::Val(decimales));
+        for (ListaResultado* lista : {&lista1_, &lista2_}) {
+            lista->setOcultaImportes(v_.OcultaImportes);
+            lista->setDecimalesCantidad(escala);
+        }
     });
     run([&] {
         v_.CodigoArticulo.clear();
@@ -270,19 +283,23 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         lista1_.LimpiaColumnas();
     });
     run([&] {
+        using D = ListaResultado::Dato;
         static const struct {
             const char* titulo;
             int letras;
+            D dato = D::Texto;
         } columnas[] = {
-            {"Fecha", 12},        {"Cpte.", 6},     {"Número", 14},        {"Entradas", 12},    {"Salidas", 12},
-            {"Saldo", 12},        {"UD", 10},       {"Importe", 12},       {"Nro.Lote", 15},    {"Nro.Serie", 12},
+            {"Fecha", 12},        {"Cpte.", 6},     {"Número", 14},        {"Entradas", 12, D::Cantidad},
+            {"Salidas", 12, D::Cantidad}, {"Saldo", 12, D::Cantidad}, {"UD", 10}, {"Importe", 12, D::Numero},
+            {"Nro.Lote", 15},     {"Nro.Serie", 12},
             {"Cuenta Prov.", 15}, {"Nombre", 20},   {"UNegocio", 10},      {"Depósito", 10},    {"Motivo", 20},
-            {"Dep.Orig/Dest", 15}, {"Cpte Origen", 15}, {"Bl/Pq", 10},     {"S", 4},            {"Talle", 20},
+            {"Dep.Orig/Dest", 15}, {"Cpte Origen", 15}, {"Bl/Pq", 10, D::Cantidad}, {"S", 4},   {"Talle", 20},
             {"Color", 20},
         };
         const int n = e_.hayTalles ? 21 : 18;
         for (int i = 0; i < n; ++i)
-            lista1_.AgregaColumna(QString::fromUtf8(columnas[i].titulo), columnas[i].letras);
+            lista1_.AgregaColumna(QString::fromUtf8(columnas[i].titulo), columnas[i].letras, Qt::AlignLeft,
+                                  columnas[i].dato);
     });
     run([&] {
         saldo = vb::Currency();
@@ -817,10 +834,11 @@ void MotorConsulta::StockDepositoEspecial(QString& articulo, QString& deposito, 
     ado::Recordset rs;
     const QString art = ComillasSql(articulo);
     const QString dep = ComillasSql(deposito);
-    grupo.AbrirRecordset(QStringLiteral("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK ")
-                             + QStringLiteral("WHERE IDARTICULO='") + art + QStringLiteral("' and IdDeposito='") + dep
-                             + QStringLiteral("' AND ANULADO = 0 GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO"),
-                         rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!grupo.AbrirRecordset(QStringLiteral("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK ")
+                                 + QStringLiteral("WHERE IDARTICULO='") + art + QStringLiteral("' and IdDeposito='") + dep
+                                 + QStringLiteral("' AND ANULADO = 0 GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO"),
+                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(grupo);
     if (!rs.Bof())
         stock = u.TextoAMoneda(FmtMoneda(u.SinNuloTexto(rs(QStringLiteral("Stock")).Value()), -1, false, 0));
     grupo.CierraRecordset(rs);

@@ -74,7 +74,7 @@ QVector<ado::StatementResult> prCrosstab(ado::SqliteEngine& motor, const QVarian
     const QString where = condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicion;
 
     // The pivot values present among the rows that meet the condition.
-    const ado::StatementResult valores = ultimoConFilas(motor.run(ado::tsql::translate(
+    const ado::StatementResult valores = ultimoConFilas(motor.run(motor.translate(
         QStringLiteral("SELECT DISTINCT ") + pivote + QStringLiteral(" FROM ") + tabla + where
         + QStringLiteral(" ORDER BY ") + pivote)));
     const QString prefijo = pivote.mid(pivote.lastIndexOf(QLatin1Char('.')) + 1).left(3).toUpper()
@@ -96,7 +96,7 @@ QVector<ado::StatementResult> prCrosstab(ado::SqliteEngine& motor, const QVarian
     }
     sql += QStringLiteral(" FROM ") + tabla + where + QStringLiteral(" GROUP BY ") + grupos.join(QStringLiteral(", "))
            + QLatin1Char(' ') + orden;
-    return {ultimoConFilas(motor.run(ado::tsql::translate(sql)))};
+    return {ultimoConFilas(motor.run(motor.translate(sql)))};
 }
 
 // A date argument as the server reads a date text: the stored form,

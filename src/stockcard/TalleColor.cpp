@@ -37,10 +37,11 @@ QString TextoConfiguracion(const char* prefijo, const QString& codigo, QHash<QSt
     }
     const ClsUtiles& u = gUtiles();
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='") + QLatin1String(prefijo)
-                             + QStringLiteral("' AND DESCRIPCION = '") + ComillasSql(u.FormatoCodigo(codigo, 25))
-                             + QStringLiteral("'"),
-                         rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='") + QLatin1String(prefijo)
+                                 + QStringLiteral("' AND DESCRIPCION = '") + ComillasSql(u.FormatoCodigo(codigo, 25))
+                                 + QStringLiteral("'"),
+                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(gDB());
     QString texto;
     if (!rs.Bof())
         texto = u.SinNuloTexto(rs(QStringLiteral("VALOR")).Value()).trimmed();

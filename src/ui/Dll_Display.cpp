@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 #include <memory>
 
 #include "platform/vb/VbError.h"
@@ -78,9 +80,15 @@ void Dll_Display::CartelMostrar(bool& Cancelado, const std::optional<QVariant>& 
         // Too soon after the last drawing: the lines below change without
         // drawing, and the whole window is drawn when the interval ends.
         f->setUpdatesEnabled(false);
-        QTimer::singleShot(int(kMsEntreCuadros - dibujado_.elapsed()), f, [f] {
-            if (!f->updatesEnabled())
+        // Drawn there and then: an update merely requested when drawing is
+        // turned back on can be lost on a busy machine, leaving the window
+        // with its old lines until the next call.
+        QTimer::singleShot(int(std::max<qint64>(0, kMsEntreCuadros - dibujado_.elapsed())), f, [this, f] {
+            if (!f->updatesEnabled()) {
                 f->setUpdatesEnabled(true);
+                f->repaint();
+                dibujado_.start();
+            }
         });
     }
     const std::optional<QVariant>* lineas[3] = {&L1, &l2, &l3};

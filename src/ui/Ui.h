@@ -5,6 +5,7 @@
 
 #include "ui/ControlProperties.h"
 #include "ui/Dll_Display.h"
+#include "ui/EnPantalla.h"
 #include "ui/Estilo.h"
 #include "ui/FormIcon.h"
 #include "ui/UiContext.h"

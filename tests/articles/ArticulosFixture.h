@@ -15,6 +15,32 @@
 
 class QLineEdit;
 
+// Keeps the texts of the message boxes and answers as a user who gives up
+// would: Abort to the error boxes (Abort, Retry, Ignore), OK to the others.
+class Abandona : public prompt::Handler {
+public:
+    Abandona() : anterior_(prompt::installedHandler()) { prompt::setHandler(this); }
+    ~Abandona() override { prompt::setHandler(anterior_); }
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        textos << text;
+        titulos << title;
+        return (style & 0x7) == prompt::vbAbortRetryIgnore ? prompt::vbAbort : prompt::vbOK;
+    }
+    QString inputBox(const QString& text, const QString&, const QString&, bool* ok) override
+    {
+        textos << text;
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    [[noreturn]] void endProgram(int code) override { throw prompt::ProgramEnded(code); }
+    QStringList textos, titulos;
+
+private:
+    prompt::Handler* anterior_;
+};
+
 class ArticulosTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -2,6 +2,7 @@
 #include "ArticulosFixture.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -114,4 +115,56 @@ TEST_F(ArticulosTest, F5RechazadoPorFaltaDeClaveNoCargaLaConsultaAnterior)
     d.Consultar();
     EXPECT_TRUE(f("Descripcion")->text().isEmpty());
     EXPECT_FALSE(d.mArticuloExiste);
+}
+
+TEST_F(ArticulosTest, F5EnCadaCajaDelDialogo)
+{
+    // Every box with a lookup opens a list that runs, and the chosen row's code comes back.
+    ejecuta({"INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, TipoVista) VALUES ('P002', 'LA SERENISIMA', 'P', 'PR')",
+             "UPDATE V_MA_ARTICULOS SET CuentaProveedor = 'P002', CodigoArtProveedor = 'LS-9' WHERE IdArticulo = '"
+                 + cod("3") + "'"});
+    FrmArtAlta& d = frm();
+    struct Caso {
+        const char* campo;
+        const char* elegido;   // the text of the row chosen
+        const char* sentencia; // the start of the list's statement
+        const char* queda;     // the box afterwards
+    } casos[] = {
+        {"IdUnidad", "KILO", "select DESCRIPCION,IDunidad from V_ta_unidad", "KG"},
+        {"IdRubro", "ACEITES", "select DESCRIPCION,IDrubro from v_ta_rubros", "2"},
+        {"IdTipo", "NATURA", "select DESCRIPCION,IDTIPO from v_ta_tipoArticulo", "2"},
+        {"CuentaProveedor", "LA SERENISIMA", "select RAZON_SOCIAL,CODIGO from vt_proveedores", "P002"},
+        {"CodigoArtProveedor", "QUESO",
+         "select DESCRIPCION,CODIGOARTPROVEEDOR from VT_MA_ARTICULOS where CODIGOARTPROVEEDOR <> '' and "
+         "CUENTAPROVEEDOR = 'P002'",
+         "LS-9"},
+        {"Codigo", "ACEITE GIRASOL", "", "7790002"},
+        {"IdArticulo", "QUESO", "", "3"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        f(c.campo)->setFocus();
+        QApplication::processEvents();
+        elige(QString::fromLatin1(c.elegido));
+        limpiaLog();
+        prompt::ScriptedPrompt sp;
+        // A supplier code another article already carries is only a warning.
+        if (QString::fromLatin1(c.campo) == QLatin1String("CodigoArtProveedor"))
+            sp.expectMsgBox("El Codigo Ingresado para ese proveedor ya existe!!!\r\nEs solo un aviso, puede continuar",
+                            prompt::vbOK, prompt::vbInformation, QStringLiteral("Atencion"));
+        QTest::keyClick(f(c.campo), Qt::Key_F5);
+        sp.verify();
+        if (*c.sentencia)
+            EXPECT_TRUE(gConsultas().UltimaSentencia().startsWith(QString::fromLatin1(c.sentencia)))
+                << gConsultas().UltimaSentencia().toStdString();
+        EXPECT_EQ(f(c.campo)->text().trimmed(), QString::fromLatin1(c.queda));
+        EXPECT_TRUE(gDB().gCnn.errors().Count() == 0);
+        Lib_ClsCons3::setMostrarLista({});
+        d.mError = false;
+    }
+    // A field that gets the focus as its window comes back (the click that
+    // brings the window back after a message box) is the one F5 looks up.
+    QFocusEvent vuelve(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(f("CuentaProveedor"), &vuelve);
+    EXPECT_EQ(d.mCampoActual, 12);
 }

@@ -55,13 +55,19 @@ TEST_F(ArticulosTest, DigitosDelCodigoDeBalanza)
 TEST_F(ArticulosTest, TeclasYBarraDeComandos)
 {
     FrmArtAlta& d = frm();
-    // Grabar with no description saves nothing, shows nothing and keeps the dialog open.
-    QTest::keyClick(f("Codigo"), Qt::Key_F2, Qt::ShiftModifier);
-    EXPECT_FALSE(d.pAceptar);
-    EXPECT_TRUE(d.mGrabando);
-    EXPECT_TRUE(d.isVisible());
-    d.UtilVek1_click(QStringLiteral("grabar"));
-    EXPECT_FALSE(d.pAceptar);
+    // Grabar with no description saves nothing, says what is missing and keeps the dialog open.
+    {
+        prompt::ScriptedPrompt sp;
+        for (int i = 0; i < 2; ++i)
+            sp.expectMsgBox("Falta la descripcion del articulo: completela para grabarlo.", prompt::vbOK,
+                            prompt::vbCritical, QStringLiteral("Aviso al operador..."));
+        QTest::keyClick(f("Codigo"), Qt::Key_F2, Qt::ShiftModifier);
+        EXPECT_FALSE(d.pAceptar);
+        EXPECT_TRUE(d.mGrabando);
+        EXPECT_TRUE(d.isVisible());
+        d.UtilVek1_click(QStringLiteral("grabar"));
+        EXPECT_FALSE(d.pAceptar);
+    }
     // F7 starts over with the typed barcode and looks it up again.
     f("Codigo")->setText("7790002");
     f("Descripcion")->setText("X");
@@ -146,7 +152,12 @@ TEST_F(ArticulosTest, LaBarraDeComandosHaceLoQueHacenLasTeclas)
     FrmArtAlta& d = frm();
     // GRABAR is F2: with no description nothing is saved and the dialog stays.
     QString k = QStringLiteral("GRABAR");
-    emit d.UtilVek1->click(k);
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Falta la descripcion del articulo: completela para grabarlo.", prompt::vbOK, prompt::vbCritical,
+                        QStringLiteral("Aviso al operador..."));
+        emit d.UtilVek1->click(k);
+    }
     EXPECT_TRUE(d.mGrabando);
     EXPECT_FALSE(d.pAceptar);
     EXPECT_TRUE(d.isVisible());
@@ -157,4 +168,40 @@ TEST_F(ArticulosTest, LaBarraDeComandosHaceLoQueHacenLasTeclas)
     emit d.UtilVek1->click(cancelar);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.pAceptar);
+}
+
+TEST_F(ArticulosTest, GrabarSinDescripcionDiceQueFaltaYVaAElla)
+{
+    FrmArtAlta& d = frm();
+    f("Codigo")->setText("7790999");
+    f("Precio")->setFocus();
+    limpiaLog();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox("Falta la descripcion del articulo: completela para grabarlo.", prompt::vbOK, prompt::vbCritical,
+                    QStringLiteral("Aviso al operador..."));
+    d.Form_KeyDown(113);   // F2
+    sp.verify();
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f("Descripcion"));
+    EXPECT_TRUE(sentencias(QStringLiteral("INSERT")).isEmpty());
+}
+
+TEST_F(ArticulosTest, EnterEnLasCajasDeDescripcionSigueElOrden)
+{
+    // Unit description, then category code; brand description, then supplier account.
+    FrmArtAlta& d = frm();
+    const struct {
+        QLineEdit* caja;
+        QLineEdit* siguiente;
+    } casos[] = {{d.desc("IdUnidad"), f("IdRubro")}, {d.desc("idTipo"), f("CuentaProveedor")},
+                 {d.desc("IdRubro"), f("IdTipo")}};
+    for (const auto& c : casos) {
+        c.caja->setFocus();
+        QApplication::processEvents();
+        c.caja->setText("ALGO NUEVO");
+        QTest::keyClick(c.caja, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), c.siguiente) << c.caja->property("DataField").toString().toStdString();
+        EXPECT_EQ(c.caja->text(), QStringLiteral("ALGO NUEVO"));
+    }
 }

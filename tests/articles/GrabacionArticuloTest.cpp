@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <functional>
 #include <memory>
 
+#include "ArticulosFixture.h"
 #include "articles/GrabacionArticulo.h"
 #include "articles/RegistroArticulo.h"
 #include "data/DB_Dll.h"
@@ -28,31 +31,6 @@ using articulos::RegistroArticulo;
 namespace {
 
 QString cod(const QString& c, int ancho = 25) { return gUtiles().FormatoCodigo(c, ancho); }
-
-// Records every message box and answers as a user who gives up would.
-class Mensajes : public prompt::Handler {
-public:
-    Mensajes() : anterior_(prompt::installedHandler()) { prompt::setHandler(this); }
-    ~Mensajes() override { prompt::setHandler(anterior_); }
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        textos << text;
-        titulos << title;
-        return (style & 0x7) == prompt::vbAbortRetryIgnore ? prompt::vbAbort : prompt::vbOK;
-    }
-    QString inputBox(const QString& text, const QString&, const QString&, bool* ok) override
-    {
-        textos << text;
-        if (ok)
-            *ok = false;
-        return QString();
-    }
-    [[noreturn]] void endProgram(int code) override { throw prompt::ProgramEnded(code); }
-    QStringList textos, titulos;
-
-private:
-    prompt::Handler* anterior_;
-};
 
 class GrabacionTest : public ::testing::Test {
 protected:
@@ -137,7 +115,69 @@ protected:
         }
         return r;
     }
+    // A new article saved in retail mode; the writes.
+    QStringList altaMinorista()
+    {
+        entorno_.mRetail = true;
+        RegistroArticulo r = nuevo();
+        GrabacionArticulo g(r, entorno_);
+        gDB().gCnn.clearStatementLog();
+        g.AltaArticulos();
+        EXPECT_FALSE(g.mError);
+        return escrituras();
+    }
     int erroresAux() { return filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM AUX_ERR")).size(); }
+
+    // Fails every operation of a save in turn, with a time-out and then with
+    // a lost connection (nobody to replicate to, so the save's are all the
+    // operations of the main connection). A run whose failure comes before
+    // the commit reports the save as failed, leaves every table as it was
+    // and shows one message; a failure after it (the replication's reads)
+    // leaves the article saved. The connection can be used again after each
+    // run; the run that fails nothing saves. Returns the runs that failed
+    // before the commit.
+    int barre(const std::function<RegistroArticulo()>& registro,
+              const std::function<void(GrabacionArticulo&)>& graba)
+    {
+        ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_TA_TPV"});
+        config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
+        int fallidas = 0;
+        for (const vb::ErrInfo& error : {ado::FaultPlan::timeout(), ado::FaultPlan::lostConnection()}) {
+            SCOPED_TRACE(error.Description.toStdString());
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(n);
+                if (n >= 200) {
+                    ADD_FAILURE() << "the save made more than 200 operations";
+                    break;
+                }
+                const QStringList antes = estado();
+                RegistroArticulo r = registro();
+                GrabacionArticulo g(r, entorno_);
+                g.pIdLista = QStringLiteral("1");
+                gDB().gCnn.faults().clear();
+                gDB().gCnn.faults().failAt(n, error);
+                Abandona m;
+                graba(g);
+                const bool fallo = gDB().gCnn.faults().failures() > 0;
+                gDB().gCnn.faults().clear();
+                EXPECT_EQ(gDB().gCnn.State(), ado::adStateOpen);
+                if (!fallo) {
+                    EXPECT_FALSE(g.mError) << m.textos.join(QLatin1String(" / ")).toStdString();
+                    EXPECT_NE(estado(), antes);
+                    EXPECT_TRUE(m.textos.isEmpty()) << m.textos.join(QLatin1String(" / ")).toStdString();
+                    break;
+                }
+                if (!g.mError) {
+                    EXPECT_NE(estado(), antes);
+                    continue;
+                }
+                ++fallidas;
+                EXPECT_EQ(estado(), antes);
+                EXPECT_EQ(m.textos.size(), 1) << m.textos.join(QLatin1String(" / ")).toStdString();
+            }
+        }
+        return fallidas;
+    }
 
     // A new article as typed in the dialog.
     static RegistroArticulo nuevo()
@@ -196,7 +236,11 @@ TEST_F(GrabacionTest, ElCodigoNuevoEsElMayorNumericoMasUno)
     // first (1 2 3 5 -> 4); then the rescan moves past a code still taken.
     ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('" + cod("1") + "'), ('" + cod("2")
                                      + "'), ('" + cod("3") + "'), ('" + cod("5") + "'), ('6')"});
-    EXPECT_EQ(articulos::NuevoCodigoArticulo(), cod("4"));
+    // The free-code search shows each candidate it tries (in the article-code
+    // box): 1 before the first listed code 2, then 4 after 3.
+    QStringList candidatos;
+    EXPECT_EQ(articulos::NuevoCodigoArticulo({}, [&](const QString& c) { candidatos << c; }), cod("4"));
+    EXPECT_EQ(candidatos, (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
     ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_MA_ARTICULOS (IdArticulo) VALUES ('" + cod("4") + "')"});
     QStringList mostrados;
     EXPECT_EQ(articulos::NuevoCodigoArticulo([&](const QString& s) { mostrados << s; }), cod("7"));
@@ -216,7 +260,6 @@ TEST_F(GrabacionTest, AltaDeUnArticuloSentenciaPorSentenciaEnUnaTransaccion)
     const QString c = cod("00123");
     EXPECT_EQ(escrituras(),
               (QStringList{
-                  QStringLiteral("BEGIN TRANSACTION"),
                   "if not exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
                       + " insert into v_ta_rubros (idrubro, descripcion) values ('   1','ALMACEN')",
                   "if exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
@@ -239,7 +282,6 @@ TEST_F(GrabacionTest, AltaDeUnArticuloSentenciaPorSentenciaEnUnaTransaccion)
                       + c + "',1,'V','MOSTRADOR',100.5,30,100.5,130.65)",
                   "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 0, PRECIO1=130.65 WHERE IDARTICULO='" + c
                       + "' AND IDLISTA='   1' and tipolista = 'V'",
-                  QStringLiteral("COMMIT TRANSACTION"),
               }));
     EXPECT_EQ(filas(QStringLiteral("KELO"),
                     "SELECT Descripcion, CodigoBarra, IdUnidad, idTipo, idRubro, Costo, precio1, DesdeTrigger, "
@@ -257,22 +299,55 @@ TEST_F(GrabacionTest, AltaDeUnArticuloSentenciaPorSentenciaEnUnaTransaccion)
 
 TEST_F(GrabacionTest, EnModoMinoristaElCostoVaALaColumnaDeLaListaDelProveedor)
 {
-    entorno_.mRetail = true;
     config(QStringLiteral("ClasePrecioListaProv"), QStringLiteral("2"));
-    RegistroArticulo r = nuevo();
-    GrabacionArticulo g(r, entorno_);
-    gDB().gCnn.clearStatementLog();
-    g.AltaArticulos();
-    ASSERT_FALSE(g.mError);
-    const QStringList w = escrituras();
-    ASSERT_EQ(w.size(), 11);
-    EXPECT_TRUE(w[7].contains("fhalta, Costo, precio1, precio2, CuentaProveedor,")) << w[7].toStdString();
-    EXPECT_TRUE(w[7].contains("'FECHA',100.5,130.65,100.5,'P001'")) << w[7].toStdString();
-    EXPECT_TRUE(w[8].contains("Costo, Utilidad,Precio2, PRECIO1) VALUES")) << w[8].toStdString();
+    const QStringList w = altaMinorista();
+    ASSERT_EQ(w.size(), 9);
+    EXPECT_TRUE(w[6].contains("fhalta, Costo, precio1, precio2, CuentaProveedor,")) << w[6].toStdString();
+    EXPECT_TRUE(w[6].contains("'FECHA',100.5,130.65,100.5,'P001'")) << w[6].toStdString();
+    EXPECT_TRUE(w[7].contains("Costo, Utilidad,Precio2, PRECIO1) VALUES")) << w[7].toStdString();
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT precio1, precio2 FROM V_MA_ARTICULOS WHERE IdArticulo = '"
                                                 + cod("00123") + "'"),
               QStringList{QStringLiteral("130.65|100.5")});
 
+}
+
+TEST_F(GrabacionTest, EnModoMinoristaConLaMismaClaseCadaColumnaUnaVez)
+{
+    // Both classes at their default "1": the sale price keeps its column.
+    static const QRegularExpression precio1(QStringLiteral("\\bprecio1\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto veces = [](const QString& s) { return int(s.count(precio1)); };
+
+    const QStringList w = altaMinorista();
+    ASSERT_EQ(w.size(), 9);
+    EXPECT_TRUE(w[6].startsWith(QLatin1String("INSERT INTO V_MA_ARTICULOS"))) << w[6].toStdString();
+    EXPECT_EQ(veces(w[6]), 1) << w[6].toStdString();
+    EXPECT_TRUE(w[6].contains("fhalta, Costo, precio1, CuentaProveedor,")) << w[6].toStdString();
+    EXPECT_TRUE(w[7].contains("Costo, Utilidad, PRECIO1) VALUES ('   1',0,'AZUCAR D''ORO 1KG','" + cod("00123")
+                              + "',1,'V','MOSTRADOR',100.5,30,130.65)"))
+        << w[7].toStdString();
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Costo, precio1 FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00123") + "'"),
+              QStringList{QStringLiteral("100.5|130.65")});
+
+    // The update of an existing article: each UPDATE sets the column once.
+    RegistroArticulo r2 = nuevo();
+    r2.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+    r2.ponTexto(QStringLiteral("Precio"), QStringLiteral("150"));
+    GrabacionArticulo g2(r2, entorno_);
+    g2.mArticuloExiste = true;
+    gDB().gCnn.clearStatementLog();
+    g2.ActualizarDatos();
+    ASSERT_FALSE(g2.mError);
+    const QString script = escrituras().value(6);
+    const QStringList partes = script.split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    ASSERT_EQ(partes.size(), 3) << script.toStdString();
+    EXPECT_TRUE(partes[1].startsWith(QLatin1String("UPDATE v_ma_articulos"))) << partes[1].toStdString();
+    EXPECT_EQ(veces(partes[1]), 1) << partes[1].toStdString();
+    EXPECT_TRUE(partes[2].startsWith(QLatin1String("UPDATE V_MA_PRECIOS"))) << partes[2].toStdString();
+    EXPECT_EQ(veces(partes[2]), 1) << partes[2].toStdString();
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Costo, precio1 FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00120") + "'"),
+              QStringList{QStringLiteral("100.5|150")});
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Costo, PRECIO1 FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("00120") + "'"),
+              QStringList{QStringLiteral("100.5|150")});
 }
 
 TEST_F(GrabacionTest, UnArticuloPesableConImagenSeReplicaConSuCodigoDeBalanza)
@@ -294,10 +369,9 @@ TEST_F(GrabacionTest, UnArticuloPesableConImagenSeReplicaConSuCodigoDeBalanza)
     const QStringList w = escrituras();
     ASSERT_GE(w.size(), 4);
     // Both edits are write-backs inside the transaction, before the price row.
+    EXPECT_TRUE(w[7].startsWith(QLatin1String("(write-back) UPDATE"))) << w[7].toStdString();
     EXPECT_TRUE(w[8].startsWith(QLatin1String("(write-back) UPDATE"))) << w[8].toStdString();
-    EXPECT_TRUE(w[9].startsWith(QLatin1String("(write-back) UPDATE"))) << w[9].toStdString();
-    EXPECT_TRUE(w[10].startsWith(QLatin1String("INSERT INTO V_MA_PRECIOS"))) << w[10].toStdString();
-    EXPECT_EQ(w.last(), QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_TRUE(w[9].startsWith(QLatin1String("INSERT INTO V_MA_PRECIOS"))) << w[9].toStdString();
 
     const QString guardada = QDir(entorno_.mRutaImagenes).filePath(QStringLiteral("00123.jpg"));
     EXPECT_TRUE(QFile::exists(guardada));
@@ -309,9 +383,13 @@ TEST_F(GrabacionTest, UnArticuloPesableConImagenSeReplicaConSuCodigoDeBalanza)
     for (const char* b : {"KELO", "TPV1", "TPV2", "GRUPO"})
         EXPECT_EQ(filas(QString::fromLatin1(b), sql), fila) << b;
     // The stored picture's name is in the row; price rows are never replicated.
-    EXPECT_TRUE(filas(QStringLiteral("KELO"), "SELECT RutaImagen FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00123") + "'")
-                    .value(0)
-                    .endsWith(QLatin1String("00123.jpg")));
+    // A path this platform reads: the stored picture is there under that name.
+    const QString rutaGuardada =
+        filas(QStringLiteral("KELO"), "SELECT RutaImagen FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00123") + "'")
+            .value(0);
+    EXPECT_EQ(rutaGuardada, guardada);
+    EXPECT_FALSE(rutaGuardada.contains(QLatin1Char('\\'))) << rutaGuardada.toStdString();
+    EXPECT_TRUE(QFileInfo(rutaGuardada).isFile());
     EXPECT_TRUE(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT * FROM V_MA_PRECIOS")).isEmpty());
 }
 
@@ -386,45 +464,21 @@ TEST_F(GrabacionTest, SinListaDePreciosNoHayFilaDePrecio)
     }
 }
 
-TEST_F(GrabacionTest, UnaFallaEnCualquierSentenciaDelAltaNoDejaNada)
+TEST_F(GrabacionTest, UnaFallaEnCualquierOperacionDelAltaNoDejaNada)
 {
-    // Weighed, without barcode: the scale-barcode edit is one of the writes.
-    // Nobody to replicate to, so every write of the main connection is the save's.
-    ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_TA_TPV"});
-    config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
-    const QStringList antes = estado();
-    for (ado::FaultPlan::Op op : {ado::FaultPlan::Op::Execute, ado::FaultPlan::Op::WriteBack}) {
-        int fallas = 0;
-        for (int n = 1; n < 40; ++n) {
-            SCOPED_TRACE(n);
-            RegistroArticulo r = nuevo();
-            r.ponTexto(QStringLiteral("Codigo"), QString());
-            r.ponChk(QStringLiteral("Pesable"), 1);
-            GrabacionArticulo g(r, entorno_);
-            gDB().gCnn.faults().clear();
-            gDB().gCnn.faults().failAt(n, ado::FaultPlan::timeout(), op);
-            const int aux = erroresAux();
-            Mensajes m;
-            g.AltaArticulos();
-            const bool fallo = gDB().gCnn.faults().failures() > 0;
-            gDB().gCnn.faults().clear();
-            if (!fallo) {
-                EXPECT_FALSE(g.mError);
-                break;
-            }
-            ++fallas;
-            EXPECT_TRUE(g.mError);
-            EXPECT_TRUE(g.CodArtNuevo.isEmpty());
-            EXPECT_EQ(m.textos.size(), 1) << m.textos.join(QLatin1String(" / ")).toStdString();
-            EXPECT_EQ(estado(), antes);
-            if (op == ado::FaultPlan::Op::Execute)
-                EXPECT_EQ(erroresAux(), aux + 1);
-        }
-        // BEGIN, six lookup rows, the article, the two price statements, COMMIT; one edit.
-        EXPECT_EQ(fallas, op == ado::FaultPlan::Op::Execute ? 11 : 1);
-        ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00123") + "'",
-                                         "DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("00123") + "'"});
-    }
+    // Weighed, without barcode: the scale-barcode edit is one of the writes;
+    // a category typed by description: ElCodigo creates it inside the save.
+    int vuelta = 0;
+    const int fallas = barre([&] {
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("AZUCAR D'ORO %1").arg(++vuelta));
+        r.ponTexto(QStringLiteral("Codigo"), QString());
+        r.ponChk(QStringLiteral("Pesable"), 1);
+        r.ponTexto(QStringLiteral("IdRubro"), QString());
+        r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("RUBRO NUEVO"));
+        return r;
+    }, [](GrabacionArticulo& g) { g.AltaArticulos(); });
+    EXPECT_GT(fallas, 20);
 }
 
 // ------------------------------------------------------------------ update path
@@ -434,7 +488,8 @@ TEST_F(GrabacionTest, ActualizarUnArticuloSentenciaPorSentencia)
     RegistroArticulo r = nuevo();
     r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
     r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
-    r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("YERBA MATE 1KG SUAVE"));
+    r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("YERBA D'ORO 1KG SUAVE"));
+    r.ponTexto(QStringLiteral("CuentaProveedor"), QStringLiteral("P'01"));
     r.ponTexto(QStringLiteral("TasaIVA"), QStringLiteral("21"));
     r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("ALMACEN"));
     r.ponDesc(QStringLiteral("IdTipo"), QStringLiteral("TARAGUI"));
@@ -468,78 +523,52 @@ TEST_F(GrabacionTest, ActualizarUnArticuloSentenciaPorSentencia)
                            }));
     const QString script =
         "BEGIN TRANSACTION \r\r\rUPDATE v_ma_articulos SET IdArticulo = '" + c
-        + "',Descripcion = 'YERBA MATE 1KG SUAVE',Precio1 = 130.65,IdUnidad = 'UD',IdRubro = '   1',IdTipo = '   1',"
+        + "',Descripcion = 'YERBA D''ORO 1KG SUAVE',Precio1 = 130.65,IdUnidad = 'UD',IdRubro = '   1',IdTipo = '   1',"
           "IdFamilia = '',Costo = 100.5,CodigoBarra = '"
-        + cod("7790001") + "',TasaIVA = 21,CodigoArtProveedor = 'AZ-1',CuentaProveedor = 'P001',RutaImagen = '',"
+        + cod("7790001") + "',TasaIVA = 21,CodigoArtProveedor = 'AZ-1',CuentaProveedor = 'P''01',RutaImagen = '',"
                            "Exento = '0',Pesable = '0',DESDETRIGGER = '0'  Where IdArticulo = '"
         + c + "'\rUPDATE V_MA_PRECIOS SET NOMBRE = 'MOSTRADOR',PRECIO1 = 130.65,IDMONEDA = '   1',Costo = 100.5,"
-              "DESDETRIGGER = 0,TIPOLISTA = 'V',UTILIDAD = 30,DESCRIPCIONARTICULO = 'YERBA MATE 1KG SUAVE',"
+              "DESDETRIGGER = 0,TIPOLISTA = 'V',UTILIDAD = 30,DESCRIPCIONARTICULO = 'YERBA D''ORO 1KG SUAVE',"
               "RUBRO = '   1',Idunidad = 'UD'  Where IdArticulo = '"
         + c + "' AND IDLISTA = '   1'\r";
     EXPECT_EQ(w[6], script);
     EXPECT_EQ(w[7], QStringLiteral("COMMIT TRANSACTION"));
     EXPECT_EQ(w.size(), 8);
-    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion, IdUnidad, precio1 FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'"),
-              QStringList{QStringLiteral("YERBA MATE 1KG SUAVE|UD|130.65")});
+    // Stored as typed, apostrophes and all.
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion, CuentaProveedor, IdUnidad, precio1 FROM V_MA_ARTICULOS "
+                                            "WHERE IdArticulo = '" + c + "'"),
+              QStringList{QStringLiteral("YERBA D'ORO 1KG SUAVE|P'01|UD|130.65")});
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT descripcionarticulo FROM V_MA_PRECIOS WHERE IDARTICULO = '" + c + "'"),
+              QStringList{QStringLiteral("YERBA D'ORO 1KG SUAVE")});
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT PRECIO1, Utilidad, Idunidad FROM V_MA_PRECIOS WHERE IDARTICULO = '" + c + "'"),
               QStringList{QStringLiteral("130.65|30|UD")});
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UD'"),
               QStringList{QStringLiteral("UNIDAD")});
 }
 
-TEST_F(GrabacionTest, UnGuionQueFallaNoCambiaElArticuloNiSigue)
+TEST_F(GrabacionTest, UnaFallaEnCualquierOperacionDeLaActualizacionNoDejaNada)
 {
-    // Nobody to replicate to: every write of the main connection is the save's.
-    ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_TA_TPV"});
-    config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
-    int fallas = 0;
-    for (int n = 1; n < 20; ++n) {
-        SCOPED_TRACE(n);
+    // An existing article, its category typed by a description nobody has
+    // (ElCodigo creates the code inside the save), with a picture to store.
+    QImage foto(40, 30, QImage::Format_RGB32);
+    foto.fill(Qt::darkRed);
+    const QString origen = dir_.file(QStringLiteral("foto.png"));
+    ASSERT_TRUE(foto.save(origen));
+    int vuelta = 0;
+    const int fallas = barre([&] {
         RegistroArticulo r = nuevo();
         r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
-        r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("OTRA DESCRIPCION"));
-        r.hayImagen = true;   // the picture step and the replication would follow a saved script
-        GrabacionArticulo g(r, entorno_);
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+        r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("OTRA DESCRIPCION %1").arg(++vuelta));
+        r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("RUBRO NUEVO %1").arg(vuelta));
+        r.ponTexto(QStringLiteral("RutaImagen"), origen);
+        r.hayImagen = true;
+        return r;
+    }, [](GrabacionArticulo& g) {
         g.mArticuloExiste = true;
-        const QStringList articulo =
-            filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY IdArticulo"))
-            + filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_PRECIOS"));
-        const int aux = erroresAux();
-        gDB().gCnn.faults().clear();
-        gDB().gCnn.faults().failAt(n, ado::FaultPlan::timeout(), ado::FaultPlan::Op::Execute);
-        gDB().gCnn.clearStatementLog();
-        Mensajes m;
         g.ActualizarDatos();
-        const bool fallo = gDB().gCnn.faults().failures() > 0;
-        gDB().gCnn.faults().clear();
-        if (!fallo)
-            break;
-        ++fallas;
-        EXPECT_EQ(m.textos.size(), 1) << m.textos.join(QLatin1String(" / ")).toStdString();
-        const QStringList log = gDB().gCnn.statementLog();
-        if (n <= 6) {
-            // A lookup row: the provider's description in a plain box; the save goes on.
-            EXPECT_EQ(m.textos.value(0), ado::FaultPlan::timeout().Description);
-            EXPECT_FALSE(g.mError);
-            EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = '"
-                                                        + cod("00120") + "'"),
-                      QStringList{QStringLiteral("OTRA DESCRIPCION")});
-        } else {
-            // The script (7) or its commit (8): rolled back, one AUX_ERR row,
-            // and neither the picture step nor anything after it runs.
-            EXPECT_TRUE(g.mError);
-            EXPECT_EQ(erroresAux(), aux + 1);
-            EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY IdArticulo"))
-                          + filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM V_MA_PRECIOS")),
-                      articulo);
-            EXPECT_FALSE(log.contains("SELECT * FROM v_ma_articulos WHERE IDARTICULO = '" + cod("00120") + "'"));
-        }
-        // Back to the original row for the next run.
-        ejecuta(QStringLiteral("KELO"), {"UPDATE V_MA_ARTICULOS SET Descripcion = 'YERBA MATE 1KG' WHERE IdArticulo = '"
-                                         + cod("00120") + "'"});
-    }
-    // Six lookup rows, the script and its commit.
-    EXPECT_EQ(fallas, 8);
+    });
+    EXPECT_GT(fallas, 20);
 }
 
 TEST_F(GrabacionTest, UnArticuloNuevoPorElGuionCopiaLasEquivalenciasYSuPrecio)
@@ -570,11 +599,11 @@ TEST_F(GrabacionTest, UnArticuloNuevoPorElGuionCopiaLasEquivalenciasYSuPrecio)
     EXPECT_FALSE(w[6].contains("'PK'"));
     EXPECT_EQ(w[8], "BEGIN TRANSACTION \r\r\rINSERT INTO V_MA_PRECIOS (IDLISTA,NOMBRE,IDARTICULO,COSTO,PRECIO1,IDMONEDA,"
                     "TIPOLISTA,DESDETRIGGER,DESCRIPCIONARTICULO,RUBRO,Idunidad) VALUES ('   1','MOSTRADOR','"
-                        + c + "',100.5,130.65,'   1','V',0,' AZUCAR DORO 1KG ','   1','UN')\r");
+                        + c + "',100.5,130.65,'   1','V',0,' AZUCAR D''ORO 1KG ','   1','UN')\r");
     EXPECT_TRUE(w[10].startsWith(QLatin1String("(write-back) UPDATE"))) << w[10].toStdString();
     const QString id = filas(QStringLiteral("KELO"), "SELECT ID FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'").value(0);
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT CodigoBarra, Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = '" + c + "'"),
-              QStringList{cod(id) + "|AZUCAR DORO 1KG"});
+              QStringList{cod(id) + "|AZUCAR D'ORO 1KG"});
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT COUNT(*) FROM S_TA_EQUIV WHERE IDARTICULO = '" + c + "'"),
               QStringList{QStringLiteral("2")});
 }
@@ -607,7 +636,7 @@ TEST_F(GrabacionTest, UnaActualizacionFallidaDesdeElAltaNoSeDaPorGrabada)
     r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
     GrabacionArticulo g(r, entorno_);
     gDB().gCnn.faults().failAt(7, ado::FaultPlan::timeout(), ado::FaultPlan::Op::Execute);
-    Mensajes m;
+    Abandona m;
     g.AltaArticulos();
     gDB().gCnn.faults().clear();
     EXPECT_TRUE(g.mArticuloExiste);

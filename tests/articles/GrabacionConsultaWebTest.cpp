@@ -9,6 +9,7 @@
 #include <memory>
 #include <sqlite3.h>
 
+#include "ArticulosFixture.h"
 #include "articles/RegistroArticuloWeb.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
@@ -254,4 +255,36 @@ TEST_F(GrabacionConsultaWeb, ElServicioMaestroConSusAvisosYRespaldos)
     EXPECT_EQ(ObtenerDescMaestra(p_, QStringLiteral("7790001"), &error, &mensaje), QStringLiteral("YERBA SUAVE 1KG"));
     EXPECT_FALSE(error);
     EXPECT_EQ(inicializado_, 2);
+
+    // A name that does not resolve and a server that does not answer in time
+    // are reported ("AltaArticulos"); the product lookup does not stand in.
+    ServidorPrueba lento([](const QString&) {
+        RespuestaPrueba r;
+        r.nunca = true;
+        return r;
+    });
+    // (A resolver slower than the time-out makes the name's failure a time-out.)
+    const struct {
+        QString prefijo;
+        QStringList mensajes;
+    } fallas[] = {
+        {QStringLiteral("http://nohay.invalid/x/"),
+         {QStringLiteral("Ha ocurrido el Siguiente Error (-2147012889) No se puede establecer una conexión con el servidor"),
+          QStringLiteral("Ha ocurrido el Siguiente Error (-2147012894) Se agotó el tiempo de espera de la operación")}},
+        {lento.base() + QStringLiteral("/x/"),
+         {QStringLiteral("Ha ocurrido el Siguiente Error (-2147012894) Se agotó el tiempo de espera de la operación")}},
+    };
+    for (const auto& f : fallas) {
+        SCOPED_TRACE(f.prefijo.toStdString());
+        testsupport::ejecutaEn(dir_.file(QStringLiteral("KELO.db")),
+                               "UPDATE TA_CONFIGURACION SET VALOR = '" + f.prefijo + "' WHERE CLAVE = 'WSArticulos'");
+        const int pedidosAntes = s.pedidos().size();
+        Abandona usuario;
+        EXPECT_EQ(ObtenerDescMaestra(p_, QStringLiteral("7790001"), &error, &mensaje), QString());
+        const QStringList vistos = usuario.textos;
+        ASSERT_EQ(vistos.size(), 1);
+        EXPECT_TRUE(f.mensajes.contains(vistos.value(0))) << vistos.value(0).toStdString();
+        EXPECT_EQ(s.pedidos().size(), pedidosAntes);
+        EXPECT_EQ(inicializado_, 2);
+    }
 }

@@ -1,8 +1,11 @@
 // Grabar (F2) in the article dialog saves through the save paths.
 #include "ArticulosFixture.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 TEST_F(ArticulosTest, GrabacionDesdeElDialogoGuardaElArticuloNuevo)
 {
@@ -24,5 +27,58 @@ TEST_F(ArticulosTest, GrabacionDesdeElDialogoGuardaElArticuloNuevo)
               QStringList{"GALLETITAS DE AGUA|" + cod("7790555") + "|70"});
     EXPECT_EQ(filas("SELECT IDLISTA, PRECIO1, Costo FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("4") + "'"),
               QStringList{QStringLiteral("   1|70|50")});
-    EXPECT_EQ(sentencias(QStringLiteral("COMMIT TRANSACTION")).size(), 1);
+}
+
+TEST_F(ArticulosTest, CadaCajaCabeEnSuColumna)
+{
+    // The widths of the columns each box is stored in (V_MA_ARTICULOS, the
+    // price row's description, the category, brand and unit descriptions).
+    FrmArtAlta& d = frm();
+    const struct {
+        const char* campo;
+        int ancho;
+    } cajas[] = {{"IdArticulo", 25}, {"Descripcion", 100}, {"IdUnidad", 4}, {"IdRubro", 4}, {"IdTipo", 4},
+                 {"Codigo", 25}, {"CodigoArtProveedor", 25}, {"CuentaProveedor", 15}, {"RutaImagen", 150}};
+    for (const auto& c : cajas)
+        EXPECT_EQ(f(QString::fromLatin1(c.campo))->maxLength(), c.ancho) << c.campo;
+    for (const char* c : {"IdRubro", "idTipo", "IdUnidad"})
+        EXPECT_EQ(d.desc(QString::fromLatin1(c))->maxLength(), 50) << c;
+
+    // A description typed to 150 characters keeps what the column holds and is saved.
+    f("Codigo")->setText(QStringLiteral("7790556"));
+    f("Descripcion")->setFocus();
+    QTest::keyClicks(f("Descripcion"), QString(150, QLatin1Char('D')));
+    EXPECT_EQ(f("Descripcion")->text(), QString(100, QLatin1Char('D')));
+    f("Precio")->setText(QStringLiteral("70"));
+    d.Form_KeyDown(113);   // F2
+    EXPECT_FALSE(d.mError);
+    EXPECT_EQ(filas("SELECT LENGTH(Descripcion) FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790556") + "'"),
+              QStringList{QStringLiteral("100")});
+}
+
+TEST_F(ArticulosTest, SinCarpetaConfiguradaLaImagenSeGuardaJuntoALosDatosYVuelveAlCargar)
+{
+    FrmArtAlta& d = frm();
+    QImage foto(300, 200, QImage::Format_RGB32);
+    foto.fill(Qt::darkBlue);
+    const QString origen = app_.file(QStringLiteral("elegida.png"));
+    ASSERT_TRUE(foto.save(origen));
+    f("Codigo")->setText(QStringLiteral("7790557"));
+    f("Descripcion")->setText(QStringLiteral("TE EN SAQUITOS"));
+    f("Precio")->setText(QStringLiteral("40"));
+    d.ponTexto(QStringLiteral("RutaImagen"), origen);
+    d.AsignarFoto(origen);
+    d.Form_KeyDown(113);   // F2
+    ASSERT_FALSE(d.mError);
+    const QString carpeta = dir_.file(QStringLiteral("Imagenes"));
+    EXPECT_TRUE(QFileInfo(carpeta + QStringLiteral("/4.jpg")).isFile());
+    EXPECT_TRUE(QFileInfo(carpeta + QStringLiteral("/thumbs4/4.bmp")).isFile());
+    EXPECT_EQ(filas("SELECT RutaImagen FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("4") + "'"),
+              QStringList{carpeta + QStringLiteral("/4.jpg")});
+    EXPECT_TRUE(d.PicLogo->pixmap().isNull());   // a new entry after the save
+
+    // Loaded again by its barcode, the article shows its picture.
+    enter("Codigo", "7790557");
+    EXPECT_FALSE(d.PicLogo->pixmap().isNull());
+    EXPECT_EQ(d.texto(QStringLiteral("RutaImagen")), carpeta + QStringLiteral("/4.jpg"));
 }

@@ -196,3 +196,47 @@ TEST_F(ArticulosTest, CodigoDeBarrasConocidoCargaElArticuloYCallaElAviso)
     enter("CodigoArtProveedor", "YM-1");   // no warning for the article being edited
     EXPECT_FALSE(d.mError);
 }
+
+TEST_F(ArticulosTest, LetrasYNegativosEnLasCajasDeNumeros)
+{
+    struct Caso {
+        const char* campo;
+        const char* texto;
+        const char* mensaje;
+    };
+    const Caso casos[] = {
+        {"Costo", "abc", "Verifique el campo COSTO, debe ser un numero"},
+        {"Costo", "-100", "Verifique el campo COSTO, no puede ser negativo"},
+        {"Precio", "12x", "Verifique el campo precio, debe ser un numero"},
+        {"Precio", "-130,00", "Verifique el campo precio, no puede ser negativo"},
+        {"TasaIVA", "abc", "Verifique el campo Alicuota de IVA, debe ser un numero"},
+        {"Utl_P1", "treinta", "Verifique el campo Utilidad, debe ser un numero"},
+    };
+    FrmArtAlta& d = frm();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + " " + c.texto);
+        f("Costo")->setText("100");
+        f("Utl_P1")->setText("30");
+        f("Precio")->setText("130,00");
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QString::fromLatin1(c.mensaje), prompt::vbOK, prompt::vbCritical, kAviso);
+        enter(QString::fromLatin1(c.campo), QString::fromLatin1(c.texto));
+        sp.verify();
+        EXPECT_TRUE(d.mError);
+        EXPECT_EQ(QApplication::focusWidget(), f(QString::fromLatin1(c.campo)));
+        // Nothing is worked out from a wrong number.
+        if (QString::fromLatin1(c.campo) != QLatin1String("Precio"))
+            EXPECT_EQ(f("Precio")->text(), QStringLiteral("130,00"));
+    }
+    // Grabar refuses the same texts before anything is saved.
+    f("Descripcion")->setText("ALGO");
+    f("Costo")->setText("-100");
+    limpiaLog();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox("Verifique el campo COSTO, no puede ser negativo", prompt::vbOK, prompt::vbCritical, kAviso);
+    d.Form_KeyDown(113);   // F2
+    sp.verify();
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_EQ(QApplication::focusWidget(), f("Costo"));
+    EXPECT_TRUE(sentencias(QStringLiteral("INSERT")).isEmpty());
+}

@@ -422,6 +422,11 @@ TEST_F(AltaTest, EveryOperationFailingLeavesTheTablesWhole)
             const QStringList ahora = estado();
             EXPECT_TRUE(ahora == antes || ahora == despues) << ahora.join(QLatin1Char(' ')).toStdString();
             EXPECT_LE(usuario.textos.size(), 1) << usuario.textos.join(QLatin1Char('\n')).toStdString();
+            // The box's connection serves again, no transaction left on it.
+            EXPECT_TRUE(box->AseguraConexion());
+            EXPECT_FALSE(box->conexion().TransactionLost());
+            EXPECT_EQ(box->EjecutaConReconexion(QStringLiteral("SELECT COUNT(*) FROM V_TA_MOTIVOVTA")).State(),
+                      ado::adStateOpen);
         }
         EXPECT_GE(corridas, 5);
     }

@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
+#include "platform/vb/Screen.h"
 #include "ui/ControlProperties.h"
 
 namespace {
@@ -169,4 +172,45 @@ TEST_F(CalendarioTest, MonthAndYearLists)
     box->cmbMes()->setCurrentIndex(1);
     emit box->cmbAño()->activated(0);
     EXPECT_EQ(rotulos(box).mid(0, 1), QStringList{"1"});   // February 2026 begins on a Sunday
+}
+
+// Every month name fits the month list in the list's own font ("Septiembre"
+// was shown as "eptiembre"), also in a larger font; the year list stays
+// beside it and both lists stay inside the calendar and the box.
+TEST_F(CalendarioTest, EveryMonthNameFitsItsList)
+{
+    const auto campoDeTexto = [](QComboBox* c) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    };
+    for (double puntos : {0.0, 12.0, 16.0}) {
+        SCOPED_TRACE(puntos);
+        if (puntos > 0) {
+            QFont f = box->font();
+            f.setPointSizeF(puntos);
+            box->setFont(f);
+        }
+        abreFecha(QStringLiteral("05/09/2024"));
+        QComboBox* mes = box->cmbMes();
+        QComboBox* año = box->cmbAño();
+        ASSERT_EQ(mes->count(), 12);
+        EXPECT_EQ(mes->currentText(), QStringLiteral("Septiembre"));
+        // The text of the edit field: its line edit keeps 2 pixels each side and the caret.
+        const QFontMetrics fm(mes->lineEdit()->font());
+        const int campo = campoDeTexto(mes).width();
+        for (int m = 0; m < mes->count(); ++m)
+            EXPECT_GE(campo, fm.horizontalAdvance(mes->itemText(m)) + 5) << mes->itemText(m).toStdString();
+        const QFontMetrics fa(año->lineEdit()->font());
+        EXPECT_GE(campoDeTexto(año).width(), fa.horizontalAdvance(QStringLiteral("2049")) + 5);
+        EXPECT_GT(año->geometry().left(), mes->geometry().right());
+        EXPECT_LE(año->geometry().right(), box->calendario()->width());
+        EXPECT_LE(box->calendario()->geometry().right(), box->width());
+        // The layout's own places where there is room: the lists never shrink below them.
+        EXPECT_EQ(mes->geometry().left(), vb::twipsToPixels(120));
+        EXPECT_GE(mes->width(), vb::twipsToPixels(1335));
+        EXPECT_GE(año->width(), vb::twipsToPixels(975));
+    }
 }

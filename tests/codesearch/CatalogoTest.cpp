@@ -183,3 +183,74 @@ TEST_F(BusquedaTest, InitialTextAndDateMode)
     EXPECT_TRUE(box->BusquedaDisponible(QStringLiteral("V_TA_RUBROS")));
     EXPECT_TRUE(box->calendario()->isHidden());
 }
+
+// Every name of the catalogue, and names it does not serve, opened with a
+// search text: the box sends a search only for a table it serves with a code
+// and a description column, and every statement it sends is well formed (run
+// on the database, it can fail only for a table or column this database
+// lacks, never for its syntax). Each name is tried on a new box (no columns
+// of an earlier call) and on one box in turn, after every other name.
+TEST_F(BusquedaTest, NoNameOfTheCatalogueSendsABrokenSearch)
+{
+    const QStringList nombres = {
+        // rules with names of their own
+        "vt_clientes", "vt_proveedores", "VT_CLIENTES_TEL", "V_TA_Cpte", "TA_COMPROBANTES", "V_TA_PERCEPCION",
+        "V_TA_RETENCIONES", "V_TA_UNIDADNEGOCIO", "V_ta_PoliticaPrecios", "V_TA_CATEGORIAARTICULO",
+        "V_TA_ORIGEN", "V_TA_DESTINO", "V_TA_CATEGORIA", "V_TA_CPRA_VTA", "V_TA_MotivoStock", "V_TA_Rubros",
+        "V_TA_TipoArticulo", "V_TA_Unidad", "V_TA_Tareas", "V_TA_Tecnicos", "V_TA_Deposito", "V_TA_MotivoCpra",
+        "V_TA_MotivoVta", "V_TA_Bancos", "V_TA_Cajas", "P_TA_EstadoCivil", "P_TA_Parentesco",
+        "P_TA_ESTADOPOSTULANTE", "P_TA_TITULOs", "P_TA_IDIOMAS", "P_TA_Areas", "P_TA_EstadoBusqueda", "P_TA_Grupos",
+        "P_TA_MotivoEgreso", "P_TA_ObraSocial", "P_TA_ZONARESIDENCIA", "P_MA_Empresas", "P_TA_FormasDePago",
+        "P_TA_CentroMedico", "P_TA_Categorizacion", "P_TA_CONOCIMIENTOS", "P_TA_NIVELESTUDIO", "P_SINDICATOS",
+        "P_TA_Funciones", "TA_Rubros", "TA_TipoArticulo", "TA_MotivoStock", "TA_Deposito", "TA_Categoria",
+        "TA_CPRA_VTA", "P_MA_Clientes", "TA_Cpte", "V_MA_MANTENIMIENTOS", "V_TA_VENDEDORES", "V_MA_ARTICULOS",
+        "V_MV_COTIZAR", "MA_ARTICULOS", "MA_MODELOS", "MA_CHOFERES", "MA_DESTINATARIOS", "MA_VEHICULOS",
+        "MV_EJERCICIOS", "TA_USUARIOS", "SERIE", "MPAGO", "TC", "V_TA_MOTIVOS", "FECHA",
+        // families served by a prefix, and the second stage's names
+        "TA_PAISES", "FIS_TA_Rubros", "TA_COMPROBANTES_1", "MA_PROVINCIAS", "MA_MONEDAS", "MA_CLIENTES",
+        "MA_CONTACTOS", "[MA_CAMPOS]", "[MA_OTRAS]", "MV_PROYECTOS", "MV_OTROS", "MA_CUENTAS",
+        "MA_CUENTAS_CAJAYBANCO", "MA_CUENTAS/SOLOIMPUTABLES", "VT_MA_ARTICULOS", "V_TA_FAMILIAS",
+        // names it does not serve
+        "rec", "REC ", "V_TA_TPV", "ZONA", "NROPRCOSTO", "X"};
+
+    ado::Connection prueba;
+    prueba.Open(cadena());
+    int enviadas = 0;
+    auto revisa = [&](BusquedaCodigo& b, const QString& nombre) {
+        b.conexion().clearStatementLog();
+        QString tb = nombre;
+        b.Buscar = QStringLiteral("ace");
+        const bool sirve = b.BusquedaDisponible(tb);
+        b.Buscar = QStringLiteral("ace fi");
+        b.Busqueda();
+        for (const QString& s : b.conexion().statementLog()) {
+            if (!s.startsWith(QLatin1String("select top 100"), Qt::CaseInsensitive))
+                continue;
+            EXPECT_TRUE(sirve) << nombre.toStdString() << ": " << s.toStdString();
+            ++enviadas;
+            for (const char* roto : {"top 100 ,", ", from", " from  where", "( like", "or  like", "by  ", ",)"})
+                EXPECT_FALSE(s.contains(QLatin1String(roto), Qt::CaseInsensitive))
+                    << nombre.toStdString() << ": " << s.toStdString();
+            try {
+                prueba.Execute(s);
+            } catch (const vb::VbError& e) {
+                // This database has no such table or column: the statement itself is sound.
+                EXPECT_TRUE(e.info().NativeError == 208 || e.info().NativeError == 207)
+                    << nombre.toStdString() << ": " << s.toStdString() << " -> " << e.info().NativeError << " "
+                    << e.description().toStdString();
+            }
+        }
+    };
+    for (const QString& n : nombres) {
+        BusquedaCodigo nuevo(form.get());
+        nuevo.setGConnString(cadena());
+        revisa(nuevo, n);
+    }
+    box->setGConnString(cadena());
+    for (const QString& n : nombres)
+        revisa(*box, n);
+    for (auto it = nombres.crbegin(); it != nombres.crend(); ++it)
+        revisa(*box, *it);
+    // Every served name searched on each of the three rounds.
+    EXPECT_GT(enviadas, 3 * 80);
+}

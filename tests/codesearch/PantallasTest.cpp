@@ -75,7 +75,8 @@ TEST_F(PantallasTest, CalendarioDeFecha)
     if (pantalla() != QLatin1String("calendario"))
         GTEST_SKIP();
     campo->setProperty("Tag", QStringLiteral("FECHA"));
-    campo->setText(QStringLiteral("05/03/202"));
+    // September: the longest month name in the month list.
+    campo->setText(QStringLiteral("05/09/202"));
     teclea(QStringLiteral("4"));
     QTest::qWait(segundos() * 1000);
 }

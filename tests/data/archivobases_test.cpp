@@ -7,6 +7,7 @@
 #include "data/ArchivoBases.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/VbError.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -139,3 +140,19 @@ TEST_F(ArchivoBasesTest, FileEndingInsideARecordFailsWithInputPastEnd)
 }
 
 } // namespace
+
+// A FIFO named BASES.TXT is neither read nor added to, and never waited on.
+TEST_F(ArchivoBasesTest, AFifoIsNotAddedTo)
+{
+    ASSERT_TRUE(testsupport::creaFifo(ruta()));
+    const long numero = testsupport::sinEsperarA(ruta(), [] {
+        try {
+            AgregaConexionBases(QStringLiteral("DEMO / SRV1"), QStringLiteral("DEMO"), QStringLiteral("ANA"),
+                                QStringLiteral("ana"), QStringLiteral("SRV1"));
+        } catch (const vb::VbError& e) {
+            return e.number();
+        }
+        return 0L;
+    });
+    EXPECT_EQ(numero, 75);
+}

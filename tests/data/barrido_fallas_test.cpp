@@ -83,17 +83,7 @@ TEST_F(DatosTest, BarridoDeFallasDelScriptOracle)
         gDB().EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION\r\nINSERT INTO CORTA (ID, C) VALUES (1, 'a')\r\n"
                                                 "INSERT INTO CORTA (ID, C) VALUES (2, 'b')\r\nCOMMIT TRANSACTION"));
     };
-    e.usable = [] {
-        if (!gDB().AsegurarConexion())
-            return false;
-        try {
-            gDB().gCnn.BeginTrans();
-            gDB().gCnn.RollbackTrans();
-            return true;
-        } catch (const vb::VbError&) {
-            return false;
-        }
-    };
+    e.usable = testsupport::gdbUsableSinTransaccion;
     e.corridasMinimas = 4;
     testsupport::barreEscritura(e);
 }

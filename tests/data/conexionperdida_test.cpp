@@ -308,13 +308,19 @@ TEST_F(ConexionPerdidaTest, VentanaEnPantalla)
     EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CUENTAS"), rs), prompt::ProgramEnded);
 }
 
-// A statement the engine refuses (a NUL inside an article code) is reported
-// once and the operation returns: it is not a lost connection.
+// A code holding a NUL (a scanner's control character) is looked up like
+// any other: not found, no message. A statement the engine refuses (a NUL
+// outside a literal) is reported once and the operation returns: it is not
+// a lost connection.
 TEST_F(ConexionPerdidaTest, UnCodigoConNulVuelveConUnMensaje)
 {
     DB_Dll& db = abreKelo();
     ado::Recordset rs;
-    const QString consulta = QStringLiteral("SELECT * FROM MA_CUENTAS WHERE CODIGO = '1") + QChar(0) + QStringLiteral("'");
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CUENTAS WHERE CODIGO = '1") + QChar(0) + QStringLiteral("'"), rs);
+    ASSERT_EQ(rs.State(), ado::adStateOpen);
+    EXPECT_TRUE(rs.Eof());
+    db.CierraRecordset(rs);
+    const QString consulta = QStringLiteral("SELECT * FROM MA_CUENTAS ") + QChar(0) + QStringLiteral(" WHERE CODIGO = '1'");
     const vb::VbError e = errorDe(db.gConnString, consulta);
     EXPECT_EQ(e.number(), ado::err::CommandError);
     prompt::ScriptedPrompt sp;

@@ -9,6 +9,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Text1252.h"
+#include "support/Fifo.h"
 
 namespace {
 
@@ -225,4 +226,25 @@ TEST_F(ReportesTest, MensajeErrorGrabacionExplicaLosErroresDeGrabacion)
         EXPECT_EQ(MensajeErrorGrabacion(otro, QStringLiteral("X")), respuesta);
     }
     EXPECT_EQ(db.gCnn.errors().Count(), 1);   // left to the caller
+}
+
+// The log opens only as a regular file: a FIFO named ZKERR.LOG (nobody
+// reading it) is passed over at once instead of holding every error report.
+TEST_F(ReportesTest, ElLogNoEsperaAUnFifo)
+{
+    const QString ruta = tmp_.file(QStringLiteral("ZKERR.LOG"));
+    ASSERT_TRUE(testsupport::creaFifo(ruta));
+    EXPECT_FALSE(testsupport::sinEsperarA(ruta, [&] {
+        QFile log;
+        return zkerr::Abre(log, ruta);
+    }));
+    QFile::remove(ruta);
+    QFile log;
+    ASSERT_TRUE(zkerr::Abre(log, ruta));
+    zkerr::Escribe(log, QStringLiteral("uno"));
+    log.close();
+    ASSERT_TRUE(zkerr::Abre(log, ruta));
+    zkerr::Escribe(log, QStringLiteral("dos"));
+    log.close();
+    EXPECT_EQ(logTemp(), QByteArray("uno\r\ndos\r\n"));
 }

@@ -6,6 +6,8 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "support/db/BarridoFallas.h"
+#include "support/db/BaseEmbebida.h"
 
 namespace {
 
@@ -97,16 +99,16 @@ TEST_F(ScriptTest, LosConstructoresArmanInsertYUpdate)
     ASSERT_EQ(gCamposValores().size(), 1);
     EXPECT_TRUE(gCamposValores()[0].Campo.isEmpty() && gCamposValores()[0].Valor.isEmpty());
 
-    // A condition that holds WHERE (any case) is used as it is; NULL in any case is written Null.
-    QString apellido = QStringLiteral("O'Brien");
+    // A condition that holds WHERE (any case) is used as it is; NULL in any case is written Null; a
+    // text keeps its apostrophes, doubled inside the literal.
+    const QString apellido = QStringLiteral("O'Brien");
     AgregaCampoValor(QStringLiteral("Apellido"), apellido, QStringLiteral("'"), true);
     AgregaCampoValor(QStringLiteral("Baja"), QStringLiteral("nUlL"), QStringLiteral("'"), false);
     AgregaCampoValor(QStringLiteral("Monto"), QStringLiteral("1.234,50"), QStringLiteral("@"), false);
     AgregaCampoValor(QStringLiteral("Cantidad"), QStringLiteral("NULL"), QStringLiteral("@"), false);
     AgregaCampoValor(QStringLiteral("Fecha"), QStringLiteral("getdate()"), QString(), false);
-    EXPECT_EQ(apellido, QStringLiteral("OBrien"));   // the caller's variable loses the apostrophe too
     ArmaSentenciaSql(gCamposValores(), sentencias, QStringLiteral("T"), true, QStringLiteral("where ID = 7"), false);
-    EXPECT_EQ(sentencias.last(), QStringLiteral("UPDATE T SET Apellido = 'OBrien',Baja = Null,Monto = 1234.5,Cantidad = Null,"
+    EXPECT_EQ(sentencias.last(), QStringLiteral("UPDATE T SET Apellido = 'O''Brien',Baja = Null,Monto = 1234.5,Cantidad = Null,"
                                                 "Fecha = getdate() where ID = 7"));
 
     // The values part, completed by the caller; with VaciarPares nothing is left.
@@ -338,4 +340,80 @@ TEST_F(ScriptTest, UnRollbackQueFallaNoDejaLaTransaccionAbierta)
     EXPECT_EQ(filas(), QStringList({QStringLiteral("2=b"), QStringLiteral("5=x")}));
     db.gCnn.Close();
     EXPECT_EQ(filas(), QStringList({QStringLiteral("2=b"), QStringLiteral("5=x")}));
+}
+
+// The connection lost at any operation of a script: its transaction went
+// with it, so the rows go in together or not at all, one message at most,
+// the failure recorded, and the connection serves again afterwards without
+// a transaction left open.
+TEST_F(ScriptTest, UnaConexionPerdidaEnCualquierOperacionNoDejaMedioScript)
+{
+    abreKelo();
+    const QString kelo = dir_.file(QStringLiteral("KELO.db"));
+    testsupport::EscrituraBarrida e;
+    e.conexion = []() -> ado::Connection& { return gDB().gCnn; };
+    e.estado = [&] { return testsupport::filasDe(kelo, QStringLiteral("SELECT ID || '=' || C FROM CORTA ORDER BY ID")); };
+    e.prepara = [&] { testsupport::ejecutaEn(kelo, QStringLiteral("DELETE FROM CORTA")); };
+    e.escritura = [] { Ejecuta({Alta(1, QStringLiteral("a")), Alta(2, QStringLiteral("b"))}); };
+    e.usable = testsupport::gdbUsableSinTransaccion;
+    e.corridasMinimas = 2;
+    testsupport::barreEscritura(e);
+}
+
+// A script run inside a transaction of its caller (as the article save runs
+// it) that loses the connection: the caller's transaction is gone, and
+// nothing of the caller's work or of the script stays; one message.
+TEST_F(ScriptTest, UnaConexionPerdidaDentroDeLaTransaccionDelLlamadorNoSigueEnAutocommit)
+{
+    DB_Dll& db = abreKelo();
+    const QString kelo = dir_.file(QStringLiteral("KELO.db"));
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        testsupport::ejecutaEn(kelo, QStringLiteral("DELETE FROM CORTA"));
+        ASSERT_TRUE(db.AsegurarConexion());
+        db.gCnn.BeginTrans();
+        db.EjecutaConsultaSQL(Alta(9, QStringLiteral("z")));
+        db.gCnn.faults().failAt(n, FaultPlan::lostConnection());
+        // Every box answered as a user who gives up would.
+        struct Usuario : prompt::Handler {
+            prompt::Handler* antes = prompt::installedHandler();
+            int mensajes = 0;
+            Usuario() { prompt::setHandler(this); }
+            ~Usuario() override { prompt::setHandler(antes); }
+            int msgBox(const QString&, int estilo, const QString&) override
+            {
+                ++mensajes;
+                return (estilo & 7) == prompt::vbAbortRetryIgnore ? prompt::vbAbort : prompt::vbOK;
+            }
+            QString inputBox(const QString&, const QString&, const QString&, bool*) override { return {}; }
+            [[noreturn]] void endProgram(int c) override { throw prompt::ProgramEnded(c); }
+        };
+        int mensajes = 0;
+        {
+            Usuario usuario;
+            const Resultado r = Ejecuta({Alta(1, QStringLiteral("a")), Alta(2, QStringLiteral("b"))});
+            mensajes = usuario.mensajes;
+            if (db.gCnn.faults().failures() == 0) {
+                // The script ran whole before the n-th operation: the caller commits it.
+                db.gCnn.faults().clear();
+                db.gCnn.CommitTrans();
+                EXPECT_FALSE(r.huboError);
+                EXPECT_EQ(testsupport::filasDe(kelo, QStringLiteral("SELECT ID || '=' || C FROM CORTA ORDER BY ID")),
+                          QStringList({QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("9=z")}));
+                break;
+            }
+            EXPECT_TRUE(r.huboError);
+        }
+        db.gCnn.faults().clear();
+        EXPECT_LE(mensajes, 1);
+        // The caller's work written after the loss would be autocommitted:
+        // the connection refuses it until the caller ends its transaction.
+        db.EjecutaConsultaSQL(Alta(3, QStringLiteral("c")));
+        try {
+            db.gCnn.RollbackTrans();
+        } catch (const vb::VbError&) {
+        }
+        EXPECT_TRUE(testsupport::filasDe(kelo, QStringLiteral("SELECT ID FROM CORTA")).isEmpty());
+        EXPECT_TRUE(db.AsegurarConexion());
+    }
 }

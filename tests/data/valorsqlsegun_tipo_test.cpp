@@ -35,8 +35,8 @@ TEST_F(DatosTest, ValorSqlSegunTipoEligeElLiteralPorElTipoDeLaColumna)
         {"CODIGO", " AB12 ", "'AB12'"},
         {"CODIGO", "   ", "Null"},
         {"UNIDAD", "7", "'   7'"},
-        // 30 characters and more: trimmed text (its apostrophes dropped by the pair builder)
-        {"DESCRIPCION", "  YERBA D'ORO  ", "'YERBA DORO'"},
+        // 30 characters and more: trimmed text, its apostrophes doubled inside the literal
+        {"DESCRIPCION", "  YERBA D'ORO  ", "'YERBA D''ORO'"},
         // numbers and amounts
         {"COSTO", "12,5", "12.5"},
         {"CANTIDAD", "3", "3"},

@@ -261,9 +261,64 @@ TEST(DbSchema, SizeColourViewInDateOrderAndTheStepToVersion3)
     db.exec("DROP INDEX IX_V_MA_ARTICULOS_PADRE_TEXTO");
     db.exec("UPDATE SCHEMA_VERSION SET VERSION = 2");
     EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 2);
-    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 3);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), dbschema::kSchemaVersion);
     EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'IX_V_MA_ARTICULOS_PADRE_TEXTO'"), "1");
     EXPECT_EQ(rows(query, 24, 3).count(';'), 5);
+}
+
+// Version 4 brings the items of purchase vouchers; a database of version 3
+// gets the table and keeps what it held.
+TEST(DbSchema, TheStepToVersion4AddsThePurchaseItems)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("DEMO.db");
+    dbschema::createDatabase(path, Kind::Main);
+    Db db(path, false);
+    db.exec("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, IMPORTE) VALUES ('FCC', '000300000001A', '20001', 121)");
+    db.exec("DROP TABLE C_MV_CPTEINSUMOS");
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 4);
+    db.exec("INSERT INTO C_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, CUENTA, ITEM, IDARTICULO, CANTIDAD, IMPORTE, TOTAL) "
+            "VALUES ('FCC', '000300000001A', '20001', 1, 'A', 2, 50, 100)");
+    EXPECT_EQ(db.value("SELECT c.IMPORTE || '|' || i.TOTAL FROM C_MV_CPTE c JOIN C_MV_CPTEINSUMOS i ON i.TC = c.TC "
+                       "AND i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.CUENTA = c.CUENTA"),
+              "121|100");
+    // Applied again, the step changes nothing.
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
+    EXPECT_EQ(db.value("SELECT count(*) FROM C_MV_CPTEINSUMOS"), "1");
+}
+
+// Balances of the documents receipts and payments settle: sales from
+// V_MV_CPTE, purchases from C_MV_CPTE by supplier; a database of version 3
+// gets the view and the kind of authorisation of electronic vouchers.
+TEST(DbSchema, BalancesOfSalesAndPurchasesAndTheStepToVersion4)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("DEMO.db");
+    dbschema::createDatabase(path, Kind::Main);
+    Db db(path, false);
+    db.exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IMPORTE) VALUES ('FC', '000100000001A', 1000)");
+    db.exec("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, IMPORTE) VALUES ('FCC', '000700000055A', 'P001', 2000), "
+            "('FCC', '000700000055A', 'P002', 9000)");
+    db.exec("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, IMPORTE, TCO_ORIGEN, SUCURSAL_ORIGEN, NUMERO_ORIGEN, "
+            "LETRA_ORIGEN) VALUES ('CB', '000300000001X', 'C001', 400, 'FC', '0001', '00000001', 'A'), "
+            "('CB', '000300000002X', 'C001', 100, 'FC', '0001', '00000001', 'A'), "
+            "('PG', '000300000001X', 'P001', 1500, 'FCC', '0007', '00000055', 'A')");
+    const QString saldos = "SELECT group_concat(TCO_ORIGEN || ' ' || CUENTA || ' ' || SALDO, ';') FROM "
+                           "(SELECT * FROM VE_SALDOAPLICACION ORDER BY TCO_ORIGEN)";
+    EXPECT_EQ(db.value(saldos), "FC C001 500;FCC P001 500");
+
+    db.exec("DROP VIEW VE_SALDOAPLICACION");
+    db.exec("ALTER TABLE V_MV_CPTE_ELECTRONICOS DROP COLUMN EMISIONTIPO");
+    db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
+    EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 4);
+    EXPECT_EQ(db.value(saldos), "FC C001 500;FCC P001 500");
+    db.exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, EMISIONTIPO) VALUES ('FC', '000100000001A', '1', 'CAEA')");
+    EXPECT_THROW(db.exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, EMISIONTIPO) VALUES ('FC', 'X', 'CAEAX')"),
+                 vb::VbError);
 }
 
 TEST(DbSchema, OpenDocumentAndReservationViews)

@@ -145,6 +145,86 @@ TEST_F(DemoShop, HoldsWhatTheStockCardShows)
     EXPECT_EQ(db.value("SELECT Cuit FROM v_ta_unidadNegocio WHERE codigo = '   1'"), "30712345679");
 }
 
+// A voucher's amount is what its lines add up to: items (letter A items are
+// net, VAT added at each item's rate), tasks and other concepts. One
+// statement per voucher type counts the vouchers that disagree.
+TEST_F(DemoShop, EveryVoucherAmountsToItsLines)
+{
+    Db db(summary_.mainPath);
+    const QString lineas =
+        "COALESCE((SELECT SUM(i.TOTAL * CASE WHEN c.LETRA = 'A' THEN 1 + COALESCE(i.AlicIVA, 0) / 100.0 ELSE 1 END) "
+        "FROM V_MV_CPTEINSUMOS i WHERE i.TC = c.TC AND i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.IdComplemento = c.IdComplemento), 0) "
+        "+ COALESCE((SELECT SUM(t.Total) FROM V_MV_CPTETAREAS t WHERE t.TC = c.TC AND t.IDCOMPROBANTE = c.IDCOMPROBANTE), 0) "
+        "+ COALESCE((SELECT SUM(o.Importe) FROM V_MV_CPTE_Observ o WHERE o.TC = c.TC AND o.IDCOMPROBANTE = c.IDCOMPROBANTE "
+        "AND o.Tipo_Obs = 'OC'), 0)";
+    for (const char* tc : {"FC", "FCE", "NC", "ND", "RM", "TR", "AJ", "NP", "PR", "OT", "OP"}) {
+        SCOPED_TRACE(tc);
+        const QString deTipo = QStringLiteral(" FROM V_MV_CPTE c WHERE c.TC = '%1'").arg(QLatin1String(tc));
+        EXPECT_GT(db.number("SELECT count(*)" + deTipo), 0);
+        EXPECT_EQ(db.value("SELECT count(*)" + deTipo + " AND abs(c.IMPORTE - round(" + lineas + ", 2)) > 0.005"), "0");
+    }
+    // The receipts of the counter, on the stock card with their goods.
+    EXPECT_GT(db.number("SELECT count(*) FROM V_MV_CPTE c WHERE c.TC = 'CB' AND EXISTS (SELECT 1 FROM V_MV_CPTEINSUMOS i "
+                        "WHERE i.TC = c.TC AND i.IDCOMPROBANTE = c.IDCOMPROBANTE)"), 0);
+    EXPECT_EQ(db.value("SELECT count(*) FROM V_MV_CPTE c WHERE c.TC = 'CB' AND EXISTS (SELECT 1 FROM V_MV_CPTEINSUMOS i "
+                       "WHERE i.TC = c.TC AND i.IDCOMPROBANTE = c.IDCOMPROBANTE) AND abs(c.IMPORTE - round(" + lineas + ", 2)) > 0.005"),
+              "0");
+    // Purchases carry their items (the supplier's account is part of the key), net of 21 % VAT.
+    EXPECT_EQ(db.value("SELECT count(*) FROM C_MV_CPTE c WHERE NOT EXISTS (SELECT 1 FROM C_MV_CPTEINSUMOS i WHERE i.TC = c.TC "
+                       "AND i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.CUENTA = c.CUENTA)"), "0");
+    EXPECT_EQ(db.value("SELECT count(*) FROM C_MV_CPTE c WHERE abs(c.IMPORTE - round((SELECT SUM(i.TOTAL * (1 + i.AlicIVA / 100.0)) "
+                       "FROM C_MV_CPTEINSUMOS i WHERE i.TC = c.TC AND i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.CUENTA = c.CUENTA), 2)) > 0.005"),
+              "0");
+    // A line's amount is its quantity at the price of its own unit (a box costs its units).
+    EXPECT_EQ(db.value("SELECT count(*) FROM C_MV_CPTEINSUMOS WHERE abs(TOTAL - round(CANTIDAD * IMPORTE, 2)) > 0.005"), "0");
+    EXPECT_EQ(db.value("SELECT count(*) FROM V_MV_CPTEINSUMOS WHERE IDARTICULO IS NOT NULL AND abs(TOTAL - round(CANTIDAD * IMPORTE, 2)) > 0.005"),
+              "0");
+    // Every purchase movement of the stock card has its voucher's item.
+    EXPECT_EQ(db.value("SELECT count(*) FROM MV_STOCK m WHERE m.TC = 'FCC' AND NOT EXISTS (SELECT 1 FROM C_MV_CPTEINSUMOS i "
+                       "WHERE i.TC = m.TC AND i.IDCOMPROBANTE = m.IDCOMPROBANTE AND i.CUENTA = m.CUENTAPROVEEDOR AND i.ITEM = m.ITEM "
+                       "AND i.IDARTICULO = m.IDARTICULO)"), "0");
+}
+
+// Receipts and payments are whole, as a real one is: what they apply and the
+// entries they made, debits equal to credits.
+TEST_F(DemoShop, ReceiptsAndPaymentsApplyDocumentsAndHaveTheirEntries)
+{
+    Db db(summary_.mainPath);
+    for (const char* tc : {"CB", "PG", "OPG"}) {
+        SCOPED_TRACE(tc);
+        const QString deTipo = QStringLiteral(" FROM V_MV_CPTE c WHERE c.TC = '%1'").arg(QLatin1String(tc));
+        EXPECT_GT(db.number("SELECT count(*)" + deTipo), 0);
+        EXPECT_EQ(db.value("SELECT count(*)" + deTipo + " AND NOT EXISTS (SELECT 1 FROM MV_APLICACION a WHERE a.TC_PRINT = c.TC "
+                           "AND a.IDCOMPROBANTE_PRINT = c.IDCOMPROBANTE)"), "0");
+        EXPECT_EQ(db.value("SELECT count(*)" + deTipo + " AND (SELECT count(*) FROM MV_ASIENTOS e WHERE e.TC = c.TC AND "
+                           "e.SUCURSAL || e.NUMERO || e.LETRA = c.IDCOMPROBANTE) < 2"), "0");
+        EXPECT_EQ(db.value("SELECT count(*)" + deTipo + " AND abs((SELECT SUM(CASE WHEN e.[DEBE-HABER] = 'D' THEN e.IMPORTE ELSE "
+                           "-e.IMPORTE END) FROM MV_ASIENTOS e WHERE e.TC = c.TC AND e.SUCURSAL || e.NUMERO || e.LETRA = "
+                           "c.IDCOMPROBANTE)) > 0.005"), "0");
+    }
+    // The counter receipts of the stock card among them.
+    EXPECT_GT(db.number("SELECT count(*) FROM MV_STOCK m JOIN MV_APLICACION a ON a.TC_PRINT = m.TC AND a.IDCOMPROBANTE_PRINT = "
+                        "m.IDCOMPROBANTE WHERE m.TC = 'CB'"), 0);
+}
+
+// A few vouchers long enough to run over several printed pages.
+TEST_F(DemoShop, SomeVouchersRunOverSeveralPages)
+{
+    Db db(summary_.mainPath);
+    EXPECT_EQ(db.value("SELECT max(n) FROM (SELECT count(*) AS n FROM V_MV_CPTEINSUMOS WHERE TC = 'FC' GROUP BY IDCOMPROBANTE)"), "150");
+    EXPECT_EQ(db.value("SELECT c.LETRA FROM V_MV_CPTE c WHERE c.TC = 'FC' AND (SELECT count(*) FROM V_MV_CPTEINSUMOS i WHERE "
+                       "i.TC = c.TC AND i.IDCOMPROBANTE = c.IDCOMPROBANTE) = 150"), "A");
+    EXPECT_EQ(db.value("SELECT max(n) FROM (SELECT count(*) AS n FROM V_MV_CPTEINSUMOS WHERE TC = 'TR' GROUP BY IDCOMPROBANTE)"), "60");
+    EXPECT_EQ(db.value("SELECT max(n) FROM (SELECT count(*) AS n FROM V_MV_CPTEINSUMOS WHERE TC = 'NP' GROUP BY IDCOMPROBANTE)"), "200");
+    EXPECT_EQ(db.value("SELECT max(n) FROM (SELECT count(*) AS n FROM C_MV_CPTEINSUMOS WHERE TC = 'FCC' GROUP BY IDCOMPROBANTE, CUENTA)"),
+              "80");
+    // The invoice, the transfer and the purchase are on the stock card.
+    EXPECT_EQ(db.value("SELECT count(*) FROM MV_STOCK m WHERE m.TC = 'FC' AND m.IDCOMPROBANTE = (SELECT IDCOMPROBANTE FROM "
+                       "V_MV_CPTEINSUMOS WHERE TC = 'FC' GROUP BY IDCOMPROBANTE HAVING count(*) = 150)"), "150");
+    EXPECT_EQ(db.value("SELECT count(*) FROM MV_STOCK m WHERE m.TC = 'TR' AND m.IDCOMPROBANTE = (SELECT IDCOMPROBANTE FROM "
+                       "V_MV_CPTEINSUMOS WHERE TC = 'TR' GROUP BY IDCOMPROBANTE HAVING count(*) = 60)"), "120");
+}
+
 TEST_F(DemoShop, SizesAndColoursFollowTheChildCode)
 {
     Db db(summary_.mainPath);

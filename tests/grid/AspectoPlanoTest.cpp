@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
+#include <QTest>
 
 #include "grid/ZkDbGrid.h"
 
@@ -28,8 +29,22 @@ TEST_F(GridTest, FlatLookOfThePagedGridsInnerGrid)
     g.setSql(QStringLiteral("SELECT NOMBRE, TC, CANTIDAD, ID FROM V_MV_RESERVAS WHERE IDDEPOSITO='   9' ORDER BY ID"));
     g.LoadZkDBGrid();
     FlexGrid* f = g.MsFlexGrid;
-    EXPECT_TRUE(f->horizontalHeader()->styleSheet().contains(QColor(180, 180, 180).name()))
-        << f->horizontalHeader()->styleSheet().toStdString();
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    // As drawn: the title cells on the fixed area's grey with its own line
+    // colour at their right edge, the sort column's title on the colour of
+    // its direction.
+    f->setRow(1);
+    f->setCol(2);
+    g.ImgOrdenDesc_Click();
+    QHeaderView* h = f->horizontalHeader();
+    const QImage img = h->grab().toImage();
+    auto pixel = [&](int col, int dx) {
+        return QColor(img.pixel(h->sectionViewportPosition(col) + dx, h->height() / 2));
+    };
+    EXPECT_EQ(pixel(1, 2), QColor(230, 230, 230));
+    EXPECT_EQ(pixel(2, 2), QColor(238, 214, 238));
+    EXPECT_EQ(pixel(1, h->sectionSize(1) - 1), QColor(180, 180, 180));
     EXPECT_FALSE(f->RectanguloFoco());
     const QPalette p = f->palette();
     EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), QColor(200, 220, 255));

@@ -29,25 +29,17 @@ TEST_F(GridTest, AWorkbookNothingOpensIsNamedToTheUser)
         return false;
     });
     // The workbook's name is made up at each export: the message is read as shown.
-    struct Aviso : prompt::Handler {
-        QStringList textos;
-        int msgBox(const QString& text, int style, const QString& title) override
-        {
-            textos << text;
-            EXPECT_EQ(style, prompt::vbInformation + prompt::vbOKOnly);
-            EXPECT_EQ(title, QStringLiteral("Exportar a Excel"));
-            return prompt::vbOK;
-        }
-        QString inputBox(const QString&, const QString&, const QString&, bool*) override { return QString(); }
-        [[noreturn]] void endProgram(int) override { throw prompt::ProgramEnded(0); }
-    } aviso;
-    prompt::Handler* anterior = prompt::installedHandler();
-    prompt::setHandler(&aviso);
-    ExportaResultado(2, nullptr, nullptr, &grilla);
-    prompt::setHandler(anterior);
+    QStringList textos;
+    {
+        AvisosGrabados aviso;
+        ExportaResultado(2, nullptr, nullptr, &grilla);
+        textos = aviso.textos;
+        EXPECT_EQ(aviso.estilos, QList<int>{prompt::vbInformation + prompt::vbOKOnly});
+        EXPECT_EQ(aviso.titulos, QStringList{QStringLiteral("Exportar a Excel")});
+    }
     const QString ruta = exportexcel::ultimoArchivo();
-    ASSERT_EQ(aviso.textos.size(), 1);
-    EXPECT_EQ(aviso.textos.first(), QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_EQ(textos.first(), QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
                                         + QDir::toNativeSeparators(ruta));
     EXPECT_EQ(tipoPreguntado, QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
     EXPECT_EQ(pedidos, 0);

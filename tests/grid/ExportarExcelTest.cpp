@@ -295,41 +295,51 @@ TEST_F(ExportarExcelTest, WorkbookFailuresAreReportedAndEndTheExport)
         },
     };
     const QString temporal = qEnvironmentVariable("TMPDIR");
-    // The workbook cannot be written: the temporary folder is a file.
+    const QString casa = qEnvironmentVariable("HOME");
+    // The workbook cannot be written: the home (and so the documents folder)
+    // and the temporary folder are files.
     QFile tapon(dir_.file("no-es-carpeta"));
     ASSERT_TRUE(tapon.open(QIODevice::WriteOnly));
     tapon.close();
+    // The workbook's name holds the time it was made: the message is read as shown.
     for (const auto& exporta : exportaciones) {
         qputenv("TMPDIR", QFile::encodeName(tapon.fileName()));
+        qputenv("HOME", QFile::encodeName(tapon.fileName()));
+        QStringList avisos;
         {
-            prompt::ScriptedPrompt sp;
-            sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
-                                           "no se pudo grabar el libro ")
-                                + QDir::toNativeSeparators(tapon.fileName() + QStringLiteral("/Libro.xlsx")),
-                            prompt::vbAbort);
+            AvisosGrabados grabados(prompt::vbAbort);
             exporta();
+            avisos = grabados.textos;
         }
         qputenv("TMPDIR", QFile::encodeName(temporal));
+        qputenv("HOME", QFile::encodeName(casa));
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos.first().startsWith(
+            QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
+                           "no se pudo grabar el libro ")
+            + QDir::toNativeSeparators(tapon.fileName() + QStringLiteral("/Planilla "))))
+            << avisos.first().toStdString();
         EXPECT_TRUE(abiertos_.isEmpty());
         EXPECT_EQ(gCartel().ventana(), nullptr);
         EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
     }
 
-    // The desktop refuses to open the workbook.
+    // The desktop cannot open the workbook: it stays where it was saved, and
+    // the user is told where (no error).
     for (const auto& exporta : exportaciones) {
         prompt::ScriptedPrompt sp;
         int pedidos = 0;
         ClsSistema::setShellHandler([&](const ClsSistema::PedidoShell& p) {
             ++pedidos;
-            sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
-                                           "no se pudo abrir el libro ")
+            sp.expectMsgBox(QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
                                 + QDir::toNativeSeparators(p.target),
-                            prompt::vbAbort);
+                            prompt::vbOK);
             return false;
         });
         exporta();
         EXPECT_EQ(pedidos, 1);
         EXPECT_EQ(gCartel().ventana(), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(exportexcel::ultimoArchivo()));
     }
 
     // The workbook cannot be saved under the name asked for.
@@ -383,4 +393,27 @@ TEST_F(ExportarExcelTest, GridExportComparesNamesIgnoringCaseAndHonoursItsCancel
     const QString vacia = dir_.file("vacia.xlsx");
     g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT Codigo FROM MOV WHERE 1 = 0"), false, QString(), QString(), vacia);
     EXPECT_FALSE(QFileInfo::exists(vacia));
+}
+
+// A text that reads as a date goes into the workbook as a date (dd/mm/yyyy),
+// one with a time as the time (hh:mm:ss); other texts stay texts. Read back
+// from the written file.
+TEST_F(ExportarExcelTest, GridExportWritesTextsThatReadAsDatesAsDates)
+{
+    creaBase(QStringLiteral("t"), QStringLiteral("T"), false,
+             {QStringLiteral("CREATE TABLE TXT (Codigo VARCHAR(10), Texto VARCHAR(30))"),
+              QStringLiteral("INSERT INTO TXT VALUES ('A', '05/03/2024')"),
+              QStringLiteral("INSERT INTO TXT VALUES ('B', '05/03/2024 10:20:30')"),
+              QStringLiteral("INSERT INTO TXT VALUES ('C', 'sin fecha')")});
+    abre(QStringLiteral("(sqlite)\\t"), QStringLiteral("T"));
+    ZkDbGrid g;
+    const QString nombre = dir_.file("fechas.xlsx");
+    g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT Codigo, Texto FROM TXT ORDER BY Codigo"), false, QString(),
+                             QString(), nombre);
+    const QJsonObject x = leeXlsx(nombre);
+    EXPECT_EQ(celda(x, "B2").value("v").toString(), QStringLiteral("2024-03-05T00:00:00"));
+    EXPECT_EQ(celda(x, "B2").value("fmt").toString(), QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("10:20:30"));
+    EXPECT_EQ(celda(x, "B3").value("fmt").toString(), QStringLiteral("hh:mm:ss"));
+    EXPECT_EQ(celda(x, "B4").value("v").toString(), QStringLiteral("sin fecha"));
 }

@@ -117,3 +117,22 @@ print(json.dumps(out, default=str))
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(salida).object();
 }
+
+AvisosGrabados::AvisosGrabados(int r) : respuesta(r), anterior(prompt::installedHandler())
+{
+    prompt::setHandler(this);
+}
+
+AvisosGrabados::~AvisosGrabados()
+{
+    prompt::setHandler(anterior);
+}
+
+int AvisosGrabados::msgBox(const QString& text, int style, const QString& title)
+{
+    textos << text;
+    estilos << style;
+    titulos << title;
+    conCartel << (gCartel().ventana() != nullptr);
+    return respuesta;
+}

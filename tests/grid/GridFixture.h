@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "data/DB_Dll.h"
+#include "platform/prompt/Prompt.h"
 #include "support/TestSupport.h"
 
 class GridTest : public ::testing::Test {
@@ -42,3 +43,21 @@ protected:
 //            "size": 16, "fill": "FF0000FF", "border": "thin"}}}
 QJsonObject leeXlsx(const QString& ruta);
 
+
+// Message boxes whose texts a test cannot know beforehand (a workbook's name
+// holds the time it was made): each one is kept, with its style and title,
+// and answered with `respuesta`. Installed for its lifetime.
+struct AvisosGrabados : prompt::Handler {
+    explicit AvisosGrabados(int respuesta = prompt::vbOK);
+    ~AvisosGrabados() override;
+    QStringList textos;
+    QList<int> estilos;
+    QStringList titulos;
+    QList<bool> conCartel;   // the notice window was still open behind the message
+    int respuesta;
+    prompt::Handler* anterior;
+
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString&, const QString&, const QString&, bool*) override { return QString(); }
+    [[noreturn]] void endProgram(int) override { throw prompt::ProgramEnded(0); }
+};

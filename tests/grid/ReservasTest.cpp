@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -105,8 +106,7 @@ TEST_F(ReservasTest, PlainWarehouseAndPendingDeliveriesReadTheCompanyDatabase)
         d.IdArticulo = kArticulo;
         d.IdDeposito = QStringLiteral("   1");
         d.show();
-        EXPECT_EQ(d.ZkDbGrid1->sql(), QLatin1Char(' ') + frmDetalleReservas::SentenciaReservas(kArticulo, "   1")
-                                          + QLatin1Char(' '));
+        EXPECT_EQ(d.ZkDbGrid1->sql(), frmDetalleReservas::SentenciaReservas(kArticulo, "   1") + QStringLiteral("  "));
         EXPECT_EQ(d.lblTitulo->text(), QStringLiteral("Artículo: 1 - Tornillo local\r\nDepósito: 1 - Central"));
         EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->Rows(), 2);
         d.close();
@@ -117,11 +117,19 @@ TEST_F(ReservasTest, PlainWarehouseAndPendingDeliveriesReadTheCompanyDatabase)
     d.show();
     EXPECT_EQ(d.ZkDbGrid1->PrimaryKey(), QStringLiteral("IDARTICULO"));
     EXPECT_TRUE(d.ZkDbGrid1->OcultarOrdenar());
+    // The grid comes with the dialog's saved settings: its search and
+    // ordering menus mark their modes.
+    EXPECT_EQ(d.ZkDbGrid1->MenuBuscar->actions()[0]->text(), QStringLiteral("Buscar en Página Actual"));
+    EXPECT_EQ(d.ZkDbGrid1->MenuBuscar->actions()[1]->text(), QStringLiteral("» Buscar en todas las Páginas"));
+    EXPECT_EQ(d.ZkDbGrid1->MenuOrden->actions()[0]->text(), QStringLiteral("» Ordemaniento Individual"));
+    EXPECT_EQ(d.ZkDbGrid1->MenuOrden->actions()[1]->text(), QStringLiteral("Ordenamiento Múltiple"));
+    EXPECT_EQ(d.ZkDbGrid1->PageSize(), 10);
+    EXPECT_FALSE(d.ZkDbGrid1->AnchoColFijo());
     EXPECT_EQ(d.lblTitulo->text(), QStringLiteral("Artículo: 1 - Tornillo local\r\nDepósito:  - "));
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->Rows(), 2);
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->TextMatrix(0, 3), QStringLiteral("NOMBRE"));
     EXPECT_EQ(d.ZkDbGrid1->MsFlexGrid->TextMatrix(1, 3), QStringLiteral("Cliente reparto"));
-    EXPECT_TRUE(log().contains(QLatin1Char(' ') + frmDetalleReservas::SentenciaPendientes(kArticulo) + QLatin1Char(' ')));
+    EXPECT_TRUE(log().contains(frmDetalleReservas::SentenciaPendientes(kArticulo) + QStringLiteral("  ")));
     d.close();
     enDemo();
 }

@@ -5,8 +5,9 @@
 
 namespace {
 
+// The statement as the sql property stores it (one blank appended).
 const QString kReservas = QStringLiteral(
-    " SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='                        1' AND IDDEPOSITO='   9' ORDER BY ID");
+    "SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='                        1' AND IDDEPOSITO='   9' ORDER BY ID ");
 
 ZkDbGridSql motorReservas()
 {
@@ -48,7 +49,7 @@ TEST(ZkDbGridSqlTest, LoadPreparationFindsSourceAndHidesOrderingOfJoins)
 {
     ZkDbGridSql m = motorReservas();
     EXPECT_EQ(m.mTabla, QStringLiteral("V_MV_RESERVAS"));
-    EXPECT_TRUE(m.sql.endsWith(QStringLiteral("ORDER BY ID ")));
+    EXPECT_TRUE(m.sql.endsWith(QStringLiteral("ORDER BY ID  ")));
     EXPECT_FALSE(m.OcultarOrdenar);
 
     ZkDbGridSql j;
@@ -92,7 +93,7 @@ TEST(ZkDbGridSqlTest, SqlServerAndOraclePageQueries)
                      m.SentenciaSonda());
     m.ArmarOrderBy(0, QString());
     const QString where = QStringLiteral("WHERE IDARTICULO='                        1' AND IDDEPOSITO='   9' ");
-    const QString orden = QStringLiteral(" ORDER BY ID ");
+    const QString orden = QStringLiteral(" ORDER BY ID  ");
     EXPECT_EQ(m.OrderBy, orden);
     const QString lista =
         QStringLiteral("[ID], CONVERT(NVARCHAR,[FECHA],103) AS [FECHA], CONVERT(Decimal(14,2),[CANTIDAD]) AS [CANTIDAD]");
@@ -160,6 +161,54 @@ TEST(ZkDbGridSqlTest, SearchConditionsQuoteTheTextAndSkipWhatCannotTakePart)
     m.AgregaFiltro(QStringLiteral(" A"));
     m.AgregaFiltro(QStringLiteral(" B"));
     EXPECT_EQ(m.mFiltro, QStringLiteral(" A and  B"));
+}
+
+// Joined and grouped statements are searched over their own result taken as
+// a derived table: the conditions name the result's columns as they are titled
+// (never an alias's expression, never a column both tables have), the count
+// leaves the ORDER BY out and the page orders the result by its columns.
+TEST(ZkDbGridSqlTest, JoinedAndGroupedStatementsFilterTheirResultAsADerivedTable)
+{
+    ZkDbGridSql j;
+    j.sql = QStringLiteral("SELECT B.FECHA, A.* FROM P A INNER JOIN C B ON a.TC = B.TC WHERE IDARTICULO = 'x' and "
+                           "(A.TC <> 'CB')   ORDER BY B.FECHA ");
+    j.PreparaCarga();
+    j.CargarCamposDe({{QStringLiteral("FECHA"), 135}, {QStringLiteral("ID"), 3}, {QStringLiteral("NOTA"), 203},
+                      {QStringLiteral("TC"), 200}},
+                     j.SentenciaSonda());
+    EXPECT_TRUE(j.FiltraComoDerivada());
+    const QString todas = j.CondicionTodas({"FECHA", "ID", "NOTA", "TC", ""}, QStringLiteral("A1"));
+    EXPECT_EQ(todas, QStringLiteral(" ( CONVERT(NVARCHAR,[ID]) LIKE '%A1%' or  CONVERT(NVARCHAR,[TC]) LIKE '%A1%') "));
+    j.AgregaFiltro(todas);
+    const QString cuerpo = QStringLiteral("SELECT * FROM (SELECT B.FECHA, A.* FROM P A INNER JOIN C B ON a.TC = B.TC "
+                                          "WHERE IDARTICULO = 'x' and (A.TC <> 'CB')) AS Filtro WHERE ")
+        + todas;
+    EXPECT_EQ(j.SentenciaConteoFiltrada(), cuerpo);
+    EXPECT_EQ(j.ConsultaPagina(1), cuerpo + QStringLiteral(" ORDER BY FECHA"));
+    // Without a filter the statement runs whole, as it is.
+    j.mFiltro.clear();
+    EXPECT_EQ(j.ConsultaPagina(1), j.sql);
+
+    // A title holding "]" stays one name; a grouped statement's alias is the
+    // column of its result, not the expression behind it.
+    ZkDbGridSql g;
+    g.sql = QStringLiteral("SELECT TC, SUM(CANTIDAD) AS Total FROM T GROUP BY TC ");
+    g.PreparaCarga();
+    EXPECT_EQ(g.CondicionColumna(QStringLiteral("Total"), 1, QStringLiteral("5")),
+              QStringLiteral(" CONVERT(NVARCHAR,[Total]) LIKE '%5%'"));
+    EXPECT_EQ(g.CondicionColumna(QStringLiteral("a]b"), 0, QStringLiteral("5")),
+              QStringLiteral(" CONVERT(NVARCHAR,[a]]b]) LIKE '%5%'"));
+    g.AgregaFiltro(g.CondicionColumna(QStringLiteral("Total"), 1, QStringLiteral("5")));
+    EXPECT_EQ(g.SentenciaConteoFiltrada(),
+              QStringLiteral("SELECT * FROM (SELECT TC, SUM(CANTIDAD) AS Total FROM T GROUP BY TC) AS Filtro WHERE  "
+                             "CONVERT(NVARCHAR,[Total]) LIKE '%5%'"));
+    // An ORDER BY inside a literal is no clause of the statement.
+    ZkDbGridSql l;
+    l.sql = QStringLiteral("SELECT A.X FROM A JOIN B ON A.X = B.X WHERE A.N = ' ORDER BY X' ");
+    l.mFiltro = QStringLiteral(" C");
+    EXPECT_EQ(l.ConsultaPagina(1),
+              QStringLiteral("SELECT * FROM (SELECT A.X FROM A JOIN B ON A.X = B.X WHERE A.N = ' ORDER BY X') AS Filtro "
+                             "WHERE  C"));
 }
 
 TEST(ZkDbGridSqlTest, OrderByOneAndSeveralColumns)

@@ -3,9 +3,11 @@
 #include "GridFixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -80,17 +82,36 @@ TEST_F(ZkDbGridDbTest, LoadsCountsAndShowsTheFirstPage)
     EXPECT_EQ(g->CboFiltroCampo->itemText(0), QStringLiteral("Todos"));
     EXPECT_TRUE(g->isEnabled());
 
-    // The count runs the host's statement; the page runs the SQL Server paging statement.
+    // The count runs the host's statement with the two blanks the property
+    // and the load append; the page runs the SQL Server paging statement.
     const QStringList l = log();
     ASSERT_GE(l.size(), 3);
-    EXPECT_EQ(l.at(1), QLatin1Char(' ') + reservas() + QLatin1Char(' '));
-    const QString where =
-        QStringLiteral("WHERE IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
-    EXPECT_TRUE(l.last().contains(QStringLiteral(" FROM (SELECT TOP 10 *  FROM V_MV_RESERVAS WHERE ID NOT IN (SELECT TOP 0 ID "
-                                                 "FROM V_MV_RESERVAS ")
-                                  + where + QStringLiteral("  ORDER BY ID ) ")))
-        << l.last().toStdString();
-    EXPECT_TRUE(l.last().endsWith(QStringLiteral(") AS Paginacion  ") + where + QStringLiteral("  ORDER BY ID ")));
+    EXPECT_EQ(l.at(1), reservas() + QStringLiteral("  "));
+}
+
+// The paging statement of page 2, byte for byte as the statement log holds it:
+// the statement's WHERE and ORDER BY (with the statement's two trailing
+// blanks) inside the key list, on the derived table and after it.
+TEST_F(ZkDbGridDbTest, ThePagingStatementByteForByte)
+{
+    auto g = carga();
+    gDB().gCnn.clearStatementLog();
+    QTest::mouseClick(g->cmdSiguiente, Qt::LeftButton);
+    ASSERT_EQ(g->PaginaActual(), 2);
+    const QString where = QStringLiteral("WHERE IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
+    const QString condicion = QStringLiteral("IDARTICULO='") + kArticulo + QStringLiteral("' AND IDDEPOSITO='   9' ");
+    const QString esperado = QStringLiteral("SELECT  ")
+        + QStringLiteral("[ID], CONVERT(NVARCHAR,[FECHA],103) AS [FECHA], [IDARTICULO], [IDDEPOSITO], "
+                         "CONVERT(Decimal(14,2),[CANTIDAD]) AS [CANTIDAD], [CUENTA], [NOMBRE], [TC], [IDCOMPROBANTE], "
+                         "[EMPRESA], [USUARIO], [OBSERVACIONES], [ANULADA]")
+        + QStringLiteral(" ") + QStringLiteral(" FROM (SELECT TOP 10 *  FROM V_MV_RESERVAS WHERE ")
+        + QStringLiteral("ID NOT IN (SELECT TOP 10 ID FROM V_MV_RESERVAS ") + where + QStringLiteral(" ")
+        + QStringLiteral(" ORDER BY ID  ) ") + QStringLiteral(" and ") + condicion + QStringLiteral(" ")
+        + QStringLiteral(" ORDER BY ID  ) AS Paginacion ") + QStringLiteral(" ") + where + QStringLiteral(" ")
+        + QStringLiteral(" ORDER BY ID  ");
+    ASSERT_EQ(log().size(), 1) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log().first(), esperado);
+    EXPECT_TRUE(log().first().contains(QStringLiteral("ORDER BY ID  )")));
 }
 
 TEST_F(ZkDbGridDbTest, PagerMovesWithinBoundsAndOrdinalsRunAcrossPages)
@@ -166,7 +187,7 @@ TEST_F(ZkDbGridDbTest, ServerSearchFiltersQuotesAndRefreshes)
     gDB().gCnn.clearStatementLog();
     g->Toolbar1_ButtonClick(QStringLiteral("BUSCAR"));
     ASSERT_FALSE(log().isEmpty());
-    EXPECT_EQ(log().first(), QStringLiteral(" SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='") + kArticulo
+    EXPECT_EQ(log().first(), QStringLiteral("SELECT * FROM V_MV_RESERVAS WHERE IDARTICULO='") + kArticulo
                                  + QStringLiteral("' AND IDDEPOSITO='   9'  and  CONVERT(NVARCHAR,[NOMBRE]) LIKE "
                                                   "'%Cliente 1%' and  CONVERT(NVARCHAR,[NOMBRE]) LIKE '%O''Brien%'"));
     // Nothing found: the filter and the count are dropped.
@@ -257,6 +278,82 @@ TEST_F(ZkDbGridDbTest, OrderingImagesSortByTheCurrentColumn)
     EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
 }
 
+// A click on a column's title makes it the current column, and the
+// ordering images then sort by it, the mouse alone: no cell needs a click.
+TEST_F(ZkDbGridDbTest, ATitleClickThenTheOrderingImageSortsByThatColumn)
+{
+    auto g = carga();
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    QHeaderView* h = g->MsFlexGrid->horizontalHeader();
+    int col = -1;
+    for (int c = 0; c < g->MsFlexGrid->Cols(); ++c)
+        if (g->MsFlexGrid->TextMatrix(0, c) == QStringLiteral("CANTIDAD"))
+            col = c;
+    ASSERT_GT(col, 0);
+    ASSERT_EQ(g->MsFlexGrid->Col(), 0);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+    EXPECT_EQ(g->MsFlexGrid->Col(), col);
+    gDB().gCnn.clearStatementLog();
+    QTest::mouseClick(g->ImgOrdenDesc, Qt::LeftButton);
+    EXPECT_EQ(g->OrderBy(), QStringLiteral(" Order by [CANTIDAD] Desc "));
+    ASSERT_EQ(log().size(), 1);
+    EXPECT_TRUE(log().first().endsWith(QStringLiteral(" Order by [CANTIDAD] Desc "))) << log().first().toStdString();
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("25"));
+    QTest::mouseClick(g->ImgOrdenAsc, Qt::LeftButton);
+    EXPECT_EQ(celda(*g, 1, "ID"), QStringLiteral("1"));
+    EXPECT_EQ(g->Panel1->text(), QStringLiteral(" Orden:  Order by [CANTIDAD] Asc "));
+}
+
+// The page size typed as a user types it: Backspace takes digits away, so any
+// size from 1 to 2000 can be typed; letters are refused; Enter applies it.
+TEST_F(ZkDbGridDbTest, PageSizeTypedWithTheKeyboard)
+{
+    auto g = carga();
+    g->show();
+    QLineEdit* caja = g->CboRegistros->lineEdit();
+    ASSERT_EQ(caja->text(), QStringLiteral("10"));
+    QTest::mouseClick(caja, Qt::LeftButton);
+    caja->end(false);
+    QTest::keyClick(caja, Qt::Key_Backspace);
+    QTest::keyClick(caja, Qt::Key_Backspace);
+    QTest::keyClicks(caja, QStringLiteral("x5"));
+    EXPECT_EQ(caja->text(), QStringLiteral("5"));
+    QTest::keyClick(caja, Qt::Key_Return);
+    EXPECT_EQ(g->PageSize(), 5);
+    EXPECT_EQ(g->UltimaPagina(), 5);
+    EXPECT_EQ(g->MsFlexGrid->Rows(), 6);
+
+    QTest::mouseClick(caja, Qt::LeftButton);
+    caja->end(false);
+    QTest::keyClick(caja, Qt::Key_Backspace);
+    QTest::keyClicks(caja, QStringLiteral("1"));
+    QTest::keyClick(caja, Qt::Key_Return);
+    EXPECT_EQ(g->PageSize(), 1);
+    EXPECT_EQ(g->UltimaPagina(), 25);
+}
+
+// Numbers stand right-aligned with their column's decimals: amounts through
+// the grid's own conversion with two, whole numbers with none.
+TEST_F(ZkDbGridDbTest, NumbersAreRightAlignedWithTheirColumnsDecimals)
+{
+    auto g = carga();
+    FlexGrid* f = g->MsFlexGrid;
+    int cantidad = -1, id = -1, nombre = -1;
+    for (int c = 0; c < f->Cols(); ++c) {
+        const QString t = f->TextMatrix(0, c);
+        (t == "CANTIDAD" ? cantidad : t == "ID" ? id : t == "NOMBRE" ? nombre : c) = c;
+    }
+    for (int r = 1; r < f->Rows(); ++r) {
+        EXPECT_EQ(f->modelo()->celda(r, cantidad).alineacion, 7);
+        EXPECT_EQ(f->modelo()->celda(r, id).alineacion, 7);
+        EXPECT_EQ(f->modelo()->celda(r, nombre).alineacion, -1);
+        EXPECT_EQ(f->TextMatrix(r, cantidad), QString::number(r) + QStringLiteral(",00"));
+        EXPECT_EQ(f->TextMatrix(r, id), QString::number(r));
+    }
+}
+
 TEST_F(ZkDbGridDbTest, KeyboardPaging)
 {
     auto g = carga();
@@ -320,7 +417,7 @@ TEST_F(ZkDbGridDbTest, PropertiesAndDesignSettings)
     QStringList cambios;
     QObject::connect(&g, &ZkDbGrid::PropertyChanged, [&](const QString& n) { cambios << n; });
     g.setSql(QStringLiteral("SELECT 1"));
-    EXPECT_EQ(g.sql(), QStringLiteral(" SELECT 1"));
+    EXPECT_EQ(g.sql(), QStringLiteral("SELECT 1 "));
     g.setOrder(2);
     EXPECT_EQ(g.MenuOrden->actions()[1]->text(), QStringLiteral("» Ordenamiento Múltiple"));
     EXPECT_EQ(cambios, QStringList({"sql", "Order"}));
@@ -328,7 +425,7 @@ TEST_F(ZkDbGridDbTest, PropertiesAndDesignSettings)
     // Saved and read back: the text as saved; a bag without PageSize pages 5 rows.
     ZkDbGrid h;
     h.ReadProperties(g.WriteProperties());
-    EXPECT_EQ(h.sql(), QStringLiteral(" SELECT 1"));
+    EXPECT_EQ(h.sql(), QStringLiteral("SELECT 1 "));
     EXPECT_EQ(h.Order(), 2);
     EXPECT_FALSE(g.WriteProperties().contains(QStringLiteral("Find")));
     ZkDbGrid k;

@@ -3,6 +3,7 @@
 
 #include "lookup/ListaConsultaModelo.h"
 #include "platform/ado/FaultPlan.h"
+#include "support/db/BaseEmbebida.h"
 
 class CuentasTest : public LookupTest {
 protected:
@@ -70,10 +71,7 @@ TEST_F(CuentasTest, FindsAnAccountByCodeOrOptionalCodeInTheGivenOrder)
 
 TEST_F(CuentasTest, AFailingQueryIsReportedRetriedOrAbandoned)
 {
-    vb::ErrInfo falla;
-    falla.Number = vb::hresult(0x80040E14);
-    falla.Description = QStringLiteral("consulta rechazada");
-    falla.NativeError = 102;
+    const vb::ErrInfo falla = testsupport::sentenciaRechazada(QStringLiteral("consulta rechazada"));
 
     // Retry runs the failing query again and finds the account.
     {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +14,9 @@
 #include <memory>
 
 #include "lookup/ListaConsultaModelo.h"
+#include "platform/ado/FaultPlan.h"
+#include "support/db/BaseEmbebida.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "lookup/Soporte.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
@@ -175,6 +179,42 @@ TEST_F(ListaDialogoTest, ColumnsAreNeverNarrowerThanTheirCaptions)
     EXPECT_DOUBLE_EQ(d->AnchoColumna(1), d->AnchoTexto(20));
 }
 
+// Every button of the dialog lies inside it and is wide enough for its
+// caption ("Nuevo" at the right edge, "Nueva Busqueda" at the bottom), on a
+// narrow list and on one as wide as the screen, with and without "Nueva
+// Busqueda".
+TEST_F(ListaDialogoTest, ButtonsFitTheDialogAndTheirCaptions)
+{
+    auto d = abre(QStringLiteral("SELECT Descripcion, idunidad FROM V_TA_UNIDAD"));
+    d->show();
+    auto revisa = [&](const char* caso) {
+        SCOPED_TRACE(caso);
+        for (QPushButton* b : {d->CmdNuevo, d->CmdAceptar, d->cmdCancelar, d->CmdNueva}) {
+            if (b->isHidden())
+                continue;
+            const QRect r(b->mapTo(d.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(d->rect().contains(r)) << b->objectName().toStdString() << " " << r.x() << "+" << r.width()
+                                               << " of " << d->width();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        }
+        // The buttons at the bottom do not cover one another.
+        EXPECT_LE(d->CmdAceptar->geometry().right(), d->cmdCancelar->geometry().left());
+        if (!d->CmdNueva->isHidden())
+            EXPECT_LE(d->cmdCancelar->geometry().right(), d->CmdNueva->geometry().left());
+    };
+    d->setAnchoColumna(0, 1500);
+    d->setAnchoColumna(1, 900);
+    d->CalcularAncho();
+    revisa("narrow");
+    d->setAnchoColumna(1, 29000);
+    d->CalcularAncho();
+    revisa("as wide as the screen");
+    d->CmdNueva->hide();
+    d->setAnchoColumna(1, 900);
+    d->CalcularAncho();
+    revisa("without Nueva Busqueda");
+}
+
 TEST_F(ListaDialogoTest, SizesFollowTheColumns)
 {
     auto d = abre(QStringLiteral("SELECT Descripcion, idunidad FROM V_TA_UNIDAD"));
@@ -239,6 +279,50 @@ TEST_F(ListaDialogoTest, F5NarrowsTheStatementAndConditionsAddUp)
     EXPECT_EQ(columna(*e, 0), QStringList{QStringLiteral("TORNILLO 8MM")});
 }
 
+// A joined statement is narrowed over its result as a derived table: the
+// column searched is the list's own (IdArticulo is in both joined tables), its
+// ORDER BY names the result's columns, a second F5 adds up, and "Nueva
+// Busqueda" goes back to the statement as it came.
+TEST_F(ListaDialogoTest, F5NarrowsAJoinedStatementOverItsResult)
+{
+    const QString base = QStringLiteral("SELECT A.IdArticulo, A.Descripcion FROM V_MA_ARTICULOS A INNER JOIN "
+                                        "V_MA_ARTICULOS B ON A.IdArticulo = B.IdArticulo ORDER BY A.Descripcion");
+    auto d = abre(base, [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
+    int k = 116;
+    d->CmbSearch.first()->setEditText(QStringLiteral("1"));
+    d->CmbSearch_KeyDown(0, k, 0);
+    const QString primera = QStringLiteral("SELECT * FROM (SELECT A.IdArticulo, A.Descripcion FROM V_MA_ARTICULOS A "
+                                           "INNER JOIN V_MA_ARTICULOS B ON A.IdArticulo = B.IdArticulo) AS Filtro where "
+                                           "[IdArticulo] like '%1%' ORDER BY Descripcion  ");
+    EXPECT_EQ(log().last(), primera);
+    EXPECT_GT(d->Lista()->CantidadFilas(), 0);
+    for (const QString& c : columna(*d, 0))
+        EXPECT_TRUE(c.contains(QLatin1Char('1'))) << c.toStdString();
+    k = 116;
+    d->CmbSearch.at(1)->setEditText(QStringLiteral("tornillo"));
+    d->CmbSearch_KeyDown(1, k, 0);
+    EXPECT_EQ(log().last(), QStringLiteral("SELECT * FROM (SELECT A.IdArticulo, A.Descripcion FROM V_MA_ARTICULOS A "
+                                           "INNER JOIN V_MA_ARTICULOS B ON A.IdArticulo = B.IdArticulo) AS Filtro where "
+                                           "[IdArticulo] like '%1%'  and [Descripcion] like '%tornillo%' ORDER BY "
+                                           "Descripcion   "));
+    limpiaLog();
+    d->CmdNueva_Click();
+    EXPECT_EQ(log(), QStringList{base + QStringLiteral("  ")});
+}
+
+// A statement the server refuses is told once, by the data-access object; the
+// dialog then shows an empty list and no second message.
+TEST_F(ListaDialogoTest, ARefusedStatementIsToldOnce)
+{
+    const vb::ErrInfo falla = testsupport::sentenciaRechazada(QStringLiteral("consulta rechazada"));
+    gDB().gCnn.faults().failAt(1, falla, ado::FaultPlan::Op::RecordsetOpen);
+    prompt::ScriptedPrompt p;
+    p.expectMsgBox(QStringLiteral("consulta rechazada"), prompt::vbAbort);
+    auto d = abre(QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY DESCRIPCION"));
+    EXPECT_TRUE(p.verify());
+    EXPECT_EQ(d->Lista()->CantidadFilas(), 0);
+}
+
 // Search texts are literals and nothing else: a first text holding the clause
 // words and a second one closing the literal leave the statement as it was
 // built, with both texts inside their literals and the ORDER BY at the end.
@@ -272,6 +356,12 @@ TEST_F(ListaDialogoTest, F5KeepsTheStatementStructureWhateverIsTyped)
     const QString nombres = QStringLiteral("SELECT [order by] FROM t /* where */ GROUP BY [order by] ORDER BY 1");
     EXPECT_EQ(partirClausulas(nombres).corte, nombres.indexOf(QStringLiteral("GROUP")));
     EXPECT_FALSE(partirClausulas(nombres).tieneWhere);
+    // A join counts at the outer level only, and before the cut.
+    EXPECT_FALSE(partirClausulas(QStringLiteral("SELECT * FROM (SELECT a FROM t JOIN u ON 1 = 1) x")).tieneJoin);
+    EXPECT_TRUE(partirClausulas(QStringLiteral("SELECT a FROM t LEFT JOIN u ON 1 = 1 ORDER BY a")).tieneJoin);
+    EXPECT_FALSE(partirClausulas(QStringLiteral("SELECT a FROM t WHERE b = ' join ' ORDER BY a")).tieneJoin);
+    EXPECT_EQ(textosql::SinCalificadores(QStringLiteral("ORDER BY B.FECHA, dbo.T.[X], 'a.b' DESC")),
+              QStringLiteral("ORDER BY FECHA, [X], 'a.b' DESC"));
 }
 
 TEST_F(ListaDialogoTest, QuantityKeys)

@@ -7,6 +7,8 @@
 
 #include "platform/vb/Text1252.h"
 #include "startup/config/ModGlobal.h"
+#include "platform/vb/VbError.h"
+#include "support/Fifo.h"
 
 namespace {
 
@@ -164,4 +166,31 @@ TEST_F(MascarasTest, TroopMasksAppendRecordAndOneWidthLine)
     EXPECT_EQ(m2.mid(2 * 1202), registro("TROPA_STOCK", "v_mv_tropa_stock",
                                          "|idTropa|categoria|secuencia|lado|kg|comprador|fecha|idPlanilla|id|"));
     EXPECT_EQ(AnchosGuardados(QStringLiteral("V_MV_TROPA_STOCK")).value(0).size(), 9);
+}
+
+// A FIFO where the mask or width file should be is refused at once, never
+// waited on: the masks report the access error, the widths read as none and
+// are not written.
+TEST_F(MascarasTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    ASSERT_TRUE(testsupport::creaFifo(mascaras()));
+    QString lista, primero;
+    const long numero = testsupport::sinEsperarA(mascaras(), [&] {
+        try {
+            CamposMascaraConsulta(QStringLiteral("V_MA_ARTICULOS"), lista, primero);
+        } catch (const vb::VbError& e) {
+            return e.number();
+        }
+        return 0L;
+    });
+    EXPECT_EQ(numero, 75);
+
+    const QString anchos = app_.file(QStringLiteral("CONSULTASLEN.ZKD"));
+    ASSERT_TRUE(testsupport::creaFifo(anchos));
+    EXPECT_TRUE(testsupport::sinEsperarA(anchos, [] { return AnchosGuardados(QStringLiteral("UNO")); }).isEmpty());
+    testsupport::sinEsperarA(anchos, [] {
+        GrabaAnchosConsulta(QStringLiteral("UNO"), QStringLiteral("1|2|"));
+        return true;
+    });
+    EXPECT_FALSE(QFileInfo(anchos).isFile());
 }

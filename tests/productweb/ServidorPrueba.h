@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 
 struct RespuestaPrueba {
@@ -20,11 +21,11 @@ struct RespuestaPrueba {
     bool nunca = false;   // never answer (a slow server)
 };
 
-class ServidorPrueba : public QObject {
+// The listening part shared by the test servers: 127.0.0.1 on a free
+// port; each connection's incoming bytes go to lee().
+class ServidorLocal : public QObject {
 public:
-    using Manejador = std::function<RespuestaPrueba(const QString& destino)>;
-
-    explicit ServidorPrueba(Manejador m) : manejador_(std::move(m))
+    ServidorLocal()
     {
         servidor_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&servidor_, &QTcpServer::newConnection, this, [this] {
@@ -37,10 +38,24 @@ public:
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(servidor_.serverPort()); }
     quint16 puerto() const { return servidor_.serverPort(); }
-    const QStringList& pedidos() const { return pedidos_; }
+
+protected:
+    virtual void lee(QTcpSocket* s) = 0;
 
 private:
-    void lee(QTcpSocket* s)
+    QTcpServer servidor_;
+};
+
+class ServidorPrueba : public ServidorLocal {
+public:
+    using Manejador = std::function<RespuestaPrueba(const QString& destino)>;
+
+    explicit ServidorPrueba(Manejador m) : manejador_(std::move(m)) {}
+
+    const QStringList& pedidos() const { return pedidos_; }
+
+protected:
+    void lee(QTcpSocket* s) override
     {
         QByteArray& b = buffers_[s];
         b += s->readAll();
@@ -62,8 +77,79 @@ private:
         s->disconnectFromHost();
     }
 
-    QTcpServer servidor_;
     Manejador manejador_;
     QStringList pedidos_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+// A server whose answer is made while it is sent, never held whole: the
+// headers given (status line and header lines), then `prefijo` and filler
+// bytes up to `largo` bytes of body (-1: without end). With goteoMs > 0 it
+// sends one byte each goteoMs instead of as fast as the client reads.
+// `enviados()` counts the body bytes written so far.
+class ServidorFlujo : public ServidorLocal {
+public:
+    ServidorFlujo(QByteArray cabeceras, qint64 largo, QByteArray prefijo = {}, int goteoMs = 0)
+        : cabeceras_(std::move(cabeceras)), largo_(largo), prefijo_(std::move(prefijo)), goteoMs_(goteoMs)
+    {
+        relleno_.fill('x', kTrozo);
+    }
+
+    qint64 enviados() const { return enviados_; }
+
+protected:
+    void lee(QTcpSocket* s) override
+    {
+        pedido_ += s->readAll();
+        if (!pedido_.contains("\r\n\r\n") || empezado_)
+            return;
+        empezado_ = true;
+        s->write(cabeceras_ + "\r\n\r\n");
+        if (goteoMs_ > 0) {
+            auto* reloj = new QTimer(s);
+            QObject::connect(reloj, &QTimer::timeout, s, [this, s, reloj] {
+                if (!manda(s, 1))
+                    reloj->stop();
+            });
+            reloj->start(goteoMs_);
+            return;
+        }
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s] {
+            if (s->bytesToWrite() < kTrozo)
+                manda(s, kTrozo);
+        });
+        manda(s, kTrozo);
+    }
+
+private:
+    static constexpr qint64 kTrozo = 64 * 1024;
+
+    // Up to n more bytes of the body; false once it is all sent.
+    bool manda(QTcpSocket* s, qint64 n)
+    {
+        if (s->state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (largo_ >= 0)
+            n = qMin(n, largo_ - enviados_);
+        if (n <= 0) {
+            s->disconnectFromHost();
+            return false;
+        }
+        QByteArray trozo;
+        if (enviados_ < prefijo_.size())
+            trozo = prefijo_.mid(enviados_, n);
+        trozo += QByteArray::fromRawData(relleno_.constData(), n - trozo.size());
+        s->write(trozo);
+        enviados_ += n;
+        return true;
+    }
+
+    QByteArray cabeceras_;
+    qint64 largo_;
+    QByteArray prefijo_;
+    int goteoMs_;
+    QByteArray relleno_;
+    QByteArray pedido_;
+    bool empezado_ = false;
+    qint64 enviados_ = 0;
 };

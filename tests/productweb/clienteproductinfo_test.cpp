@@ -98,16 +98,16 @@ TEST(GetProductInfo, FailuresAndTheirTexts)
         const char* nombre;
         int estado;
         const char* cuerpo;
-        const char* mensaje;   // nullptr: the whole body
+        const char* mensaje;
     } casos[] = {
         {"404", 404, "", "HTTP Status = 404"},
         {"500", 500, "{\"data\":{}}", "HTTP Status = 500"},
         {"texto antes", 200, "hola {\"data\":{\"description\":\"x\",\"prices\":[]}}", "Error parsing JSON"},
-        {"blanco tras la llave", 200, "{ \"data\":{}}", nullptr},
+        {"blanco tras la llave", 200, "{ \"data\":{}}", "El servicio devolvió una respuesta que no se reconoce"},
         {"no encontrado", 200, "{\"error\":{\"message\":\"barcode not found\"}}",
          "No se ha encontrado el CODIGO de BARRAS en nuestro web service"},
         {"otro mensaje", 200, "{\"error\":{\"message\":\"Limite excedido\"}}", "Limite excedido"},
-        {"mensaje en blanco", 200, "{\"error\":{\"message\":\"   \"}}", nullptr},
+        {"mensaje en blanco", 200, "{\"error\":{\"message\":\"   \"}}", "El servicio devolvió un error sin descripción"},
         {"mensaje nulo", 200, "{\"error\":{\"message\":null}}", "Uso no válido de Null"},
         {"descripcion nula", 200, "{\"data\":{\"description\":null,\"prices\":[]}}", "Uso no válido de Null"},
         {"sin precios", 200, "{\"data\":{\"description\":\"x\"}}", "Se requiere un objeto"},
@@ -115,7 +115,7 @@ TEST(GetProductInfo, FailuresAndTheirTexts)
          "Uso no válido de Null"},
         {"fecha corta", 200, "{\"data\":{\"description\":\"x\",\"prices\":[{\"priceDate\":\"2025\"}]}}",
          "No coinciden los tipos"},
-        {"ni producto ni error", 200, "Servicio en mantenimiento", nullptr},
+        {"ni producto ni error", 200, "Servicio en mantenimiento", "El servicio devolvió una respuesta que no se reconoce"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nombre);
@@ -123,7 +123,7 @@ TEST(GetProductInfo, FailuresAndTheirTexts)
         ClienteProductInfo c = cliente(s);
         c.Description = QStringLiteral("anterior");
         EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
-        EXPECT_EQ(c.ErrMessage, k.mensaje ? QString::fromUtf8(k.mensaje) : QString::fromUtf8(k.cuerpo));
+        EXPECT_EQ(c.ErrMessage, QString::fromUtf8(k.mensaje));
     }
 }
 
@@ -135,6 +135,31 @@ TEST(GetProductInfo, TheKeyNeverShows)
     ClienteProductInfo c = cliente(s);
     EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
     EXPECT_EQ(c.ErrMessage, QStringLiteral("Clave invalida en /api/v1/ProductInfo/1?ApiKey=***"));
+
+    // A server that echoes the key in another form: percent-encoded (hex in
+    // either case, every byte or some, twice over), a blank read as "+" or
+    // the other way round, letters in another case. The key shows in none.
+    const char* const ecos[] = {
+        "SeCrEt K3y", "SeCrEt%20K3y", "secret%20k3y", "SECRET%20K3Y", "SeCrEt+K3y", "SeCrEt%2520K3y",
+        "%53%65%43%72%45%74%20%4b%33%79", "%53%65%43%72%45%74%20%4B%33%79", "Se%43rEt K%33y",
+    };
+    for (const char* eco : ecos) {
+        SCOPED_TRACE(eco);
+        ServidorPrueba e([&](const QString&) {
+            return json((QByteArray("{\"error\":{\"message\":\"Clave ") + eco + " rechazada\"}}").constData());
+        });
+        ClienteProductInfo k = cliente(e);
+        k.API_KEY = QStringLiteral("SeCrEt K3y");
+        EXPECT_FALSE(k.GetProductInfo(QStringLiteral("1")));
+        EXPECT_EQ(k.ErrMessage, QStringLiteral("Clave *** rechazada"));
+    }
+    // A long message is cut: a body is never the message.
+    ServidorPrueba largo([](const QString&) {
+        return json(("{\"error\":{\"message\":\"" + QByteArray(100000, 'm') + "\"}}").constData());
+    });
+    ClienteProductInfo l = cliente(largo);
+    EXPECT_FALSE(l.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(l.ErrMessage, QString(300, QLatin1Char('m')) + QStringLiteral("..."));
 }
 
 TEST(GetProductInfo, BarcodeStaysOneSegment)

@@ -87,6 +87,37 @@ TEST_F(ActualizaGEmpresasTest, UpdateWritesOnlyColumnsThatDifferBeyondLetterCase
     EXPECT_EQ(logs_.value(kTpv1), QStringList{esperado.first()});
 }
 
+// A text holding U+0000 and the values of binary columns reach every
+// destination byte for byte, by insert and by update (which copies the
+// picture too).
+TEST_F(ActualizaGEmpresasTest, BinaryValuesAndTextsWithNulArriveByteForByte)
+{
+    const QStringList bases = {QStringLiteral("KELO"), QStringLiteral("TPV1"), QStringLiteral("TPV2"), QStringLiteral("GRUPO")};
+    for (const QString& b : bases)
+        ejecuta(b, {QStringLiteral("ALTER TABLE V_MA_ARTICULOS ADD COLUMN Firma VARBINARY(50)")});
+    ejecuta(QStringLiteral("KELO"),
+            {QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, Firma, Imagen) VALUES "
+                            "('                        1', 'Yerba' || char(0) || 'Mate''s', X'00FF2700', X'89504E4700')")});
+    const QString bytes = QStringLiteral("SELECT hex(Descripcion), hex(Firma), hex(Imagen) FROM V_MA_ARTICULOS");
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 1, kCodigo1);
+    const QString descripcion = QStringLiteral("5965726261004D61746527") + QStringLiteral("73");
+    EXPECT_EQ(filas(QStringLiteral("KELO"), bytes), QStringList{descripcion + QStringLiteral("|00FF2700|89504E4700")});
+    for (const QString& b : bases.mid(1))   // the insert leaves the picture out
+        EXPECT_EQ(filas(b, bytes), QStringList{descripcion + QStringLiteral("|00FF2700|")}) << b.toStdString();
+    const QString insert = logs_.value(kTpv1).value(1);
+    EXPECT_TRUE(insert.startsWith(QLatin1String("INSERT INTO V_MA_ARTICULOS("))) << insert.toStdString();
+    EXPECT_TRUE(insert.endsWith(QLatin1String(",0x00FF2700)"))) << insert.toStdString();
+
+    ejecuta(QStringLiteral("KELO"), {QStringLiteral("UPDATE V_MA_ARTICULOS SET Descripcion = char(0) || 'x', "
+                                                    "Firma = X'0000', Imagen = X'FFD8FF00'")});
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kCodigo1);
+    for (const QString& b : bases.mid(1))
+        EXPECT_EQ(filas(b, bytes), QStringList{QStringLiteral("0078|0000|FFD8FF00")}) << b.toStdString();
+    EXPECT_TRUE(logs_.value(kGrupo).value(1).contains(QLatin1String("Imagen=0xFFD8FF00  , Firma=0x0000   WHERE")))
+        << logs_.value(kGrupo).value(1).toStdString();
+    EXPECT_TRUE(auxErr().isEmpty());
+}
+
 TEST_F(ActualizaGEmpresasTest, TableGroupsAndSkipFlagsDecideTheTerminals)
 {
     ejecuta(QStringLiteral("KELO"),
@@ -254,10 +285,13 @@ TEST_F(ActualizaGEmpresasTest, AFailureAtAnyStepLeavesThatDestinationUnchangedAn
                     if (servidor == destinos[d])
                         db.gCnn.faults().failAt(n, n % 2 ? ado::FaultPlan::timeout() : ado::FaultPlan::lostConnection());
                 };
+                bool usable = false;
                 obs.destinoTerminado = [&](const QString& servidor, DB_Dll& db) {
                     if (servidor == destinos[d]) {
                         fallos = db.gCnn.faults().failures();
                         db.gCnn.faults().clear();
+                        // The destination's connection serves again, no transaction left on it.
+                        usable = db.AsegurarConexion() && !db.gCnn.TransactionLost();
                     }
                     terminado(servidor, db);
                 };
@@ -270,6 +304,7 @@ TEST_F(ActualizaGEmpresasTest, AFailureAtAnyStepLeavesThatDestinationUnchangedAn
                     break;
                 }
                 ASSERT_EQ(mensajes.mensajes.size(), 1);
+                EXPECT_TRUE(usable);
                 const QString titulo = mensajes.mensajes.first().titulo;
                 EXPECT_TRUE(titulo == QStringLiteral("Atención") || titulo == QStringLiteral("Atencion")) << titulo.toStdString();
                 const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso FROM AUX_ERR"));

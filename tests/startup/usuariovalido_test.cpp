@@ -126,7 +126,30 @@ TEST_F(UsuarioValidoTest, WithoutATaskTheProgramNameIsTheTaskOnlyForTheTechnical
     const QString programa = vb::App::EXEName().toUpper();
     EXPECT_EQ(filas(QStringLiteral("SELECT Usuario, Formulario, Tarea, NombreUsuario FROM Control_Acceso ORDER BY ID")),
               QStringList({QStringLiteral("DEMO|") + programa + QLatin1Char('|') + programa + QStringLiteral("|DEMO"),
-                           QStringLiteral("ONEIL|") + programa + QStringLiteral("||ONeil")}));
+                           QStringLiteral("O'NEIL|") + programa + QStringLiteral("||O'Neil")}));
+}
+
+// The names go into the access record as they are: the statement quotes
+// their apostrophes instead of dropping them.
+TEST_F(UsuarioValidoTest, AccessRecordKeepsApostrophesInTheNames)
+{
+    abreDemo();
+    struct Maquina {
+        Maquina() { ClsSistema::setNombreMaquina(QStringLiteral("pc-d'angelo")); }
+        ~Maquina() { ClsSistema::setNombreMaquina(QString()); }
+    } maquina;
+    gGlobal().gUsuarioLogeado = QStringLiteral("O'Brien");
+    RegistraIngresoTarea(QStringLiteral("fich'stock"));
+    const QStringList l = log();
+    // The technical login (the database name) takes the program for the task.
+    const QString programa = vb::App::EXEName().toUpper();
+    const QString alta = QStringLiteral("INSERT INTO Control_Acceso (Maquina,Usuario,Formulario,Tarea,Ingreso,"
+                                        "NombreUsuario) VALUES ('PC-D''ANGELO','O''BRIEN','FICH''STOCK','")
+                         + programa + QStringLiteral("','");
+    EXPECT_TRUE(l.join(QLatin1Char('\n')).contains(alta)) << l.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(l.join(QLatin1Char('\n')).contains(QStringLiteral("','O''Brien')")));
+    EXPECT_EQ(filas(QStringLiteral("SELECT Maquina, Usuario, Formulario, Tarea, NombreUsuario FROM Control_Acceso")),
+              QStringList({QStringLiteral("PC-D'ANGELO|O'BRIEN|FICH'STOCK|") + programa + QStringLiteral("|O'Brien")}));
 }
 
 } // namespace

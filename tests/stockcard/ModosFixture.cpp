@@ -73,6 +73,7 @@ void ModosTest::corre(Corrida& c)
     default: break;
     }
     c.finRun = ctx.finRun;
+    c.abandonada = !run.ok();
 }
 
 QStringList ModosTest::filas(const ListaResultado& l)

@@ -25,7 +25,8 @@ protected:
         QList<double> porcentajes;    // the progress drawn after each row
         bool progresoCompleto = false;
         bool finRun = false;
-        int errores = 0;
+        int errores = 0;              // failures that reached the trap's handler
+        bool abandonada = false;      // the run was left on a failure
         // Called after each row's rhythm (a click of "Cancelar" lands here).
         std::function<void(long fila)> trasFila;
         // The error trap's answer (default: the test fails and the run is left).

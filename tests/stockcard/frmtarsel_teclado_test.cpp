@@ -240,3 +240,158 @@ TEST_F(TecladoTest, TheStyleColoursTheGrids)
         EXPECT_TRUE(g->property("BackColorFixed").isValid()) << g->objectName().toStdString();
     }
 }
+
+namespace {
+
+// The centre of a header section of a list, where a user clicks it.
+void clicEnTitulo(QTreeView* lista, int columna)
+{
+    QHeaderView* h = lista->header();
+    const QPoint centro(h->sectionViewportPosition(columna) + h->sectionSize(columna) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, centro);
+}
+
+QStringList columna(QTreeView* lista, int c)
+{
+    QStringList t;
+    for (int r = 0; r < lista->model()->rowCount(); ++r)
+        t << lista->model()->index(r, c).data().toString();
+    return t;
+}
+
+} // namespace
+
+// Header clicks sort every movement, the last one filled included, one way
+// and then the other. The card's last row (AJ) belongs first when ascending.
+TEST_F(TecladoTest, HeaderClicksSortEveryMovement)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[2]->setText("");
+    enfoca(0);
+    teclea("7");
+    tecla(Qt::Key_Return);
+    tecla(Qt::Key_F9);
+    ASSERT_EQ(columna(f.ListView1, 1), (QStringList{"RM", "FC", "TR", "TR", "FP", "AJ"}));
+    clicEnTitulo(f.ListView1, 1);
+    EXPECT_EQ(columna(f.ListView1, 1), (QStringList{"TR", "TR", "RM", "FP", "FC", "AJ"}));
+    clicEnTitulo(f.ListView1, 1);
+    EXPECT_EQ(columna(f.ListView1, 1), (QStringList{"AJ", "FC", "FP", "RM", "TR", "TR"}));
+    // The rows move whole: the adjustment keeps its lot and its balance.
+    EXPECT_EQ(f.ListView1->model()->index(0, 8).data().toString(), "L2");
+}
+
+// A key is handled once: F9 in a field runs one query, not one per filter
+// the key goes through.
+TEST_F(TecladoTest, F9InAFieldRunsOneQuery)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    enfoca(1);
+    gDB().gCnn.clearStatementLog();
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
+}
+
+// However the date field is reached (a click, Tab, Enter) and whatever is
+// selected then (all of it, or nothing with the caret at the start or at the
+// end), the digits typed land in order; also with the search box switched
+// off, when the field takes every digit itself.
+TEST_F(TecladoTest, DatesTypedAfterEveryWayIn)
+{
+    enum Llegada { Clic, ClicAlFinal, Tab, Enter };
+    enum Luego { Nada, Inicio, Fin };
+    const Llegada llegadas[] = {Clic, ClicAlFinal, Tab, Enter};
+    const Luego luegos[] = {Nada, Inicio, Fin};
+    for (bool conCaja : {true, false}) {
+        if (!conCaja) {
+            ejecutaKelo({"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('DeshabilitaBusquedaCodigo', "
+                         "'DATOS', 'SI')"});
+            f_ = std::make_unique<FrmTarsel>();
+            f_->show();
+            QApplication::setActiveWindow(f_.get());
+            QApplication::processEvents();
+        }
+        FrmTarsel& f = *f_;
+        for (Llegada llegada : llegadas) {
+            for (Luego luego : luegos) {
+                const std::string caso = std::to_string(conCaja) + "/" + std::to_string(llegada) + "/"
+                                         + std::to_string(luego);
+                f.BusquedaCodigo1->setVisible(false);
+                f.txtfields[2]->setText("12/09/2026");
+                QLineEdit* fecha = f.txtfields[2];
+                switch (llegada) {
+                case Clic:
+                case ClicAlFinal:
+                    enfoca(0);
+                    QTest::mouseClick(fecha, Qt::LeftButton, Qt::NoModifier,
+                                      llegada == Clic ? QPoint(4, fecha->height() / 2)
+                                                      : QPoint(fecha->width() - 4, fecha->height() / 2));
+                    break;
+                case Tab:
+                    enfoca(1);
+                    tecla(Qt::Key_Tab);
+                    break;
+                case Enter:
+                    f.txtfields[1]->setText("");
+                    enfoca(1);
+                    tecla(Qt::Key_Return);
+                    break;
+                }
+                ASSERT_EQ(QApplication::focusWidget(), fecha) << caso;
+                EXPECT_EQ(fecha->selectedText(), "12/09/2026") << caso;
+                if (luego == Inicio)
+                    tecla(Qt::Key_Home);
+                else if (luego == Fin)
+                    tecla(Qt::Key_End);
+                teclea("01062026");
+                EXPECT_EQ(f.BusquedaCodigo1->isVisible(), conCaja) << caso;
+                tecla(Qt::Key_Return);
+                EXPECT_EQ(fecha->text(), "01/06/2026") << caso;
+                EXPECT_TRUE(f.BusquedaCodigo1->isHidden()) << caso;
+            }
+        }
+    }
+}
+
+// Ctrl+A selects the field's text and opens no search box, in the article
+// and in the date field; what is typed next replaces the selection.
+TEST_F(TecladoTest, CtrlAKeepsItsMeaning)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("12/09/2026");
+    for (int i : {0, 2}) {
+        enfoca(i);
+        f.txtfields[i]->setCursorPosition(1);
+        ASSERT_FALSE(f.txtfields[i]->hasSelectedText());
+        // As a user does it: Ctrl down, A down, A up, Ctrl up (and Ctrl up
+        // before A up, which leaves the A released without Ctrl).
+        for (bool ctrlPrimero : {false, true}) {
+            f.txtfields[i]->setCursorPosition(1);
+            QWidget* w = f.txtfields[i];
+            QTest::keyPress(w, Qt::Key_Control);
+            QTest::keyPress(w, Qt::Key_A, Qt::ControlModifier);
+            if (ctrlPrimero) {
+                QTest::keyRelease(w, Qt::Key_Control, Qt::ControlModifier);
+                QTest::keyRelease(w, Qt::Key_A);
+            } else {
+                QTest::keyRelease(w, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyRelease(w, Qt::Key_Control, Qt::ControlModifier);
+            }
+            EXPECT_TRUE(f.BusquedaCodigo1->isHidden()) << i;
+            EXPECT_EQ(QApplication::focusWidget(), f.txtfields[i]) << i;
+            EXPECT_EQ(f.txtfields[i]->selectedText(), f.txtfields[i]->text()) << i;
+        }
+    }
+    // Digits typed after Ctrl+A in the date field make a new date.
+    teclea("01062026");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(f.txtfields[2]->text(), "01/06/2026");
+    // In the article field they replace the code and search as usual.
+    enfoca(0);
+    QTest::keyClick(f.txtfields[0], Qt::Key_A, Qt::ControlModifier);
+    teclea("8");
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "8");
+}

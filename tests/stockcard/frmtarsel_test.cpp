@@ -21,7 +21,9 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
+#include "startup/config/BarraEstado.h"
 #include "startup/config/Config.h"
+#include "startup/config/StatusBarPanels.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/LineaComando.h"
 #include "ui/UiContext.h"
@@ -398,6 +400,62 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
         } else {
             EXPECT_GT(f.lblArt->y(), f.Option1[6]->geometry().bottom());
             EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
+        }
+    }
+}
+
+// The description of a warehouse (or a category) beside its code is read
+// whole: the modes, and the article part beside them, move right to make room.
+TEST_F(FichaTest, DescriptionsBesideTheCodesAreReadWhole)
+{
+    cargaMovimientos();
+    ejecutaKelo({"INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('   3', 'DEPOSITO CENTRAL DE DISTRIBUCION')"});
+    abre();
+    FrmTarsel f;
+    f.show();
+    for (const int ancho : {1600, 1024}) {
+        SCOPED_TRACE(ancho);
+        f.resize(ancho, 700);
+        QCoreApplication::processEvents();
+        for (const char* codigo : {"3", "1", ""}) {
+            f.txtfields[1]->setText(QString::fromLatin1(codigo));
+            f.ValidarCampo(f.txtfields[1]);
+            const QRect dep(f.lblDep->mapTo(&f, QPoint(0, 0)), f.lblDep->size());
+            EXPECT_GE(f.lblDep->width(), f.lblDep->fontMetrics().horizontalAdvance(f.lblDep->text())) << codigo;
+            for (QRadioButton* o : f.Option1)
+                EXPECT_LT(dep.right(), o->mapTo(&f, QPoint(0, 0)).x()) << codigo;
+            const QRect modo(f.Option1[13]->mapTo(&f, QPoint(0, 0)), f.Option1[13]->size());
+            EXPECT_LT(modo.right(), f.width()) << codigo;
+            if (f.lblArt->y() < modo.bottom())   // side by side
+                EXPECT_GT(f.lblArt->mapTo(&f, QPoint(0, 0)).x(), modo.right()) << codigo;
+        }
+    }
+}
+
+// The status bar ends inside the window, and a panel whose text needs more
+// than its share (the cash box and its name) gets it from the message panel.
+TEST_F(FichaTest, TheStatusBarFitsTheWindow)
+{
+    ejecutaKelo({"INSERT INTO V_TA_CAJAS (IdCajas, Descripcion) VALUES ('   1', 'CAJA 1 - MOSTRADOR')"});
+    abre();
+    gGlobal().gCaja = QStringLiteral("1");
+    FrmTarsel f;
+    f.show();
+    CargaBarraEstado(*f.sbStatusBar, QString());
+    ASSERT_EQ(f.sbStatusBar->Texto(QStringLiteral("CAJA")), "1 CAJA 1 - MOSTRADOR");
+    for (const int ancho : {1024, 1600}) {
+        SCOPED_TRACE(ancho);
+        f.resize(ancho, 700);
+        QCoreApplication::processEvents();
+        for (int i = 1; i <= f.sbStatusBar->CantidadPaneles(); ++i) {
+            QLabel* p = f.sbStatusBar->Panel(i);
+            const QRect r(p->mapTo(&f, QPoint(0, 0)), p->size());
+            EXPECT_GE(r.left(), 0) << i;
+            EXPECT_LT(r.right(), f.width() - 1) << i;
+            // The whole text is drawn: it fits beside the framed label's indent.
+            const int texto = p->fontMetrics().horizontalAdvance(p->text())
+                              + p->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+            EXPECT_LE(texto, p->contentsRect().width()) << i << " " << p->text().toStdString();
         }
     }
 }

@@ -120,3 +120,32 @@ TEST(ListaResultadoTest, AssembledRowsAcrossChunksAndLongRows)
         EXPECT_EQ(l.CantidadFilas(), 0);
     }
 }
+
+// A sort takes in every row shown, the last one filled included, in both
+// orders: here the last row filled belongs at the top of the ascending order
+// and in the middle of the descending one.
+TEST(ListaResultadoTest, SortingTakesInTheLastRowFilled)
+{
+    ListaResultado l;
+    l.AgregaColumna(QStringLiteral("Fecha"), 5);
+    l.AgregaColumna(QStringLiteral("Cpte."), 5);
+    const char* tipos[] = {"TR", "RM", "FC", "TR", "FP"};
+    for (int i = 0; i < 5; ++i) {
+        ListaResultado::Fila& f = l.AgregaFila(QString::number(i + 1) + QStringLiteral("A"), QString::number(i));
+        ListaResultado::SubItem(f, 1, QString::fromLatin1(tipos[i]));
+    }
+    l.Vuelca();
+    auto columna = [&] {
+        QStringList t;
+        for (int r = 0; r < l.rowCount(); ++r)
+            t << l.index(r, 1).data().toString();
+        return t;
+    };
+    l.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(columna(), (QStringList{"TR", "TR", "RM", "FP", "FC"}));
+    l.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(columna(), (QStringList{"FC", "FP", "RM", "TR", "TR"}));
+    // Every row keeps its own texts and key through the sorts.
+    EXPECT_EQ(l.index(1, 0).data().toString(), "4");
+    EXPECT_EQ(l.index(1, 0).data(ListaResultado::RolClave).toString(), "5A");
+}

@@ -187,7 +187,12 @@ TEST_F(TallesTest, NoSizesAndTheNoticeWindowOnAFailure)
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox("Timeout expired", prompt::vbAbort);
         corre(c);
-        EXPECT_GE(c.errores, 1);
+        // The read's box is the one message: the mode is left without
+        // asking its trap again.
+        EXPECT_TRUE(c.abandonada);
+        EXPECT_EQ(c.errores, 0);
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(sp.shown().size(), 1);
         EXPECT_EQ(gCartel().ventana(), nullptr);
     }
 }

@@ -44,8 +44,11 @@ TEST_F(ValorizadoTest, ValuedStockWithTotals)
     EXPECT_EQ(columnas(c.lista2), QStringList({"Codigo:15", "Descripcion:60", "UD:6", "CantidadUD:12",
                                                "UltimoCosto:12", "Moneda:10", "Valorizado_ARS:15", "Valorizado_DOL:15",
                                                "FH Ultimo Costo:18", "Fecha Stock:12", "Cotización:12"}));
-    EXPECT_EQ(c.lista2.columna(10).alineacion, Qt::AlignRight);
-    EXPECT_EQ(c.lista2.columna(6).alineacion, Qt::AlignLeft);
+    // Every number is right-aligned, the texts to the left.
+    for (int col : {3, 4, 6, 7, 10})
+        EXPECT_EQ(c.lista2.Alineacion(col), Qt::AlignRight) << col;
+    for (int col : {0, 1, 2, 5, 8, 9})
+        EXPECT_EQ(c.lista2.Alineacion(col), Qt::AlignLeft) << col;
     EXPECT_EQ(filas(c.lista2),
               QStringList({
                   "1|PESOS|UN|1|100,5|1|" + der("100,50", 15) + "|" + der("0,10", 15) + "|20/05/2024|01/06/2024|"

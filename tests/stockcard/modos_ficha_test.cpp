@@ -11,6 +11,7 @@
 
 #include "grid/FlexGrid.h"
 #include "platform/prompt/ScriptedPrompt.h"
+#include "startup/config/Config.h"
 #include "stockcard/FrmTarsel.h"
 
 class ModosFichaTest : public ModosTest {
@@ -128,6 +129,7 @@ TEST_F(ModosFichaTest, SizeGridsOnScreenAndTheSwitch)
 {
     carga();
     abre();
+    gGlobal().gCantidadDecimales = "2";
     FrmTarsel f;
     f.show();
     f.txtfields[0]->setText("ABC");
@@ -137,14 +139,19 @@ TEST_F(ModosFichaTest, SizeGridsOnScreenAndTheSwitch)
     EXPECT_EQ(f.SSTab1->currentIndex(), 2);
     ASSERT_EQ(f.MSFlexGrid2->Rows(), 4);
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(1, 1), "ABC");
+    // Stock is a quantity: right-aligned with the configured decimals; the
+    // size, the codes and the texts stay as they are.
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(1, 4), "38");
-    EXPECT_EQ(f.MSFlexGrid2->TextMatrix(3, 6), "4");
+    EXPECT_EQ(f.MSFlexGrid2->TextMatrix(3, 6), "4,00");
+    EXPECT_EQ(f.MSFlexGrid2->modelo()->celda(3, 6).alineacion, 7);
+    EXPECT_EQ(f.MSFlexGrid2->modelo()->celda(1, 4).alineacion, -1);
     f.MSFlexGrid2->setRow(1);
     f.MSFlexGrid2_DblClick();
     EXPECT_TRUE(f.Option1[12]->isChecked());
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(0, 4), "38");
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(2, 1), "ABC");
-    EXPECT_EQ(f.MSFlexGrid2->TextMatrix(2, 4), "4");
+    EXPECT_EQ(f.MSFlexGrid2->TextMatrix(2, 4), "4,00");
+    EXPECT_EQ(f.MSFlexGrid2->modelo()->celda(2, 4).alineacion, 7);
     // The parent row of the size grid leads back to the size/colour list;
     // the TOTAL FINAL row (no code) leads nowhere.
     f.MSFlexGrid2->setRow(2);

@@ -430,22 +430,20 @@ TEST_F(FichaTest, SpecialWarehouseAndDistributionRows)
     EXPECT_EQ(m.Panel().size(), 2);
 }
 
-// A lookup whose trap ended it gives no answer to keep: the next row with the
-// same code asks again and its failure reaches the trap again; the answers
-// that did come are read once per run.
+// A lookup whose read failed gives no answer to keep: the next row with the
+// same code asks again and its failure is shown again, once (the read's own
+// box, never a second one about the recordset that did not open); the
+// answers that did come are read once per run.
 TEST_F(FichaTest, FailedLookupsAreAskedAgainAndAnswersOnce)
 {
     cargaMovimientos();
     ejecutaKelo({"DROP TABLE V_TA_MOTIVOSTOCK"});
     abre();
     prompt::ScriptedPrompt sp;
-    for (int i = 0; i < 5; ++i) {   // each row: reasons 1, 5, 5, "" and ""
+    for (int i = 0; i < 5; ++i)   // each row: reasons 1, 5, 5, "" and ""
         sp.expectMsgBox(QStringLiteral("Invalid object name 'v_ta_motivostock'."), prompt::vbAbort,
                         prompt::vbAbortRetryIgnore + prompt::vbCritical,
                         QStringLiteral("Error -2147217865 en AbrirRecordset - Aviso al operador!!!"));
-        sp.expectMsgBox(QStringLiteral("Operation is not allowed when the object is closed."), prompt::vbAbort,
-                        prompt::vbAbortRetryIgnore + prompt::vbCritical, QStringLiteral("Aviso al Operador"));
-    }
     MotorConsulta m;
     ASSERT_TRUE(m.Ejecuta(ficha("7", "01/01/2025")));
     const ListaResultado& l = m.Lista1();
@@ -459,4 +457,23 @@ TEST_F(FichaTest, FailedLookupsAreAskedAgainAndAnswersOnce)
     }
     EXPECT_EQ(motivos, 5);
     EXPECT_EQ(cuentas, 1);
+}
+
+// A vouchers mode (1, 2, 3, 5) shows its list on the card's page: the
+// warehouse panel of an earlier card under it is cleared.
+TEST_F(FichaTest, VouchersModesClearTheWarehousePanel)
+{
+    cargaMovimientos();
+    abre();
+    MotorConsulta m;
+    ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    ASSERT_FALSE(m.Panel().isEmpty());
+    for (int modo : {ModoNotasPedido, ModoPresupuestos, ModoOrdenesTrabajo, ModoOrdenesProduccion}) {
+        ASSERT_TRUE(m.Ejecuta(ficha("7")));
+        ASSERT_FALSE(m.Panel().isEmpty());
+        MotorConsulta::Entrada e = ficha("8");
+        e.modo = modo;
+        ASSERT_TRUE(m.Ejecuta(e));
+        EXPECT_TRUE(m.Panel().isEmpty()) << modo;
+    }
 }

@@ -6,7 +6,9 @@
 // The run gets a temporary folder of its own (TMPDIR, and so QDir::tempPath()
 // and the program's auxiliary folder, point into it), removed with everything
 // in it when the run ends: workbooks, error logs and Qt's own temporary files
-// never pile up in the system's temporary folder.
+// never pile up in the system's temporary folder. It is also the run's home
+// (HOME): exported workbooks go to the user's documents folder, and a test
+// run leaves none in the real one.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -20,9 +22,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray temporalDelSistema = qgetenv("TMPDIR");
+    const QByteArray casaDelUsuario = qgetenv("HOME");
     auto carpetaDeLaCorrida = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kelo-run-XXXXXX"));
-    if (carpetaDeLaCorrida->isValid())
+    if (carpetaDeLaCorrida->isValid()) {
         qputenv("TMPDIR", QFile::encodeName(carpetaDeLaCorrida->path()));
+        QDir(carpetaDeLaCorrida->path()).mkpath(QStringLiteral("home"));
+        qputenv("HOME", QFile::encodeName(carpetaDeLaCorrida->path() + QStringLiteral("/home")));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
     int resultado = 0;
     {
         QApplication app(argc, argv);
@@ -35,6 +42,8 @@ int main(int argc, char** argv)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", temporalDelSistema);
+    if (!casaDelUsuario.isNull())
+        qputenv("HOME", casaDelUsuario);
     carpetaDeLaCorrida.reset();   // removes the folder and all it holds
     return resultado;
 }

@@ -138,9 +138,9 @@ TEST(NoticeWindow, ABurstOfLinesIsDrawnOncePerIntervalAndTheLastLinesShowAfterIt
 
     // With events running after the burst, the last lines are drawn.
     const int antes = pinturas.veces;
-    QTest::qWait(3 * Dll_Display::kMsEntreCuadros);
+    // (waited for, not timed: a busy machine may run the events late)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pinturas.veces > antes; }, 10000));
     EXPECT_TRUE(f->updatesEnabled());
-    EXPECT_GT(pinturas.veces, antes);
     EXPECT_FALSE(cancelado);
 
     // Closed and opened again: its first lines are drawn at once.

@@ -8,7 +8,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QTableView>
-#include <QTemporaryFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTreeView>
 
 #include "data/DB_Dll.h"
@@ -19,6 +20,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/Format.h"
 #include "startup/config/BarraEstado.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/PictureBox.h"
@@ -105,16 +107,43 @@ private:
     QElapsedTimer reloj_;
 };
 
-QString archivoTemporal()
+// Where a new workbook is written: the user's documents folder (made when
+// missing), where he finds it again; the auxiliary folder when there is none.
+QString carpetaLibros()
 {
-    QTemporaryFile t(QDir(gSistema().CarpetaAuxiliar()).filePath(QStringLiteral("Libro_XXXXXX.xlsx")));
-    t.setAutoRemove(false);
-    if (t.open()) {
-        const QString nombre = t.fileName();
-        t.close();
-        return nombre;
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && QDir().mkpath(documentos) && QFileInfo(documentos).isWritable())
+        return QDir::cleanPath(documentos);
+    return gSistema().CarpetaAuxiliar();
+}
+
+// A new workbook's file: "Planilla" and the date and time it is made, taken
+// for this export alone (a second one in the same second gets " (2)" ...).
+QString archivoLibro()
+{
+    const QDir carpeta(carpetaLibros());
+    const QString base = QStringLiteral("Planilla ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString nombre = carpeta.filePath(base + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString())
+                                                + QStringLiteral(".xlsx"));
+        QFile f(nombre);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            f.close();
+            return nombre;
+        }
+        if (!f.exists())
+            return nombre;   // not writable: the workbook reports it when it is written
     }
-    return QDir(gSistema().CarpetaAuxiliar()).filePath(QStringLiteral("Libro.xlsx"));
+    return carpeta.filePath(base + QStringLiteral(".xlsx"));
+}
+
+// The workbook could not be shown: where it was saved is told to the user.
+void avisaSinPrograma(const QString& ruta)
+{
+    prompt::MsgBox(QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
+                       + QDir::toNativeSeparators(ruta),
+                   prompt::vbInformation + prompt::vbOKOnly, QStringLiteral("Exportar a Excel"));
 }
 
 // Closes the workbook of the export; shows it, or saves it under nombre.
@@ -141,15 +170,13 @@ void terminaLibro(bool mostrar, const QString& nombre)
         final = nombre;
     }
     gUltimoArchivo = final;
-    if (mostrar && !gSistema().HayProgramaPara(final)) {
-        // Nothing on this machine opens workbooks: the user is told where it is.
-        prompt::MsgBox(QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
-                           + QDir::toNativeSeparators(final),
-                       prompt::vbInformation + prompt::vbOKOnly, QStringLiteral("Exportar a Excel"));
+    if (!mostrar)
         return;
-    }
-    if (mostrar && !gSistema().Ejecuta(nullptr, QStringLiteral("open"), final))
-        errorDeArchivo(QStringLiteral("no se pudo abrir el libro ") + QDir::toNativeSeparators(final));
+    // Nothing on this machine opens workbooks, or the desktop could not start
+    // the one it has: the workbook is written all the same, and the user is
+    // told where it is.
+    if (!gSistema().HayProgramaPara(final) || !gSistema().Ejecuta(nullptr, QStringLiteral("open"), final))
+        avisaSinPrograma(final);
 }
 
 // ClsUtiles.TextoAMoneda with a quick answer for texts that begin with a
@@ -261,7 +288,7 @@ void AbrirLibroExcel(int& Hojas)
         m.gExcel.reset();
         QFile::remove(anterior);
     }
-    m.gExcel = std::make_unique<LibroExcel>(archivoTemporal(), Hojas);
+    m.gExcel = std::make_unique<LibroExcel>(archivoLibro(), Hojas);
     if (!m.gExcel->valido()) {
         m.gExcel.reset();
         throw vb::VbError(429, QStringLiteral("El componente ActiveX no puede crear el objeto"));
@@ -350,6 +377,9 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
         AbrirLibroExcel(hojas);
         LibroExcel* x = m.gExcel.get();
         const int cols = modelo->columnCount();
+        // Left out: the column asked for, and columns the list hides from its
+        // user (amounts he may not see); a column of width 0 is exported.
+        auto omitida = [&](int k) { return k == ColOmitir || (cab && cab->isSectionHidden(k - 1)); };
 
         LibroExcel::Estilo eh;
         eh.relleno = kIndice5Azul;
@@ -358,7 +388,7 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
         lxw_format* fh = x->formato(eh);
         int c = 0;
         for (int k = 1; k <= cols; ++k) {
-            if (k == ColOmitir)
+            if (omitida(k))
                 continue;
             ++c;
             const QString texto = modelo->headerData(k - 1, Qt::Horizontal).toString();
@@ -381,11 +411,14 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
                 colorFila = v.canConvert<QBrush>() ? v.value<QBrush>().color() : v.value<QColor>();
             }
             for (int k = 1; k <= cols; ++k) {
-                if (k == ColOmitir)
+                if (omitida(k))
                     continue;
                 ++c;
                 const QModelIndex i = modelo->index(r - 1, k - 1);
-                const QString texto = i.data().toString();
+                // The cell's own value where the list shows it rounded (a
+                // number with its column's decimals), else what it shows.
+                const QVariant valor = i.data(Qt::EditRole);
+                const QString texto = valor.isValid() ? valor.toString() : i.data().toString();
                 if (ritmo.toca())
                     cartel.CartelMostrar(cancelado, QStringLiteral("Exportando Datos"), QStringLiteral("Espere Por Favor"),
                                          textosql::Trim(texto));
@@ -404,6 +437,9 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
             }
         }
         x->AjustaColumnas();
+        // The notice window goes before the workbook is shown (or the user
+        // told where it is).
+        cartel.CartelCerrar();
         terminaLibro(true, NombreArchivo);
     } catch (const vb::VbError& e) {
         fallaExportacion(e, QStringLiteral("ExportarExcelListView"));
@@ -650,14 +686,18 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                         x->vacia(int(fila), c, fmt);
                     return;
                 }
+                // A date goes in as its date, or as its time when it has one
+                // (the last-cost date always as its date).
+                auto fechaOHora = [&](const QDateTime& d, bool conHora) {
+                    huboFecha = true;
+                    if (col.nombre.compare(QLatin1String("FhUltimoCosto"), mayusculas) == 0 || !conHora)
+                        x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
+                    else
+                        x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
+                };
                 if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
                     const QDateTime d = t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                    huboFecha = true;
-                    if (col.nombre.compare(QLatin1String("FhUltimoCosto"), mayusculas) == 0 || d.time() == QTime(0, 0)) {
-                        x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
-                    } else {
-                        x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
-                    }
+                    fechaOHora(d, d.time() != QTime(0, 0));
                     return;
                 }
                 const bool numero = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double
@@ -675,10 +715,16 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                     return;
                 }
                 const QString s = textoDe(v);
+                const QString recortado = textosql::Trim(s);
+                // A text that reads as a date (and is no number) is a date too.
+                if (!vb::IsNumeric(recortado) && textosql::EsFecha(recortado)) {
+                    fechaOHora(vb::CDate(recortado), recortado.contains(QLatin1Char(':')));
+                    return;
+                }
                 if (montoDeTexto(s) != 0)
                     x->texto(int(fila), c, s, col.formato[sombra]);
                 else
-                    x->texto(int(fila), c, textosql::Trim(s), col.general[sombra]);
+                    x->texto(int(fila), c, recortado, col.general[sombra]);
             });
             progreso();
             if (cancelado)

@@ -7,12 +7,14 @@
 // grid exporter's preview also sets its sheet to open in page layout view
 // (the pages as they will print). A workbook saved under a name the caller
 // gives replaces the file of that name when it is written.
-// Unsaved workbooks are written to the temporary folder
-// (gSistema().CarpetaAuxiliar()).
+// Workbooks are written to the user's documents folder, named "Planilla"
+// with the date and time of the export (the auxiliary folder when there is
+// no documents folder). When nothing on the machine opens workbooks, or the
+// desktop cannot start its program, the user is told where it was saved.
 //
-// A workbook that cannot be made, written, saved under the name asked for or
-// opened ends the export: the notice window closes, the unfinished workbook
-// is dropped and the failure goes to ReportaError (routine: the exporter's
+// A workbook that cannot be made, written or saved under the name asked for
+// ends the export: the notice window closes, the unfinished workbook is
+// dropped and the failure goes to ReportaError (routine: the exporter's
 // name). No exporter raises it to its caller.
 //
 // Sheet positions are (row, column), both from 1; colours are the suite's
@@ -54,8 +56,10 @@ long ColorExcel(long ValorColor);
 QString LetraColumnaExcel(int Indice);
 
 // A list (a QTreeView in report mode, or any item view with a horizontal
-// header): header texts and widths, item texts, bold marks and optionally
-// the first column's text colour. ColOmitir (from 1; 0 none) is left out.
+// header): header texts and widths, item texts (a cell's edit value where the
+// list has one: a number shown rounded goes out exact), bold marks and
+// optionally the first column's text colour. ColOmitir (from 1; 0 none) and
+// the columns the view hides are left out.
 void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarColores,
                            const QString& NombreArchivo);
 // A grid: a FlexGrid, or any QTableView (its header row is row 0 when the

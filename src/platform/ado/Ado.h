@@ -108,6 +108,25 @@ public:
     long BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // True when the session ended by a lost connection while it held a
+    // transaction (BeginTrans, or "BEGIN TRANSACTION" sent as text): the
+    // transaction is gone, and the owner has not ended it yet. CommitTrans
+    // and RollbackTrans (which then fail with 3704), Close and Open end it.
+    // A session the engine reports gone (SQL state 08..., native 11) while
+    // a transaction is open is closed at once.
+    bool TransactionLost() const;
+
+    // Savepoints inside the transaction BeginTrans opened, for work that must
+    // undo one failed step without giving up the rest: SaveTrans marks a point
+    // (a name of letters, digits and "_"), RollbackTransTo undoes what was done
+    // after it (the point stays), ReleaseTrans forgets it and keeps the work.
+    // The embedded engine and SQLite use SAVEPOINT, SQL Server SAVE TRANSACTION
+    // (no release), Oracle SAVEPOINT (no release). On SQL Server the server opens
+    // the transaction at the first statement that reads or writes a table, so a
+    // point is marked after such a statement. Without a transaction: 0x8004D00E.
+    void SaveTrans(const QString& name);
+    void RollbackTransTo(const QString& name);
+    void ReleaseTrans(const QString& name);
 
     // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE ("TABLE" / "VIEW").
     // adSchemaColumns: TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, IS_NULLABLE, DATA_TYPE (ADO code),

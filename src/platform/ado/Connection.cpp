@@ -38,6 +38,19 @@ void Connection::Data::fail(const vb::VbError& e)
     appendError(errors, e.info());
 }
 
+void Connection::Data::loseSession()
+{
+    if (engine && engine->inTransaction())
+        transactionLost = true;
+    dropEngine();
+    lost = true;
+}
+
+bool Connection::Data::sessionGone(const vb::ErrInfo& e)
+{
+    return e.SQLState.startsWith(QLatin1String("08")) || e.NativeError == 11;
+}
+
 void Connection::Data::dropEngine()
 {
     if (!engine)
@@ -89,6 +102,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         engine->open(params);
         d->engine = std::move(engine);
         d->lost = false;
+        d->transactionLost = false;
         d->connectionString = text;
         d->provider = params.provider;
         if (!d->defaultDatabase.isEmpty()
@@ -100,6 +114,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
 void Connection::Close()
 {
+    d->transactionLost = false;
     if (!d->isOpen()) {
         if (d->engine || d->lost) {   // lost: forget it quietly
             d->dropEngine();
@@ -170,6 +185,8 @@ long Connection::BeginTrans()
 
 void Connection::CommitTrans()
 {
+    // A transaction lost with its session ends here, failing: nothing was kept.
+    d->transactionLost = false;
     d->requireOpen();
     d->run(FaultPlan::Op::CommitTrans, [&] {
         if (!d->engine->inTransaction())
@@ -181,6 +198,8 @@ void Connection::CommitTrans()
 
 void Connection::RollbackTrans()
 {
+    // A transaction lost with its session was undone with it; it ends here.
+    d->transactionLost = false;
     d->requireOpen();
     d->run(FaultPlan::Op::RollbackTrans, [&] {
         if (!d->engine->inTransaction())
@@ -188,6 +207,50 @@ void Connection::RollbackTrans()
                                           QString(), QString(), 0});
         d->engine->rollback();
     });
+}
+
+namespace {
+
+void requireSavepointName(const QString& name)
+{
+    bool ok = !name.isEmpty() && !name.at(0).isDigit();
+    for (const QChar c : name)
+        ok = ok && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    if (!ok)
+        throw vb::VbError(vb::ErrInfo{3001,
+                                      QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are "
+                                                     "in conflict with one another."),
+                                      QString(), QString(), 0});
+}
+
+} // namespace
+
+template <class F>
+void Connection::Data::savepointOperation(const QString& name, F&& f)
+{
+    requireSavepointName(name);
+    requireOpen();
+    run(FaultPlan::Op::Savepoint, [&] {
+        if (!engine->inTransaction())
+            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
+                                          QString(), QString(), 0});
+        f();
+    });
+}
+
+void Connection::SaveTrans(const QString& name)
+{
+    d->savepointOperation(name, [&] { d->engine->savepoint(name); });
+}
+
+void Connection::RollbackTransTo(const QString& name)
+{
+    d->savepointOperation(name, [&] { d->engine->rollbackToSavepoint(name); });
+}
+
+void Connection::ReleaseTrans(const QString& name)
+{
+    d->savepointOperation(name, [&] { d->engine->releaseSavepoint(name); });
 }
 
 namespace {
@@ -320,6 +383,7 @@ void Connection::clearStatementLog() { d->log.clear(); }
 void Connection::setCompleteStatementLog(bool on) { StatementLog::setComplete(on); }
 bool Connection::completeStatementLog() { return StatementLog::complete(); }
 FaultPlan& Connection::faults() { return d->faults; }
+bool Connection::TransactionLost() const { return d->transactionLost; }
 Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
 
 } // namespace ado

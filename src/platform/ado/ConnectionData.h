@@ -24,6 +24,7 @@ struct Connection::Data {
     StatementLog log;
     FaultPlan faults;
     bool lost = false;         // closed by a lost connection, not by Close
+    bool transactionLost = false;   // ... while it held a transaction (see TransactionLost)
 
     bool isOpen() const { return engine && engine->isOpen(); }
     // 3704 when the connection is closed.
@@ -34,6 +35,15 @@ struct Connection::Data {
     auto run(FaultPlan::Op op, F&& f) -> decltype(f());
     void fail(const vb::VbError& e);
     void dropEngine();
+    // The session is gone: the engine is dropped, and an open transaction
+    // is remembered as lost.
+    void loseSession();
+    // An error the engine gives when its session is gone (SQL state 08...,
+    // native 11).
+    static bool sessionGone(const vb::ErrInfo& e);
+    // A savepoint operation: checks the name, the connection and the transaction.
+    template <class F>
+    void savepointOperation(const QString& name, F&& f);
 };
 
 struct ConnectionAccess {
@@ -49,10 +59,8 @@ auto Connection::Data::run(FaultPlan::Op op, F&& f) -> decltype(f())
     if (faults.armed()) {
         if (auto e = faults.next(op)) {
             vb::VbError err(*e);
-            if (FaultPlan::isLostConnection(*e) && engine) {
-                dropEngine();
-                lost = true;
-            }
+            if (FaultPlan::isLostConnection(*e) && engine)
+                loseSession();
             fail(err);
             throw err;
         }
@@ -60,6 +68,9 @@ auto Connection::Data::run(FaultPlan::Op op, F&& f) -> decltype(f())
     try {
         return f();
     } catch (const vb::VbError& e) {
+        // A transaction cannot go on in a session that is gone.
+        if (engine && engine->inTransaction() && sessionGone(e.info()))
+            loseSession();
         fail(e);
         throw;
     }

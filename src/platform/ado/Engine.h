@@ -90,6 +90,12 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // Savepoints inside the open transaction (names are plain identifiers):
+    // mark a point, undo everything done after it (the point stays, so it can
+    // be undone to again), forget it (what was done after it stays).
+    virtual void savepoint(const QString& name) = 0;
+    virtual void rollbackToSavepoint(const QString& name) = 0;
+    virtual void releaseSavepoint(const QString& name) = 0;
 
     virtual void setDefaultDatabase(const QString& name) = 0;
     virtual QString defaultDatabase() const = 0;

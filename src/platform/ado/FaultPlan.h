@@ -2,8 +2,8 @@
 // error, as a dropped network, a time-out or a duplicate key would.
 //
 // Operations counted: Connection Open, Execute, BeginTrans, CommitTrans,
-// RollbackTrans, Recordset Open and the write-back of a recordset edit
-// (Update / Delete). Each rule counts the operations from the moment it is
+// RollbackTrans, the savepoints (SaveTrans, RollbackTransTo, ReleaseTrans),
+// Recordset Open and the write-back of a recordset edit (Update / Delete). Each rule counts the operations from the moment it is
 // added (the first operation after adding it is number 1), optionally only
 // operations of one kind.
 //
@@ -15,8 +15,8 @@
 // A failing operation does not reach the engine; its error goes into the
 // connection's Errors collection and is thrown, as a provider error would be.
 // A lost-connection error (native 11, or number 3704, 3709 or 0x80004005)
-// also closes the connection (an open transaction is lost), so the caller
-// must reopen it.
+// also closes the connection (an open transaction is lost, and
+// Connection::TransactionLost tells it), so the caller must reopen it.
 #pragma once
 
 #include <QString>
@@ -29,7 +29,7 @@ namespace ado {
 
 class FaultPlan {
 public:
-    enum class Op { Any, Open, Execute, RecordsetOpen, WriteBack, BeginTrans, CommitTrans, RollbackTrans };
+    enum class Op { Any, Open, Execute, RecordsetOpen, WriteBack, BeginTrans, CommitTrans, RollbackTrans, Savepoint };
 
     // The n-th operation (1-based, counted from now) fails.
     void failAt(int n, const vb::ErrInfo& error, Op only = Op::Any) { failRange(n, n, error, only); }

@@ -95,6 +95,14 @@ Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, con
     for (const QVariant& f : F)
         if (f.isValid() && !f.isNull())
             e.formulas.asigna(f.toString());
+    // Formulas the print leaves unassigned that the report reads itself.
+    for (const auto& c : d.consultas) {
+        if (e.formulas.contiene(c.first))
+            continue;
+        const FilasReporte v = LeeFilas(conexion_, c.second.origen, {c.second.campo}, nullptr, {});
+        e.consultadas.insert(c.first.toCaseFolded(),
+                             v.cuenta() > 0 ? TextoCampo(v.valor(0, c.second.campo.clave()), QString()) : c.second.defecto);
+    }
 
     QStringList orden;
     for (const Grupo& g : d.grupos)
@@ -112,7 +120,10 @@ Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, con
         QList<QPair<Campo, QVariant>> enlace;
         for (const auto& l : s.enlace)
             enlace << qMakePair(l.second, filas.cuenta() > 0 ? filas.valor(0, l.first.clave()) : QVariant());
-        subFilas.push_back(LeeFilas(conexion_, s.origen, CamposSubReporte(s), nullptr, {}, enlace));
+        QStringList ordenSub;
+        for (const Grupo& g : s.grupos)
+            ordenSub << QLatin1Char('+') + g.campo.texto();
+        subFilas.push_back(LeeFilas(conexion_, s.origen, CamposSubReporte(s), nullptr, ordenSub, enlace));
         e.subreportes << qMakePair(&s, &subFilas.back());
     }
     return ArmaDocumento(d, filas, e);

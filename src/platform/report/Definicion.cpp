@@ -6,8 +6,10 @@
 #include <QJsonObject>
 #include <QPageSize>
 #include <QRegularExpression>
+#include <limits>
 
 #include "platform/report/Errores.h"
+#include "platform/vb/ArchivoRegular.h"
 
 namespace report {
 
@@ -129,7 +131,49 @@ public:
         ob.grosor = numero(o, "width", donde, 0.3);
         ob.visibleSi = condicion(o, "visibleWhen", donde);
         ob.sumaSi = condicion(o, "when", donde);
+        ob.ajusta = booleano(o, "wrap", donde);
+        if (o.contains(QLatin1String("factor"))) {
+            ob.factor = campo(o.value(QLatin1String("factor")), donde + QStringLiteral(".factor"));
+            ob.tieneFactor = true;
+        }
+        if (o.contains(QLatin1String("minus"))) {
+            ob.resta = campo(o.value(QLatin1String("minus")), donde + QStringLiteral(".minus"));
+            ob.tieneResta = true;
+        }
+        if (ob.tipo == Objeto::Tipo::Texto) {
+            static const QRegularExpression re(QStringLiteral("\\{[^@{}][^{}]*\\}"));
+            for (auto it = re.globalMatch(ob.texto); it.hasNext();)
+                ob.camposTexto << campo(it.next().captured(0), donde + QStringLiteral(".text"));
+        }
+        ob.escala = numero(o, "scale", donde, 1);
+        ob.acumulado = booleano(o, "running", donde);
+        ob.paginas = paginas(o, donde);
         return ob;
+    }
+
+    bool booleano(const QJsonObject& o, const char* m, const QString& donde) const
+    {
+        const QJsonValue v = o.value(QLatin1String(m));
+        if (v.isUndefined())
+            return false;
+        if (!v.isBool())
+            invalido(archivo_, donde + QLatin1Char('.') + QLatin1String(m));
+        return v.toBool();
+    }
+
+    Paginas paginas(const QJsonObject& o, const QString& donde) const
+    {
+        const QJsonValue v = o.value(QLatin1String("pages"));
+        if (v.isUndefined())
+            return Paginas::Todas;
+        static const QList<QPair<QString, Paginas>> nombres = {
+            {QStringLiteral("all"), Paginas::Todas},        {QStringLiteral("first"), Paginas::Primera},
+            {QStringLiteral("notFirst"), Paginas::NoPrimera}, {QStringLiteral("last"), Paginas::Ultima},
+            {QStringLiteral("notLast"), Paginas::NoUltima}};
+        for (const auto& n : nombres)
+            if (v.toString() == n.first)
+                return n.second;
+        invalido(archivo_, donde + QStringLiteral(".pages"));
     }
 
     Seccion seccion(const QJsonObject& padre, const char* miembro, const QString& donde) const
@@ -150,6 +194,7 @@ public:
         if (s.alto < 0)
             invalido(archivo_, donde + QStringLiteral(".height"));
         s.visibleSi = condicion(o, "visibleWhen", donde);
+        s.paginas = paginas(o, donde);
         const QJsonArray objs = o.value(QLatin1String("objects")).toArray();
         for (int i = 0; i < objs.size(); ++i)
             s.objetos << objeto(objs.at(i), donde + QStringLiteral(".objects[%1]").arg(i));
@@ -207,6 +252,41 @@ public:
         for (const QJsonValue& s : o.value(QLatin1String("sort")).toArray())
             d.orden << s.toString();
         return d;
+    }
+
+    QList<Grupo> grupos(const QJsonObject& padre, const QString& donde) const
+    {
+        QList<Grupo> r;
+        const QJsonArray gs = padre.value(QLatin1String("groups")).toArray();
+        for (int i = 0; i < gs.size(); ++i) {
+            const QJsonObject g = gs.at(i).toObject();
+            const QString aqui = donde + QStringLiteral("groups[%1]").arg(i);
+            Grupo gr;
+            gr.campo = campo(g.value(QLatin1String("field")), aqui + QStringLiteral(".field"));
+            gr.encabezado = seccion(g, "header", aqui);
+            gr.pie = seccion(g, "footer", aqui);
+            r << gr;
+        }
+        return r;
+    }
+
+    // "Name": "default text", or "Name": {"table", "field", "where", "default"}.
+    void formula(const QString& nombre, const QJsonValue& v, DefinicionReporte& d) const
+    {
+        if (!v.isObject()) {
+            d.formulas << qMakePair(nombre, v.toString());
+            return;
+        }
+        const QString donde = QStringLiteral("formulas.") + nombre;
+        const QJsonObject o = v.toObject();
+        ConsultaFormula c;
+        c.origen = origen(o, donde);
+        c.campo = campo(o.value(QLatin1String("field")), donde + QStringLiteral(".field"));
+        if (!c.origen.tablas().contains(c.campo.tabla.toUpper()))
+            invalido(archivo_, donde + QStringLiteral(".field"));
+        c.defecto = o.value(QLatin1String("default")).toString();
+        d.formulas << qMakePair(nombre, c.defecto);
+        d.consultas << qMakePair(nombre, c);
     }
 
 private:
@@ -284,22 +364,13 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
         d.origen = l.origen(o.value(QLatin1String("data")), QStringLiteral("data"));
         const QJsonObject fs = o.value(QLatin1String("formulas")).toObject();
         for (auto it = fs.begin(); it != fs.end(); ++it)
-            d.formulas << qMakePair(it.key(), it.value().toString());
+            l.formula(it.key(), it.value(), d);
         d.encabezadoReporte = l.seccion(o, "reportHeader", QStringLiteral("report"));
-        d.encabezadoPagina = l.seccion(o, "pageHeader", QStringLiteral("report"));
+        d.encabezadoPagina = l.secciones(o, "pageHeader", QStringLiteral("report"));
         d.pieReporte = l.seccion(o, "reportFooter", QStringLiteral("report"));
         d.piePagina = l.seccion(o, "pageFooter", QStringLiteral("report"));
         d.detalle = l.secciones(o, "details", QStringLiteral("report"));
-        const QJsonArray gs = o.value(QLatin1String("groups")).toArray();
-        for (int i = 0; i < gs.size(); ++i) {
-            const QJsonObject g = gs.at(i).toObject();
-            const QString donde = QStringLiteral("groups[%1]").arg(i);
-            Grupo gr;
-            gr.campo = l.campo(g.value(QLatin1String("field")), donde + QStringLiteral(".field"));
-            gr.encabezado = l.seccion(g, "header", donde);
-            gr.pie = l.seccion(g, "footer", donde);
-            d.grupos << gr;
-        }
+        d.grupos = l.grupos(o, QString());
         const QJsonArray ss = o.value(QLatin1String("subreports")).toArray();
         for (int i = 0; i < ss.size(); ++i) {
             const QJsonObject s = ss.at(i).toObject();
@@ -312,8 +383,10 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
             sr.origen = l.origen(s.value(QLatin1String("data")), donde + QStringLiteral(".data"));
             sr.enlace = l.pares(s.value(QLatin1String("link")), donde + QStringLiteral(".link"));
             sr.encabezado = l.seccion(s, "header", donde);
+            sr.grupos = l.grupos(s, donde + QLatin1Char('.'));
             sr.detalle = l.secciones(s, "details", donde);
             sr.pie = l.seccion(s, "footer", donde);
+            sr.alFinal = l.booleano(s, "afterReportFooter", donde);
             d.subreportes << sr;
         }
     } catch (const vb::VbError& e) {
@@ -326,8 +399,9 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
 
 DefinicionReporte CargaReporte(const QString& archivo)
 {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    // Only a regular file is opened: a FIFO at that name would block.
+    if (!vb::AbreArchivoRegular(f, archivo, std::numeric_limits<qint64>::max()))
         throw err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + archivo);
     if (f.size() > kTamanoMaximo)
         throw err::error(err::FormatoDesconocido, QStringLiteral("formato de reporte no reconocido: ") + archivo);

@@ -25,6 +25,10 @@ namespace report {
 inline constexpr const char* kMarcaFormato = "kelo-report";
 inline constexpr int kVersionFormato = 1;
 
+// Pages a section or an object prints on ("pages"): all, the first, every
+// page but the first, the last, every page but the last.
+enum class Paginas { Todas, Primera, NoPrimera, Ultima, NoUltima };
+
 struct Objeto {
     enum class Tipo { Texto, Campo, Formula, Especial, Linea, Caja, Imagen, Suma };
     Tipo tipo = Tipo::Texto;
@@ -39,13 +43,23 @@ struct Objeto {
     QString archivo;                  // Imagen: a file beside the report
     double grosor = 0.3;              // Linea / Caja, mm
     CondicionPtr visibleSi;           // shown only for rows where it holds
-    CondicionPtr sumaSi;              // Suma: rows counted
+    CondicionPtr sumaSi;              // Suma: rows counted; Campo: the first such row of the scope
+    bool ajusta = false;              // "wrap": texts break into lines within the width
+    Campo factor;                     // Suma: each value multiplied by this field ("factor")
+    bool tieneFactor = false;
+    Campo resta;                      // Suma: this field taken from each value first ("minus")
+    bool tieneResta = false;
+    QList<Campo> camposTexto;         // Texto: the {TABLE.COLUMN} fields its text names
+    double escala = 1;                // Suma: and by this number ("scale")
+    bool acumulado = false;           // Suma: the rows printed so far ("running")
+    Paginas paginas = Paginas::Todas;
 };
 
 struct Seccion {
     double alto = 0;                  // mm
     QList<Objeto> objetos;
     CondicionPtr visibleSi;
+    Paginas paginas = Paginas::Todas;
     bool definida() const { return alto > 0 || !objetos.isEmpty(); }
 };
 
@@ -76,8 +90,18 @@ struct SubReporte {
     OrigenDatos origen;
     QList<QPair<Campo, Campo>> enlace;   // main report's field -> sub-report's field
     Seccion encabezado;
+    QList<Grupo> grupos;
     QList<Seccion> detalle;
     Seccion pie;
+    bool alFinal = false;             // printed after the report footer ("afterReportFooter")
+};
+
+// A formula whose default is read from the database: the field of the first
+// row of the table where the condition holds (and `defecto` when none does).
+struct ConsultaFormula {
+    OrigenDatos origen;               // table and "where"
+    Campo campo;
+    QString defecto;
 };
 
 struct DefinicionReporte {
@@ -87,7 +111,9 @@ struct DefinicionReporte {
     QMarginsF margenes{10, 10, 10, 10};
     OrigenDatos origen;
     QList<QPair<QString, QString>> formulas;   // declared names and their default values
-    Seccion encabezadoReporte, encabezadoPagina, pieReporte, piePagina;
+    QList<QPair<QString, ConsultaFormula>> consultas;   // formulas read from the database when not assigned
+    Seccion encabezadoReporte, pieReporte, piePagina;
+    QList<Seccion> encabezadoPagina;  // in turn at the top of every page
     QList<Grupo> grupos;
     QList<Seccion> detalle;
     QList<SubReporte> subreportes;

@@ -1,9 +1,15 @@
 #include "platform/report/Documento.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <cmath>
+#include <functional>
 
+#include "platform/report/RutasReporte.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
@@ -18,29 +24,104 @@ void camposSeccion(const Seccion& s, QList<Campo>& r)
     for (const Objeto& o : s.objetos) {
         if (o.tieneCampo)
             r << o.campo;
+        if (o.tieneFactor)
+            r << o.factor;
+        if (o.tieneResta)
+            r << o.resta;
+        r << o.camposTexto;
         CamposDe(o.visibleSi, r);
         CamposDe(o.sumaSi, r);
     }
 }
 
+void camposGrupos(const QList<Grupo>& grupos, QList<Campo>& r)
+{
+    for (const Grupo& g : grupos) {
+        r << g.campo;
+        camposSeccion(g.encabezado, r);
+        camposSeccion(g.pie, r);
+    }
+}
+
+// A value as a number: numbers as they are; texts as the program writes
+// amounts (with the locale's decimal separator, "1234,56" or "1.234,56"),
+// or as SQL writes them ("10.5") when they hold no such separator.
 double comoNumero(const QVariant& v)
 {
     if (v.isNull())
         return 0;
-    if (v.typeId() == QMetaType::QString)
-        return vb::Val(v.toString());
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.contains(vb::Locale::current().decimal) && vb::IsNumeric(t))
+            return vb::CDbl(t);
+        return vb::Val(t);
+    }
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? d : vb::Val(v.toString());
 }
 
-// A picture file beside the report; names that leave its folder are refused.
-QString archivoImagen(const QString& carpeta, const QString& nombre)
+// Text measures on a 1200 dpi reference device, in millimetres.
+class Medidor {
+public:
+    static Medidor& uno()
+    {
+        static Medidor m;
+        return m;
+    }
+    double ancho(const QFont& f, const QString& t) { return QFontMetricsF(f, &ref_).horizontalAdvance(t) * kMm; }
+    double alto(const QFont& f) { return QFontMetricsF(f, &ref_).height() * kMm; }
+    double interlinea(const QFont& f) { return QFontMetricsF(f, &ref_).lineSpacing() * kMm; }
+
+    // The text broken into lines no wider than `ancho` mm: at blanks, or
+    // inside a word that alone is wider; line feeds of the text are kept.
+    QStringList lineas(const QFont& f, const QString& texto, double ancho)
+    {
+        QString t = texto;
+        t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+        t.replace(QLatin1Char('\n'), QChar::LineSeparator).replace(QLatin1Char('\r'), QChar::LineSeparator);
+        QTextLayout capa(t, f, &ref_);
+        QTextOption op;
+        op.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        capa.setTextOption(op);
+        QStringList r;
+        capa.beginLayout();
+        for (QTextLine l = capa.createLine(); l.isValid(); l = capa.createLine()) {
+            l.setLineWidth(std::max(1.0, ancho * kMargen / kMm));
+            r << t.mid(l.textStart(), l.textLength()).remove(QChar::LineSeparator).trimmed();
+        }
+        capa.endLayout();
+        return r.isEmpty() ? QStringList{QString()} : r;
+    }
+
+private:
+    Medidor() : ref_(8, 8, QImage::Format_ARGB32)
+    {
+        ref_.setDotsPerMeterX(kDpm);
+        ref_.setDotsPerMeterY(kDpm);
+    }
+    static constexpr int kDpm = 47244;                       // 1200 dpi
+    static constexpr double kMm = 1000.0 / kDpm;             // mm per pixel
+    static constexpr double kMargen = 0.97;                  // room for devices that set text a little wider
+    QImage ref_;
+};
+
+// The text of a page-number object as it is painted.
+QString textoEspecial(const Trazo& t, int pagina, int total)
 {
-    const QString local = vb::toLocalSeparators(nombre);
-    if (local.isEmpty() || local.startsWith(QLatin1Char('/')) || local.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return QString();
-    return vb::findFile(carpeta, local);
+    if (t.especial == Trazo::Especial::Pagina)
+        return QString::number(pagina + 1);
+    if (t.especial == Trazo::Especial::TotalPaginas)
+        return QString::number(total);
+    if (t.especial == Trazo::Especial::PaginaDeTotal)
+        return QStringLiteral("Página %1 de %2").arg(pagina + 1).arg(total);
+    return t.texto;
+}
+
+const QRegularExpression& reMarca()
+{
+    static const QRegularExpression re(QStringLiteral("\\{([^{}]+)\\}"));
+    return re;
 }
 
 class Maquetador {
@@ -58,35 +139,17 @@ public:
     Documento arma(const FilasReporte& filas)
     {
         const qsizetype n = filas.cuenta();
-        Fila todo{&filas, n > 0 ? 0 : -1, 0, n};
-        nuevaPagina(todo, true);
-        const int G = int(d_.grupos.size());
-        QVector<qsizetype> inicio(G, 0);
-        for (qsizetype i = 0; i < n; ++i) {
-            int cambio = i == 0 ? 0 : G;
-            for (int g = 0; i > 0 && g < G; ++g)
-                if (distinto(filas, i - 1, i, g)) {
-                    cambio = g;
-                    break;
-                }
-            for (int g = G - 1; i > 0 && g >= cambio; --g)
-                coloca(d_.grupos[g].pie, Fila{&filas, i - 1, inicio[g], i});
-            for (int g = cambio; g < G; ++g) {
-                inicio[g] = i;
-                qsizetype fin = i + 1;
-                while (fin < n && !distintoHasta(filas, i, fin, g))
-                    ++fin;
-                coloca(d_.grupos[g].encabezado, Fila{&filas, i, i, fin});
-            }
-            ultima_ = Fila{&filas, i, 0, n};
-            for (const Seccion& s : d_.detalle)
-                coloca(s, ultima_);
-        }
-        for (int g = G - 1; n > 0 && g >= 0; --g)
-            coloca(d_.grupos[g].pie, Fila{&filas, n - 1, inicio[g], n});
+        principal_ = &filas;
+        nuevaPagina(Fila{&filas, n > 0 ? 0 : -1, 0, n}, true);
+        cuerpo(filas, d_.grupos, d_.detalle, true);
         for (const auto& s : e_.subreportes)
-            subreporte(*s.first, *s.second);
+            if (!s.first->alFinal)
+                subreporte(*s.first, *s.second);
+        ultimaPagina_ = true;
         coloca(d_.pieReporte, Fila{&filas, n - 1, 0, n});
+        for (const auto& s : e_.subreportes)
+            if (s.first->alFinal)
+                subreporte(*s.first, *s.second);
         cierraPagina();
         return std::move(doc_);
     }
@@ -98,6 +161,11 @@ private:
         qsizetype desde = 0, hasta = 0;
         QVariant valor(const QString& k) const { return fila >= 0 ? filas->valor(fila, k) : QVariant(); }
     };
+    // A section laid out at a height, not yet on a page.
+    struct Bloque {
+        QVector<Trazo> trazos;
+        double alto = 0;
+    };
 
     const DefinicionReporte& d_;
     const Entrada& e_;
@@ -107,17 +175,53 @@ private:
     QString carpeta_;
     double y_ = 0, limite_ = 0;
     Fila ultima_;
+    const FilasReporte* principal_ = nullptr;
+    qsizetype hechas_ = 0;            // main rows whose details are on the pages so far
+    bool ultimaPagina_ = false;       // the page being filled is the last one
 
-    bool distinto(const FilasReporte& f, qsizetype a, qsizetype b, int g) const
+    // Rows of one source through its groups and detail sections.
+    void cuerpo(const FilasReporte& filas, const QList<Grupo>& grupos, const QList<Seccion>& detalle, bool principal)
     {
-        const QString k = d_.grupos[g].campo.clave();
+        const qsizetype n = filas.cuenta();
+        const int G = int(grupos.size());
+        QVector<qsizetype> inicio(G, 0);
+        for (qsizetype i = 0; i < n; ++i) {
+            int cambio = i == 0 ? 0 : G;
+            for (int g = 0; i > 0 && g < G; ++g)
+                if (distinto(filas, grupos, i - 1, i, g)) {
+                    cambio = g;
+                    break;
+                }
+            for (int g = G - 1; i > 0 && g >= cambio; --g)
+                coloca(grupos[g].pie, Fila{&filas, i - 1, inicio[g], i});
+            for (int g = cambio; g < G; ++g) {
+                inicio[g] = i;
+                qsizetype fin = i + 1;
+                while (fin < n && !distintoHasta(filas, grupos, i, fin, g))
+                    ++fin;
+                coloca(grupos[g].encabezado, Fila{&filas, i, i, fin});
+            }
+            const Fila f{&filas, i, 0, n};
+            if (principal)
+                ultima_ = f;
+            for (const Seccion& s : detalle)
+                if (coloca(s, f) && principal)
+                    hechas_ = i + 1;   // a row counts as printed once a section of it is on the page
+        }
+        for (int g = G - 1; n > 0 && g >= 0; --g)
+            coloca(grupos[g].pie, Fila{&filas, n - 1, inicio[g], n});
+    }
+
+    static bool distinto(const FilasReporte& f, const QList<Grupo>& grupos, qsizetype a, qsizetype b, int g)
+    {
+        const QString k = grupos[g].campo.clave();
         return comparaTexto(f.valor(a, k).toString(), f.valor(b, k).toString()) != 0;
     }
     // Row b still belongs to row a's group of level g (and of every outer level).
-    bool distintoHasta(const FilasReporte& f, qsizetype a, qsizetype b, int g) const
+    static bool distintoHasta(const FilasReporte& f, const QList<Grupo>& grupos, qsizetype a, qsizetype b, int g)
     {
         for (int i = 0; i <= g; ++i)
-            if (distinto(f, a, b, i))
+            if (distinto(f, grupos, a, b, i))
                 return true;
         return false;
     }
@@ -131,13 +235,33 @@ private:
         return int(doc_.fuentes.size()) - 1;
     }
 
+    int pagina() const { return int(doc_.paginas.size()) - 1; }
+
+    bool enPagina(Paginas p) const
+    {
+        switch (p) {
+        case Paginas::Todas:
+            return true;
+        case Paginas::Primera:
+            return pagina() == 0;
+        case Paginas::NoPrimera:
+            return pagina() > 0;
+        case Paginas::Ultima:
+            return ultimaPagina_;
+        case Paginas::NoUltima:
+            return !ultimaPagina_;
+        }
+        return true;
+    }
+
     void nuevaPagina(const Fila& f, bool primera)
     {
         doc_.paginas.append(QVector<Trazo>());
         y_ = d_.margenes.top();
         if (primera)
             pone(d_.encabezadoReporte, f);
-        pone(d_.encabezadoPagina, f);
+        for (const Seccion& s : d_.encabezadoPagina)
+            pone(s, f);
     }
 
     void cierraPagina()
@@ -148,28 +272,89 @@ private:
         y_ = y;
     }
 
-    void coloca(const Seccion& s, const Fila& f)
+    // Places a section, on a new page when it does not fit; false when it does not show.
+    bool coloca(const Seccion& s, const Fila& f)
     {
-        if (!s.definida() || !evalua(s.visibleSi, [&](const QString& k) { return f.valor(k); }))
-            return;
-        if (y_ + s.alto > limite_ + 1e-6 && y_ > d_.margenes.top() + 1e-6) {
+        if (!visible(s, f))
+            return false;
+        Bloque b = arma(s, f);
+        if (y_ + b.alto > limite_ + 1e-6 && y_ > d_.margenes.top() + 1e-6) {
+            const bool ultima = ultimaPagina_;
+            ultimaPagina_ = false;   // the page closed here has another after it
             cierraPagina();
-            nuevaPagina(f, false);
+            ultimaPagina_ = ultima;
+            // The page heads show the main report's row, also when a sub-report opens the page.
+            nuevaPagina(f.filas == principal_ ? f : ultima_, false);
+            b = arma(s, f);   // page numbers and running sums of the new page
         }
-        pone(s, f);
+        asienta(b);
+        return true;
     }
 
     // Places a section at the current height, without a page break.
     void pone(const Seccion& s, const Fila& f)
     {
-        if (!s.definida())
-            return;
+        if (visible(s, f))
+            asienta(arma(s, f));
+    }
+
+    bool visible(const Seccion& s, const Fila& f) const
+    {
+        return s.definida() && enPagina(s.paginas) && evalua(s.visibleSi, [&](const QString& k) { return f.valor(k); });
+    }
+
+    void asienta(const Bloque& b)
+    {
+        for (Trazo t : b.trazos) {
+            t.rect.translate(0, y_);
+            doc_.paginas.last().append(t);
+        }
+        y_ += b.alto;
+    }
+
+    QString formula(const QString& nombre) const
+    {
+        if (e_.formulas.contiene(nombre))
+            return e_.formulas.valor(nombre);
+        const QString k = nombre.toCaseFolded();
+        const auto it = e_.consultadas.constFind(k);
+        return it != e_.consultadas.cend() ? *it : defectos_.value(k);
+    }
+
+    // In a text "{@Name}" stands for the formula's value and "{T.C}" for
+    // the field's value in the row, printed as a field without a format.
+    QString expande(const QString& texto, const Fila& f) const
+    {
+        if (!texto.contains(QLatin1Char('{')))
+            return texto;
+        QString r;
+        qsizetype desde = 0;
+        for (auto it = reMarca().globalMatch(texto); it.hasNext();) {
+            const auto m = it.next();
+            const QString dentro = m.captured(1);
+            r += texto.mid(desde, m.capturedStart() - desde)
+                 + (dentro.startsWith(QLatin1Char('@')) ? formula(dentro.mid(1).trimmed())
+                                                         : TextoCampo(f.valor(LeeCampo(m.captured(0)).clave()), QString()));
+            desde = m.capturedEnd();
+        }
+        return r + texto.mid(desde);
+    }
+
+    // A section's marks with its top at 0, and its height. A wrapped text
+    // that needs more room than its box pushes down the objects that start
+    // below its box, and the section grows as much.
+    Bloque arma(const Seccion& s, const Fila& f)
+    {
+        Bloque b;
+        struct Crece {
+            double arriba, fondo, cuanto;   // the box's top and bottom, how far its lines reach below it
+        };
+        QList<Crece> crecen;
+        QList<double> arriba;       // top of the object of each mark
         const auto valor = [&](const QString& k) { return f.valor(k); };
-        if (!evalua(s.visibleSi, valor))
-            return;
-        const QPointF origen(d_.margenes.left(), y_);
+        const QPointF origen(d_.margenes.left(), 0);
         for (const Objeto& o : s.objetos) {
-            if (!evalua(o.visibleSi, valor))
+            if (!enPagina(o.paginas) || !evalua(o.visibleSi, valor))
                 continue;
             Trazo t;
             t.rect = o.rect.translated(origen);
@@ -177,14 +362,13 @@ private:
             t.grosor = o.grosor;
             switch (o.tipo) {
             case Objeto::Tipo::Texto:
-                t.texto = o.texto;
+                t.texto = expande(o.texto, f);
                 break;
             case Objeto::Tipo::Campo:
-                t.texto = TextoCampo(f.valor(o.campo.clave()), o.formato);
+                t.texto = TextoCampo(o.sumaSi ? primeraQueCumple(o, f) : f.valor(o.campo.clave()), o.formato);
                 break;
             case Objeto::Tipo::Formula:
-                t.texto = e_.formulas.contiene(o.formula) ? e_.formulas.valor(o.formula)
-                                                          : defectos_.value(o.formula.toCaseFolded());
+                t.texto = o.formato.isEmpty() ? formula(o.formula) : TextoCampo(formula(o.formula), o.formato);
                 break;
             case Objeto::Tipo::Especial:
                 especial(o.texto, t);
@@ -209,10 +393,63 @@ private:
                 if (t.texto.isEmpty() && t.especial == Trazo::Especial::Ninguno)
                     continue;
                 t.fuente = fuente(o.fuente);
+                if (o.ajusta && t.especial == Trazo::Especial::Ninguno) {
+                    const qsizetype antes = b.trazos.size();
+                    const double cuanto = ajusta(o, t, b.trazos);
+                    for (qsizetype i = antes; i < b.trazos.size(); ++i)
+                        arriba << o.rect.top();
+                    if (cuanto > 0)
+                        crecen << Crece{o.rect.top(), o.rect.bottom(), cuanto};
+                    continue;
+                }
             }
-            doc_.paginas.last().append(t);
+            b.trazos.append(t);
+            arriba << o.rect.top();
         }
-        y_ += s.alto;
+        // How far an object starting at `y` moves: the most that any chain of
+        // growing boxes above it pushes (each box moves with those above it).
+        std::function<double(double)> baja = [&](double y) {
+            double r = 0;
+            for (const Crece& c : crecen)
+                if (c.fondo <= y + 1e-6)
+                    r = std::max(r, baja(c.arriba) + c.cuanto);
+            return r;
+        };
+        double extra = 0;
+        for (const Crece& c : crecen)
+            extra = std::max(extra, baja(c.arriba) + c.cuanto);
+        for (qsizetype i = 0; i < b.trazos.size(); ++i)
+            b.trazos[i].rect.translate(0, baja(arriba.at(i)));
+        b.alto = s.alto + extra;
+        return b;
+    }
+
+    // The lines of a wrapped text, each a mark of its own: centred in the
+    // object's box when they fit in it, else the first line where a single
+    // line would stand and the others below it. Returns how far the lines
+    // reach below the box.
+    double ajusta(const Objeto& o, const Trazo& t, QVector<Trazo>& trazos)
+    {
+        Medidor& m = Medidor::uno();
+        const QStringList ls = m.lineas(o.fuente, t.texto, t.rect.width());
+        if (ls.size() == 1) {
+            Trazo l = t;
+            l.texto = ls.first();
+            trazos.append(l);
+            return 0;
+        }
+        const double alto = m.interlinea(o.fuente);
+        const double bloque = alto * ls.size();
+        const double y0 = t.rect.top() + (bloque <= t.rect.height() ? (t.rect.height() - bloque) / 2
+                                                                    : std::max(0.0, (t.rect.height() - alto) / 2));
+        for (int i = 0; i < ls.size(); ++i) {
+            Trazo l = t;
+            l.texto = ls.at(i);
+            l.rect = QRectF(t.rect.left(), y0 + i * alto, t.rect.width(), alto);
+            if (!l.texto.isEmpty())
+                trazos.append(l);
+        }
+        return std::max(0.0, y0 + bloque - t.rect.bottom());
     }
 
     void especial(const QString& tipo, Trazo& t) const
@@ -229,16 +466,35 @@ private:
             t.texto = vb::Format(e_.momento, QStringLiteral("hh:nn"));
     }
 
+    // The field of the first row of the scope where `when` holds.
+    QVariant primeraQueCumple(const Objeto& o, const Fila& f) const
+    {
+        if (!f.filas)
+            return QVariant();
+        for (qsizetype i = f.desde; i < f.hasta; ++i)
+            if (evalua(o.sumaSi, [&](const QString& c) { return f.filas->valor(i, c); }))
+                return f.filas->valor(i, o.campo.clave());
+        return QVariant();
+    }
+
     QVariant suma(const Objeto& o, const Fila& f) const
     {
+        const FilasReporte* filas = o.acumulado ? principal_ : f.filas;
+        const qsizetype desde = o.acumulado ? 0 : f.desde, hasta = o.acumulado ? hechas_ : f.hasta;
         double total = 0;
-        const QString k = o.campo.clave();
-        for (qsizetype i = f.desde; i < f.hasta; ++i) {
-            if (o.sumaSi && !evalua(o.sumaSi, [&](const QString& c) { return f.filas->valor(i, c); }))
+        const QString k = o.campo.clave(), kf = o.factor.clave();
+        for (qsizetype i = desde; filas && i < hasta; ++i) {
+            if (o.sumaSi && !evalua(o.sumaSi, [&](const QString& c) { return filas->valor(i, c); }))
                 continue;
-            total += comoNumero(f.filas->valor(i, k));
+            double v = comoNumero(filas->valor(i, k));
+            if (o.tieneResta)
+                v -= comoNumero(filas->valor(i, o.resta.clave()));
+            v *= o.escala;
+            if (o.tieneFactor)
+                v *= comoNumero(filas->valor(i, kf));
+            total += v;
         }
-        return total;
+        return std::round(total * 1e6) / 1e6;
     }
 
     int imagen(const Objeto& o, const Fila& f)
@@ -254,8 +510,7 @@ private:
         const auto it = imagenesArchivo_.constFind(o.archivo);
         if (it != imagenesArchivo_.cend())
             return *it;
-        const QString ruta = archivoImagen(carpeta_, o.archivo);
-        const QImage img = ruta.isEmpty() ? QImage() : QImage(ruta);
+        const QImage img = ImagenDeReporte(carpeta_, o.archivo);
         int i = -1;
         if (!img.isNull()) {
             doc_.imagenes << img;
@@ -269,9 +524,7 @@ private:
     {
         const qsizetype n = filas.cuenta();
         coloca(s.encabezado, Fila{&filas, n > 0 ? 0 : -1, 0, n});
-        for (qsizetype i = 0; i < n; ++i)
-            for (const Seccion& sec : s.detalle)
-                coloca(sec, Fila{&filas, i, 0, n});
+        cuerpo(filas, s.grupos, s.detalle, false);
         coloca(s.pie, Fila{&filas, n - 1, 0, n});
     }
 };
@@ -291,13 +544,11 @@ QStringList Documento::textos() const
 QList<Campo> CamposPrincipales(const DefinicionReporte& d)
 {
     QList<Campo> r;
-    for (const Grupo& g : d.grupos) {
-        r << g.campo;
-        camposSeccion(g.encabezado, r);
-        camposSeccion(g.pie, r);
-    }
-    for (const Seccion* s : {&d.encabezadoReporte, &d.encabezadoPagina, &d.pieReporte, &d.piePagina})
+    camposGrupos(d.grupos, r);
+    for (const Seccion* s : {&d.encabezadoReporte, &d.pieReporte, &d.piePagina})
         camposSeccion(*s, r);
+    for (const Seccion& s : d.encabezadoPagina)
+        camposSeccion(s, r);
     for (const Seccion& s : d.detalle)
         camposSeccion(s, r);
     for (const SubReporte& s : d.subreportes)
@@ -309,6 +560,7 @@ QList<Campo> CamposPrincipales(const DefinicionReporte& d)
 QList<Campo> CamposSubReporte(const SubReporte& s)
 {
     QList<Campo> r;
+    camposGrupos(s.grupos, r);
     camposSeccion(s.encabezado, r);
     camposSeccion(s.pie, r);
     for (const Seccion& sec : s.detalle)
@@ -316,13 +568,27 @@ QList<Campo> CamposSubReporte(const SubReporte& s)
     return r;
 }
 
+namespace {
+
+// "3," of a pattern with optional decimals ("#,##0.##") prints "3".
+QString sinSeparadorSuelto(QString texto)
+{
+    const QChar dec = vb::Locale::current().decimal;
+    const qsizetype i = texto.lastIndexOf(dec);
+    if (i >= 0 && (i + 1 == texto.size() || !texto.at(i + 1).isDigit()) && i > 0 && texto.at(i - 1).isDigit())
+        texto.remove(i, 1);
+    return texto;
+}
+
+} // namespace
+
 QString TextoCampo(const QVariant& valor, const QString& formato)
 {
     if (valor.isNull())
         return QString();
     try {
         if (!formato.isEmpty())
-            return vb::Format(valor, formato);
+            return sinSeparadorSuelto(vb::Format(valor, formato));
         const int t = valor.typeId();
         if (t == QMetaType::QDateTime || t == QMetaType::QDate)
             return vb::Format(valor, QStringLiteral("dd/mm/yyyy"));
@@ -356,14 +622,7 @@ void PintaPagina(const Documento& doc, int pagina, QPainter& p)
                 p.setFont(doc.fuentes.at(t.fuente));
                 fuente = t.fuente;
             }
-            QString texto = t.texto;
-            if (t.especial == Trazo::Especial::Pagina)
-                texto = QString::number(pagina + 1);
-            else if (t.especial == Trazo::Especial::TotalPaginas)
-                texto = QString::number(total);
-            else if (t.especial == Trazo::Especial::PaginaDeTotal)
-                texto = QStringLiteral("Página %1 de %2").arg(pagina + 1).arg(total);
-            p.drawText(px(t.rect), t.alineacion, texto);
+            p.drawText(px(t.rect), t.alineacion, textoEspecial(t, pagina, total));
             break;
         }
         case Trazo::Tipo::Linea:
@@ -418,6 +677,67 @@ bool GuardaPdf(const Documento& doc, const QString& archivo)
     }
     const QFileInfo f(archivo);
     return f.exists() && f.size() > 0;
+}
+
+double AnchoTexto(const QFont& fuente, const QString& texto)
+{
+    return Medidor::uno().ancho(fuente, texto);
+}
+
+double AltoLinea(const QFont& fuente)
+{
+    return Medidor::uno().alto(fuente);
+}
+
+QStringList Desbordes(const Documento& doc)
+{
+    QStringList r;
+    const int total = int(doc.paginas.size());
+    constexpr double kHolgura = 0.15;   // mm
+    for (int p = 0; p < total; ++p) {
+        struct Tinta {
+            QRectF rect;
+            QString texto;
+        };
+        QList<Tinta> tintas;
+        for (const Trazo& t : doc.paginas[p]) {
+            if (t.tipo == Trazo::Tipo::Imagen) {
+                const QImage& img = doc.imagenes.at(t.imagen);
+                tintas << Tinta{QRectF(t.rect.topLeft(), QSizeF(img.size()).scaled(t.rect.size(), Qt::KeepAspectRatio)),
+                                QStringLiteral("[imagen]")};
+                continue;
+            }
+            if (t.tipo != Trazo::Tipo::Texto)
+                continue;
+            const QString texto = textoEspecial(t, p, total);
+            const QFont& f = doc.fuentes.at(t.fuente);
+            const double ancho = AnchoTexto(f, texto), alto = AltoLinea(f);
+            const auto excede = [&](double mide, double lugar, const char* que) {
+                if (mide > lugar + kHolgura)
+                    r << QStringLiteral("página %1: \"%2\" %3 (%4 mm de %5 mm)")
+                             .arg(p + 1)
+                             .arg(texto, QString::fromUtf8(que))
+                             .arg(mide, 0, 'f', 1)
+                             .arg(lugar, 0, 'f', 1);
+            };
+            excede(ancho, t.rect.width(), "no entra en su lugar");
+            excede(alto, t.rect.height(), "es más alto que su lugar");
+            const double w = std::min(ancho, t.rect.width());
+            const double x = (t.alineacion & Qt::AlignRight)     ? t.rect.right() - w
+                             : (t.alineacion & Qt::AlignHCenter) ? t.rect.center().x() - w / 2
+                                                                 : t.rect.left();
+            const double h = std::min(alto, t.rect.height());
+            tintas << Tinta{QRectF(x, t.rect.center().y() - h / 2, w, h), texto};
+        }
+        for (int i = 0; i < tintas.size(); ++i)
+            for (int j = i + 1; j < tintas.size(); ++j) {
+                const QRectF c = tintas[i].rect.intersected(tintas[j].rect);
+                if (c.width() > kHolgura && c.height() > kHolgura)
+                    r << QStringLiteral("página %1: \"%2\" se superpone con \"%3\"").arg(p + 1).arg(tintas[i].texto,
+                                                                                                 tintas[j].texto);
+            }
+    }
+    return r;
 }
 
 } // namespace report

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -46,10 +47,12 @@ struct Documento {
     QStringList textos() const;
 };
 
-// What a print adds to the report file: formula values, requested
+// What a print adds to the report file: formula values, the values of the
+// formulas read from the database (case-folded names), requested
 // sub-reports with their rows, the moment of printing.
 struct Entrada {
     ValoresFormula formulas;
+    QHash<QString, QString> consultadas;
     QList<QPair<const SubReporte*, const FilasReporte*>> subreportes;   // in file order, only those to print
     QDateTime momento = QDateTime::currentDateTime();
 };
@@ -70,5 +73,15 @@ void PintaPagina(const Documento& doc, int pagina, QPainter& p);
 void Imprime(const Documento& doc, QPagedPaintDevice& destino);
 // Writes the document as a PDF file; false when the file could not be written.
 bool GuardaPdf(const Documento& doc, const QString& archivo);
+
+// Width in millimetres of a text in a font, and the height of one of its
+// lines, measured on a 1200 dpi reference (what layout and checks use).
+double AnchoTexto(const QFont& fuente, const QString& texto);
+double AltoLinea(const QFont& fuente);
+
+// What a reader of the paper would find wrong: texts wider than their box
+// (cut when painted) and texts or pictures that cover one another, one
+// line per finding ("página 2: ..."); empty when every page reads clean.
+QStringList Desbordes(const Documento& doc);
 
 } // namespace report

@@ -6,8 +6,6 @@ namespace report {
 
 namespace {
 
-constexpr int kProfundidadMaxima = 200;   // nested parentheses; deeper texts are refused
-
 bool nombreValido(const QString& s, bool tabla)
 {
     if (s.trimmed().isEmpty())
@@ -21,8 +19,9 @@ bool nombreValido(const QString& s, bool tabla)
 
 vb::VbError errorSintaxis(const QString& texto, const QString& detalle)
 {
+    const QString citado = texto.size() > kTextoEnMensaje ? texto.left(kTextoEnMensaje) + QStringLiteral("...") : texto;
     return err::error(err::Seleccion,
-                      QStringLiteral("Fórmula de selección no válida (%1): %2").arg(detalle, texto));
+                      QStringLiteral("Fórmula de selección no válida (%1): %2").arg(detalle, citado));
 }
 
 class Lector {
@@ -41,6 +40,7 @@ public:
 private:
     const QString& t_;
     int i_ = 0;
+    int comparaciones_ = 0;
 
     void blancos()
     {
@@ -62,29 +62,33 @@ private:
         return true;
     }
 
-    CondicionPtr une(Condicion::Tipo tipo, CondicionPtr a, CondicionPtr b)
+    // A chain "a OR b OR c" (or of AND) is read in a loop into one node, so
+    // the parser and every walk over the tree nest only as deep as the
+    // parentheses do.
+    static CondicionPtr junta(Condicion::Tipo tipo, std::vector<CondicionPtr> partes)
     {
+        if (partes.size() == 1)
+            return std::move(partes.front());
         auto c = std::make_shared<Condicion>();
         c->tipo = tipo;
-        c->izq = std::move(a);
-        c->der = std::move(b);
+        c->partes = std::move(partes);
         return c;
     }
 
     CondicionPtr expr(int nivel)
     {
-        CondicionPtr c = conjuncion(nivel);
+        std::vector<CondicionPtr> partes{conjuncion(nivel)};
         while (palabra("OR"))
-            c = une(Condicion::Tipo::O, c, conjuncion(nivel));
-        return c;
+            partes.push_back(conjuncion(nivel));
+        return junta(Condicion::Tipo::O, std::move(partes));
     }
 
     CondicionPtr conjuncion(int nivel)
     {
-        CondicionPtr c = termino(nivel);
+        std::vector<CondicionPtr> partes{termino(nivel)};
         while (palabra("AND"))
-            c = une(Condicion::Tipo::Y, c, termino(nivel));
-        return c;
+            partes.push_back(termino(nivel));
+        return junta(Condicion::Tipo::Y, std::move(partes));
     }
 
     CondicionPtr termino(int nivel)
@@ -103,6 +107,8 @@ private:
             ++i_;
             return c;
         }
+        if (++comparaciones_ > kComparacionesMaximas)
+            throw errorSintaxis(t_, QStringLiteral("más de %1 condiciones").arg(kComparacionesMaximas));
         auto c = std::make_shared<Condicion>();
         c->campo = campo();
         c->op = operador();
@@ -248,8 +254,8 @@ void CamposDe(const CondicionPtr& c, QList<Campo>& campos)
         campos << c->campo;
         return;
     }
-    CamposDe(c->izq, campos);
-    CamposDe(c->der, campos);
+    for (const CondicionPtr& p : c->partes)
+        CamposDe(p, campos);
 }
 
 namespace {
@@ -258,10 +264,13 @@ void sqlDe(const Condicion& c, const std::function<QString(const Campo&)>& colum
            SqlSeleccion& s)
 {
     if (c.tipo != Condicion::Tipo::Compara) {
+        const QString union_ = c.tipo == Condicion::Tipo::Y ? QStringLiteral(") AND (") : QStringLiteral(") OR (");
         s.sql += QLatin1Char('(');
-        sqlDe(*c.izq, columna, collate, s);
-        s.sql += c.tipo == Condicion::Tipo::Y ? QStringLiteral(") AND (") : QStringLiteral(") OR (");
-        sqlDe(*c.der, columna, collate, s);
+        for (size_t i = 0; i < c.partes.size(); ++i) {
+            if (i > 0)
+                s.sql += union_;
+            sqlDe(*c.partes[i], columna, collate, s);
+        }
         s.sql += QLatin1Char(')');
         return;
     }
@@ -293,9 +302,15 @@ bool evalua(const CondicionPtr& c, const std::function<QVariant(const QString&)>
         return true;
     switch (c->tipo) {
     case Condicion::Tipo::Y:
-        return evalua(c->izq, valor) && evalua(c->der, valor);
+        for (const CondicionPtr& p : c->partes)
+            if (!evalua(p, valor))
+                return false;
+        return true;
     case Condicion::Tipo::O:
-        return evalua(c->izq, valor) || evalua(c->der, valor);
+        for (const CondicionPtr& p : c->partes)
+            if (evalua(p, valor))
+                return true;
+        return false;
     case Condicion::Tipo::Compara:
         break;
     }

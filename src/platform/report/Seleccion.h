@@ -12,9 +12,16 @@
 // (`evalua`). Text equality ignores letter case and trailing blanks, as the
 // suite's server compares.
 //
+// A chain of terms joined by the same word is one node with all of them, so
+// the tree is only as deep as the parentheses nest: at most
+// kProfundidadMaxima levels, and at most kComparacionesMaximas comparisons
+// in one formula (the database engines refuse longer conditions anyway).
+// Texts beyond either limit are refused like any other bad formula.
+//
 // Throws vb::VbError (report::err::Seleccion) on a text that does not follow
 // the grammar, and report::err::CampoAjeno when `aSql` meets a field of a
-// table the report does not read.
+// table the report does not read. The message quotes the formula's first
+// kTextoEnMensaje characters only.
 #pragma once
 
 #include <QString>
@@ -23,6 +30,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace report {
 
@@ -38,13 +46,17 @@ struct Campo {
 // "{T.C}" -> Campo; throws report::err::Seleccion when the text is not one.
 Campo LeeCampo(const QString& texto);
 
+constexpr int kProfundidadMaxima = 200;       // nested parentheses
+constexpr int kComparacionesMaximas = 500;    // comparisons in one formula
+constexpr int kTextoEnMensaje = 200;          // characters of the formula an error quotes
+
 struct Condicion {
     enum class Tipo { Y, O, Compara };
     Tipo tipo = Tipo::Compara;
-    std::shared_ptr<const Condicion> izq, der;   // Y / O
-    Campo campo;                                 // Compara
-    QString op;                                  // "=", "<>", "<", ">", "<=", ">="
-    QVariant valor;                              // QString or double
+    std::vector<std::shared_ptr<const Condicion>> partes;   // Y / O: two or more, in order
+    Campo campo;                                            // Compara
+    QString op;                                             // "=", "<>", "<", ">", "<=", ">="
+    QVariant valor;                                         // QString or double
 };
 using CondicionPtr = std::shared_ptr<const Condicion>;
 

@@ -1,4 +1,5 @@
 #include "platform/suitelib/ClsIni.h"
+#include "platform/vb/ArchivoRegular.h"
 
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -117,12 +118,11 @@ QString ClsIni::LeeIni(const QString& archivo, const QString& seccion, const QSt
     if (archivo.trimmed().isEmpty())
         return porDefecto;
     const QString ruta = vb::findFile(vb::App::Path(), archivo.trimmed());
-    if (ruta.isEmpty() || !QFileInfo(ruta).isFile())
+    // Only a regular file of a reasonable size: anything else reads as missing.
+    const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
+    if (!contenido)
         return porDefecto;
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return porDefecto;
-    const QStringList lineas = lineasDe(f.readAll());
+    const QStringList lineas = lineasDe(*contenido);
 
     const QString s = seccion.trimmed();
     const QString k = clave.trimmed();
@@ -163,13 +163,11 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     // added) is written anew, every other line and line break comes back
     // exactly as it was, whatever its bytes.
     QVector<LineaEnBytes> lineas;
-    {
-        QFile f(ruta);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly))
-                return false;
-            lineas = lineasEnBytes(f.readAll());
-        }
+    if (QFileInfo::exists(ruta)) {
+        const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
+        if (!contenido)
+            return false;
+        lineas = lineasEnBytes(*contenido);
     }
     const QByteArray crlf("\r\n");
     const auto linea = [&](const QString& texto) { return LineaEnBytes{vb::toWindows1252(texto), crlf}; };

@@ -53,8 +53,20 @@ QString archivoLocal(const QString& target, const QString& folder)
 
 } // namespace
 
+namespace {
+QString& nombreMaquinaFijado()
+{
+    static QString nombre;
+    return nombre;
+}
+} // namespace
+
+void ClsSistema::setNombreMaquina(const QString& nombre) { nombreMaquinaFijado() = nombre; }
+
 QString ClsSistema::NombreMaquina() const
 {
+    if (!nombreMaquinaFijado().isEmpty())
+        return nombreMaquinaFijado();
     QString nombre = QSysInfo::machineHostName();
     // The computer name, without the domain the host name may carry.
     const int punto = nombre.indexOf(QLatin1Char('.'));
@@ -103,6 +115,13 @@ bool ClsSistema::Ejecuta(QWidget* window, const QString& verb, const QString& ta
         return manejadorShell()(pedido);
     // The desktop opens the file or address with its default program; the
     // parameters, folder and window mode of the suite have no equivalent there.
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    // On a Linux desktop that is xdg-open, asked straight (the same tool the
+    // display's own services use, whichever display the program runs on).
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty())
+        return QProcess::startDetached(xdgOpen, {url.isLocalFile() ? url.toLocalFile() : pedido.url});
+#endif
     return QDesktopServices::openUrl(url);
 }
 
@@ -126,14 +145,20 @@ bool ClsSistema::HayProgramaPara(const QString& archivo) const
         return manejadorProgramas()(tipo);
     if (manejadorShell())
         return true;   // the shell handler decides what opens
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;   // the shell finds the program itself, or says it has none
+#else
+    // Without the desktop's tools nothing can be asked, and nothing would open
+    // the file (the desktop opens it through xdg-open).
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
-        return true;
+        return false;
     QProcess p;
     p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), tipo});
     if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit)
         return true;
     return !QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().isEmpty();
+#endif
 }
 
 void ClsSistema::setShellHandler(ShellHandler handler)

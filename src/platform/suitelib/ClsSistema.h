@@ -8,7 +8,7 @@ class QWidget;
 
 class ClsSistema {
 public:
-    QString NombreMaquina() const;    // the host name
+    QString NombreMaquina() const;    // the host name (or the one named by setNombreMaquina)
     QString UsuarioWindows() const;   // the login name of the user running the program
     QString CarpetaAuxiliar() const;  // a writable folder
     // Opens target (a file, folder or address) through the desktop's default
@@ -31,9 +31,15 @@ public:
     using ShellHandler = std::function<bool(const PedidoShell&)>;
     static void setShellHandler(ShellHandler handler);
 
+    // Names the workstation instead of the host (tests); an empty name
+    // restores the host's.
+    static void setNombreMaquina(const QString& nombre);
+
     // True when the desktop has a program that opens files of this kind (by
-    // the file's type, asked of xdg-mime); true as well when that cannot be
-    // told. The question can be answered by a handler (tests).
+    // the file's type, asked of xdg-mime); false when the desktop's tools are
+    // missing (nothing could open it); true when the question gets no answer
+    // in time (the opening then tells). On Windows the shell decides: true.
+    // The question can be answered by a handler (tests).
     bool HayProgramaPara(const QString& archivo) const;
     using ProgramasHandler = std::function<bool(const QString& tipoMime)>;
     static void setProgramasHandler(ProgramasHandler handler);

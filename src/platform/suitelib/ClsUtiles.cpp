@@ -478,6 +478,8 @@ QString ClsUtiles::Desencripta(const QString& texto) const
 
 int ClsUtiles::AvisaError(const vb::VbError& error, const QVariant& extra, const QString& rutina) const
 {
+    if (error.wasReported())
+        return prompt::vbAbort;   // shown already
     return AvisaError(error.info(), extra, rutina);
 }
 

@@ -7,6 +7,9 @@ int StepRunner::trapped(const VbError& e, const QString& label)
     ++failures_;
     lastError_ = e;
     failedLabel_ = label;
+    // Shown already: the routine is left without asking again.
+    if (e.wasReported())
+        return lastAnswer_ = 3;
     lastAnswer_ = onError_ ? onError_(e) : 0;
     return lastAnswer_;
 }

@@ -9,6 +9,8 @@
 //   steps are skipped and ok() is false.
 // A step may also end the routine early on success by returning
 // vb::Step::Exit (the remaining steps are skipped, ok() stays true).
+// A VbError that was shown to the user already (VbError::wasReported) leaves
+// the routine at once, its handler not asked: one failure, one message.
 // Only VbError is trapped: prompt::ProgramEnded and every other exception
 // pass through untouched.
 //

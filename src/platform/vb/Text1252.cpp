@@ -84,8 +84,11 @@ QByteArray toWindows1252(const QString& text)
     if (!cd.valid())
         return text.toLatin1();
     while (!cd.run(p, left, out)) {
-        // A character the code page lacks (or a stray surrogate) becomes "?".
-        out.append('?');
+        // The control characters the reading gives the five undefined bytes
+        // (0x81, 0x8D, 0x8F, 0x90, 0x9D) go back as those bytes; any other
+        // character the code page lacks (or a stray surrogate) becomes "?".
+        const uint u = uchar(p[0]) | (uint(uchar(p[1])) << 8) | (uint(uchar(p[2])) << 16) | (uint(uchar(p[3])) << 24);
+        out.append(u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D ? char(u) : '?');
         p += 4;
         left -= 4;
     }

@@ -1,5 +1,8 @@
 // Windows-1252 text: the suite's INI, fixed-record and exchange files are in
-// this code page. Characters it cannot hold are written as "?", as Windows did.
+// this code page. The five bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) read as the control characters of the same value and are written
+// back as those bytes, so any text read is written back byte for byte; other
+// characters it cannot hold are written as "?", as Windows did.
 #pragma once
 
 #include <QByteArray>

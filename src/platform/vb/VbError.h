@@ -25,6 +25,18 @@ public:
     VbError(long number, const QString& description, const QString& source = QString())
         : VbError(ErrInfo{number, description, source, QString(), 0}) {}
 
+    // A failure the user has been shown already (the data-access object's
+    // box of a read that did not open). The traps leave their routine
+    // without reporting it a second time: StepRunner asks no handler, the
+    // reporters show nothing; the answer is Abort.
+    static VbError reported(ErrInfo info)
+    {
+        VbError e(std::move(info));
+        e.reported_ = true;
+        return e;
+    }
+    bool wasReported() const noexcept { return reported_; }
+
     const ErrInfo& info() const noexcept { return info_; }
     long number() const noexcept { return info_.Number; }
     const QString& description() const noexcept { return info_.Description; }
@@ -33,6 +45,7 @@ public:
 private:
     ErrInfo info_;
     std::string what_;
+    bool reported_ = false;
 };
 
 // Error numbers are 32-bit values as the suite compared them (HRESULTs are

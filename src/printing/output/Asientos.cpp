@@ -31,27 +31,29 @@ void ObtieneMediosDePago(const QString& TC, const QString& IdComprobante, vb::Cu
     const QString recibo = igual(TC, "FP") ? QStringLiteral("CBFP") : QStringLiteral("CBCT");
 
     ado::Recordset ap;
-    gDB().AbrirRecordset(QStringLiteral("select * from mv_aplicacion where (tc = '") + recibo +
-                             QStringLiteral("' ) and sucursal_origen = '") + q(IdComprobante.left(4)) +
-                             QStringLiteral("' and numero_origen = '") + q(IdComprobante.mid(4, 8)) +
-                             QStringLiteral("' and letra_origen = '") + q(IdComprobante.mid(12, 1)) + QLatin1Char('\''),
-                         ap);
+    if (!gDB().AbrirRecordset(QStringLiteral("select * from mv_aplicacion where (tc = '") + recibo +
+                                 QStringLiteral("' ) and sucursal_origen = '") + q(IdComprobante.left(4)) +
+                                 QStringLiteral("' and numero_origen = '") + q(IdComprobante.mid(4, 8)) +
+                                 QStringLiteral("' and letra_origen = '") + q(IdComprobante.mid(12, 1)) + QLatin1Char('\''),
+                             ap))
+        return;
     if (ap.Eof())
         return;
     const QString sucursal = texto(ap, "Sucursal"), numero = texto(ap, "Numero"), letra = texto(ap, "Letra");
 
-    // The means of payment is the entry line's own (MV_ASIENTOS); the
-    // account table has a column of the same name.
+    // The means of payment is the account's (MA_CUENTAS), named with its
+    // table: the entry lines of the embedded schema carry a column of the
+    // same name, which does not count here.
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("Select cuenta,importe, mv_asientos.mediodepago, [DEBE-HABER], DESCRIPCION  from "
-                                        "mv_asientos INNER JOIN ma_cuentas on cuenta = codigo where tc = '") +
-                             recibo + QStringLiteral("' and sucursal = '") + q(sucursal) +
-                             QStringLiteral("' and numero = '") + q(numero) + QStringLiteral("' and letra = '") +
-                             q(letra) + QStringLiteral("'  and not mv_asientos.MedioDePago is null"),
-                         rs);
+    if (!gDB().AbrirRecordset(QStringLiteral("Select cuenta,importe, ma_cuentas.mediodepago, [DEBE-HABER], DESCRIPCION  from "
+                                            "mv_asientos INNER JOIN ma_cuentas on cuenta = codigo where tc = '") +
+                                 recibo + QStringLiteral("' and sucursal = '") + q(sucursal) +
+                                 QStringLiteral("' and numero = '") + q(numero) + QStringLiteral("' and letra = '") +
+                                 q(letra) + QStringLiteral("'  and not ma_cuentas.MedioDePago is null"),
+                             rs))
+        return;
     struct Clase {
         QString primera, desc;
-        bool distintas = false;
         vb::Currency importe;
     } clases[4];   // EF, TJ, CH, others
     const char* genericos[4] = {"EFECTIVO", "TARJETA", "CHEQUE", "OTROS"};
@@ -62,10 +64,9 @@ void ObtieneMediosDePago(const QString& TC, const QString& IdComprobante, vb::Cu
         const QString d = texto(rs, "DESCRIPCION");
         if (c.primera.isEmpty())
             c.primera = d;
-        // Once two different descriptions were seen the class keeps its generic word.
-        if (!igual(d, c.primera))
-            c.distintas = true;
-        c.desc = c.distintas ? QString::fromLatin1(genericos[k]) : d;
+        // The row's own description, or the generic word when it differs
+        // from the class's first one: a last row like the first gives it again.
+        c.desc = igual(d, c.primera) ? d : QString::fromLatin1(genericos[k]);
         const vb::Currency importe = gUtiles().TextoAMoneda(rs(QStringLiteral("importe")).Value());
         if (igual(trim(texto(rs, "DEBE-HABER")), "D"))
             c.importe += importe;
@@ -91,12 +92,13 @@ int ImprimeAsientosComprobante(const QString& TC, const QString& IdComprobante, 
     const QString fecha = trim(Fecha).isEmpty() ? QString()
                                                 : QStringLiteral(" AND FECHA='") + q(Fecha) + QLatin1Char('\'');
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO],MES_OPERATIVO,PERIODO FROM "
-                                        "@ADMIN_MV_ASIENTOS with(nolock) WHERE TC='") +
-                             q(TC) + QStringLiteral("' AND SUCURSAL='") + q(sucursal) + QStringLiteral("' AND NUMERO='") +
-                             q(numero) + QStringLiteral("' AND LETRA='") + q(letra) + QLatin1Char('\'') + fecha +
-                             QStringLiteral(" GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO],MES_OPERATIVO,PERIODO"),
-                         rs);
+    if (!gDB().AbrirRecordset(QStringLiteral("SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO],MES_OPERATIVO,PERIODO FROM "
+                                            "@ADMIN_MV_ASIENTOS with(nolock) WHERE TC='") +
+                                 q(TC) + QStringLiteral("' AND SUCURSAL='") + q(sucursal) + QStringLiteral("' AND NUMERO='") +
+                                 q(numero) + QStringLiteral("' AND LETRA='") + q(letra) + QLatin1Char('\'') + fecha +
+                                 QStringLiteral(" GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO],MES_OPERATIVO,PERIODO"),
+                             rs))
+        return 0;
     int n = 0;
     while (!rs.Eof()) {
         ImprimeAsiento(TC, sucursal, numero, letra, texto(rs, "MES_OPERATIVO"), texto(rs, "NUMERO ASIENTO"),

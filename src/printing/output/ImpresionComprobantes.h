@@ -21,6 +21,9 @@
 // reports through ReportaError as "ImprimirComprobante", NombreReporte as
 // "NombreReporte$", ObtieneImpresoraComprobante under its own name.
 //
+// The dispatcher prints nothing for a voucher whose print data came out empty
+// (no rows of the workstation): it says so in a message and answers false.
+//
 // Both print routines answer whether the voucher left completely: true only
 // when every copy was handed to the report printer (or the kitchen ticket
 // left its port) with no file missing and no error, false when nothing or
@@ -113,4 +116,7 @@ inline const QString kTituloImpresoraNoDisponible = QStringLiteral("No se pudo i
 inline const QString kTextoControladorFiscal = QStringLiteral(
     "Este equipo no tiene un controlador fiscal: el comprobante no se ha impreso.");
 inline const QString kTituloAviso = QStringLiteral("Aviso al Operador");
+// A voucher whose print data came out empty ("El comprobante CB 000100000077X
+// no tiene datos para imprimir.").
+QString TextoSinDatos(const QString& TC, const QString& IdComprobante);
 } // namespace impresion

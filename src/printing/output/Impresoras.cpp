@@ -58,10 +58,15 @@ void ObtieneImpresoraComprobante(const QString& TC, const QString& Letra, QStrin
         if (trim(Usuario).isEmpty())
             Usuario = EquipoComoDevuelto();
     });
-    run([&] { gDB().AbrirRecordset(inicio + QStringLiteral("' AND USUARIO = '") + q(Usuario) + QLatin1Char('\''), rs); });
+    // A read that did not open has been reported by the data-access object:
+    // the routine is left without a second message.
     run([&] {
-        if (rs.Eof())
-            gDB().AbrirRecordset(inicio + QStringLiteral("' AND USUARIO IS NULL"), rs);
+        if (!gDB().AbrirRecordset(inicio + QStringLiteral("' AND USUARIO = '") + q(Usuario) + QLatin1Char('\''), rs))
+            run.abort();
+    });
+    run([&] {
+        if (rs.Eof() && !gDB().AbrirRecordset(inicio + QStringLiteral("' AND USUARIO IS NULL"), rs))
+            run.abort();
     });
     run([&] {
         if (rs.Eof()) {

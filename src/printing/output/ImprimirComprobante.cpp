@@ -15,6 +15,7 @@
 #include "platform/vb/StepRunner.h"
 #include "printing/output/Comun.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/UnidadNegocio.h"
@@ -194,9 +195,12 @@ void Impresion::formulas()
                           "CB", "CBFP", "CBCT", "OPG", "PG", "REC"}))
             return;
         ado::Recordset rs;
-        gDB().AbrirRecordset(QStringLiteral("Select UNegocio from v_mv_cpte WHERE TC = '") + q(TC) +
-                                 QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
-                             rs);
+        if (!gDB().AbrirRecordset(QStringLiteral("Select UNegocio from v_mv_cpte WHERE TC = '") + q(TC) +
+                                     QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
+                                 rs)) {
+            run.abort();
+            return;
+        }
         if (!rs.Eof())
             unidad = campoTexto(rs, "UNegocio");
         gDB().CierraRecordset(rs);
@@ -287,7 +291,8 @@ void Impresion::seleccionPorTipo()
     const QString t = trim(TC).toUpper();
     const QString tc4 = q(gUtiles().FormatoCodigo(TC, 4));
     const bool filtro = SinFiltroComprobante == 0;
-    const auto equipo = [] { return q(EquipoComoDevuelto()); };
+    // The print tables' rows of this workstation: the key the builders write.
+    const QString equipo = q(ClaveImpresion());
     const auto esCertificado = [&] { return enLista(Reporte, {"RETIGAN", "RETIBR", "RETIVA", "RETSUSS"}); };
 
     if (EsStock) {
@@ -309,7 +314,7 @@ void Impresion::seleccionPorTipo()
             if (filtro)
                 agrega(QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                        QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + Compl +
-                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo() + QLatin1Char('\''));
+                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo + QLatin1Char('\''));
             const bool ot2 = igual(trim(Reporte), "OT2");
             Reporte = nombreReporte(tcL(), QString(), Id);
             if (ot2) {
@@ -375,13 +380,13 @@ void Impresion::seleccionPorTipo()
                 Reporte = nombreReporte(tcL());
                 if (filtro)
                     agrega(QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) + QLatin1Char('\'') +
-                           QStringLiteral(" and {AUX_MV_CPTE.USUARIO} = '") + q(gGlobal().gClaveEquipo) +
+                           QStringLiteral(" and {AUX_MV_CPTE.USUARIO} = '") + equipo +
                            QLatin1Char('\''));
             }
         } else if (t == QLatin1String("PG") || t == QLatin1String("PGFP")) {
             if (!esCertificado()) {
                 Seleccion = QStringLiteral("{AUX_MV_CPTE.TC} = '") + tc4 + QLatin1Char('\'');
-                agrega(QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + q(gGlobal().gClaveEquipo) + QLatin1Char('\''));
+                agrega(QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + equipo + QLatin1Char('\''));
                 if (filtro)
                     agrega(QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                            QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + Compl);
@@ -396,7 +401,7 @@ void Impresion::seleccionPorTipo()
             agrega(QStringLiteral(" {AUX_MV_CPTE.TC} = '") + tc4 + QLatin1Char('\''));
             agrega(QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                    QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + Compl);
-            agrega(QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + q(gGlobal().gClaveEquipo) + QLatin1Char('\''));
+            agrega(QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + equipo + QLatin1Char('\''));
             Orden = QStringList{QString()};
             Reporte = nombreReporte(tcL());
         } else if (t == QLatin1String("AUTOT")) {
@@ -405,7 +410,7 @@ void Impresion::seleccionPorTipo()
             if (filtro)
                 agrega(QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + q(Id) +
                        QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + Compl +
-                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo() + QLatin1Char('\''));
+                       QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + equipo + QLatin1Char('\''));
             if (Orden.isEmpty())
                 Orden << QString();
             Orden[0] = QStringLiteral("+{Aux_Mv_Cpte.ID}");
@@ -644,7 +649,10 @@ void Impresion::impresionDividida(const QString& archivo)
     ado::Recordset reglas;
     bool abiertas = false;
     run([&] {
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE 'NPS_IMPRESION_%'"), reglas);
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE 'NPS_IMPRESION_%'"), reglas)) {
+            run.abort();
+            return;
+        }
         abiertas = true;
     });
     if (!abiertas || !run.active())
@@ -678,14 +686,17 @@ void Impresion::impresionDividida(const QString& archivo)
         if (!trim(cat).isEmpty()) {
             run([&] {
                 ado::Recordset rs;
-                gDB().AbrirRecordset(
-                    QStringLiteral("SELECT a.TC,a.IDCOMPROBANTE,a.unegocio,b.IDARTICULO,b.descripcion, c.idrubro ") +
-                        QStringLiteral(" from V_MV_Cpte a LEFT JOIN V_MV_CpteInsumos b on a.TC=b.TC and a.IDCOMPROBANTE = "
-                                       "b.IDCOMPROBANTE and a.IDCOMPLEMENTO = b.IDCOMPLEMENTO ") +
-                        QStringLiteral(" LEFT JOIN V_MA_ARTICULOS c ON b.IDARTICULO=c.IDARTICULO WHERE a.TC='") + q(TC) +
-                        QStringLiteral("' and a.IDCOMPROBANTE='") + q(IdComprobante) + QStringLiteral("' ") +
-                        QStringLiteral(" and ") + cat,
-                    rs);
+                if (!gDB().AbrirRecordset(
+                        QStringLiteral("SELECT a.TC,a.IDCOMPROBANTE,a.unegocio,b.IDARTICULO,b.descripcion, c.idrubro ") +
+                            QStringLiteral(" from V_MV_Cpte a LEFT JOIN V_MV_CpteInsumos b on a.TC=b.TC and a.IDCOMPROBANTE = "
+                                           "b.IDCOMPROBANTE and a.IDCOMPLEMENTO = b.IDCOMPLEMENTO ") +
+                            QStringLiteral(" LEFT JOIN V_MA_ARTICULOS c ON b.IDARTICULO=c.IDARTICULO WHERE a.TC='") + q(TC) +
+                            QStringLiteral("' and a.IDCOMPROBANTE='") + q(IdComprobante) + QStringLiteral("' ") +
+                            QStringLiteral(" and ") + cat,
+                        rs)) {
+                    run.abort();
+                    return;
+                }
                 while (!rs.Eof()) {
                     const QString art = trim(campoTexto(rs, "IDARTICULO"));
                     if (!art.isEmpty() && !articulos.contains(art))

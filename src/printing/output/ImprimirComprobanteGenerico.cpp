@@ -2,6 +2,7 @@
 #include "printing/output/ImpresionComprobantes.h"
 
 #include "data/DB_Dll.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "printing/output/Comun.h"
@@ -15,8 +16,9 @@ using namespace impresion::detail;
 namespace {
 
 // Whether a print-data builder left rows of the voucher for the workstation:
-// a builder that failed (and was rolled back or abandoned) leaves none, and
-// the voucher printed from them does not count as printed.
+// none when the voucher has nothing to print (a receipt without applied
+// documents or entries, a voucher that is not in the sales tables) or when
+// the builder failed and was abandoned.
 bool hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
 {
     bool hay = false;
@@ -34,6 +36,11 @@ bool hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
 }
 
 } // namespace
+
+QString impresion::TextoSinDatos(const QString& TC, const QString& IdComprobante)
+{
+    return QStringLiteral("El comprobante %1 %2 no tiene datos para imprimir.").arg(trim(TC), trim(IdComprobante));
+}
 
 QString impresion::detail::EquipoComoDevuelto()
 {
@@ -67,7 +74,7 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
         std::int32_t copias = 1;
         QString tc = TC, cuenta = Cuenta;
         GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, items);
-        datos = hayFilasDeImpresion(gGlobal().gClaveEquipo, IdComprobante);
+        datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
     } else if (igual(TC, "FCC")) {
         seleccion = QStringLiteral("{C_MV_CPTE.CUENTA}= '") + q(trim(Cuenta)) + QLatin1Char('\'');
         adicionales = &formulasRecibo;
@@ -76,15 +83,21 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
         QString tc = TC;
         GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
                                    QString(), QString(), QString(), QString(), false);
-        datos = hayFilasDeImpresion(EquipoComoDevuelto(), IdComprobante);
+        datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
+    }
+
+    // A voucher whose print data came out empty has nothing to show: the
+    // user is told so instead of getting a blank form.
+    if (!datos) {
+        prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
+        return false;
     }
 
     short destino = 0, sinFiltro = 0, esContable = 0, unaCopia = 0;
     QString formulario;
-    // The voucher prints whatever rows exist, as it always did.
     const bool impreso = ImprimirComprobante(TC, IdComprobante, complemento, reporte, orden, seleccion, *adicionales,
                                              destino, sinFiltro, fecha, formulario, esContable, unaCopia);
-    return impreso && datos;
+    return impreso;
 }
 
 bool VerComprobante(const QString& TC, const QString& IdComprobante)

@@ -11,7 +11,7 @@
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "platform/prompt/Prompt.h"
-#include "platform/suitelib/ClsIni.h"
+#include "platform/report/RutasReporte.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
@@ -97,37 +97,10 @@ QString CarpetaAplicacionReportes()
 
 QString RutaLocalReporte(const QString& ruta)
 {
-    QString r = trim(ruta);
-    if (r.isEmpty())
+    const QString r = report::RutaLocal(ruta);
+    if (r.isEmpty() || QFileInfo(r).isFile())
         return r;
-    QString prefijo, resto;
-    if (r.startsWith(QLatin1String("\\\\"))) {
-        const int a = r.indexOf(QLatin1Char('\\'), 2);
-        const int b = a < 0 ? -1 : r.indexOf(QLatin1Char('\\'), a + 1);
-        prefijo = b < 0 ? r : r.left(b);
-        resto = b < 0 ? QString() : r.mid(b);
-    } else if (r.size() >= 2 && r.at(1) == QLatin1Char(':') && r.at(0).isLetter()) {
-        prefijo = r.left(2);
-        resto = r.mid(2);
-    }
-    if (!prefijo.isEmpty()) {
-        const QString mapa = trim(gIni().LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("RutasReportes"), prefijo));
-        if (!mapa.isEmpty())
-            r = vb::toLocalSeparators(mapa) + vb::toLocalSeparators(resto);
-        else if (prefijo.startsWith(QLatin1String("\\\\")))
-            r = QString(prefijo).replace(QLatin1Char('\\'), QLatin1Char('/')) + vb::toLocalSeparators(resto);
-        else
-            r = vb::toLocalSeparators(r);
-    } else {
-        r = vb::toLocalSeparators(r);
-    }
-    r.replace(QStringLiteral("//"), QStringLiteral("/"));
-    if (r.startsWith(QLatin1Char('/')) && ruta.trimmed().startsWith(QLatin1String("\\\\")))
-        r.prepend(QLatin1Char('/'));
-    const bool absoluta = r.startsWith(QLatin1Char('/'));
-    if (QFileInfo(r).isFile())
-        return r;
-    const QString hallado = absoluta ? vb::findFile(QString(), r) : vb::findFile(vb::App::Path(), r);
+    const QString hallado = r.startsWith(QLatin1Char('/')) ? vb::findFile(QString(), r) : vb::findFile(vb::App::Path(), r);
     return hallado.isEmpty() ? r : hallado;
 }
 
@@ -195,9 +168,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
     QString fechaCpte;
     run([&] {
         ado::Recordset rs;
-        gDB().AbrirRecordset(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC='") + q(prefijo) +
-                                 QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QLatin1Char('\''),
-                             rs);
+        if (!gDB().AbrirRecordset(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC='") + q(prefijo) +
+                                     QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QLatin1Char('\''),
+                                 rs)) {
+            run.abort();
+            return;
+        }
         if (!rs.Eof()) {
             electronico = true;
             fechaCpte = texto(rs, "Fecha_CPTE");
@@ -217,9 +193,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
         bool hallada = false;
         run([&] {
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = '") +
-                                     q(trim(clave)) + QLatin1Char('\''),
-                                 rs);
+            if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = '") +
+                                         q(trim(clave)) + QLatin1Char('\''),
+                                     rs)) {
+                run.abort();
+                return;
+            }
             if (rs.Eof())
                 return;
             hallada = true;
@@ -252,8 +231,11 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
         if (igual(base, "LiqOpg")) {
             run([&] {
                 ado::Recordset rs;
-                gDB().AbrirRecordset(
-                    QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X' "), rs);
+                if (!gDB().AbrirRecordset(
+                        QStringLiteral("SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X' "), rs)) {
+                    run.abort();
+                    return;
+                }
                 if (rs.Eof())
                     return;
                 liquidacion = true;
@@ -290,9 +272,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
             if (unidad.isEmpty())
                 return;
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO='") +
-                                     q(gUtiles().FormatoCodigo(unidad, 4)) + QLatin1Char('\''),
-                                 rs);
+            if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO='") +
+                                         q(gUtiles().FormatoCodigo(unidad, 4)) + QLatin1Char('\''),
+                                     rs)) {
+                run.abort();
+                return;
+            }
             if (!rs.Eof() && !trim(texto(rs, "ruta_reporte")).isEmpty()) {
                 const QString ruta = gUtiles().AgregaBarra(trim(texto(rs, "ruta_reporte"))) + QStringLiteral("RM-R.rpt");
                 if (existeReporte(ruta) && Archivos)
@@ -329,9 +314,12 @@ QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QString
                 return;
             }
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV)='") +
-                                     q(trim(IdComprobante.left(4))) + QLatin1Char('\''),
-                                 rs);
+            if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV)='") +
+                                         q(trim(IdComprobante.left(4))) + QLatin1Char('\''),
+                                     rs)) {
+                run.abort();
+                return;
+            }
             if (!rs.Eof()) {
                 const QString usa = trim(texto(rs, "usaefc"));
                 const QString ruta = trim(texto(rs, "ruta_reporte"));

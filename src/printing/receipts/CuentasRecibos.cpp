@@ -86,10 +86,11 @@ QString CuentaConMedio(const QString& cuenta, const char* medio)
     if (cuenta.isEmpty())
         return QString();
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("select * from ma_cuentas where codigo = ")
-                             + gDB().SQLValue(cuenta, QStringLiteral("'")).toString()
-                             + QStringLiteral(" and MedioDePago = '") + QLatin1String(medio) + QLatin1Char('\''),
-                         rs);
+    if (!gDB().AbrirRecordset(QStringLiteral("select * from ma_cuentas where codigo = ")
+                                 + gDB().SQLValue(cuenta, QStringLiteral("'")).toString()
+                                 + QStringLiteral(" and MedioDePago = '") + QLatin1String(medio) + QLatin1Char('\''),
+                             rs))
+        return QString();
     const bool hay = !rs.Bof();
     gDB().CierraRecordset(rs);
     return hay ? cuenta : QString();
@@ -112,7 +113,10 @@ void CuentaIVADF(QString& CuentaRetIVA, QString& CuentaRetIBrutos, QString& Cuen
         return v.isEmpty() ? Texto(rs, QLatin1String(comun)) : v;
     };
     bool hayFila = false;
-    run([&] { gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CUENTASIVA with(nolock)  "), rs); });
+    run([&] {
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_CUENTASIVA with(nolock)  "), rs))
+            run.abort();   // reported by the data-access object
+    });
     run([&] { hayFila = !rs.Bof(); });
     if (hayFila) {
         run([&] { CuentaRetIVA = primero(QStringLiteral("RETIVA"), "CFI_RETPERC"); });

@@ -13,6 +13,7 @@
 #include "platform/vb/StepRunner.h"
 #include "printing/receipts/CuentasRecibos.h"
 #include "printing/receipts/TrampaErrores.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -193,32 +194,35 @@ void ArmadoRecibo::CuentaFilas(ado::Recordset& rs, long& cantidad)
 
 void ArmadoRecibo::Genera()
 {
-    run_([&] { clave_ = gGlobal().gClaveEquipo; });
+    run_([&] { clave_ = ClaveImpresion(); });
     run_([&] { cuitLibrador_ = Igual(Cfg(QStringLiteral("IncluirCuitLibrador")), QStringLiteral("SI")); });
     run_([&] { esRecibo_ = EsUnoDe(tc_, {"CB", "CBFP", "CBCT"}); });
     run_([&] { tipoGuardado_ = gUtiles().FormatoCodigo(Trim(tc_), 4); });
     run_([&] { CuentaIVADF(ctaRetIVA_, ctaRetIB_, ctaRetGan_, ctaDescuento_, esRecibo_); });
     run_([&] { gDB().EjecutaConsultaSQL(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = ") + Sql(clave_)); });
     run_([&] {
-        gDB().AbrirRecordset(QStringLiteral("SELECT TOP 1 * FROM AUX_MV_CPTE "), escritor_, nullptr,
-                             ado::adOpenDynamic, ado::adLockOptimistic, -1, true);
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT TOP 1 * FROM AUX_MV_CPTE "), escritor_, nullptr,
+                                 ado::adOpenDynamic, ado::adLockOptimistic, -1, true))
+            run_.abort();
     });
     run_([&] {
-        gDB().AbrirRecordset(
-            QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, TC_PRINT, "
-                           "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN From MV_APLICACION "
-                           " WHERE TC_PRINT = ")
-                + Sql(tipoGuardado_) + QStringLiteral(" AND IDCOMPROBANTE_PRINT = ") + Sql(clave())
-                + QStringLiteral(" GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, IDCOMPROBANTE_PRINT, "
-                                 "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN ORDER BY TCO_ORIGEN, "
-                                 "IDCOMPROBANTE_ORIGEN"),
-            aplicados_);
+        if (!gDB().AbrirRecordset(
+                QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, TC_PRINT, "
+                               "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN From MV_APLICACION "
+                               " WHERE TC_PRINT = ")
+                    + Sql(tipoGuardado_) + QStringLiteral(" AND IDCOMPROBANTE_PRINT = ") + Sql(clave())
+                    + QStringLiteral(" GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, IDCOMPROBANTE_PRINT, "
+                                     "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN ORDER BY TCO_ORIGEN, "
+                                     "IDCOMPROBANTE_ORIGEN"),
+                aplicados_))
+            run_.abort();
     });
     run_([&] {
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ") + Sql(tipoGuardado_)
-                                 + QStringLiteral(" AND SUCURSAL = ") + Sql(suc_) + QStringLiteral(" AND NUMERO = ")
-                                 + Sql(num_) + QStringLiteral(" AND LETRA = ") + Sql(letra_),
-                             asientos_);
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ") + Sql(tipoGuardado_)
+                                     + QStringLiteral(" AND SUCURSAL = ") + Sql(suc_) + QStringLiteral(" AND NUMERO = ")
+                                     + Sql(num_) + QStringLiteral(" AND LETRA = ") + Sql(letra_),
+                                 asientos_))
+            run_.abort();
     });
     CuentaFilas(aplicados_, cantAplicados_);
     CuentaFilas(asientos_, cantAsientos_);
@@ -580,10 +584,13 @@ void ArmadoRecibo::CompletaPagina()
     // same voucher must not shorten this page.
     run_([&] {
         ado::Recordset rs;
-        gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE TC = ") + Sql(tc_)
-                                 + QStringLiteral(" AND IDCOMPROBANTE = ") + Sql(clave())
-                                 + QStringLiteral(" AND USUARIO = ") + Sql(clave_),
-                             rs);
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE TC = ") + Sql(tc_)
+                                     + QStringLiteral(" AND IDCOMPROBANTE = ") + Sql(clave())
+                                     + QStringLiteral(" AND USUARIO = ") + Sql(clave_),
+                                 rs)) {
+            run_.abort();
+            return;
+        }
         cantidad = rs.Eof() ? 0 : static_cast<long>(vb::CDbl(rs(0).Value()));
         gDB().CierraRecordset(rs);
     });
@@ -627,7 +634,10 @@ void ArmadoRecibo::TotalesDelEncabezado()
     if (retGanancias_ + retIVA_ + retIBrtos_ + descuentos_ == Currency() && cantAsientos_ == 0)
         run_([&] {
             ado::Recordset rs;
-            gDB().AbrirRecordset(sql, rs);
+            if (!gDB().AbrirRecordset(sql, rs)) {
+                run_.abort();
+                return;
+            }
             if (!rs.Bof()) {
                 retGanancias_ = monto(rs, "RetGan_Importe");
                 retIVA_ = monto(rs, "RetIVA_importe");
@@ -640,7 +650,10 @@ void ArmadoRecibo::TotalesDelEncabezado()
     if (retSUSS_ == Currency())
         run_([&] {
             ado::Recordset rs;
-            gDB().AbrirRecordset(sql, rs);
+            if (!gDB().AbrirRecordset(sql, rs)) {
+                run_.abort();
+                return;
+            }
             if (!rs.Bof())
                 retSUSS_ = monto(rs, "retsuss_importe");
             gDB().CierraRecordset(rs);

@@ -1,18 +1,18 @@
 // Print data of receipts (CB, CBCT, CBFP) and payments (PG, PGFP, OPG).
 //
 // GeneraAuxiliarRecibo_PagoCobranza replaces the workstation's rows of the
-// print table AUX_MV_CPTE (USUARIO = gClaveEquipo) by the rows of one voucher
-// and appends the report's twelve formulas to Formulas (entries 1 to 12; the
-// caller's entry 0 stays). Each line row (TIPO "1") carries one applied
-// document on its left half (COLUMNA1 date, COLUMNA2 "TC-key", COLUMNA3
-// applied, COLUMNA9 document amount, COLUMNA11 balance) and one means of
-// payment on its right half (COLUMNA4 description, COLUMNA5 number or coupon,
-// COLUMNA6 bank / member / rate, COLUMNA7 due date / instalments, COLUMNA8
-// amount, COLUMNA10 currency, COLUMNA12 rate, COLUMNA13 foreign amount); the
-// set with more records (the applied documents on a tie) decides how many
-// rows there are. Then come the vouchers applied as payment, blank rows up to
-// ItemsPorPagina (-1: none) and the rows of copies 2..Copias (TIPO = copy
-// number).
+// print table AUX_MV_CPTE (USUARIO = the workstation key, ClaveImpresion) by
+// the rows of one voucher and appends the report's twelve formulas to
+// Formulas (entries 1 to 12; the caller's entry 0 stays). Each line row
+// (TIPO "1") carries one applied document on its left half (COLUMNA1 date,
+// COLUMNA2 "TC-key", COLUMNA3 applied, COLUMNA9 document amount, COLUMNA11
+// balance) and one means of payment on its right half (COLUMNA4 description,
+// COLUMNA5 number or coupon, COLUMNA6 bank / member / rate, COLUMNA7 due date
+// / instalments, COLUMNA8 amount, COLUMNA10 currency, COLUMNA12 rate,
+// COLUMNA13 foreign amount); the set with more records (the applied documents
+// on a tie) decides how many rows there are. Then come the vouchers applied
+// as payment, blank rows up to ItemsPorPagina (-1: none) and the rows of
+// copies 2..Copias (TIPO = copy number).
 //
 // The print dispatcher calls it with the trimmed type, the 13-character key
 // cut into point of sale (4), number (8) and letter (1), one copy, the

@@ -64,7 +64,8 @@ QString FiscalQr::Contenido(const QVariantList& valores)
 
 QString FiscalQr::GenerarImagen(const QVariantList& valores)
 {
-    if (archivo_.isEmpty())
+    // Only a voucher with an authorisation code has a fiscal QR.
+    if (archivo_.isEmpty() || valores.value(12).toString().trimmed().isEmpty())
         return QString();
     const QString texto = Contenido(valores);
     const QByteArray bytes = texto.toUtf8();

@@ -12,9 +12,10 @@
 // Values, in order: 1 version, 2 date "yyyy-MM-dd", 3 issuer's tax id (digits),
 // 4 point of sale, 5 voucher-type code, 6 number, 7 amount with two implied
 // decimals, 8 currency, 9 rate (1 or six implied decimals), 10 document type,
-// 11 document number (digits), 12 kind of authorisation code, 13 the code.
-// Throws nothing and shows no prompt; a picture that cannot be made gives an
-// empty result.
+// 11 document number (digits), 12 kind of authorisation code ("E" CAE, "A"
+// CAEA), 13 the code. A record without an authorisation code (13 blank: a
+// voucher that is not electronic) gives no picture. Throws nothing and shows
+// no prompt; a picture that cannot be made gives an empty result.
 #pragma once
 
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <functional>
+#include <optional>
 #include <mutex>
 
 #include "data/DB_Dll.h"
@@ -10,7 +12,6 @@
 #include "data/TextoSql.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/TsqlDates.h"
-#include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -97,7 +98,8 @@ void verificaErrores()
     throw vb::VbError(info);
 }
 
-void ejecuta(const QString& sql)
+// One statement through the data-access object; its provider error, thrown.
+void ejecutaDirecto(const QString& sql)
 {
     gDB().gCnn.errors().Clear();
     gDB().EjecutaConsultaSQL(sql);
@@ -107,7 +109,7 @@ void ejecuta(const QString& sql)
 // Reads go straight to the connection, so that a failure reaches the
 // builder's own trap (and is reported once) instead of the data-access
 // object's box; the tables read here have no synonyms to rewrite.
-ado::Recordset abre(const QString& sql, bool escritura = false)
+ado::Recordset abreDirecto(const QString& sql, bool escritura = false)
 {
     ado::Recordset rs;
     rs.setCursorLocation(ado::adUseClient);
@@ -122,20 +124,15 @@ void cierra(ado::Recordset& rs)
     gDB().CierraRecordset(rs);
 }
 
-// The text of one column of the first row whose trimmed search column equals
-// the trimmed value, as the data-access object's table lookup reads it; ""
-// without a row. Its failures reach the builder.
-QString datoDe(const QString& tabla, const QString& valor, const QString& devuelto, const QString& columna,
-               const QString& condicion = QString())
-{
-    const QString y = condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ");
-    ado::Recordset rs = abre(QStringLiteral("SELECT TOP 1 * FROM ") + tabla + QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(")
-                             + columna + QStringLiteral(")) =") + comillas(valor.trimmed()) + QStringLiteral(" ") + y
-                             + condicion);
-    const QString r = rs.Bof() ? QString(QLatin1String("")) : textosql::TextoDe(gUtiles().SinNulo(rs(devuelto).Value()));
-    cierra(rs);
-    return r;
-}
+// The user abandoned the build (an answer other than Retry and Ignore).
+struct Anulado {};
+// The transaction itself could not go on (a savepoint that could not be
+// marked or gone back to, as after a lost connection): the failure to show.
+struct TransaccionPerdida {
+    vb::VbError error;
+};
+// A read the user chose to go on without: the part that needed its rows ends.
+struct SinFilas {};
 
 // "1,2,3" with every element a whole number; elements that are not are left out.
 QString listaDeIds(const QString& lista)
@@ -179,7 +176,7 @@ void registraFunciones()
             if (!d.isValid())
                 return QVariant();
             return ado::tsql::dates::storage(QDateTime(d.date(), QTime(0, 0)));
-        });
+        }, QStringLiteral("DATETIME"));
     });
 }
 
@@ -200,12 +197,59 @@ public:
     {
     }
 
-    void ejecuta(const QString& Sucursal, const QString& Numero, const QString& Letra, const QString& Complemento,
-                 const QString& SucursalHasta, const QString& NumeroHasta, const QString& LetraHasta,
-                 const QString& ComplementoHasta, const QString& ListaIds, const QString& ListaComprobantes,
-                 bool NoBorrar);
+    void arma(const QString& Sucursal, const QString& Numero, const QString& Letra, const QString& Complemento,
+              const QString& SucursalHasta, const QString& NumeroHasta, const QString& LetraHasta,
+              const QString& ComplementoHasta, const QString& ListaIds, const QString& ListaComprobantes,
+              bool NoBorrar);
 
 private:
+    // ---- the error trap ----
+    // One statement that writes (a single statement, or a recordset's row
+    // saved): a failed statement changes nothing, as the server undoes a
+    // statement that fails inside a transaction and the transaction goes on.
+    // The failure is reported; false when the build goes on without it.
+    template <class F>
+    bool sentencia(F&& f);
+    // One statement that reads: false when the build goes on without it.
+    template <class F>
+    bool lectura(F&& f);
+    // A part of the build (a step of a voucher, a line of a loop) inside a
+    // savepoint, marked before the part's first write: a failure outside its
+    // statements is reported; Retry undoes what the part wrote and runs it
+    // again, Ignore goes on after it. An ignored read of the part (SinFilas)
+    // ends it quietly.
+    template <class F>
+    bool tramo(F&& f);
+    // The user's answer to a failure: true to run it again, false to go on
+    // without it; any other answer abandons the build (Anulado).
+    bool repite(const vb::VbError& e);
+    // The savepoints of the parts being built, innermost last.
+    struct Punto {
+        QString nombre;
+        bool marcado = false;
+    };
+    void abrePunto();
+    // Marks the savepoints of the open parts that have not written yet.
+    void marcaPuntos();
+    void vuelvePunto(const vb::VbError& e);
+    void cierraPunto();
+    // After a failed statement: the transaction must still be there (a server
+    // may have rolled it back, as for a deadlock); otherwise TransaccionPerdida.
+    void compruebaTransaccion(const vb::VbError& e);
+    // Statements of the build.
+    bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
+    ado::Recordset lee(const QString& sql, bool escritura = false);
+    // A row added or changed through an updatable recordset and saved.
+    void guarda(ado::Recordset& rs, const std::function<void()>& llena);
+    // The text of one column of the first row whose trimmed search column
+    // equals the trimmed value, as the data-access object's table lookup
+    // reads it; "" without a row (or when the user went on without the read).
+    QString dato(const QString& tabla, const QString& valor, const QString& devuelto, const QString& columna,
+                 const QString& condicion = QString());
+    // That first row, handed to `usa`; false without one.
+    bool primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
+                     const std::function<void(ado::Recordset&)>& usa);
+
     // ---- per voucher ----
     void valoresComprobante();
     void InsertaEncabezado();
@@ -231,7 +275,13 @@ private:
     void paresClave(const QString& tipo);
     // Columna10 to Columna15 of an item line: discount, taxes, dispatch authority and unit data.
     void columnasUnidad(const ado::Recordset& rs);
-    void insertaPares();
+    // IDARTICULO of an item row: the line's article, trimmed, which the split
+    // printing of orders selects each printer's rows by.
+    void agregaArticulo(const ado::Recordset& rs)
+    {
+        agrega(QStringLiteral("IDARTICULO"), comillas(campo(rs, "IdArticulo").trimmed()));
+    }
+    bool insertaPares();
     QString condicionFilas() const;
     // "'print key','type','key','complement'": the key values of a row statement.
     QString valoresClave() const;
@@ -242,13 +292,14 @@ private:
     void seccionTareas();
     QString posicionLogo(const QString& tc);
 
+    QVector<Punto> puntos_;
     QString& TC_;
     QString tc_;              // the stored type of the current voucher
     QString tipoPedido_;      // the stored type asked for
     QString idTarea_;
     short lineasTitulo_;
-    QString clave_;           // print key
-    QString claveSql_;        // print key with apostrophes doubled
+    QString clave_;           // the workstation key (ClaveImpresion)
+    QString claveSql_;        // the same, trimmed, apostrophes doubled
     bool entregadoMostrador_ = false;
     bool noImportesOT_ = false;
     QString logo_;
@@ -259,9 +310,184 @@ private:
     // values of the current voucher
     QString pv_, nro_, letra_, idc_, complemento_, condicion_, cae_, moneda_, enLetras_;
     bool esFce_ = false;
+    bool caea_ = false;
     QString seccion_;
     QString listaLotes_, loteLinea_;
 };
+
+// ---------------------------------------------------------------- error trap
+
+void Armado::abrePunto()
+{
+    puntos_.append(Punto{QStringLiteral("kelo_impresion_") + QString::number(puntos_.size() + 1), false});
+}
+
+void Armado::marcaPuntos()
+{
+    for (Punto& p : puntos_) {
+        if (p.marcado)
+            continue;
+        try {
+            gDB().gCnn.SaveTrans(p.nombre);
+        } catch (const vb::VbError& e) {
+            throw TransaccionPerdida{e};
+        }
+        p.marcado = true;
+    }
+}
+
+void Armado::vuelvePunto(const vb::VbError& e)
+{
+    if (!puntos_.last().marcado)
+        return;   // the part wrote nothing
+    try {
+        gDB().gCnn.RollbackTransTo(puntos_.last().nombre);
+    } catch (const vb::VbError&) {
+        throw TransaccionPerdida{e};
+    }
+}
+
+void Armado::compruebaTransaccion(const vb::VbError& e)
+{
+    const QString prueba = QStringLiteral("kelo_impresion_prueba");
+    try {
+        gDB().gCnn.SaveTrans(prueba);
+        gDB().gCnn.ReleaseTrans(prueba);
+    } catch (const vb::VbError&) {
+        throw TransaccionPerdida{e};
+    }
+}
+
+void Armado::cierraPunto()
+{
+    const Punto p = puntos_.takeLast();
+    if (!p.marcado)
+        return;
+    try {
+        gDB().gCnn.ReleaseTrans(p.nombre);
+    } catch (const vb::VbError& e) {
+        throw TransaccionPerdida{e};
+    }
+}
+
+bool Armado::repite(const vb::VbError& e)
+{
+    // A text too long for its column is passed over without a box, as the
+    // data-access object clears it outside a transaction.
+    if (e.info().NativeError == 8152)
+        return false;
+    const int respuesta = ReportaError(e, kRutina);
+    if (respuesta == vb::StepRetry)
+        return true;
+    if (respuesta == vb::StepIgnore)
+        return false;
+    throw Anulado{};
+}
+
+template <class F>
+bool Armado::sentencia(F&& f)
+{
+    for (;;) {
+        marcaPuntos();
+        try {
+            f();
+            return true;
+        } catch (const vb::VbError& e) {
+            compruebaTransaccion(e);
+            if (!repite(e))
+                return false;
+        }
+    }
+}
+
+template <class F>
+bool Armado::lectura(F&& f)
+{
+    for (;;) {
+        try {
+            f();
+            return true;
+        } catch (const vb::VbError& e) {
+            compruebaTransaccion(e);
+            if (!repite(e))
+                return false;
+        }
+    }
+}
+
+template <class F>
+bool Armado::tramo(F&& f)
+{
+    for (;;) {
+        abrePunto();
+        try {
+            f();
+        } catch (const SinFilas&) {
+            cierraPunto();
+            return false;
+        } catch (const vb::VbError& e) {
+            if (repite(e)) {
+                vuelvePunto(e);
+                cierraPunto();
+                continue;
+            }
+            // What the part wrote before the failure stays.
+            cierraPunto();
+            return false;
+        }
+        cierraPunto();
+        return true;
+    }
+}
+
+ado::Recordset Armado::lee(const QString& sql, bool escritura)
+{
+    ado::Recordset rs;
+    if (!lectura([&] { rs = abreDirecto(sql, escritura); }))
+        throw SinFilas{};
+    return rs;
+}
+
+void Armado::guarda(ado::Recordset& rs, const std::function<void()>& llena)
+{
+    sentencia([&] {
+        try {
+            llena();
+            rs.Update();
+        } catch (const vb::VbError&) {
+            if (rs.EditMode() != ado::adEditNone)
+                rs.CancelUpdate();
+            throw;
+        }
+    });
+}
+
+bool Armado::primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
+                         const std::function<void(ado::Recordset&)>& usa)
+{
+    const QString y = condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ");
+    bool hay = false;
+    lectura([&] {
+        ado::Recordset rs = abreDirecto(QStringLiteral("SELECT TOP 1 * FROM ") + tabla
+                                        + QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(") + columna
+                                        + QStringLiteral(")) =") + comillas(valor.trimmed()) + QStringLiteral(" ") + y
+                                        + condicion);
+        hay = !rs.Bof();
+        if (hay)
+            usa(rs);
+        cierra(rs);
+    });
+    return hay;
+}
+
+QString Armado::dato(const QString& tabla, const QString& valor, const QString& devuelto, const QString& columna,
+                     const QString& condicion)
+{
+    QString r = QLatin1String("");
+    primeraFila(tabla, valor, columna, condicion,
+                [&](ado::Recordset& rs) { r = textosql::TextoDe(gUtiles().SinNulo(rs(devuelto).Value())); });
+    return r;
+}
 
 QString Armado::posicionLogo(const QString& tc)
 {
@@ -279,10 +505,10 @@ QString Armado::posicionLogo(const QString& tc)
     return regla("PrintLogo_Otros");
 }
 
-void Armado::ejecuta(const QString& Sucursal, const QString& Numero, const QString& Letra, const QString& Complemento,
-                     const QString& SucursalHasta, const QString& NumeroHasta, const QString& LetraHasta,
-                     const QString& ComplementoHasta, const QString& ListaIds, const QString& ListaComprobantes,
-                     bool NoBorrar)
+void Armado::arma(const QString& Sucursal, const QString& Numero, const QString& Letra, const QString& Complemento,
+                  const QString& SucursalHasta, const QString& NumeroHasta, const QString& LetraHasta,
+                  const QString& ComplementoHasta, const QString& ListaIds, const QString& ListaComprobantes,
+                  bool NoBorrar)
 {
     clave_ = ClaveImpresion();
     claveSql_ = q(clave_.trimmed());
@@ -293,13 +519,15 @@ void Armado::ejecuta(const QString& Sucursal, const QString& Numero, const QStri
     const QString ids = listaDeIds(ListaIds);
     logo_ = QStringLiteral("NO");
     if (todo) {
-        ado::Recordset rs = abre(QStringLiteral("select * from v_mv_cpte WHERE ID IN(") + ids + QStringLiteral(")"));
-        if (!rs.Eof()) {
-            const QString t = campo(rs, "TC").trimmed().toUpper();
-            if (gUtiles().EstaEnLista(t, QStringList{"FC", "NC", "ND", "FCE", "FP", "NCFP", "NDFP"}))
-                logo_ = posicionLogo(t);
-        }
-        cierra(rs);
+        QString t;
+        lectura([&] {
+            ado::Recordset rs = abreDirecto(QStringLiteral("select * from v_mv_cpte WHERE ID IN(") + ids + QStringLiteral(")"));
+            if (!rs.Eof())
+                t = campo(rs, "TC").trimmed().toUpper();
+            cierra(rs);
+        });
+        if (gUtiles().EstaEnLista(t, QStringList{"FC", "NC", "ND", "FCE", "FP", "NCFP", "NDFP"}))
+            logo_ = posicionLogo(t);
     } else {
         logo_ = posicionLogo(TC_);
     }
@@ -314,7 +542,7 @@ void Armado::ejecuta(const QString& Sucursal, const QString& Numero, const QStri
         if (todo) {
             condicion = QStringLiteral(" WHERE ID IN(") + ids + QStringLiteral(")");
         } else {
-            TC_ = datoDe(QStringLiteral("v_mv_cpte"), ListaIds.trimmed(), QStringLiteral("tc"), QStringLiteral("id"));
+            TC_ = dato(QStringLiteral("v_mv_cpte"), ListaIds.trimmed(), QStringLiteral("tc"), QStringLiteral("id"));
             tipoPedido_ = TC_;
             condicion = QStringLiteral(" WHERE TC = '") + q(TC_) + QStringLiteral("'") + QStringLiteral(" AND ID IN(") + ids
                         + QStringLiteral(")");
@@ -337,28 +565,31 @@ void Armado::ejecuta(const QString& Sucursal, const QString& Numero, const QStri
                     + QStringLiteral(") ") + hasta;
     }
 
-    cptes_ = abre(QStringLiteral("SELECT * FROM V_MV_CPTE ") + condicion);
+    const bool hay = lectura([&] { cptes_ = abreDirecto(QStringLiteral("SELECT * FROM V_MV_CPTE ") + condicion); });
     if (!NoBorrar)
-        ::ejecuta(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + claveSql_ + QStringLiteral("' "));
+        escribe(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + claveSql_ + QStringLiteral("' "));
 
-    while (!cptes_.Eof()) {
+    while (hay && !cptes_.Eof()) {
         // Vouchers selected by identifier alone print under their own type.
-        tc_ = todo ? gUtiles().FormatoCodigo(campo(cptes_, "TC"), 4) : tipoPedido_;
-        valoresComprobante();
-        InsertaEncabezado();
-        GeneraImagenesQR();
-        InsertaFilasTareas();
-        InsertaFilasInsumos();
-        if (tc_.compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0 && esSi(Cfg(QStringLiteral("RETAIL"))))
-            InsertaPendientesNP();
-        InsertaOtrosConceptos();
-        InsertaPieDePagina();
-        ActualizaImporteEnLetras();
-        ActualizaEncabezado();
-        ActualizaFormaDePago();
+        tramo([&] { tc_ = todo ? gUtiles().FormatoCodigo(campo(cptes_, "TC"), 4) : tipoPedido_; });
+        tramo([&] { valoresComprobante(); });
+        tramo([&] { InsertaEncabezado(); });
+        tramo([&] { GeneraImagenesQR(); });
+        tramo([&] { InsertaFilasTareas(); });
+        tramo([&] { InsertaFilasInsumos(); });
+        tramo([&] {
+            if (tc_.compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0 && esSi(Cfg(QStringLiteral("RETAIL"))))
+                InsertaPendientesNP();
+        });
+        tramo([&] { InsertaOtrosConceptos(); });
+        tramo([&] { InsertaPieDePagina(); });
+        tramo([&] { ActualizaImporteEnLetras(); });
+        tramo([&] { ActualizaEncabezado(); });
+        tramo([&] { ActualizaFormaDePago(); });
         cptes_.MoveNext();
     }
-    cierra(cptes_);
+    if (hay)
+        cierra(cptes_);
     gCamposValores().clear();
 }
 
@@ -378,10 +609,17 @@ void Armado::valoresComprobante()
     condicion_ = QStringLiteral(" WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '") + q(idc_.trimmed())
                  + QStringLiteral("' AND IDCOMPLEMENTO = ") + complemento_;
 
-    if (tc_.compare(QLatin1String("FC"), Qt::CaseInsensitive) == 0 || tc_.compare(QLatin1String("NC"), Qt::CaseInsensitive) == 0
-        || tc_.compare(QLatin1String("ND"), Qt::CaseInsensitive) == 0)
-        cae_ = datoDe(QStringLiteral("V_MV_CPTE_ELECTRONICOS"), id, QStringLiteral("CAE"), QStringLiteral("IDCOMPROBANTE"),
-                      QStringLiteral(" TC='") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QStringLiteral("'"));
+    // The authorisation of an electronic voucher, whatever its type (credit
+    // invoices and their notes as well): its code, and whether it is a CAEA
+    // (a code the authority gave in advance for a period) rather than a CAE.
+    caea_ = false;
+    primeraFila(QStringLiteral("V_MV_CPTE_ELECTRONICOS"), id, QStringLiteral("IDCOMPROBANTE"),
+                QStringLiteral(" TC='") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE='") + q(id) + QStringLiteral("'"),
+                [&](ado::Recordset& rs) {
+                    cae_ = textosql::TextoDe(gUtiles().SinNulo(rs(QStringLiteral("CAE")).Value()));
+                    caea_ = rs.fields().contains(QStringLiteral("EMISIONTIPO"))
+                            && igual(campo(rs, "EMISIONTIPO").trimmed(), "CAEA");
+                });
     static const QList<int> fce{201, 202, 203, 206, 207, 208, 211, 212, 213};
     esFce_ = fce.contains(int(textosql::Val(campo(cptes_, "CodCpteAfip"))));
     moneda_ = campo(cptes_, "Moneda");
@@ -390,7 +628,7 @@ void Armado::valoresComprobante()
 
     const QVariant importe = cptes_("Importe").Value();
     if (gUtiles().TextoAMoneda(moneda_) > vb::Currency::fromDouble(1)) {
-        const QString nombre = datoDe(QStringLiteral("ta_monedas"), gUtiles().FormatoCodigo(moneda_, 4),
+        const QString nombre = dato(QStringLiteral("ta_monedas"), gUtiles().FormatoCodigo(moneda_, 4),
                                       QStringLiteral("Descripcion"), QStringLiteral("Codigo"));
         if (!importe.isNull())
             enLetras_ = ImporteEnLetras(vb::CStr(importe), 0, nombre, QStringLiteral("Centavos"));
@@ -413,7 +651,7 @@ QString Armado::valoresClave() const
 
 bool Armado::primeraObservacion(const QString& cola, QString& texto)
 {
-    ado::Recordset rs = abre(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ ") + condicion_ + cola);
+    ado::Recordset rs = lee(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ ") + condicion_ + cola);
     const bool hay = !rs.Eof();
     if (hay)
         texto = campo(rs, "Observacion");
@@ -426,24 +664,29 @@ bool Armado::primeraObservacion(const QString& cola, QString& texto)
 void Armado::observacionEnFila(const QString& cabeza, const QString& columna, const QString& textoObs)
 {
     if (!ContieneComilla(textoObs)) {
-        ::ejecuta(cabeza + textoObs + QStringLiteral("')"));
+        escribe(cabeza + textoObs + QStringLiteral("')"));
         return;
     }
     // A text with apostrophes reaches the row through the recordset, unchanged.
-    ::ejecuta(cabeza + QStringLiteral("')"));
-    ado::Recordset id = abre(QStringLiteral("SELECT @@IDENTITY AS ID FROM AUX_MV_CPTE"));
-    if (id.Eof()) {
-        cierra(id);
+    if (!escribe(cabeza + QStringLiteral("')")))
         return;
-    }
-    const qint32 nro = qint32(id("ID").Value().toLongLong());
-    cierra(id);
-    ado::Recordset fila = abre(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ID=") + QString::number(nro), true);
-    if (!fila.Eof()) {
-        fila(columna).setValue(textoObs);
-        fila.Update();
-    }
-    cierra(fila);
+    // The row just written, found again by its identity; when that fails the
+    // row keeps an empty text.
+    sentencia([&] {
+        ado::Recordset id = abreDirecto(QStringLiteral("SELECT @@IDENTITY AS ID FROM AUX_MV_CPTE"));
+        if (id.Eof()) {
+            cierra(id);
+            return;
+        }
+        const qint32 nro = qint32(id("ID").Value().toLongLong());
+        cierra(id);
+        ado::Recordset fila = abreDirecto(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ID=") + QString::number(nro), true);
+        if (!fila.Eof()) {
+            fila(columna).setValue(textoObs);
+            fila.Update();
+        }
+        cierra(fila);
+    });
 }
 
 void Armado::InsertaEncabezado()
@@ -455,7 +698,7 @@ void Armado::InsertaEncabezado()
     const QString cabeza = QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario,TC,IdComprobante,IdComplemento,Tipo,Encabezado ) VALUES (")
                            + valoresClave() + QStringLiteral("','','");
     if (!hay)
-        ::ejecuta(cabeza + QStringLiteral(".')"));
+        escribe(cabeza + QStringLiteral(".')"));
     else
         observacionEnFila(cabeza, QStringLiteral("Encabezado"), obs);
 }
@@ -474,7 +717,7 @@ void Armado::InsertaPieDePagina()
 
 void Armado::ActualizaImporteEnLetras()
 {
-    ::ejecuta(QStringLiteral("UPDATE AUX_MV_CPTE SET IMPORTEENLETRAS = ' ") + q(enLetras_) + QStringLiteral("' WHERE USUARIO = '")
+    escribe(QStringLiteral("UPDATE AUX_MV_CPTE SET IMPORTEENLETRAS = ' ") + q(enLetras_) + QStringLiteral("' WHERE USUARIO = '")
               + claveSql_ + QStringLiteral("' AND TC = '") + q(gUtiles().FormatoCodigo(tc_, 4))
               + QStringLiteral("' AND IDCOMPROBANTE = '") + q(idc_) + QStringLiteral("' AND IDCOMPLEMENTO = ") + complemento_);
 }
@@ -485,17 +728,16 @@ void Armado::ActualizaEncabezado()
         return;
     QString obs;
     if (!primeraObservacion(QStringLiteral(" AND Tipo_Obs = 'EN' "), obs)) {
-        ::ejecuta(QStringLiteral("UPDATE Aux_MV_Cpte SET Encabezado='.'") + condicionFilas());
+        escribe(QStringLiteral("UPDATE Aux_MV_Cpte SET Encabezado='.'") + condicionFilas());
         return;
     }
     if (!ContieneComilla(obs)) {
-        ::ejecuta(QStringLiteral("UPDATE Aux_MV_Cpte SET Encabezado='") + obs + QStringLiteral("'") + condicionFilas());
+        escribe(QStringLiteral("UPDATE Aux_MV_Cpte SET Encabezado='") + obs + QStringLiteral("'") + condicionFilas());
         return;
     }
-    ado::Recordset filas = abre(QStringLiteral("SELECT * FROM AUX_MV_CPTE") + condicionFilas(), true);
+    ado::Recordset filas = lee(QStringLiteral("SELECT * FROM AUX_MV_CPTE") + condicionFilas(), true);
     while (!filas.Eof()) {
-        filas(QStringLiteral("Encabezado")).setValue(obs);
-        filas.Update();
+        guarda(filas, [&] { filas(QStringLiteral("Encabezado")).setValue(obs); });
         filas.MoveNext();
     }
     cierra(filas);
@@ -509,7 +751,7 @@ void Armado::ActualizaFormaDePago()
     const QString forma = gUtiles().AjustaAncho(CfgAux(QStringLiteral("FormaDePago_UN_") + unidad.trimmed(), QString()).trimmed(), 250);
     if (forma.isEmpty())
         return;
-    ::ejecuta(QStringLiteral("UPDATE Aux_MV_Cpte SET FormaDePago=") + comillas(forma) + condicionFilas());
+    escribe(QStringLiteral("UPDATE Aux_MV_Cpte SET FormaDePago=") + comillas(forma) + condicionFilas());
 }
 
 // ---------------------------------------------------------------- fiscal QR and logos
@@ -530,18 +772,21 @@ void Armado::GeneraImagenesQR()
         nombreMoneda = QStringLiteral("DOL");
         // The day written day first, the date part alone: the same day on every server.
         const QString d = fecha.date().toString(QStringLiteral("dd/MM/yyyy"));
-        ado::Recordset rs = abre(QStringLiteral("SELECT top 1 * FROM TA_COTIZACION WITH(NOLOCK) WHERE DBO.FN_SOLO_FECHA(FECHA_HORA) = '")
-                                 + d + QStringLiteral("' AND ID = (SELECT MAX(ID) AS ELID FROM TA_COTIZACION WHERE DBO.FN_SOLO_FECHA(FECHA_HORA) = '")
-                                 + d + QStringLiteral("' )"));
-        if (!rs.Eof()) {
-            const QString columna = QStringLiteral("MONEDA") + monedaQr;
-            if (rs.fields().contains(columna)) {
-                const QVariant v = rs(columna).Value();
-                if (!v.isNull())
-                    cotizacion = FmtNroFijo(vb::CStr(v), 13, 6);
+        lectura([&] {
+            ado::Recordset rs = abreDirecto(
+                QStringLiteral("SELECT top 1 * FROM TA_COTIZACION WITH(NOLOCK) WHERE DBO.FN_SOLO_FECHA(FECHA_HORA) = '") + d
+                + QStringLiteral("' AND ID = (SELECT MAX(ID) AS ELID FROM TA_COTIZACION WHERE DBO.FN_SOLO_FECHA(FECHA_HORA) = '")
+                + d + QStringLiteral("' )"));
+            if (!rs.Eof()) {
+                const QString columna = QStringLiteral("MONEDA") + monedaQr;
+                if (rs.fields().contains(columna)) {
+                    const QVariant v = rs(columna).Value();
+                    if (!v.isNull())
+                        cotizacion = FmtNroFijo(vb::CStr(v), 13, 6);
+                }
             }
-        }
-        cierra(rs);
+            cierra(rs);
+        });
     }
 
     QString cuit = Cfg(QStringLiteral("CUIT"));
@@ -559,7 +804,8 @@ void Armado::GeneraImagenesQR()
         cotizacion,
         CodigoDocAfip(campo(cptes_, "documentotipo")),
         gUtiles().QuitaCaracteres(campo(cptes_, "DOCUMENTONUMERO"), QStringLiteral("-"), QStringLiteral(" "), QStringLiteral("/")),
-        QStringLiteral("A"),
+        // The kind of authorisation code: "E" for a CAE, "A" for a CAEA.
+        caea_ ? QStringLiteral("A") : QStringLiteral("E"),
         cae_,
     };
     const QString imagen = componente.GenerarImagen(valores);
@@ -580,29 +826,36 @@ void Armado::GeneraImagenesQR()
     if (!PuedeAbrirArchivo(rutaLogo))
         rutaLogo.clear();
 
-    ::ejecuta(QStringLiteral("DELETE AUX_MV_CPTEQR WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '") + q(idc_)
+    escribe(QStringLiteral("DELETE AUX_MV_CPTEQR WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '") + q(idc_)
               + QStringLiteral("'"));
-    ado::Recordset rs = abre(QStringLiteral("SELECT TOP 0 * FROM AUX_MV_CPTEQR"), true);
-    rs.AddNew();
-    rs(QStringLiteral("Usuario")).setValue(ClaveEquipoImpresion());
-    rs(QStringLiteral("TC")).setValue(tc_);
-    rs(QStringLiteral("IdComprobante")).setValue(idc_);
-    rs(QStringLiteral("muestra_logo")).setValue(logo_);
-    QByteArray qr, img;
-    if (!imagen.trimmed().isEmpty()) {
-        CargaArchivoEnCampo(qr, archivo);
-        CargaArchivoEnCampoPorPartes(img, rutaAfip);
-    }
-    rs(QStringLiteral("QR_AFIP")).setValue(qr);
-    rs(QStringLiteral("IMG_AFIP")).setValue(img);
-    if (!rutaLogo.isEmpty() && logo_.trimmed().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0) {
-        QByteArray logo;
-        CargaArchivoEnCampoPorPartes(logo, rutaLogo);
-        rs(QStringLiteral("LOGO_EMPRESA")).setValue(logo);
-    }
-    if (rutaLogo.isEmpty())
-        rs(QStringLiteral("muestra_logo")).setValue(QStringLiteral("NO"));
-    rs.Update();
+    ado::Recordset rs = lee(QStringLiteral("SELECT TOP 0 * FROM AUX_MV_CPTEQR"), true);
+    guarda(rs, [&] {
+        rs.AddNew();
+        rs(QStringLiteral("Usuario")).setValue(clave_);
+        rs(QStringLiteral("TC")).setValue(tc_);
+        rs(QStringLiteral("IdComprobante")).setValue(idc_);
+        rs(QStringLiteral("muestra_logo")).setValue(logo_);
+        // Without a picture (a voucher with no authorisation code) neither the
+        // QR nor the authority's logo is stored: both stay Null.
+        QVariant qr, img;
+        if (!imagen.trimmed().isEmpty()) {
+            QByteArray bytes;
+            CargaArchivoEnCampo(bytes, archivo);
+            qr = bytes;
+            bytes.clear();
+            CargaArchivoEnCampoPorPartes(bytes, rutaAfip);
+            img = bytes;
+        }
+        rs(QStringLiteral("QR_AFIP")).setValue(qr);
+        rs(QStringLiteral("IMG_AFIP")).setValue(img);
+        if (!rutaLogo.isEmpty() && logo_.trimmed().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0) {
+            QByteArray logo;
+            CargaArchivoEnCampoPorPartes(logo, rutaLogo);
+            rs(QStringLiteral("LOGO_EMPRESA")).setValue(logo);
+        }
+        if (rutaLogo.isEmpty())
+            rs(QStringLiteral("muestra_logo")).setValue(QStringLiteral("NO"));
+    });
     cierra(rs);
     QFile::remove(archivo);
 }
@@ -629,11 +882,11 @@ void Armado::columnasUnidad(const ado::Recordset& rs)
     agrega(QStringLiteral("Columna15"), comillas(campo(rs, "Equiv_UDBase")));
 }
 
-void Armado::insertaPares()
+bool Armado::insertaPares()
 {
     QString sql = QStringLiteral("INSERT INTO AUX_MV_CPTE ");
     ArmaValoresInsert(sql, pares_, true);
-    ::ejecuta(sql);
+    return escribe(sql);
 }
 
 // ---------------------------------------------------------------- tasks
@@ -648,7 +901,7 @@ void Armado::seccionTareas()
 
 qint32 Armado::ultimaFilaTarea(const QString& tarea)
 {
-    ado::Recordset mx = abre(QStringLiteral("SELECT MAX(ID) as id FROM AUX_MV_CPTE WHERE TC='") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE='")
+    ado::Recordset mx = lee(QStringLiteral("SELECT MAX(ID) as id FROM AUX_MV_CPTE WHERE TC='") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE='")
                              + q(idc_) + QStringLiteral("' AND USUARIO='") + q(clave_) + QStringLiteral("' AND TIPO='TA' AND COLUMNA1='")
                              + q(tarea) + QStringLiteral("'"));
     const qint32 id = mx.Eof() ? 0 : qint32(mx("id").Value().toLongLong());
@@ -661,7 +914,7 @@ void Armado::InsertaFilasTareas()
     const QString sql = QStringLiteral("SELECT * FROM V_MV_CPTETAREAS  ") + condicion_
                         + (idTarea_.isEmpty() ? QStringLiteral(" ORDER BY ID ")
                                               : QStringLiteral(" and idtarea = '") + q(idTarea_) + QStringLiteral("' ORDER BY ID "));
-    ado::Recordset rs = abre(sql);
+    ado::Recordset rs = lee(sql);
     if (rs.Eof()) {
         cierra(rs);
         InsertaDiarios();
@@ -670,40 +923,46 @@ void Armado::InsertaFilasTareas()
     seccionTareas();
     const bool sinHoras = tc_.compare(QLatin1String("OT"), Qt::CaseInsensitive) == 0 && noImportesOT_;
     while (!rs.Eof()) {
-        const QString tarea = campo(rs, "IDTAREA").trimmed();
-        paresClave(QStringLiteral("TA"));
-        agrega(QStringLiteral("Columna1"), comillas(tarea));
-        agrega(QStringLiteral("Columna2"), comillas(campo(rs, "Descripcion").trimmed()));
-        agrega(QStringLiteral("Columna3"), QStringLiteral("' '"));
-        agrega(QStringLiteral("Columna4"), comillas(sinHoras ? QStringLiteral("      ") : FmtHoras(gUtiles().SinNulo(rs("Horas").Value()))));
-        agrega(QStringLiteral("Columna5"), comillas(moneda(campo(rs, "ValorHora"))));
-        agrega(QStringLiteral("Columna6"), comillas(moneda(campo(rs, "Total"))));
-        agrega(QStringLiteral("Columna7"), comillas(moneda(campo(rs, "valorHora_S_Iva"))));
-        insertaPares();
+        tramo([&] {
+            const QString tarea = campo(rs, "IDTAREA").trimmed();
+            paresClave(QStringLiteral("TA"));
+            agrega(QStringLiteral("Columna1"), comillas(tarea));
+            agrega(QStringLiteral("Columna2"), comillas(campo(rs, "Descripcion").trimmed()));
+            agrega(QStringLiteral("Columna3"), QStringLiteral("' '"));
+            agrega(QStringLiteral("Columna4"),
+                   comillas(sinHoras ? QStringLiteral("      ") : FmtHoras(gUtiles().SinNulo(rs("Horas").Value()))));
+            agrega(QStringLiteral("Columna5"), comillas(moneda(campo(rs, "ValorHora"))));
+            agrega(QStringLiteral("Columna6"), comillas(moneda(campo(rs, "Total"))));
+            agrega(QStringLiteral("Columna7"), comillas(moneda(campo(rs, "valorHora_S_Iva"))));
+            // A refused row has no rich-text row either.
+            if (!insertaPares())
+                return;
 
-        const QVariant adicional = rs(QStringLiteral("descripcionadicional")).Value();
-        const QString a = adicional.toString().trimmed();
-        if (a.contains(QLatin1String("{\\rtf1\\ansi"), Qt::CaseInsensitive)
-            || a.contains(QLatin1String("{\\rtf1\\fbidis"), Qt::CaseInsensitive)) {
+            const QVariant adicional = rs(QStringLiteral("descripcionadicional")).Value();
+            const QString a = adicional.toString().trimmed();
+            if (!a.contains(QLatin1String("{\\rtf1\\ansi"), Qt::CaseInsensitive)
+                && !a.contains(QLatin1String("{\\rtf1\\fbidis"), Qt::CaseInsensitive))
+                return;
             const qint32 id = ultimaFilaTarea(tarea);
-            ado::Recordset fila = abre(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
+            ado::Recordset fila = lee(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
             if (!fila.Eof()) {
-                QString rico = adicional.toString();
-                fila.AddNew();
-                fila(QStringLiteral("Usuario")).setValue(clave_);
-                fila(QStringLiteral("TC")).setValue(tc_);
-                fila(QStringLiteral("IdComprobante")).setValue(idc_);
-                fila(QStringLiteral("IdComplemento")).setValue(complemento_.toInt());
-                fila(QStringLiteral("Tipo")).setValue(QStringLiteral("TA"));
-                fila(QStringLiteral("Columna1")).setValue(tarea);
-                fila(QStringLiteral("Columna2")).setValue(QuitaEscapesAcentos(rico));
-                fila(QStringLiteral("Columna3")).setValue(QString(QLatin1String("")));
-                for (const char* c : {"Columna4", "Columna5", "Columna6", "Columna7"})
-                    fila(QString::fromLatin1(c)).setValue(QStringLiteral("0"));
-                fila.Update();
+                guarda(fila, [&] {
+                    QString rico = adicional.toString();
+                    fila.AddNew();
+                    fila(QStringLiteral("Usuario")).setValue(clave_);
+                    fila(QStringLiteral("TC")).setValue(tc_);
+                    fila(QStringLiteral("IdComprobante")).setValue(idc_);
+                    fila(QStringLiteral("IdComplemento")).setValue(complemento_.toInt());
+                    fila(QStringLiteral("Tipo")).setValue(QStringLiteral("TA"));
+                    fila(QStringLiteral("Columna1")).setValue(tarea);
+                    fila(QStringLiteral("Columna2")).setValue(QuitaEscapesAcentos(rico));
+                    fila(QStringLiteral("Columna3")).setValue(QString(QLatin1String("")));
+                    for (const char* c : {"Columna4", "Columna5", "Columna6", "Columna7"})
+                        fila(QString::fromLatin1(c)).setValue(QStringLiteral("0"));
+                });
             }
             cierra(fila);
-        }
+        });
         rs.MoveNext();
     }
     cierra(rs);
@@ -713,39 +972,41 @@ void Armado::InsertaDiarios()
 {
     if (idTarea_.isEmpty())
         return;
-    ado::Recordset rs = abre(QStringLiteral("SELECT * FROM V_MV_DIARIOS ") + condicion_ + QStringLiteral(" and idtarea = '")
+    ado::Recordset rs = lee(QStringLiteral("SELECT * FROM V_MV_DIARIOS ") + condicion_ + QStringLiteral(" and idtarea = '")
                              + q(idTarea_) + QStringLiteral("' ORDER BY ID "));
     seccionTareas();
     const bool sinHoras = tc_.compare(QLatin1String("OT"), Qt::CaseInsensitive) == 0 && noImportesOT_;
     const QString crlf = QStringLiteral("\r\n");
     while (!rs.Eof()) {
-        const QString tarea = campo(rs, "IDTAREA").trimmed();
-        const QString desc = campo(rs, "Descripcion").trimmed();
-        const QString obs = campo(rs, "Observaciones");
-        bool completar = false;
-        QString columna2 = comillas(desc);
-        if (!gUtiles().TextoParaImpresion(obs.trimmed()).isEmpty()) {
-            // An observation with apostrophes is written into the row afterwards, unchanged.
-            completar = ContieneComilla(obs);
-            columna2 = comillas(QStringLiteral("{\\rtf1\\ansi ") + desc + crlf + QStringLiteral(" ") + (completar ? QString() : obs));
-        }
-        paresClave(QStringLiteral("TA"));
-        agrega(QStringLiteral("Columna1"), comillas(tarea));
-        agrega(QStringLiteral("Columna2"), columna2);
-        agrega(QStringLiteral("Columna3"), QStringLiteral("' '"));
-        agrega(QStringLiteral("Columna4"), comillas(sinHoras ? QStringLiteral("      ") : FmtHoras(gUtiles().SinNulo(rs("Minutos").Value()))));
-        for (const char* c : {"Columna5", "Columna6", "Columna7"})
-            agrega(QString::fromLatin1(c), QStringLiteral("'0'"));
-        insertaPares();
-        if (completar) {
-            const qint32 id = ultimaFilaTarea(tarea);
-            ado::Recordset fila = abre(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
-            if (!fila.Eof()) {
-                fila(QStringLiteral("COLUMNA2")).setValue(QStringLiteral("{\\rtf1\\ansi ") + desc + crlf + QStringLiteral(" ") + obs);
-                fila.Update();
+        tramo([&] {
+            const QString tarea = campo(rs, "IDTAREA").trimmed();
+            const QString desc = campo(rs, "Descripcion").trimmed();
+            const QString obs = campo(rs, "Observaciones");
+            bool completar = false;
+            QString columna2 = comillas(desc);
+            if (!gUtiles().TextoParaImpresion(obs.trimmed()).isEmpty()) {
+                // An observation with apostrophes is written into the row afterwards, unchanged.
+                completar = ContieneComilla(obs);
+                columna2 = comillas(QStringLiteral("{\\rtf1\\ansi ") + desc + crlf + QStringLiteral(" ") + (completar ? QString() : obs));
             }
+            paresClave(QStringLiteral("TA"));
+            agrega(QStringLiteral("Columna1"), comillas(tarea));
+            agrega(QStringLiteral("Columna2"), columna2);
+            agrega(QStringLiteral("Columna3"), QStringLiteral("' '"));
+            agrega(QStringLiteral("Columna4"),
+                   comillas(sinHoras ? QStringLiteral("      ") : FmtHoras(gUtiles().SinNulo(rs("Minutos").Value()))));
+            for (const char* c : {"Columna5", "Columna6", "Columna7"})
+                agrega(QString::fromLatin1(c), QStringLiteral("'0'"));
+            if (!insertaPares() || !completar)
+                return;
+            const qint32 id = ultimaFilaTarea(tarea);
+            ado::Recordset fila = lee(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
+            if (!fila.Eof())
+                guarda(fila, [&] {
+                    fila(QStringLiteral("COLUMNA2")).setValue(QStringLiteral("{\\rtf1\\ansi ") + desc + crlf + QStringLiteral(" ") + obs);
+                });
             cierra(fila);
-        }
+        });
         rs.MoveNext();
     }
     cierra(rs);
@@ -758,7 +1019,7 @@ void Armado::InsertaFilasInsumos()
     if (!idTarea_.isEmpty())
         return;
     listaLotes_.clear();
-    ado::Recordset rs = abre(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS ") + condicion_ + QStringLiteral(" ORDER BY ID"));
+    ado::Recordset rs = lee(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS ") + condicion_ + QStringLiteral(" ORDER BY ID"));
     if (!rs.Eof()) {
         const QString t = tc_.trimmed();
         seccion_ = igual(t, "PR") || igual(t, "OT") ? QStringLiteral("Insumos - Materiales a Utilizar - Productos")
@@ -767,81 +1028,84 @@ void Armado::InsertaFilasInsumos()
     }
     const bool maderera = gGlobal().gMaderera;
     while (!rs.Eof()) {
-        // Description, with the delivered marker.
-        const QVariant entregado = gUtiles().SinNulo(rs("EntregadoMOstrador").Value());
-        QString descripcion = campo(rs, "Descripcion").trimmed();
-        if (entregadoMostrador_ && gUtiles().TextoAMoneda(entregado) > vb::Currency())
-            descripcion += QStringLiteral(" *** ENTREGADO : ") + numeroSql(entregado) + QStringLiteral(" ***");
-        descripcion = gUtiles().QuitaCaracteres(descripcion, QStringLiteral("'"));
+        tramo([&] {
+            // Description, with the delivered marker.
+            const QVariant entregado = gUtiles().SinNulo(rs("EntregadoMOstrador").Value());
+            QString descripcion = campo(rs, "Descripcion").trimmed();
+            if (entregadoMostrador_ && gUtiles().TextoAMoneda(entregado) > vb::Currency())
+                descripcion += QStringLiteral(" *** ENTREGADO : ") + numeroSql(entregado) + QStringLiteral(" ***");
+            descripcion = gUtiles().QuitaCaracteres(descripcion, QStringLiteral("'"));
 
-        // Prices, with VAT added for pro-forma (rule A) and letter B invoices (rule B).
-        const QString tcLinea = campo(rs, "TC");
-        const vb::Currency importe = gUtiles().TextoAMoneda(rs("Importe").Value());
-        const vb::Currency sinIva = gUtiles().TextoAMoneda(rs("importe_s_iva").Value());
-        const vb::Currency total = gUtiles().TextoAMoneda(rs("Total").Value());
-        const double alicuota = gUtiles().SinNuloNumero(rs("AlicIVA").Value());
-        bool conIva = esSi(Cfg(QStringLiteral("RobaIvaProforma")))
-                      && gUtiles().EstaEnLista(tcLinea.toUpper(), QStringList{"FP", "NCFP", "NDFP"})
-                      && campo(rs, "CondicionIva").trimmed() == QLatin1String("1") && importe == sinIva && alicuota > 0;
-        if (!conIva)
-            conIva = gUtiles().EstaEnLista(tcLinea.toUpper(), QStringList{"FC", "NC"})
-                     && campo(rs, "IdComprobante").right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0
-                     && importe == sinIva && alicuota > 0;
-        QString precio = vb::CStr(gUtiles().SinNulo(rs("Importe").Value()));
-        QString totalTexto = vb::CStr(gUtiles().SinNulo(rs("Total").Value()));
-        if (conIva) {
-            const vb::Currency tasa = vb::Currency::fromDouble(alicuota) / vb::Currency::fromDouble(100);
-            precio = (importe + importe * tasa).toString();
-            totalTexto = (total + total * tasa).toString();
-        }
+            // Prices, with VAT added for pro-forma (rule A) and letter B invoices (rule B).
+            const QString tcLinea = campo(rs, "TC");
+            const vb::Currency importe = gUtiles().TextoAMoneda(rs("Importe").Value());
+            const vb::Currency sinIva = gUtiles().TextoAMoneda(rs("importe_s_iva").Value());
+            const vb::Currency total = gUtiles().TextoAMoneda(rs("Total").Value());
+            const double alicuota = gUtiles().SinNuloNumero(rs("AlicIVA").Value());
+            bool conIva = esSi(Cfg(QStringLiteral("RobaIvaProforma")))
+                          && gUtiles().EstaEnLista(tcLinea.toUpper(), QStringList{"FP", "NCFP", "NDFP"})
+                          && campo(rs, "CondicionIva").trimmed() == QLatin1String("1") && importe == sinIva && alicuota > 0;
+            if (!conIva)
+                conIva = gUtiles().EstaEnLista(tcLinea.toUpper(), QStringList{"FC", "NC"})
+                         && campo(rs, "IdComprobante").right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0
+                         && importe == sinIva && alicuota > 0;
+            QString precio = vb::CStr(gUtiles().SinNulo(rs("Importe").Value()));
+            QString totalTexto = vb::CStr(gUtiles().SinNulo(rs("Total").Value()));
+            if (conIva) {
+                const vb::Currency tasa = vb::Currency::fromDouble(alicuota) / vb::Currency::fromDouble(100);
+                precio = (importe + importe * tasa).toString();
+                totalTexto = (total + total * tasa).toString();
+            }
 
-        // Lots.
-        QString nroLote = campo(rs, "Nro_Lote");
-        const QString nroSerie = campo(rs, "Nro_Serie");
-        QString lotes = Cuenta_Series_Lotes(nroLote, nroSerie);
-        loteLinea_ = lotes;
-        if (tc_.compare(QLatin1String("NC"), Qt::CaseInsensitive) == 0)
-            lotes = gUtiles().QuitaCaracteres(campo(rs, "Nro_Lote"), QStringLiteral("|"), QString(QChar(0xFF)));
-        if (lotes.trimmed().size() > 50)
-            lotes = gUtiles().AjustaAncho(lotes.trimmed(), 50);
-        if (!loteLinea_.trimmed().isEmpty())
-            CompletaLoteDespacho();
-        else
-            loteLinea_ = campo(rs, "Nro_Lote");
+            // Lots.
+            QString nroLote = campo(rs, "Nro_Lote");
+            const QString nroSerie = campo(rs, "Nro_Serie");
+            QString lotes = Cuenta_Series_Lotes(nroLote, nroSerie);
+            loteLinea_ = lotes;
+            if (tc_.compare(QLatin1String("NC"), Qt::CaseInsensitive) == 0)
+                lotes = gUtiles().QuitaCaracteres(campo(rs, "Nro_Lote"), QStringLiteral("|"), QString(QChar(0xFF)));
+            if (lotes.trimmed().size() > 50)
+                lotes = gUtiles().AjustaAncho(lotes.trimmed(), 50);
+            if (!loteLinea_.trimmed().isEmpty())
+                tramo([&] { CompletaLoteDespacho(); });
+            else
+                loteLinea_ = campo(rs, "Nro_Lote");
 
-        paresClave(QStringLiteral("IN"));
-        agrega(QStringLiteral("Columna1"), comillas(campo(rs, "IdArticulo").trimmed()));
-        agrega(QStringLiteral("Columna2"), comillas(descripcion));
-        agrega(QStringLiteral("Columna3"), comillas(campo(rs, "IdUnidad")));
-        agrega(QStringLiteral("Columna4"), comillas(campo(rs, "Cantidad")));
-        agrega(QStringLiteral("Columna5"), comillas(moneda(precio)));
-        agrega(QStringLiteral("Columna6"), comillas(moneda(totalTexto)));
-        agrega(QStringLiteral("Columna7"), comillas(moneda(campo(rs, "importe_s_iva"))));
-        agrega(QStringLiteral("Columna8"), comillas(gUtiles().AjustaAncho(loteLinea_.trimmed(), 50)));
-        agrega(QStringLiteral("Columna9"),
-               comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(nroSerie, QStringLiteral("|")))));
-        columnasUnidad(rs);
-        agrega(QStringLiteral("CANTIDAD_ORIGEN"), numeroSql(rs("CANTIDAD_ORIGEN").Value()));
-        if (maderera) {
-            const QVariant ud = rs("Ud_Pr").Value();
-            agrega(QStringLiteral("COLUMNA16"), ud.isNull() ? QStringLiteral("NULL") : comillas(ud.toString()));
-            agrega(QStringLiteral("COLUMNA17"), numeroSql(rs("Importe_Ud").Value()));
-        } else {
-            agrega(QStringLiteral("COLUMNA17"), numeroSql(rs("AlicIVA").Value()));
-            agrega(QStringLiteral("Columna16"),
-                   comillas(gUtiles().AjustaAncho(gUtiles().QuitaCaracteres(campo(rs, "Descripcion").trimmed(), QStringLiteral("'")), 50)));
-            agrega(QStringLiteral("PiedePagina"),
-                   comillas(datoDe(QStringLiteral("V_MA_ARTICULOS"), campo(rs, "IdArticulo"), QStringLiteral("CodigoArtProveedor"),
-                                   QStringLiteral("idarticulo"))
-                                .trimmed()));
-        }
-        insertaPares();
+            paresClave(QStringLiteral("IN"));
+            agrega(QStringLiteral("Columna1"), comillas(campo(rs, "IdArticulo").trimmed()));
+            agrega(QStringLiteral("Columna2"), comillas(descripcion));
+            agrega(QStringLiteral("Columna3"), comillas(campo(rs, "IdUnidad")));
+            agrega(QStringLiteral("Columna4"), comillas(campo(rs, "Cantidad")));
+            agrega(QStringLiteral("Columna5"), comillas(moneda(precio)));
+            agrega(QStringLiteral("Columna6"), comillas(moneda(totalTexto)));
+            agrega(QStringLiteral("Columna7"), comillas(moneda(campo(rs, "importe_s_iva"))));
+            agrega(QStringLiteral("Columna8"), comillas(gUtiles().AjustaAncho(loteLinea_.trimmed(), 50)));
+            agrega(QStringLiteral("Columna9"),
+                   comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(nroSerie, QStringLiteral("|")))));
+            columnasUnidad(rs);
+            agrega(QStringLiteral("CANTIDAD_ORIGEN"), numeroSql(rs("CANTIDAD_ORIGEN").Value()));
+            if (maderera) {
+                const QVariant ud = rs("Ud_Pr").Value();
+                agrega(QStringLiteral("COLUMNA16"), ud.isNull() ? QStringLiteral("NULL") : comillas(ud.toString()));
+                agrega(QStringLiteral("COLUMNA17"), numeroSql(rs("Importe_Ud").Value()));
+            } else {
+                agrega(QStringLiteral("COLUMNA17"), numeroSql(rs("AlicIVA").Value()));
+                agrega(QStringLiteral("Columna16"),
+                       comillas(gUtiles().AjustaAncho(gUtiles().QuitaCaracteres(campo(rs, "Descripcion").trimmed(), QStringLiteral("'")), 50)));
+                agrega(QStringLiteral("PiedePagina"),
+                       comillas(dato(QStringLiteral("V_MA_ARTICULOS"), campo(rs, "IdArticulo"), QStringLiteral("CodigoArtProveedor"),
+                                       QStringLiteral("idarticulo"))
+                                    .trimmed()));
+            }
+            agregaArticulo(rs);
+            insertaPares();
 
-        if (loteLinea_.trimmed() == QLatin1String("|"))
-            loteLinea_.clear();
-        if (!loteLinea_.trimmed().isEmpty())
-            InsertaFilaDespacho();
-        listaLotes_ += QLatin1Char(' ') + lotes.trimmed();
+            if (loteLinea_.trimmed() == QLatin1String("|"))
+                loteLinea_.clear();
+            if (!loteLinea_.trimmed().isEmpty())
+                tramo([&] { InsertaFilaDespacho(); });
+            listaLotes_ += QLatin1Char(' ') + lotes.trimmed();
+        });
         rs.MoveNext();
     }
     cierra(rs);
@@ -857,7 +1121,7 @@ void Armado::InsertaPendientesNP()
         return;
     if (campo(cptes_, "TcOrigen").compare(QLatin1String("NP"), Qt::CaseInsensitive) != 0)
         return;
-    ado::Recordset rs = abre(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS WHERE TC = 'NP' AND IDCOMPROBANTE ='")
+    ado::Recordset rs = lee(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS WHERE TC = 'NP' AND IDCOMPROBANTE ='")
                              + q(origen.toString()) + QStringLiteral("'  ORDER BY ID"));
     if (rs.Eof()) {
         cierra(rs);
@@ -866,28 +1130,31 @@ void Armado::InsertaPendientesNP()
     seccion_ = QStringLiteral("Insumos - Materiales Utilizados - Productos (Sin Preparacion)");
     InsertaTituloSeccion();
     while (!rs.Eof()) {
-        ado::Recordset p = abre(QStringLiteral("SELECT TOP 1 * FROM VT_V_MV_Insumos_NPPendiente with(nolock)  WHERE  TC = 'NP' AND IDCOMPROBANTE = '")
-                                + q(campo(rs, "IdComprobante")) + QStringLiteral("' AND IDARTICULO = '") + q(campo(rs, "IdArticulo"))
-                                + QStringLiteral("'"));
-        const bool pendiente = !p.Eof();
-        cierra(p);
-        if (pendiente) {
-            paresClave(QStringLiteral("IN"));
-            agrega(QStringLiteral("Columna1"), comillas(campo(rs, "IdArticulo").trimmed()));
-            agrega(QStringLiteral("Columna2"), comillas(gUtiles().QuitaCaracteres(campo(rs, "Descripcion").trimmed(), QStringLiteral("'"))));
-            agrega(QStringLiteral("Columna3"), comillas(campo(rs, "IdUnidad")));
-            agrega(QStringLiteral("Columna4"), QStringLiteral("'0'"));
-            agrega(QStringLiteral("Columna5"), comillas(moneda(campo(rs, "Importe"))));
-            agrega(QStringLiteral("Columna6"), comillas(moneda(campo(rs, "Total"))));
-            agrega(QStringLiteral("Columna7"), comillas(moneda(campo(rs, "importe_s_iva"))));
-            agrega(QStringLiteral("Columna8"),
-                   comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(campo(rs, "Nro_Lote"), QStringLiteral("|"))).trimmed()));
-            agrega(QStringLiteral("Columna9"),
-                   comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(campo(rs, "Nro_Serie"), QStringLiteral("|")))));
-            columnasUnidad(rs);
-            agrega(QStringLiteral("CANTIDAD_ORIGEN"), numeroSql(rs("Cantidad").Value()));
-            insertaPares();
-        }
+        tramo([&] {
+            ado::Recordset p = lee(QStringLiteral("SELECT TOP 1 * FROM VT_V_MV_Insumos_NPPendiente with(nolock)  WHERE  TC = 'NP' AND IDCOMPROBANTE = '")
+                                    + q(campo(rs, "IdComprobante")) + QStringLiteral("' AND IDARTICULO = '") + q(campo(rs, "IdArticulo"))
+                                    + QStringLiteral("'"));
+            const bool pendiente = !p.Eof();
+            cierra(p);
+            if (pendiente) {
+                paresClave(QStringLiteral("IN"));
+                agrega(QStringLiteral("Columna1"), comillas(campo(rs, "IdArticulo").trimmed()));
+                agrega(QStringLiteral("Columna2"), comillas(gUtiles().QuitaCaracteres(campo(rs, "Descripcion").trimmed(), QStringLiteral("'"))));
+                agrega(QStringLiteral("Columna3"), comillas(campo(rs, "IdUnidad")));
+                agrega(QStringLiteral("Columna4"), QStringLiteral("'0'"));
+                agrega(QStringLiteral("Columna5"), comillas(moneda(campo(rs, "Importe"))));
+                agrega(QStringLiteral("Columna6"), comillas(moneda(campo(rs, "Total"))));
+                agrega(QStringLiteral("Columna7"), comillas(moneda(campo(rs, "importe_s_iva"))));
+                agrega(QStringLiteral("Columna8"),
+                       comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(campo(rs, "Nro_Lote"), QStringLiteral("|"))).trimmed()));
+                agrega(QStringLiteral("Columna9"),
+                       comillas(gUtiles().TextoParaImpresion(gUtiles().QuitaCaracteres(campo(rs, "Nro_Serie"), QStringLiteral("|")))));
+                columnasUnidad(rs);
+                agrega(QStringLiteral("CANTIDAD_ORIGEN"), numeroSql(rs("Cantidad").Value()));
+                agregaArticulo(rs);
+                insertaPares();
+            }
+        });
         rs.MoveNext();
     }
     cierra(rs);
@@ -900,7 +1167,7 @@ void Armado::InsertaOtrosConceptos()
     if (!idTarea_.isEmpty())
         return;
     const bool ignoraCeros = esSi(Cfg(QStringLiteral("IgnoraImportesCeroEnOC")));
-    ado::Recordset rs = abre(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ ") + condicion_ + QStringLiteral(" AND Tipo_Obs = 'OC' ")
+    ado::Recordset rs = lee(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ ") + condicion_ + QStringLiteral(" AND Tipo_Obs = 'OC' ")
                              + QStringLiteral(" ORDER BY ID"));
     if (rs.Eof()) {
         cierra(rs);
@@ -921,20 +1188,22 @@ void Armado::InsertaOtrosConceptos()
         return comillas(d.isValid() ? vb::CStr(QVariant(d)) : v.toString());
     };
     while (!rs.Eof()) {
-        const QString sinIva = campo(rs, "importe_s_iva");
-        const bool letraA = campo(rs, "IdComprobante").right(1).compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
-        paresClave(QStringLiteral("OC"));
-        agrega(QStringLiteral("Columna1"), QStringLiteral("''"));
-        agrega(QStringLiteral("Columna2"), comillas(gUtiles().QuitaCaracteres(campo(rs, "Observacion").trimmed(), QStringLiteral("'"))));
-        agrega(QStringLiteral("Columna3"), QStringLiteral("'0'"));
-        agrega(QStringLiteral("Columna4"), QStringLiteral("'0'"));
-        agrega(QStringLiteral("Columna5"), QStringLiteral("'0'"));
-        agrega(QStringLiteral("Columna6"), importeOC(letraA ? sinIva : campo(rs, "Importe")));
-        agrega(QStringLiteral("Columna7"), importeOC(sinIva));
-        agrega(QStringLiteral("Columna8"), QStringLiteral("'0'"));
-        agrega(QStringLiteral("Columna12"), textoONulo(rs("fechavj").Value()));
-        agrega(QStringLiteral("Columna13"), textoONulo(rs("NroViaje").Value()));
-        insertaPares();
+        tramo([&] {
+            const QString sinIva = campo(rs, "importe_s_iva");
+            const bool letraA = campo(rs, "IdComprobante").right(1).compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
+            paresClave(QStringLiteral("OC"));
+            agrega(QStringLiteral("Columna1"), QStringLiteral("''"));
+            agrega(QStringLiteral("Columna2"), comillas(gUtiles().QuitaCaracteres(campo(rs, "Observacion").trimmed(), QStringLiteral("'"))));
+            agrega(QStringLiteral("Columna3"), QStringLiteral("'0'"));
+            agrega(QStringLiteral("Columna4"), QStringLiteral("'0'"));
+            agrega(QStringLiteral("Columna5"), QStringLiteral("'0'"));
+            agrega(QStringLiteral("Columna6"), importeOC(letraA ? sinIva : campo(rs, "Importe")));
+            agrega(QStringLiteral("Columna7"), importeOC(sinIva));
+            agrega(QStringLiteral("Columna8"), QStringLiteral("'0'"));
+            agrega(QStringLiteral("Columna12"), textoONulo(rs("fechavj").Value()));
+            agrega(QStringLiteral("Columna13"), textoONulo(rs("NroViaje").Value()));
+            insertaPares();
+        });
         rs.MoveNext();
     }
     cierra(rs);
@@ -949,7 +1218,7 @@ void Armado::InsertaTituloSeccion()
     int i = 0;
     do {
         if (i == m)
-            ::ejecuta(QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario, TC , IdComprobante , IdComplemento , Tipo , Seccion) VALUES (")
+            escribe(QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario, TC , IdComprobante , IdComplemento , Tipo , Seccion) VALUES (")
                       + valoresClave() + QStringLiteral("','M','") + q(seccion_) + QStringLiteral("')"));
         else
             InsertaFilaSeparadora();
@@ -959,19 +1228,19 @@ void Armado::InsertaTituloSeccion()
 
 void Armado::InsertaFilaSeparadora()
 {
-    ::ejecuta(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo) VALUES (") + valoresClave()
+    escribe(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo) VALUES (") + valoresClave()
               + QStringLiteral("','3')"));
 }
 
 void Armado::InsertaFilaLotes()
 {
-    ::ejecuta(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
+    escribe(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
               + QStringLiteral("','ZZ','") + q(listaLotes_) + QStringLiteral("')"));
 }
 
 void Armado::CompletaLoteDespacho()
 {
-    ado::Recordset rs = abre(QStringLiteral(" select * from stk_despachos where ltrim(rtrim(NroLote)) = '") + q(loteLinea_.trimmed())
+    ado::Recordset rs = lee(QStringLiteral(" select * from stk_despachos where ltrim(rtrim(NroLote)) = '") + q(loteLinea_.trimmed())
                              + QStringLiteral(" '"));
     if (rs.Eof()) {
         cierra(rs);
@@ -990,7 +1259,7 @@ void Armado::CompletaLoteDespacho()
 
 void Armado::InsertaFilaDespacho()
 {
-    ado::Recordset rs = abre(QStringLiteral(" select * from stk_despachos where ltrim(rtrim(NroLote)) = '") + q(loteLinea_.trimmed())
+    ado::Recordset rs = lee(QStringLiteral(" select * from stk_despachos where ltrim(rtrim(NroLote)) = '") + q(loteLinea_.trimmed())
                              + QStringLiteral(" '"));
     if (rs.Eof()) {
         cierra(rs);
@@ -1005,7 +1274,7 @@ void Armado::InsertaFilaDespacho()
     despacho = gUtiles().TextoParaImpresion(despacho);
     loteLinea_ = despacho;
     const QString d = q(despacho);
-    ::ejecuta(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
+    escribe(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
               + q(clave_) + QStringLiteral("' and TC = '") + q(tc_) + QStringLiteral("' and IdComprobante = '") + q(idc_)
               + QStringLiteral("' and IdComplemento = '") + complemento_ + QStringLiteral("' and Tipo = 'XX' and SECCION = '") + d
               + QStringLiteral("') ")
@@ -1018,13 +1287,8 @@ void Armado::InsertaFilaDespacho()
 
 QString ClaveImpresion()
 {
-    return gSistema().NombreMaquina() + QLatin1Char('|') + gSistema().UsuarioWindows();
-}
-
-QString ClaveEquipoImpresion()
-{
     const QString clave = gGlobal().gClaveEquipo;
-    return clave.isEmpty() ? ClaveImpresion().toUpper().left(50) : clave;
+    return clave.isEmpty() ? ClaveEquipoDelSistema() : clave;
 }
 
 void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,
@@ -1035,30 +1299,49 @@ void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
 {
     registraFunciones();
     const QString tcPedido = TC;
+    ado::Connection& cnn = gDB().gCnn;
+    bool enTransaccion = false;
+    // Leaves the build with nothing of it written: the workstation keeps what it had.
+    const auto deshace = [&] {
+        gCamposValores().clear();
+        if (!enTransaccion)
+            return;
+        enTransaccion = false;
+        try {
+            cnn.RollbackTrans();
+        } catch (const vb::VbError&) {
+            // the transaction went with the connection
+        }
+    };
     for (;;) {
         TC = tcPedido;
-        ado::Connection& cnn = gDB().gCnn;
-        bool enTransaccion = false;
+        std::optional<vb::VbError> falla;
         try {
+            // A build started again after the connection was lost with the
+            // last one opens it anew (told by the data-access object when it
+            // cannot).
+            if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
+                return;
             cnn.BeginTrans();
             enTransaccion = true;
             Armado armado(TC, IdTarea, LineasTitulo);
-            armado.ejecuta(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta, ComplementoHasta,
-                           ListaIds, ListaComprobantes, NoBorrar);
+            armado.arma(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta, ComplementoHasta,
+                        ListaIds, ListaComprobantes, NoBorrar);
             cnn.CommitTrans();
             enTransaccion = false;
             return;
+        } catch (const Anulado&) {
+            // Already reported: the user chose to abandon the build.
+            deshace();
+            return;
+        } catch (const TransaccionPerdida& p) {
+            falla = p.error;
         } catch (const vb::VbError& e) {
-            gCamposValores().clear();
-            if (enTransaccion) {
-                try {
-                    cnn.RollbackTrans();
-                } catch (const vb::VbError&) {
-                    // the transaction went with the connection
-                }
-            }
-            if (ReportaError(e, kRutina) != vb::StepRetry)
-                return;
+            falla = e;
         }
+        // The transaction itself failed: nothing of the build stays; Retry builds again.
+        deshace();
+        if (ReportaError(*falla, kRutina) != vb::StepRetry)
+            return;
     }
 }

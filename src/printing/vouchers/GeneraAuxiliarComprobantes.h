@@ -7,19 +7,30 @@
 //   QString tc = QStringLiteral("FC");
 //   GeneraAuxiliarComprobantes(tc, "0001", "00001234", "A", "0", 3);   // one voucher by its key
 //
-// Rows of AUX_MV_CPTE carry the print key (machine name "|" Windows user, as
-// the system returns them) in USUARIO; the AUX_MV_CPTEQR row of a voucher
-// carries the workstation key (gGlobal().gClaveEquipo) and replaces the
-// voucher's previous row, whoever wrote it.
+// The rows of AUX_MV_CPTE and the AUX_MV_CPTEQR row of a voucher carry the
+// workstation key (ClaveImpresion) in USUARIO, the same key the report
+// selections compare; the AUX_MV_CPTEQR row replaces the voucher's previous
+// row, whoever wrote it.
 //
 // The whole build runs in one transaction of gDB().gCnn: the previous rows of
 // the workstation are deleted (unless NoBorrar) and the new ones written
-// together. A failure rolls everything back (the workstation keeps what it had
-// before the call) and is shown once through ReportaError with the routine
-// name "GeneraAuxiliarComprobantes"; Retry builds again from the start, any
-// other answer returns with nothing written. Settings read through Cfg report
-// their own failures (routine "Cfg") and the build goes on with the value Cfg
-// gives. Throws nothing but prompt::ProgramEnded.
+// together. A statement that fails changes nothing (the server undoes a
+// failed statement and the transaction goes on), and each part of the build
+// (a step of a voucher, a line of a loop) runs inside a savepoint of its own.
+// A failure is shown once through ReportaError with the routine name
+// "GeneraAuxiliarComprobantes": Retry runs the statement again (a failure
+// outside the statements: the part, after undoing what it wrote); Ignore goes
+// on without it and the rest of the build is written and committed (an
+// ignored read leaves out what needed its rows); any other answer rolls the
+// whole build back, and the workstation keeps what it had before the call. A
+// text too long for its column (native error 8152) is passed over without a
+// box, as the data-access object passes it over outside a transaction. When
+// the transaction itself fails (it cannot start or commit, or a savepoint
+// cannot be marked or gone back to, as after a lost connection) nothing of the
+// build stays and the failure is shown; Retry builds again from the start.
+// Settings read through Cfg report their own failures (routine "Cfg") and the
+// build goes on with the value Cfg gives. Throws nothing but
+// prompt::ProgramEnded.
 #pragma once
 
 #include <QString>
@@ -47,9 +58,8 @@ inline void GeneraAuxiliarComprobantes(const QString& TC, const QString& Sucursa
     GeneraAuxiliarComprobantes(tc, Sucursal, Numero, Letra, Complemento, LineasTitulo);
 }
 
-// The print key of this workstation: machine name and Windows user joined by
-// "|", as ClsSistema returns them (neither upper-cased nor cut).
+// This workstation's key in the print tables (USUARIO of AUX_MV_CPTE and
+// AUX_MV_CPTEQR) and in the report selections over them: the start-up's
+// workstation key gGlobal().gClaveEquipo, or before the start-up has set it,
+// the same key formed from the system's names (ClaveEquipoDelSistema).
 QString ClaveImpresion();
-// The workstation key of AUX_MV_CPTEQR: gGlobal().gClaveEquipo, or when the
-// start-up has not set it, the print key upper-cased and cut to 50.
-QString ClaveEquipoImpresion();

@@ -12,7 +12,10 @@ thread_local QString gErroresJson;
 const QLatin1String kFinLinea("\r\n");
 
 // One read: the text, the 0-based reading position shared by every step
-// (messages show it 1-based), the nesting depth and the error text.
+// (messages show it 1-based), the nesting depth and the error text. Nesting
+// past the limit ends the whole read: the level that met it writes its line,
+// and every object and array still open returns what it holds, so a text of
+// nothing but "[" costs the limit's levels, not a failure per character.
 class Lector {
 public:
     explicit Lector(const QString& texto) : t_(texto), n_(texto.size()) {}
@@ -44,6 +47,7 @@ private:
     const qsizetype n_;
     qsizetype i_ = 0;
     int profundidad_ = 0;
+    bool agotado_ = false;   // the nesting limit was met: the read is over
 };
 
 void Lector::falla(const QString& inicio, QStringView cola)
@@ -117,8 +121,10 @@ Valor Lector::leeValor()
 {
     salta();
     if (es('{') || es('[')) {
-        if (profundidad_ >= kProfundidadMaxima)
+        if (profundidad_ >= kProfundidadMaxima) {
+            agotado_ = true;
             err::lanza(err::OutOfStackSpace);
+        }
         ++profundidad_;
         Valor v = es('{') ? leeObjeto() : leeArreglo();
         --profundidad_;
@@ -162,6 +168,8 @@ Valor Lector::leeObjeto()
                 falla(e.description() + QStringLiteral(": "), clave);
                 return d;
             }
+            if (agotado_)
+                return d;
         }
     }
 }
@@ -195,6 +203,8 @@ Valor Lector::leeArreglo()
                 falla(e.description() + QStringLiteral(": "), siguientes20());
                 return c;
             }
+            if (agotado_)
+                return c;
             // A rejected true, false or null does not move; its line is
             // already there, and reading the same place again would never end.
             if (i_ == antes)

@@ -5,9 +5,10 @@
 //
 // It never throws: what it cannot read is reported as text, one line ending
 // in CR LF per problem (ObtieneErroresJson), and the object or array read so
-// far is still returned. Nesting deeper than kProfundidadMaxima stops at that
-// level with the runtime's out-of-stack-space line; the error text stops
-// growing at kTopeErrores characters. No prompts.
+// far is still returned. Nesting deeper than kProfundidadMaxima ends the read
+// at that level: the runtime's out-of-stack-space line is the last line, and
+// every object and array open there comes back with what it holds. The error
+// text stops growing at kTopeErrores characters. No prompts.
 #pragma once
 
 #include "productweb/json/Valor.h"

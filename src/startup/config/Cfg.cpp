@@ -66,6 +66,15 @@ void cierraSilencioso(DB_Dll& db, ado::Recordset& rs)
     });
 }
 
+// The read of Cfg / CfgAux / CfgZK, forward-only and read-only. An open that
+// failed has been reported by the data-access object: the routine is left as
+// failed without a second message about the recordset that never opened.
+void abre(vb::StepRunner& run, DB_Dll& db, const QString& sql, ado::Recordset& rs)
+{
+    if (!db.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        run.abort();
+}
+
 // Cfg / CfgAux / CfgZK: Ignore goes on, any other answer leaves the routine.
 int soloIgnorar(const vb::VbError& e, const QString& rutina)
 {
@@ -110,7 +119,7 @@ QString Cfg(const QString& Clave, QString* ValorAux, const QString& Grupo)
         if (esClaveFecha(Clave))
             sql = sql.toUpper();
     });
-    run([&] { db.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
+    run([&] { abre(run, db, sql, rs); });
     run([&] { leeFila(rs, resultado, ValorAux); });
     run([&] { db.CierraRecordset(rs); });
     run([&] { temaPorDefecto(Clave, resultado); });
@@ -145,7 +154,7 @@ QString CfgAux(const QString& Clave, const QString& Valor)
         if (esClaveFecha(Clave))
             sql = sql.toUpper();
     });
-    run([&] { db.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
+    run([&] { abre(run, db, sql, rs); });
     run([&] {
         if (rs.Bof())
             resultado = QStringLiteral(" ");
@@ -383,7 +392,7 @@ QString CfgZK(const QString& Clave, QString* ValorAux)
         if (esClaveFecha(Clave))
             sql = sql.toUpper();
     });
-    run([&] { zk.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); });
+    run([&] { abre(run, zk, sql, rs); });
     run([&] { leeFila(rs, resultado, ValorAux); });
     run([&] { zk.CierraRecordset(rs); });
     run([&] { temaPorDefecto(Clave, resultado); });

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
@@ -51,15 +52,40 @@ QString archivoPrograma(const QString& ruta)
     return hallado;
 }
 
-// Starts a program with the arguments; the process id.
-long iniciaPrograma(const QString& ruta, const QStringList& argumentos)
+bool conTraspaso(const QString& programa)
+{
+    const QString nombre = QFileInfo(programa).completeBaseName();
+    for (const QString& n : ProgramasConTraspaso())
+        if (n.compare(nombre, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Starts a program with the arguments; the process id. This system's own
+// programs get the password in the hand-over variable, not in the arguments.
+long iniciaPrograma(const QString& ruta, QStringList argumentos)
 {
     const QString programa = archivoPrograma(ruta);
     if (programa.isEmpty() || !QFileInfo(programa).isFile())
         throw vb::VbError(53, QStringLiteral("No se encontró el programa ") + ruta
                                   + QStringLiteral(": no está instalado en esta computadora."));
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.remove(VariableTraspasoClave());
+    if (conTraspaso(programa)) {
+        // "@Password=", the password, ";"
+        const qsizetype i = argumentos.indexOf(QStringLiteral("@Password="));
+        if (i >= 0) {
+            entorno.insert(VariableTraspasoClave(), argumentos.value(i + 1));
+            argumentos.remove(i, qMin<qsizetype>(3, argumentos.size() - i));
+        }
+    }
+    QProcess proceso;
+    proceso.setProgram(programa);
+    proceso.setArguments(argumentos);
+    proceso.setWorkingDirectory(QFileInfo(programa).absolutePath());
+    proceso.setProcessEnvironment(entorno);
     qint64 pid = 0;
-    if (!QProcess::startDetached(programa, argumentos, QFileInfo(programa).absolutePath(), &pid))
+    if (!proceso.startDetached(&pid))
         throw vb::VbError(75, QStringLiteral("No se pudo iniciar el programa ") + ruta + QLatin1Char('.'));
     return long(pid);
 }
@@ -82,6 +108,14 @@ bool empiezaSinCaso(const QString& s, const char* prefijo)
 }
 
 } // namespace
+
+QStringList& ProgramasConTraspaso()
+{
+    static QStringList nombres{QStringLiteral("KeloArticulos")};
+    return nombres;
+}
+
+QString VariableTraspasoClave() { return QStringLiteral("KELO_TRASPASO_CLAVE"); }
 
 QStringList ArgumentosMenuExes(const QString& ParametroAdicional)
 {

@@ -11,7 +11,12 @@
 // A program gets the start-up parameters of this run (server, database,
 // user, password, extra parameter, cash box) as its argument list
 // (ArgumentosMenuExes), started directly with QProcess, never through a
-// shell; a file name is found in the application folder without regard to
+// shell. The suite's other programs read the password there, as they always
+// did; this system's own programs (ProgramasConTraspaso) get the argument
+// list without it and the password in the environment variable
+// VariableTraspasoClave(), which the sign-in reads once and clears
+// (TomaClaveTraspasada), so that no other local user can read it from the
+// process list; a file name is found in the application folder without regard to
 // case, and "NAME.exe" also as "NAME". A program that is not installed is
 // reported through ReportaError ("MenuExes"): Retry tries again, Ignore goes
 // on to "Opcion no Implementada!", anything else leaves.
@@ -43,6 +48,12 @@ void LanzaMenuExes(QString& Objetivo, QString& ParametroAdicional, long& Resulta
 // suite's start-up text; read as a list (LeeParametroInicio of the start-up)
 // every value comes back whole, whatever it holds.
 QStringList ArgumentosMenuExes(const QString& ParametroAdicional);
+
+// Executable names (without extension, any case) of this system's own
+// programs, which take the password from the hand-over variable.
+QStringList& ProgramasConTraspaso();
+// The environment variable that hands the password over to them.
+QString VariableTraspasoClave();
 
 // Opens a browser command "msedge [arguments]" in the browser; true when
 // it started.

@@ -3,7 +3,9 @@
 #include <QDir>
 
 #include "data/DB_Dll.h"
+#include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/App.h"
+#include "platform/vb/Strings.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/Servicios.h"
 
@@ -25,6 +27,14 @@ ModGlobal& gGlobal()
         ConectaEntornoDatos();
     }
     return *g;
+}
+
+QString ClaveEquipoDelSistema()
+{
+    QString clave = gSistema().NombreMaquina().toUpper() + QLatin1Char('|') + gSistema().UsuarioWindows().toUpper();
+    if (vb::Trim(clave).size() > 50)
+        clave = clave.left(50);
+    return clave;
 }
 
 void ReiniciaGlobal()

@@ -106,6 +106,10 @@ struct ModGlobal {
 
 // The shared instance, created on first use.
 ModGlobal& gGlobal();
+// The workstation key as the start-up forms it for gClaveEquipo: the machine
+// name and the Windows user (ClsSistema), each in upper case, joined by "|",
+// cut to its first 50 characters when it is longer than 50 once trimmed.
+QString ClaveEquipoDelSistema();
 // A fresh instance (tests): every variable back to its start value; the
 // data-access object's view of the sign-in is connected again.
 void ReiniciaGlobal();

@@ -5,12 +5,15 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QVector>
 #include <cmath>
 
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
 
 namespace {
+
+constexpr int kMargenDerecho = 3;
 
 // A panel keeps the width its share gives it; a text longer than that is
 // drawn cut with an ellipsis (its tooltip tells it whole), never cut off
@@ -19,15 +22,31 @@ class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // The width that shows the whole text (the label's own size hint follows
+    // the width the panel is given).
+    int anchoTexto() const
+    {
+        if (text().isEmpty())
+            return 0;
+        return fontMetrics().horizontalAdvance(text()) + 2 * frameWidth() + 2 * margin() + sangria() + 2;
+    }
+
 protected:
+    // The indent QLabel gives a framed plain text.
+    int sangria() const
+    {
+        int m = indent();
+        if (m < 0 && frameWidth() > 0)
+            m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+        return qMax(0, m);
+    }
+
     void paintEvent(QPaintEvent* e) override
     {
         // The text's room as QLabel works it out for a plain text.
         QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
         const int align = QStyle::visualAlignment(layoutDirection(), alignment());
-        int m = indent();
-        if (m < 0 && frameWidth() > 0)
-            m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+        const int m = sangria();
         if (m > 0) {
             if (align & Qt::AlignLeft)
                 area.setLeft(area.left() + m);
@@ -52,6 +71,15 @@ StatusBarPanels::StatusBarPanels(QWidget* parent)
     : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
+    // A little room after the last panel, so that its frame is seen whole.
+    setContentsMargins(0, 0, kMargenDerecho, 0);
+}
+
+QSize StatusBarPanels::minimumSizeHint() const
+{
+    // The panels follow the bar's width (they are narrowed with it): they do
+    // not keep the window they sit in from being made narrower.
+    return QSize(0, QStatusBar::minimumSizeHint().height());
 }
 
 QLabel* StatusBarPanels::AgregaPanel(const QString& Clave, Estilo estilo)
@@ -99,7 +127,11 @@ QString StatusBarPanels::Clave(int Indice) const
 }
 
 QString StatusBarPanels::Texto(const QString& Clave) const { return Panel(Clave)->text(); }
-void StatusBarPanels::setTexto(const QString& Clave, const QString& Texto) { Panel(Clave)->setText(Texto); }
+void StatusBarPanels::setTexto(const QString& Clave, const QString& Texto)
+{
+    Panel(Clave)->setText(Texto);
+    reparte();
+}
 QString StatusBarPanels::ToolTipText(const QString& Clave) const { return Panel(Clave)->toolTip(); }
 void StatusBarPanels::setToolTipText(const QString& Clave, const QString& Texto) { Panel(Clave)->setToolTip(Texto); }
 int StatusBarPanels::Ancho(int Indice) const { return Panel(Indice)->width(); }
@@ -116,8 +148,9 @@ void StatusBarPanels::setAncho(int Indice, int Ancho)
 
 int StatusBarPanels::anchoDisponible() const
 {
-    // The bar's width less the gaps its layout leaves around and between panels.
-    return width() - 4 - 6 * int(paneles_.size());
+    // The bar's width less the gaps its layout leaves: 10 pixels before the
+    // first panel, 6 between two, and the margin after the last.
+    return width() - 10 - 6 * qMax(0, int(paneles_.size()) - 1) - kMargenDerecho;
 }
 
 void StatusBarPanels::resizeEvent(QResizeEvent* e)
@@ -131,21 +164,56 @@ void StatusBarPanels::reparte()
     const int disponible = anchoDisponible();
     if (disponible <= 0)
         return;
-    int usado = 0;
-    int ultimo = -1;
-    for (int i = 0; i < paneles_.size(); ++i)
+    // Each panel given a share gets it, or what its text needs when that is
+    // more; the room comes first from panels whose texts need less than
+    // their share, and only when the texts together do not fit are they all
+    // narrowed (and drawn with an ellipsis). The last panel takes what is
+    // left, so the panels end at the bar's edge.
+    int fijo = 0;
+    QVector<int> indices;
+    for (int i = 0; i < paneles_.size(); ++i) {
         if (paneles_.at(i).parte >= 0)
-            ultimo = i;
-    for (int i = 0; i <= ultimo; ++i) {
-        const Entrada& p = paneles_.at(i);
-        if (p.parte < 0) {
-            usado += p.label->width();
-            continue;
+            indices << i;
+        else
+            fijo += paneles_.at(i).label->width();
+    }
+    if (indices.isEmpty())
+        return;
+    const int espacio = qMax(0, disponible - fijo);
+    QVector<int> ancho(indices.size()), necesita(indices.size());
+    int suma = 0;
+    for (int k = 0; k < indices.size(); ++k) {
+        const Entrada& p = paneles_.at(indices[k]);
+        const int parte = int(std::lround(p.parte * disponible));
+        necesita[k] = static_cast<const PanelLabel*>(p.label)->anchoTexto();
+        ancho[k] = qMax(parte, necesita[k]);
+        suma += ancho[k];
+    }
+    int exceso = suma - espacio;
+    if (exceso > 0) {
+        int holgura = 0;
+        for (int k = 0; k < indices.size(); ++k)
+            holgura += ancho[k] - necesita[k];
+        const int tomado = qMin(exceso, holgura);
+        int resto = tomado;
+        for (int k = 0; k < indices.size() && holgura > 0; ++k) {
+            const int h = ancho[k] - necesita[k];
+            const int quita = qMin(resto, int((qint64(tomado) * h + holgura - 1) / holgura));
+            ancho[k] -= quita;
+            resto -= quita;
         }
-        // The last panel takes what is left, so the panels end at the bar's edge.
-        const int ancho = i == ultimo ? disponible - usado : int(std::lround(p.parte * disponible));
-        p.label->setFixedWidth(qMax(0, ancho));
-        usado += qMax(0, ancho);
+    }
+    int actual = 0;
+    for (int a : ancho)
+        actual += a;
+    if (actual > espacio)
+        for (int k = 0; k < indices.size(); ++k)
+            ancho[k] = int(qint64(ancho[k]) * espacio / actual);
+    int usado = 0;
+    for (int k = 0; k < indices.size(); ++k) {
+        const int w = k + 1 == indices.size() ? espacio - usado : ancho[k];
+        paneles_.at(indices[k]).label->setFixedWidth(qMax(0, w));
+        usado += qMax(0, w);
     }
 }
 

@@ -38,6 +38,8 @@ public:
     // "CAJA", a date panel without key, "MENSAJE"; all texts empty.
     static StatusBarPanels* CreaBarraFichaStock(QWidget* parent = nullptr);
 
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 

@@ -6,6 +6,7 @@
 
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
 #include "ui/UiContext.h"
 #include "ui/UiSupport.h"
@@ -35,11 +36,10 @@ QString variable(const char* nombre)
 
 bool leerLineas(const QString& ruta, QStringList& lineas)
 {
-    QFile f(ui::detail::rutaLocal(ruta));
-    if (!f.open(QIODevice::ReadOnly))
+    const auto data = vb::LeeArchivoRegular(ui::detail::rutaLocal(ruta), vb::kTopeConfiguracion);
+    if (!data)
         return false;
-    const QByteArray data = f.readAll();
-    const QString texto = vb::fromWindows1252(data);
+    const QString texto = vb::fromWindows1252(*data);
     lineas = texto.split(QLatin1Char('\n'));
     for (QString& l : lineas)
         if (l.endsWith(QLatin1Char('\r')))

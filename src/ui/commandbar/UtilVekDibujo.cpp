@@ -480,6 +480,13 @@ void UtilVek::mouseMoveEvent(QMouseEvent* e)
         SetHoverIndex(-1);
 }
 
+// The pointer left the bar: no item stays lit under it.
+void UtilVek::leaveEvent(QEvent* e)
+{
+    QWidget::leaveEvent(e);
+    SetHoverIndex(-1);
+}
+
 void UtilVek::mousePressEvent(QMouseEvent* e)
 {
     presionado_ = e->button() == Qt::LeftButton ? ItemAt(e->position().toPoint()) : -1;

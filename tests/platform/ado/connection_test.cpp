@@ -1,5 +1,6 @@
 // Connections to the embedded engine: strings, opening, state, errors,
 // transactions, statement log, fault plan and schema.
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,6 +220,51 @@ TEST_F(ConnectionTest, RolledBackTransactionLeavesNothing)
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 3);
 }
 
+// A failed step of a long transaction is undone alone: what came before it
+// stays, the transaction goes on and commits.
+TEST_F(ConnectionTest, SavepointsUndoOneStepOfATransaction)
+{
+    const QString file = createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));
+    Connection c = openDemo();
+    const auto filas = [&] {
+        return scalar(file, QStringLiteral("SELECT group_concat(IDARTICULO) FROM (SELECT IDARTICULO FROM ARTICULOS ORDER BY 1)"))
+            .toString();
+    };
+    const auto inserta = [&](const char* id) {
+        c.Execute(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULO) VALUES ('%1')").arg(QLatin1String(id)));
+    };
+    EXPECT_EQ(errorOf([&] { c.SaveTrans(QStringLiteral("paso")); }).Number, vb::hresult(0x8004D00E));
+    c.BeginTrans();
+    EXPECT_EQ(errorOf([&] { c.SaveTrans(QStringLiteral("paso; DROP TABLE ARTICULOS")); }).Number, 3001);
+    inserta("B1");
+    c.SaveTrans(QStringLiteral("paso"));
+    inserta("B2");
+    EXPECT_EQ(errorOf([&] { inserta("A1"); }).NativeError, 2627);
+    c.RollbackTransTo(QStringLiteral("paso"));
+    inserta("B3");
+    c.ReleaseTrans(QStringLiteral("paso"));
+    // Nested points: undoing the outer one undoes the inner one's work too,
+    // and the outer point stays for another undo.
+    c.SaveTrans(QStringLiteral("afuera"));
+    inserta("B4");
+    c.SaveTrans(QStringLiteral("adentro"));
+    inserta("B5");
+    c.RollbackTransTo(QStringLiteral("afuera"));
+    inserta("B6");
+    c.RollbackTransTo(QStringLiteral("afuera"));
+    c.ReleaseTrans(QStringLiteral("afuera"));
+    c.CommitTrans();
+    EXPECT_EQ(filas(), QStringLiteral("A1,A2,B1,B3"));
+
+    // Savepoints are operations of the fault plan; a lost connection loses the transaction.
+    c.BeginTrans();
+    inserta("C1");
+    c.faults().failAt(1, FaultPlan::lostConnection(), FaultPlan::Op::Savepoint);
+    EXPECT_EQ(errorOf([&] { c.SaveTrans(QStringLiteral("paso")); }).NativeError, 11);
+    EXPECT_EQ(c.State(), adStateClosed);
+    EXPECT_EQ(filas(), QStringLiteral("A1,A2,B1,B3"));
+}
+
 TEST_F(ConnectionTest, StatementLogKeepsTheCallersText)
 {
     createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));
@@ -290,6 +336,46 @@ TEST_F(ConnectionTest, LostConnectionInATransactionLosesTheTransaction)
     c.faults().failAt(1, FaultPlan::lostConnection(), FaultPlan::Op::CommitTrans);
     EXPECT_EQ(errorOf([&] { c.CommitTrans(); }).NativeError, 11);
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 2);
+}
+
+// The connection remembers a transaction lost with its session until its
+// owner ends it, opens or closes the connection; a loss outside a
+// transaction loses none.
+TEST_F(ConnectionTest, ATransactionLostWithTheSessionIsKnownUntilItsOwnerEndsIt)
+{
+    createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));
+    struct Caso {
+        const char* nombre;
+        std::function<void(Connection&)> abre;     // the transaction, if any
+        std::function<void(Connection&)> termina;  // what the owner does after the loss
+        bool perdida;
+    };
+    const auto api = [](Connection& c) { c.BeginTrans(); };
+    const auto texto = [](Connection& c) { c.Execute(QStringLiteral("BEGIN TRANSACTION")); };
+    const auto ignora = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::VbError&) {
+        }
+    };
+    const Caso casos[] = {
+        {"rollback", api, [&](Connection& c) { ignora([&] { c.RollbackTrans(); }); }, true},
+        {"commit", api, [&](Connection& c) { ignora([&] { c.CommitTrans(); }); }, true},
+        {"text, close", texto, [](Connection& c) { c.Close(); }, true},
+        {"open", api, [](Connection& c) { c.Open(); }, true},
+        {"no transaction", [](Connection&) {}, [](Connection& c) { c.Open(); }, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        Connection c = openDemo();
+        k.abre(c);
+        c.faults().failAt(1, FaultPlan::lostConnection(), FaultPlan::Op::Execute);
+        ignora([&] { c.Execute(QStringLiteral("DELETE FROM ARTICULOS")); });
+        EXPECT_EQ(c.State(), adStateClosed);
+        EXPECT_EQ(c.TransactionLost(), k.perdida);
+        k.termina(c);
+        EXPECT_FALSE(c.TransactionLost());
+    }
 }
 
 TEST_F(ConnectionTest, OpenSchemaTablesAndColumns)

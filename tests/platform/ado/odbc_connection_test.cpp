@@ -123,6 +123,34 @@ TEST_F(OdbcConnectionTest, RolledBackTransactionLeavesNothing)
     EXPECT_EQ(rs(QStringLiteral("CLAVE")).Value().toString(), QStringLiteral("DECIMALES"));
 }
 
+// Savepoints through the driver: one failed step undone alone, the rest committed.
+TEST_F(OdbcConnectionTest, SavepointsUndoOneStepOfATransaction)
+{
+    const auto inserta = [&](const char* clave, const char* valor = "1") {
+        cn.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('%1', '%2')")
+                       .arg(QLatin1String(clave), QLatin1String(valor)));
+    };
+    cn.BeginTrans();
+    inserta("B1");
+    cn.SaveTrans(QStringLiteral("paso"));
+    inserta("B2");
+    try {
+        inserta("B3", "demasiado largo");
+        ADD_FAILURE() << "the value fits";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.info().NativeError, 8152);
+    }
+    cn.RollbackTransTo(QStringLiteral("paso"));
+    inserta("B4");
+    cn.ReleaseTrans(QStringLiteral("paso"));
+    cn.CommitTrans();
+    Recordset rs = cn.Execute(QStringLiteral("SELECT CLAVE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'B%' ORDER BY CLAVE"));
+    QStringList claves;
+    for (; !rs.Eof(); rs.MoveNext())
+        claves << rs(QStringLiteral("CLAVE")).Value().toString();
+    EXPECT_EQ(claves, (QStringList{"B1", "B4"}));
+}
+
 TEST_F(OdbcConnectionTest, SchemaThroughOpenSchema)
 {
     Recordset cols = cn.OpenSchema(adSchemaColumns, {QVariant(), QVariant(), QStringLiteral("TA_CONFIGURACION")});

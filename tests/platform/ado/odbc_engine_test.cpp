@@ -192,6 +192,15 @@ TEST_F(OdbcEngineTest, RowsComeInOrderAndCountsAreReported)
     EXPECT_EQ(empty.front().rows.columns.size(), 1);
 }
 
+// The server reads the statement's literals itself: a day-first text goes
+// as written, whichever column it meets.
+TEST_F(OdbcEngineTest, LiteralsReachTheServerAsWritten)
+{
+    run(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULO, DESCRIPCION, ALTA) VALUES ('F', '01/01/2000', '02/01/2000')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DESCRIPCION || '|' || ALTA FROM ARTICULOS WHERE IDARTICULO = 'F'")).toString(),
+              QStringLiteral("01/01/2000|02/01/2000"));
+}
+
 TEST_F(OdbcEngineTest, LongTextsArriveWhole)
 {
     const QString longText = QString(QStringLiteral("ñ0123456789")).repeated(1000);   // > the fetch buffer

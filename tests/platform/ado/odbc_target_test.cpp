@@ -158,3 +158,16 @@ TEST_F(OdbcTargetTest, SqlServerSessionsReadDatesDayFirst)
     for (Dbms d : {Dbms::Oracle, Dbms::Sqlite, Dbms::Other})
         EXPECT_TRUE(sessionStatements(d).isEmpty());
 }
+
+// Savepoints in each server's words.
+TEST_F(OdbcTargetTest, SavepointStatementsPerServer)
+{
+    const QString p = QStringLiteral("kelo_paso");
+    EXPECT_EQ(savepointStatement(Dbms::SqlServer, SavepointAction::Mark, p), QStringLiteral("SAVE TRANSACTION kelo_paso"));
+    EXPECT_EQ(savepointStatement(Dbms::SqlServer, SavepointAction::RollBackTo, p), QStringLiteral("ROLLBACK TRANSACTION kelo_paso"));
+    EXPECT_TRUE(savepointStatement(Dbms::SqlServer, SavepointAction::Release, p).isEmpty());
+    EXPECT_EQ(savepointStatement(Dbms::Oracle, SavepointAction::Mark, p), QStringLiteral("SAVEPOINT kelo_paso"));
+    EXPECT_EQ(savepointStatement(Dbms::Oracle, SavepointAction::RollBackTo, p), QStringLiteral("ROLLBACK TO SAVEPOINT kelo_paso"));
+    EXPECT_TRUE(savepointStatement(Dbms::Oracle, SavepointAction::Release, p).isEmpty());
+    EXPECT_EQ(savepointStatement(Dbms::Sqlite, SavepointAction::Release, p), QStringLiteral("RELEASE SAVEPOINT kelo_paso"));
+}

@@ -229,16 +229,115 @@ TEST_F(SqliteEngineTest, CommentsAndNamesReadAsTheServerReadsThem)
     EXPECT_EQ(rs.fields().Item(0).Value().toInt(), 7);
 }
 
-// Text the engine cannot take (a NUL inside a literal) is an ordinary error of
-// the statement, never the unspecified failure that stands for a lost link.
-TEST_F(SqliteEngineTest, UnreadableLiteralIsAStatementError)
+// A day-first text is a date only where the server reads one: in a date
+// column, compared with one, in CONVERT/CAST and the date functions. Texts,
+// codes and notes that look like dates come back byte for byte.
+TEST_F(SqliteEngineTest, DayFirstTextsAreDatesOnlyInDateColumns)
 {
-    const QString sql = QStringLiteral("SELECT * FROM ARTICULOS WHERE IDARTICULO = 'A") + QChar(0) + QStringLiteral("1'");
-    const vb::ErrInfo e = errorOf([&] { conn.Execute(sql); });
+    conn.Execute(QStringLiteral(
+        "CREATE TABLE TA_CONFIGURACION (CLAVE varchar(50), VALOR varchar(255), FECHA datetime);"
+        "CREATE TABLE MOV (ID int, NOTA text, FECHA datetime);"
+        "CREATE VIEW V_MOV AS SELECT ID, NOTA, FECHA AS FechaMov FROM MOV"));
+    conn.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, FECHA) VALUES ('INICIOACT', '01/01/2000', "
+                                "'01/01/2000')"));
+    conn.Execute(QStringLiteral("INSERT INTO MOV SELECT 1, '02/01/2000', '02/01/2000' UNION ALL SELECT 2, VALOR, "
+                                "FECHA FROM TA_CONFIGURACION"));
+    conn.Execute(QStringLiteral("INSERT INTO MOV (ID, FECHA, NOTA) VALUES (3, '31/12/2023 23:59:58', '31/12/2023')"));
+    const QString db = file;
+    auto raw = [&](const QString& sql) { return scalar(db, sql).toString(); };
+    EXPECT_EQ(raw(QStringLiteral("SELECT VALOR || '|' || FECHA FROM TA_CONFIGURACION")),
+              QStringLiteral("01/01/2000|2000-01-01 00:00:00"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT group_concat(NOTA || '|' || FECHA, ';') FROM MOV")),
+              QStringLiteral("02/01/2000|2000-01-02 00:00:00;01/01/2000|2000-01-01 00:00:00;"
+                             "31/12/2023|2023-12-31 23:59:58"));
+
+    // UPDATE ... SET, then the comparisons (the second run of each text
+    // takes the cached rewrite and statement).
+    conn.Execute(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '05/06/2001', FECHA = '05/06/2001 10:00' WHERE "
+                                "CLAVE = 'INICIOACT'"));
+    Recordset rs = conn.Execute(QStringLiteral("SELECT VALOR, FECHA FROM TA_CONFIGURACION"));
+    EXPECT_EQ(rs("VALOR").Value(), QVariant(QStringLiteral("05/06/2001")));
+    EXPECT_EQ(rs("FECHA").Value().toDateTime(), QDateTime(QDate(2001, 6, 5), QTime(10, 0)));
+    struct Count {
+        const char* sql;
+        int rows;
+    } counts[] = {
+        {"SELECT COUNT(*) FROM TA_CONFIGURACION WHERE VALOR = '05/06/2001' AND CLAVE = 'INICIOACT'", 1},
+        {"SELECT COUNT(*) FROM TA_CONFIGURACION WHERE FECHA > '05/06/2001' AND CLAVE = 'INICIOACT'", 1},
+        {"SELECT COUNT(*) FROM MOV WHERE NOTA IN ('02/01/2000', '31/12/2023')", 2},
+        {"SELECT COUNT(*) FROM MOV WHERE FECHA IN ('02/01/2000', '31/12/2023 23:59:58')", 2},
+        {"SELECT COUNT(*) FROM MOV WHERE FECHA BETWEEN '01/01/2000' AND '02/01/2000 23:59'", 2},
+        {"SELECT COUNT(*) FROM MOV WHERE NOTA BETWEEN '01/01/2000' AND '02/01/2000'", 2},
+        {"SELECT COUNT(*) FROM V_MOV v WHERE v.FechaMov < '01/01/2001' AND v.NOTA <> '01/01/2000'", 1},
+        {"SELECT COUNT(*) FROM MOV WHERE DATEDIFF(day, '01/01/2000', FECHA) = 1", 1},
+        {"SELECT COUNT(*) FROM MOV WHERE DATEADD(day, 1, FECHA) = '03/01/2000'", 1},
+        {"SELECT COUNT(*) FROM MOV WHERE FECHA = CONVERT(datetime, '02/01/2000', 103)", 1},
+        {"SELECT COUNT(*) FROM MOV WHERE FECHA = CAST('31/12/2023 23:59:58' AS datetime)", 1},
+        {"SELECT COUNT(*) FROM MOV WHERE ID = 1 AND CONVERT(varchar(10), FECHA, 103) = NOTA", 1},
+    };
+    // A function the database declares to return a date.
+    registerScalarFunction(QStringLiteral("FN_DIA_PRUEBA"), 1, [](const QVariantList& a) -> QVariant {
+        return a.value(0).toString().left(10) + QStringLiteral(" 00:00:00");
+    }, QStringLiteral("DATETIME"));
+    EXPECT_EQ(conn.Execute(QStringLiteral("SELECT COUNT(*) FROM MOV WHERE dbo.FN_DIA_PRUEBA(FECHA) = '31/12/2023'"))
+                  .fields().Item(0).Value().toInt(),
+              1);
+    for (const Count& c : counts)
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(conn.Execute(QString::fromUtf8(c.sql)).fields().Item(0).Value().toInt(), c.rows) << c.sql;
+    // The statement log keeps the text as the suite wrote it.
+    EXPECT_TRUE(conn.statementLog().contains(QString::fromUtf8(counts[1].sql)));
+
+    // A rewrite made for one schema is not used for another: the column
+    // becomes a date column through another connection.
+    const QString probe = QStringLiteral("SELECT COUNT(*) FROM CAMBIA WHERE D = '01/01/2000'");
+    conn.Execute(QStringLiteral("CREATE TABLE CAMBIA (D varchar(20)); INSERT INTO CAMBIA VALUES ('01/01/2000')"));
+    EXPECT_EQ(conn.Execute(probe).fields().Item(0).Value().toInt(), 1);
+    Connection other = openDemo();
+    other.Execute(QStringLiteral("DROP TABLE CAMBIA; CREATE TABLE CAMBIA (D datetime); INSERT INTO CAMBIA VALUES "
+                                 "('01/01/2000')"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT D FROM CAMBIA")), QStringLiteral("2000-01-01 00:00:00"));
+    EXPECT_EQ(conn.Execute(probe).fields().Item(0).Value().toInt(), 1);
+}
+
+// A code holding a NUL (a scanner's control character) is an ordinary
+// value: looked up it is not found, stored it comes back whole; a NUL
+// outside a literal is an ordinary error of the statement, never the
+// unspecified failure that stands for a lost link, and never runs in part.
+TEST_F(SqliteEngineTest, NulInsideALiteralIsPartOfTheText)
+{
+    const QString nul(QChar(0));
+    const QString code = QStringLiteral("A") + nul + QStringLiteral("1");
+    Recordset rs = conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS WHERE IDARTICULO = '") + code + QLatin1Char('\''));
+    EXPECT_TRUE(rs.Eof());
+    rs = conn.Execute(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS WHERE IDARTICULO LIKE '%") + nul
+                      + QStringLiteral("%' OR IDARTICULO IN ('A") + nul + QStringLiteral("')"));
+    EXPECT_EQ(rs.fields().Item(0).Value().toInt(), 0);
+
+    const QString stored = nul + QStringLiteral("x") + nul + nul + QStringLiteral("y'z") + nul;
+    QString quoted = stored;
+    quoted.replace(QLatin1String("'"), QLatin1String("''"));
+    conn.Execute(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('") + code
+                 + QStringLiteral("', '") + quoted + QStringLiteral("') /* ") + nul + QStringLiteral(" */"));
+    rs = conn.Execute(QStringLiteral("SELECT DESCRIPCION, LEN(IDARTICULO) FROM ARTICULOS WHERE IDARTICULO = '") + code
+                      + QLatin1Char('\''));
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.fields().Item(0).Value().toString(), stored);
+    EXPECT_EQ(rs.fields().Item(1).Value().toInt(), 3);
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT hex(DESCRIPCION) FROM ARTICULOS WHERE CODIGO IS NULL")).toString(),
+              QStringLiteral("0078000079277A00"));
+
+    // Outside a literal: refused whole (the DELETE would otherwise lose its WHERE).
+    const vb::ErrInfo e = errorOf(
+        [&] { conn.Execute(QStringLiteral("DELETE FROM ARTICULOS ") + nul + QStringLiteral(" WHERE IDARTICULO = 'x'")); });
     EXPECT_EQ(e.Number, err::CommandError);
     EXPECT_EQ(e.NativeError, 102);
-    EXPECT_EQ(e.Description, QStringLiteral("Incorrect syntax near ''A'."));
+    EXPECT_EQ(e.Description, QStringLiteral("Incorrect syntax near 'ARTICULOS'."));
     EXPECT_EQ(conn.State(), adStateOpen);
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 2);
+    EXPECT_EQ(errorOf([&] { conn.Execute(QStringLiteral("SELECT [a") + nul + QStringLiteral("b] FROM ARTICULOS")); })
+                  .NativeError,
+              102);
 }
 
 // A conversion to a decimal is a column of that type, read as a DECIMAL(p,s)

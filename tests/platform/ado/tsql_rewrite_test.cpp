@@ -1,14 +1,49 @@
 // The T-SQL rewrite: the SQLite text each form of the suite's statements
 // turns into, how batches split, and the statement kinds.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/ado/sqlite/TsqlDialect.h"
 #include "platform/vb/VbError.h"
 
 using ado::tsql::Statement;
-using ado::tsql::translate;
 
 namespace {
+
+// The tables the statements below name, declared in a database in memory
+// that the rewrite reads as the engine's catalog does.
+class MemorySchema : public ado::tsql::Schema {
+public:
+    MemorySchema()
+    {
+        sqlite3_open(":memory:", &db_);
+        sqlite3_exec(db_,
+                     "CREATE TABLE t (f DATETIME, g VARCHAR(20), h VARCHAR(20), i DATETIME, n VARCHAR(4), "
+                     "c VARCHAR(4), a INT, b INT);"
+                     "CREATE TABLE V_TA_TPV (CODIGO VARCHAR(4), CONECTADO BIT, ULTIMA_DETECCION DATETIME);"
+                     "CREATE TABLE V_MV_FALTANTES (ID INTEGER PRIMARY KEY AUTOINCREMENT, FechaHora DATETIME);"
+                     "CREATE TABLE CFG (CLAVE VARCHAR(50), VALOR VARCHAR(255), FECHA DATETIME, DIA DATE);"
+                     "CREATE TABLE MOV (ID INT, CLAVE VARCHAR(50), FECHA SMALLDATETIME, NOTA TEXT);"
+                     "CREATE VIEW V_MOV AS SELECT m.ID, m.FECHA AS FechaMov, m.NOTA FROM MOV m;",
+                     nullptr, nullptr, nullptr);
+    }
+    ~MemorySchema() override { sqlite3_close(db_); }
+    QVector<Column> columns(const QString& database, const QString& table) override
+    {
+        ++asked;
+        return ado::tsql::tableColumns(db_, database.isEmpty() ? QStringLiteral("main") : QStringLiteral("x"), table);
+    }
+    int asked = 0;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+QVector<Statement> translate(const QString& tsql)
+{
+    static MemorySchema schema;
+    return ado::tsql::translate(tsql, &schema);
+}
 
 QString one(const QString& tsql)
 {
@@ -179,9 +214,107 @@ TEST(TsqlRewrite, LiteralsDatesAndComparisons)
          "SELECT * FROM MA_CUENTAS    WHERE Codigo =  'O''Brien -- /* [x]' COLLATE KELOCI"},
         {"SELECT [a'b], \"c--d\" FROM [t /* x */]", "SELECT [a'b], \"c--d\" FROM [t /* x */]"},
         {"SELECT * FROM t WHERE n = '0005' AND c = ' 5'", "SELECT * FROM t WHERE n = '0005' AND c = ' 5'"},
+        // Binary literals (SQLite reads 0x... as an integer).
+        {"UPDATE t SET a = 0x00FF27, b = 0xA, g = 0x WHERE h = 'x'",
+         "UPDATE t SET a = X'00FF27', b = X'0A', g = X'' WHERE h = 'x' COLLATE KELOCI"},
         {"SELECT * FROM t WHERE n IN ('a', 'b') AND 'x' = 'X '",
          "SELECT * FROM t WHERE n IN ('a', 'b') AND 'x' COLLATE KELOCI = 'X ' COLLATE KELOCI"},
     });
+}
+
+// A day-first literal becomes a date only where it meets one, as the server
+// converts it; everywhere else it stays as written.
+TEST(TsqlRewrite, DayFirstLiteralsBecomeDatesOnlyWhereTheyMeetADate)
+{
+    runTable({
+        // Given to columns: by the column list, or the table's columns in order.
+        {"INSERT INTO CFG (CLAVE, VALOR, FECHA) VALUES ('INICIO', '01/01/2000', '01/01/2000')",
+         "INSERT INTO CFG (CLAVE, VALOR, FECHA) VALUES ('INICIO', '01/01/2000', '2000-01-01 00:00:00')"},
+        {"INSERT CFG VALUES ('A', '02/01/2000', '02/01/2000', '03/01/2000'), ('B', ('04/01/2000'), NULL, NULL)",
+         "INSERT INTO CFG VALUES ('A', '02/01/2000', '2000-01-02 00:00:00', '2000-01-03 00:00:00'), ('B', "
+         "('04/01/2000'), NULL, NULL)"},
+        {"INSERT INTO MOV (ID, FECHA, NOTA) SELECT 1, '05/01/2000', '05/01/2000' UNION ALL SELECT ID, "
+         "'06/01/2000' AS F, CLAVE FROM CFG",
+         "INSERT INTO MOV (ID, FECHA, NOTA) SELECT 1, '2000-01-05 00:00:00', '05/01/2000' UNION ALL SELECT ID, "
+         "'2000-01-06 00:00:00' AS F, CLAVE FROM CFG"},
+        {"UPDATE CFG SET VALOR = '01/01/2000', FECHA = '01/01/2000 10:30' WHERE CLAVE = '01/01/2000'",
+         "UPDATE CFG SET VALOR = '01/01/2000', FECHA = '2000-01-01 10:30:00' WHERE CLAVE = '01/01/2000'"},
+        // A value given by a CASE or an ISNULL is converted as a whole.
+        {"UPDATE CFG SET FECHA = CASE WHEN VALOR = 'X' THEN '02/01/2000' ELSE ISNULL(DIA, '03/01/2000') END, VALOR = "
+         "ISNULL(VALOR, '04/01/2000')",
+         "UPDATE CFG SET FECHA = CASE WHEN VALOR = 'X' THEN '2000-01-02 00:00:00' ELSE IFNULL(DIA, "
+         "'2000-01-03 00:00:00') END, VALOR = IFNULL(VALOR, '04/01/2000')"},
+        {"INSERT INTO CFG (CLAVE, FECHA) VALUES (CASE WHEN 1 = 1 THEN '05/01/2000' END, COALESCE(NULL, ('06/01/2000')))",
+         "INSERT INTO CFG (CLAVE, FECHA) VALUES (CASE WHEN 1 = 1 THEN '05/01/2000' END, COALESCE(NULL, "
+         "('2000-01-06 00:00:00')))"},
+        {"UPDATE c SET c.FECHA = '07/01/2000' FROM CFG c JOIN MOV m ON m.CLAVE = c.CLAVE AND m.FECHA < '08/01/2000'",
+         "UPDATE c SET c.FECHA = '2000-01-07 00:00:00' FROM CFG c JOIN MOV m ON m.CLAVE = c.CLAVE AND m.FECHA < "
+         "'2000-01-08 00:00:00'"},
+        {"DELETE CFG WHERE FECHA < '01/01/2000' AND VALOR <> '01/01/2000'",
+         "DELETE FROM CFG WHERE FECHA < '2000-01-01 00:00:00' AND VALOR <> '01/01/2000'"},
+        // Compared with a column, an alias, a view's column, a derived table's column.
+        {"SELECT * FROM CFG c WHERE c.VALOR = '01/01/2000' OR '01/01/2000' <= c.FECHA OR dbo.CFG.DIA > '02/01/2000'",
+         "SELECT * FROM CFG c WHERE c.VALOR = '01/01/2000' OR '2000-01-01 00:00:00' <= c.FECHA OR CFG.DIA > "
+         "'2000-01-02 00:00:00'"},
+        {"SELECT * FROM V_MOV with(nolock) WHERE FechaMov >= '01/02/2024' AND NOTA = '01/02/2024'",
+         "SELECT * FROM V_MOV  WHERE FechaMov >= '2024-02-01 00:00:00' AND NOTA = '01/02/2024'"},
+        {"SELECT * FROM (SELECT FECHA AS F, VALOR FROM CFG) X WHERE X.F > '01/02/2024' AND X.VALOR = '01/02/2024'",
+         "SELECT * FROM (SELECT FECHA AS F, VALOR FROM CFG) X WHERE X.F > '2024-02-01 00:00:00' AND X.VALOR = "
+         "'01/02/2024'"},
+        {"SELECT * FROM (SELECT * FROM MOV) X WHERE FECHA = '01/02/2024' AND NOTA = '01/02/2024'",
+         "SELECT * FROM (SELECT * FROM MOV) X WHERE FECHA = '2024-02-01 00:00:00' AND NOTA = '01/02/2024'"},
+        {"SELECT * FROM MOV WHERE FECHA BETWEEN '01/02/2024' AND '29/02/2024 23:59' AND NOTA BETWEEN '01/02/2024' "
+         "AND '02/02/2024' AND FECHA NOT IN ('03/02/2024', ('04/02/2024')) AND CLAVE IN ('03/02/2024')",
+         "SELECT * FROM MOV WHERE FECHA BETWEEN '2024-02-01 00:00:00' AND '2024-02-29 23:59:00' AND NOTA BETWEEN "
+         "'01/02/2024' AND '02/02/2024' AND FECHA NOT IN ('2024-02-03 00:00:00', ('2024-02-04 00:00:00')) AND CLAVE "
+         "IN ('03/02/2024')"},
+        // A correlated subquery sees the query around it.
+        {"SELECT * FROM CFG c WHERE EXISTS (SELECT 1 FROM MOV m WHERE m.CLAVE = c.CLAVE AND c.FECHA > '01/02/2024')",
+         "SELECT * FROM CFG c WHERE EXISTS (SELECT 1 FROM MOV m WHERE m.CLAVE = c.CLAVE AND c.FECHA > "
+         "'2024-02-01 00:00:00')"},
+        // Date expressions: functions, ISNULL, CASE, aggregates, a subquery's value.
+        {"SELECT ISNULL(FECHA, '01/01/1900'), ISNULL(VALOR, '01/01/1900'), CASE WHEN CLAVE = 'X' THEN FECHA ELSE "
+         "'01/01/1900' END, NULLIF(FECHA, '01/01/1900') FROM CFG WHERE GETDATE() > '01/01/2000' AND DATEADD(day, 1, "
+         "FECHA) < '02/01/2000' AND CONVERT(datetime, VALOR, 103) = '03/01/2000' AND FECHA + 1 > '04/01/2000'",
+         "SELECT IFNULL(FECHA, '1900-01-01 00:00:00'), IFNULL(VALOR, '01/01/1900'), CASE WHEN CLAVE = 'X' COLLATE "
+         "KELOCI THEN FECHA ELSE '1900-01-01 00:00:00' END, NULLIF(FECHA, '1900-01-01 00:00:00') FROM CFG WHERE "
+         "tsql_getdate() > '2000-01-01 00:00:00' AND tsql_dateadd('day', 1, FECHA) < '2000-01-02 00:00:00' AND "
+         "tsql_convert('datetime', VALOR, 103) = '2000-01-03 00:00:00' AND tsql_plus(FECHA, 1) > "
+         "'2000-01-04 00:00:00'"},
+        {"SELECT CLAVE FROM MOV GROUP BY CLAVE HAVING MAX(FECHA) > '01/01/2000' AND (SELECT MIN(FECHA) FROM MOV) < "
+         "'02/01/2000' AND MAX(NOTA) = '01/01/2000'",
+         "SELECT CLAVE FROM MOV GROUP BY CLAVE HAVING MAX(FECHA) > '2000-01-01 00:00:00' AND (SELECT MIN(FECHA) FROM "
+         "MOV) < '2000-01-02 00:00:00' AND MAX(NOTA) = '01/01/2000'"},
+        {"SELECT CASE FECHA WHEN '01/01/2000' THEN 1 END, CASE NOTA WHEN '01/01/2000' THEN 1 END FROM MOV",
+         "SELECT CASE FECHA WHEN '2000-01-01 00:00:00' THEN 1 END, CASE NOTA WHEN '01/01/2000' THEN 1 END FROM MOV"},
+        // The functions read the texts themselves; a select item, a pattern, a column of
+        // no known table and N'' texts stay as written.
+        {"SELECT '01/01/2000' AS Inicio, DATEDIFF(day, '01/01/2000', FECHA), CONVERT(datetime, '05/03/2024', 101), "
+         "CAST('01/02/2024' AS datetime), YEAR('25/12/2023') FROM MOV WHERE NOTA LIKE '01/01/2000' AND X.Y = "
+         "N'01/01/2000' AND Z = '01/01/2000'",
+         "SELECT '01/01/2000' AS Inicio, tsql_datediff('day', '01/01/2000', FECHA), tsql_convert('datetime', "
+         "'05/03/2024', 101), tsql_convert('datetime', '01/02/2024'), tsql_datepart('year', '25/12/2023') FROM MOV "
+         "WHERE NOTA LIKE '01/01/2000' AND X.Y = '01/01/2000' AND Z = '01/01/2000'"},
+        // The default of a date column.
+        {"CREATE TABLE N (A datetime NOT NULL DEFAULT '01/01/1900', B varchar(10) DEFAULT ('01/01/1900'), C "
+         "smalldatetime DEFAULT ('02/01/1900'))",
+         "CREATE TABLE N (A datetime NOT NULL DEFAULT '1900-01-01 00:00:00', B varchar(10) COLLATE KELOCI DEFAULT "
+         "('01/01/1900') CONSTRAINT len_B CHECK (length(B) <= 10), C smalldatetime DEFAULT ('1900-01-02 00:00:00'))"},
+    });
+    // A NUL inside a text reaches SQLite as the text's bytes (SQLite ends a
+    // statement at a NUL).
+    EXPECT_EQ(one(QStringLiteral("SELECT * FROM t WHERE h = 'a") + QChar(0) + QStringLiteral("b'")),
+              QStringLiteral("SELECT * FROM t WHERE h = (CAST(X'610062' AS TEXT)) COLLATE KELOCI"));
+    // An IF condition reads the tables it names.
+    const QVector<Statement> st = translate(QStringLiteral(
+        "IF EXISTS (SELECT 1 FROM CFG WHERE FECHA = '01/01/2000' AND VALOR = '01/01/2000') DELETE CFG"));
+    ASSERT_EQ(st.size(), 1);
+    EXPECT_EQ(st[0].sql, QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM CFG WHERE FECHA = '2000-01-01 00:00:00' "
+                                        "AND VALOR = '01/01/2000')"));
+    // Without a schema no column is known to hold dates.
+    const QVector<Statement> bare = ado::tsql::translate(
+        QStringLiteral("UPDATE CFG SET FECHA = '01/01/2000' WHERE FECHA = '01/01/2000'"));
+    EXPECT_EQ(bare[0].sql, QStringLiteral("UPDATE CFG SET FECHA = '01/01/2000' WHERE FECHA = '01/01/2000'"));
 }
 
 TEST(TsqlRewrite, StatementForms)
@@ -321,6 +454,9 @@ TEST(TsqlBatch, UnreadableTextIsASyntaxError)
         {"SELECT TOP 50 PERCENT a FROM t", "Incorrect syntax near 'PERCENT'."},
         {"SET @x = 1", "Incorrect syntax near '@x'."},
         {"ELSE SELECT 1", "Incorrect syntax near 'ELSE'."},
+        // A column item that starts with the reserved word names no column.
+        {"CREATE TABLE T (IDENTITY(1,1))", "Incorrect syntax near 'IDENTITY'."},
+        {"CREATE TABLE T (ID int, identity (1, 1) PRIMARY KEY)", "Incorrect syntax near 'identity'."},
     };
     for (const Bad& b : bad) {
         const vb::ErrInfo e = errorOf(QString::fromLatin1(b.tsql));

@@ -14,6 +14,20 @@ using ado::tsql::Statement;
 
 namespace {
 
+// The declared types of the test database's own tables, as the engine's
+// catalog reads them.
+class DbSchema : public ado::tsql::Schema {
+public:
+    explicit DbSchema(sqlite3*& db) : db_(db) {}
+    QVector<Column> columns(const QString& database, const QString& table) override
+    {
+        return ado::tsql::tableColumns(db_, database.isEmpty() ? QStringLiteral("main") : database, table);
+    }
+
+private:
+    sqlite3*& db_;
+};
+
 // A database in memory with the embedded engine's functions, running batches
 // the way the engine does: rows of the last statement that returns rows,
 // rendered "a|b;c|d" (Null as NULL).
@@ -30,7 +44,7 @@ protected:
     {
         lastError_.clear();
         QString rows;
-        runAll(ado::tsql::translate(tsql), rows);
+        runAll(ado::tsql::translate(tsql, &schema_), rows);
         return rows;
     }
 
@@ -100,6 +114,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    DbSchema schema_{db_};
 };
 
 struct Expr {

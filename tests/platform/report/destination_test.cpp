@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
 #include <QToolBar>
 
+#include "app/TraduccionesQt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/Errores.h"
 #include "report_fixture.h"
@@ -187,4 +192,26 @@ TEST_F(Destino, DISABLED_ShowPreviewWindow)
                       0);
     rep.Imprimir("Comprobante", {""}, seleccion(), kDsn, QVariant(), QVariant(), QVariant(),
                  QString("Encabezado = 'ORIGINAL'"));
+}
+
+// The preview's print and save-as-PDF dialogs are Qt's own: with the Spanish
+// translation the programs install at start-up they speak Spanish.
+TEST(DialogosDeLaVistaPrevia, HablanCastellano)
+{
+    ASSERT_TRUE(InstalaTraduccionQt()) << "Qt's translations (qt6-translations-l10n) are not installed";
+    QPrinter impresora;
+    QPrintDialog impresion(&impresora);
+    QStringList botones;
+    for (const QPushButton* b : impresion.findChildren<QPushButton*>())
+        botones << b->text().remove('&');
+    EXPECT_TRUE(botones.contains("Imprimir")) << botones.join('|').toStdString();
+    EXPECT_TRUE(botones.contains("Cancelar")) << botones.join('|').toStdString();
+    QFileDialog guardar(nullptr, QStringLiteral("Guardar como PDF"));
+    guardar.setOption(QFileDialog::DontUseNativeDialog);
+    guardar.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList etiquetas;
+    for (const QLabel* l : guardar.findChildren<QLabel*>())
+        etiquetas << l->text().remove('&');
+    EXPECT_TRUE(etiquetas.contains("Nombre de fichero:")) << etiquetas.join('|').toStdString();
+    EXPECT_EQ(guardar.labelText(QFileDialog::Accept).remove('&'), "Guardar");
 }

@@ -73,8 +73,8 @@ TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
     EXPECT_EQ(QFileInfo(ultimoPdf()).fileName(), "Comprobante_0001.pdf");
     const QString t = textoPdf(ultimoPdf());
     for (const char* s : {"Ferretería D'Amico SA", "Av. Colón 1234 (5000) Córdoba - Córdoba Tel:4444-5555",
-                          "IVA:Responsable Inscripto", "CUIT:30-71234567-9", "Telefono:4444-5555", "ORIGINAL",
-                          "000100000123A", "14/05/2024", "Ferretería D'Amico", "Materiales de ferretería",
+                          "IVA:Responsable Inscripto", "CUIT:30-71234567-9", "ORIGINAL",
+                          "Nº 0001-00000123", "14/05/2024", "Ferretería D'Amico", "Materiales de ferretería",
                           "ART-001", "Artículo número 002", "ART-003", "1.500,50", "mil quinientos Pesos con 50/100",
                           "Página 1 de 1"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
@@ -82,11 +82,12 @@ TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
         EXPECT_FALSE(t.contains(s)) << s;
     EXPECT_FALSE(t.contains("Comprobante Autorizado")) << "no fiscal QR row: no QR block";
     // columns line up: quantity, price and amount of an item on one line
-    EXPECT_TRUE(t.contains(QRegularExpression("ART-002\\s+Artículo número 002\\s+UN\\s+3,00\\s+102,50\\s+306,50")));
+    EXPECT_TRUE(t.contains(QRegularExpression("ART-002\\s+Artículo número 002\\s+UN\\s+3\\s+102,50\\s+306,50")));
 
-    // the voucher's statement and the fiscal QR sub-report's, values bound; the connection text is nowhere
-    ASSERT_EQ(cn.statementLog().size(), 2);
-    EXPECT_TRUE(cn.statementLog().first().contains("WHERE (((([V_MV_CPTE].[TC] = ? COLLATE KELOCI)"));
+    // the voucher's statement and its sub-reports' (VAT by rate, other concepts, fiscal QR), values
+    // bound; the connection text is nowhere
+    ASSERT_EQ(cn.statementLog().size(), 4);
+    EXPECT_TRUE(cn.statementLog().first().contains("WHERE (([V_MV_CPTE].[TC] = ? COLLATE KELOCI) AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?"));
     EXPECT_FALSE(cn.statementLog().first().contains("000100000123A"));
     EXPECT_FALSE(cn.statementLog().join(' ').contains("secreto"));
 }
@@ -100,7 +101,8 @@ TEST_F(Render, EverySampleFormRendersItsFixtureVoucher)
              "(10, 'CB  ', '000100000055X', 0, 'X', '2024-05-30', '000123', 'Cliente del recibo', 700)",
              "INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA1, COLUMNA2, COLUMNA3, "
              "COLUMNA4, COLUMNA5, COLUMNA8, COLUMNA10) VALUES ('CB  ', 'CAJA1|JUAN', '1', '000100000055X', 0, 'FC-A', "
-             "'0001-00000123', '700,00', 'EFECTIVO', 'Caja', '700,00', 'Cheque 4455 Banco Nación')"});
+             "'0001-00000123', '700,00', 'EFECTIVO', 'Caja', '700,00', 'Cheque 4455 Banco Nación')",
+             "INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, SISTEMA) VALUES ('CB  ', 'RECIBO', 'VENTAS')"});
     const QStringList recibo = {"Prm_ImporteCpte = '700,00'", "Prm_ImporteAplicado = '700.00'",
                                 "Prm_ImporteEnLetras = 'Setecientos Pesos Con 00/100'", "Prm_ImporteMP = '700,00'",
                                 "Prm_Concepto = 'Pago factura 123'", "TOTAL =  '0,00'", "Anticipo =  '15,00'"};
@@ -120,22 +122,22 @@ TEST_F(Render, EverySampleFormRendersItsFixtureVoucher)
     const QVariantList empresa = {QString("EMPRESA = 'Ferretería D'Amico SA'"), QString("ENQUEMONEDA = '1'")};
     const Caso casos[] = {
         {"STK5.rpt", "STK5", " {V_MV_STOCK.TC} = 'STK5' AND {V_MV_STOCK.IDCOMPROBANTE} = '000100000300X' ", {""}, {}, {},
-         {"Comprobante de stock", "000100000300X", "ART-001", "Tornillo 6 mm", "25,00", "Arandela plana", "4,50", "L-77", "29,50"},
-         {"99,00"}},
+         {"Nº 000100000300X", "ART-001", "Tornillo 6 mm", "25", "Arandela plana", "4,5", "L-77", "UN:", "29,5"},
+         {"99"}},
         {"CpteCompras.RPT", "CpteCompras", "{C_MV_CPTE.CUENTA}= '700001' AND {C_MV_CPTE.IDCOMPROBANTE} = '000300004567B' "
          "AND {C_MV_CPTE.TC} = 'FCC'", formulasVenta(), {}, {"RP_CPTESER", "", "RP_CpteObs"},
          {"Ferretería D'Amico SA", "Proveedor Mayorista SRL", "Taladro percutor", "880,00", "Números de serie",
           "SN-123456", "Entregar por la mañana"}, {}},
         {"Recibo.rpt", "Recibo", " {AUX_MV_CPTE.TC} = 'CB  ' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000100000055X' AND "
          "{AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  {AUX_MV_CPTE.USUARIO} = 'CAJA1|JUAN'", formulasVenta() + recibo, {}, {},
-         {"Recibo", "Cliente del recibo", "0001-00000123", "EFECTIVO", "Setecientos Pesos Con 00/100", "700.00",
-          "Pago factura 123", "CUIT:30-71234567-9"}, {"15,00"}},
+         {"RECIBO", "Valores recibidos", "Cliente del recibo", "0001-00000123", "EFECTIVO", "Setecientos Pesos Con 00/100", "700,00",
+          "Pago factura 123", "CUIT:30-71234567-9"}, {"15,00", "700.00"}},
         {"LiqOPG.rpt", "LiqOPG", "{AUX_MV_CPTE.TC} = 'CB  ' AND {AUX_MV_CPTE.USUARIO} = 'caja1|juan'",
          formulasVenta() + recibo, {}, {"OPGSR", "", ""},
-         {"Orden de pago", "Anticipo:", "15,00", "Detalle de valores", "Cheque 4455 Banco Nación"}, {}},
+         {"Valores entregados", "Anticipo:", "15,00", "Detalle de valores", "Cheque 4455 Banco Nación"}, {}},
         {"Asientos.rpt", "Asientos", asiento, formulasVenta(), empresa, {"", "", ""},
          {"Ferretería D'Amico SA", "Asiento contable", "Caja en pesos", "Ventas de mercaderías", "1.210,00", "01/06/2024"},
-         {"999,00"}},
+         {"999,00", "2.420,00"}},
         {"Asientos_80mm.rpt", "Asientos_80mm", asiento, {}, empresa, {}, {"Caja en pesos", "1.210,00"}, {"999,00"}},
         {"AsientoCCosto.rpt", "AsientoCCosto", asiento, {}, empresa, {"AsientoSueldosCC", "", ""},
          {"con centros de costo", "Imputación por medio de pago", "EF"}, {"999,00"}},
@@ -333,9 +335,10 @@ TEST_F(Render, PicturesFromAFileBesideTheReportAndFromAColumn)
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count(QRegularExpression("\\n\\s+\\d+\\s+\\d+\\s+image")), 2);
 }
 
-// An electronic voucher's QR row prints its picture and the authorised
-// legend under the items (the form's QR sub-report, linked by the voucher).
-TEST_F(Render, TheVoucherFormPrintsTheFiscalQrOfItsVoucher)
+// The fiscal QR, the authority's logo and the authorised legend belong to a
+// voucher with an authorisation code: a QR row of a voucher without one (or
+// of another voucher) prints nothing of them.
+TEST_F(Render, TheVoucherFormPrintsTheFiscalQrOnlyForAVoucherWithItsAuthorisationCode)
 {
     copiaFormulario("Comprobante.rpt");
     itemsAux("FC  ", "000100000123A", "CAJA1|JUAN", 1, 2);
@@ -355,8 +358,23 @@ TEST_F(Render, TheVoucherFormPrintsTheFiscalQrOfItsVoucher)
     }
     rs.Close();
     rep.FormulasFijas(formulasVenta(), 0);
-    const Documento d = rep.Arma("Comprobante", {""}, seleccionFactura("000100000123A"));
-    EXPECT_EQ(d.imagenes.size(), 1);   // this voucher's QR only
-    rep.Imprimir("Comprobante", {""}, seleccionFactura("000100000123A"), kDsn);
-    EXPECT_TRUE(textoPdf(ultimoPdf()).contains("Comprobante Autorizado"));
+    struct Caso {
+        const char* cae;   // nullptr: no authorisation row
+        int imagenes;
+    };
+    for (const Caso& c : {Caso{nullptr, 0}, Caso{"", 0}, Caso{"74123456789012", 1}}) {
+        SCOPED_TRACE(c.cae ? c.cae : "(sin fila)");
+        ejecuta({"DELETE FROM V_MV_CPTE_ELECTRONICOS"});
+        if (c.cae)
+            ejecuta({QString("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, IdComplemento, CAE, FECHAVTOCAE) "
+                             "VALUES ('FC  ', '000100000123A', 0, '%1', '2024-05-24')")
+                         .arg(c.cae)});
+        const Documento d = rep.Arma("Comprobante", {""}, seleccionFactura("000100000123A"));
+        EXPECT_EQ(d.imagenes.size(), c.imagenes);   // this voucher's QR only, and only with its code
+        const QStringList t = d.textos();
+        EXPECT_EQ(t.contains("Comprobante Autorizado"), c.imagenes == 1);
+        EXPECT_EQ(t.contains("CAE Nº: 74123456789012"), c.imagenes == 1);
+        EXPECT_EQ(t.contains("Fecha de vencimiento del CAE: 24/05/2024"), c.imagenes == 1);
+        EXPECT_TRUE(Desbordes(d).isEmpty()) << Desbordes(d).join('\n').toStdString();
+    }
 }

@@ -51,8 +51,8 @@ TEST_F(Seleccion, TranslatesToBoundConditionsAndSelectsTheRows)
          "(([V_MV_CPTE].[tc] = ?" + k + ") AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?" + k + "))",
          {"OT", "000100000077X"}, {3}},
         {" {V_MV_CPTE.TC} = 'FC  ' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000123A' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0",
-         "((([V_MV_CPTE].[TC] = ?" + k + ") AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?" + k
-             + ")) AND ([V_MV_CPTE].[IDCOMPLEMENTO] = ?))",
+         "(([V_MV_CPTE].[TC] = ?" + k + ") AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?" + k
+             + ") AND ([V_MV_CPTE].[IDCOMPLEMENTO] = ?))",
          {"FC  ", "000100000123A", 0.0}, {1}},
         // AND binds tighter than OR; parentheses change it
         {"{V_MV_CPTE.TC} = 'OT' OR {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IMPORTE} = 10",
@@ -174,6 +174,62 @@ TEST_F(Seleccion, BadTextsAndForeignFieldsAreErrorsToTheCaller)
     }
     // a sort field of a table outside the report too
     EXPECT_THROW(LeeFilas(cn, o, {}, nullptr, {"+{V_Mv_CpteInsumos.Id}"}), vb::VbError);
+}
+
+// A chain of terms is one level of the tree, however long: the longest
+// formula taken runs on the database and in memory, a longer one (a
+// caller's, or a report file's fixed condition of 3.4 MB) is refused as a
+// bad formula, quoting only its start, and never exhausts the stack.
+TEST_F(Seleccion, LongChainsAreTakenUpToTheLimitAndRefusedPastIt)
+{
+    const auto cadena = [](int n, const QString& comparacion, const QString& union_) {
+        QStringList t;
+        t.reserve(n);
+        for (int i = 0; i < n; ++i)
+            t << comparacion.arg(1000 + i);
+        return t.join(union_);
+    };
+    OrigenDatos o = origen();
+    const QString todas = cadena(kComparacionesMaximas, "{V_MV_CPTE.ID} <> %1", " AND ");
+    const FilasReporte f = LeeFilas(cn, o, {LeeCampo("{V_MV_CPTE.ID}")}, LeeSeleccion(todas), {});
+    EXPECT_EQ(ids(f), QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(cn.statementLog().last().count('?'), kComparacionesMaximas);
+    EXPECT_TRUE(cn.statementLog().last().contains(" WHERE (([V_MV_CPTE].[ID] <> ?) AND ([V_MV_CPTE].[ID] <> ?) AND "));
+    const QString alguna = cadena(kComparacionesMaximas - 1, "{V_MV_CPTE.ID} = %1", " or ") + " OR {V_MV_CPTE.ID} = 3";
+    EXPECT_EQ(ids(LeeFilas(cn, o, {LeeCampo("{V_MV_CPTE.ID}")}, LeeSeleccion(alguna), {})), QList<int>({3}));
+    const auto fila = [](const QString& k) { return k == "V_MV_CPTE.ID" ? QVariant(3) : QVariant(); };
+    EXPECT_TRUE(evalua(LeeSeleccion(todas), fila));
+    EXPECT_FALSE(evalua(LeeSeleccion(cadena(kComparacionesMaximas - 1, "{V_MV_CPTE.ID} <> %1", " AND ") + " AND {V_MV_CPTE.ID} <> 3"), fila));
+    EXPECT_TRUE(evalua(LeeSeleccion(alguna), fila));
+
+    for (const int n : {kComparacionesMaximas + 1, 200000}) {
+        for (const char* union_ : {" AND ", " OR "}) {
+            const QString formula = cadena(n, "{V_MV_CPTE.ID} = %1", union_);
+            SCOPED_TRACE(QString("%1 x%2").arg(n).arg(union_).toStdString());
+            try {
+                LeeSeleccion(formula);
+                ADD_FAILURE() << "accepted";
+            } catch (const vb::VbError& e) {
+                EXPECT_EQ(e.number(), err::Seleccion);
+                EXPECT_EQ(e.description(), QString("Fórmula de selección no válida (más de %1 condiciones): ")
+                                                   .arg(kComparacionesMaximas)
+                                               + formula.left(kTextoEnMensaje) + "...");
+            }
+        }
+    }
+
+    const QString donde = cadena(200000, "{V_MV_CPTE.ID} = %1", " AND ");
+    const QByteArray reporte = R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE", "where": ")"
+        + donde.toUtf8() + R"("}, "details": {"height": 5, "objects": []}})";
+    ASSERT_GT(reporte.size(), 3400000);
+    escribeReporte("Cadena.rpt", reporte);
+    try {
+        rep.Arma("Cadena", {""}, "");
+        ADD_FAILURE() << "accepted";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), err::ReporteInvalido);
+        EXPECT_LT(e.description().size(), 2 * kTextoEnMensaje + 200);
+    }
 }
 
 TEST(SeleccionEnMemoria, DecidesSectionsLikeTheServerCompares)

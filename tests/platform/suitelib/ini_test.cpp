@@ -1,6 +1,8 @@
 #include "SuitelibFixture.h"
 
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
+#include "support/Fifo.h"
 
 #include <QFile>
 
@@ -147,4 +149,55 @@ TEST_F(SuitelibTest, GrabaIniDejaLasOtrasLineasByteAByte)
     ASSERT_TRUE(ini.GrabaIni(QStringLiteral("bytes.ini"), QStringLiteral("C"), QStringLiteral("M"), QStringLiteral("3")));
     EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("bytes.ini"))),
               QByteArray("[A]\r\nRaro=\x81\x8D\x8F\x90\x9D fin\nX=a\xF1o\r\n[B]\rK=\xF1\x81\r\nN=2\r\n\r\n[C]\r\nM=3\r\n"));
+}
+
+// Section and key names go back byte for byte as values do, with the bytes
+// the code page has no character for too: what GrabaIni writes LeeIni finds.
+TEST_F(SuitelibTest, NombresConBytesSinCaracterVuelvenByteAByte)
+{
+    const ClsIni ini;
+    const struct {
+        QByteArray seccion, clave, valor;
+    } casos[] = {
+        {"PC\x81|ANA", "Clave", "v\x81"},
+        {"S\x8D", "K\x8F", "\x90"},
+        {"\x90\x9D", "\x9D", "x"},
+        {"A\xF1o\x81", "Ni\xF1o\x8D", "\xF1\x9D"},
+    };
+    QByteArray esperado;
+    for (const auto& c : casos) {
+        const QString s = vb::fromWindows1252(c.seccion), k = vb::fromWindows1252(c.clave), v = vb::fromWindows1252(c.valor);
+        ASSERT_TRUE(ini.GrabaIni(QStringLiteral("raros.ini"), s, k, v)) << c.seccion.toHex().toStdString();
+        EXPECT_EQ(ini.LeeIni(QStringLiteral("raros.ini"), s, k, QStringLiteral("falta")), v) << c.seccion.toHex().toStdString();
+        esperado += (esperado.isEmpty() ? QByteArray() : QByteArray("\r\n")) + "[" + c.seccion + "]\r\n" + c.clave + "=" + c.valor
+                    + "\r\n";
+    }
+    EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("raros.ini"))), esperado);
+    // Written again: the same line, found again.
+    ASSERT_TRUE(ini.GrabaIni(QStringLiteral("raros.ini"), vb::fromWindows1252("S\x8D"), vb::fromWindows1252("K\x8F"),
+                             QStringLiteral("2")));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("raros.ini"), vb::fromWindows1252("s\x8D"), vb::fromWindows1252("k\x8F")),
+              QStringLiteral("2"));
+    EXPECT_EQ(testsupport::readFile(dir_.file(QStringLiteral("raros.ini"))).count("K\x8F="), 1);
+}
+
+// Only a regular INI file is read: a FIFO of that name (or a file far too
+// large to be an INI file) reads as missing and is not written, and neither
+// waits for a writer.
+TEST_F(SuitelibTest, AnIniThatIsNoRegularFileReadsAsMissing)
+{
+    ClsIni ini;
+    const QString tubo = dir_.file(QStringLiteral("hq742vt.ini"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    EXPECT_EQ(testsupport::sinEsperarA(tubo, [&] { return ini.LeeIni(QStringLiteral("HQ742VT.INI"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")); }),
+              QStringLiteral("def"));
+    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return ini.GrabaIni(QStringLiteral("hq742vt.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")); }));
+    QFile::remove(tubo);
+
+    const QString grande = dir_.write(QStringLiteral("grande.ini"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+    QFile f(grande);
+    ASSERT_TRUE(f.resize(vb::kTopeConfiguracion + 1));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")),
+              QStringLiteral("def"));
 }

@@ -130,3 +130,23 @@ TEST(StepRunner, WithTheScriptedPromptAsReporter)
     EXPECT_EQ(attempts, 2);
     EXPECT_FALSE(after);
 }
+
+// A failure the user was shown already leaves the routine without asking
+// the handler: one failure, one message.
+TEST(StepRunner, AFailureShownAlreadyLeavesWithoutAskingAgain)
+{
+    int asked = 0;
+    bool after = false;
+    vb::StepRunner run([&](const vb::VbError&) {
+        ++asked;
+        return vb::StepIgnore;
+    });
+    run([] { throw vb::VbError::reported(vb::ErrInfo{3704, QStringLiteral("cerrado"), QString(), QString(), 0}); });
+    run([&] { after = true; });
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(after);
+    EXPECT_FALSE(run.ok());
+    ASSERT_TRUE(run.lastError().has_value());
+    EXPECT_TRUE(run.lastError()->wasReported());
+    EXPECT_EQ(run.lastError()->number(), 3704);
+}

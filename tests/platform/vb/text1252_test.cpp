@@ -27,6 +27,11 @@ TEST(Windows1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     // The five undefined bytes read as the control characters of the same value.
     EXPECT_EQ(vb::fromWindows1252(QByteArray("x\x81y\x9D")), QString(QStringLiteral("x") + QChar(0x81) +
                                                                     QStringLiteral("y") + QChar(0x9D)));
+    // ... and are written back as those bytes: every byte read goes back as it was.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    EXPECT_EQ(vb::toWindows1252(vb::fromWindows1252(all)), all);
 }
 
 TEST(Windows1252, FixedFieldsArePaddedCutAndReadByBytes)

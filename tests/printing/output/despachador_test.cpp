@@ -23,6 +23,14 @@ TEST_F(SalidaTest, DespachadorSegunElTipo)
     for (const char* f : {"CB-X.rpt", "LiqOPG.rpt", "FCC-X.rpt", "FPC-X.rpt"})
         forma(QString::fromLatin1(f));
     const QString id = QStringLiteral("000100000077X");
+    // Each voucher has something to print: a cash entry of the receipt and of
+    // the payment, the header of the pro-forma.
+    for (const char* tc : {"CB", "PG"})
+        sql(QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, FECHA, CUENTA, IMPORTE, [DEBE-HABER], "
+                           "MEDIODEPAGO) VALUES ('%1', '0001', '00000077', 'X', '2024-05-02', '1.1.01', 100, 'D', 'EF')")
+                .arg(QLatin1String(tc)));
+    sql(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE) VALUES "
+                       "('FPC', '000100000077X', '0001', '00000077', 'X', 'C1', 10)"));
 
     // A receipt: its own print data and report, whatever the blanks and case.
     QString tc = QStringLiteral(" CB ");
@@ -57,7 +65,7 @@ TEST_F(SalidaTest, DespachadorSegunElTipo)
     tc = QStringLiteral("FPC");
     gDB().gCnn.clearStatementLog();
     ImprimirComprobanteGenerico(tc, id, QStringLiteral("000123"), QString());
-    EXPECT_TRUE(contiene(log(), "DELETE Aux_MV_Cpte where USUARIO = '" + equipo() + "'"));
+    EXPECT_TRUE(contiene(log(), "DELETE Aux_MV_Cpte where USUARIO = 'CAJA1|ANA' "));
     ASSERT_EQ(rec().llamadas.size(), 1);
     EXPECT_EQ(rec().llamadas[0].Seleccion, "{C_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {C_MV_CPTE.TC} = 'FPC'");
     EXPECT_EQ(rec().llamadas[0].SubReportes, QStringList({"RP_CPTESER", "", "RP_CpteObs"}));
@@ -81,6 +89,7 @@ TEST_F(SalidaTest, FallaDeLosDatosDeImpresionSeInformaYNoSeCuelga)
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (-2147217873) Infraccion de PRIMARY KEY"),
                     prompt::vbAbort);
+    sp.expectMsgBox(QStringLiteral("El comprobante FC 000100000077X no tiene datos para imprimir."), prompt::vbOK);
     gDB().gCnn.faults().failAt(1, vb::ErrInfo{-2147217873, QStringLiteral("Infraccion de PRIMARY KEY"),
                                               QStringLiteral("prueba"), QStringLiteral("23000"), 2627},
                                ado::FaultPlan::Op::Execute);
@@ -88,12 +97,34 @@ TEST_F(SalidaTest, FallaDeLosDatosDeImpresionSeInformaYNoSeCuelga)
     EXPECT_FALSE(ImprimirComprobanteGenerico(tc, QStringLiteral("000100000077X"), QString(), QString()));
     gDB().gCnn.faults().clear();
     sp.verify();
-    // The voucher still goes to the printer, as it always did, with whatever rows exist, but it does
-    // not count as printed.
-    EXPECT_EQ(rec().llamadas.size(), 1);
-    EXPECT_EQ(rec().esperas, QList<short>{30});
+    // The builder left nothing: no blank form goes to the printer.
+    EXPECT_TRUE(rec().llamadas.isEmpty());
     // Built without a fault, it does.
     rec().llamadas.clear();
     EXPECT_TRUE(ImprimirComprobanteGenerico(tc, QStringLiteral("000100000077X"), QString(), QString()));
     EXPECT_EQ(rec().llamadas.size(), 1);
+}
+
+TEST_F(SalidaTest, ComprobanteSinDatosDeImpresionLoDiceEnVezDeMostrarUnFormularioVacio)
+{
+    for (const char* f : {"CB-X.rpt", "LiqOPG.rpt", "RM-X.rpt"})
+        forma(QString::fromLatin1(f));
+    // A receipt without applied documents or entries, a payment the same, a
+    // delivery note that is not in the voucher tables.
+    const struct {
+        const char* tc;
+        const char* texto;
+    } casos[] = {
+        {"CB", "El comprobante CB 000100000077X no tiene datos para imprimir."},
+        {"OPG", "El comprobante OPG 000100000077X no tiene datos para imprimir."},
+        {"RM", "El comprobante RM 000100000077X no tiene datos para imprimir."},
+    };
+    for (const auto& c : casos) {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QString::fromUtf8(c.texto), prompt::vbOK);
+        EXPECT_FALSE(VerComprobante(QString::fromLatin1(c.tc), QStringLiteral("000100000077X"))) << c.tc;
+        sp.verify();
+        EXPECT_TRUE(rec().llamadas.isEmpty()) << c.tc;
+        EXPECT_TRUE(rec().esperas.isEmpty()) << c.tc;
+    }
 }

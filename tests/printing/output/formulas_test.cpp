@@ -65,13 +65,14 @@ TEST_F(FormulasTest, PieDePagoDeLaFactura)
     EXPECT_EQ(sinPagos[sinPagos.size() - 2], "PieDePagina = '       '");
     EXPECT_EQ(sinPagos.last(), QString());
 
-    // Paid in cash, with a legend.
-    sql({QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion) VALUES ('EF01', 'Caja'), ('TJ01', 'Visa')"),
+    // Paid in cash, with a legend: the means of payment is the account's (the entry line carries none).
+    sql({QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, MedioDePago) VALUES ('EF01', 'Caja', 'EF'), "
+                        "('TJ01', 'Visa', 'TJ')"),
          QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, SUCURSAL, NUMERO, LETRA, SUCURSAL_ORIGEN, "
                         "NUMERO_ORIGEN, LETRA_ORIGEN) VALUES ('CBCT', '000200000005X', '0002', '00000005', 'X', '0001', "
                         "'00000077', 'X')"),
-         QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE, [DEBE-HABER], MEDIODEPAGO) "
-                        "VALUES ('CBCT', '0002', '00000005', 'X', 'EF01', 1500.5, 'D', 'EF')")});
+         QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE, [DEBE-HABER]) "
+                        "VALUES ('CBCT', '0002', '00000005', 'X', 'EF01', 1500.5, 'D')")});
     cfg("LEYENDACOMPROBANTES", " Gracias ");
     rec().llamadas.clear();
     imprime(QStringLiteral("FC"));
@@ -82,25 +83,30 @@ TEST_F(FormulasTest, PieDePagoDeLaFactura)
 
 TEST_F(FormulasTest, MediosDePagoDelReciboQueLaCancela)
 {
-    sql({QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion) VALUES ('EF01', 'Caja'), ('EF02', 'Caja USD'), "
-                        "('TJ01', 'Visa'), ('CH01', 'Valores'), ('RI01', 'Ret IVA')"),
+    // The means of payment is the account's; what an entry line carries of its own does not count.
+    sql({QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, MedioDePago) VALUES ('EF01', 'Caja', 'EF'), "
+                        "('EF02', 'Caja USD', 'ef'), ('TJ01', 'Visa', 'TJ'), ('CH01', 'Valores', 'CH'), ('RI01', 'Ret IVA', 'RI'), "
+                        "('C001', 'Cliente', NULL)"),
          QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, SUCURSAL, NUMERO, LETRA, SUCURSAL_ORIGEN, "
                         "NUMERO_ORIGEN, LETRA_ORIGEN) VALUES "
                         "('CBFP', '000200000005X', '0002', '00000005', 'X', '0001', '00000077', 'A'), "
-                        "('CBFP', '000200000006X', '0002', '00000006', 'X', '0001', '00000077', 'A')"),
+                        "('CBFP', '000200000006X', '0002', '00000006', 'X', '0001', '00000077', 'A'), "
+                        "('CBFP', '000200000007X', '0002', '00000007', 'X', '0001', '00000078', 'A')"),
          QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE, [DEBE-HABER], MEDIODEPAGO) "
-                        "VALUES ('CBFP', '0002', '00000005', 'X', 'EF01', 100, 'D', 'EF'), "
-                        "('CBFP', '0002', '00000005', 'X', 'EF02', 50, 'D', 'ef'), "
-                        "('CBFP', '0002', '00000005', 'X', 'EF01', 20, 'D', 'EF'), "
-                        "('CBFP', '0002', '00000005', 'X', 'TJ01', 30, 'H', 'TJ'), "
-                        "('CBFP', '0002', '00000005', 'X', 'RI01', 7, 'D', 'RI'), "
-                        "('CBFP', '0002', '00000005', 'X', 'CLI', 1000, 'H', NULL), "
-                        "('CBFP', '0002', '00000006', 'X', 'CH01', 999, 'D', 'CH')")});
+                        "VALUES ('CBFP', '0002', '00000005', 'X', 'EF01', 100, 'D', NULL), "
+                        "('CBFP', '0002', '00000005', 'X', 'EF02', 50, 'D', 'CH'), "
+                        "('CBFP', '0002', '00000005', 'X', 'EF01', 20, 'D', NULL), "
+                        "('CBFP', '0002', '00000005', 'X', 'TJ01', 30, 'H', NULL), "
+                        "('CBFP', '0002', '00000005', 'X', 'RI01', 7, 'D', NULL), "
+                        "('CBFP', '0002', '00000005', 'X', 'C001', 1000, 'H', 'EF'), "
+                        "('CBFP', '0002', '00000006', 'X', 'CH01', 999, 'D', NULL), "
+                        "('CBFP', '0002', '00000007', 'X', 'EF01', 10, 'D', NULL), "
+                        "('CBFP', '0002', '00000007', 'X', 'EF02', 5, 'D', NULL)")});
     vb::Currency ef, tj, ot, ch;
     QString def, dtj, dot, dch;
     ObtieneMediosDePago("FP", "000100000077A", ef, tj, def, dtj, dot, ot, dch, ch);
-    // Two different cash accounts: the generic word, even when the last row repeats the first one's.
-    EXPECT_EQ(def, "EFECTIVO");
+    // Cash rows described Caja, Caja USD, Caja: the last one equals the first, so its description stands.
+    EXPECT_EQ(def, "Caja");
     EXPECT_EQ(ef.toDouble(), 170);
     EXPECT_EQ(dtj, "Visa");
     EXPECT_EQ(tj.toDouble(), -30);
@@ -111,6 +117,13 @@ TEST_F(FormulasTest, MediosDePagoDelReciboQueLaCancela)
     EXPECT_EQ(ch.toDouble(), 0);
     EXPECT_EQ(log().first(), "select * from mv_aplicacion where (tc = 'CBFP' ) and sucursal_origen = '0001' and "
                              "numero_origen = '00000077' and letra_origen = 'A'");
+    EXPECT_TRUE(log().contains("Select cuenta,importe, ma_cuentas.mediodepago, [DEBE-HABER], DESCRIPCION  from mv_asientos "
+                               "INNER JOIN ma_cuentas on cuenta = codigo where tc = 'CBFP' and sucursal = '0002' and numero = "
+                               "'00000005' and letra = 'X'  and not ma_cuentas.MedioDePago is null"));
+    // Caja, Caja USD: the last description differs from the first, the generic word stands.
+    ObtieneMediosDePago("FP", "000100000078A", ef, tj, def, dtj, dot, ot, dch, ch);
+    EXPECT_EQ(def, "EFECTIVO");
+    EXPECT_EQ(ef.toDouble(), 15);
 
     ObtieneMediosDePago("FC", "000100000077A", ef, tj, def, dtj, dot, ot, dch, ch);
     EXPECT_EQ(def + dtj + dot + dch, "");

@@ -26,8 +26,8 @@ TEST_F(SalidaTest, SeleccionYReportePorCadaTipoDeComprobante)
                        "('FCC', 'Compra', 'COMPRAS')"));
     const QString Id = QStringLiteral("000100000077X");
     const QList<Caso> casos = {
-        {"FC", "", "", " {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '{EQ}'", "", {"FC-X"}},
-        {"eenc", "", "", " {V_MV_CPTE.TC} = 'eenc' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '{EQ}'", "", {"eenc-X"}},
+        {"FC", "", "", " {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '{CE}'", "", {"FC-X"}},
+        {"eenc", "", "", " {V_MV_CPTE.TC} = 'eenc' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '{CE}'", "", {"eenc-X"}},
         {"OP", "", "", " {V_MV_CPTE.TC} = 'OP' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' ", "+{V_Mv_CpteInsumos.Id}", {"OP-X"}},
         {"PE", "", "", "", "", {"ParteConsumoPE"}},
         {"IR", "", "", " {V_MV_STOCK.TC} = 'IR' AND {V_MV_STOCK.IDCOMPROBANTE} = '000100000077X' ", "", {"IR-OC"}},
@@ -44,7 +44,7 @@ TEST_F(SalidaTest, SeleccionYReportePorCadaTipoDeComprobante)
         {"PG", "LiqOPG", "", "{AUX_MV_CPTE.TC} = 'PG' AND {AUX_MV_CPTE.USUARIO} = '{CE}' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0", "", {"LiqOPG"}},
         {"PGFP", "RETIVA", "", "{V_MV_CPTE.TC} = 'PGFP' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X'", "", {"RETIVA"}},
         {"CB", "", "", " {AUX_MV_CPTE.TC} = 'CB' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  {AUX_MV_CPTE.USUARIO} = '{CE}'", "", {"CB-X"}},
-        {"AutOt", "", "", " {V_MV_CPTE.TC} = 'OT' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '{EQ}'", "+{Aux_Mv_Cpte.ID}", {"AutOT"}},
+        {"AutOt", "", "", " {V_MV_CPTE.TC} = 'OT' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '{CE}'", "+{Aux_Mv_Cpte.ID}", {"AutOT"}},
         {"FCC", "", "{C_MV_CPTE.CUENTA}= '000123'", "{C_MV_CPTE.CUENTA}= '000123' AND {C_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {C_MV_CPTE.TC} = 'FCC'", "", {"FCC-X"}},
         {"NCCP", "", "", "{C_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {C_MV_CPTE.TC} = 'NCCP'", "", {"NCCP-X"}},
         {"LQCO", "", "", "{C_MV_CPTE.IDCOMPROBANTE} = '000100000077X' AND {C_MV_CPTE.TC} = 'LQCO'", "", {"LQCO-X"}},
@@ -71,7 +71,6 @@ TEST_F(SalidaTest, SeleccionYReportePorCadaTipoDeComprobante)
             sp.emplace().expectMsgBox(QStringLiteral("No se encuentra el Formulario "), prompt::vbOK);
         l = imprime(l);
         const QString esperada = QString::fromLatin1(c.seleccion)
-                                     .replace(QStringLiteral("{EQ}"), equipo())
                                      .replace(QStringLiteral("{CE}"), QStringLiteral("CAJA1|ANA"));
         EXPECT_EQ(l.seleccion, esperada);
         ASSERT_FALSE(l.orden.isEmpty());

@@ -57,14 +57,17 @@ TEST_F(RecibosTest, EntriesDriveWhenTheyOutnumberTheAppliedDocuments)
 TEST_F(RecibosTest, AppliedDocumentsDriveOnATieAndPurchasesAreLookedUpAsPurchases)
 {
     documento("C_MV_CPTE", "FCC", "000700000055A", "2024-04-01 00:00:00", "2000", "P001");
+    // Another supplier's invoice with the same number.
+    documento("C_MV_CPTE", "FCC", "000700000055A", "2024-04-05 00:00:00", "9000", "P002");
     asiento("FCC", "000700000056A", "P001", "750", "H", {{"FECHA", "'2024-04-02 00:00:00'"}});
-    aplicacion("PG", kPago, "FCC", "000700000055A", "2000", "P001");
+    aplicacion("PG", kPago, "FCC", "000700000055A", "1200", "P001");
     aplicacion("PG", kPago, "FCC", "000700000056A", "750", "P001");
-    asiento("PG", kPago, "EF01", "2000", "H");
+    asiento("PG", kPago, "EF01", "1200", "H");
     asiento("PG", kPago, "EF01", "750", "H");
 
+    // A purchase invoice keeps its open balance; one held only as entries has none.
     genera("PG", kPago, "P001");
-    EXPECT_EQ(filas(kLineas), (QStringList{"1|01/04/2024|FCC-000700000055A|2000,00|2000,00|0|Caja Pesos|2000,00",
+    EXPECT_EQ(filas(kLineas), (QStringList{"1|01/04/2024|FCC-000700000055A|1200,00|2000,00|800,00|Caja Pesos|1200,00",
                                            "1|02/04/2024|FCC-000700000056A|750,00|750,00|0|Caja Pesos|750,00"}));
     const QStringList l = log();
     EXPECT_TRUE(l.contains("SELECT FECHA,IMPORTE FROM C_MV_CPTE WHERE TC = 'FCC' AND IDCOMPROBANTE = '000700000055A'  "

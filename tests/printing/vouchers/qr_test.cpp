@@ -69,14 +69,14 @@ TEST_F(Qr, PictureDecodesToThePayloadOfTheVoucher)
     cabecera(QStringLiteral("FC"), kFc, 1210.5, QStringLiteral("2024-11-30 18:45:00"),
              QStringLiteral("CodCpteAfip, documentotipo, DOCUMENTONUMERO"), QStringLiteral("1, '80', '20-12345678-3'"));
     imprime(QStringLiteral("FC"), kFc);
-    const QVariantList valores{1, "2024-11-30", "30712345679", 3, 1, 1234, "000000000121050", "PES", 1, 80, "20123456783", "A",
+    const QVariantList valores{1, "2024-11-30", "30712345679", 3, 1, 1234, "000000000121050", "PES", 1, 80, "20123456783", "E",
                                "74123456789012"};
     const QString payload = FiscalQr::Contenido(valores);
     const QByteArray json = QByteArray::fromBase64(payload.mid(payload.indexOf(QLatin1String("?p=")) + 3).toLatin1());
     EXPECT_EQ(QString::fromUtf8(json),
               QStringLiteral("{\"ver\":1,\"fecha\":\"2024-11-30\",\"cuit\":30712345679,\"ptoVta\":3,\"tipoCmp\":1,\"nroCmp\":1234,"
                              "\"importe\":1210.50,\"moneda\":\"PES\",\"ctz\":1,\"tipoDocRec\":80,\"nroDocRec\":20123456783,"
-                             "\"tipoCodAut\":\"A\",\"codAut\":74123456789012}"));
+                             "\"tipoCodAut\":\"E\",\"codAut\":74123456789012}"));
     const QByteArray png = bytes("QR_AFIP");
     ASSERT_TRUE(png.startsWith("\x89PNG"));
     EXPECT_FALSE(QImage::fromData(png, "PNG").isNull());
@@ -84,6 +84,68 @@ TEST_F(Qr, PictureDecodesToThePayloadOfTheVoucher)
     if (!hayZbar())
         GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed: the QR picture was not decoded";
     EXPECT_EQ(decodifica(png, tmp_), payload);
+}
+
+// The kind of authorisation in the QR follows the voucher's: "E" for a CAE,
+// "A" for a CAEA; credit invoices and their notes carry their code as well.
+TEST_F(Qr, KindAndCodeOfTheAuthorisationOfEveryElectronicVoucher)
+{
+    struct Caso {
+        const char* tc;
+        const char* codigo;       // CodCpteAfip
+        const char* emision;      // EMISIONTIPO; nullptr: Null
+        const char* cae;
+        const char* json;         // the part of the payload from the voucher type on
+    };
+    const Caso casos[] = {
+        {"FC", "1", nullptr, "74123456789012", "\"tipoCodAut\":\"E\",\"codAut\":74123456789012}"},
+        {"FC", "1", "CAE", "74123456789012", "\"tipoCodAut\":\"E\",\"codAut\":74123456789012}"},
+        {"FC", "1", "caea", "34123456789099", "\"tipoCodAut\":\"A\",\"codAut\":34123456789099}"},
+        {"FCE", "201", nullptr, "75111111111111", "\"tipoCodAut\":\"E\",\"codAut\":75111111111111}"},
+        {"NCE", "203", "CAE", "75222222222222", "\"tipoCodAut\":\"E\",\"codAut\":75222222222222}"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tc);
+        sql(QStringLiteral("DELETE FROM V_MV_CPTE"));
+        sql(QStringLiteral("DELETE FROM V_MV_CPTE_ELECTRONICOS"));
+        sql(QStringLiteral("DELETE FROM AUX_MV_CPTEQR"));
+        const QString tc = QString::fromLatin1(c.tc);
+        cabecera(tc, kFc, 100, QStringLiteral("2024-11-30 18:45:00"), QStringLiteral("CodCpteAfip"), QString::fromLatin1(c.codigo));
+        sql(QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, EMISIONTIPO) VALUES ('%1', '%2', '%3', %4)")
+                .arg(tc, kFc, QString::fromLatin1(c.cae),
+                     c.emision ? QStringLiteral("'%1'").arg(QString::fromLatin1(c.emision)) : QStringLiteral("NULL")));
+        imprime(tc, kFc);
+        const QByteArray png = bytes("QR_AFIP");
+        ASSERT_TRUE(png.startsWith("\x89PNG"));
+        EXPECT_EQ(bytes("IMG_AFIP"), afip_);
+        if (!hayZbar())
+            continue;
+        const QString leido = decodifica(png, tmp_);
+        const QString json = QString::fromUtf8(QByteArray::fromBase64(leido.mid(leido.indexOf(QLatin1String("?p=")) + 3).toLatin1()));
+        EXPECT_TRUE(json.endsWith(QString::fromLatin1(c.json))) << json.toStdString();
+        EXPECT_TRUE(json.contains(QStringLiteral("\"tipoCmp\":%1,").arg(QString::fromLatin1(c.codigo)))) << json.toStdString();
+    }
+    if (!hayZbar())
+        GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed: the QR pictures were not decoded";
+}
+
+// A voucher without an authorisation code (a delivery note, an order, an
+// invoice not yet authorised) has no fiscal QR and no authority logo: both
+// columns stay Null; its row still carries the company logo's position.
+TEST_F(Qr, AVoucherWithoutAuthorisationHasNoFiscalPicture)
+{
+    for (const char* tc : {"RM", "NP", "FC"}) {
+        SCOPED_TRACE(tc);
+        sql(QStringLiteral("DELETE FROM V_MV_CPTE"));
+        sql(QStringLiteral("DELETE FROM V_MV_CPTE_ELECTRONICOS"));
+        const QString clave = QStringLiteral("000100000009X");
+        cabecera(QString::fromLatin1(tc), clave, 10);
+        imprime(QString::fromLatin1(tc), clave);
+        EXPECT_EQ(consulta(QStringLiteral("SELECT TC, IdComprobante, muestra_logo, QR_AFIP IS NULL, IMG_AFIP IS NULL FROM AUX_MV_CPTEQR "
+                                          "WHERE TC = '%1'")
+                               .arg(QString::fromLatin1(tc))),
+                  QStringList{QString::fromLatin1(tc) + "|" + clave + "|NO|1|1"});
+    }
 }
 
 TEST_F(Qr, ForeignCurrencyTakesTheDaysLastRate)

@@ -172,16 +172,29 @@ TEST(LeeJson, HostileNestingEndsInLinesNotInACrash)
     for (Valor n = v; n.tipo() == Valor::Tipo::Coleccion && n.coleccion()->Count() > 0; n = n.coleccion()->Item(1))
         ++niveles;
     EXPECT_EQ(niveles, json::kProfundidadMaxima);
-    const QString errores = json::ObtieneErroresJson();
-    EXPECT_TRUE(errores.startsWith(QStringLiteral("Espacio de pila insuficiente: [[[[[[[[[[[[[[[[[[[[\r\n")));
-    EXPECT_TRUE(errores.endsWith(QStringLiteral("Missing ']': [[[[[[[[[[[[[[[[[[[[\r\n")));
+    // The limit ends the read: one line, and no level reads on (which cost a
+    // failure per remaining character).
+    EXPECT_EQ(json::ObtieneErroresJson(), QStringLiteral("Espacio de pila insuficiente: [[[[[[[[[[[[[[[[[[[[\r\n"));
+    const QString enorme = QString(400000, QLatin1Char('[')) + QStringLiteral("1");
+    EXPECT_EQ(json::LeeJson(enorme).coleccion()->Count(), 1);
+    EXPECT_EQ(json::ObtieneErroresJson(), QStringLiteral("Espacio de pila insuficiente: [[[[[[[[[[[[[[[[[[[[\r\n"));
 
-    // Objects nest the same way; an array of rejected words stops at once.
+    // Objects nest the same way, behind text that closes nothing; an array
+    // of rejected words stops at once.
     QString objetos;
     for (int i = 0; i < 1000; ++i)
         objetos += QStringLiteral("{\"k\":");
+    objetos += QStringLiteral("1}}}");
     EXPECT_EQ(json::LeeJson(objetos).tipo(), Valor::Tipo::Diccionario);
-    EXPECT_TRUE(json::ObtieneErroresJson().startsWith(QStringLiteral("Espacio de pila insuficiente: k\r\n")));
+    EXPECT_EQ(json::ObtieneErroresJson(), QStringLiteral("Espacio de pila insuficiente: k\r\n"));
+    // Nesting up to the limit reads whole.
+    const QString hondo = QString(json::kProfundidadMaxima, QLatin1Char('[')) + QStringLiteral("7")
+        + QString(json::kProfundidadMaxima, QLatin1Char(']'));
+    Valor v7 = json::LeeJson(hondo);
+    EXPECT_EQ(json::ObtieneErroresJson(), QString());
+    for (int i = 1; i < json::kProfundidadMaxima; ++i)
+        v7 = v7.coleccion()->Item(1);
+    EXPECT_EQ(v7.coleccion()->Item(1).numero(), json::Decimal::Lee(u"7"));
 
     // Many failing entries: the error text stops growing at its limit.
     QString muchos = QStringLiteral("{");

@@ -84,18 +84,31 @@ TEST_F(BarraEstadoTest, FirstCallFillsEveryPanelAndCreatesTheMissingCashBox)
     EXPECT_EQ(barra_->ToolTipText(QStringLiteral("BASEDEDATOS")), QStringLiteral("Db: KELO"));
     EXPECT_EQ(barra_->ToolTipText(QStringLiteral("CAJA")), QStringLiteral("1 CAJA 1"));
 
-    // Widths by position: shares of the bar's width (less the gaps between
-    // the panels, so that they never overlap), following the bar's width.
+    // Widths by position: each panel its share of the bar's width (less the
+    // gaps between the panels, so that they never overlap), or what its text
+    // needs when that is more, the room taken from panels whose texts need
+    // less (here the empty message panel); the last ends inside the bar.
     const double partes[] = {0.05, 0.15, 0.15, 0.15, 0.1, 0.1, 0.3};
     for (int ancho : {w, 1600, 800}) {
-        barra_->resize(ancho, barra_->height());
+        ventana_.resize(ancho, 300);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(barra_->width(), ancho);
         int suma = 0;
         for (int i = 1; i <= 7; ++i) {
-            EXPECT_NEAR(barra_->Ancho(i), ancho * partes[i - 1], 0.06 * ancho * partes[i - 1] + 8) << i;
+            QLabel* p = barra_->Panel(i);
+            const int parte = int(partes[i - 1] * (ancho - 49));   // the share of the room the gaps leave
+            if (!p->text().isEmpty()) {
+                // The whole text is drawn: it fits beside the framed label's indent.
+                const int texto = p->fontMetrics().horizontalAdvance(p->text())
+                                  + p->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+                EXPECT_LE(texto, p->contentsRect().width()) << ancho << " " << i;
+                EXPECT_GE(p->width(), qMin(parte, texto + 40) - 2) << ancho << " " << i;
+            }
             suma += barra_->Ancho(i);
         }
-        EXPECT_LE(suma + 7 * 4, ancho) << ancho;
-        EXPECT_GE(suma, ancho - 60) << ancho;
+        EXPECT_EQ(barra_->Panel(7)->geometry().right(), ancho - 4) << ancho;
+        EXPECT_GE(barra_->Panel(1)->x(), 0) << ancho;
+        EXPECT_EQ(suma + 10 + 6 * 6 + 3, ancho) << ancho;
     }
 
     // A second call only replaces the message.
@@ -132,6 +145,8 @@ TEST_F(BarraEstadoTest, CashBoxFromTheCommandLineIsQuotedSafely)
 TEST_F(BarraEstadoTest, ATextWiderThanItsPanelIsDrawnWithAnEllipsis)
 {
     CargaBarraEstado(*barra_, QString());   // the panels take their shares of the bar
+    ventana_.resize(500, 300);   // too narrow for every text whole
+    QCoreApplication::processEvents();
     const QString largo = QStringLiteral("1 CAJA 1 - MOSTRADOR DE LA SUCURSAL CENTRAL");
     barra_->setTexto(QStringLiteral("CAJA"), largo);
     QLabel* panel = barra_->Panel(QStringLiteral("CAJA"));

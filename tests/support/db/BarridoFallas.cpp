@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/DB_Dll.h"
 #include "platform/ado/Ado.h"
 #include "platform/prompt/Prompt.h"
 
@@ -102,8 +103,21 @@ void barreEscritura(const EscrituraBarrida& e)
                 EXPECT_FALSE(r.terminoPrograma);
                 EXPECT_TRUE(e.usable());
             },
-            60, e.respuestaPreguntas);
+            e.tope, e.respuestaPreguntas);
         EXPECT_GE(corridas.size(), e.corridasMinimas);
+    }
+}
+
+bool gdbUsableSinTransaccion()
+{
+    if (!gDB().AsegurarConexion())
+        return false;
+    try {
+        gDB().gCnn.BeginTrans();
+        gDB().gCnn.RollbackTrans();
+        return true;
+    } catch (const vb::VbError&) {
+        return false;
     }
 }
 

@@ -48,7 +48,12 @@ struct EscrituraBarrida {
     int mensajes = 1;
     int respuestaPreguntas = 7;   // No
     int corridasMinimas = 1;      // runs with a failure each sweep must have
+    int tope = 60;                // operations failed at the most, each sweep
 };
 void barreEscritura(const EscrituraBarrida& e);
+
+// A `usable` check: gDB() opens again and holds no transaction (one can
+// begin and be rolled back).
+bool gdbUsableSinTransaccion();
 
 } // namespace testsupport

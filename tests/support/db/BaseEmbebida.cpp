@@ -117,6 +117,15 @@ QString literalSql(const QVariant& valor)
     return QLatin1Char('\'') + textosql::ComillasSql(valor.toString()) + QLatin1Char('\'');
 }
 
+vb::ErrInfo sentenciaRechazada(const QString& descripcion)
+{
+    vb::ErrInfo e;
+    e.Number = vb::hresult(0x80040E14);
+    e.Description = descripcion;
+    e.NativeError = 102;
+    return e;
+}
+
 QStringList empiezanCon(const QStringList& log, const QString& inicio)
 {
     QStringList r;

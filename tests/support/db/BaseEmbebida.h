@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/vb/VbError.h"
+
 class DB_Dll;
 namespace ado {
 class Connection;
@@ -44,6 +46,10 @@ DB_Dll& abreGDB(const QString& servidor, const QString& base, const QString& usu
 // An SQL literal of the value for the statements tests write: NULL for a
 // null value, else its text quoted through the program's one quoting helper.
 QString literalSql(const QVariant& valor);
+
+// The error of a statement the server refuses (0x80040E14, native 102), for
+// the fault plans of the tests.
+vb::ErrInfo sentenciaRechazada(const QString& descripcion);
 
 // The statements of a log that begin with `inicio` (case ignored).
 QStringList empiezanCon(const QStringList& log, const QString& inicio);

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "platform/suitelib/ClsSistema.h"
+#include "support/Fifo.h"
+#include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 
 using namespace uitest;
@@ -187,4 +189,16 @@ TEST(ModUtilVekBar, UserAndDatabaseComeFromTheEnvironmentWhenNotGiven)
     lineaComando(QStringLiteral("@Server=x; @dbname = empresa2 ;@Usuario=sa"));
     app.write(QStringLiteral("hq742vt.ini"), QStringLiteral("[ANA_EMPRESA2Styles]\nStyles=2\n"));
     EXPECT_EQ(GetBarStyle(QString(), QStringLiteral("  ")), 3);
+}
+
+// The bar's INI is read only when it is a regular file: a FIFO of that name
+// gives the defaults at once instead of waiting for a writer.
+TEST(ModUtilVekBarArchivos, AFifoReadsAsAMissingFile)
+{
+    testsupport::ScratchDir dir;
+    const QString tubo = dir.file(QStringLiteral("barra.ini"));
+    ASSERT_TRUE(testsupport::creaFifo(tubo));
+    EXPECT_EQ(testsupport::sinEsperarA(tubo, [&] { return ReadIni(tubo, QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")); }),
+              QStringLiteral("def"));
+    EXPECT_EQ(testsupport::sinEsperarA(tubo, [&] { return FindStylesSection(tubo); }), QString());
 }

@@ -2,6 +2,7 @@
 // an item's states.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -288,6 +289,12 @@ TEST(UtilVekDibujo, MouseHoverAndClickByHitTesting)
     EXPECT_EQ(f.clicks.last(), QLatin1String("CONSULTAR"));
     // the background clears the hover
     QTest::mouseMove(f.bar.get(), QPoint(f.bar->width() - 2, f.bar->height() - 2));
+    EXPECT_EQ(f.bar->HoverIndex(), -1);
+    // so does the pointer leaving the bar straight from an item
+    QTest::mouseMove(f.bar.get(), centro);
+    ASSERT_EQ(f.bar->HoverIndex(), 6);
+    QEvent fuera(QEvent::Leave);
+    QApplication::sendEvent(f.bar.get(), &fuera);
     EXPECT_EQ(f.bar->HoverIndex(), -1);
     // the article dialog's bar with the keyboard alone: its keys reach the bar
     // from whatever control has the focus; other keys go on to that control

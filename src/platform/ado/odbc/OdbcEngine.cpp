@@ -433,7 +433,8 @@ QVector<StatementResult> OdbcEngine::execute(const QString& sql, int commandTime
         failOn(SQL_HANDLE_DBC, dbc_, sql);
     if (commandTimeout >= 0)
         SQLSetStmtAttrW(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(commandTimeout)), 0);
-    const SQLRETURN rc = SQLExecDirectW(st.h, wide(sql), SQL_NTS);
+    // The statement's own length: a NUL inside a literal does not end it.
+    const SQLRETURN rc = SQLExecDirectW(st.h, wide(sql), SQLINTEGER(sql.size()));
     return collectResults(st, rc, sql);
 }
 
@@ -443,7 +444,7 @@ StatementResult OdbcEngine::executeBound(const QString& sql, const QVariantList&
     Stmt st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.h)))
         failOn(SQL_HANDLE_DBC, dbc_, sql);
-    if (!SQL_SUCCEEDED(SQLPrepareW(st.h, wide(sql), SQL_NTS)))
+    if (!SQL_SUCCEEDED(SQLPrepareW(st.h, wide(sql), SQLINTEGER(sql.size()))))
         failOn(SQL_HANDLE_STMT, st.h, sql);
 
     // The bound buffers must stay where they are until the statement has run.
@@ -619,6 +620,23 @@ void OdbcEngine::rollback()
 bool OdbcEngine::inTransaction() const
 {
     return inTransaction_;
+}
+
+void OdbcEngine::savepoint(const QString& name)
+{
+    execute(savepointStatement(dbms_, SavepointAction::Mark, name), -1);
+}
+
+void OdbcEngine::rollbackToSavepoint(const QString& name)
+{
+    execute(savepointStatement(dbms_, SavepointAction::RollBackTo, name), -1);
+}
+
+void OdbcEngine::releaseSavepoint(const QString& name)
+{
+    const QString s = savepointStatement(dbms_, SavepointAction::Release, name);
+    if (!s.isEmpty())
+        execute(s, -1);
 }
 
 void OdbcEngine::setDefaultDatabase(const QString& name)

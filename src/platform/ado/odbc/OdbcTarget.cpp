@@ -204,6 +204,23 @@ OdbcTarget buildTarget(const ConnectionParams& params)
     return t;
 }
 
+QString savepointStatement(Dbms dbms, SavepointAction action, const QString& name)
+{
+    if (dbms == Dbms::SqlServer) {
+        switch (action) {
+        case SavepointAction::Mark: return QStringLiteral("SAVE TRANSACTION ") + name;
+        case SavepointAction::RollBackTo: return QStringLiteral("ROLLBACK TRANSACTION ") + name;
+        case SavepointAction::Release: return QString();
+        }
+    }
+    switch (action) {
+    case SavepointAction::Mark: return QStringLiteral("SAVEPOINT ") + name;
+    case SavepointAction::RollBackTo: return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
+    case SavepointAction::Release: return dbms == Dbms::Sqlite ? QStringLiteral("RELEASE SAVEPOINT ") + name : QString();
+    }
+    return QString();
+}
+
 QStringList sessionStatements(Dbms dbms)
 {
     if (dbms == Dbms::SqlServer)

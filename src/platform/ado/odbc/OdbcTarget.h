@@ -62,6 +62,14 @@ QString maskSecrets(const QString& text);
 // read day first whatever the login's own language ("SET DATEFORMAT dmy").
 QStringList sessionStatements(Dbms dbms);
 
+// The statement that marks, undoes to, or forgets a savepoint of the open
+// transaction on each server: SAVEPOINT / ROLLBACK TO SAVEPOINT / RELEASE
+// SAVEPOINT on SQLite, SAVE TRANSACTION / ROLLBACK TRANSACTION on SQL Server,
+// SAVEPOINT / ROLLBACK TO SAVEPOINT on Oracle. Empty where the server keeps a
+// point until the transaction ends (nothing to run to forget it).
+enum class SavepointAction { Mark, RollBackTo, Release };
+QString savepointStatement(Dbms dbms, SavepointAction action, const QString& name);
+
 // The Spanish message for a driver that is not configured or not installed.
 QString missingDriverMessage(Dbms dbms);
 

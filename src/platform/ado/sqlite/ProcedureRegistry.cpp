@@ -26,6 +26,7 @@ struct Scalar {
     QString name;
     int nArgs = -1;
     ScalarFunction fn;
+    QString returns;   // declared result type
 };
 
 struct Registry {
@@ -131,13 +132,21 @@ const Procedure* findProcedure(const QString& name)
     return it == r.procedures.constEnd() ? nullptr : &it.value();
 }
 
-void registerScalarFunction(const QString& name, int nArgs, ScalarFunction function)
+void registerScalarFunction(const QString& name, int nArgs, ScalarFunction function, const QString& returns)
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     const QString key = normalName(name);
-    r.scalars.insert(key, Scalar{key, nArgs, std::move(function)});
+    r.scalars.insert(key, Scalar{key, nArgs, std::move(function), returns});
     ++r.generation;
+}
+
+QString scalarFunctionType(const QString& name)
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.scalars.constFind(normalName(name));
+    return it == r.scalars.constEnd() ? QString() : it->returns;
 }
 
 int scalarFunctionGeneration()

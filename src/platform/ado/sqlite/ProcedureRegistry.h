@@ -38,8 +38,14 @@ const Procedure* findProcedure(const QString& name);
 // Arguments as SQLite hands them (qlonglong, double, QString, QByteArray or
 // Null); the result may be Null, a number, a bool, a text, a QDateTime
 // (stored in the engine's date form) or a QByteArray. nArgs -1 = any number.
+// `returns` is the type the function is declared to return on the server
+// ("DATETIME", "VARCHAR(8)"): the rewrite reads a text compared with a
+// function declared to return a date as a date, as the server does.
 using ScalarFunction = std::function<QVariant(const QVariantList& args)>;
-void registerScalarFunction(const QString& name, int nArgs, ScalarFunction function);
+void registerScalarFunction(const QString& name, int nArgs, ScalarFunction function,
+                            const QString& returns = QString());
+// The declared result type of a registered scalar function; empty when none.
+QString scalarFunctionType(const QString& name);
 
 // For the engine: changes whenever a scalar function is registered.
 int scalarFunctionGeneration();

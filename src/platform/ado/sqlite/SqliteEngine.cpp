@@ -724,6 +724,8 @@ struct SqliteEngine::Prepared {
 struct SqliteEngine::Rewrite {
     QVector<tsql::Statement> statements;
     mutable bool usable = true;   // a shape: false once it proved unusable
+    bool schemaBound = false;     // made with the catalog's answers ...
+    qint64 stamp = 0;             // ... for the schema of this stamp
 };
 
 namespace {
@@ -979,7 +981,6 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
     if (!db_)
         raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
     registerFunctions();
-    tsql::lex::refuseNul(sql);
     if (gShapeStatements.load(std::memory_order_relaxed)) {
         tsql::Shape shape;
         if (tsql::shapeOf(sql, shape)) {
@@ -999,28 +1000,93 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
     return run(r->statements, QStringList());
 }
 
+QVector<tsql::Statement> SqliteEngine::translate(const QString& tsql)
+{
+    return tsql::translate(tsql, &catalog_);
+}
+
+QVector<tsql::Schema::Column> SqliteEngine::Catalog::columns(const QString& database, const QString& table)
+{
+    consulted = true;
+    QVector<Column> out;
+    if (!engine_.db_)
+        return out;
+    QString schema;   // the connection's own: its temporary tables, then its database
+    if (!database.trimmed().isEmpty() && database.trimmed().compare(engine_.database_, Qt::CaseInsensitive) != 0) {
+        try {
+            engine_.attach(database);
+        } catch (const vb::VbError&) {
+            return out;   // no such database (or none to be attached now): nothing known of it
+        }
+        schema = database.trimmed();
+    }
+    return tsql::tableColumns(engine_.db_, schema, table);
+}
+
+QString SqliteEngine::Catalog::functionType(const QString& name)
+{
+    consulted = true;
+    return scalarFunctionType(name);
+}
+
+qint64 SqliteEngine::schemaStamp()
+{
+    QStringList schemas{QStringLiteral("main")};
+    for (const QString& a : std::as_const(attached_))
+        schemas << a;
+    qint64 stamp = 0;
+    for (const QString& schema : std::as_const(schemas)) {
+        StmtGuard g;
+        QString name = schema;
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const QByteArray sql = (QStringLiteral("PRAGMA \"") + name + QStringLiteral("\".schema_version")).toUtf8();
+        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &g.st, nullptr) == SQLITE_OK
+            && sqlite3_step(g.st) == SQLITE_ROW)
+            stamp += sqlite3_column_int64(g.st, 0);
+    }
+    // Functions registered later may declare other result types.
+    return (stamp * 64 + qint64(schemas.size())) * 4096 + scalarFunctionGeneration();
+}
+
+bool SqliteEngine::current(const Rewrite& r)
+{
+    return !r.schemaBound || r.stamp == schemaStamp();
+}
+
+std::shared_ptr<SqliteEngine::Rewrite> SqliteEngine::rewrite(const QString& tsql)
+{
+    auto r = std::make_shared<Rewrite>();
+    catalog_.consulted = false;
+    r->statements = tsql::translate(tsql, &catalog_);
+    if (catalog_.consulted) {
+        r->schemaBound = true;
+        r->stamp = schemaStamp();
+    }
+    return r;
+}
+
 std::shared_ptr<const SqliteEngine::Rewrite> SqliteEngine::rewriteOf(const QString& tsql)
 {
     const auto it = rewrites_.find(tsql);
-    if (it != rewrites_.end())
+    if (it != rewrites_.end() && current(*it->second))
         return it->second;
-    auto r = std::make_shared<Rewrite>();
-    r->statements = tsql::translate(tsql);
+    std::shared_ptr<const Rewrite> r = rewrite(tsql);
     if (int(rewrites_.size()) >= kRewriteCacheSize)
         rewrites_.clear();
-    rewrites_.emplace(tsql, r);
+    rewrites_[tsql] = r;
     return r;
 }
 
 std::shared_ptr<const SqliteEngine::Rewrite> SqliteEngine::rewriteOfShape(const QString& shape, int values)
 {
     const auto it = shapes_.find(shape);
-    if (it != shapes_.end())
+    if (it != shapes_.end() && current(*it->second))
         return it->second;
-    auto r = std::make_shared<Rewrite>();
+    std::shared_ptr<Rewrite> r;
     try {
-        r->statements = tsql::translate(shape);
+        r = rewrite(shape);
     } catch (const vb::VbError&) {
+        r = std::make_shared<Rewrite>();
         r->usable = false;   // the text as written gives the error
     }
     if (r->usable)
@@ -1028,7 +1094,7 @@ std::shared_ptr<const SqliteEngine::Rewrite> SqliteEngine::rewriteOfShape(const 
             && tsql::markerParameters(r->statements[0].sql, values);
     if (int(shapes_.size()) >= kRewriteCacheSize)
         shapes_.clear();
-    shapes_.emplace(shape, r);
+    shapes_[shape] = r;
     return r;
 }
 
@@ -1111,9 +1177,17 @@ bool SqliteEngine::runCached(const QString& sql, const QStringList& values, bool
 QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& statements, const QStringList& values)
 {
     QVector<StatementResult> results;
-    for (const tsql::Statement& st : statements) {
+    bool schemaChanged = false;   // by a statement of this batch
+    for (const tsql::Statement& each : statements) {
+        // A statement after one that changed the schema is read again with
+        // the schema as it now is (the batch was read before it ran).
+        QVector<tsql::Statement> again;
+        if (schemaChanged && each.kind == tsql::Statement::Sql && !each.source.isEmpty() && values.isEmpty())
+            again = translate(each.source);
+        const tsql::Statement& st = again.size() == 1 && again[0].kind == tsql::Statement::Sql ? again[0] : each;
         switch (st.kind) {
         case tsql::Statement::Sql: {
+            schemaChanged = schemaChanged || changesSchema(st.sql);
             for (const QString& db : st.databases)
                 attach(db);
             if (runCached(st.sql, values, !values.isEmpty(), results, st.columnTypes))
@@ -1322,6 +1396,21 @@ void SqliteEngine::rollback()
 {
     exec("ROLLBACK");
     tranCount_ = 0;
+}
+
+void SqliteEngine::savepoint(const QString& name)
+{
+    exec((QByteArrayLiteral("SAVEPOINT ") + name.toLatin1()).constData());
+}
+
+void SqliteEngine::rollbackToSavepoint(const QString& name)
+{
+    exec((QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1()).constData());
+}
+
+void SqliteEngine::releaseSavepoint(const QString& name)
+{
+    exec((QByteArrayLiteral("RELEASE SAVEPOINT ") + name.toLatin1()).constData());
 }
 
 void SqliteEngine::setDefaultDatabase(const QString& name)

@@ -41,6 +41,9 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return tranCount_ > 0; }
+    void savepoint(const QString& name) override;
+    void rollbackToSavepoint(const QString& name) override;
+    void releaseSavepoint(const QString& name) override;
 
     void setDefaultDatabase(const QString& name) override;
     QString defaultDatabase() const override { return database_; }
@@ -57,6 +60,9 @@ public:
     // execute(), its row-returning results may be held in a compact store:
     // read them with RowSet::rowCount() / cell().
     QVector<StatementResult> run(const QVector<tsql::Statement>& statements);
+    // The T-SQL of a batch in the engine's statements (tsql::translate),
+    // with the declared types of this database's tables and views.
+    QVector<tsql::Statement> translate(const QString& tsql);
     // Runs one SQLite statement with bound values; its rows are in RowSet::cells.
     StatementResult runSql(const QString& sqliteSql, const QVariantList& params = QVariantList());
     // @@TRANCOUNT.
@@ -85,6 +91,18 @@ public:
     int cachedStatements() const { return int(prepared_.size()); }
 
 private:
+    // The tables and views of the open database (and of the attached ones)
+    // as the rewrite asks for them.
+    class Catalog : public tsql::Schema {
+    public:
+        explicit Catalog(SqliteEngine& engine) : engine_(engine) {}
+        QVector<Column> columns(const QString& database, const QString& table) override;
+        QString functionType(const QString& name) override;
+        bool consulted = false;   // asked since last reset
+
+    private:
+        SqliteEngine& engine_;
+    };
     struct Columns;
     struct Prepared;
     struct Rewrite;
@@ -94,6 +112,12 @@ private:
     QVector<StatementResult> run(const QVector<tsql::Statement>& statements, const QStringList& values);
     std::shared_ptr<const Rewrite> rewriteOf(const QString& tsql);
     std::shared_ptr<const Rewrite> rewriteOfShape(const QString& shape, int values);
+    // A rewrite made with the catalog, or none when a cached one was made
+    // for another schema.
+    std::shared_ptr<Rewrite> rewrite(const QString& tsql);
+    bool current(const Rewrite& r);
+    // Changes whenever the schema of the open or of an attached database changes.
+    qint64 schemaStamp();
     // Runs one rewritten SQLite statement through the statement cache;
     // false when the text holds more than one statement (nothing ran).
     bool runCached(const QString& sql, const QStringList& values, bool shaped, QVector<StatementResult>& results,
@@ -121,6 +145,7 @@ private:
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> shapes_;
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
+    Catalog catalog_{*this};
     std::vector<std::unique_ptr<Prepared>> retired_;   // dropped while running
     friend int sqliteProgress(void*);
 };

@@ -4,45 +4,20 @@
 
 #include <QSet>
 
+#include "platform/ado/sqlite/TsqlDateLiterals.h"
 #include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
+#include "platform/ado/sqlite/TsqlTree.h"
 #include "platform/vb/VbError.h"
 
 namespace ado::tsql {
 
 using namespace lex;
+using namespace tree;
 
 namespace {
 
 // ------------------------------------------------------------ word lists
-
-bool inList(const QString& upper, std::initializer_list<const char*> words)
-{
-    for (const char* w : words)
-        if (upper == QLatin1String(w))
-            return true;
-    return false;
-}
-
-// Words that never start an operand (reserved words of the statements the
-// suite writes).
-bool isKeyword(const Node& n)
-{
-    static const QSet<QString> words = [] {
-        QSet<QString> s;
-        for (const char* w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "JOIN", "INNER", "LEFT",
-                              "RIGHT", "OUTER", "CROSS", "FULL", "GROUP", "ORDER", "BY", "HAVING", "UNION", "ALL",
-                              "EXCEPT", "INTERSECT", "DISTINCT", "TOP", "INSERT", "INTO", "VALUES", "UPDATE", "SET",
-                              "DELETE", "IS", "IN", "LIKE", "BETWEEN", "EXISTS", "WHEN", "THEN", "ELSE", "END", "ASC",
-                              "DESC", "LIMIT", "WITH", "ESCAPE", "COLLATE", "EXEC", "EXECUTE", "IF", "BEGIN",
-                              "COMMIT", "ROLLBACK", "CREATE", "ALTER", "DROP", "TABLE", "ADD", "PRIMARY", "KEY",
-                              "CONSTRAINT", "DEFAULT", "CHECK", "UNIQUE", "REFERENCES", "FOREIGN", "TRUNCATE",
-                              "DECLARE", "USE", "GO", "PRINT", "RETURN", "WHILE", "PERCENT", "OFFSET", "FETCH"})
-            s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return n.kind == Kind::Word && words.contains(n.upper());
-}
 
 // Words that start a statement of a batch.
 bool isStarter(const QString& upper)
@@ -51,19 +26,6 @@ bool isStarter(const QString& upper)
                           "EXECUTE", "IF", "CREATE", "ALTER", "DROP", "TRUNCATE", "GO", "DECLARE", "USE", "PRINT",
                           "RETURN", "WHILE", "SAVE"});
 }
-
-bool isCompare(const Node& n)
-{
-    return n.kind == Kind::Op
-        && inList(n.text, {"=", "<", ">", "<=", ">=", "<>", "!=", "!<", "!>"});
-}
-
-bool isArith(const Node& n)
-{
-    return n.kind == Kind::Op && inList(n.text, {"+", "-", "*", "/", "%", "||"});
-}
-
-bool isName(const Node& n) { return n.kind == Kind::Word || n.kind == Kind::Quoted; }
 
 // Table hints: WITH (NOLOCK), (NOLOCK), WITH (NOEXPAND), WITH (INDEX(ix), ROWLOCK) ...
 bool isHintGroup(const Node& g)
@@ -101,19 +63,6 @@ bool isHintGroup(const Node& g)
     return any;
 }
 
-// Splits a node list at its top-level commas.
-std::vector<Seq> splitArgs(const Seq& kids)
-{
-    std::vector<Seq> out(1);
-    for (const Node& n : kids) {
-        if (n.kind == Kind::Comma)
-            out.emplace_back();
-        else
-            out.back().push_back(n);
-    }
-    return out;
-}
-
 Seq joinArgs(const std::vector<Seq>& args)
 {
     Seq out;
@@ -123,15 +72,6 @@ Seq joinArgs(const std::vector<Seq>& args)
         out.insert(out.end(), args[i].begin(), args[i].end());
     }
     return out;
-}
-
-Seq trimmed(const Seq& s)
-{
-    const int a = nextSig(s, 0);
-    if (a < 0)
-        return {};
-    const int b = prevSig(s, int(s.size()) - 1);
-    return Seq(s.begin() + a, s.begin() + b + 1);
 }
 
 Node word(const QString& text, VType t = VType::Unknown)
@@ -595,12 +535,6 @@ void rewriteFunctions(Seq& s)
         } else if (u == QLatin1String("CONVERT") && args.size() >= 2) {
             const QString type = toText(trimmed(args.front()));
             rename("tsql_convert", textOrNumberOfType(type));
-            // With a style, CONVERT reads the date text itself by that style.
-            if (args.size() == 3) {
-                for (Node& v : args[1])
-                    if (v.kind == Kind::String && !v.written.isEmpty())
-                        v.text = v.written;
-            }
             args.front() = Seq{stringNode(type)};
             call.kids = joinArgs(args);
         } else if (u == QLatin1String("CAST")) {
@@ -708,35 +642,45 @@ void rewriteTop(Seq& s)
     }
 }
 
-// N'x' -> 'x'; day-first dates -> storage form; text literals compared with
-// something compare without regard to case or trailing blanks.
-void rewriteLiterals(Seq& s, bool statementLevel)
+// N'x' -> 'x'; the binary literal 0x0A1B -> X'0A1B' (SQLite reads 0x... as an integer).
+void plainLiterals(Seq& s)
 {
+    for (Node& n : s) {
+        if (n.kind == Kind::String && !n.text.startsWith(QLatin1Char('\'')))
+            n.text.remove(0, 1);
+        else if (n.kind == Kind::Number && n.text.size() >= 2 && n.text[0] == QLatin1Char('0')
+                 && (n.text[1] == QLatin1Char('x') || n.text[1] == QLatin1Char('X'))) {
+            QString hex = n.text.mid(2);
+            if (hex.size() % 2 != 0)
+                hex.prepend(QLatin1Char('0'));
+            n.text = QStringLiteral("X'") + hex + QLatin1Char('\'');
+        }
+    }
+}
+
+// Text literals compared with something compare without regard to case or
+// trailing blanks.
+void collateLiterals(Seq& s, bool statementLevel)
+{
+    for (Node& n : s)
+        if (n.kind == Kind::Group)
+            collateLiterals(n.kids, false);
     // Between UPDATE ... SET and WHERE an "=" assigns: no collation there.
     bool assigning = false;
     const int f = nextSig(s, 0);
     const bool update = statementLevel && f >= 0 && s[f].isWord("UPDATE");
     for (int i = 0; i < int(s.size()); ++i) {
-        Node& n = s[i];
+        const Node& n = s[i];
         if (update && n.isWord("SET"))
             assigning = true;
         else if (update && (n.isWord("WHERE") || n.isWord("FROM")))
             assigning = false;
         if (n.kind != Kind::String)
             continue;
-        if (!n.text.startsWith(QLatin1Char('\'')))
-            n.text.remove(0, 1);
         const int p = prevSig(s, i - 1);
         const int q = nextSig(s, i + 1);
         if (p >= 0 && (s[p].isWord("LIKE") || s[p].isWord("ESCAPE")))
             continue;
-        const QDateTime d = dates::parseDayFirst(n.stringValue());
-        if (d.isValid()) {
-            const QString written = n.text;
-            n = stringNode(dates::storage(d));
-            n.written = written;
-            continue;
-        }
         const bool prevCmp = p >= 0 && isCompare(s[p]);
         const bool nextCmp = q >= 0 && isCompare(s[q]);
         const bool nextArith = q >= 0 && isArith(s[q]);
@@ -756,7 +700,26 @@ void rewriteLiterals(Seq& s, bool statementLevel)
     }
 }
 
-void rewriteLevel(Seq& s, Ctx& ctx, bool statementLevel = false)
+// SQLite reads no NUL inside a statement: a literal holding U+0000 becomes
+// (CAST(X'<its UTF-8 bytes>' AS TEXT)), the same text built from its bytes
+// (one node whatever its length, so no limit on arguments or depth applies).
+void carryNul(Seq& s)
+{
+    for (Node& n : s) {
+        if (n.kind == Kind::Group) {
+            carryNul(n.kids);
+            continue;
+        }
+        if (n.kind != Kind::String || !n.text.contains(QChar(0)))
+            continue;
+        const QString bytes = QString::fromLatin1(n.stringValue().toUtf8().toHex().toUpper());
+        Seq cast{Node::make(Kind::Number, QStringLiteral("X'") + bytes + QLatin1Char('\'')), space(),
+                 word(QStringLiteral("AS")), space(), word(QStringLiteral("TEXT"))};
+        n = Node::group({word(QStringLiteral("CAST")), Node::group(std::move(cast))});
+    }
+}
+
+void rewriteLevel(Seq& s, Ctx& ctx)
 {
     for (Node& n : s)
         if (n.kind == Kind::Group)
@@ -766,7 +729,7 @@ void rewriteLevel(Seq& s, Ctx& ctx, bool statementLevel = false)
     foldPlus(s);
     rewriteFunctions(s);
     rewriteTop(s);
-    rewriteLiterals(s, statementLevel);
+    plainLiterals(s);
 }
 
 // ------------------------------------------------- CREATE / ALTER TABLE
@@ -776,9 +739,10 @@ bool isTextType(const QString& upper)
     return inList(upper, {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"});
 }
 
-void dropWords(Seq& s, std::initializer_list<const char*> words)
+// Drops the words from index `from` on (nodes before it keep their places).
+void dropWords(Seq& s, std::initializer_list<const char*> words, int from = 0)
 {
-    for (int i = int(s.size()) - 1; i >= 0; --i)
+    for (int i = int(s.size()) - 1; i >= from; --i)
         if (s[i].kind == Kind::Word && inList(s[i].upper(), words)) {
             s.erase(s.begin() + i);
             if (i < int(s.size()) && s[i].kind == Kind::Space && i > 0 && s[i - 1].kind == Kind::Space)
@@ -815,10 +779,15 @@ Seq rewriteColumn(const Seq& item, bool identityTakesKey)
     const int nameIdx = nextSig(c, 0);
     if (nameIdx < 0 || !isName(c[nameIdx]))
         return c;
+    // IDENTITY is a reserved word: an item that starts with it names no column.
+    if (c[nameIdx].isWord("IDENTITY"))
+        syntaxError(c[nameIdx].text);
     const Node nameNode = c[nameIdx];
-    dropWords(c, {"CLUSTERED", "NONCLUSTERED", "ROWGUIDCOL"});
+    dropWords(c, {"CLUSTERED", "NONCLUSTERED", "ROWGUIDCOL"}, nameIdx + 1);
+    // Found after the name, so that erasing it and its seed leaves the name
+    // (and every index up to it) where it was.
     int identity = -1;
-    for (int i = 0; i < int(c.size()); ++i)
+    for (int i = nameIdx + 1; i < int(c.size()); ++i)
         if (c[i].isWord("IDENTITY"))
             identity = i;
     if (identity >= 0) {
@@ -858,6 +827,13 @@ Seq rewriteColumn(const Seq& item, bool identityTakesKey)
     if (identityTakesKey)
         primaryToUnique(c);
     const int typeIdx = nextSig(c, nameIdx + 1);
+    if (typeIdx >= 0 && c[typeIdx].kind == Kind::Word && isDateType(c[typeIdx].text)) {
+        // The server reads the default of a date column as a date.
+        for (int i = typeIdx + 1; i < int(c.size()); ++i)
+            if (c[i].isWord("DEFAULT"))
+                if (const int v = nextSig(c, i + 1); v >= 0)
+                    convertDateLiteral(c[v]);
+    }
     if (typeIdx < 0 || c[typeIdx].kind != Kind::Word || !isTextType(c[typeIdx].upper()))
         return c;
     int typeEnd = typeIdx + 1;
@@ -1090,7 +1066,7 @@ QStringList decimalColumnTypes(const Seq& s)
 
 class Splitter {
 public:
-    explicit Splitter(const Seq& s) : s_(s) {}
+    Splitter(const Seq& s, Schema* schema) : s_(s), schema_(schema) {}
 
     QVector<Statement> all()
     {
@@ -1101,6 +1077,7 @@ public:
 
 private:
     const Seq& s_;
+    Schema* schema_;
     int pos_ = 0;
 
     int size() const { return int(s_.size()); }
@@ -1184,17 +1161,29 @@ private:
         return size();
     }
 
-    static Statement sqlStatement(Seq nodes)
+    Statement sqlStatement(Seq nodes) const
     {
+        const QString source = toText(nodes);
         Ctx ctx;
-        rewriteLevel(nodes, ctx, true);
+        rewriteLevel(nodes, ctx);
+        finishLiterals(nodes, true);
         rewriteStatement(nodes);
         Statement st;
         st.kind = Statement::Sql;
         st.sql = toText(trimmed(nodes));
         st.databases = ctx.databases;
         st.columnTypes = decimalColumnTypes(nodes);
+        st.source = source;
         return st;
+    }
+
+    // The passes that read a whole statement: dates by what the literals
+    // meet, collations of compared texts, NULs carried by expressions.
+    void finishLiterals(Seq& nodes, bool statementLevel) const
+    {
+        convertDateLiterals(nodes, schema_);
+        collateLiterals(nodes, statementLevel);
+        carryNul(nodes);
     }
 
     static Statement simple(Statement::Kind kind)
@@ -1271,7 +1260,7 @@ private:
                     syntaxError(n.text);
             }
             pos_ = k + 1;
-            out += translate(text);
+            out += translate(text, schema_);
             return;
         }
         if (k < 0 || !isName(s_[k]))
@@ -1332,6 +1321,7 @@ private:
         probe.insert(probe.end(), cond.begin() + a, cond.end());
         Ctx ctx;
         rewriteLevel(probe, ctx);
+        finishLiterals(probe, false);
         st.sql = toText(probe);
         st.databases = ctx.databases;
         pos_ = c1;
@@ -1411,11 +1401,11 @@ private:
 
 } // namespace
 
-QVector<Statement> translate(const QString& tsql)
+QVector<Statement> translate(const QString& tsql, Schema* schema)
 {
     Seq tree = parse(tsql);
     forSqlite(tree);
-    return Splitter(tree).all();
+    return Splitter(tree, schema).all();
 }
 
 } // namespace ado::tsql

@@ -46,7 +46,37 @@ struct Statement {
     // select list; empty entries elsewhere, and an empty list when there is
     // none or the list holds a "*".
     QStringList columnTypes;
+    // Sql: the statement's T-SQL, for a batch whose earlier statements
+    // change the schema its rewrite read (translate it again once they ran).
+    QString source;
 };
+
+// What the rewrite asks of the database a batch runs on: the columns of a
+// table or view with their declared types, so that a literal becomes a date
+// only where it meets one (see translate).
+class Schema {
+public:
+    struct Column {
+        QString name;
+        QString type;   // as declared ("DATETIME", "VARCHAR(25)"); empty when none
+    };
+    virtual ~Schema() = default;
+    // The columns of table or view `table` of database `database` (empty:
+    // the connection's own), in their order; empty when there is none.
+    virtual QVector<Column> columns(const QString& database, const QString& table) = 0;
+    // The declared type of the result of a scalar function of the database
+    // ("DATETIME"); empty when unknown.
+    virtual QString functionType(const QString& name)
+    {
+        Q_UNUSED(name);
+        return QString();
+    }
+};
+
+// The columns of a table or view of an open SQLite database as Schema gives
+// them (schema "main", "temp" or an attached name; empty: the first that has
+// the table); empty when there is none.
+QVector<Schema::Column> tableColumns(sqlite3* db, const QString& schema, const QString& table);
 
 // Splits and rewrites one batch. Throws vb::VbError (0x80040E14, native 102)
 // for text it cannot read (an unterminated string, unbalanced brackets).
@@ -56,14 +86,26 @@ struct Statement {
 // starts a new one outside parentheses, as the server reads a batch; line
 // breaks alone never split (UPDATE t CR SET ... stays one statement).
 // A text literal that is a whole valid day-first date ("dd/mm/yyyy[ hh:mm[:ss]]")
-// becomes the storage form, except after LIKE and in EXEC arguments, which
-// reach the procedure as written. IF conditions become "SELECT 1 WHERE <cond>"
+// becomes the storage form where the server reads it as a date: assigned to
+// a date column (INSERT values and INSERT ... SELECT items by the column
+// list, or the table's columns in order; UPDATE ... SET), compared with a
+// date expression (=, <>, <, ..., BETWEEN, IN), beside one in ISNULL,
+// COALESCE, NULLIF and the results of CASE, and as the DEFAULT of a date
+// column. A date expression is a date column of a table, view or derived
+// table in scope (names resolved through `schema`), GETDATE(), DATEADD,
+// CONVERT/CAST to a date type, or a MAX/MIN/ISNULL/CASE/subquery of one.
+// Every other literal stays as written, byte for byte; CONVERT, CAST and the
+// date functions read day-first texts themselves; EXEC arguments reach the
+// procedure as written. Without a schema no column is known to hold dates.
+// A literal holding U+0000 becomes an expression that builds the same text
+// (SQLite reads no NUL inside its statements); a NUL outside literals and
+// comments is a syntax error. A binary literal 0x... becomes X'...'. IF conditions become "SELECT 1 WHERE <cond>"
 // (a row means true). Functions the rewrite emits: tsql_len, tsql_right,
 // tsql_substring, tsql_charindex, tsql_getdate, tsql_dateadd, tsql_datediff,
 // tsql_datepart, tsql_convert, tsql_plus, tsql_replicate, tsql_space,
 // tsql_str, tsql_round; like(), upper() and lower() are replaced by
 // case-insensitive / Unicode versions with the server's LIKE wildcards.
-QVector<Statement> translate(const QString& tsql);
+QVector<Statement> translate(const QString& tsql, Schema* schema = nullptr);
 
 // Registers on a connection the collation kTextCollation and the functions the
 // rewritten SQL calls. Every connection of the embedded engine, and any tool

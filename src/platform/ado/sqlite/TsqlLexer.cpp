@@ -71,11 +71,20 @@ void syntaxError(const QString& near)
     parseError(QStringLiteral("Incorrect syntax near '%1'.").arg(near));
 }
 
-void refuseNul(const QString& text)
+namespace {
+// A NUL where the server reads no text: a syntax error near the last word
+// before it.
+[[noreturn]] void nulAt(const QString& text, qsizetype at)
 {
-    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        syntaxError(text.left(nul).section(QLatin1Char(' '), -1));
+    qsizetype end = at;
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && !text[start - 1].isSpace())
+        --start;
+    syntaxError(text.mid(start, end - start));
 }
+} // namespace
 
 namespace {
 
@@ -86,7 +95,6 @@ namespace {
 
 Seq tokenize(const QString& s)
 {
-    refuseNul(s);
     Seq out;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -149,6 +157,8 @@ Seq tokenize(const QString& s)
             ++i;
             if (!skipQuoted(close))
                 unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s, start + 1);
+            if (const qsizetype nul = s.indexOf(QChar(0), start); nul >= 0 && nul < i)
+                nulAt(s, nul);
             push(Kind::Quoted, start, i);
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(c1))) {
             if (c == QLatin1Char('0') && (c1 == QLatin1Char('x') || c1 == QLatin1Char('X'))) {
@@ -210,6 +220,8 @@ Seq tokenize(const QString& s)
             }
             push(Kind::Op, start, i);
         } else {
+            if (c == QChar(0))
+                nulAt(s, i);
             ++i;
             push(Kind::Other, start, i);
         }
@@ -289,10 +301,12 @@ void forSqlite(Seq& seq)
     for (Node& n : seq) {
         if (n.kind == Kind::Group) {
             forSqlite(n.kids);
-        } else if (n.kind == Kind::Comment && n.text.startsWith(QLatin1String("/*"))
-                   && n.text.indexOf(QLatin1String("/*"), 2) >= 0) {
+        } else if (n.kind == Kind::Comment
+                   && ((n.text.startsWith(QLatin1String("/*")) && n.text.indexOf(QLatin1String("/*"), 2) >= 0)
+                       || n.text.contains(QChar(0)))) {
             // SQLite ends a comment at its first "*/": a nested one would
-            // leave the server's comment text to run as SQL.
+            // leave the server's comment text to run as SQL; and it ends the
+            // whole statement at a NUL.
             n = Node::make(Kind::Space, QStringLiteral(" "));
         } else if (n.kind == Kind::Quoted && n.text.startsWith(QLatin1Char('[')) && n.text.contains(QLatin1String("]]"))) {
             // SQLite's brackets know no escaped "]": the same name in double quotes.

@@ -33,7 +33,6 @@ struct Node {
     QString text;              // empty for Group
     std::vector<Node> kids;    // Group only
     VType vtype = VType::Unknown;
-    QString written;           // a rewritten literal: its text as written
 
     static Node make(Kind k, const QString& t) { Node n; n.kind = k; n.text = t; return n; }
     static Node group(std::vector<Node> kids) { Node n; n.kind = Kind::Group; n.kids = std::move(kids); return n; }
@@ -50,7 +49,8 @@ struct Node {
 using Seq = std::vector<Node>;
 
 // Whole text into a tree. Throws vb::VbError (syntax error) for an
-// unterminated string, name or comment and for unbalanced parentheses.
+// unterminated string, name or comment, for unbalanced parentheses and for
+// a NUL anywhere but inside a string literal or a comment.
 Seq parse(const QString& text);
 
 QString toText(const Seq& seq);
@@ -62,9 +62,10 @@ int nextSig(const Seq& s, int i);
 int prevSig(const Seq& s, int i);
 
 // The tree made fit to hand to SQLite, which reads the same text differently
-// from the server in two places: a block comment holding another one (SQLite
-// ends it at the first "*/") becomes a blank, and a [bracketed] name holding
-// an escaped "]]" becomes the same name in double quotes.
+// from the server in a few places: a block comment holding another one
+// (SQLite ends it at the first "*/") or a NUL (SQLite ends the statement
+// there) becomes a blank, and a [bracketed] name holding an escaped "]]"
+// becomes the same name in double quotes.
 void forSqlite(Seq& seq);
 
 // A string literal node for a value (quotes doubled).
@@ -72,8 +73,5 @@ Node stringNode(const QString& value);
 
 [[noreturn]] void syntaxError(const QString& near);
 
-// SQLite stops reading a statement at a NUL character: text holding one is
-// refused whole (a syntax error near the text before it), never run in part.
-void refuseNul(const QString& text);
 
 } // namespace ado::tsql::lex

@@ -6,6 +6,7 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
 
 RegistroComandera RegistroComandera::Lee(const QByteArray& bytes)
@@ -50,9 +51,11 @@ RegistroComandera& gComandera()
 bool ComanderaConfigurada(const QString& NombreImpresora)
 {
     // Read only: the program folder may be read-only, and the file belongs to
-    // the program that configures the printers.
-    QFile archivo(vb::findFile(vb::App::Path(), QStringLiteral("Comanderas.cfg")));
-    if (archivo.fileName().isEmpty() || !archivo.open(QIODevice::ReadOnly))
+    // the program that configures the printers. Only a regular file of at
+    // most kMaximoRegistros records is read (a FIFO there would block).
+    QFile archivo;
+    if (!vb::AbreArchivoRegular(archivo, vb::findFile(vb::App::Path(), QStringLiteral("Comanderas.cfg")),
+                                qint64(RegistroComandera::kMaximoRegistros) * RegistroComandera::kLargo))
         return false;
     const qint64 registros = archivo.size() / RegistroComandera::kLargo;
     ClsSistema sistema;

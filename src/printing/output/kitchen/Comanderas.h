@@ -27,6 +27,8 @@ struct RegistroComandera {
     QString Dato17;               // 2
 
     static constexpr int kLargo = 910;
+    // A larger file is not a printer configuration and is not read.
+    static constexpr int kMaximoRegistros = 1024;
     // The record in its 910 bytes.
     static RegistroComandera Lee(const QByteArray& bytes);
     // "S" in either case.
@@ -40,5 +42,7 @@ RegistroComandera& gComandera();
 // compared without regard to case) has a printer in Comanderas.cfg whose
 // name is not blank and, when NombreImpresora is given, equals it (case
 // ignored); the first such record is left in gComandera(). A missing,
-// unreadable or short file is a no; the file is never created or written.
+// unreadable or short file is a no, and so is anything at that name that is
+// not a regular file (a FIFO is never waited on) or that holds more than
+// kMaximoRegistros records; the file is never created or written.
 bool ComanderaConfigurada(const QString& NombreImpresora);

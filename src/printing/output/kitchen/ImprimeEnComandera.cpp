@@ -300,20 +300,22 @@ bool Ticket::Imprime()
 {
     AbrePuerto();
     run_([&] {
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_MV_CPTE WITH(NOLOCK) WHERE TC = ") + Sql(tc_)
-                                 + QStringLiteral(" AND IDCOMPROBANTE = ") + Sql(id_),
-                             cabecera_);
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_MV_CPTE WITH(NOLOCK) WHERE TC = ") + Sql(tc_)
+                                     + QStringLiteral(" AND IDCOMPROBANTE = ") + Sql(id_),
+                                 cabecera_))
+            run_.abort();
     });
     run_([&] {
-        gDB().AbrirRecordset(
-            QStringLiteral("SELECT V_MV_CpteInsumos.IDARTICULO,V_MV_CpteInsumos.DESCRIPCION,V_MV_CpteInsumos.CANTIDAD,"
-                           "V_MV_CpteInsumos.Cantidadpreparada,V_MV_CpteInsumos.CANTIDADAFACTURAR, "
-                           "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, v_ma_articulos.Pesable, "
-                           "v_ma_articulos.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN dbo.V_MA_ARTICULOS ON "
-                           "dbo.V_MV_CpteInsumos.IDARTICULO = dbo.V_MA_ARTICULOS.IDARTICULO WHERE TC = ")
-                + Sql(tc_) + QStringLiteral(" AND IDCOMPROBANTE = ") + Sql(id_)
-                + QStringLiteral(" ORDER BY V_MV_CpteInsumos.ID"),
-            items_);
+        if (!gDB().AbrirRecordset(
+                QStringLiteral("SELECT V_MV_CpteInsumos.IDARTICULO,V_MV_CpteInsumos.DESCRIPCION,V_MV_CpteInsumos.CANTIDAD,"
+                               "V_MV_CpteInsumos.Cantidadpreparada,V_MV_CpteInsumos.CANTIDADAFACTURAR, "
+                               "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, v_ma_articulos.Pesable, "
+                               "v_ma_articulos.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN dbo.V_MA_ARTICULOS ON "
+                               "dbo.V_MV_CpteInsumos.IDARTICULO = dbo.V_MA_ARTICULOS.IDARTICULO WHERE TC = ")
+                    + Sql(tc_) + QStringLiteral(" AND IDCOMPROBANTE = ") + Sql(id_)
+                    + QStringLiteral(" ORDER BY V_MV_CpteInsumos.ID"),
+                items_))
+            run_.abort();
     });
     if (run_.active())
         Encabezado();

@@ -2,6 +2,10 @@
 // the lookup of Comanderas.cfg and the messages of a missing printer and a
 // failing port.
 #include "ComanderaFixture.h"
+#include "support/Fifo.h"
+
+#include <QDir>
+#include <QFile>
 
 #include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
@@ -158,6 +162,33 @@ TEST_F(ComanderaTest, TheWorkstationsRecordIsFoundWhateverItsCase)
 
     EXPECT_TRUE(imprime("PE", kPedido, "COMANDERA :barra"));
     EXPECT_EQ(puerto_.numero, 10);
+}
+
+// Only a regular file of a printer configuration's size is read: a FIFO at
+// that name is refused at once (never waited on until a writer comes), a
+// folder too, and a file of 200 MB is not scanned.
+TEST_F(ComanderaTest, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    const QString ruta = app_.file(QStringLiteral("Comanderas.cfg"));
+    ASSERT_TRUE(testsupport::creaFifo(ruta));
+    EXPECT_FALSE(testsupport::sinEsperarA(ruta, [] { return ComanderaConfigurada(QString()); }));
+    QFile::remove(ruta);
+
+    ASSERT_TRUE(QDir().mkdir(ruta));
+    EXPECT_FALSE(ComanderaConfigurada(QString()));
+    QDir().rmdir(ruta);
+
+    // This workstation's record first, then 200 MB (a sparse file: nothing is written).
+    escribeComanderas({Comandera()});
+    EXPECT_TRUE(ComanderaConfigurada(QString()));
+    QFile grande(ruta);
+    ASSERT_TRUE(grande.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(grande.resize(200LL * 1024 * 1024));
+    grande.close();
+    EXPECT_FALSE(ComanderaConfigurada(QString()));
+    // The largest file still read.
+    ASSERT_TRUE(grande.resize(qint64(RegistroComandera::kMaximoRegistros) * RegistroComandera::kLargo));
+    EXPECT_TRUE(ComanderaConfigurada(QString()));
 }
 
 TEST_F(ComanderaTest, NoPrinterConfiguredShowsTheMessageAndSendsNothing)

@@ -1,0 +1,65 @@
+#include "platform/report/RutasReporte.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/suitelib/ClsIni.h"
+#include "platform/vb/App.h"
+#include "platform/vb/ArchivoRegular.h"
+
+namespace report {
+
+QString RutaLocal(const QString& ruta)
+{
+    QString r = ruta.trimmed();
+    if (r.isEmpty())
+        return r;
+    QString prefijo, resto;
+    if (r.startsWith(QLatin1String("\\\\"))) {
+        const int a = r.indexOf(QLatin1Char('\\'), 2);
+        const int b = a < 0 ? -1 : r.indexOf(QLatin1Char('\\'), a + 1);
+        prefijo = b < 0 ? r : r.left(b);
+        resto = b < 0 ? QString() : r.mid(b);
+    } else if (r.size() >= 2 && r.at(1) == QLatin1Char(':') && r.at(0).isLetter()) {
+        prefijo = r.left(2);
+        resto = r.mid(2);
+    } else {
+        resto = r;
+    }
+    resto.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString mapa = prefijo.isEmpty()
+        ? QString()
+        : gIni().LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("RutasReportes"), prefijo).trimmed();
+    // A share that nothing maps keeps its "//" start.
+    const bool compartida = mapa.isEmpty() && prefijo.startsWith(QLatin1String("\\\\"));
+    if (!mapa.isEmpty())
+        r = QString(mapa).replace(QLatin1Char('\\'), QLatin1Char('/')) + QLatin1Char('/') + resto;
+    else if (compartida)
+        r = QString(prefijo).replace(QLatin1Char('\\'), QLatin1Char('/')) + QLatin1Char('/') + resto;
+    else
+        r = resto;
+    static const QRegularExpression barras(QStringLiteral("/{2,}"));
+    r.replace(barras, QStringLiteral("/"));
+    if (compartida)
+        r.prepend(QLatin1Char('/'));
+    return r;
+}
+
+QImage ImagenDeReporte(const QString& carpeta, const QString& nombre)
+{
+    const QString local = RutaLocal(nombre);
+    const QString base = QFileInfo(carpeta).canonicalFilePath();
+    if (local.isEmpty() || base.isEmpty())
+        return QImage();
+    // Resolved first: the name as a whole becomes one path, found without
+    // regard to case; only then is it checked.
+    const QString candidata = local.startsWith(QLatin1Char('/')) ? local : base + QLatin1Char('/') + local;
+    const QString hallada = vb::findFile(QString(), candidata);
+    const QString real = hallada.isEmpty() ? QString() : QFileInfo(hallada).canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(base + QLatin1Char('/')))
+        return QImage();
+    const auto bytes = vb::LeeArchivoRegular(real, kTopeImagen);
+    return bytes ? QImage::fromData(*bytes) : QImage();
+}
+
+} // namespace report

@@ -1,0 +1,306 @@
+// Layout of the report files: texts that wrap and push what lies below them,
+// texts naming fields and formulas, formulas the report reads itself,
+// totals carried from page to page, sub-reports with groups, number formats
+// and the check of what a reader would find cut or covered.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "platform/report/Errores.h"
+#include "platform/vb/Format.h"
+#include "report_fixture.h"
+
+using namespace report;
+using reporttest::kEquipo;
+
+namespace {
+
+// The marks of the document's texts with their page, in order.
+struct Marca {
+    int pagina;
+    QString texto;
+    QRectF rect;
+};
+QList<Marca> marcas(const Documento& d)
+{
+    QList<Marca> r;
+    for (int p = 0; p < d.paginas.size(); ++p)
+        for (const Trazo& t : d.paginas[p])
+            if (t.tipo == Trazo::Tipo::Texto)
+                r << Marca{p, t.texto, t.rect};
+    return r;
+}
+const Marca* busca(const QList<Marca>& ms, const QString& texto)
+{
+    for (const Marca& m : ms)
+        if (m.texto == texto)
+            return &m;
+    return nullptr;
+}
+
+} // namespace
+
+class Maquetacion : public reporttest::ReporteTest {};
+
+TEST_F(Maquetacion, WrappedTextsBreakIntoLinesAndPushWhatLiesBelow)
+{
+    escribeReporte("Ajuste.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 120, "height": 200, "margins": [10, 10, 10, 10]},
+      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+      "details": [{"height": 10, "objects": [
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 20, "h": 5},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA2}", "x": 22, "y": 0, "w": 40, "h": 5, "wrap": true},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA6}", "x": 70, "y": 0, "w": 30, "h": 5, "align": "right"},
+        {"type": "text", "text": "debajo", "x": 22, "y": 5, "w": 40, "h": 5}]}]})");
+    ejecuta({"INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2, COLUMNA6) VALUES (1, 'A-1', 'corto', '10,00')",
+             "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2, COLUMNA6) VALUES (2, 'A-2', 'una descripción bastante larga "
+             "que no entra en cuarenta milímetros *** ENTREGADO : 4 ***', '20,00')",
+             "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2, COLUMNA6) VALUES (3, 'A-3', 'otro', '30,00')"});
+    const Documento d = rep.Arma("Ajuste", {""}, "");
+    const QList<Marca> ms = marcas(d);
+    // The long text is cut into lines at blanks, every word kept, none wider than its box.
+    QStringList lineas;
+    for (const Marca& m : ms)
+        if (m.rect.left() == 32 && m.texto != "corto" && m.texto != "otro" && m.texto != "debajo")
+            lineas << m.texto;
+    ASSERT_GE(lineas.size(), 3);
+    EXPECT_EQ(lineas.join(' '), "una descripción bastante larga que no entra en cuarenta milímetros *** ENTREGADO : 4 ***");
+    EXPECT_TRUE(Desbordes(d).isEmpty()) << Desbordes(d).join('\n').toStdString();
+    // Its row grows by the extra lines: the text below it and the next row move down as much.
+    const double interlinea = busca(ms, lineas.at(1))->rect.top() - busca(ms, lineas.at(0))->rect.top();
+    EXPECT_GT(interlinea, 2.5);
+    EXPECT_LT(interlinea, 5);
+    QList<double> debajo, filas;
+    for (const Marca& m : ms) {
+        if (m.texto == "debajo")
+            debajo << m.rect.top();
+        if (m.texto.startsWith("A-"))
+            filas << m.rect.top();
+    }
+    ASSERT_EQ(filas.size(), 3);
+    ASSERT_EQ(debajo.size(), 3);
+    const double crece = busca(ms, lineas.last())->rect.bottom() - (filas[1] + 5);
+    EXPECT_NEAR(crece, (lineas.size() - 1) * interlinea, interlinea / 2);
+    EXPECT_NEAR(filas[1] - filas[0], 10, 0.01);
+    EXPECT_NEAR(filas[2] - filas[1], 10 + crece, 0.01);
+    EXPECT_NEAR(debajo[1] - filas[1], 5 + crece, 0.01);
+    EXPECT_NEAR(debajo[0] - filas[0], 5, 0.01);
+    EXPECT_GT(debajo[1], busca(ms, lineas.last())->rect.bottom() - 0.01);   // below the last line, not over it
+    // The amount beside the long text stays on the row's first line.
+    EXPECT_EQ(busca(ms, "20,00")->rect.top(), filas[1]);
+}
+
+TEST_F(Maquetacion, CutAndCoveredTextsAreFound)
+{
+    escribeReporte("Mal.rpt", R"({"format": "kelo-report", "version": 1, "data": {"table": "MA_CUENTAS"},
+      "reportHeader": {"height": 30, "objects": [
+        {"type": "text", "text": "un texto largo en una caja chica", "x": 0, "y": 0, "w": 15, "h": 5},
+        {"type": "text", "text": "izquierda", "x": 20, "y": 10, "w": 40, "h": 5},
+        {"type": "text", "text": "derecha", "x": 30, "y": 11, "w": 40, "h": 5},
+        {"type": "text", "text": "grande", "x": 0, "y": 20, "w": 40, "h": 2, "font": {"size": 14}},
+        {"type": "text", "text": "al lado", "x": 100, "y": 10, "w": 40, "h": 5}]}})");
+    const QStringList d = Desbordes(rep.Arma("Mal", {""}, ""));
+    ASSERT_EQ(d.size(), 3) << d.join('\n').toStdString();
+    EXPECT_TRUE(d[0].startsWith("página 1: \"un texto largo en una caja chica\" no entra en su lugar")) << d[0].toStdString();
+    EXPECT_TRUE(d[1].startsWith("página 1: \"grande\" es más alto que su lugar")) << d[1].toStdString();
+    EXPECT_EQ(d[2], "página 1: \"izquierda\" se superpone con \"derecha\"");
+}
+
+TEST_F(Maquetacion, TextsNameFieldsAndFormulasAndFormulasReadThemselvesFromTheDatabase)
+{
+    escribeReporte("Plantilla.rpt", R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE"},
+      "formulas": {"Empresa": "",
+                   "Calle": {"table": "TA_CONFIGURACION", "field": "{TA_CONFIGURACION.VALOR}",
+                             "where": "{TA_CONFIGURACION.CLAVE} = 'CALLE'"},
+                   "Piso": {"table": "TA_CONFIGURACION", "field": "{TA_CONFIGURACION.VALOR}",
+                            "where": "{TA_CONFIGURACION.CLAVE} = 'PISO'", "default": "PB"},
+                   "Iva": {"table": "TA_CONFIGURACION", "field": "{TA_CONDIVA.DESCRIPCION}",
+                           "joins": [{"table": "TA_CONDIVA", "on": [["{TA_CONFIGURACION.VALOR}", "{TA_CONDIVA.Codigo}"]]}],
+                           "where": "{TA_CONFIGURACION.CLAVE} = 'CONDIVAEMPRESA'"}},
+      "details": {"height": 5, "objects": [
+        {"type": "text", "text": "Nº {V_MV_CPTE.SUCURSAL}-{V_MV_CPTE.NUMERO} del {V_MV_CPTE.FECHA} de {@Empresa}", "x": 0, "y": 0, "w": 150, "h": 5},
+        {"type": "text", "text": "{@Calle}, piso {@Piso}, {@ iva }", "x": 0, "y": 0, "w": 150, "h": 5}]}})");
+    ejecuta({"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('CALLE', 'DATOS', 'Av. Colón 1234')",
+             "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('CONDIVAEMPRESA', 'DATOS', '1')",
+             "INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto')"});
+    rep.FormulasFijas({"Empresa = 'D'Amico SA'", ""}, 0);
+    cn.clearStatementLog();
+    EXPECT_EQ(rep.Arma("Plantilla", {""}, "{V_MV_CPTE.ID} = 1").textos(),
+              (QStringList{"Nº 0001-00000123 del 14/05/2024 de D'Amico SA", "Av. Colón 1234, piso PB, Responsable Inscripto"}));
+    // One statement per formula read, its value bound.
+    EXPECT_EQ(cn.statementLog().size(), 4);
+    EXPECT_FALSE(cn.statementLog().join(' ').contains("CALLE"));
+    // A formula the print assigns is not read.
+    cn.clearStatementLog();
+    EXPECT_EQ(rep.Arma("Plantilla", {""}, "{V_MV_CPTE.ID} = 1", {QString("Calle = 'San Martín 1'"), QString("Piso='3'")})
+                  .textos()
+                  .last(),
+              "San Martín 1, piso 3, Responsable Inscripto");
+    EXPECT_EQ(cn.statementLog().size(), 2);
+
+    // A text naming something that is not a field, or a field of another table, is refused.
+    escribeReporte("Mala.rpt", R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE"},
+      "details": {"height": 5, "objects": [{"type": "text", "text": "{sin punto}", "x": 0, "y": 0, "w": 50, "h": 5}]}})");
+    try {
+        rep.Arma("Mala", {""}, "");
+        ADD_FAILURE() << "laid out";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), err::ReporteInvalido);
+    }
+    escribeReporte("Ajena.rpt", R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE"},
+      "details": {"height": 5, "objects": [{"type": "text", "text": "{MA_CUENTAS.Codigo}", "x": 0, "y": 0, "w": 50, "h": 5}]}})");
+    EXPECT_THROW(rep.Arma("Ajena", {""}, ""), vb::VbError);
+}
+
+TEST_F(Maquetacion, TotalsCarriedFromPageToPageAndSumsOfProducts)
+{
+    escribeReporte("Transporte.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 100, "height": 100, "margins": [5, 5, 5, 5]},
+      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+      "pageHeader": [
+        {"height": 5, "pages": "notFirst", "objects": [
+          {"type": "text", "text": "Transporte:", "x": 0, "y": 0, "w": 40, "h": 5},
+          {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "running": true, "format": "#,##0.00", "when": "{AUX_MV_CPTE.TIPO} = 'IN'", "x": 50, "y": 0, "w": 40, "h": 5}]},
+        {"height": 5, "objects": [{"type": "text", "text": "Cabecera", "x": 0, "y": 0, "w": 40, "h": 5}]}],
+      "details": [{"height": 5, "visibleWhen": "{AUX_MV_CPTE.TIPO} = 'M'", "objects": [{"type": "field", "field": "{AUX_MV_CPTE.SECCION}", "x": 0, "y": 0, "w": 40, "h": 5}]},
+                  {"height": 5, "objects": [{"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 40, "h": 5}]}],
+      "reportFooter": {"height": 15, "objects": [
+        {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "factor": "{AUX_MV_CPTE.COLUMNA17}", "scale": 0.01, "format": "#,##0.00", "x": 0, "y": 0, "w": 40, "h": 5},
+        {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "minus": "{AUX_MV_CPTE.COLUMNA5}", "format": "#,##0.00", "x": 0, "y": 5, "w": 40, "h": 5},
+        {"type": "field", "field": "{AUX_MV_CPTE.PIEDEPAGINA}", "when": "{AUX_MV_CPTE.TIPO} = ''", "x": 0, "y": 10, "w": 90, "h": 5}]},
+      "pageFooter": {"height": 5, "objects": [
+        {"type": "text", "text": "Subtotal:", "pages": "notLast", "x": 0, "y": 0, "w": 40, "h": 5},
+        {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "running": true, "pages": "notLast", "format": "#,##0.00", "when": "{AUX_MV_CPTE.TIPO} = 'IN'", "x": 50, "y": 0, "w": 40, "h": 5}]}})");
+    itemsAux("FC  ", "A", kEquipo, 1, 30);   // amounts (i % 7 + 1) * (100 + i) + 0,50, as texts "1234,50"
+    ejecuta({"UPDATE AUX_MV_CPTE SET COLUMNA17 = '10.5'",
+             "INSERT INTO AUX_MV_CPTE (ID, TIPO, COLUMNA6, PIEDEPAGINA) VALUES (100, '', '', 'Gracias por su compra')"});
+    const Documento d = rep.Arma("Transporte", {""}, "");
+    ASSERT_GE(d.paginas.size(), 3);
+    // Per page: the items it shows, the subtotal at its foot, the carried total at its head.
+    QList<double> hasta;   // the amounts of the items up to the end of each page
+    QList<QStringList> textos;
+    double acumulado = 0;
+    for (int p = 0; p < d.paginas.size(); ++p) {
+        QStringList t;
+        for (const Trazo& m : d.paginas[p])
+            if (m.tipo == Trazo::Tipo::Texto) {
+                t << m.texto;
+                const auto art = QRegularExpression("^ART-(\\d+)$").match(m.texto);
+                if (art.hasMatch()) {
+                    const int i = art.captured(1).toInt();
+                    acumulado += (i % 7 + 1) * (100 + i) + 0.5;
+                }
+            }
+        hasta << acumulado;
+        textos << t;
+    }
+    for (int p = 0; p < d.paginas.size(); ++p) {
+        SCOPED_TRACE(p);
+        const bool ultima = p == d.paginas.size() - 1;
+        EXPECT_EQ(textos[p].contains("Subtotal:"), !ultima);
+        EXPECT_EQ(textos[p].contains("Transporte:"), p > 0);
+        if (!ultima)
+            EXPECT_TRUE(textos[p].contains(vb::Format(hasta[p], "#,##0.00"))) << textos[p].join('|').toStdString();
+        if (p > 0)
+            EXPECT_EQ(textos[p].at(1), vb::Format(hasta[p - 1], "#,##0.00"));
+    }
+    // Sums of a product and of a difference over texts written with a decimal comma.
+    double iva = 0, diferencia = 0;
+    for (int i = 1; i <= 30; ++i) {
+        const double importe = (i % 7 + 1) * (100 + i) + 0.5;
+        iva += importe * 10.5 / 100;
+        diferencia += importe - (100 + i + 0.5);
+    }
+    const QStringList ultima = textos.last();
+    EXPECT_TRUE(ultima.contains(vb::Format(std::round(iva * 100) / 100, "#,##0.00"))) << ultima.join('|').toStdString();
+    EXPECT_TRUE(ultima.contains(vb::Format(diferencia, "#,##0.00"))) << ultima.join('|').toStdString();
+    // The report footer shows the first row where its condition holds.
+    EXPECT_TRUE(ultima.contains("Gracias por su compra"));
+}
+
+TEST_F(Maquetacion, SubReportsGroupTheirRowsAndCanFollowTheReportFooter)
+{
+    escribeReporte("Alicuotas.rpt", R"({"format": "kelo-report", "version": 1,
+      "data": {"table": "V_MV_CPTE"},
+      "details": {"height": 5, "objects": [{"type": "field", "field": "{V_MV_CPTE.NOMBRE}", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "reportFooter": {"height": 5, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "subreports": [
+        {"name": "IVA", "data": {"table": "V_MV_CPTEINSUMOS"},
+         "link": [["{V_MV_CPTE.IDCOMPROBANTE}", "{V_MV_CPTEINSUMOS.IDCOMPROBANTE}"]],
+         "groups": [{"field": "{V_MV_CPTEINSUMOS.AlicIVA}",
+           "footer": {"height": 5, "objects": [
+             {"type": "text", "text": "IVA {V_MV_CPTEINSUMOS.AlicIVA} %", "x": 0, "y": 0, "w": 40, "h": 5},
+             {"type": "sum", "field": "{V_MV_CPTEINSUMOS.TOTAL}", "factor": "{V_MV_CPTEINSUMOS.AlicIVA}", "scale": 0.01,
+              "format": "#,##0.00", "x": 40, "y": 0, "w": 40, "h": 5}]}}]},
+        {"name": "Pie", "afterReportFooter": true, "data": {"table": "MA_CUENTAS", "where": "{MA_CUENTAS.Codigo} = '11101'"},
+         "details": {"height": 5, "objects": [{"type": "field", "field": "{MA_CUENTAS.Descripcion}", "x": 0, "y": 0, "w": 80, "h": 5}]}}]})");
+    ejecuta({"INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, TOTAL, AlicIVA) VALUES "
+             "('FC  ', '000100000123A', 0, 100, 21), ('FC  ', '000100000123A', 0, 1000, 10.5), "
+             "('FC  ', '000100000123A', 0, 200, 21), ('FC  ', '000100000124A', 0, 5000, 21)"});
+    EXPECT_EQ(rep.Arma("Alicuotas", {""}, "{V_MV_CPTE.ID} = 1").textos(),
+              (QStringList{"Ferretería D'Amico", "IVA 10,5 %", "105,00", "IVA 21 %", "63,00", "Total", "Caja en pesos"}));
+}
+
+// A page that a sub-report or the report footer opens still heads with the
+// main report's row.
+TEST_F(Maquetacion, PagesOpenedBySubReportsHeadWithTheMainRow)
+{
+    escribeReporte("Cabeza.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 100, "height": 40, "margins": [5, 5, 5, 5]},
+      "data": {"table": "V_MV_CPTE"},
+      "pageHeader": {"height": 5, "objects": [{"type": "text", "text": "Nº {V_MV_CPTE.SUCURSAL}-{V_MV_CPTE.NUMERO}", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "details": {"height": 5, "objects": [{"type": "field", "field": "{V_MV_CPTE.NOMBRE}", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "reportFooter": {"height": 5, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "subreports": [{"name": "Lineas", "data": {"table": "V_MV_CPTEINSUMOS", "sort": ["+{V_MV_CPTEINSUMOS.ID}"]},
+         "link": [["{V_MV_CPTE.IDCOMPROBANTE}", "{V_MV_CPTEINSUMOS.IDCOMPROBANTE}"]],
+         "details": {"height": 5, "objects": [{"type": "field", "field": "{V_MV_CPTEINSUMOS.TOTAL}", "x": 0, "y": 0, "w": 40, "h": 5}]}}]})");
+    for (int i = 1; i <= 12; ++i)
+        ejecuta({QString("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, TOTAL, AlicIVA) VALUES "
+                         "('FC  ', '000100000123A', 0, %1, 21)").arg(i)});
+    const Documento d = rep.Arma("Cabeza", {""}, "{V_MV_CPTE.ID} = 1");
+    ASSERT_GE(d.paginas.size(), 3);
+    for (const auto& p : d.paginas)
+        EXPECT_EQ(p.first().texto, "Nº 0001-00000123");
+}
+
+TEST_F(Maquetacion, NumberFormatsOfFieldsAndFormulas)
+{
+    struct Caso {
+        QVariant valor;
+        const char* formato;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {QString("3"), "#,##0.###", "3"},          {QString("2,5"), "#,##0.###", "2,5"},
+        {1234.5678, "#,##0.###", "1.234,568"},     {QString("1234,5"), "#,##0.00", "1.234,50"},
+        {QString("0"), "#,##0.00", "0,00"},         {21.0, "0.## \"%\"", "21 %"},
+        {QString(""), "#,##0.00", ""},              {QString("no es un número"), "#,##0.00", "no es un número"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(TextoCampo(c.valor, QString::fromLatin1(c.formato)), QString::fromUtf8(c.texto)) << c.formato;
+
+    escribeReporte("Formato.rpt", R"({"format": "kelo-report", "version": 1, "data": {"table": "MA_CUENTAS"},
+      "formulas": {"Anticipo": ""},
+      "reportHeader": {"height": 5, "objects": [{"type": "formula", "name": "Anticipo", "format": "#,##0.00", "x": 0, "y": 0, "w": 40, "h": 5}]}})");
+    rep.FormulasFijas({"Anticipo =  '0'", ""}, 0);
+    EXPECT_EQ(rep.Arma("Formato", {""}, "").textos(), QStringList{"0,00"});
+    rep.FormulasFijas({"Anticipo =  '12.345,5'", ""}, 0);
+    EXPECT_EQ(rep.Arma("Formato", {""}, "").textos(), QStringList{"12.345,50"});
+}
+
+TEST_F(Maquetacion, BadLayoutMembersAreRefused)
+{
+    const char* miembros[] = {R"("pages": "segunda")", R"("wrap": "si")", R"("running": 1)", R"("factor": "sin llaves")"};
+    for (const char* m : miembros) {
+        SCOPED_TRACE(m);
+        escribeReporte("Malo.rpt", QByteArray(R"({"format": "kelo-report", "version": 1, "data": {"table": "MA_CUENTAS"},
+          "reportHeader": {"height": 5, "objects": [{"type": "sum", "field": "{MA_CUENTAS.Codigo}", "x": 0, "y": 0, "w": 40, "h": 5, )")
+                                       + m + "}]}}");
+        try {
+            rep.Arma("Malo", {""}, "");
+            ADD_FAILURE() << "laid out";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), err::ReporteInvalido);
+        }
+    }
+}

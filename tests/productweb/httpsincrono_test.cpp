@@ -1,0 +1,179 @@
+// The request layer against servers that never stop: one that drips a byte
+// at a time, and bodies of 300 MB and without end, made while they are sent.
+// The requests end at their deadline or cap, and the process's memory stays
+// small (its peak read from /proc/self/status).
+#include "productweb/ClienteProductInfo.h"
+#include "productweb/HttpSincrono.h"
+
+#include "ServidorPrueba.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace productweb;
+
+namespace {
+
+const QString kVencido = QStringLiteral("Se agotó el tiempo de espera de la operación");
+const QString kGrande = QStringLiteral("La respuesta del servidor supera el tamaño admitido");
+constexpr qint64 k300MB = 300LL * 1024 * 1024;
+
+// Under AddressSanitizer freed memory stays in quarantine, so what merely
+// passed through counts in the peak as well.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kConAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kConAsan = true;
+#else
+constexpr bool kConAsan = false;
+#endif
+#else
+constexpr bool kConAsan = false;
+#endif
+// How far memory may rise while a capped answer is read: far below a 300 MB
+// body either way.
+constexpr qint64 kSubidaMb = kConAsan ? 160 : 64;
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+qint64 memoriaKb(const char* campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (linea.startsWith(QByteArray(campo) + ':'))
+            return linea.mid(qstrlen(campo) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Runs `f` and gives how far the process's peak memory rose above what it
+// held before, in MiB (the peak is reset first).
+template <typename F>
+qint64 subidaDeMemoriaMb(F f)
+{
+    QFile limpia(QStringLiteral("/proc/self/clear_refs"));
+    if (limpia.open(QIODevice::WriteOnly))
+        limpia.write("5");   // the peak (VmHWM) starts again at the current size
+    limpia.close();
+    const qint64 antes = memoriaKb("VmRSS");
+    f();
+    return (memoriaKb("VmHWM") - antes) / 1024;
+}
+
+struct Tiempos {
+    TiemposHttp antes = gTiemposHttp();
+    explicit Tiempos(TiemposHttp t) { gTiemposHttp() = t; }
+    ~Tiempos() { gTiemposHttp() = antes; }
+};
+
+ClienteProductInfo cliente(const QString& base)
+{
+    ClienteProductInfo c;
+    c.URL_SERVICE = base + QStringLiteral("/api/v1");
+    c.API_KEY = QStringLiteral("K3y");
+    return c;
+}
+
+const QByteArray kSinLargo("HTTP/1.1 200 OK\r\nConnection: close");
+
+// Bodies no client should take whole: 300 MB with their length declared,
+// 300 MB without, and one without end.
+struct Enorme {
+    const char* nombre;
+    QByteArray cabeceras;
+    qint64 largo;
+};
+const Enorme kEnormes[] = {
+    {"300 MB declarados", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(k300MB), k300MB},
+    {"300 MB sin largo", kSinLargo, k300MB},
+    {"sin fin", kSinLargo, -1},
+};
+
+} // namespace
+
+// One byte every 50 ms keeps the wait between pieces from ever running
+// out; the whole request still ends at its deadline, long before the 200
+// bytes the server would send.
+TEST(HttpSincrono, ADrippingServerIsHeldToTheDeadline)
+{
+    const Tiempos t(TiemposHttp{1000, 1000, 1200});
+    ServidorFlujo goteo("HTTP/1.1 200 OK\r\nContent-Length: 200", 200, "{\"data\":", 50);
+    const RespuestaHttp r = ObtenerHttp(QUrl(goteo.base() + QStringLiteral("/x")), gTiemposHttp());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kVencido);
+    EXPECT_LT(goteo.enviados(), 200);
+
+    ServidorFlujo otro("HTTP/1.1 200 OK\r\nContent-Length: 200", 200, "{\"data\":", 50);
+    ClienteProductInfo c = cliente(otro.base());
+    EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(c.ErrMessage, kVencido);
+    EXPECT_LT(otro.enviados(), 200);
+
+    ServidorFlujo imagen("HTTP/1.1 200 OK\r\nContent-Length: 200", 200, {}, 50);
+    testsupport::ScratchDir dir;
+    QString error;
+    EXPECT_FALSE(cliente(imagen.base()).DownloadProductImage(QStringLiteral("1"), dir.file(QStringLiteral("a.jpg")), error));
+    EXPECT_EQ(error, kVencido);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("a.jpg"))));
+}
+
+// A product answer of 300 MB (declared or not) or without end: the client
+// reads at most its cap, the message is a fixed text, and memory stays low.
+TEST(HttpSincrono, HugeAndEndlessAnswersAreCapped)
+{
+    const QByteArray error("{\"error\":{\"message\":\"");
+    for (const Enorme& k : kEnormes) {
+        SCOPED_TRACE(k.nombre);
+        ServidorFlujo s(k.cabeceras, k.largo, error);
+        ClienteProductInfo c = cliente(s.base());
+        bool ok = true;
+        EXPECT_LT(subidaDeMemoriaMb([&] { ok = c.GetProductInfo(QStringLiteral("1")); }), kSubidaMb);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(c.ErrMessage, kGrande);
+        EXPECT_LT(s.enviados(), 64 * 1024 * 1024);
+    }
+    // Within the cap the answer is read whole.
+    ServidorFlujo justo(kSinLargo, kTopeRespuesta, "[\"");
+    const RespuestaHttp r = ObtenerHttp(QUrl(justo.base() + QStringLiteral("/x")));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.cuerpo.size(), kTopeRespuesta);
+}
+
+// Pictures go to their file as they arrive, up to their own cap; a refused
+// download leaves the file that was there.
+TEST(HttpSincrono, DownloadsStreamToTheirFileUpToTheCap)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = dir.write(QStringLiteral("p.jpg"), "anterior");
+    for (const Enorme& k : kEnormes) {
+        SCOPED_TRACE(k.nombre);
+        ServidorFlujo s(k.cabeceras, k.largo, "\xff\xd8\xff");
+        QString error;
+        bool ok = true;
+        EXPECT_LT(subidaDeMemoriaMb([&] {
+                      ok = cliente(s.base()).DownloadProductImage(QStringLiteral("1"), archivo, error);
+                  }),
+                  kSubidaMb);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, kGrande);
+        EXPECT_EQ(testsupport::readFile(archivo), QByteArray("anterior"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.jpg")});
+    }
+    // A picture within the cap is written whole, without being held in memory.
+    ServidorFlujo grande(kSinLargo, kTopeDescarga, "\xff\xd8\xff");
+    QString error;
+    bool ok = false;
+    EXPECT_LT(subidaDeMemoriaMb([&] { ok = cliente(grande.base()).DownloadProductImage(QStringLiteral("1"), archivo, error); }),
+              kConAsan ? kSubidaMb : kTopeDescarga / (1024 * 1024));
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(QFileInfo(archivo).size(), kTopeDescarga);
+    // Any other status leaves the file alone and discards the body.
+    ServidorFlujo falta("HTTP/1.1 404 Not Found\r\nConnection: close", 1000);
+    EXPECT_FALSE(cliente(falta.base()).DownloadProductImage(QStringLiteral("1"), archivo, error));
+    EXPECT_EQ(error, QStringLiteral("HTTP Status: 404"));
+    EXPECT_EQ(QFileInfo(archivo).size(), kTopeDescarga);
+}
