@@ -19,6 +19,7 @@
 #include "BenchComun.h"
 #include "Pares.h"
 #include "ReferenciaConjunto.h"
+#include "db/sqlite/DbSchema.h"
 #include "platform/report/Reporte.h"
 
 namespace {
@@ -51,22 +52,18 @@ struct Banco {
 
     Banco()
     {
+        // The company database as the program creates it: every table and
+        // view the voucher form reads is there.
         const QString base = dir.filePath(QStringLiteral("banco.db"));
-        QFile(base).open(QIODevice::WriteOnly);
+        dbschema::createDatabase(base, dbschema::Kind::Main);
         cn.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + base + QStringLiteral(";"));
-        cn.Execute(QStringLiteral(
-            "CREATE TABLE V_MV_CPTE (ID INTEGER PRIMARY KEY, TC VARCHAR(4), IDCOMPROBANTE VARCHAR(13), IdComplemento INT, "
-            "LETRA VARCHAR(1), FECHA DATETIME, CUENTA VARCHAR(15), NOMBRE VARCHAR(100), IMPORTE MONEY)"));
-        cn.Execute(QStringLiteral(
-            "CREATE TABLE AUX_MV_CPTE (ID INTEGER PRIMARY KEY, TC VARCHAR(4), USUARIO VARCHAR(100), TIPO VARCHAR(4), "
-            "SECCION VARCHAR(255), IDCOMPROBANTE VARCHAR(13), IDCOMPLEMENTO INT, COLUMNA1 VARCHAR(255), "
-            "COLUMNA2 VARCHAR(255), COLUMNA3 VARCHAR(255), COLUMNA4 VARCHAR(255), COLUMNA5 VARCHAR(255), "
-            "COLUMNA6 VARCHAR(255), ENCABEZADO VARCHAR(255), FORMADEPAGO VARCHAR(250), IMPORTEENLETRAS VARCHAR(255))"));
-        // The pictures the voucher's QR sub-report reads.
-        cn.Execute(QStringLiteral("CREATE TABLE AUX_MV_CPTEQR (Usuario VARCHAR(50), TC VARCHAR(4), IdComprobante VARCHAR(13), "
-                                  "muestra_logo VARCHAR(2), QR_AFIP IMAGE, IMG_AFIP IMAGE, LOGO_EMPRESA IMAGE)"));
-        cn.Execute(QStringLiteral("INSERT INTO V_MV_CPTE VALUES (1, 'FC  ', '000100000123A', 0, 'A', '2024-05-14', "
-                                  "'000123', 'Ferretería Centro', 123456.5)"));
+        cn.Execute(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, LETRA, FECHA, CUENTA, NOMBRE, "
+                                  "IMPORTE) VALUES ('FC  ', '000100000123A', 0, 'A', '2024-05-14', '000123', "
+                                  "'Ferretería Centro', 123456.5)"));
+        // Authorised: the form prints the fiscal QR, its legend and the CAE.
+        cn.Execute(QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, IdComplemento, CAE, FECHAVTOCAE, "
+                                  "RESULTADO, EMISIONTIPO) VALUES ('FC  ', '000100000123A', 0, '74123456789012', "
+                                  "'2024-05-24', 'A', 'CAE')"));
         cn.BeginTrans();
         for (int i = 1; i <= kLineas; ++i)
             cn.Execute(QStringLiteral("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA1, "

@@ -303,7 +303,8 @@ x AS (
   WHERE trim(l.linea) NOT IN ('', '|')),
 p AS MATERIALIZED (
   SELECT upper(trim(IdArticulo)) AS articulo, CodigoArtProveedor, min(rowid) FROM V_MA_ARTICULOS GROUP BY 1),
-f(orden, k, tipo, seccion, c1, c2, c3, c4, c5, c6, c7, c8, pie, c9, c10, c11, c12, c13, c14, c15, c16, c17, origen) AS (
+f(orden, k, tipo, seccion, c1, c2, c3, c4, c5, c6, c7, c8, pie, c9, c10, c11, c12, c13, c14, c15, c16, c17, origen,
+  articulo) AS (
   SELECT l.ID, 0, 'IN', NULL, trim(l.IdArticulo), replace(trim(l.Descripcion), '''', ''), coalesce(l.IdUnidad, ''),
          coalesce(l.Cantidad, ''), moneda(l.Importe), moneda(l.Total), moneda(l.importe_s_iva),
          substr(trim(l.linea) || printf('%50s', ''), 1, 50),
@@ -311,22 +312,23 @@ f(orden, k, tipo, seccion, c1, c2, c3, c4, c5, c6, c7, c8, pie, c9, c10, c11, c1
          imprimible(replace(coalesce(l.Nro_Serie, ''), '|', '')), coalesce(l.PorcDto, ''), coalesce(l.Impuestos, ''),
          CASE WHEN coalesce(CAST(l.ControladoPor AS REAL), 0) = 0 THEN '0' ELSE CAST(l.ControladoPor AS TEXT) END,
          coalesce(l.CantidadUD, ''), coalesce(l.IdUnidadBase, ''), coalesce(l.Equiv_UDBase, ''),
-         substr(replace(trim(l.Descripcion), '''', '') || printf('%50s', ''), 1, 50), l.AlicIVA, l.CANTIDAD_ORIGEN
+         substr(replace(trim(l.Descripcion), '''', '') || printf('%50s', ''), 1, 50), l.AlicIVA, l.CANTIDAD_ORIGEN,
+         trim(l.IdArticulo)
   FROM l
   UNION ALL
   SELECT ID, 1, 'XX', seccion, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-         NULL, NULL, NULL, NULL
+         NULL, NULL, NULL, NULL, NULL
   FROM (SELECT x.*, row_number() OVER (PARTITION BY seccion COLLATE KELOCI ORDER BY ID) AS n FROM x) WHERE n = 1
   UNION ALL
   SELECT 9e18, 2, 'ZZ', lista, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-         NULL, NULL, NULL, NULL
+         NULL, NULL, NULL, NULL, NULL
   FROM (SELECT trim(group_concat(' ' || substr(trim(lotes), 1, 50), '')) AS lista FROM (SELECT lotes FROM l ORDER BY ID))
   WHERE lista <> '')
 INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, SECCION, COLUMNA1, COLUMNA2, COLUMNA3, COLUMNA4,
   COLUMNA5, COLUMNA6, COLUMNA7, COLUMNA8, PIEDEPAGINA, COLUMNA9, COLUMNA10, COLUMNA11, COLUMNA12, COLUMNA13, COLUMNA14,
-  COLUMNA15, COLUMNA16, COLUMNA17, CANTIDAD_ORIGEN, ENCABEZADO, IMPORTEENLETRAS, FORMADEPAGO)
+  COLUMNA15, COLUMNA16, COLUMNA17, CANTIDAD_ORIGEN, IDARTICULO, ENCABEZADO, IMPORTEENLETRAS, FORMADEPAGO)
 SELECT ?1, ?2, ?3, ?4, tipo, seccion, c1, c2, c3, c4, c5, c6, c7, c8, pie, c9, c10, c11, c12, c13, c14, c15, c16, c17,
-       origen, '.', ?5, ?6
+       origen, articulo, '.', ?5, ?6
 FROM f ORDER BY orden, k
 )SQL";
 
@@ -379,6 +381,8 @@ struct Referencia {
         sqlite3_stmt* st = referencia::prepara(
             db, "SELECT c.IDCOMPLEMENTO, c.IMPORTE, c.FECHA, c.CodCpteAfip, c.DOCUMENTONUMERO, c.documentotipo, "
                 "(SELECT CAE FROM V_MV_CPTE_ELECTRONICOS e WHERE e.TC = c.TC AND e.IDCOMPROBANTE = c.IDCOMPROBANTE), "
+                "(SELECT CASE WHEN upper(trim(EMISIONTIPO)) = 'CAEA' THEN 'A' ELSE 'E' END FROM V_MV_CPTE_ELECTRONICOS e "
+                "WHERE e.TC = c.TC AND e.IDCOMPROBANTE = c.IDCOMPROBANTE), "
                 "(SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'CUIT'), "
                 "(SELECT VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = 'FormaDePago_UN_' || trim(c.UNEGOCIO)), "
                 "(SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'cfgFechaInicioeFacARCA') "
@@ -392,16 +396,16 @@ struct Referencia {
         // The words of the amount are the program's own: a text of one value.
         const std::string letras
             = ' ' + ImporteEnLetras(QString::fromStdString(importe), 0, QStringLiteral("Pesos"), QStringLiteral("Centavos")).toStdString();
-        std::string forma = recortado(referencia::texto(st, 8));
+        std::string forma = recortado(referencia::texto(st, 9));
         forma.resize(250, ' ');
-        const std::string inicio = referencia::texto(st, 9);
+        const std::string inicio = referencia::texto(st, 10);
         char importeQr[64];
         std::snprintf(importeQr, sizeof importeQr, "%.2f", sqlite3_column_double(st, 1));
-        const std::string json = "{\"ver\":1,\"fecha\":\"" + fecha.substr(0, 10) + "\",\"cuit\":" + digitos(referencia::texto(st, 7))
+        const std::string json = "{\"ver\":1,\"fecha\":\"" + fecha.substr(0, 10) + "\",\"cuit\":" + digitos(referencia::texto(st, 8))
                                  + ",\"ptoVta\":" + digitos(id.substr(0, 4)) + ",\"tipoCmp\":" + digitos(referencia::texto(st, 3))
                                  + ",\"nroCmp\":" + digitos(id.substr(4, 8)) + ",\"importe\":" + importeQr
                                  + ",\"moneda\":\"PES\",\"ctz\":1,\"tipoDocRec\":" + codigoDocumento(referencia::texto(st, 5)) + ",\"nroDocRec\":" + digitos(referencia::texto(st, 4))
-                                 + ",\"tipoCodAut\":\"A\",\"codAut\":" + digitos(referencia::texto(st, 6)) + "}";
+                                 + ",\"tipoCodAut\":\"" + referencia::texto(st, 7) + "\",\"codAut\":" + digitos(referencia::texto(st, 6)) + "}";
         sqlite3_finalize(st);
 
         const std::vector<std::string> valores{clave, tc, id, std::string(), letras, forma};
