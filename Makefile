@@ -11,7 +11,7 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
   libxlsxwriter-dev libqrencode-dev libsodium-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev \
+  libgtest-dev libgmock-dev \
   python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito \
   qt6-translations-l10n
 # The desktop's tools that open an exported workbook (xdg-mime, xdg-open).
@@ -36,8 +36,20 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 2>&1 | tail -n 40; exit $${PIPESTATUS[0]}
 
+# Every benchmark runs in turn and prints its figures (RESULTADO lines: the
+# program, its reference, their ratio and the target). A benchmark that
+# crashes, or whose output differs from its reference's, fails the target; a
+# ratio over its target is printed as OBJETIVO NO ALCANZADO and does not.
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@fallidos=""; \
+	for b in $(BUILD)/bench/bench_*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  echo "== $$b (carga $$(cut -d' ' -f1-3 /proc/loadavg))"; \
+	  "$$b"; rc=$$?; \
+	  if [ $$rc -ne 0 ]; then echo "FALLO $$b (salida $$rc)"; fallidos="$$fallidos $$(basename $$b)"; fi; \
+	done; \
+	echo "== carga $$(cut -d' ' -f1-3 /proc/loadavg)"; \
+	if [ -n "$$fallidos" ]; then echo "benchmarks que fallaron:$$fallidos"; exit 1; fi
 
 # make sanitize  builds a separate Debug tree with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any finding stops the program) and runs the suite.

@@ -1,18 +1,56 @@
-// Helpers shared by the benchmarks of the stock card window.
+// Helpers shared by the benchmarks: where their databases live, the shared
+// data-access object on one of them, the text of a filled list or grid, and
+// the program's main on the offscreen platform.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "data/DB_Dll.h"
+#include "db/sqlite/DemoGenerator.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "startup/config/Config.h"
 
 namespace benchcomun {
+
+// The folder the benchmarks keep their generated databases in: the build
+// folder's bench-data (KELO_BENCH_DATOS, set by bench/CMakeLists.txt), or
+// $KELO_BENCH_DIR.
+inline QString carpetaDatos()
+{
+    const QString propia = qEnvironmentVariable("KELO_BENCH_DIR");
+    return propia.isEmpty() ? QStringLiteral(KELO_BENCH_DATOS) : propia;
+}
+
+// A file of the source tree (KELO_SOURCE_DIR, set by bench/CMakeLists.txt).
+inline QString fuente(const QString& relativo)
+{
+    return QStringLiteral(KELO_SOURCE_DIR) + QLatin1Char('/') + relativo;
+}
+
+// The large demo shop (1,000,000 movements, article 1 with 100,000): its
+// data folder, generated there the first time.
+inline QString tiendaGrande()
+{
+    const QString carpeta = carpetaDatos() + QStringLiteral("/large");
+    if (!QFile::exists(carpeta + QStringLiteral("/demo/DEMO.db"))) {
+        QDir().mkpath(carpeta);
+        dbschema::DemoOptions o;
+        o.dataFolder = carpeta;
+        o.size = QStringLiteral("large");
+        o.until = QDate(2025, 12, 31);
+        const dbschema::DemoSummary s = dbschema::generateDemo(o);
+        std::fprintf(stderr, "generated %lld movements in %s\n", s.movements, qPrintable(carpeta));
+    }
+    return carpeta;
+}
 
 // gDB() on the embedded database `base` of `servidor`, login and password
 // the database's name, as an administrator, with ANA logged in.
@@ -27,28 +65,6 @@ inline DB_Dll& abreGDB(const QString& servidor, const QString& base)
     db.gEsAdmin = true;
     gGlobal().gUsuarioLogeado = QStringLiteral("ANA");
     return db;
-}
-
-// The statements run by the embedded engine alone: each opened as a
-// recordset and every field of every row read. Returns the values read.
-inline long leeSentencias(ado::Connection& cn, const QStringList& sentencias)
-{
-    long valores = 0;
-    for (const QString& sql : sentencias) {
-        ado::Recordset rs;
-        rs.Open(sql, cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
-        if (rs.State() != ado::adStateOpen)
-            continue;
-        const int n = rs.fields().Count();
-        while (!rs.Eof()) {
-            for (int i = 0; i < n; ++i)
-                benchmark::DoNotOptimize(rs(i).Value());
-            valores += n;
-            rs.MoveNext();
-        }
-        rs.Close();
-    }
-    return valores;
 }
 
 // Every cell of every row of a table the program filled (a result list or
@@ -72,19 +88,21 @@ std::string volcado(const Tabla& t, Filas filas, Columnas columnas)
     return out;
 }
 
-// The program's main: the benchmarks on the offscreen platform (unless one is
-// set); any message box shown is a failure of the run and is reported.
-inline int corre(int argc, char** argv)
+// The program's main: `cuerpo` on the offscreen platform (unless one is set);
+// a message box shown is a failure of the run. Returns the exit code: 0, or
+// 1 when a message box was shown (a difference from a reference ends the
+// program before, with 1).
+inline int corre(int argc, char** argv, const std::function<void()>& cuerpo)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     prompt::ScriptedPrompt sinMensajes;   // any message box would be a failure of the run
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!sinMensajes.messages().isEmpty())
+    cuerpo();
+    if (!sinMensajes.messages().isEmpty()) {
         std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(sinMensajes.messages().join(QStringLiteral(" | "))));
+        return 1;
+    }
     return 0;
 }
 

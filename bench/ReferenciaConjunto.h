@@ -234,7 +234,10 @@ inline void exigeIguales(const std::string& programa, const std::string& referen
     while (i < programa.size() && i < referencia.size() && programa[i] == referencia[i])
         ++i;
     const size_t linea = programa.rfind('\n', i);
-    const size_t desde = linea == std::string::npos ? 0 : linea + 1;
+    // From the start of the line, or a little before the difference on a long one.
+    size_t desde = linea == std::string::npos ? 0 : linea + 1;
+    if (i > desde + 200)
+        desde = i - 100;
     std::fprintf(stderr, "%s: the reference differs from the program at byte %zu:\nprogram:   %s\nreference: %s\n", que,
                  i, programa.substr(desde, 300).c_str(), referencia.substr(desde, 300).c_str());
     std::exit(1);

@@ -1,49 +1,48 @@
+// links: kelo_grid kelo_dbschema
+//
 // Exporting 100,000 rows x 10 columns of a query to .xlsx (ExportarExcelPorRS:
 // the query through the shared data-access object, typed cell formats,
-// shaded rows, the notice window) against libxlsxwriter alone writing the
-// same cells in constant-memory mode.
+// shaded rows, column widths, the notice window) against the cheapest way to
+// the same workbook: the query stepped on the SQLite C API and its cells
+// written by libxlsxwriter in constant-memory mode. Both workbooks are read
+// back (bench/celdas_xlsx.py: every cell's value, number format, font, fill
+// and border, the sheets and the column widths) and must be equal before
+// anything is timed.
 //
-//   bench_grid_export [--rows=N] [google benchmark flags]
-//
-// Counters: MB_heap = heap held at the end of the export beyond what was held
-// before it (the workbook is streamed, so this stays near zero whatever the
-// row count); cells = cells written.
-//
-// links: kelo_grid kelo_dbschema
-#include <QApplication>
+// KELO_BENCH_FILAS sets the number of rows. Also printed: the heap still held
+// after an export beyond what was held before it (the workbook is streamed
+// to its file as the rows are read).
+#include <QDate>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 #include <xlsxwriter.h>
 
+#include "BenchComun.h"
+#include "Pares.h"
+#include "ReferenciaConjunto.h"
 #include "data/DB_Dll.h"
 #include "grid/export/ModExportarExcel.h"
 #include "platform/suitelib/ClsSistema.h"
 
 namespace {
 
-long gRows = 100000;
-QTemporaryDir* gDir = nullptr;
+const char* const kQuery =
+    "SELECT CODIGO, NOMBRE, RUBRO, DEPOSITO, CANTIDAD, PRECIO, IMPORTE, ITEM, LOTE, FECHA FROM MOVIMIENTOS";
 
-const char* kQuery = "SELECT CODIGO, NOMBRE, RUBRO, DEPOSITO, CANTIDAD, PRECIO, IMPORTE, ITEM, LOTE, FECHA FROM MOVIMIENTOS";
-
-struct Fila {
-    std::string codigo, nombre, rubro, deposito;
-    double cantidad, precio, importe;
-    int item, lote;
-    double fecha;   // serial date
-};
-std::vector<Fila> gFilas;
-
-void buildDatabase()
+QString armaBase(const QTemporaryDir& dir, long filas)
 {
-    gDir = new QTemporaryDir();
-    QDir(gDir->path()).mkpath(QStringLiteral("bench"));
-    const QString file = gDir->filePath(QStringLiteral("bench/BENCH.db"));
+    QDir(dir.path()).mkpath(QStringLiteral("bench"));
+    const QString archivo = dir.filePath(QStringLiteral("bench/BENCH.db"));
     sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_open(QFile::encodeName(archivo).constData(), &db);
     sqlite3_exec(db,
                  "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
                  "CREATE TABLE MOVIMIENTOS (CODIGO VARCHAR(25), NOMBRE VARCHAR(60), RUBRO VARCHAR(4), DEPOSITO VARCHAR(4),"
@@ -52,51 +51,34 @@ void buildDatabase()
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO MOVIMIENTOS VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-    gFilas.reserve(size_t(gRows));
     char buf[64];
-    for (long i = 1; i <= gRows; ++i) {
-        Fila f;
+    for (long i = 1; i <= filas; ++i) {
         snprintf(buf, sizeof buf, "%25ld", i % 20000 + 1);
-        f.codigo = buf;
+        sqlite3_bind_text(ins, 1, buf, -1, SQLITE_TRANSIENT);
         snprintf(buf, sizeof buf, "Articulo de prueba numero %ld", i * 7919 % 1000003);
-        f.nombre = buf;
+        sqlite3_bind_text(ins, 2, buf, -1, SQLITE_TRANSIENT);
         snprintf(buf, sizeof buf, "%4ld", i % 30);
-        f.rubro = buf;
+        sqlite3_bind_text(ins, 3, buf, -1, SQLITE_TRANSIENT);
         snprintf(buf, sizeof buf, "%4ld", i % 5 + 1);
-        f.deposito = buf;
-        f.cantidad = double(i % 100) + 0.5;
-        f.precio = double(i % 10000) / 100.0 + 1;
-        f.importe = f.cantidad * f.precio;
-        f.item = int(i % 50) + 1;
-        f.lote = int(i % 1000) + 1;
-        const QDate d = QDate(2024, 1, 1).addDays(i % 365);
-        f.fecha = double(QDate(1899, 12, 30).daysTo(d));
-        const QByteArray fecha = d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
-        sqlite3_bind_text(ins, 1, f.codigo.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, f.nombre.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, f.rubro.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 4, f.deposito.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 5, f.cantidad);
-        sqlite3_bind_double(ins, 6, f.precio);
-        sqlite3_bind_double(ins, 7, f.importe);
-        sqlite3_bind_int(ins, 8, f.item);
-        sqlite3_bind_int(ins, 9, f.lote);
+        sqlite3_bind_text(ins, 4, buf, -1, SQLITE_TRANSIENT);
+        const double cantidad = double(i % 100) + 0.5, precio = double(i % 10000) / 100.0 + 1;
+        sqlite3_bind_double(ins, 5, cantidad);
+        sqlite3_bind_double(ins, 6, precio);
+        sqlite3_bind_double(ins, 7, cantidad * precio);
+        sqlite3_bind_int(ins, 8, int(i % 50) + 1);
+        sqlite3_bind_int(ins, 9, int(i % 1000) + 1);
+        const QByteArray fecha = QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
         sqlite3_bind_text(ins, 10, fecha.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_step(ins);
         sqlite3_reset(ins);
-        gFilas.push_back(std::move(f));
     }
     sqlite3_finalize(ins);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    qputenv("KELO_DATADIR", QFile::encodeName(gDir->path()));
-    DB_Dll& g = gDB();
-    g.gServidor = QStringLiteral("(sqlite)\\bench");
-    g.gDBName = QStringLiteral("BENCH");
-    g.gUsuario = QStringLiteral("BENCH");
-    g.gUserPassWord = QStringLiteral("BENCH");
-    g.OpenServerADODB(false, ado::adUseClient, QString(), false, false);
+    qputenv("KELO_DATADIR", QFile::encodeName(dir.path()));
+    benchcomun::abreGDB(QStringLiteral("(sqlite)\\bench"), QStringLiteral("BENCH"));
     ClsSistema::setShellHandler([](const ClsSistema::PedidoShell&) { return true; });
+    return archivo;
 }
 
 size_t heapInUse()
@@ -105,83 +87,174 @@ size_t heapInUse()
     return mi.uordblks + mi.hblkhd;
 }
 
-// libxlsxwriter alone: the same cells, formats and shading, constant memory.
-void BM_RawLibxlsxwriter(benchmark::State& state)
+void programa(const QString& archivo)
 {
-    const QByteArray ruta = QFile::encodeName(gDir->filePath(QStringLiteral("raw.xlsx")));
-    for (auto _ : state) {
+    QString sql = QString::fromLatin1(kQuery);
+    ExportarExcelPorRS(sql, false, QString(), QString(), archivo, nullptr, 0, QString());
+}
+
+// ---------------------------------------------------------------- the reference
+
+// The whole part of an amount a text holds (0 when a letter comes first).
+double monto(const char* t)
+{
+    while (*t == ' ')
+        ++t;
+    if (std::isalpha(static_cast<unsigned char>(*t)))
+        return 0;
+    std::string s(t);
+    std::replace(s.begin(), s.end(), ',', '.');
+    return std::strtod(s.c_str(), nullptr);
+}
+
+// The reference on its own connection: each column's kind from its declared
+// type, each value written as the export writes that kind, the widest text
+// of each column measured as it goes.
+struct Referencia {
+    QByteArray base;
+    explicit Referencia(const QString& archivo) : base(QFile::encodeName(archivo)) {}
+
+    void corre(const QString& archivo) const
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(base.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_stmt* st = referencia::prepara(db, kQuery);
+        const int n = sqlite3_column_count(st);
+
+        const QByteArray ruta = QFile::encodeName(archivo);
         lxw_workbook_options o{};
         o.constant_memory = LXW_TRUE;
         lxw_workbook* wb = workbook_new_opt(ruta.constData(), &o);
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
         workbook_add_worksheet(wb, nullptr);
-        lxw_format* fmt[2][4];
-        for (int s = 0; s < 2; ++s) {
-            const char* nf[4] = {"@", "#,##0.00", "", "dd/mm/yyyy"};
-            for (int k = 0; k < 4; ++k) {
-                fmt[s][k] = workbook_add_format(wb);
-                if (*nf[k])
-                    format_set_num_format(fmt[s][k], nf[k]);
-                if (s) {
-                    format_set_pattern(fmt[s][k], LXW_PATTERN_SOLID);
-                    format_set_bg_color(fmt[s][k], 0xC0C0C0);
+
+        enum Clase { Texto, Importe, Entero };
+        struct Columna {
+            Clase clase = Texto;
+            lxw_format* formato[2] = {nullptr, nullptr};   // by shade
+            lxw_format* general[2] = {nullptr, nullptr};
+            lxw_format* fecha[2] = {nullptr, nullptr};
+            lxw_format* hora[2] = {nullptr, nullptr};
+            size_t ancho = 0;
+        };
+        std::vector<Columna> cols(static_cast<size_t>(n));
+        const auto formato = [&](bool gris, const char* numero) {
+            lxw_format* f = workbook_add_format(wb);
+            if (gris) {
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+                format_set_bg_color(f, 0xC0C0C0);
+            }
+            if (numero)
+                format_set_num_format(f, numero);
+            return f;
+        };
+        lxw_format* titulo = workbook_add_format(wb);
+        format_set_font_color(titulo, 0xFFFFFF);
+        format_set_bold(titulo);
+        format_set_pattern(titulo, LXW_PATTERN_SOLID);
+        format_set_bg_color(titulo, 0x0000FF);
+        format_set_border(titulo, LXW_BORDER_THIN);
+        for (int c = 0; c < n; ++c) {
+            Columna& col = cols[size_t(c)];
+            const std::string tipo = sqlite3_column_decltype(st, c) ? sqlite3_column_decltype(st, c) : "";
+            col.clase = tipo.rfind("DECIMAL", 0) == 0 || tipo == "MONEY" ? Importe : tipo == "INT" ? Entero : Texto;
+            for (int s = 0; s < 2; ++s) {
+                col.general[s] = s ? formato(true, nullptr) : nullptr;
+                const char* numero = col.clase == Importe ? "#,##0.00" : col.clase == Texto ? "@" : nullptr;
+                col.formato[s] = numero || s ? formato(s, numero) : nullptr;
+                col.fecha[s] = formato(s, "dd/mm/yyyy");
+                col.hora[s] = formato(s, "hh:mm:ss");
+            }
+            const char* nombre = sqlite3_column_name(st, c);
+            worksheet_write_string(ws, 0, lxw_col_t(c), nombre, titulo);
+            col.ancho = std::strlen(nombre);
+        }
+
+        lxw_row_t r = 1;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int s = (r + 1) % 2;
+            for (int c = 0; c < n; ++c) {
+                Columna& col = cols[size_t(c)];
+                const int tipo = sqlite3_column_type(st, c);
+                if (tipo == SQLITE_NULL) {
+                    if (col.formato[s])
+                        worksheet_write_blank(ws, r, lxw_col_t(c), col.formato[s]);
+                    continue;
+                }
+                if (tipo == SQLITE_TEXT && c == n - 1) {
+                    // The date column: the spreadsheet's serial day (the time alone when it has one).
+                    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    const QDate d(std::atoi(t), std::atoi(t + 5), std::atoi(t + 8));
+                    const int segundos = std::atoi(t + 11) * 3600 + std::atoi(t + 14) * 60 + std::atoi(t + 17);
+                    if (segundos == 0)
+                        worksheet_write_number(ws, r, lxw_col_t(c), double(QDate(1899, 12, 30).daysTo(d)), col.fecha[s]);
+                    else
+                        worksheet_write_number(ws, r, lxw_col_t(c), segundos / 86400.0, col.hora[s]);
+                    col.ancho = std::max<size_t>(col.ancho, 10);
+                    continue;
+                }
+                if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT) {
+                    const double v = sqlite3_column_double(st, c);
+                    worksheet_write_number(ws, r, lxw_col_t(c), v, v != 0 ? col.formato[s] : col.general[s]);
+                    const double a = std::fabs(v);
+                    col.ancho = std::max<size_t>(col.ancho, size_t((a < 1 ? 1 : int(std::log10(a)) + 1) + (v < 0) + 3));
+                    continue;
+                }
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                if (monto(t) != 0) {
+                    worksheet_write_string(ws, r, lxw_col_t(c), t, col.formato[s]);
+                    col.ancho = std::max<size_t>(col.ancho, size_t(sqlite3_column_bytes(st, c)));
+                } else {
+                    const std::string recortado = referencia::recorta(t);
+                    worksheet_write_string(ws, r, lxw_col_t(c), recortado.c_str(), col.general[s]);
+                    col.ancho = std::max(col.ancho, recortado.size());
                 }
             }
-        }
-        const char* titulos[10] = {"CODIGO", "NOMBRE", "RUBRO", "DEPOSITO", "CANTIDAD", "PRECIO", "IMPORTE", "ITEM", "LOTE", "FECHA"};
-        lxw_format* fh = workbook_add_format(wb);
-        format_set_bold(fh);
-        for (int c = 0; c < 10; ++c)
-            worksheet_write_string(ws, 0, lxw_col_t(c), titulos[c], fh);
-        lxw_row_t r = 1;
-        for (const Fila& f : gFilas) {
-            const int s = (r + 1) % 2;
-            worksheet_write_string(ws, r, 0, f.codigo.c_str(), fmt[s][0]);
-            worksheet_write_string(ws, r, 1, f.nombre.c_str(), fmt[s][2]);
-            worksheet_write_string(ws, r, 2, f.rubro.c_str(), fmt[s][0]);
-            worksheet_write_string(ws, r, 3, f.deposito.c_str(), fmt[s][0]);
-            worksheet_write_number(ws, r, 4, f.cantidad, fmt[s][1]);
-            worksheet_write_number(ws, r, 5, f.precio, fmt[s][1]);
-            worksheet_write_number(ws, r, 6, f.importe, fmt[s][1]);
-            worksheet_write_number(ws, r, 7, f.item, fmt[s][2]);
-            worksheet_write_number(ws, r, 8, f.lote, fmt[s][2]);
-            worksheet_write_number(ws, r, 9, f.fecha, fmt[s][3]);
             ++r;
         }
+        for (int c = 0; c < n; ++c)
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::min(255.0, double(cols[size_t(c)].ancho) * 1.1 + 1.0),
+                                 nullptr);
         workbook_close(wb);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
     }
-    state.counters["cells"] = double(gRows) * 10;
+};
+
+// The cells of a workbook as text, read back by the script beside this file.
+std::string celdas(const QString& archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"), {benchcomun::fuente(QStringLiteral("bench/celdas_xlsx.py")), archivo});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(archivo), p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return p.readAllStandardOutput().toStdString();
 }
 
-void BM_ExportarExcelPorRS(benchmark::State& state)
+void cuerpo()
 {
-    const QString nombre = gDir->filePath(QStringLiteral("export.xlsx"));
-    double crece = 0;
-    for (auto _ : state) {
-        const size_t antes = heapInUse();
-        QString sql = QString::fromLatin1(kQuery);
-        ExportarExcelPorRS(sql, false, QString(), QString(), nombre, nullptr, 0, QString());
-        crece = double(heapInUse()) - double(antes);
-    }
-    state.counters["cells"] = double(gRows) * 10;
-    state.counters["MB_heap"] = crece / 1048576.0;
+    const int pedidas = qEnvironmentVariableIntValue("KELO_BENCH_FILAS");
+    const long filas = pedidas > 0 ? pedidas : 100000;
+    QTemporaryDir dir;
+    const Referencia ref(armaBase(dir, filas));
+    const QString delPrograma = dir.filePath(QStringLiteral("export.xlsx"));
+    const QString deLaReferencia = dir.filePath(QStringLiteral("raw.xlsx"));
+    programa(delPrograma);
+    ref.corre(deLaReferencia);
+    referencia::exigeIguales(celdas(delPrograma), celdas(deLaReferencia), "spreadsheet export");
+
+    pares::mide("exportar " + std::to_string(filas) + " filas a xlsx", 0, [&] { programa(delPrograma); },
+                [&] { ref.corre(deLaReferencia); });
+    const size_t antes = heapInUse();
+    programa(delPrograma);
+    std::printf("INFO heap retenido tras exportar: %.1f MB\n", (double(heapInUse()) - double(antes)) / 1048576.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (int i = 1; i < argc; ++i)
-        if (strncmp(argv[i], "--rows=", 7) == 0)
-            gRows = atol(argv[i] + 7);
-    QApplication app(argc, argv);
-    buildDatabase();
-    benchmark::RegisterBenchmark("BM_RawLibxlsxwriter", BM_RawLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("BM_ExportarExcelPorRS", BM_ExportarExcelPorRS)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcomun::corre(argc, argv, cuerpo);
 }

@@ -1,35 +1,38 @@
-// Opening the tree dialog over 10,000 accounts whose codes nest by prefix
-// (10 groups x 10 sub-groups x 100 accounts, plus the groups themselves):
-// the statement through the shared data-access object, the prefix search for
-// each node's parent and the tree model, against the SQLite C API alone
-// reading the same rows.
-//
-//   bench_lookup_tree [google benchmark flags]
-//
 // links: kelo_lookup kelo_dbschema
+//
+// Opening the tree dialog over 9,911 accounts whose codes nest by prefix
+// (10 groups x 10 sub-groups x 98 accounts, plus the groups and sub-groups):
+// the statement through the shared data-access object, each node's parent
+// found by the prefixes of its code, the tree model; against the leanest
+// program that builds the same tree: the rows read with the SQLite C API and
+// the nodes linked to their parents in plain C++. Both trees, written out
+// node by node in tree order with their parents, must be equal before
+// anything is timed; the dialog must open within 10 ms.
 #include <QApplication>
+#include <QStandardItem>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "BenchComun.h"
+#include "Pares.h"
+#include "ReferenciaConjunto.h"
 #include "db/sqlite/DbSchema.h"
 #include "lookup/Lib_FrmCons3Tree.h"
 
 namespace {
 
-QTemporaryDir* gDir = nullptr;
 const char* kSql = "SELECT Codigo, Descripcion FROM MA_CUENTAS ORDER BY Codigo";
 
-void armaBase()
+QString armaBase(const QTemporaryDir& dir)
 {
-    static bool hecho = false;
-    if (hecho)
-        return;
-    hecho = true;
-    gDir = new QTemporaryDir();
-    qputenv("KELO_DATADIR", gDir->path().toUtf8());
-    sqlite3* db = dbschema::openDatabase(gDir->filePath(QStringLiteral("ARBOL.db")), true);
+    qputenv("KELO_DATADIR", dir.path().toUtf8());
+    const QString archivo = dir.filePath(QStringLiteral("ARBOL.db"));
+    sqlite3* db = dbschema::openDatabase(archivo, true);
     dbschema::applySchema(db, dbschema::Kind::Main);
     dbschema::exec(db, QStringLiteral("BEGIN"));
     sqlite3_stmt* st = nullptr;
@@ -37,8 +40,8 @@ void armaBase()
     const auto agrega = [&](const QString& codigo) {
         const QByteArray c = codigo.toUtf8();
         const QByteArray d = (QStringLiteral("CUENTA ") + codigo).toUtf8();
-        sqlite3_bind_text(st, 1, c.constData(), c.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, d.constData(), d.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 1, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, d.constData(), int(d.size()), SQLITE_TRANSIENT);
         sqlite3_step(st);
         sqlite3_reset(st);
     };
@@ -54,48 +57,101 @@ void armaBase()
     dbschema::exec(db, QStringLiteral("COMMIT"));
     sqlite3_close(db);
     benchcomun::abreGDB(QStringLiteral("(sqlite)"), QStringLiteral("ARBOL"));
+    return archivo;
 }
 
-void BM_TreeDialog(benchmark::State& state)
+// The dialog's tree, node by node in tree order: key, text, parent's key.
+std::string volcadoDialogo(const Lib_FrmCons3Tree& dlg)
 {
-    armaBase();
-    int nodos = 0;
-    for (auto _ : state) {
+    std::string out;
+    for (QStandardItem* n : dlg.Nodos()) {
+        out += Lib_FrmCons3Tree::Clave(n).toStdString() + '\t' + n->text().toStdString() + '\t'
+               + (n->parent() ? Lib_FrmCons3Tree::Clave(n->parent()).toStdString() : std::string()) + '\n';
+    }
+    return out;
+}
+
+// The leanest program: the rows, each linked under the node whose key is the
+// longest prefix of its own (case ignored), then written out in tree order.
+struct Arbol {
+    struct Nodo {
+        std::string clave, texto;
+        int padre = -1;
+        std::vector<int> hijos;
+    };
+    std::vector<Nodo> nodos;
+};
+
+void arbolLean(sqlite3* db, Arbol& a, std::string& out)
+{
+    a.nodos.clear();
+    a.nodos.push_back(Arbol::Nodo{"A", "Consulta...", -1, {}});
+    std::unordered_map<std::string, int> porClave;   // upper-case key
+    sqlite3_stmt* st = referencia::prepara(db, kSql);
+    std::string mayus;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Arbol::Nodo n;
+        const std::string codigo = referencia::texto(st, 0);
+        n.clave = "A" + codigo;
+        n.texto = codigo + " - " + referencia::texto(st, 1);
+        mayus = referencia::mayusculas(n.clave);
+        int padre = 0;
+        for (size_t largo = mayus.size(); largo > 1; --largo) {
+            const auto it = porClave.find(mayus.substr(0, largo));
+            if (it != porClave.end()) {
+                padre = it->second;
+                break;
+            }
+        }
+        n.padre = padre;
+        const int i = int(a.nodos.size());
+        a.nodos[size_t(padre)].hijos.push_back(i);
+        porClave.emplace(mayus, i);
+        a.nodos.push_back(std::move(n));
+    }
+    sqlite3_finalize(st);
+    out.clear();
+    std::vector<int> pila{0};
+    while (!pila.empty()) {
+        const int i = pila.back();
+        pila.pop_back();
+        const Arbol::Nodo& n = a.nodos[size_t(i)];
+        out += n.clave + '\t' + n.texto + '\t' + (n.padre >= 0 ? a.nodos[size_t(n.padre)].clave : std::string()) + '\n';
+        for (auto h = n.hijos.rbegin(); h != n.hijos.rend(); ++h)
+            pila.push_back(*h);
+    }
+}
+
+void cuerpo()
+{
+    QTemporaryDir dir;
+    const QString archivo = armaBase(dir);
+    sqlite3* db = referencia::abre(archivo);
+    Arbol arbol;
+    std::string salida;
+    {
         Lib_FrmCons3Tree dlg;
         dlg.sql = QString::fromLatin1(kSql);
         dlg.Form_Load();
-        nodos = dlg.CantidadNodos();
+        arbolLean(db, arbol, salida);
+        referencia::exigeIguales(volcadoDialogo(dlg), salida, "tree dialog");
+        std::fprintf(stderr, "references and program agree (%d nodes)\n", dlg.CantidadNodos());
     }
-    state.counters["nodes"] = nodos;
-}
-BENCHMARK(BM_TreeDialog)->Unit(benchmark::kMillisecond);
-
-void BM_SqliteOnly(benchmark::State& state)
-{
-    armaBase();
-    sqlite3* db = dbschema::openDatabase(gDir->filePath(QStringLiteral("ARBOL.db")), false);
-    int filas = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, kSql, -1, &st, nullptr);
-        filas = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
-            ++filas;
-        }
-        sqlite3_finalize(st);
-    }
+    auto abreDialogo = [] {
+        Lib_FrmCons3Tree dlg;
+        dlg.sql = QString::fromLatin1(kSql);
+        dlg.Form_Load();
+        pares::usa(dlg.CantidadNodos());
+    };
+    const pares::Medida m = pares::mide("dialogo de arbol de 9.911 nodos", 0, abreDialogo, [&] { arbolLean(db, arbol, salida); });
+    if (!m.nombre.empty() && m.programa > 0)
+        pares::informa("dialogo de arbol de 9.911 nodos, tiempo", m.programa, "ms", 10);
     sqlite3_close(db);
-    state.counters["rows"] = filas;
 }
-BENCHMARK(BM_SqliteOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int r = benchcomun::corre(argc, argv);
-    delete gDir;
-    return r;
+    return benchcomun::corre(argc, argv, cuerpo);
 }

@@ -1,49 +1,69 @@
-// links: kelo_report
+// links: kelo_report kelo_data kelo_dbschema
 //
 // A 1,000-line voucher printed to PDF through the report printer (report
-// file read, query on the embedded engine, layout, painting), against the
-// cheapest way to the same PDF: QPdfWriter drawing the same texts, lines and
-// boxes directly at the same places, with nothing read or laid out.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
+// file read, query on the embedded engine, the QR sub-report, layout,
+// painting), against the cheapest way to the same PDF: QPdfWriter drawing
+// the same texts, lines, boxes and pictures straight at the same places,
+// with nothing read or laid out. The two files must be equal, but for the
+// moment of writing and the document's identifier, before anything is
+// timed.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "BenchComun.h"
+#include "Pares.h"
+#include "ReferenciaConjunto.h"
+#include "db/sqlite/DbSchema.h"
 #include "platform/report/Reporte.h"
 
 namespace {
 
 constexpr int kLineas = 1000;
 
+// A small picture of the kind the QR sub-report prints.
+QByteArray png(int lado)
+{
+    QImage img(lado, lado, QImage::Format_Mono);
+    img.setColor(0, qRgb(255, 255, 255));
+    img.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lado; ++x)
+            img.setPixel(x, y, (x / 4 + y / 4) % 2);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
+}
+
 struct Banco {
     QTemporaryDir dir;
     ado::Connection cn;
     report::ClsReporte rep;
-    report::Documento doc;   // the same voucher laid out, for the reference
     QString seleccion = QStringLiteral(
         " {V_MV_CPTE.TC} = 'FC  ' AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000123A' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 "
         "AND {Aux_MV_CPte.USUARIO} = 'CAJA1|JUAN'");
 
     Banco()
     {
+        // The company database as the program creates it: every table and
+        // view the voucher form reads is there.
         const QString base = dir.filePath(QStringLiteral("banco.db"));
-        QFile(base).open(QIODevice::WriteOnly);
+        dbschema::createDatabase(base, dbschema::Kind::Main);
         cn.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + base + QStringLiteral(";"));
-        cn.Execute(QStringLiteral(
-            "CREATE TABLE V_MV_CPTE (ID INTEGER PRIMARY KEY, TC VARCHAR(4), IDCOMPROBANTE VARCHAR(13), IdComplemento INT, "
-            "LETRA VARCHAR(1), FECHA DATETIME, CUENTA VARCHAR(15), NOMBRE VARCHAR(100), IMPORTE MONEY)"));
-        cn.Execute(QStringLiteral(
-            "CREATE TABLE AUX_MV_CPTE (ID INTEGER PRIMARY KEY, TC VARCHAR(4), USUARIO VARCHAR(100), TIPO VARCHAR(4), "
-            "SECCION VARCHAR(255), IDCOMPROBANTE VARCHAR(13), IDCOMPLEMENTO INT, COLUMNA1 VARCHAR(255), "
-            "COLUMNA2 VARCHAR(255), COLUMNA3 VARCHAR(255), COLUMNA4 VARCHAR(255), COLUMNA5 VARCHAR(255), "
-            "COLUMNA6 VARCHAR(255), ENCABEZADO VARCHAR(255), FORMADEPAGO VARCHAR(250), IMPORTEENLETRAS VARCHAR(255))"));
-        cn.Execute(QStringLiteral("INSERT INTO V_MV_CPTE VALUES (1, 'FC  ', '000100000123A', 0, 'A', '2024-05-14', "
-                                  "'000123', 'Ferretería Centro', 123456.5)"));
+        cn.Execute(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, LETRA, FECHA, CUENTA, NOMBRE, "
+                                  "IMPORTE) VALUES ('FC  ', '000100000123A', 0, 'A', '2024-05-14', '000123', "
+                                  "'Ferretería Centro', 123456.5)"));
+        // Authorised: the form prints the fiscal QR, its legend and the CAE.
+        cn.Execute(QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, IdComplemento, CAE, FECHAVTOCAE, "
+                                  "RESULTADO, EMISIONTIPO) VALUES ('FC  ', '000100000123A', 0, '74123456789012', "
+                                  "'2024-05-24', 'A', 'CAE')"));
         cn.BeginTrans();
         for (int i = 1; i <= kLineas; ++i)
             cn.Execute(QStringLiteral("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA1, "
@@ -55,83 +75,141 @@ struct Banco {
                            .arg(100 + i % 50)
                            .arg((i % 9 + 1) * (100 + i % 50)));
         cn.CommitTrans();
-        const QString formulario = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../reports/Comprobante.rpt");
-        QFile::copy(formulario, dir.filePath(QStringLiteral("Comprobante.rpt")));
+        ado::Recordset qr;
+        qr.Open(QStringLiteral("SELECT * FROM AUX_MV_CPTEQR"), cn, ado::adOpenDynamic, ado::adLockOptimistic, -1);
+        qr.AddNew();
+        qr(QStringLiteral("Usuario")).setValue(QStringLiteral("CAJA1|JUAN"));
+        qr(QStringLiteral("TC")).setValue(QStringLiteral("FC  "));
+        qr(QStringLiteral("IdComprobante")).setValue(QStringLiteral("000100000123A"));
+        qr(QStringLiteral("muestra_logo")).setValue(QStringLiteral("NO"));
+        qr(QStringLiteral("QR_AFIP")).setValue(png(148));
+        qr(QStringLiteral("IMG_AFIP")).setValue(png(64));
+        qr.Update();
+        qr.Close();
+
+        QFile::copy(benchcomun::fuente(QStringLiteral("reports/Comprobante.rpt")), dir.filePath(QStringLiteral("Comprobante.rpt")));
         rep.setConexion(cn);
         rep.setRutaAplicacion(dir.path());
         rep.setCarpetaPdf(dir.filePath(QStringLiteral("pdf")));
         rep.FormulasFijas({QStringLiteral("NombreEmpresa = 'Ferretería Centro SA'"),
                            QStringLiteral("Direccion = 'Av. Colón 1234 (5000) Córdoba'"), QString()});
-        doc = rep.Arma(QStringLiteral("Comprobante"), {QString()}, seleccion);
-        doc.titulo = QStringLiteral("Comprobante");
+    }
+
+    // The program: the voucher printed to a PDF file; its name.
+    QString imprime()
+    {
+        rep.Imprimir(QStringLiteral("Comprobante"), {QString()}, seleccion, QStringLiteral("DSN=x"));
+        if (rep.ArchivosPdf().isEmpty()) {
+            std::fprintf(stderr, "the report printer wrote no PDF\n");
+            std::exit(1);
+        }
+        return rep.ArchivosPdf().last();
     }
 };
 
-Banco& banco()
+// The reference: the laid-out voucher's drawing, straight on QPdfWriter.
+void dibuja(const report::Documento& doc, const QString& archivo)
 {
-    static Banco b;
-    return b;
-}
-
-void BM_ReporteAPdf(benchmark::State& state)
-{
-    Banco& b = banco();
-    for (auto _ : state) {
-        b.rep.Imprimir(QStringLiteral("Comprobante"), {QString()}, b.seleccion, QStringLiteral("DSN=x"));
-        state.PauseTiming();
-        QFile::remove(b.rep.ArchivosPdf().last());
-        state.ResumeTiming();
-    }
-    state.counters["paginas"] = double(b.doc.paginas.size());
-}
-BENCHMARK(BM_ReporteAPdf)->Unit(benchmark::kMillisecond);
-
-// The reference: the same drawing calls straight on QPdfWriter.
-void BM_QPdfWriterDirecto(benchmark::State& state)
-{
-    Banco& b = banco();
-    const QString archivo = b.dir.filePath(QStringLiteral("directo.pdf"));
-    for (auto _ : state) {
-        QPdfWriter w(archivo);
-        w.setTitle(b.doc.titulo);
-        w.setCreator(QStringLiteral("fichastock"));
-        w.setResolution(600);
-        w.setPageLayout(QPageLayout(QPageSize(b.doc.pagina, QPageSize::Millimeter), QPageLayout::Portrait,
-                                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        QPainter p(&w);
-        const double k = w.logicalDpiX() / 25.4;
-        for (int i = 0; i < b.doc.paginas.size(); ++i) {
-            if (i > 0)
-                w.newPage();
-            for (const report::Trazo& t : b.doc.paginas[i]) {
-                const QRectF r(t.rect.x() * k, t.rect.y() * k, t.rect.width() * k, t.rect.height() * k);
-                if (t.tipo == report::Trazo::Tipo::Texto) {
-                    p.setFont(b.doc.fuentes.at(t.fuente));
+    QPdfWriter w(archivo);
+    w.setTitle(doc.titulo);
+    w.setCreator(QStringLiteral("fichastock"));
+    w.setResolution(600);
+    const bool apaisada = doc.pagina.width() > doc.pagina.height();
+    w.setPageLayout(QPageLayout(QPageSize(apaisada ? doc.pagina.transposed() : doc.pagina, QPageSize::Millimeter, QString(),
+                                          QPageSize::ExactMatch),
+                                apaisada ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                QPageLayout::Millimeter));
+    QPainter p(&w);
+    const double k = w.logicalDpiX() / 25.4, ky = w.logicalDpiY() / 25.4;
+    const int total = int(doc.paginas.size());
+    for (int i = 0; i < total; ++i) {
+        if (i > 0)
+            w.newPage();
+        int fuente = -1;
+        p.setPen(Qt::black);
+        for (const report::Trazo& t : doc.paginas[i]) {
+            const QRectF r(t.rect.x() * k, t.rect.y() * ky, t.rect.width() * k, t.rect.height() * ky);
+            switch (t.tipo) {
+            case report::Trazo::Tipo::Texto:
+                if (t.fuente != fuente)
+                    p.setFont(doc.fuentes.at(fuente = t.fuente));
+                if (t.especial == report::Trazo::Especial::Pagina)
+                    p.drawText(r, t.alineacion, QString::number(i + 1));
+                else if (t.especial == report::Trazo::Especial::TotalPaginas)
+                    p.drawText(r, t.alineacion, QString::number(total));
+                else if (t.especial == report::Trazo::Especial::PaginaDeTotal)
+                    p.drawText(r, t.alineacion, QStringLiteral("Página %1 de %2").arg(i + 1).arg(total));
+                else
                     p.drawText(r, t.alineacion, t.texto);
-                } else if (t.tipo == report::Trazo::Tipo::Linea) {
+                break;
+            case report::Trazo::Tipo::Linea:
+            case report::Trazo::Tipo::Caja: {
+                QPen pen(Qt::black);
+                pen.setWidthF(t.grosor * k);
+                p.setPen(pen);
+                if (t.tipo == report::Trazo::Tipo::Linea)
                     p.drawLine(r.topLeft(), r.bottomRight());
-                } else if (t.tipo == report::Trazo::Tipo::Caja) {
+                else
                     p.drawRect(r);
-                }
+                p.setPen(Qt::black);
+                break;
+            }
+            case report::Trazo::Tipo::Imagen: {
+                const QImage& img = doc.imagenes.at(t.imagen);
+                p.drawImage(QRectF(r.topLeft(), QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio)), img);
+                break;
+            }
             }
         }
-        p.end();
-        state.PauseTiming();
-        QFile::remove(archivo);
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QPdfWriterDirecto)->Unit(benchmark::kMillisecond);
+
+// A PDF's bytes without the moment it was written and its identifier.
+std::string sinFecha(const QString& archivo)
+{
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(archivo));
+        std::exit(1);
+    }
+    QByteArray b = f.readAll();
+    static const QRegularExpression fecha(QStringLiteral("/CreationDate \\(D:[^)]*\\)"));
+    static const QRegularExpression id(QStringLiteral("/ID \\[<[0-9a-fA-F]*> <[0-9a-fA-F]*>\\]"));
+    static const QRegularExpression xmp(QStringLiteral("<xmp:CreateDate>[^<]*</xmp:CreateDate>|"
+                                                       "<xmp:ModifyDate>[^<]*</xmp:ModifyDate>|"
+                                                       "<xmp:MetadataDate>[^<]*</xmp:MetadataDate>|"
+                                                       "<xmpMM:DocumentID>[^<]*</xmpMM:DocumentID>|"
+                                                       "<xmpMM:InstanceID>[^<]*</xmpMM:InstanceID>"));
+    QString t = QString::fromLatin1(b);
+    t.replace(fecha, QString()).replace(id, QString()).replace(xmp, QString());
+    return t.toLatin1().toStdString();
+}
+
+void cuerpo()
+{
+    Banco b;
+    const QString directo = b.dir.filePath(QStringLiteral("directo.pdf"));
+    const report::Documento doc = [&] {
+        report::Documento d = b.rep.Arma(QStringLiteral("Comprobante"), {QString()}, b.seleccion);
+        d.titulo = QStringLiteral("Comprobante");
+        return d;
+    }();
+    const QString delPrograma = b.imprime();
+    dibuja(doc, directo);
+    referencia::exigeIguales(sinFecha(delPrograma), sinFecha(directo), "voucher PDF");
+    QFile::remove(delPrograma);
+    std::printf("INFO paginas del comprobante: %d, imagenes: %d\n", int(doc.paginas.size()), int(doc.imagenes.size()));
+
+    pares::mide("comprobante de 1.000 lineas a PDF", 0, [&] { QFile::remove(b.imprime()); },
+                [&] {
+                    dibuja(doc, directo);
+                    QFile::remove(directo);
+                });
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcomun::corre(argc, argv, cuerpo);
 }

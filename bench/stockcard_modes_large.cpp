@@ -2,13 +2,13 @@
 //
 // Report modes 7 to 13 of the stock card on the large demo shop: the time
 // from F9 to the filled list or size grid in the stock card window, against
-// the set-based reference of each mode (ReferenciaConjunto.h: the same rows
-// from a few queries on the SQLite C API, formatted in plain C++), whose text
-// must equal the program's byte for byte before anything is timed.
+// the lean reference of each mode (the same rows from a few statements on the
+// SQLite C API, what repeats read once into memory, the rest worked out in
+// plain C++), whose text must equal the program's byte for byte before
+// anything is timed.
 //
-// The shop is the large demo shop in $KELO_BENCH_DIR (default
-// /tmp/kelo-bench-large), generated there when missing.
-#include <benchmark/benchmark.h>
+// The shop is the large demo shop of the benchmarks' data folder, generated
+// there when missing.
 
 #include <QApplication>
 #include <QDate>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchComun.h"
+#include "Pares.h"
 #include "ReferenciaConjunto.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DemoGenerator.h"
@@ -43,15 +44,7 @@ Entorno& entorno()
     static Entorno e;
     if (e.form)
         return e;
-    const QString carpeta = qEnvironmentVariable("KELO_BENCH_DIR", QStringLiteral("/tmp/kelo-bench-large"));
-    if (!QFile::exists(carpeta + QStringLiteral("/demo/DEMO.db"))) {
-        QDir().mkpath(carpeta);
-        dbschema::DemoOptions o;
-        o.dataFolder = carpeta;
-        o.size = QStringLiteral("large");
-        o.until = QDate(2025, 12, 31);
-        dbschema::generateDemo(o);
-    }
+    const QString carpeta = benchcomun::tiendaGrande();
     qputenv("KELO_DATADIR", carpeta.toUtf8());
     benchcomun::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
     gGlobal().gCantidadDecimales = QStringLiteral("2");
@@ -589,90 +582,44 @@ std::string volcado(Entorno& e, int modo)
                                                       : volcadoLista(e.form->Motor().Lista2());
 }
 
-void desdeF9(benchmark::State& state, int modo, const QString& deposito = QString(), const QString& fecha = QString())
+// The program's text of a mode and its reference's, checked equal, then
+// timed in pairs.
+void mide(Entorno& e, const char* nombre, int modo, const std::function<std::string(const QString&, bool)>& ref,
+          const QString& deposito = QString(), const QString& fecha = QString())
 {
-    Entorno& e = entorno();
-    for (auto _ : state)
-        ejecuta(e, modo, deposito, fecha);
-    const std::string v = volcado(e, modo);
-    state.counters["filas"] = double(std::count(v.begin(), v.end(), '\n'));
-    state.counters["bytes"] = double(v.size());
-}
-
-// The reference of a mode, once checked against the program's text.
-void contraReferencia(benchmark::State& state, int modo, const std::function<std::string(const QString&, bool)>& ref,
-                      const QString& deposito = QString(), const QString& fecha = QString())
-{
-    Entorno& e = entorno();
+    const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
+    if (!solo.isEmpty() && !QString::fromLatin1(nombre).contains(solo))
+        return;
     ejecuta(e, modo, deposito, fecha);
-    const std::string programa = volcado(e, modo);
-    const std::string conjunto = ref(e.archivo, e.form->HayTalles);
-    referencia::exigeIguales(programa, conjunto, qPrintable(QStringLiteral("mode %1").arg(modo)));
-    size_t bytes = 0;
-    for (auto _ : state)
-        bytes = ref(e.archivo, e.form->HayTalles).size();
-    state.counters["bytes"] = double(bytes);
+    exigeIguales(volcado(e, modo), ref(e.archivo, e.form->HayTalles), nombre);
+    pares::mide(nombre, 1.5, [&] { ejecuta(e, modo, deposito, fecha); },
+                [&] { pares::usa(ref(e.archivo, e.form->HayTalles)); });
 }
 
 const QString kFechaValorizado = QStringLiteral("31/12/2025");
 
-void BM_Perecederos_DesdeF9(benchmark::State& s) { desdeF9(s, ModoPerecederos); }
-void BM_Perecederos_Referencia(benchmark::State& s)
+void cuerpo()
 {
-    contraReferencia(s, ModoPerecederos, [](const QString& a, bool) { return volcadoPerecederos(a, false); });
+    Entorno& e = entorno();
+    mide(e, "modo 7, lotes de perecederos", ModoPerecederos,
+         [](const QString& a, bool) { return volcadoPerecederos(a, false); });
+    mide(e, "modo 8, lotes vencidos", ModoPerecederosVencidos,
+         [](const QString& a, bool) { return volcadoPerecederos(a, true); });
+    mide(e, "modo 9, saldos por deposito", ModoSaldosDeposito,
+         [](const QString& a, bool t) { return volcadoPorDeposito(a, t, false); });
+    mide(e, "modo 10, saldos por deposito valorizados", ModoSaldosDepositoValorizado,
+         [](const QString& a, bool t) { return volcadoPorDeposito(a, t, true); });
+    mide(e, "modo 11, stock por talle y color", ModoTalleColor, [](const QString& a, bool) { return volcadoTalleColor(a); });
+    mide(e, "modo 12, stock por talle", ModoTalle, [](const QString& a, bool) { return volcadoTalles(a); });
+    mide(
+        e, "modo 13, stock valorizado a una fecha", ModoStockValorizado,
+        [](const QString& a, bool) { return volcadoValorizado(a, "   1", "2025-12-31"); }, QStringLiteral("1"),
+        kFechaValorizado);
 }
-void BM_PerecederosVencidos_DesdeF9(benchmark::State& s) { desdeF9(s, ModoPerecederosVencidos); }
-void BM_PerecederosVencidos_Referencia(benchmark::State& s)
-{
-    contraReferencia(s, ModoPerecederosVencidos, [](const QString& a, bool) { return volcadoPerecederos(a, true); });
-}
-void BM_SaldosDeposito_DesdeF9(benchmark::State& s) { desdeF9(s, ModoSaldosDeposito); }
-void BM_SaldosDeposito_Referencia(benchmark::State& s)
-{
-    contraReferencia(s, ModoSaldosDeposito, [](const QString& a, bool t) { return volcadoPorDeposito(a, t, false); });
-}
-void BM_SaldosDepositoValorizado_DesdeF9(benchmark::State& s) { desdeF9(s, ModoSaldosDepositoValorizado); }
-void BM_SaldosDepositoValorizado_Referencia(benchmark::State& s)
-{
-    contraReferencia(s, ModoSaldosDepositoValorizado,
-                     [](const QString& a, bool t) { return volcadoPorDeposito(a, t, true); });
-}
-void BM_TalleColor_DesdeF9(benchmark::State& s) { desdeF9(s, ModoTalleColor); }
-void BM_TalleColor_Referencia(benchmark::State& s)
-{
-    contraReferencia(s, ModoTalleColor, [](const QString& a, bool) { return volcadoTalleColor(a); });
-}
-void BM_Talle_DesdeF9(benchmark::State& s) { desdeF9(s, ModoTalle); }
-void BM_Talle_Referencia(benchmark::State& s)
-{
-    contraReferencia(s, ModoTalle, [](const QString& a, bool) { return volcadoTalles(a); });
-}
-void BM_Valorizado_DesdeF9(benchmark::State& s) { desdeF9(s, ModoStockValorizado, QStringLiteral("1"), kFechaValorizado); }
-void BM_Valorizado_Referencia(benchmark::State& s)
-{
-    contraReferencia(
-        s, ModoStockValorizado, [](const QString& a, bool) { return volcadoValorizado(a, "   1", "2025-12-31"); },
-        QStringLiteral("1"), kFechaValorizado);
-}
-
-BENCHMARK(BM_Perecederos_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Perecederos_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PerecederosVencidos_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PerecederosVencidos_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaldosDeposito_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaldosDeposito_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaldosDepositoValorizado_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaldosDepositoValorizado_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TalleColor_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TalleColor_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Talle_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Talle_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Valorizado_DesdeF9)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Valorizado_Referencia)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return benchcomun::corre(argc, argv);
+    return benchcomun::corre(argc, argv, cuerpo);
 }

@@ -1,58 +1,52 @@
 // links: kelo_stockcard kelo_dbschema
 //
 // The movement card of the article with 100,000 movements (article 1 of the
-// large demo shop): the time from F9 to the filled card in the stock card
-// window, against the time the embedded engine takes to run the same
-// statements alone (each one opened and every row and field read), and the
-// growth of the process's memory with the number of rows.
+// large demo shop), from F9 to the filled card and panel in the stock card
+// window, without a from-date and with one that leaves about half of the
+// movements, each against its lean reference; and the memory the first and
+// the second F9 leave in the process.
 //
-// The set-based reference: the same card (rows, running balance, supplier
-// names, reasons and the per-warehouse panel) from one query per part on the
-// SQLite C API, formatted in plain C++; its text must equal the program's
-// byte for byte before anything is timed.
-//
-// The large shop is generated once into $KELO_BENCH_DIR (default
-// /tmp/kelo-bench-large) and reused.
-#include <benchmark/benchmark.h>
-
+// The lean reference is the cheapest correct way to the same card on the
+// SQLite C API: the database memory-mapped, the supplier and reason tables
+// read once into memory, the movements read once from the movements table
+// with only the columns the card shows, the running balance summed in C++,
+// and the per-warehouse panel summed from the card's own rows (with a
+// from-date, the movements before it come grouped by warehouse from the
+// covering index of one statement). Its text must equal the program's byte
+// for byte before anything is timed.
 #include <QApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "BenchComun.h"
+#include "Pares.h"
 #include "ReferenciaConjunto.h"
 #include "data/DB_Dll.h"
-#include "db/sqlite/DemoGenerator.h"
-#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/ado/ColumnStore.h"
 #include "startup/config/Config.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/TalleColor.h"
 
 namespace {
 
-using benchcomun::leeSentencias;
+using namespace referencia;
 
+// The process's own memory (anonymous pages: the heap and the stacks; the
+// pages of the memory-mapped database file are the system's file cache).
 long rssKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& linea : f.readAll().split('\n'))
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').value(0).toLong();
+        if (linea.startsWith("RssAnon:"))
+            return linea.mid(8).trimmed().split(' ').value(0).toLong();
     return 0;
 }
-
-struct Entorno {
-    QString carpeta;
-    QString archivo;
-    QString desdeMitad;   // a date that leaves about half the movements
-    QStringList sentencias;
-    FrmTarsel* form = nullptr;
-};
 
 // The filled card as text: every cell of every row, then the panel rows.
 std::string volcadoPrograma(FrmTarsel& form)
@@ -68,88 +62,203 @@ std::string volcadoPrograma(FrmTarsel& form)
     return out;
 }
 
-// The same card from the database with the SQLite C API alone, for an
-// article without size and colour children; with the size columns (the shop
-// has sizes) they stay empty.
-std::string volcadoReferencia(const QString& archivo, const QByteArray& articulo, bool talles)
+// A text column appended as it is, or trimmed of blanks on both sides.
+inline void agrega(std::string& out, sqlite3_stmt* st, int c)
 {
-    using namespace referencia;
-    sqlite3* db = abre(archivo);
-    std::string out;
-    out.reserve(size_t(24) << 20);
-    sqlite3_stmt* unidad = prepara(db, "SELECT IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = ?1");
-    sqlite3_bind_text(unidad, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
-    const std::string base = sqlite3_step(unidad) == SQLITE_ROW ? texto(unidad, 0) : std::string();
-    sqlite3_finalize(unidad);
-    std::string baseMayus = base;
-    for (char& ch : baseMayus)
-        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    if (p)
+        out.append(p, size_t(sqlite3_column_bytes(st, c)));
+}
+inline void agregaRecortado(std::string& out, sqlite3_stmt* st, int c)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    if (!p)
+        return;
+    size_t a = 0, b = size_t(sqlite3_column_bytes(st, c));
+    while (a < b && p[a] == ' ')
+        ++a;
+    while (b > a && p[b - 1] == ' ')
+        --b;
+    out.append(p + a, b - a);
+}
+inline std::string recortado(sqlite3_stmt* st, int c)
+{
+    std::string s;
+    agregaRecortado(s, st, c);
+    return s;
+}
 
-    sqlite3_stmt* st = prepara(db,
-        "WITH cu AS MATERIALIZED (SELECT trim(Codigo) AS k, Descripcion AS d FROM ma_cuentas WHERE rowid IN "
-        "(SELECT min(rowid) FROM ma_cuentas GROUP BY trim(Codigo))), "
-        "mo AS MATERIALIZED (SELECT trim(IdMotivoStock) AS k, Descripcion AS d FROM v_ta_motivostock WHERE rowid IN "
-        "(SELECT min(rowid) FROM v_ta_motivostock GROUP BY trim(IdMotivoStock))) "
-        "SELECT m.FECHA, m.TC, m.IDCOMPROBANTE, m.CANTIDAD, m.CANTIDADUD, m.IDUNIDAD, m.PRECIOVENTA, m.NROLOTE, "
-        "m.NROSERIE, m.CUENTAPROVEEDOR, cu.d, m.UNEGOCIO, m.IDDEPOSITO, m.IDMOTIVOSTOCK, mo.d, "
-        "m.IDDEPOSITO_DESTINO, m.TC_ORIGEN, m.IDCOMPROBANTE_ORIGEN, m.CANT_BL "
-        "FROM MV_STOCK m LEFT JOIN cu ON cu.k = trim(m.CUENTAPROVEEDOR) LEFT JOIN mo ON mo.k = trim(m.IDMOTIVOSTOCK) "
-        "WHERE m.IDARTICULO = ?1 AND (m.ANULADO = 0 OR m.ANULADO IS NULL) ORDER BY m.FECHA, m.ID");
+// A code table read once: the description of the first row of each trimmed
+// code, as the program's one-row lookups find it.
+std::unordered_map<std::string, std::string> tablaCodigos(sqlite3* db, const char* sql)
+{
+    std::unordered_map<std::string, std::string> m;
+    sqlite3_stmt* st = prepara(db, sql);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        m.emplace(recortado(st, 0), texto(st, 1));
+    sqlite3_finalize(st);
+    return m;
+}
+
+const std::string kVacio;
+const std::string& busca(const std::unordered_map<std::string, std::string>& m, const std::string& clave)
+{
+    const auto it = m.find(clave);
+    return it == m.end() ? kVacio : it->second;
+}
+
+// A warehouse of the panel: its code as shown (trimmed) and its sum.
+struct Deposito {
+    std::string codigo;
+    double suma = 0;
+    bool entero = true;   // only whole numbers summed so far
+    std::int64_t sumaEntera = 0;
+    void suma1(sqlite3_stmt* st, int c)
+    {
+        if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
+            const std::int64_t v = sqlite3_column_int64(st, c);
+            sumaEntera += v;
+            suma += double(v);
+        } else {
+            suma += sqlite3_column_double(st, c);
+            entero = false;
+        }
+    }
+    double valor() const { return entero ? double(sumaEntera) : suma; }
+};
+
+// The card of `articulo` (an article without size and colour children) from
+// `desde` ("" or yyyy-mm-dd) into `out` (its room kept from run to run); with
+// the size columns (`talles`) they stay empty.
+void fichaLean(sqlite3* db, const QByteArray& articulo, const QByteArray& desde, bool talles, std::string& out)
+{
+    out.clear();
+    sqlite3_stmt* st = prepara(db, "SELECT IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = ?1");
     sqlite3_bind_text(st, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
+    const std::string base = sqlite3_step(st) == SQLITE_ROW ? texto(st, 0) : std::string();
+    sqlite3_finalize(st);
+    const std::string baseMayus = mayusculas(base);
+    const auto cuentas = tablaCodigos(db, "SELECT Codigo, Descripcion FROM ma_cuentas");
+    const auto motivos = tablaCodigos(db, "SELECT IdMotivoStock, Descripcion FROM v_ta_motivostock");
+
+    // Warehouses by their key under the codes' collation.
+    std::unordered_map<std::string, Deposito> depositos;
+    auto deposito = [&](sqlite3_stmt* s, int c) -> Deposito& {
+        std::string codigo = recortado(s, c);
+        Deposito& d = depositos[mayusculas(codigo)];
+        d.codigo = std::move(codigo);
+        return d;
+    };
     std::int64_t saldo = 0;
+    if (!desde.isEmpty()) {
+        // What lies before the date: the opening balance and each warehouse's part.
+        st = prepara(db, "SELECT IDDEPOSITO, SUM(CANTIDADUD), SUM(CASE WHEN ANULADO = 0 THEN CANTIDADUD END), "
+                         "COUNT(CASE WHEN ANULADO = 0 THEN 1 END) FROM MV_STOCK WHERE IDARTICULO = ?1 "
+                         "AND (ANULADO = 0 OR ANULADO IS NULL) AND FECHA < ?2 GROUP BY IDDEPOSITO");
+        sqlite3_bind_text(st, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, desde.constData(), int(desde.size()), SQLITE_STATIC);
+        double apertura = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            apertura += sqlite3_column_double(st, 1);
+            if (sqlite3_column_int(st, 3) > 0)
+                deposito(st, 0).suma1(st, 2);
+        }
+        sqlite3_finalize(st);
+        saldo = diezMilesimos(apertura);
+    }
+    st = prepara(db, desde.isEmpty()
+                         ? "SELECT FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, IDUNIDAD, PRECIOVENTA, NROLOTE, NROSERIE, "
+                           "CUENTAPROVEEDOR, UNEGOCIO, IDDEPOSITO, IDMOTIVOSTOCK, IDDEPOSITO_DESTINO, TC_ORIGEN, "
+                           "IDCOMPROBANTE_ORIGEN, CANT_BL, ANULADO FROM MV_STOCK WHERE IDARTICULO = ?1 "
+                           "AND (ANULADO = 0 OR ANULADO IS NULL) ORDER BY FECHA"
+                         : "SELECT FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, IDUNIDAD, PRECIOVENTA, NROLOTE, NROSERIE, "
+                           "CUENTAPROVEEDOR, UNEGOCIO, IDDEPOSITO, IDMOTIVOSTOCK, IDDEPOSITO_DESTINO, TC_ORIGEN, "
+                           "IDCOMPROBANTE_ORIGEN, CANT_BL, ANULADO FROM MV_STOCK WHERE IDARTICULO = ?1 "
+                           "AND (ANULADO = 0 OR ANULADO IS NULL) AND FECHA >= ?2 ORDER BY FECHA");
+    sqlite3_bind_text(st, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
+    if (!desde.isEmpty())
+        sqlite3_bind_text(st, 2, desde.constData(), int(desde.size()), SQLITE_STATIC);
+    std::string codigo, unidad;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const double cantidad = sqlite3_column_double(st, 3);
-        const std::int64_t ud = diezMilesimos(sqlite3_column_double(st, 4));
-        const std::string destino = recorta(texto(st, 15));
-        std::string entrada, salida, orig;
-        if (cantidad > 0) {
-            entrada = fijo(diezMilesimos(cantidad), 2);
-            saldo += ud;
-            if (!destino.empty())
-                orig = "Org. " + destino;
-        } else {
-            if (!destino.empty())
-                orig = "Dest. " + destino;
-            salida = fijo(diezMilesimos(cantidad < 0 ? -cantidad : cantidad), 2);
-            saldo -= ud < 0 ? -ud : ud;
-        }
-        std::string unidadFila = texto(st, 5);
-        std::string mayus = unidadFila;
-        for (char& ch : mayus)
-            ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        if (mayus != baseMayus)
-            unidadFila += " | " + moneda(ud < 0 ? -ud : ud);
+        const std::int64_t ud = sqlite3_column_type(st, 4) == SQLITE_INTEGER ? sqlite3_column_int64(st, 4) * 10000
+                                                                              : diezMilesimos(sqlite3_column_double(st, 4));
+        const std::int64_t udAbs = ud < 0 ? -ud : ud;
         out += fecha(texto(st, 0));
-        out += '\t' + recorta(texto(st, 1));
-        out += '\t' + recorta(texto(st, 2));
-        out += '\t' + entrada;
-        out += '\t' + salida;
-        out += '\t' + fijo(saldo, 2);
-        out += '\t' + unidadFila;
-        out += '\t' + fijo(sqlite3_column_type(st, 6) == SQLITE_NULL ? 0 : diezMilesimos(sqlite3_column_double(st, 6)), 2);
-        out += '\t' + texto(st, 7);
-        out += '\t' + texto(st, 8);
-        out += '\t' + texto(st, 9);
-        out += '\t' + texto(st, 10);
-        out += '\t' + recorta(texto(st, 11));
-        out += '\t' + recorta(texto(st, 12));
-        out += '\t' + recorta(texto(st, 13)) + " " + texto(st, 14);
-        out += '\t' + orig;
-        out += '\t' + recorta(texto(st, 16)) + " " + recorta(texto(st, 17));
-        out += '\t' + (sqlite3_column_type(st, 18) == SQLITE_NULL ? std::string() : numero(sqlite3_column_double(st, 18)));
+        out += '\t';
+        agregaRecortado(out, st, 1);
+        out += '\t';
+        agregaRecortado(out, st, 2);
+        const bool entrada = cantidad > 0;
+        out += '\t';
+        if (entrada) {
+            out += fijo(diezMilesimos(cantidad), 2);
+            out += '\t';
+            saldo += ud;
+        } else {
+            out += '\t';
+            out += fijo(diezMilesimos(cantidad < 0 ? -cantidad : cantidad), 2);
+            saldo -= udAbs;
+        }
+        out += '\t';
+        out += fijo(saldo, 2);
+        out += '\t';
+        unidad = texto(st, 5);
+        out += unidad;
+        if (mayusculas(unidad) != baseMayus) {
+            out += " | ";
+            out += moneda(udAbs);
+        }
+        out += '\t';
+        out += fijo(sqlite3_column_type(st, 6) == SQLITE_NULL ? 0 : diezMilesimos(sqlite3_column_double(st, 6)), 2);
+        out += '\t';
+        agrega(out, st, 7);
+        out += '\t';
+        agrega(out, st, 8);
+        out += '\t';
+        agrega(out, st, 9);
+        out += '\t';
+        codigo = recortado(st, 9);
+        out += busca(cuentas, codigo);
+        out += '\t';
+        agregaRecortado(out, st, 10);
+        out += '\t';
+        agregaRecortado(out, st, 11);
+        out += '\t';
+        codigo = recortado(st, 12);
+        out += codigo;
+        out += ' ';
+        out += busca(motivos, codigo);
+        out += '\t';
+        const char* destino = reinterpret_cast<const char*>(sqlite3_column_text(st, 13));
+        if (destino && recortado(st, 13).size()) {
+            out += entrada ? "Org. " : "Dest. ";
+            agregaRecortado(out, st, 13);
+        }
+        out += '\t';
+        agregaRecortado(out, st, 14);
+        out += ' ';
+        agregaRecortado(out, st, 15);
+        out += '\t';
+        if (sqlite3_column_type(st, 16) != SQLITE_NULL)
+            out += numero(sqlite3_column_double(st, 16));
         if (talles)
             out += "\t\t\t";
         out += '\n';
+        if (sqlite3_column_type(st, 17) != SQLITE_NULL && sqlite3_column_int(st, 17) == 0)
+            deposito(st, 11).suma1(st, 4);
     }
     sqlite3_finalize(st);
 
-    st = prepara(db, "SELECT IDDEPOSITO, SUM(CANTIDADUD) FROM MV_STOCK WHERE IDARTICULO = ?1 AND ANULADO = 0 "
-                     "GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO");
-    sqlite3_bind_text(st, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out += "panel\tDEPOSITO\t" + recorta(texto(st, 0)) + "\tSALDO\t" + fijo(diezMilesimos(sqlite3_column_double(st, 1)), 2)
-               + "\t" + base + "\t\t\t\n";
-    sqlite3_finalize(st);
+    std::vector<const Deposito*> orden;
+    for (const auto& [clave, d] : depositos)
+        orden.push_back(&d);
+    std::sort(orden.begin(), orden.end(), [](const Deposito* a, const Deposito* b) {
+        return keloci(nullptr, int(a->codigo.size()), a->codigo.data(), int(b->codigo.size()), b->codigo.data()) < 0;
+    });
+    for (const Deposito* d : orden)
+        out += "panel\tDEPOSITO\t" + d->codigo + "\tSALDO\t" + fijo(diezMilesimos(d->valor()), 2) + "\t" + base
+               + "\t\t\t\n";
     st = prepara(db, "SELECT SUM(PENDIENTE) FROM VT_V_MV_Insumos_RepartoPendiente WHERE idArticulo = ?1 AND TC <> 'CB' "
                      "AND TC <> 'CBCT' AND TC <> 'CBFP' AND TC <> 'NC' AND TC <> 'NCFP' GROUP BY IDARTICULO");
     sqlite3_bind_text(st, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
@@ -157,146 +266,111 @@ std::string volcadoReferencia(const QString& archivo, const QByteArray& articulo
         out += "panel\tREPARTO\t\t\t\t" + base + "\tPENDIENTE\t" + fijo(diezMilesimos(sqlite3_column_double(st, 0)), 2)
                + "\t\n";
     sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
 }
 
 const QByteArray kArticulo = QByteArray(24, ' ') + "1";
 
-Entorno& entorno()
+struct Banco {
+    sqlite3* db = nullptr;
+    std::string salida;      // the reference's text
+    FrmTarsel* form = nullptr;
+    QString desdeMitad;      // dd/MM/yyyy: a date that leaves about half the movements
+    QByteArray desdeSql;     // the same as yyyy-MM-dd
+};
+
+void f9(Banco& b, bool conFecha)
 {
-    static Entorno e;
-    if (e.form)
-        return e;
-    e.carpeta = qEnvironmentVariable("KELO_BENCH_DIR", QStringLiteral("/tmp/kelo-bench-large"));
-    if (!QFile::exists(e.carpeta + QStringLiteral("/demo/DEMO.db"))) {
-        QDir().mkpath(e.carpeta);
-        dbschema::DemoOptions o;
-        o.dataFolder = e.carpeta;
-        o.size = QStringLiteral("large");
-        o.until = QDate(2025, 12, 31);
-        const dbschema::DemoSummary s = dbschema::generateDemo(o);
-        std::fprintf(stderr, "generated %lld movements (%lld for the hot article)\n", s.movements, s.hotMovements);
-    }
-    qputenv("KELO_DATADIR", e.carpeta.toUtf8());
+    b.form->txtfields[2]->setText(conFecha ? b.desdeMitad : QString());
+    b.form->CmdBuscar_Click();
+}
+
+// Bytes of process memory per row the first and the second F9 of the card
+// leave (the helper thread that frees large results done).
+void memoria(Banco& b)
+{
+    ado::ColumnStore::waitForReleases();
+    const long antes = rssKb();
+    f9(b, false);
+    ado::ColumnStore::waitForReleases();
+    const long primera = rssKb();
+    f9(b, false);
+    ado::ColumnStore::waitForReleases();
+    const long segunda = rssKb();
+    const double filas = qMax(1, b.form->Motor().Lista1().CantidadFilas());
+    std::fprintf(stderr, "the list holds %.1f bytes per row\n", double(b.form->Motor().Lista1().BytesFilas()) / filas);
+    pares::informa("ficha, memoria de la primera F9 por fila", double(primera - antes) * 1024.0 / filas, "bytes", 600);
+    pares::informa("ficha, memoria que agrega la segunda F9 por fila", double(segunda - primera) * 1024.0 / filas, "bytes",
+                   10);
+}
+
+void cuerpo()
+{
+    Banco b;
+    qputenv("KELO_DATADIR", benchcomun::tiendaGrande().toUtf8());
     DB_Dll& db = benchcomun::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
     gGlobal().gCantidadDecimales = QStringLiteral("2");
+    const QString archivo = benchcomun::tiendaGrande() + QStringLiteral("/demo/DEMO.db");
 
     ado::Recordset rs;
     rs.Open(QStringLiteral("SELECT MIN(FECHA) AS D, MAX(FECHA) AS H FROM MV_STOCK WHERE IDARTICULO = '%1'")
-                .arg(QStringLiteral("1").rightJustified(25, QLatin1Char(' '))),
+                .arg(QString::fromLatin1(kArticulo)),
             db.gCnn);
     const QDate d = rs("D").Value().toDateTime().date();
     const QDate h = rs("H").Value().toDateTime().date();
     rs.Close();
-    e.desdeMitad = d.addDays(d.daysTo(h) / 2).toString(QStringLiteral("dd/MM/yyyy"));
+    const QDate mitad = d.addDays(d.daysTo(h) / 2);
+    b.desdeMitad = mitad.toString(QStringLiteral("dd/MM/yyyy"));
+    b.desdeSql = mitad.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    rs.Open(QStringLiteral("SELECT COUNT(*) AS N FROM V_MA_ARTICULOS WHERE IdArticulo LIKE '1|%'"), db.gCnn);
+    if (rs("N").Value().toInt() != 0) {
+        std::fprintf(stderr, "the reference card is written for an article without size and colour children\n");
+        std::exit(1);
+    }
+    rs.Close();
 
-    e.form = new FrmTarsel;
-    e.form->HayTalles = HayTalleDefault();
-    e.form->txtfields[0]->setText(QStringLiteral("1"));
-    e.form->txtfields[2]->setText(QString());
-    e.form->show();
-    // One run to record the statements the card sends.
-    ado::Connection::setCompleteStatementLog(true);
-    db.gCnn.clearStatementLog();
-    e.form->CmdBuscar_Click();
-    e.sentencias = db.gCnn.statementLog();
-    ado::Connection::setCompleteStatementLog(false);
-    e.archivo = e.carpeta + QStringLiteral("/demo/DEMO.db");
+    b.form = new FrmTarsel;
+    b.form->HayTalles = HayTalleDefault();
+    b.form->txtfields[0]->setText(QStringLiteral("1"));
+    b.form->show();
+    b.db = abre(archivo);
+
+    // KELO_BENCH_PERFIL=programa|referencia[:fecha]: only that side, ten
+    // times, for a profiler.
+    const QString perfil = qEnvironmentVariable("KELO_BENCH_PERFIL");
+    if (!perfil.isEmpty()) {
+        const bool conFecha = perfil.endsWith(QLatin1String(":fecha"));
+        for (int i = 0; i < 10; ++i) {
+            if (perfil.startsWith(QLatin1String("programa")))
+                f9(b, conFecha);
+            else
+                fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida);
+        }
+        return;
+    }
+
+    memoria(b);
+
     // The reference must give the very same card before anything is timed.
-    const std::string programa = volcadoPrograma(*e.form);
-    const std::string conjunto = volcadoReferencia(e.archivo, kArticulo, e.form->HayTalles);
-    referencia::exigeIguales(programa, conjunto, "movement card");
-    std::fprintf(stderr, "reference and program agree (%zu bytes, %d rows)\n", programa.size(),
-                 e.form->Motor().Lista1().CantidadFilas());
-    return e;
-}
-
-// Bytes the movement list holds for its rows beyond their texts (row
-// records, blocks' headers and spare room), per row.
-double bytesPorFilaSinTexto(const ListaResultado& l)
-{
-    double texto = 0;
-    for (int r = 0; r < l.CantidadFilas(); ++r) {
-        const ListaResultado::Fila f = l.fila(r);
-        texto += 2.0 * f.clave.size();
-        for (const QString& t : f.textos)
-            texto += 2.0 * t.size();
+    for (const bool conFecha : {false, true}) {
+        f9(b, conFecha);
+        fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida);
+        exigeIguales(volcadoPrograma(*b.form), b.salida, conFecha ? "movement card from a date" : "movement card");
     }
-    return l.CantidadFilas() ? (double(l.BytesFilas()) - texto) / l.CantidadFilas() : 0.0;
-}
+    std::fprintf(stderr, "references and program agree (%d rows)\n", b.form->Motor().Lista1().CantidadFilas());
 
-// F9 to the filled card (list and panel), in the window.
-void BM_FichaDesdeF9(benchmark::State& state)
-{
-    Entorno& e = entorno();
-    e.form->txtfields[2]->setText(state.range(0) ? e.desdeMitad : QString());
-    long filas = 0;
-    long memoria = 0;
-    for (auto _ : state) {
-        e.form->Motor().Lista1().LimpiaFilas();
-        const long antes = rssKb();
-        e.form->CmdBuscar_Click();
-        memoria = rssKb() - antes;
-        filas = e.form->Motor().Lista1().CantidadFilas();
+    for (const bool conFecha : {false, true}) {
+        pares::mide(conFecha ? "ficha de 49.912 filas desde una fecha" : "ficha de 99.601 filas", 1.4,
+                    [&] { f9(b, conFecha); },
+                    [&] { fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida); });
     }
-    const ListaResultado& l = e.form->Motor().Lista1();
-    state.counters["filas"] = double(filas);
-    state.counters["rss_kb"] = double(memoria);
-    state.counters["lista_kb"] = double(l.BytesFilas()) / 1024.0;
-    state.counters["bytes_por_fila_sin_texto"] = bytesPorFilaSinTexto(l);
+    sqlite3_close(b.db);
+    delete b.form;
 }
-BENCHMARK(BM_FichaDesdeF9)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Ten F9 of the same card: the process's size after the tenth against its
-// size after the first (the memory a run takes must come back).
-void BM_DiezF9(benchmark::State& state)
-{
-    Entorno& e = entorno();
-    e.form->txtfields[2]->setText(QString());
-    double primera = 0, ultima = 0;
-    for (auto _ : state) {
-        e.form->CmdBuscar_Click();
-        primera = double(rssKb());
-        for (int i = 1; i < 10; ++i)
-            e.form->CmdBuscar_Click();
-        ultima = double(rssKb());
-    }
-    state.counters["rss_primera_kb"] = primera;
-    state.counters["rss_decima_kb"] = ultima;
-    state.counters["crecimiento_pct"] = primera > 0 ? 100.0 * (ultima - primera) / primera : 0.0;
-}
-BENCHMARK(BM_DiezF9)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The set-based reference: the same card with the SQLite C API alone.
-void BM_ReferenciaConjunto(benchmark::State& state)
-{
-    Entorno& e = entorno();
-    size_t bytes = 0;
-    for (auto _ : state)
-        bytes = volcadoReferencia(e.archivo, kArticulo, e.form->HayTalles).size();
-    state.counters["bytes"] = double(bytes);
-}
-BENCHMARK(BM_ReferenciaConjunto)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same statements run by the embedded engine alone: each opened as a
-// recordset and every field of every row read.
-void BM_MismasSentenciasSoloMotor(benchmark::State& state)
-{
-    Entorno& e = entorno();
-    ado::Connection& cn = gDB().gCnn;
-    long valores = 0;
-    for (auto _ : state) {
-        valores = leeSentencias(cn, e.sentencias);
-    }
-    state.counters["sentencias"] = double(e.sentencias.size());
-    state.counters["valores"] = double(valores);
-}
-BENCHMARK(BM_MismasSentenciasSoloMotor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return benchcomun::corre(argc, argv);
+
+    return benchcomun::corre(argc, argv, cuerpo);
 }

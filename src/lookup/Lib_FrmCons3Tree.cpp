@@ -26,6 +26,40 @@ using lookup::detail::trim;
 namespace {
 
 constexpr int kRolClave = Qt::UserRole + 1;
+
+// A node of the tree: its key ("A" + code) and, right after it, its text
+// ("code - description") lie in the dialog's chunks of text; a text set later
+// (and every other role) is the item's own.
+class NodoArbol : public QStandardItem {
+public:
+    NodoArbol(const char16_t* clave, qsizetype largoClave, qsizetype largoTexto)
+        : clave_(clave), largoClave_(qint32(largoClave)), largoTexto_(qint32(largoTexto))
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if (role == kRolClave)
+            return QStringView(clave_, largoClave_).toString();
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !textoPropio_)
+            return QStringView(clave_ + largoClave_, largoTexto_).toString();
+        return QStandardItem::data(role);
+    }
+    void setData(const QVariant& value, int role) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            textoPropio_ = true;
+        QStandardItem::setData(value, role);
+    }
+    QStandardItem* clone() const override { return new NodoArbol(*this); }
+
+private:
+    const char16_t* clave_;
+    qint32 largoClave_, largoTexto_;
+    bool textoPropio_ = false;
+};
+
+// Units of a chunk of the nodes' texts (a longer text gets one of its size).
+constexpr qsizetype kTrozoTexto = 8192;
 constexpr int kNivelesMarca = 6;
 const QString kRaiz = QStringLiteral("A");
 
@@ -151,83 +185,151 @@ void Lib_FrmCons3Tree::limpia()
     propagando_ = true;
     modelo_->clear();
     propagando_ = false;
-    claves_.clear();
+    delete raizNueva_;
+    raizNueva_ = nullptr;
+    nodos_.clear();
+    for (const auto& [padre, hijo] : sinColgar_)
+        delete hijo;
+    sinColgar_.clear();
+    trozos_.clear();
+    siguiente_ = nullptr;
+    libre_ = 0;
 }
 
 QStandardItem* Lib_FrmCons3Tree::agregaRaiz()
 {
     limpia();
-    auto* raiz = new QStandardItem(QStringLiteral("Consulta..."));
-    raiz->setData(kRaiz, kRolClave);
-    raiz->setCheckable(CheckBoxes);
-    modelo_->appendRow(raiz);
-    TreeV->setExpanded(raiz->index(), true);
-    return raiz;
+    raizNueva_ = new QStandardItem(QStringLiteral("Consulta..."));
+    raizNueva_->setData(kRaiz, kRolClave);
+    if (CheckBoxes)
+        raizNueva_->setCheckable(true);
+    return raizNueva_;
 }
 
-void Lib_FrmCons3Tree::agregaNodo(QStandardItem* padre, const QString& codigo, const QVariant& descripcion)
+char16_t* Lib_FrmCons3Tree::lugar(qsizetype largo)
 {
-    const QString clave = kRaiz + codigo;
-    const QString mayus = clave.toUpper();
-    if (claves_.contains(mayus))
-        falla(QStringLiteral("La clave no es única en la colección"));
-    auto* nodo = new QStandardItem(codigo + QStringLiteral(" - ") + gUtiles().SinNuloTexto(descripcion));
-    nodo->setData(clave, kRolClave);
-    nodo->setCheckable(CheckBoxes);
-    propagando_ = true;
-    padre->appendRow(nodo);
-    propagando_ = false;
-    claves_.insert(mayus, nodo);
-}
-
-bool Lib_FrmCons3Tree::leeFilas(QList<QVariantList>& filas, int columnas)
-{
-    ado::Recordset rs;
-    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-    if (rs.State() != ado::adStateOpen || (rs.Bof() && rs.Eof()))
-        return false;
-    rs.MoveFirst();
-    while (!rs.Eof()) {
-        QVariantList fila;
-        for (int c = 0; c < columnas; ++c)
-            fila << (c < rs.fields().Count() ? rs.fields().Item(c).Value() : QVariant());
-        filas << fila;
-        rs.MoveNext();
+    if (largo > libre_) {
+        const qsizetype tamano = qMax(kTrozoTexto, largo);
+        trozos_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(tamano)));
+        siguiente_ = trozos_.back().get();
+        libre_ = tamano;
     }
-    gDB().CierraRecordset(rs);
-    return true;
+    char16_t* p = siguiente_;
+    siguiente_ += largo;
+    libre_ -= largo;
+    return p;
+}
+
+void Lib_FrmCons3Tree::agregaNodo(QStandardItem* padre, const QString& codigo, QStringView claveMayus,
+                                  const QVariant& descripcion)
+{
+    // The key in capitals, then the key and the text, in the chunks.
+    const QString desc = gUtiles().SinNuloTexto(descripcion);
+    const qsizetype largoMayus = claveMayus.size();
+    const qsizetype largoClave = codigo.size() + 1;
+    const qsizetype largoTexto = codigo.size() + 3 + desc.size();
+    const qsizetype total = largoMayus + largoClave + largoTexto;
+    char16_t* p = lugar(total);
+    char16_t* const mayus = p;
+    auto copia = [&p](QStringView t) {
+        std::copy(t.utf16(), t.utf16() + t.size(), p);
+        p += t.size();
+    };
+    copia(claveMayus);
+    if (busca(QStringView(mayus, largoMayus))) {
+        siguiente_ -= total;
+        libre_ += total;
+        falla(QStringLiteral("La clave no es única en la colección"));
+    }
+    char16_t* const clave = p;
+    copia(kRaiz);
+    copia(codigo);
+    copia(codigo);
+    copia(u" - ");
+    copia(desc);
+    auto* nodo = new NodoArbol(clave, largoClave, largoTexto);
+    if (CheckBoxes)
+        nodo->setCheckable(true);
+    sinColgar_.emplace_back(padre, nodo);
+    nodos_.insert(QStringView(mayus, largoMayus), nodo);
+}
+
+void Lib_FrmCons3Tree::cuelgaNodos()
+{
+    QHash<QStandardItem*, QList<QStandardItem*>> hijos;
+    QList<QStandardItem*> padres;
+    for (const auto& [padre, hijo] : sinColgar_) {
+        QList<QStandardItem*>& lista = hijos[padre];
+        if (lista.isEmpty())
+            padres.append(padre);
+        lista.append(hijo);
+    }
+    sinColgar_.clear();
+    propagando_ = true;
+    for (QStandardItem* padre : std::as_const(padres))
+        padre->appendRows(hijos.value(padre));
+    propagando_ = false;
 }
 
 // Both trees: the root, the rows of sql read at once, then one node per row
-// under the parent padreDe gives it. A failing row is reported as the
+// under the parent padreDe gives it; the tree joins the model (and the view)
+// once built, whatever stopped it. A failing row is reported as the
 // builders' error ("ArmarTreeVAutomatico").
-void Lib_FrmCons3Tree::armaArbol(int columnas, const std::function<QStandardItem*(const QVariantList&)>& padreDe)
+void Lib_FrmCons3Tree::armaArbol(const std::function<QStandardItem*(QStringView, const QVariant&)>& padreDe)
 {
+    struct Une {
+        Lib_FrmCons3Tree* d;
+        ~Une()
+        {
+            d->cuelgaNodos();
+            if (!d->raizNueva_)
+                return;
+            QStandardItem* raiz = std::exchange(d->raizNueva_, nullptr);
+            d->propagando_ = true;
+            d->modelo_->appendRow(raiz);
+            d->propagando_ = false;
+            d->TreeV->setExpanded(raiz->index(), true);
+        }
+    } une{this};
     auto run = trampa("ArmarTreeVAutomatico");
-    QList<QVariantList> filas;
+    // The rows, all read at once: the recordset's snapshot.
+    ado::Recordset rs;
     run([&] { agregaRaiz(); });
     bool hay = false;
-    run([&] { hay = leeFilas(filas, columnas); });
+    run([&] {
+        gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+        hay = rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof());
+    });
     if (!hay || !run.active())
         return;
-    for (const QVariantList& f : filas) {
+    nodos_.reserve(rs.RecordCount());
+    const int columnas = rs.fields().Count();
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
         run([&] {
-            if (f[0].isNull())
+            const QVariant codigo = columnas > 0 ? rs(0).Value() : QVariant();
+            if (codigo.isNull())
                 falla(QStringLiteral("Uso no válido de Null"), 94);
-            agregaNodo(padreDe(f), f[0].toString(), f[1]);
+            const QString texto = codigo.toString();
+            QString mayus;
+            mayus.reserve(texto.size() + 1);
+            mayus.append(kRaiz).append(texto);
+            mayus = std::move(mayus).toUpper();
+            agregaNodo(padreDe(mayus, columnas > 2 ? rs(2).Value() : QVariant()), texto, mayus,
+                       columnas > 1 ? rs(1).Value() : QVariant());
         });
         if (!run.active())
             return;
     }
+    gDB().CierraRecordset(rs);
 }
 
 void Lib_FrmCons3Tree::ArmarTreeVFamilias()
 {
     sql = sentenciaFamilias();
-    armaArbol(3, [this](const QVariantList& f) {
-        if (f[2].isNull())
+    armaArbol([this](QStringView, const QVariant& relativo) {
+        if (relativo.isNull())
             return Raiz();
-        QStandardItem* padre = Nodo(kRaiz + f[2].toString());
+        QStandardItem* padre = Nodo(kRaiz + relativo.toString());
         if (!padre)
             falla(QStringLiteral("Elemento no encontrado"));
         return padre;
@@ -236,15 +338,12 @@ void Lib_FrmCons3Tree::ArmarTreeVFamilias()
 
 void Lib_FrmCons3Tree::ArmarTreeVAutomatico()
 {
-    armaArbol(2, [this](const QVariantList& f) {
+    armaArbol([this](QStringView clave, const QVariant&) {
         // The node whose key is the longest prefix of the new key, ignoring
         // case (the root's "A" is a prefix of every key).
-        const QString clave = (kRaiz + f[0].toString()).toUpper();
-        for (int largo = clave.size(); largo > 1; --largo) {
-            const auto it = claves_.constFind(clave.left(largo));
-            if (it != claves_.constEnd())
-                return it.value();
-        }
+        for (qsizetype largo = clave.size(); largo > 1; --largo)
+            if (QStandardItem* padre = busca(clave.left(largo)))
+                return padre;
         return Raiz();
     });
 }
@@ -425,10 +524,13 @@ QStandardItem* Lib_FrmCons3Tree::Nodo(const QString& clave) const
 {
     if (igual(clave, kRaiz))
         return Raiz();
-    return claves_.value(clave.toUpper(), nullptr);
+    return busca(clave.toUpper());
 }
 
-QStandardItem* Lib_FrmCons3Tree::Raiz() const { return modelo_->rowCount() ? modelo_->item(0) : nullptr; }
+QStandardItem* Lib_FrmCons3Tree::Raiz() const
+{
+    return raizNueva_ ? raizNueva_ : modelo_->rowCount() ? modelo_->item(0) : nullptr;
+}
 
 QString Lib_FrmCons3Tree::Clave(const QStandardItem* nodo) { return nodo ? nodo->data(kRolClave).toString() : QString(); }
 

@@ -22,7 +22,9 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -83,7 +85,7 @@ public:
     QList<QStandardItem*> Nodos() const;
     QStandardItem* NodoSeleccionado() const;
     void SeleccionaNodo(QStandardItem* nodo);
-    int CantidadNodos() const { return claves_.size() + 1; }
+    int CantidadNodos() const { return int(nodos_.size()) + 1; }
     // Text of the box's search column ("Descripcion" after F5).
     const QString& ColumnaBusqueda() const { return columnaBusqueda_; }
 
@@ -99,14 +101,32 @@ protected:
 private:
     void limpia();
     QStandardItem* agregaRaiz();
-    void agregaNodo(QStandardItem* padre, const QString& codigo, const QVariant& descripcion);
+    // A node under padre; `mayus` is its key in capitals ("A" + code).
+    void agregaNodo(QStandardItem* padre, const QString& codigo, QStringView mayus, const QVariant& descripcion);
     void ArmarTreeVAutomatico();
-    void armaArbol(int columnas, const std::function<QStandardItem*(const QVariantList&)>& padreDe);
-    bool leeFilas(QList<QVariantList>& filas, int columnas);
+    // padreDe gets the row's key in capitals and its relative (the third column).
+    void armaArbol(const std::function<QStandardItem*(QStringView, const QVariant&)>& padreDe);
+    // Hangs the nodes made so far under their parents (in the order they
+    // were made), each parent's at once.
+    void cuelgaNodos();
+    // Room for `largo` units of text that never moves.
+    char16_t* lugar(qsizetype largo);
     void armaSegunSql();
+    QStandardItem* busca(QStringView claveMayus) const { return nodos_.value(claveMayus, nullptr); }
 
     QStandardItemModel* modelo_ = nullptr;
-    QHash<QString, QStandardItem*> claves_;        // key in upper case -> first node with it
+    // The root being built (filled before it joins the model, so that the
+    // views hear of the whole tree once).
+    QStandardItem* raizNueva_ = nullptr;
+    // The nodes' keys and texts (each node reads its own from here) and
+    // their keys in upper case, in chunks that never move.
+    std::vector<std::unique_ptr<char16_t[]>> trozos_;
+    char16_t* siguiente_ = nullptr;   // where the next text goes in the last chunk
+    qsizetype libre_ = 0;             // units left there
+    // Key in upper case -> first node with it.
+    QHash<QStringView, QStandardItem*> nodos_;
+    // Nodes made and not yet under their parents.
+    std::vector<std::pair<QStandardItem*, QStandardItem*>> sinColgar_;
     QString SqlSinOrden_;
     QString OrdenSql_;
     QString columnaBusqueda_;

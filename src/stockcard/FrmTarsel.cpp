@@ -43,6 +43,8 @@
 namespace {
 
 constexpr qint32 kFondoFoco = 0xFFFF00;     // cyan: the focused field
+// Texts of a result list's column measured when it is fitted to them.
+constexpr int kTextosMedidos = 8;
 constexpr qint32 kFondoCampo = 0xFFFFFF;
 
 // Design places in twips.
@@ -679,17 +681,18 @@ void FrmTarsel::CmdBuscar_Click()
 
 void FrmTarsel::filaTerminada(long filas, long total)
 {
-    // The bar is drawn when its whole percentage changes and messages are let
-    // through every few milliseconds: enough to keep the window alive without
-    // paying for both on each of 100,000 rows.
-    const int porcentaje = total > 0 ? int(double(filas) * 100.0 / double(total)) : 100;
-    if (porcentaje != ultimoPorcentaje_) {
-        ultimoPorcentaje_ = porcentaje;
-        DibujaProgreso(*Picture1, double(filas) * 100.0 / double(total ? total : 1), kColorAzul, QString());
-    }
+    // Every few milliseconds (and at the last row) the bar is drawn, when its
+    // whole percentage changed, and messages are let through: enough to keep
+    // the window alive without paying for a drawing and the events on each of
+    // 100,000 rows.
     const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
     if (ahora - ultimoDoEvents_ >= 40 || filas == total) {
         ultimoDoEvents_ = ahora;
+        const int porcentaje = total > 0 ? int(double(filas) * 100.0 / double(total)) : 100;
+        if (porcentaje != ultimoPorcentaje_) {
+            ultimoPorcentaje_ = porcentaje;
+            DibujaProgreso(*Picture1, double(filas) * 100.0 / double(total ? total : 1), kColorAzul, QString());
+        }
         vb::DoEvents();
     }
 }
@@ -737,15 +740,24 @@ void FrmTarsel::aplicaAnchosLista(QTreeView* vista)
 
 void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
 {
-    // Widened (never narrowed) to the texts of the rows on screen, so dates
-    // with their time, names and quantities are read whole.
+    // Widened (never narrowed) to the texts, so dates with their time, names
+    // and quantities are read whole: in a result list, the texts that can be
+    // the widest (the longest of the column, a bold one among them); in a
+    // grid, those of the rows on screen.
     auto* tabla = qobject_cast<QTableView*>(vista);
     auto* arbol = qobject_cast<QTreeView*>(vista);
+    auto* lista = qobject_cast<ListaResultado*>(vista->model());
     for (int c = 0; c < columnas; ++c) {
         const int actual = arbol ? arbol->columnWidth(c) : tabla ? tabla->columnWidth(c) : 0;
         if (actual <= 0)
             continue;
-        int necesario = vista->sizeHintForColumn(c);
+        int necesario = 0;
+        if (lista && arbol) {
+            for (const int r : lista->FilasMasLargas(c, kTextosMedidos))
+                necesario = qMax(necesario, vista->sizeHintForIndex(lista->index(r, c)).width());
+        } else {
+            necesario = vista->sizeHintForColumn(c);
+        }
         if (tabla && !tabla->horizontalHeader()->isHidden()) {
             const QString titulo = tabla->model()->headerData(c, Qt::Horizontal).toString();
             necesario = qMax(necesario, tabla->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + 12);

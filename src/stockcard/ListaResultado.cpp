@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vb/Locale.h"
 #include "startup/config/Formatos.h"
@@ -12,53 +13,108 @@ ListaResultado::ListaResultado(QObject* parent) : QAbstractTableModel(parent) {}
 void ListaResultado::LimpiaFilas()
 {
     beginResetModel();
+    // The rows' room is kept for the next fill (memory handed back to the
+    // system costs more to take again than to keep), unless that was much
+    // smaller than what is held.
     filas_.clear();
-    filas_.squeeze();
-    fines_.clear();
-    fines_.squeeze();
     colores_.clear();
+    largas_.clear();
+    const size_t usados = qMax(enUso_, size_t(1));
+    if (trozos_.size() > 2 * usados)
+        trozos_.resize(usados);
+    enUso_ = 0;
+    usado_ = 0;
     abiertaFila_ = Fila();
     abierta_ = false;
     visibles_ = 0;
     endResetModel();
 }
 
+quint32 ListaResultado::reserva(qsizetype largo)
+{
+    if (enUso_ == 0 || usado_ + largo > kTrozo) {
+        if (enUso_ == trozos_.size())
+            trozos_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(kTrozo)));
+        ++enUso_;
+        usado_ = 0;
+    }
+    return quint32(enUso_ - 1) << kBitsTrozo | quint32(usado_);
+}
+
+void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas, const qint32* colores, int nColores)
+{
+    // Amounts the user may not see are not kept.
+    QVarLengthArray<QStringView, 32> sinOcultas;
+    const QStringView* textos = dados;
+    if (!ocultas_.isEmpty()) {
+        sinOcultas.append(dados, n);
+        for (int col = 0; col < ocultas_.size() && col + 1 < n; ++col)
+            if (ocultas_.at(col))
+                sinOcultas[col + 1] = QStringView();
+        textos = sinOcultas.constData();
+    }
+    Compacta c;
+    c.negritas = negritas;
+    if (nColores > 0) {
+        c.colores = qint32(colores_.size());
+        colores_.append(nColores);
+        for (int i = 0; i < nColores; ++i)
+            colores_.append(colores[i]);
+    }
+    qsizetype largo = n;   // the ends, then the texts
+    for (int i = 0; i < n; ++i)
+        largo += textos[i].size();
+    if (largo > kTrozo || n - 1 > kMaxTextos) {
+        // Too long for a chunk: kept whole aside.
+        Fila f;
+        f.clave = textos[0].toString();
+        for (int i = 1; i < n; ++i)
+            f.textos.append(textos[i].toString());
+        c.inicio = quint32(largas_.size());
+        c.textos = quint16(kLarga | qMin(n - 1, kMaxTextos));
+        largas_.append(std::move(f));
+        filas_.append(c);
+        return;
+    }
+    c.inicio = reserva(largo);
+    c.textos = quint16(n - 1);
+    char16_t* fines = const_cast<char16_t*>(en(c.inicio));
+    char16_t* destino = fines + n;
+    char16_t fin = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!textos[i].isEmpty())
+            std::memcpy(destino + fin, textos[i].utf16(), size_t(textos[i].size()) * sizeof(char16_t));
+        fin = char16_t(fin + textos[i].size());
+        fines[i] = fin;
+    }
+    usado_ += largo;
+    filas_.append(c);
+}
+
 void ListaResultado::sella()
 {
     if (!abierta_)
         return;
-    Fila& f = abiertaFila_;
-    // Amounts the user may not see are not kept.
-    for (int col = 0; col < ocultas_.size() && col < f.textos.size(); ++col)
-        if (ocultas_.at(col))
-            f.textos[col].clear();
-    Compacta c;
-    qsizetype largo = f.clave.size();
-    for (const QString& t : std::as_const(f.textos))
-        largo += t.size();
-    c.bloque.reserve(largo);
-    c.bloque += f.clave;
-    c.fines = quint32(fines_.size());
-    fines_.append(quint32(c.bloque.size()));
-    for (const QString& t : std::as_const(f.textos)) {
-        c.bloque += t;
-        fines_.append(quint32(c.bloque.size()));
-    }
-    c.textos = quint16(f.textos.size());
-    c.negritas = f.negritas;
-    if (!f.colores.isEmpty()) {
-        c.colores = qint32(colores_.size());
-        colores_.append(f.colores);
-    }
-    filas_.append(std::move(c));
+    const Fila& f = abiertaFila_;
+    QVarLengthArray<QStringView, 32> textos;
+    textos.append(f.clave);
+    for (const QString& t : f.textos)
+        textos.append(t);
+    empaqueta(textos.constData(), int(textos.size()), f.negritas, f.colores.constData(), int(f.colores.size()));
     abiertaFila_ = Fila();
     abierta_ = false;
 }
 
 QStringView ListaResultado::vista(const Compacta& f, int i) const
 {
-    const quint32 desde = i == 0 ? 0 : fines_.at(f.fines + quint32(i) - 1);
-    return QStringView(f.bloque).mid(desde, fines_.at(f.fines + quint32(i)) - desde);
+    if (f.textos & kLarga) {
+        const Fila& l = largas_.at(f.inicio);
+        return i == 0 ? QStringView(l.clave) : i - 1 < l.textos.size() ? QStringView(l.textos.at(i - 1)) : QStringView();
+    }
+    const char16_t* fines = en(f.inicio);
+    const char16_t* textos = fines + f.textos + 1;
+    const char16_t desde = i == 0 ? 0 : fines[i - 1];
+    return QStringView(textos + desde, fines[i] - desde);
 }
 
 QStringView ListaResultado::textoDe(int r, int c) const
@@ -81,6 +137,13 @@ ListaResultado::Fila ListaResultado::fila(int r) const
         return f;
     }
     const Compacta& c = filas_.at(r);
+    if (c.textos & kLarga) {
+        Fila f = largas_.at(c.inicio);
+        f.negritas = c.negritas;
+        if (c.colores >= 0)
+            f.colores = colores_.mid(c.colores + 1, colores_.at(c.colores));
+        return f;
+    }
     Fila f;
     f.clave = vista(c, 0).toString();
     f.textos.reserve(c.textos);
@@ -88,18 +151,52 @@ ListaResultado::Fila ListaResultado::fila(int r) const
         f.textos.append(vista(c, i).toString());
     f.negritas = c.negritas;
     if (c.colores >= 0)
-        f.colores = colores_.at(c.colores);
+        f.colores = colores_.mid(c.colores + 1, colores_.at(c.colores));
     return f;
 }
 
 qsizetype ListaResultado::BytesFilas() const
 {
-    qsizetype b = filas_.capacity() * qsizetype(sizeof(Compacta)) + fines_.capacity() * qsizetype(sizeof(quint32));
-    for (const Compacta& f : filas_)
-        b += f.bloque.isEmpty() ? 0 : qsizetype(sizeof(QArrayData)) + 2 * (f.bloque.capacity() + 1);
-    for (const QVector<qint32>& c : colores_)
-        b += qsizetype(sizeof(c)) + c.capacity() * qsizetype(sizeof(qint32));
+    qsizetype b = filas_.capacity() * qsizetype(sizeof(Compacta)) + colores_.capacity() * qsizetype(sizeof(qint32))
+                  + qsizetype(trozos_.capacity() * sizeof(trozos_[0])) + qsizetype(enUso_) * kTrozo * qsizetype(sizeof(char16_t));
+    for (const Fila& f : largas_) {
+        b += qsizetype(sizeof(Fila)) + 2 * f.clave.capacity();
+        for (const QString& t : f.textos)
+            b += qsizetype(sizeof(QString)) + 2 * t.capacity();
+    }
     return b;
+}
+
+QVector<int> ListaResultado::FilasMasLargas(int c, int n) const
+{
+    // The n longest texts, kept in a small list ordered by length; the
+    // longest bold one apart (a bold text of fewer letters can be wider).
+    struct Candidato {
+        qsizetype largo;
+        int fila;
+    };
+    QVarLengthArray<Candidato, 16> mejores;
+    Candidato negrita{0, -1};
+    for (int r = 0; r < visibles_ && n > 0; ++r) {
+        const qsizetype largo = textoDe(r, c).size();
+        if (largo == 0)
+            continue;
+        if (largo > negrita.largo && EsNegrita(r, c))
+            negrita = Candidato{largo, r};
+        if (mejores.size() == n && largo <= mejores.last().largo)
+            continue;
+        if (mejores.size() == n)
+            mejores.removeLast();
+        auto it = std::upper_bound(mejores.begin(), mejores.end(), largo,
+                                   [](qsizetype l, const Candidato& k) { return l > k.largo; });
+        mejores.insert(it, Candidato{largo, r});
+    }
+    QVector<int> filas;
+    for (const Candidato& k : mejores)
+        filas.append(k.fila);
+    if (negrita.fila >= 0 && !filas.contains(negrita.fila))
+        filas.append(negrita.fila);
+    return filas;
 }
 
 void ListaResultado::LimpiaColumnas()
@@ -243,6 +340,17 @@ ListaResultado::Fila& ListaResultado::AgregaFila(const QString& clave, const QSt
     return abiertaFila_;
 }
 
+void ListaResultado::AgregaFila(const FilaArmada& fila)
+{
+    sella();
+    QVarLengthArray<QStringView, 32> textos;
+    textos.append(QStringView(fila.clave_.constData(), fila.clave_.size()));
+    for (const FilaArmada::Celda& k : fila.celdas_)
+        textos.append(k.desde < 0 ? QStringView() : QStringView(fila.texto_.constData() + k.desde, k.largo));
+    empaqueta(textos.constData(), int(textos.size()), fila.negritas_, fila.colores_.constData(),
+              int(fila.colores_.size()));
+}
+
 void ListaResultado::SubItem(Fila& fila, int i, const QString& texto)
 {
     while (fila.textos.size() <= i)
@@ -266,9 +374,81 @@ qint32 ListaResultado::ColorTexto(int r, int c) const
     const qint32 k = filas_.at(r).colores;
     if (k < 0)
         return -1;
-    const QVector<qint32>& colores = colores_.at(k);
-    return c >= 0 && c < colores.size() ? colores.at(c) : -1;
+    return c >= 0 && c < colores_.at(k) ? colores_.at(k + 1 + c) : -1;
 }
+
+// ---- FilaArmada --------------------------------------------------------------------
+
+void ListaResultado::FilaArmada::Empieza()
+{
+    texto_.clear();
+    clave_.clear();
+    celdas_.clear();
+    colores_.clear();
+    negritas_ = 0;
+}
+
+void ListaResultado::FilaArmada::Clave(qint64 numero, QStringView sufijo)
+{
+    clave_.clear();
+    char16_t cifras[24];
+    int n = 0;
+    quint64 m = numero < 0 ? quint64(0) - quint64(numero) : quint64(numero);
+    do {
+        cifras[n++] = char16_t(u'0' + m % 10);
+        m /= 10;
+    } while (m);
+    if (numero < 0)
+        clave_.append(u'-');
+    while (n)
+        clave_.append(cifras[--n]);
+    clave_.append(sufijo.utf16(), sufijo.size());
+}
+
+void ListaResultado::FilaArmada::Clave(QStringView clave)
+{
+    clave_.clear();
+    clave_.append(clave.utf16(), clave.size());
+}
+
+ListaResultado::FilaArmada::Celda& ListaResultado::FilaArmada::celda(int i)
+{
+    while (celdas_.size() <= i)
+        celdas_.append(Celda());
+    return celdas_[i];
+}
+
+void ListaResultado::FilaArmada::Pone(int i, QStringView texto)
+{
+    if (i < 0)
+        return;
+    Celda& k = celda(i);
+    k.desde = qint32(texto_.size());
+    k.largo = qint32(texto.size());
+    texto_.append(texto.utf16(), texto.size());
+}
+
+void ListaResultado::FilaArmada::Pone(int i, std::initializer_list<QStringView> partes)
+{
+    if (i < 0)
+        return;
+    Celda& k = celda(i);
+    k.desde = qint32(texto_.size());
+    for (QStringView p : partes)
+        texto_.append(p.utf16(), p.size());
+    k.largo = qint32(texto_.size()) - k.desde;
+}
+
+void ListaResultado::FilaArmada::Color(int i, qint32 color)
+{
+    if (i < 0)
+        return;
+    while (colores_.size() <= i)
+        colores_.append(-1);
+    colores_[i] = color;
+}
+
+// ---- the model ------------------------------------------------------------------------
 
 void ListaResultado::Vuelca()
 {

@@ -13,7 +13,9 @@
 // Rows are added to a pending batch and reach the views when the batch is
 // handed over (Vuelca), so filling 100,000 rows costs one insertion.
 // A row is built as a Fila (the one AgregaFila returned stays open until the
-// next row is added) and then kept packed: its key and texts in one block.
+// next row is added), or assembled cell by cell in a FilaArmada and added in
+// one piece, and then kept packed: its key and texts one after the other in
+// large shared chunks, where each text ends in a short array beside them.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -21,7 +23,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QVector>
+#include <memory>
+#include <vector>
 
 class ListaResultado : public QAbstractTableModel {
     Q_OBJECT
@@ -44,6 +49,41 @@ public:
         quint64 negritas = 0; // bit c: column c in bold
         QVector<qint32> colores; // text colour of column c (platform value), -1 the list's own
     };
+    // A row assembled cell by cell, in any order (a cell put again replaces
+    // its text), then added with AgregaFila(const FilaArmada&): its texts are
+    // copied once, straight into the list's storage. Reused from row to row.
+    class FilaArmada {
+    public:
+        void Empieza();
+        // The key: the number followed by the text `sufijo` ("12A").
+        void Clave(qint64 numero, QStringView sufijo);
+        void Clave(QStringView clave);
+        // Cell i (0 the item's text, then the sub-items) is the text, or the
+        // texts joined.
+        void Pone(int i, QStringView texto);
+        void Pone(int i, std::initializer_list<QStringView> partes);
+        void Negrita(int i)
+        {
+            if (i >= 0 && i < 64)
+                negritas_ |= quint64(1) << i;
+        }
+        void Color(int i, qint32 color);
+        bool Vacia() const { return celdas_.isEmpty(); }
+
+    private:
+        friend class ListaResultado;
+        struct Celda {
+            qint32 desde = -1;   // in texto_; -1 when not put
+            qint32 largo = 0;
+        };
+        Celda& celda(int i);
+        QVarLengthArray<char16_t, 512> texto_;   // the cells' texts, in the order they were put
+        QVarLengthArray<char16_t, 24> clave_;
+        QVarLengthArray<Celda, 32> celdas_;
+        QVarLengthArray<qint32, 32> colores_;
+        quint64 negritas_ = 0;
+    };
+
     // Role of a header section that gives its width in letters.
     static constexpr int RolLetras = Qt::UserRole + 1;
     // Role of a cell that gives its row's key.
@@ -77,6 +117,9 @@ public:
 
     // Adds a row to the pending batch; returns it for its sub-items.
     Fila& AgregaFila(const QString& clave, const QString& texto);
+    // Adds the assembled row to the pending batch (the key and the cells up
+    // to the last one put; cells not put are empty).
+    void AgregaFila(const FilaArmada& fila);
     // The sub-item i (1-based, as the list numbered them) of a row.
     static void SubItem(Fila& fila, int i, const QString& texto);
     static void Negrita(Fila& fila, int i)
@@ -94,8 +137,13 @@ public:
     int CantidadFilas() const { return int(filas_.size()) + (abierta_ ? 1 : 0); }
     // A copy of a row.
     Fila fila(int r) const;
-    // Bytes the rows take (blocks, row records and their spare room).
+    // Bytes the rows take (their texts' chunks, the row records and the
+    // spare room of both).
     qsizetype BytesFilas() const;
+    // The rows (of those handed to the views) of up to n of the longest
+    // texts of column c, the ones that can be the widest: the longest first,
+    // and a row with a bold cell in the column among them.
+    QVector<int> FilasMasLargas(int c, int n) const;
     QString Texto(int r, int c) const;
     bool EsNegrita(int r, int c) const;
     // -1 when the cell has no colour of its own.
@@ -117,26 +165,46 @@ signals:
     void ColumnasCambiadas();
 
 private:
-    // A packed row: the key and then each text, one after the other, in
-    // `bloque`; where each one ends is in ListaResultado::fines_.
+    // A packed row lies in one of the list's chunks, from `inicio`: first
+    // where each of its texts ends (one unit per text, the key first,
+    // counted from where the texts begin), then its key and its texts one
+    // after the other. A row too long for a chunk is kept whole aside
+    // (largas_). Chunks stay below the size the allocator maps on its own,
+    // and a cleared list keeps those it used for the next fill.
     struct Compacta {
-        QString bloque;
-        quint32 fines = 0;       // index of the key's end in fines_
-        quint16 textos = 0;      // how many texts
-        qint32 colores = -1;     // index in colores_, -1 when none
         quint64 negritas = 0;
+        quint32 inicio = 0;      // chunk << kBitsTrozo | offset; largas_ index for a long row
+        qint32 colores = -1;     // index of the row's colours in colores_, -1 when none
+        quint16 textos = 0;      // how many texts; kLarga set for a row kept aside
     };
+    static constexpr int kBitsTrozo = 16;
+    static constexpr qsizetype kTrozo = 61440;   // UTF-16 units of a chunk (below 1 << kBitsTrozo)
+    static constexpr quint16 kLarga = 0x8000;
+    static constexpr int kMaxTextos = 0x7FFF;
     void ordena();
     void sella();
     void marcaOcultas();
     int decimalesDe(int c) const;
+    // Room for `largo` units in one chunk; the position it starts at.
+    quint32 reserva(qsizetype largo);
+    const char16_t* en(quint32 posicion) const
+    {
+        return trozos_[posicion >> kBitsTrozo].get() + (posicion & ((quint32(1) << kBitsTrozo) - 1));
+    }
+    // Packs a row given by its key and texts (textos[0] the key; a long one
+    // aside), with its bold cells and its colours (nColores of them, or none).
+    // The texts of hidden columns are left out.
+    void empaqueta(const QStringView* textos, int n, quint64 negritas, const qint32* colores, int nColores);
     QStringView vista(const Compacta& f, int i) const;   // i = 0 the key, 1.. the texts
     QStringView textoDe(int r, int c) const;
 
     QVector<Columna> columnas_;
     QVector<Compacta> filas_;
-    QVector<quint32> fines_;
-    QVector<QVector<qint32>> colores_;
+    std::vector<std::unique_ptr<char16_t[]>> trozos_;
+    size_t enUso_ = 0;       // chunks holding rows (the first ones of trozos_)
+    qsizetype usado_ = 0;    // units used in the last of them
+    QVector<qint32> colores_;
+    QVector<Fila> largas_;
     Fila abiertaFila_;
     bool abierta_ = false;
     int visibles_ = 0;

@@ -97,11 +97,12 @@ void ComprobantesArticulo(ContextoModo& c, vb::StepRunner& run)
         });
         run([&] {
             const QString motivo = Texto(rs, "idmotivocpravta");
-            sub(13, motivo.trimmed() + QStringLiteral(" ")
-                        + gDB()
-                              .DatosTabla(QStringLiteral("V_TA_MotivoVta"), motivo, QStringLiteral("Descripcion"),
-                                          QStringLiteral("idmotivovta"), 8, QString(), true, false)
-                              .toString());
+            const QString descripcion = gDB()
+                                            .DatosTabla(QStringLiteral("V_TA_MotivoVta"), motivo,
+                                                        QStringLiteral("Descripcion"), QStringLiteral("idmotivovta"), 8,
+                                                        QString(), true, false)
+                                            .toString();
+            sub(13, Junta({QStringView(motivo).trimmed(), u" ", descripcion}));
         });
         run([&] { c.filaTerminada(lista); });
     });

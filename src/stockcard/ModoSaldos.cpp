@@ -225,23 +225,7 @@ private:
     template <class Fila>
     static bool lee(const QString& sql, Fila&& fila)
     {
-        DB_Dll& db = gDB();
-        try {
-            QString sentencia = db.SS_TSinonimos(sql);
-            if (db.gCnn.ConnectionString().indexOf(QStringLiteral("ORACLE"), 0, Qt::CaseInsensitive) > 0)
-                sentencia = db.ORACLE_Dicc(sentencia);
-            ado::Recordset r;
-            r.setCursorLocation(ado::adUseClient);
-            r.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
-            while (!r.Eof()) {
-                fila(r);
-                r.MoveNext();
-            }
-            r.Close();
-            return true;
-        } catch (const vb::VbError&) {
-            return false;
-        }
+        return LeeAgrupado(sql, std::forward<Fila>(fila));
     }
 
     bool bultosListos_ = false, comprometidoListo_ = false;
@@ -338,6 +322,19 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
     if (c.v.FiltroArticulo.isEmpty())
         memos.Llena(u.ReemplazaCadena(c.v.FiltroDepositoStock, QStringLiteral("deposito"), QStringLiteral("IDDeposito")),
                     filtroComprometido);
+    // Quantities as text, written once per value (they repeat from row to row).
+    MemoPorValor<QString> textosNumero;
+    auto numeros = [&](double valor) {
+        ado::CellView v;
+        v.kind = ado::CellView::Double;
+        v.d = valor;
+        return textosNumero(v, [&] { return Numero(valor); });
+    };
+    // The columns the rows read, found once.
+    CampoFila fArticulo("IdArticulo"), fDeposito("Deposito"), fStock("Stock"), fCoeficiente("Coeficiente"),
+        fUnidad("IdUnidad"), fDescripcion("Descripcion"), fRubro("descRubro"), fCosto("Costo"), fMoneda("Moneda");
+    for (CampoFila* f : {&fArticulo, &fDeposito, &fStock, &fCoeficiente, &fUnidad, &fDescripcion, &fRubro, &fCosto, &fMoneda})
+        f->Busca(rs);
     ado::Recordset comprometido;
     const QVector<Comprometido>* comprometidoMemo = nullptr;
     bool enMemo = false;   // the article's figures come from the memo
@@ -352,9 +349,9 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
                 ListaResultado::SubItem(*fila, i, texto);
         };
         run([&] {
-            articulo = Texto(rs, "IdArticulo");
-            deposito = Texto(rs, "Deposito");
-            stockFila = u.SinNuloNumero(rs(QStringLiteral("Stock")).Value());
+            articulo = fArticulo.Cadena(rs);
+            deposito = fDeposito.Cadena(rs);
+            stockFila = fStock.Numero(rs);
         });
         run([&] {
             long bultos = 0;
@@ -363,9 +360,9 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             bultosFila = double(bultos);
         });
         // The coefficient as the number it is (a fraction keeps its decimals).
-        run([&] { coeficienteFila = NumeroDe(rs(QStringLiteral("Coeficiente")).Value()); });
+        run([&] { coeficienteFila = NumeroDe(fCoeficiente.Valor(rs)); });
         run([&] {
-            if (QString::compare(Texto(rs, "IdUnidad"), g.gUnidadMedidaKG, Qt::CaseInsensitive) != 0
+            if (fUnidad.Texto(rs).compare(g.gUnidadMedidaKG, Qt::CaseInsensitive) != 0
                 && coeficienteFila > 0 && bultosFila * coeficienteFila < stockFila)
                 bultosFila = stockFila / coeficienteFila;
         });
@@ -374,21 +371,21 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             fila = &lista.AgregaFila(clave, articulo);
         });
         run([&] {
-            sub(1, Texto(rs, "Descripcion").trimmed());
-            sub(2, Texto(rs, "IdUnidad").trimmed());
-            sub(3, Numero(stockFila).trimmed());
-            const QVariant stock = rs(QStringLiteral("Stock")).Value();
+            sub(1, fDescripcion.Texto(rs).trimmed().toString());
+            sub(2, fUnidad.Texto(rs).trimmed().toString());
+            sub(3, numeros(stockFila).trimmed());
+            const QVariant stock = fStock.Valor(rs);
             if (fila)
                 ListaResultado::Color(*fila, 3, !stock.isNull() && stock.toDouble() < 0 ? kColorRojo : kColorNegro);
             sub(4, Numero(bultosFila));
             sub(5, deposito.trimmed());
-            sub(6, Texto(rs, "descRubro").trimmed());
+            sub(6, fRubro.Texto(rs).trimmed().toString());
         });
         vb::Currency costoFila;
         run([&] {
-            const QVariant costo = rs(QStringLiteral("Costo")).Value();
+            const QVariant costo = fCosto.Valor(rs);
             const vb::Currency costoMoneda = u.TextoAMoneda(u.SinNuloTexto(costo));
-            const int moneda = int(NumeroDe(rs(QStringLiteral("Moneda")).Value()));
+            const int moneda = int(NumeroDe(fMoneda.Valor(rs)));
             if (moneda > 1) {
                 // A currency without a rate of its own is valued at 0, never
                 // at the rate of another row.
@@ -444,10 +441,10 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             sub(9, bultos);
         });
         run([&] {
-            costoTotalFila = u.TextoAMoneda(Texto(rs, "Stock")) * costoFila;
+            costoTotalFila = u.TextoAMoneda(fStock.Cadena(rs)) * costoFila;
             if (costoTotalFila < vb::Currency())
                 costoTotalFila = vb::Currency();
-            sub(10, FmtMoneda(costoTotalFila.toString(), 2, true, 15));
+            sub(10, FmtMonedaImporte(costoTotalFila, 2, true, 15));
             totalCosto += costoTotalFila;
         });
         run([&] { c.filaTerminada(lista); });

@@ -3,10 +3,14 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <initializer_list>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 #include "data/DB_Dll.h"
+#include "platform/ado/ColumnStore.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
@@ -73,26 +77,208 @@ void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
     }
 }
 
+// Texts joined into a string of its own. A text read from a result shares
+// the result's storage, and growing it (operator+, append) would have Qt copy
+// far more than its letters: joined texts are built here, in one piece.
+inline QString Junta(std::initializer_list<QStringView> partes)
+{
+    qsizetype largo = 0;
+    for (QStringView p : partes)
+        largo += p.size();
+    QString t;
+    t.reserve(largo);
+    for (QStringView p : partes)
+        t.append(p);
+    return t;
+}
+
+// Reads a statement that answers, in one go, the lookups a step would repeat
+// row after row: each row to `fila`. Straight on the shared connection (its
+// synonyms and dialect rewritten as the data-access object does), without the
+// object's error box: false when it fails, and the step then runs its own
+// lookups under its trap.
+template <class Fila>
+bool LeeAgrupado(const QString& sql, Fila&& fila)
+{
+    DB_Dll& db = gDB();
+    try {
+        QString sentencia = db.SS_TSinonimos(sql);
+        if (db.gCnn.ConnectionString().indexOf(QStringLiteral("ORACLE"), 0, Qt::CaseInsensitive) > 0)
+            sentencia = db.ORACLE_Dicc(sentencia);
+        ado::Recordset r;
+        r.setCursorLocation(ado::adUseClient);
+        r.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+        while (!r.Eof()) {
+            fila(r);
+            r.MoveNext();
+        }
+        r.Close();
+        return true;
+    } catch (const vb::VbError&) {
+        return false;
+    }
+}
+
+// Answers kept for one run by a text key, found by a view of the key (the
+// key is copied once, when its answer is kept). References to kept answers
+// stay valid while the memo lives.
+template <class T>
+class MemoPorTexto {
+public:
+    const T* busca(QStringView clave) const
+    {
+        const auto it = m_.find(vista(clave));
+        return it == m_.end() ? nullptr : &it->second.valor;
+    }
+    const T& guarda(QStringView clave, T valor)
+    {
+        Entrada e{clave.toString(), std::move(valor)};
+        const std::u16string_view k(reinterpret_cast<const char16_t*>(e.clave.utf16()), size_t(e.clave.size()));
+        return m_.insert_or_assign(k, std::move(e)).first->second.valor;
+    }
+
+private:
+    struct Entrada {
+        QString clave;   // owns the characters the map's key sees
+        T valor;
+    };
+    static std::u16string_view vista(QStringView t)
+    {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
+    }
+    std::unordered_map<std::u16string_view, Entrada> m_;
+};
+
 // The answers of a lookup repeated row after row, kept for one run and keyed
 // by the code looked up: each distinct code is read once. A lookup that gave
 // no answer (its trap ended it) is not kept, so it is asked again.
 class Memo {
 public:
     template <class Busqueda>
-    QString operator()(const QString& codigo, Busqueda&& busqueda)
+    QString operator()(QStringView codigo, Busqueda&& busqueda)
     {
-        const auto it = valores_.constFind(codigo);
-        if (it != valores_.cend())
-            return *it;
+        if (const QString* kept = valores_.busca(codigo))
+            return *kept;
         const QVariant v = busqueda();
         const QString texto = v.toString();
         if (v.isValid())
-            valores_.insert(codigo, texto);
+            valores_.guarda(codigo, texto);
         return texto;
     }
 
 private:
-    QHash<QString, QString> valores_;
+    MemoPorTexto<QString> valores_;
+};
+
+// Whatever is made from stored values (their text, their amount), kept for
+// one run by the value's kind and bits: each distinct value is converted
+// once. Past kMaximo values the rest are converted every time.
+template <class T>
+class MemoPorValor {
+public:
+    template <class Hace>
+    const T& operator()(const ado::CellView& v, Hace&& hace)
+    {
+        const Clave k{quint8(v.kind), v.bits()};
+        if (hayUltima_ && k.tipo == ultima_.tipo && k.bits == ultima_.bits)
+            return *ultimo_;
+        auto it = m_.find(k);
+        if (it == m_.end()) {
+            if (m_.size() >= kMaximo) {
+                fuera_ = hace();
+                hayUltima_ = false;
+                return fuera_;
+            }
+            it = m_.emplace(k, hace()).first;
+        }
+        ultima_ = k;
+        ultimo_ = &it->second;
+        hayUltima_ = true;
+        return it->second;
+    }
+
+private:
+    static constexpr size_t kMaximo = size_t(1) << 16;
+    struct Clave {
+        quint8 tipo;
+        quint64 bits;
+        bool operator==(const Clave& o) const { return tipo == o.tipo && bits == o.bits; }
+    };
+    struct Hash {
+        size_t operator()(const Clave& k) const { return std::hash<quint64>()(k.bits * 31 + k.tipo); }
+    };
+    std::unordered_map<Clave, T, Hash> m_;
+    Clave ultima_{0, 0};
+    const T* ultimo_ = nullptr;
+    bool hayUltima_ = false;
+    T fuera_{};
+};
+
+// One column of a result read row after row: found by its name once per
+// result (Busca), its values taken where the recordset keeps them. A column
+// the result lacks raises, when it is read, what a lookup by name raises.
+class CampoFila {
+public:
+    explicit CampoFila(const char* nombre) : nombre_(QString::fromLatin1(nombre)) {}
+    void Busca(const ado::Recordset& rs) { col_ = rs.columnIndex(nombre_); }
+    // rs(name).Value().
+    QVariant Valor(const ado::Recordset& rs) const { return col_ < 0 ? rs(nombre_).Value() : rs(col_).Value(); }
+    // The stored value where it lies; false when it must be read through Valor.
+    bool Mira(const ado::Recordset& rs, ado::CellView& v) const { return col_ >= 0 && rs.peek(col_, v); }
+    // The value as text with Null read as empty (ClsUtiles.SinNuloTexto): a
+    // view valid until this field is read again. Numbers and dates are
+    // written once per value and run.
+    QStringView Texto(const ado::Recordset& rs)
+    {
+        ado::CellView v;
+        if (Mira(rs, v)) {
+            if (v.kind == ado::CellView::Text)
+                return v.text();
+            if (v.kind == ado::CellView::Null)
+                return QStringView();
+            if (v.kind == ado::CellView::Date) {
+                // Dates seldom repeat but in runs (results come in date
+                // order): the last one is kept.
+                if (!hayFecha_ || v.i != fecha_) {
+                    fechaTexto_ = gUtiles().SinNuloTexto(Valor(rs));
+                    fecha_ = v.i;
+                    hayFecha_ = true;
+                }
+                return fechaTexto_;
+            }
+            return textos_(v, [&] { return gUtiles().SinNuloTexto(Valor(rs)); });
+        }
+        propio_ = gUtiles().SinNuloTexto(Valor(rs));
+        return propio_;
+    }
+    // The value as a string with Null read as empty (ClsUtiles.SinNuloTexto);
+    // a text shares the result's storage.
+    QString Cadena(const ado::Recordset& rs) const { return gUtiles().SinNuloTexto(Valor(rs)); }
+    // The value as a number with Null read as 0 (ClsUtiles.SinNuloNumero).
+    double Numero(const ado::Recordset& rs) const
+    {
+        ado::CellView v;
+        if (Mira(rs, v)) {
+            if (v.kind == ado::CellView::Int)
+                return double(v.i);
+            if (v.kind == ado::CellView::Double)
+                return v.d;
+            if (v.kind == ado::CellView::Null)
+                return 0;
+            if (v.kind == ado::CellView::Bool)
+                return v.i ? -1.0 : 0.0;
+        }
+        return gUtiles().SinNuloNumero(Valor(rs));
+    }
+
+private:
+    QString nombre_;
+    int col_ = -1;
+    QString propio_;
+    MemoPorValor<QString> textos_;
+    qint64 fecha_ = 0;
+    bool hayFecha_ = false;
+    QString fechaTexto_;
 };
 
 // What a column of a result list holds (ListaResultado::Dato).

@@ -36,9 +36,9 @@ struct ContextoModo {
     ListaResultado& Lista2;
     GrillaResultado& Grilla2;
     // The row rhythm after each row of a list (progress, painting, messages).
-    std::function<void(ListaResultado&)> filaTerminada;
+    std::function<void(ListaResultado&)> filaTerminada = {};
     // The progress bar at 100 % (a cancelled load).
-    std::function<void()> progresoCompleto;
+    std::function<void()> progresoCompleto = {};
     // "Reporte básico" ticked: mode 6 gives seven of its columns the width 0.
     bool simplificado = false;
     // The form's cancel flag (button "Cancelar"); may be null.

@@ -1,6 +1,7 @@
 #include "stockcard/MotorConsulta.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 #include "data/DB_Dll.h"
@@ -15,6 +16,7 @@
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
 #include "stockcard/ProcedimientosMotor.h"
+#include "platform/ado/sqlite/Collation.h"
 #include "stockcard/TalleColor.h"
 
 namespace {
@@ -25,12 +27,6 @@ const QString kVistaStockTalleColor = QStringLiteral("VT_V_MV_STOCK_CodigoPadre_
 using modos::Abre;
 using modos::RecorreFilas;
 using modos::Texto;
-
-// A value of a field as the runtime turns a number into text ("" for Null).
-QString Numero(const ado::Recordset& rs, const char* campo)
-{
-    return Texto(rs, campo);
-}
 
 QString Cantidades(const QString& texto)
 {
@@ -279,6 +275,8 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     QString vista;
     QString clave;
     vb::Currency saldo;
+    stockPanel_.clear();
+    stockPanelListo_ = false;
     run([&] { vista = e_.hayTalles ? kVistaStockTalleColor : kVistaStock; });
     run([&] {
         lista1_.LimpiaFilas();
@@ -307,18 +305,45 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         saldo = vb::Currency();
         clave = u.FormatoCodigo(e_.articulo.trimmed(), 25);
     });
+    // With a from-date, what lies before it comes in one statement grouped by
+    // warehouse: the opening balance (every movement that is not cancelled)
+    // and each warehouse's part of the panel (those whose ANULADO is 0).
+    bool anteriorLeido = v_.FiltroFecha.isEmpty();
     if (!v_.FiltroFecha.isEmpty()) {
         run([&] {
-            Abre(QStringLiteral("SELECT sum(cantidadud) as cantidad FROM ") + vista
-                     + QStringLiteral(" WHERE IDARTICULO = '") + ComillasSql(clave)
+            Abre(QStringLiteral("SELECT IDDEPOSITO, sum(cantidadud) as cantidad, SUM(CASE WHEN ANULADO = 0 THEN "
+                                "CANTIDADUD END) AS STOCK, COUNT(CASE WHEN ANULADO = 0 THEN 1 END) AS MOVIMIENTOS FROM ")
+                     + vista + QStringLiteral(" WHERE IDARTICULO = '") + ComillasSql(clave)
                      + QStringLiteral("' and (Anulado=0 or Anulado is null)")
                      + u.ReemplazaCadena(v_.FiltroFecha, QStringLiteral(">="), QStringLiteral("<")) + v_.FiltroDeposito
-                     + v_.FiltroLote,
+                     + v_.FiltroLote + QStringLiteral(" GROUP BY IDDEPOSITO"),
                  Registros);
         });
         run([&] {
-            if (!Registros.Bof())
-                saldo = u.TextoAMoneda(u.SinNulo(Registros(QStringLiteral("cantidad"))));
+            // The opening balance as one sum of the database gives it: whole
+            // numbers exactly until a fraction comes.
+            qint64 entero = 0;
+            double real = 0;
+            bool aproximado = false;
+            stockPanel_.clear();
+            for (bool hay = !Registros.Bof(); hay && !Registros.Eof(); Registros.MoveNext()) {
+                const QVariant cantidad = Registros(QStringLiteral("cantidad")).Value();
+                if (!cantidad.isNull()) {
+                    if (cantidad.typeId() == QMetaType::LongLong || cantidad.typeId() == QMetaType::Int) {
+                        if (qAddOverflow(entero, cantidad.toLongLong(), &entero))
+                            aproximado = true;
+                        real += cantidad.toDouble();
+                    } else {
+                        real += u.SinNuloNumero(cantidad);
+                        aproximado = true;
+                    }
+                }
+                if (u.SinNuloNumero(Registros(QStringLiteral("MOVIMIENTOS")).Value()) > 0)
+                    sumaAlPanel(u.SinNuloTexto(Registros(QStringLiteral("IdDeposito")).Value()),
+                                Registros(QStringLiteral("STOCK")).Value());
+            }
+            saldo = u.TextoAMoneda(u.SinNuloTexto(aproximado ? QVariant(real) : QVariant(entero)));
+            anteriorLeido = true;
         });
         run([&] { gDB().CierraRecordset(Registros); });
     }
@@ -328,109 +353,286 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                  + v_.FiltroDeposito + v_.FiltroLote + QStringLiteral(" ORDER BY FECHA"),
              Registros);
     });
+    run([&] {
+        // The panel sums the same movements (those not cancelled): it takes
+        // them from the card's rows instead of reading them again.
+        if (anteriorLeido && Registros.State() == ado::adStateOpen) {
+            sumaFilasAlPanel();
+            stockPanelListo_ = true;
+        }
+    });
     bool vacio = false;
     run([&] { vacio = Registros.Bof(); });
     if (!run.active() || vacio)
         return;   // no movement: the list keeps its headers
-    // Supplier names, reasons and sizes repeat from row to row.
+
+    // The columns the rows read, found once; values taken where the result
+    // keeps them, and what a value turns into (its text, its amount) worked
+    // out once per distinct value. Supplier names, reasons and sizes repeat
+    // from row to row: each distinct code is looked up once.
+    using modos::CampoFila;
+    CampoFila fFecha("fecha"), fTC("TC"), fComprobante("IdComprobante"), fCantidad("Cantidad"),
+        fDestino("IDDEPOSITO_DESTINO"), fCantidadUD("cantidadud"), fUnidad("IdUnidad"), fUnidadBase("IdUnidadBase"),
+        fPrecio("PrecioVenta"), fLote("NroLote"), fSerie("NROSERIE"), fCuenta("CuentaProveedor"),
+        fNegocio("UNegocio"), fDeposito("IdDeposito"), fMotivo("idmotivostock"), fTcOrigen("Tc_Origen"),
+        fOrigen("IDCOMPROBANTE_ORIGEN"), fBultos("Cant_BL"), fHijo("IdArticuloHijo");
+    for (CampoFila* f : {&fFecha, &fTC, &fComprobante, &fCantidad, &fDestino, &fCantidadUD, &fUnidad, &fUnidadBase,
+                         &fPrecio, &fLote, &fSerie, &fCuenta, &fNegocio, &fDeposito, &fMotivo, &fTcOrigen, &fOrigen,
+                         &fBultos, &fHijo})
+        f->Busca(Registros);
     modos::Memo proveedores, motivos;
     MemoTalleColor talles;
+    struct TalleColorFila {
+        bool partes = false;
+        QString sexo, talle, color;
+    };
+    modos::MemoPorTexto<TalleColorFila> tallesFila;
+    modos::MemoPorValor<QString> entradas, salidas, importes;
+    modos::MemoPorValor<vb::Currency> unidades;
+    const bool conDecimales = !gGlobal().gCantidadDecimales.isEmpty();
+    const QVariant decimales(gGlobal().gCantidadDecimales);
+    const QString importeOculto = FmtMoneda(QStringLiteral("0"), 2, false, 0);
+    auto cantidadUD = [&]() -> vb::Currency {
+        ado::CellView v;
+        if (fCantidadUD.Mira(Registros, v) && v.kind != ado::CellView::Text)
+            return unidades(v, [&] { return u.TextoAMoneda(fCantidadUD.Texto(Registros).toString()); });
+        return u.TextoAMoneda(fCantidadUD.Texto(Registros).toString());
+    };
+    ListaResultado::FilaArmada fila;
+    QString texto;
     RecorreFilas(run, Registros, [&] {
-        ListaResultado::Fila* fila = nullptr;
-        auto sub = [&](int i, const QString& texto) {
-            if (fila)
-                ListaResultado::SubItem(*fila, i, texto);
-        };
+        bool hayFila = false;
+        fila.Empieza();
         run([&] {
-            const long pos = Registros.AbsolutePosition();
-            fila = &lista1_.AgregaFila(QString::number(pos) + QStringLiteral("A"),
-                                       vb::CStr(u.SinNulo(Registros(QStringLiteral("fecha")))));
+            fila.Clave(Registros.AbsolutePosition(), u"A");
+            fila.Pone(0, fFecha.Texto(Registros));
+            hayFila = true;
         });
         run([&] {
-            sub(1, Texto(Registros, "TC").trimmed());
-            sub(2, Texto(Registros, "IdComprobante").trimmed());
+            if (!hayFila)
+                return;
+            fila.Pone(1, fTC.Texto(Registros).trimmed());
+            fila.Pone(2, fComprobante.Texto(Registros).trimmed());
         });
         double cantidad = 0;
-        run([&] { cantidad = u.SinNuloNumero(Registros(QStringLiteral("Cantidad")).Value()); });
-        QString destino;
-        run([&] { destino = Texto(Registros, "IDDEPOSITO_DESTINO").trimmed(); });
+        run([&] { cantidad = fCantidad.Numero(Registros); });
+        QStringView destino;
+        run([&] { destino = fDestino.Texto(Registros).trimmed(); });
         if (cantidad > 0) {
-            run([&] { sub(3, Cantidades(Numero(Registros, "Cantidad")).trimmed()); });
-            run([&] { saldo += u.TextoAMoneda(Numero(Registros, "cantidadud")); });
             run([&] {
-                if (!destino.isEmpty())
-                    sub(15, QStringLiteral("Org. ") + destino);
+                ado::CellView v;
+                if (!hayFila)
+                    return;
+                if (fCantidad.Mira(Registros, v) && v.kind != ado::CellView::Text)
+                    fila.Pone(3, entradas(v, [&] {
+                                  return Cantidades(fCantidad.Texto(Registros).toString()).trimmed();
+                              }));
+                else
+                    fila.Pone(3, Cantidades(fCantidad.Texto(Registros).toString()).trimmed());
+            });
+            run([&] { saldo += cantidadUD(); });
+            run([&] {
+                if (hayFila && !destino.isEmpty())
+                    fila.Pone(15, {u"Org. ", destino});
             });
         } else {
             run([&] {
-                if (!destino.isEmpty())
-                    sub(15, QStringLiteral("Dest. ") + destino);
+                if (hayFila && !destino.isEmpty())
+                    fila.Pone(15, {u"Dest. ", destino});
             });
-            run([&] { sub(4, Cantidades(vb::CStr(std::fabs(cantidad)))); });
             run([&] {
-                vb::Currency c = u.TextoAMoneda(Numero(Registros, "cantidadud"));
+                if (!hayFila)
+                    return;
+                ado::CellView v;
+                v.kind = ado::CellView::Double;
+                v.d = std::fabs(cantidad);
+                fila.Pone(4, salidas(v, [&] { return Cantidades(vb::CStr(std::fabs(cantidad))); }));
+            });
+            run([&] {
+                const vb::Currency c = cantidadUD();
                 saldo -= c < vb::Currency() ? -c : c;
             });
         }
-        run([&] { sub(5, Cantidades(saldo.toString())); });
         run([&] {
-            const QString unidad = Texto(Registros, "IdUnidad");
-            if (QString::compare(Texto(Registros, "IdUnidadBase"), unidad, Qt::CaseInsensitive) != 0) {
-                vb::Currency c = u.TextoAMoneda(Numero(Registros, "cantidadud"));
-                sub(6, unidad + QStringLiteral(" | ") + (c < vb::Currency() ? -c : c).toString());
-                if (fila)
-                    ListaResultado::Negrita(*fila, 6);
+            if (!hayFila)
+                return;
+            if (conDecimales)
+                fila.Pone(5, FmtMonedaImporte(saldo, decimales, false, 0));
+            else
+                fila.Pone(5, saldo.toString());
+        });
+        run([&] {
+            if (!hayFila)
+                return;
+            const QStringView unidad = fUnidad.Texto(Registros);
+            if (fUnidadBase.Texto(Registros).compare(unidad, Qt::CaseInsensitive) != 0) {
+                const vb::Currency c = cantidadUD();
+                texto = (c < vb::Currency() ? -c : c).toString();
+                fila.Pone(6, {fUnidad.Texto(Registros), u" | ", texto});
+                fila.Negrita(6);
             } else {
-                sub(6, unidad);
+                fila.Pone(6, unidad);
             }
         });
         run([&] {
-            sub(7, FmtMoneda(v_.OcultaImportes ? QStringLiteral("0") : Numero(Registros, "PrecioVenta"), 2, false, 0));
+            if (!hayFila)
+                return;
+            ado::CellView v;
+            if (v_.OcultaImportes)
+                fila.Pone(7, importeOculto);
+            else if (fPrecio.Mira(Registros, v) && v.kind != ado::CellView::Text)
+                fila.Pone(7, importes(v, [&] { return FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0); }));
+            else
+                fila.Pone(7, FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0));
         });
         run([&] {
-            sub(8, Texto(Registros, "NroLote"));
-            sub(9, Texto(Registros, "NROSERIE"));
-            sub(10, Texto(Registros, "CuentaProveedor"));
+            if (!hayFila)
+                return;
+            fila.Pone(8, fLote.Texto(Registros));
+            fila.Pone(9, fSerie.Texto(Registros));
+            fila.Pone(10, fCuenta.Texto(Registros));
         });
         run([&] {
-            const QString cuenta = Texto(Registros, "CuentaProveedor");
-            sub(11, proveedores(cuenta, [&] {
-                return gDB().DatosTabla(QStringLiteral("ma_cuentas"), cuenta, QStringLiteral("Descripcion"),
+            const QStringView cuenta = fCuenta.Texto(Registros);
+            texto = proveedores(cuenta, [&] {
+                return gDB().DatosTabla(QStringLiteral("ma_cuentas"), cuenta.toString(), QStringLiteral("Descripcion"),
                                         QStringLiteral("Codigo"), 8, QString(), true, false);
-            }));
+            });
+            if (hayFila)
+                fila.Pone(11, texto);
         });
         run([&] {
-            sub(12, Texto(Registros, "UNegocio").trimmed());
-            sub(13, Texto(Registros, "IdDeposito").trimmed());
+            if (!hayFila)
+                return;
+            fila.Pone(12, fNegocio.Texto(Registros).trimmed());
+            fila.Pone(13, fDeposito.Texto(Registros).trimmed());
         });
         run([&] {
-            const QString motivo = Texto(Registros, "idmotivostock");
-            sub(14, motivo.trimmed() + QStringLiteral(" ") + motivos(motivo, [&] {
-                        return gDB().DatosTabla(QStringLiteral("v_ta_motivostock"), motivo,
-                                                QStringLiteral("Descripcion"), QStringLiteral("IdMotivoStock"), 8,
-                                                QString(), true, false);
-                    }));
+            const QStringView motivo = fMotivo.Texto(Registros);
+            texto = motivos(motivo, [&] {
+                return gDB().DatosTabla(QStringLiteral("v_ta_motivostock"), motivo.toString(), QStringLiteral("Descripcion"),
+                                        QStringLiteral("IdMotivoStock"), 8, QString(), true, false);
+            });
+            if (hayFila)
+                fila.Pone(14, {fMotivo.Texto(Registros).trimmed(), u" ", texto});
         });
         run([&] {
-            sub(16, Texto(Registros, "Tc_Origen").trimmed() + QStringLiteral(" ")
-                        + Texto(Registros, "IDCOMPROBANTE_ORIGEN").trimmed());
+            if (hayFila)
+                fila.Pone(16, {fTcOrigen.Texto(Registros).trimmed(), u" ", fOrigen.Texto(Registros).trimmed()});
         });
-        run([&] { sub(17, Numero(Registros, "Cant_BL")); });
+        run([&] {
+            if (hayFila)
+                fila.Pone(17, fBultos.Texto(Registros));
+        });
         if (e_.hayTalles) {
             run([&] {
-                QString sexo, talle, color;
-                if (CodigosTalleColor(Texto(Registros, "IdArticuloHijo").trimmed(), sexo, talle, color, &talles)) {
-                    sub(18, sexo);
-                    sub(19, talle);
-                    sub(20, color);
+                const QStringView hijo = fHijo.Texto(Registros).trimmed();
+                const TalleColorFila* t = tallesFila.busca(hijo);
+                if (!t) {
+                    TalleColorFila nueva;
+                    nueva.partes = CodigosTalleColor(hijo.toString(), nueva.sexo, nueva.talle, nueva.color, &talles);
+                    t = &tallesFila.guarda(hijo, std::move(nueva));
+                }
+                if (!hayFila)
+                    return;
+                if (t->partes) {
+                    fila.Pone(18, t->sexo);
+                    fila.Pone(19, t->talle);
+                    fila.Pone(20, t->color);
                 } else {
-                    sub(18, QString());
+                    fila.Pone(18, QStringView());
                 }
             });
         }
+        // The row goes in as far as it was filled, also when the run is left.
+        if (hayFila)
+            lista1_.AgregaFila(fila);
         run([&] { filaTerminada(lista1_); });
     });
     run([&] { gDB().CierraRecordset(Registros); });
+}
+
+void MotorConsulta::sumaAlPanel(const QString& deposito, const QVariant& cantidad)
+{
+    StockDeposito* d = nullptr;
+    for (StockDeposito& e : stockPanel_)
+        if (e.codigo == deposito) {
+            d = &e;
+            break;
+        }
+    if (!d) {
+        stockPanel_.append(StockDeposito{deposito});
+        d = &stockPanel_.last();
+    }
+    if (cantidad.isNull())
+        return;
+    if (cantidad.typeId() == QMetaType::LongLong || cantidad.typeId() == QMetaType::Int) {
+        const qint64 n = cantidad.toLongLong();
+        if (qAddOverflow(d->entero, n, &d->entero))
+            d->aproximado = true;
+        d->real += double(n);
+    } else {
+        d->real += gUtiles().SinNuloNumero(cantidad);
+        d->aproximado = true;
+    }
+}
+
+void MotorConsulta::sumaFilasAlPanel()
+{
+    // One pass over the card's rows (their values where the result keeps
+    // them), then back to the first.
+    modos::CampoFila fDeposito("IdDeposito"), fAnulado("Anulado"), fCantidadUD("cantidadud");
+    fDeposito.Busca(Registros);
+    fAnulado.Busca(Registros);
+    fCantidadUD.Busca(Registros);
+    StockDeposito* ultimo = nullptr;
+    for (bool hay = !Registros.Bof(); hay && !Registros.Eof(); Registros.MoveNext()) {
+        // ANULADO = 0: a Null is no 0.
+        ado::CellView a;
+        if (fAnulado.Mira(Registros, a)) {
+            if (a.kind == ado::CellView::Null || ((a.kind == ado::CellView::Int || a.kind == ado::CellView::Bool) && a.i != 0)
+                || (a.kind == ado::CellView::Double && a.d != 0))
+                continue;
+            if (a.kind != ado::CellView::Int && a.kind != ado::CellView::Bool && a.kind != ado::CellView::Double
+                && gUtiles().SinNuloNumero(fAnulado.Valor(Registros)) != 0)
+                continue;
+        } else {
+            const QVariant v = fAnulado.Valor(Registros);
+            if (v.isNull() || gUtiles().SinNuloNumero(v) != 0)
+                continue;
+        }
+        const QStringView deposito = fDeposito.Texto(Registros);
+        if (!ultimo || QStringView(ultimo->codigo) != deposito) {
+            ultimo = nullptr;
+            for (StockDeposito& e : stockPanel_)
+                if (QStringView(e.codigo) == deposito) {
+                    ultimo = &e;
+                    break;
+                }
+            if (!ultimo) {
+                stockPanel_.append(StockDeposito{deposito.toString()});
+                ultimo = &stockPanel_.last();
+            }
+        }
+        ado::CellView c;
+        if (fCantidadUD.Mira(Registros, c) && (c.kind == ado::CellView::Int || c.kind == ado::CellView::Double
+                                               || c.kind == ado::CellView::Null)) {
+            if (c.kind == ado::CellView::Int) {
+                if (qAddOverflow(ultimo->entero, c.i, &ultimo->entero))
+                    ultimo->aproximado = true;
+                ultimo->real += double(c.i);
+            } else if (c.kind == ado::CellView::Double) {
+                ultimo->real += c.d;
+                ultimo->aproximado = true;
+            }
+        } else {
+            const QString codigo = ultimo->codigo;
+            sumaAlPanel(codigo, fCantidadUD.Valor(Registros));
+            ultimo = nullptr;
+        }
+    }
+    if (!Registros.Bof() || !Registros.Eof())
+        Registros.MoveFirst();
 }
 
 // ---- mode 0: the per-warehouse balances panel -----------------------------------
@@ -473,38 +675,85 @@ void MotorConsulta::CargaPanelDepositos(vb::StepRunner& run)
         panel_.resize(1);
         avisaPanel();
     });
-    run([&] {
-        Abre(QStringLiteral("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM ") + vista + QStringLiteral(" ")
-                 + QStringLiteral("WHERE ") + v_.FiltroArticulo + QStringLiteral(" and ") + QStringLiteral(" ANULADO = 0 ")
-                 + v_.FiltroDeposito + v_.FiltroLote + QStringLiteral("  GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO"),
-             Registros);
-    });
-    bool hayFilas = false;
-    run([&] { hayFilas = !Registros.Bof(); });
-    if (hayFilas) {
-        while (run.active()) {
-            bool fin = true;
-            run([&] { fin = Registros.Eof(); });
-            if (fin || !run.active())
+    if (stockPanelListo_) {
+        // The stock the movement card worked out, by warehouse in the order
+        // of the codes' collation.
+        QVector<StockDeposito> depositos;
+        run([&] {
+            depositos = stockPanel_;
+            // Codes that the collation takes for one are one warehouse.
+            for (int i = 0; i < depositos.size(); ++i)
+                for (int j = int(depositos.size()) - 1; j > i; --j)
+                    if (ado::tsql::compareCollated(depositos[i].codigo, depositos[j].codigo) == 0) {
+                        StockDeposito& d = depositos[i];
+                        const StockDeposito& o = depositos[j];
+                        if (qAddOverflow(d.entero, o.entero, &d.entero))
+                            d.aproximado = true;
+                        d.real += o.real;
+                        d.aproximado = d.aproximado || o.aproximado;
+                        depositos.removeAt(j);
+                    }
+            std::stable_sort(depositos.begin(), depositos.end(), [](const StockDeposito& a, const StockDeposito& b) {
+                return ado::tsql::compareCollated(a.codigo, b.codigo) < 0;
+            });
+        });
+        for (const StockDeposito& d : std::as_const(depositos)) {
+            if (!run.active())
                 break;
             const int r = int(panel_.size()) - 1;
             run([&] {
                 panel_[r].celdas[0] = QStringLiteral("DEPOSITO");
-                panel_[r].celdas[1] = Texto(Registros, "IdDeposito").trimmed();
+                panel_[r].celdas[1] = d.codigo.trimmed();
                 panel_[r].celdas[2] = QStringLiteral("SALDO");
             });
-            run([&] { panel_[r].celdas[3] = FmtMoneda(Texto(Registros, "Stock").trimmed(), -1, false, 0); });
+            run([&] {
+                const QVariant stock = d.aproximado ? QVariant(d.real) : QVariant(d.entero);
+                panel_[r].celdas[3] = FmtMoneda(u.SinNuloTexto(stock).trimmed(), -1, false, 0);
+            });
             run([&] { panel_[r].celdas[4] = laUnidad(); });
             run([&] { pintaFila(r, kColorAmarillo); });
+            run([&] { panel_.resize(panel_.size() + 1); });
+        }
+        if (!depositos.isEmpty())
             run([&] {
-                panel_.resize(panel_.size() + 1);
-                Registros.MoveNext();
+                panel_.resize(panel_.size() - 1);
+                avisaPanel();
+            });
+    } else {
+        run([&] {
+            Abre(QStringLiteral("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM ") + vista + QStringLiteral(" ")
+                     + QStringLiteral("WHERE ") + v_.FiltroArticulo + QStringLiteral(" and ")
+                     + QStringLiteral(" ANULADO = 0 ") + v_.FiltroDeposito + v_.FiltroLote
+                     + QStringLiteral("  GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO"),
+                 Registros);
+        });
+        bool hayFilas = false;
+        run([&] { hayFilas = !Registros.Bof(); });
+        if (hayFilas) {
+            while (run.active()) {
+                bool fin = true;
+                run([&] { fin = Registros.Eof(); });
+                if (fin || !run.active())
+                    break;
+                const int r = int(panel_.size()) - 1;
+                run([&] {
+                    panel_[r].celdas[0] = QStringLiteral("DEPOSITO");
+                    panel_[r].celdas[1] = Texto(Registros, "IdDeposito").trimmed();
+                    panel_[r].celdas[2] = QStringLiteral("SALDO");
+                });
+                run([&] { panel_[r].celdas[3] = FmtMoneda(Texto(Registros, "Stock").trimmed(), -1, false, 0); });
+                run([&] { panel_[r].celdas[4] = laUnidad(); });
+                run([&] { pintaFila(r, kColorAmarillo); });
+                run([&] {
+                    panel_.resize(panel_.size() + 1);
+                    Registros.MoveNext();
+                });
+            }
+            run([&] {
+                panel_.resize(panel_.size() - 1);
+                avisaPanel();
             });
         }
-        run([&] {
-            panel_.resize(panel_.size() - 1);
-            avisaPanel();
-        });
     }
     if (e_.esProveedorCompartido)
         AgregaDepositoEspecial(run);

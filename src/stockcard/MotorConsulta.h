@@ -149,6 +149,10 @@ private:
     void StockValorizadoFecha(vb::StepRunner& run);          // 13
 
     void filaTerminada(ListaResultado& lista);
+    // The panel's stock per warehouse as the card works it out (see
+    // stockPanel_): the card's rows added in.
+    void sumaFilasAlPanel();
+    void sumaAlPanel(const QString& deposito, const QVariant& cantidad);
     // Runs the step of a mode (ModosConsulta.h) with this run's values.
     template <class Paso>
     void corre(Paso paso, vb::StepRunner& run);
@@ -168,4 +172,19 @@ private:
     int modoLista2_ = ModoNinguno;
     bool enCurso_ = false;
     bool finRun_ = false;   // a step ended the whole run
+    // The per-warehouse stock of the panel worked out by the movement card:
+    // without a from-date the sums of the card's own rows that are not
+    // cancelled; with one, those added to what the movements before the date
+    // hold, read grouped by warehouse with the opening balance. Summed as the
+    // database sums (whole numbers exactly until a fraction comes). Not
+    // ready when the card could not work it out: the panel then reads it
+    // with its own statement.
+    struct StockDeposito {
+        QString codigo;          // as the rows hold it
+        qint64 entero = 0;
+        double real = 0;
+        bool aproximado = false; // a fraction (or an overflow) was summed
+    };
+    QVector<StockDeposito> stockPanel_;
+    bool stockPanelListo_ = false;
 };

@@ -86,8 +86,19 @@ TEST(ListaResultadoTest, NumbersShowTheirColumnsDecimalsAndKeepTheirValue)
     ListaResultado::SubItem(f, 2, QStringLiteral("99,5"));
     EXPECT_EQ(l.Texto(l.CantidadFilas() - 1, 2), "");
     l.AgregaFila(QStringLiteral("A8"), QStringLiteral("8"));
+    // A row assembled cell by cell keeps no amount either.
+    ListaResultado::FilaArmada armada;
+    armada.Empieza();
+    armada.Clave(QStringLiteral("A9"));
+    armada.Pone(0, u"9");
+    armada.Pone(2, u"12,5");
+    armada.Pone(3, u"3");
+    l.AgregaFila(armada);
     l.Vuelca();
-    EXPECT_EQ(l.fila(l.CantidadFilas() - 2).textos.value(2), "");
+    EXPECT_EQ(l.fila(l.CantidadFilas() - 3).textos.value(2), "");
+    EXPECT_EQ(l.Texto(l.CantidadFilas() - 1, 2), "");
+    EXPECT_EQ(l.fila(l.CantidadFilas() - 1).textos.value(2), "");
+    EXPECT_EQ(l.Texto(l.CantidadFilas() - 1, 3), "3");
     EXPECT_EQ(l.index(0, 2).data().toString(), "");
     EXPECT_EQ(l.index(0, 2).data(Qt::EditRole).toString(), "");
 }

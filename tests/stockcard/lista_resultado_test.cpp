@@ -60,6 +60,67 @@ TEST(ListaResultadoTest, PackedRowsGiveBackTextsKeysBoldAndColours)
     EXPECT_EQ(l.rowCount(), 0);
 }
 
+// Rows assembled cell by cell go in whole, in any order of their cells;
+// thousands of them fill several chunks, a row longer than a chunk is kept
+// aside, and a cleared list is filled again with the same texts.
+TEST(ListaResultadoTest, AssembledRowsAcrossChunksAndLongRows)
+{
+    ListaResultado l;
+    for (int c = 0; c < 4; ++c)
+        l.AgregaColumna(QStringLiteral("C%1").arg(c), 5);
+    auto texto = [](int r, int c) {
+        return c == 1 && r % 7 == 0 ? QString() : QStringLiteral("fila %1 col %2 %3").arg(r).arg(c).arg(QString(r % 40, QChar(0xF1)));
+    };
+    const QString larga(70000, QLatin1Char('x'));
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        ListaResultado::FilaArmada f;
+        for (int r = 0; r < 20000; ++r) {
+            f.Empieza();
+            f.Clave(r + 1, u"A");
+            // Put out of order; cell 1 put twice keeps the last text.
+            f.Pone(3, texto(r, 3));
+            f.Pone(1, QStringLiteral("provisorio"));
+            f.Pone(0, texto(r, 0));
+            f.Pone(1, {texto(r, 1), QStringView()});
+            if (r % 1000 == 0) {
+                f.Negrita(3);
+                f.Color(0, 0x0000FF);
+            }
+            if (r == 12345)
+                f.Pone(2, larga);
+            l.AgregaFila(f);
+        }
+        l.Vuelca();
+        ASSERT_EQ(l.rowCount(), 20000);
+        int distintas = 0;
+        for (int r = 0; r < 20000; ++r) {
+            for (int c : {0, 1, 3})
+                distintas += l.Texto(r, c) != texto(r, c);
+            distintas += l.Texto(r, 2) != (r == 12345 ? larga : QString());
+            distintas += l.index(r, 0).data(ListaResultado::RolClave).toString() != QStringLiteral("%1A").arg(r + 1);
+            distintas += l.EsNegrita(r, 3) != (r % 1000 == 0);
+            distintas += l.ColorTexto(r, 0) != (r % 1000 == 0 ? 0x0000FF : -1);
+        }
+        EXPECT_EQ(distintas, 0);
+        EXPECT_EQ(l.fila(12345).textos.value(2), larga);
+        // The rows whose texts can be the widest: the long one, then the
+        // longest of the others; a bold cell among them.
+        const QVector<int> largas = l.FilasMasLargas(2, 3);
+        ASSERT_FALSE(largas.isEmpty());
+        EXPECT_EQ(largas.first(), 12345);
+        const QVector<int> conNegrita = l.FilasMasLargas(3, 2);
+        EXPECT_EQ(conNegrita.size(), 3);
+        EXPECT_TRUE(l.EsNegrita(conNegrita.last(), 3));
+        if (vuelta == 1) {
+            l.sort(0, Qt::DescendingOrder);
+            EXPECT_EQ(l.Texto(0, 0), texto(9999, 0));
+            EXPECT_EQ(l.Texto(0, 3), texto(9999, 3));
+        }
+        l.LimpiaFilas();
+        EXPECT_EQ(l.CantidadFilas(), 0);
+    }
+}
+
 // A sort takes in every row shown, the last one filled included, in both
 // orders: here the last row filled belongs at the top of the ascending order
 // and in the middle of the descending one.

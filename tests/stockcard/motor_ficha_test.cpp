@@ -3,6 +3,7 @@
 #include "FichaFixture.h"
 
 #include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
 #include "stockcard/MotorConsulta.h"
 
@@ -46,7 +47,10 @@ const QString kA7 = QStringLiteral("'                        7'");
 
 // From a date: the opening balance before it, then every movement that is
 // not cancelled, with transfers, a box of 12 and a zero line; the panel
-// below. Every statement of the run, in order.
+// below. Every statement of the run, in order: what lies before the date
+// comes grouped by warehouse in one statement (the opening balance and the
+// panel's part), and the panel adds the card's rows instead of reading the
+// movements again.
 TEST_F(FichaTest, CardFromADateStartsAtTheOpeningBalance)
 {
     cargaMovimientos();
@@ -69,14 +73,13 @@ TEST_F(FichaTest, CardFromADateStartsAtTheOpeningBalance)
     };
     const QStringList esperado = {
         "SELECT TOP 1 * FROM TA_USUARIOS with(nolock)  WHERE LTRIM(RTRIM(NOMBRE)) ='ANA' ",
-        "SELECT sum(cantidadud) as cantidad FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
-            + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01'",
+        "SELECT IDDEPOSITO, sum(cantidadud) as cantidad, SUM(CASE WHEN ANULADO = 0 THEN CANTIDADUD END) AS STOCK, "
+        "COUNT(CASE WHEN ANULADO = 0 THEN 1 END) AS MOVIMIENTOS FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
+            + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01' GROUP BY IDDEPOSITO",
         "SELECT * FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
             + " and (Anulado=0 or Anulado is null) and fecha >= '2025-01-01' ORDER BY FECHA",
         // Each distinct supplier and reason is read once per run.
         cuentas, motivo("1"), motivo("5"), motivo(""),
-        "SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK WHERE    idArticulo = " + kA7
-            + " and  ANULADO = 0   GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO",
         "SELECT TOP 1 * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(IDARTICULO)) ='7' ",
         "SELECT SUM(PENDIENTE) AS STOCK FROM VT_V_MV_Insumos_RepartoPendiente WHERE idArticulo = " + kA7
             + " and ( TC <> 'CB' and TC <> 'CBCT' and TC <> 'CBFP' and TC <> 'NC' and TC <> 'NCFP')    GROUP BY "
@@ -128,6 +131,69 @@ TEST_F(FichaTest, CardWithoutDateAndWithTwoDecimals)
     EXPECT_EQ(fila(l, 5).mid(3, 3).join('|'), "|0,00|17,50");
 }
 
+// The panel's stock per warehouse comes from the card (its rows, and with a
+// from-date the grouped statement of what lies before it), never from a
+// statement of its own; whatever the filters it shows what that statement
+// would: cancelled lines left out, codes that differ only in case one
+// warehouse, fractions summed as the database sums them.
+TEST_F(FichaTest, PanelFromTheCardEqualsThePerWarehouseSums)
+{
+    cargaMovimientos();
+    const QString a9 = cod("9", 25);
+    QStringList sql = {"INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('" + a9 + "', 'TE', 'UN')"};
+    const struct {
+        const char* deposito;
+        const char* fecha;
+        const char* cantidad;
+        const char* lote;
+        int anulado;
+    } movimientos[] = {{"   3", "2024-12-01", "0.1", "L9", 0}, {"   a", "2024-12-02", "0.2", "NULL", 0},
+                       {"   A", "2025-01-05", "0.7", "L9", 0},  {"   3", "2025-01-06", "-0.3", "NULL", 0},
+                       {"   3", "2025-01-07", "50", "L9", 1},   {"   a", "2025-01-08", "1.05", "L9", 0},
+                       {"   3", "2025-01-20", "2", "NULL", 0}};
+    for (const auto& mv : movimientos)
+        sql << QStringLiteral("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, "
+                              "CANTIDADUD, IDUNIDAD, NROLOTE, ANULADO) VALUES ('%1', '%2', '%3 00:00:00', 'AJ', "
+                              "'0001000000001', %4, %4, 'UN', %5, %6)")
+                   .arg(a9, QLatin1String(mv.deposito), QLatin1String(mv.fecha), QLatin1String(mv.cantidad),
+                        QLatin1String(mv.lote) == QLatin1String("NULL") ? QStringLiteral("NULL")
+                                                                        : "'" + QLatin1String(mv.lote) + "'")
+                   .arg(mv.anulado);
+    ejecutaKelo(sql);
+    abre();
+    const struct {
+        const char* articulo;
+        const char* fecha;
+        const char* deposito;
+        const char* lote;
+    } casos[] = {{"9", "", "", ""},      {"9", "01/01/2025", "", ""},  {"9", "06/01/2025", "", "L9"},
+                 {"9", "", "a", ""},     {"9", "10/01/2025", "3", ""}, {"7", "", "", ""},
+                 {"7", "11/01/2025", "", "L1"}, {"9", "01/02/2025", "", ""}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.articulo) + " " + c.fecha + " " + c.deposito + " " + c.lote);
+        MotorConsulta m;
+        gDB().gCnn.clearStatementLog();
+        ASSERT_TRUE(m.Ejecuta(ficha(QLatin1String(c.articulo), QLatin1String(c.fecha), QLatin1String(c.deposito),
+                                    QLatin1String(c.lote))));
+        for (const QString& s : log())
+            EXPECT_FALSE(s.startsWith("SELECT IDDEPOSITO,SUM(CANTIDADUD)")) << s.toStdString();
+        // What the panel's own statement gives.
+        const MotorConsulta::Valores& v = m.UltimosValores();
+        ado::Recordset rs;
+        rs.Open("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK WHERE " + v.FiltroArticulo
+                    + " and  ANULADO = 0 " + v.FiltroDeposito + v.FiltroLote + "  GROUP BY IDDEPOSITO ORDER BY IDDEPOSITO",
+                gDB().gCnn);
+        QStringList esperado;
+        for (; !rs.Eof(); rs.MoveNext())
+            esperado << "DEPOSITO|" + rs("IDDEPOSITO").Value().toString().trimmed() + "|SALDO|"
+                            + FmtMoneda(gUtiles().SinNuloTexto(rs("STOCK").Value()).trimmed(), -1, false, 0)
+                            + "|UN||| #ffff";
+        if (esperado.isEmpty())
+            esperado << "||||||| #-1";   // the single empty row
+        EXPECT_EQ(panel(m), esperado);
+    }
+}
+
 // A warehouse restricts the opening balance, the movements and the panel; a
 // lot restricts the opening balance and the movements and the panel's
 // warehouse rows. Typed text reaches SQL with its apostrophes doubled.
@@ -138,8 +204,12 @@ TEST_F(FichaTest, WarehouseAndLotFiltersAndQuotedText)
     MotorConsulta m;
     ASSERT_TRUE(m.Ejecuta(ficha("7", "11/01/2025", "2")));
     QStringList l = log();
-    EXPECT_TRUE(l.contains("SELECT sum(cantidadud) as cantidad FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
-                           + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-11' and IdDeposito = '   2'"));
+    const QString antes = QStringLiteral(
+        "SELECT IDDEPOSITO, sum(cantidadud) as cantidad, SUM(CASE WHEN ANULADO = 0 THEN CANTIDADUD END) AS STOCK, "
+        "COUNT(CASE WHEN ANULADO = 0 THEN 1 END) AS MOVIMIENTOS FROM V_MV_STOCK WHERE IDARTICULO = ");
+    EXPECT_TRUE(l.contains(antes + kA7
+                           + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-11' and IdDeposito = '   2' GROUP "
+                             "BY IDDEPOSITO"));
     EXPECT_TRUE(l.contains("SELECT * FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
                            + " and (Anulado=0 or Anulado is null) and fecha >= '2025-01-11' and IdDeposito = '   2' "
                              "ORDER BY FECHA"));
@@ -150,8 +220,9 @@ TEST_F(FichaTest, WarehouseAndLotFiltersAndQuotedText)
     gDB().gCnn.clearStatementLog();
     ASSERT_TRUE(m.Ejecuta(ficha("7", "01/01/2025", QString(), "L1")));
     l = log();
-    EXPECT_TRUE(l.contains("SELECT sum(cantidadud) as cantidad FROM V_MV_STOCK WHERE IDARTICULO = " + kA7
-                           + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01' and NroLote = 'L1' "));
+    EXPECT_TRUE(l.contains(antes + kA7
+                           + " and (Anulado=0 or Anulado is null) and fecha < '2025-01-01' and NroLote = 'L1'  GROUP BY "
+                             "IDDEPOSITO"));
     ASSERT_EQ(m.Lista1().CantidadFilas(), 1);
     EXPECT_EQ(m.Lista1().Texto(0, 5), "7");   // 10 of lot L1 before the date, then 3 out
     EXPECT_EQ(panel(m), QStringList{"DEPOSITO|1|SALDO|7,00|UN||| #ffff"});
@@ -161,9 +232,8 @@ TEST_F(FichaTest, WarehouseAndLotFiltersAndQuotedText)
     l = log();
     EXPECT_TRUE(l.contains("SELECT * FROM V_MV_STOCK WHERE IDARTICULO = 'O''Brien' and (Anulado=0 or Anulado is null) "
                            "and fecha >= '2025-01-01' and IdDeposito = 'x''' and NroLote = 'A''B'  ORDER BY FECHA"));
-    EXPECT_TRUE(l.contains("SELECT IDDEPOSITO,SUM(CANTIDADUD) AS STOCK FROM V_MV_STOCK WHERE    idArticulo = 'O''Brien' "
-                           "and  ANULADO = 0  and IdDeposito = 'x''' and NroLote = 'A''B'   GROUP BY IDDEPOSITO ORDER "
-                           "BY IDDEPOSITO"));
+    EXPECT_TRUE(l.contains(antes + "'O''Brien' and (Anulado=0 or Anulado is null) and fecha < '2025-01-01' and "
+                                   "IdDeposito = 'x''' and NroLote = 'A''B'  GROUP BY IDDEPOSITO"));
     EXPECT_EQ(m.Lista1().CantidadFilas(), 0);
     EXPECT_EQ(m.Lista1().CantidadColumnas(), 18);   // headers without rows
     EXPECT_EQ(m.Panel().size(), 1);                  // the single empty row

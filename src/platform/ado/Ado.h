@@ -84,6 +84,7 @@ private:
 
 class Recordset;
 class Engine;
+struct CellView;
 class FaultPlan;
 struct FieldAccess;   // the layer's own access to Field / Fields internals
 
@@ -279,6 +280,14 @@ public:
     void Move(long numRecords);
 
     Fields& fields();
+    // The column of a name, as a lookup by name finds it (case ignored); -1
+    // when the result has none.
+    int columnIndex(const QString& name) const;
+    // The current record's value of a column where the snapshot keeps it,
+    // without building a QVariant (ColumnStore::peek); false when it must be
+    // read through the field's Value(): not a plain walk over stored rows, a
+    // value of another kind, no current record.
+    bool peek(int column, CellView& out) const;
     Field operator()(const QString& name) const;
     Field operator()(int index) const;
     Field operator[](const QString& name) const { return (*this)(name); }

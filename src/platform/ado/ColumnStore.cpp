@@ -5,6 +5,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
@@ -95,22 +98,22 @@ ColumnStore::Reader ColumnStore::readerOf(Kind kind)
 
 QVariant ColumnStore::readInt32(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(int(c.i32[row]));
+    return storeddetail::inlineVariant(int(c.i32[row - c.base]));
 }
 
 QVariant ColumnStore::readBool(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(c.i32[row] != 0);
+    return storeddetail::inlineVariant(c.i32[row - c.base] != 0);
 }
 
 QVariant ColumnStore::readInt64(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(qlonglong(c.i64[row]));
+    return storeddetail::inlineVariant(qlonglong(c.i64[row - c.base]));
 }
 
 QVariant ColumnStore::readDouble(const Column& c, qsizetype row)
 {
-    return storeddetail::inlineVariant(c.dbl[row]);
+    return storeddetail::inlineVariant(c.dbl[row - c.base]);
 }
 
 namespace {
@@ -154,7 +157,7 @@ Q_NEVER_INLINE void dateThroughQt(QVariant& v, qint64 day, int msecs)
 
 QVariant ColumnStore::readDate(const Column& c, qsizetype row)
 {
-    const qint64 packed = c.i64[row];
+    const qint64 packed = c.i64[row - c.base];
     const qint64 day = packed / kDayMs;
     const int msecs = int(packed % kDayMs);
     const DayOffset& e = dayOffset(day);
@@ -175,8 +178,12 @@ QVariant ColumnStore::readDate(const Column& c, qsizetype row)
 
 QVariant ColumnStore::readText(const Column& c, qsizetype row)
 {
+    return textAt(c, quint64(c.i64[row - c.base]));
+}
+
+QVariant ColumnStore::textAt(const Column& c, quint64 ref)
+{
     static const char16_t nothing = 0;
-    const quint64 ref = quint64(c.i64[row]);
     const qsizetype length = qsizetype(ref & 0xFFFF);
     QVariant v;
     QString::DataPointer& text = storeddetail::emplaceInVariant<QString>(v)->data_ptr();
@@ -245,7 +252,7 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
             return;
         }
     }
-    const qsizetype capacity = c.blocks.empty() ? qMax(kFirstTextBlock, needed) : kTextBlock;
+    const qsizetype capacity = qMax(c.blocks.empty() ? kFirstTextBlock : kTextBlock, needed);
     const auto made = Data::allocate(capacity);
     Q_CHECK_PTR(made.first);
     TextBlock b;
@@ -295,7 +302,13 @@ void ColumnStore::putPlaceholder(Column& c)
 void ColumnStore::putNull(int column)
 {
     Column& c = cols_[size_t(column)];
-    putPlaceholder(c);
+    if (c.base == rows_ && c.kind != Variant) {
+        // Nothing but Nulls so far: no room taken (columns that stay empty
+        // cost one bit a row).
+        ++c.base;
+    } else {
+        putPlaceholder(c);
+    }
     markNull(c, rows_, true);
 }
 
@@ -338,7 +351,14 @@ void ColumnStore::putTextOther(Column& c, const char* utf8, int bytes)
         }
         break;
     }
-    case Variant: c.var.append(QString::fromUtf8(utf8, bytes)); return;
+    case Variant:
+        // A text of an expression column: in the column's blocks too, its
+        // string sharing them.
+        if (bytes > 0 && bytes < kTextBlock)
+            c.var.append(textAt(c, writeText(c, utf8, bytes)));
+        else
+            c.var.append(QString::fromUtf8(utf8, bytes));
+        return;
     case Bool: {
         putPlaceholder(c);
         c.aside.insert(rows_, coerceToType(adBoolean, QString::fromUtf8(utf8, bytes)));
@@ -441,11 +461,28 @@ constexpr qsizetype kReleaseAside = qsizetype(8) << 20;
 // by the first large store. It is never destroyed: a recordset kept in a
 // static object may let go of its store while the program ends; from then on
 // stores are freed by whoever drops them.
+// The heap's rules once results this large come and go (glibc): its free top
+// goes back to the system above 256 KB, and it serves arrays up to 32 MB
+// itself. Left to adjust these by itself, the heap raises the first after
+// the first large array is freed and keeps megabytes of a released result
+// with the process; mapping each large array apart instead faults its pages
+// in anew every time a card is filled.
+void fixHeapThresholds()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+#endif
+}
+
 class StoreReleaser {
 public:
     static StoreReleaser& instance()
     {
-        static StoreReleaser* releaser = new StoreReleaser;
+        static StoreReleaser* releaser = [] {
+            fixHeapThresholds();
+            return new StoreReleaser;
+        }();
         static const struct Stopper {
             ~Stopper() { releaser->stop(); }
         } stopper;

@@ -135,6 +135,29 @@ Q_ALWAYS_INLINE QVariant inlineVariant(T&& value)
 
 } // namespace storeddetail
 
+// A stored value seen where it lies, without a QVariant: what loops that read
+// every row of a large result take. Valid while the store is not changed and
+// lives (a text points into the store's own block).
+struct CellView {
+    enum Kind : quint8 { Null, Int, Double, Date, Text, Bool };
+    Kind kind = Null;
+    qint64 i = 0;                      // Int; Bool (0 or 1); Date: day * 86400000 + milliseconds of the day
+    double d = 0;                      // Double
+    const char16_t* chars = nullptr;   // Text
+    qsizetype length = 0;
+    QStringView text() const { return QStringView(chars, length); }
+    // The value's bits, with its kind: equal keys are equal values of one kind.
+    quint64 bits() const
+    {
+        if (kind == Double) {
+            quint64 b;
+            memcpy(&b, &d, sizeof b);
+            return b;
+        }
+        return quint64(i);
+    }
+};
+
 class ColumnStore {
 public:
     enum Kind : quint8 { Int32, Int64, Double, Bool, Date, Text, Variant };
@@ -161,6 +184,10 @@ public:
     QVariant value(qsizetype row, int column) const;
     // The same, for the recordset's read path.
     Q_ALWAYS_INLINE QVariant valueInline(qsizetype row, int column) const;
+    // The value as it is stored, when it is a Null, a number, a date or a
+    // text or a flag of a column of its kind; false for anything else
+    // (values of other kinds, edited values), which value() gives.
+    Q_ALWAYS_INLINE bool peek(qsizetype row, int column, CellView& out) const;
     void setValue(qsizetype row, int column, const QVariant& value);
     void appendRow(const QVector<QVariant>& values);
 
@@ -185,6 +212,12 @@ private:
     // store is gone (and keeps the whole block alive); changing it copies it
     // first, as for any shared QString. Per row, block << 32 | offset in the
     // block << 16 | length; texts longer than a block holds go aside.
+    // Blocks hold kTextBlock units (a longer text gets a block of its own).
+    // Large blocks leave few holes in the heap once a result is released; a
+    // string read from one that then grows copies its offset in the block
+    // along with its letters (Qt keeps the free room in front of it), so
+    // code that builds a text from many values joins them in a string of its
+    // own (see modos::Junta).
     static constexpr qsizetype kTextBlock = 16384;   // UTF-16 units
     static constexpr qsizetype kFirstTextBlock = 256;
 
@@ -244,6 +277,9 @@ private:
         QVector<QVariant> var;
         std::vector<quint64> nulls;   // bit set = Null
         QHash<qsizetype, QVariant> aside;
+        // Rows before it are Null and have no place in the typed arrays:
+        // the value of row r is at r - base.
+        qsizetype base = 0;
     };
     void markNull(Column& c, qsizetype row, bool isNull);
     void putPlaceholder(Column& c);
@@ -251,6 +287,11 @@ private:
     void putDoubleOther(Column& c, double value);
     void putTextOther(Column& c, const char* utf8, int bytes);
     static Q_ALWAYS_INLINE void appendText(Column& c, const char* utf8, int bytes);
+    // Writes a text (not empty, shorter than a block) into the column's
+    // blocks; its reference.
+    static Q_ALWAYS_INLINE quint64 writeText(Column& c, const char* utf8, int bytes);
+    // The string of a reference, sharing its block.
+    static QVariant textAt(const Column& c, quint64 ref);
     static void addTextBlock(Column& c, qsizetype needed);
     Q_ALWAYS_INLINE QVariant storedValue(const Column& c, qsizetype row) const;
     QVariant asideOrStored(const Column& c, qsizetype row) const;
@@ -305,6 +346,11 @@ Q_ALWAYS_INLINE void ColumnStore::appendText(Column& c, const char* utf8, int by
         c.i64.push_back(0);   // empty, not Null: a reference of length 0
         return;
     }
+    c.i64.push_back(qint64(writeText(c, utf8, bytes)));
+}
+
+Q_ALWAYS_INLINE quint64 ColumnStore::writeText(Column& c, const char* utf8, int bytes)
+{
     // A text takes at most as many UTF-16 units as it has UTF-8 bytes.
     if (Q_UNLIKELY(c.textRoom <= bytes))
         addTextBlock(c, bytes + 1);
@@ -312,9 +358,10 @@ Q_ALWAYS_INLINE void ColumnStore::appendText(Column& c, const char* utf8, int by
     char16_t* out = b.chars + b.used;
     const qsizetype length = decodeText(out, utf8, bytes);
     out[length] = 0;
-    c.i64.push_back(qint64((quint64(c.blocks.size() - 1) << 32) | (quint64(b.used) << 16) | quint64(length)));
+    const quint64 ref = (quint64(c.blocks.size() - 1) << 32) | (quint64(b.used) << 16) | quint64(length);
     b.used += length + 1;
     c.textRoom -= length + 1;
+    return ref;
 }
 
 Q_ALWAYS_INLINE QVariant ColumnStore::valueInline(qsizetype row, int column) const
@@ -323,6 +370,50 @@ Q_ALWAYS_INLINE QVariant ColumnStore::valueInline(qsizetype row, int column) con
     if (Q_UNLIKELY(!c.aside.isEmpty()))
         return asideOrStored(c, row);
     return storedValue(c, row);
+}
+
+Q_ALWAYS_INLINE bool ColumnStore::peek(qsizetype row, int column, CellView& out) const
+{
+    const Column& c = cols_[size_t(column)];
+    if (Q_UNLIKELY(!c.aside.isEmpty()))
+        return false;
+    const qsizetype word = row >> 6;
+    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1) {
+        out.kind = CellView::Null;
+        return true;
+    }
+    switch (c.kind) {
+    case Int32:
+        out.kind = CellView::Int;
+        out.i = c.i32[row - c.base];
+        return true;
+    case Int64:
+        out.kind = CellView::Int;
+        out.i = c.i64[row - c.base];
+        return true;
+    case Double:
+        out.kind = CellView::Double;
+        out.d = c.dbl[row - c.base];
+        return true;
+    case Date:
+        out.kind = CellView::Date;
+        out.i = c.i64[row - c.base];
+        return true;
+    case Bool:
+        out.kind = CellView::Bool;
+        out.i = c.i32[row - c.base] != 0;
+        return true;
+    case Text: {
+        static const char16_t nothing = 0;
+        const quint64 ref = quint64(c.i64[row - c.base]);
+        out.kind = CellView::Text;
+        out.length = qsizetype(ref & 0xFFFF);
+        out.chars = out.length ? c.blocks[size_t(ref >> 32)].chars + ((ref >> 16) & 0xFFFF) : &nothing;
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 Q_ALWAYS_INLINE QVariant ColumnStore::storedValue(const Column& c, qsizetype row) const

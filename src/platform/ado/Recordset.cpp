@@ -552,6 +552,11 @@ Fields& Recordset::fields()
     return d->fields;
 }
 
+int Recordset::columnIndex(const QString& name) const
+{
+    return d->state == adStateOpen ? d->findColumn(name) : -1;
+}
+
 Field Recordset::operator()(const QString& name) const
 {
     d->checkOpen();

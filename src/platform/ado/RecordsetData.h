@@ -148,6 +148,15 @@ inline void Recordset::MoveNext()
         moveNextChecked();   // the checks, the pending edit, a deleted record
 }
 
+inline bool Recordset::peek(int column, CellView& out) const
+{
+    const Data& D = *d;
+    Q_ASSERT(D.walkEnd == D.plainWalkEnd());
+    if (Q_LIKELY(quint64(D.pos) < quint64(D.walkEnd)) && quint32(column) < quint32(D.rows.store->columnCount()))
+        return D.rows.store->peek(D.pos, column, out);
+    return false;
+}
+
 inline Field Recordset::operator()(int index) const
 {
     d->checkOpen();

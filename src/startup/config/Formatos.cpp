@@ -42,11 +42,14 @@ int comoEntero(const QVariant& v)
 
 } // namespace
 
-QString FmtMoneda(const QString& Valor, const QVariant& Decimales, bool Separadores, short& Ancho)
+namespace {
+
+QString formatea(const QVariant& Decimales, short& Ancho, bool Separadores, const QString* Valor,
+                 const vb::Currency* leido)
 {
     const int codigo = comoEntero(Decimales);
     if (codigo == kDecimalesSinFormato)
-        return Valor;
+        return Valor ? *Valor : leido->toString();
     int n = codigo == kDecimalesConfigurados ? static_cast<int>(vb::Val(gGlobal().gCantidadDecimales)) : codigo;
     if (n == 0)
         n = kDecimalesMonedaRegional;
@@ -55,7 +58,7 @@ QString FmtMoneda(const QString& Valor, const QVariant& Decimales, bool Separado
     if (n < 0)
         throw vb::VbError(5, QStringLiteral("Llamada a procedimiento o argumento no válidos"));
 
-    const vb::Currency importe = textoAMoneda(Valor);
+    const vb::Currency importe = Valor ? textoAMoneda(*Valor) : *leido;
     QString texto;
     if (n <= kDecimalesDirectos && importe.raw() > -kMayorDirecto && importe.raw() < kMayorDirecto) {
         // Below 10^11 the amount keeps all its digits through a double: the
@@ -75,6 +78,19 @@ QString FmtMoneda(const QString& Valor, const QVariant& Decimales, bool Separado
         texto = alineaDerecha(texto, Ancho);
     }
     return texto;
+}
+
+} // namespace
+
+QString FmtMoneda(const QString& Valor, const QVariant& Decimales, bool Separadores, short& Ancho)
+{
+    return formatea(Decimales, Ancho, Separadores, &Valor, nullptr);
+}
+
+QString FmtMonedaImporte(const vb::Currency& importe, const QVariant& Decimales, bool Separadores, int Ancho)
+{
+    short a = static_cast<short>(Ancho);
+    return formatea(Decimales, a, Separadores, nullptr, &importe);
 }
 
 QString FmtHoras(const QVariant& Minutos, long* Horas, long* MinutosResto, bool DosPuntos)

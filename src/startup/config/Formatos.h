@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/vb/Currency.h"
+
 // Decimals codes of FmtMoneda.
 enum : int {
     kDecimalesSinFormato = -3,   // the text is returned unchanged
@@ -26,6 +28,11 @@ inline QString FmtMoneda(const QString& Valor, const QVariant& Decimales, bool S
     short a = static_cast<short>(Ancho);
     return FmtMoneda(Valor, Decimales, Separadores, a);
 }
+
+// FmtMoneda of an amount already read (what FmtMoneda does once Valor is
+// read with ClsUtiles.TextoAMoneda): loops that hold the amount spare the
+// text and its reading.
+QString FmtMonedaImporte(const vb::Currency& importe, const QVariant& Decimales, bool Separadores = false, int Ancho = 0);
 
 // Minutes as hours: "HH<sep>MM" (separator from "SeparadorHora", ":" when
 // blank or when DosPuntos) or, with the separator ".", decimal hours such as

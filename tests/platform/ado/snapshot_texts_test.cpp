@@ -4,7 +4,9 @@
 // storage block holds; and results large enough to be stored while they are
 // read, errors in the middle of them included; and large results let go of
 // on a helper thread.
+#include <atomic>
 #include <malloc.h>
+#include <thread>
 
 #include "ado_fixture.h"
 #include "platform/ado/ColumnStore.h"
@@ -296,4 +298,40 @@ TEST_F(SnapshotTextsTest, LargeResultsAreFreedAfterClosingAndKeptTextsStay)
     // stores (the blocks a text shares are a few dozen kilobytes each).
     kept.clear();
     EXPECT_LT(heap() - before, qint64(4) << 20);
+}
+
+TEST_F(SnapshotTextsTest, LargeResultsReadAtOnceOnTwoThreadsAreWhole)
+{
+    // The storing thread serves one result at a time: the other reader
+    // stores its own rows.
+    const int n = 30000;
+    createDb(QStringLiteral("GRANDE"),
+             QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(20));"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO V SELECT i, 'fila ' || i FROM n;")
+                 .arg(n));
+    std::atomic<int> errores{0};
+    auto lee = [&] {
+        try {
+            Connection c;
+            c.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+            for (int vez = 0; vez < 4; ++vez) {
+                Recordset rs;
+                rs.setCursorLocation(adUseClient);
+                rs.Open(QStringLiteral("SELECT K, T FROM V ORDER BY K"), c, adOpenStatic, adLockReadOnly);
+                int k = 0;
+                for (; !rs.Eof(); rs.MoveNext())
+                    if (rs(0).Value().toInt() != ++k || rs(1).Value().toString() != QStringLiteral("fila %1").arg(k))
+                        ++errores;
+                if (k != n)
+                    ++errores;
+            }
+        } catch (const vb::VbError&) {
+            ++errores;
+        }
+    };
+    std::thread otro(lee);
+    lee();
+    otro.join();
+    EXPECT_EQ(errores.load(), 0);
 }

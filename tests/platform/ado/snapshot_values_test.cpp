@@ -2,11 +2,13 @@
 // of every kind of cell a declared column may hold, results large enough to
 // span many storage chunks, edits on them, dates in a zone with daylight
 // saving, dates in UTC from the first to the last day a column holds, and
-// fields kept after their recordset is gone.
+// fields kept after their recordset is gone; values seen where the snapshot
+// keeps them (peek) are the values read.
 #include <QTimeZone>
 #include <time.h>
 
 #include "ado_fixture.h"
+#include "platform/ado/ColumnStore.h"
 
 using namespace ado;
 using adotest::errorOf;
@@ -147,15 +149,45 @@ TEST_F(SnapshotValuesTest, EveryKindOfCellKeepsItsTypeAndValue)
 
     Recordset rs = open(QStringLiteral("SELECT K, I, B, F, L, D, T FROM V ORDER BY K"));
     ASSERT_EQ(rs.RecordCount(), long(std::size(cases)));
+    EXPECT_EQ(rs.columnIndex(QStringLiteral("d")), 5);
+    EXPECT_EQ(rs.columnIndex(QStringLiteral("NADA")), -1);
+    int vistos = 0;
     for (const Case& c : cases) {
         const QString what = QLatin1String(c.column) + QLatin1Char('=') + QString::fromUtf8(c.literal).left(40);
         expectSame(rs(QLatin1String(c.column)).Value(), c.want, what);
+        // A value seen where the snapshot keeps it is the value read.
+        for (int col = 0; col < 7; ++col) {
+            CellView v;
+            if (!rs.peek(col, v))
+                continue;
+            ++vistos;
+            const QVariant valor = rs(col).Value();
+            switch (v.kind) {
+            case CellView::Null: EXPECT_TRUE(valor.isNull()) << qPrintable(what); break;
+            case CellView::Int: EXPECT_EQ(valor.toLongLong(), v.i) << qPrintable(what); break;
+            case CellView::Double: EXPECT_EQ(valor.toDouble(), v.d) << qPrintable(what); break;
+            case CellView::Bool: EXPECT_EQ(valor.toBool(), v.i != 0) << qPrintable(what); break;
+            case CellView::Text: EXPECT_EQ(valor.toString(), v.text().toString()) << qPrintable(what); break;
+            case CellView::Date:
+                EXPECT_EQ(valor.toDateTime(), QDateTime(QDate::fromJulianDay(v.i / 86400000),
+                                                        QTime::fromMSecsSinceStartOfDay(int(v.i % 86400000))))
+                    << qPrintable(what);
+                break;
+            }
+        }
         // The other cells of the row are Null.
         for (const char* other : {"I", "B", "F", "L", "D", "T"})
             if (qstrcmp(other, c.column) != 0)
                 EXPECT_TRUE(rs(QLatin1String(other)).Value().isNull()) << qPrintable(what) << " " << other;
         rs.MoveNext();
     }
+    EXPECT_GE(vistos, int(std::size(cases)));
+    // No current record, or rows in another order than stored: read through Value.
+    CellView v;
+    EXPECT_FALSE(rs.peek(0, v));
+    rs.setSort(QStringLiteral("K DESC"));
+    rs.MoveFirst();
+    EXPECT_FALSE(rs.peek(0, v));
 }
 
 TEST_F(SnapshotValuesTest, LargeResultsReadBackEveryRow)

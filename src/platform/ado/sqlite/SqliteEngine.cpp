@@ -364,17 +364,88 @@ inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
 // (texts as their bytes) and goes on stepping, while the storing thread turns
 // the batches into the column store (UTF-16 texts, packed dates, the store's
 // memory itself). All statement work stays on the reading thread; the store is
-// complete, and the storing thread gone, before the result is handed out.
-class StoreFeeder {
+// complete before the result is handed out.
+//
+// The storing thread is one for the process, started by the first large
+// result and kept, and so are its batches: the memory a result takes is taken
+// again by the next one from where the last one left it, instead of asking
+// the system for new pages each time. One result at a time is stored there;
+// a large result read meanwhile on another thread is stored by its reader.
+struct Cell {
+    int type = SQLITE_NULL;
+    int bytes = 0;
+    union {
+        qint64 i = 0;   // the integer, or where the bytes start in the batch's text
+        double d;
+    };
+};
+
+struct Batch {
+    static constexpr qsizetype kRows = 2048;
+    void prepare(int columns)
+    {
+        const size_t needed = size_t(kRows * columns);
+        if (cellCapacity < needed) {
+            cells = std::make_unique<Cell[]>(needed);
+            cellCapacity = needed;
+        }
+        textUsed = 0;
+        rows = 0;
+    }
+    void growText(qsizetype more)
+    {
+        const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + 4096);
+        auto grown = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+        if (textUsed > 0)
+            memcpy(grown.get(), text.get(), size_t(textUsed));
+        text = std::move(grown);
+        textCapacity = capacity;
+    }
+    std::unique_ptr<Cell[]> cells;   // kRows rows of cells
+    size_t cellCapacity = 0;
+    std::unique_ptr<char[]> text;    // the bytes of texts and blobs
+    qsizetype textUsed = 0;
+    qsizetype textCapacity = 0;
+    qsizetype rows = 0;
+};
+
+class StoreWorker {
 public:
-    static constexpr qsizetype kBatchRows = 2048;
     static constexpr int kBatches = 4;   // in flight at most
 
-    StoreFeeder(ColumnStore& store, int columns) : store_(store), columns_(columns)
+    // The worker, free for a new result; null when it is busy with another
+    // one or no thread can be had.
+    static StoreWorker* take()
     {
-        worker_ = std::thread([this] { run(); });
+        static StoreWorker* worker = new StoreWorker;
+        static const struct Stopper {
+            ~Stopper() { worker->stop(); }
+        } stopper;
+        std::lock_guard<std::mutex> lock(worker->m_);
+        if (worker->busy_ || worker->stopped_)
+            return nullptr;
+        if (!worker->thread_.joinable()) {
+            try {
+                worker->thread_ = std::thread([] { worker->run(); });
+            } catch (const std::system_error&) {
+                return nullptr;
+            }
+        }
+        worker->busy_ = true;
+        return worker;
     }
-    ~StoreFeeder() { finish(false); }
+
+    void begin(ColumnStore& store, int columns)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        store_ = &store;
+        columns_ = columns;
+        failure_ = nullptr;
+        for (std::unique_ptr<Batch>& b : full_)
+            empty_.push_back(std::move(b));
+        full_.clear();
+        cv_.notify_all();
+    }
 
     // Copies the statement's current row into the batch being filled.
     void addRow(sqlite3_stmt* st)
@@ -406,67 +477,53 @@ public:
             }
             }
         }
-        if (++b.rows == kBatchRows)
+        if (++b.rows == Batch::kRows)
             hand(std::move(filling_));
     }
 
-    // Waits until every row is stored; rethrows what the storing thread met.
-    // Without `complete` the rows not stored yet are dropped.
+    // Waits until every row is stored, frees the worker for the next result,
+    // and rethrows what it met. Without `complete` the rows not stored yet
+    // are dropped.
     void finish(bool complete)
     {
-        if (!worker_.joinable())
-            return;
         if (complete && filling_ && filling_->rows > 0)
             hand(std::move(filling_));
+        std::exception_ptr failure;
         {
-            std::lock_guard<std::mutex> lock(m_);
-            done_ = true;
-            if (!complete)
+            std::unique_lock<std::mutex> lock(m_);
+            if (!complete) {
+                for (std::unique_ptr<Batch>& b : full_)
+                    empty_.push_back(std::move(b));
                 full_.clear();
+            }
+            cv_.wait(lock, [&] { return full_.empty() && !storing_; });
+            if (filling_) {
+                empty_.push_back(std::move(filling_));
+                filling_.reset();
+            }
+            failure = failure_;
+            failure_ = nullptr;
+            store_ = nullptr;
+            busy_ = false;
         }
-        cv_.notify_all();
-        worker_.join();
-        if (failure_ && complete)
-            std::rethrow_exception(failure_);
+        if (failure && complete)
+            std::rethrow_exception(failure);
     }
 
 private:
-    struct Cell {
-        int type = SQLITE_NULL;
-        int bytes = 0;
-        union {
-            qint64 i = 0;   // the integer, or where the bytes start in the batch's text
-            double d;
-        };
-    };
-    struct Batch {
-        explicit Batch(int columns) : cells(std::make_unique<Cell[]>(size_t(kBatchRows * columns))) {}
-        void growText(qsizetype more)
-        {
-            const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + 4096);
-            auto grown = std::make_unique_for_overwrite<char[]>(size_t(capacity));
-            if (textUsed > 0)
-                memcpy(grown.get(), text.get(), size_t(textUsed));
-            text = std::move(grown);
-            textCapacity = capacity;
-        }
-        std::unique_ptr<Cell[]> cells;   // kBatchRows rows of cells
-        std::unique_ptr<char[]> text;    // the bytes of texts and blobs
-        qsizetype textUsed = 0;
-        qsizetype textCapacity = 0;
-        qsizetype rows = 0;
-    };
-
     std::unique_ptr<Batch> takeEmpty()
     {
         std::unique_lock<std::mutex> lock(m_);
         if (made_ < kBatches && empty_.empty()) {
             ++made_;
-            return std::make_unique<Batch>(columns_);
+            auto b = std::make_unique<Batch>();
+            b->prepare(columns_);
+            return b;
         }
         cv_.wait(lock, [&] { return !empty_.empty(); });
         std::unique_ptr<Batch> b = std::move(empty_.front());
         empty_.pop_front();
+        b->prepare(columns_);
         return b;
     }
 
@@ -481,16 +538,15 @@ private:
 
     void run()
     {
+        std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            std::unique_ptr<Batch> b;
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [&] { return done_ || !full_.empty(); });
-                if (full_.empty())
-                    return;
-                b = std::move(full_.front());
-                full_.pop_front();
-            }
+            cv_.wait(lock, [&] { return stopped_ || !full_.empty(); });
+            if (full_.empty())
+                return;   // stopped
+            std::unique_ptr<Batch> b = std::move(full_.front());
+            full_.pop_front();
+            storing_ = true;
+            lock.unlock();
             if (!failure_) {
                 try {
                     store(*b);
@@ -498,51 +554,84 @@ private:
                     failure_ = std::current_exception();
                 }
             }
-            b->textUsed = 0;
-            b->rows = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                empty_.push_back(std::move(b));
-            }
+            lock.lock();
+            storing_ = false;
+            empty_.push_back(std::move(b));
             cv_.notify_all();
         }
     }
 
     void store(const Batch& b)
     {
+        ColumnStore& store = *store_;
         const Cell* cell = b.cells.get();
         for (qsizetype r = 0; r < b.rows; ++r) {
             for (int c = 0; c < columns_; ++c, ++cell) {
                 switch (cell->type) {
-                case SQLITE_NULL: store_.putNull(c); break;
-                case SQLITE_INTEGER: store_.putInt(c, cell->i); break;
-                case SQLITE_FLOAT: store_.putDouble(c, cell->d); break;
+                case SQLITE_NULL: store.putNull(c); break;
+                case SQLITE_INTEGER: store.putInt(c, cell->i); break;
+                case SQLITE_FLOAT: store.putDouble(c, cell->d); break;
                 // As SQLite gives them: an empty text is "", an empty blob has no bytes at all.
-                case SQLITE_TEXT: store_.putText(c, cell->bytes > 0 ? b.text.get() + cell->i : "", cell->bytes); break;
+                case SQLITE_TEXT: store.putText(c, cell->bytes > 0 ? b.text.get() + cell->i : "", cell->bytes); break;
                 default:
-                    store_.putVariant(c, QByteArray(cell->bytes > 0 ? b.text.get() + cell->i : nullptr, cell->bytes));
+                    store.putVariant(c, QByteArray(cell->bytes > 0 ? b.text.get() + cell->i : nullptr, cell->bytes));
                     break;
                 }
             }
-            store_.endRow();
+            store.endRow();
         }
     }
 
-    ColumnStore& store_;
-    const int columns_;
-    std::thread worker_;
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopped_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::thread thread_;
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::unique_ptr<Batch>> full_, empty_;
+    std::unique_ptr<Batch> filling_;   // the reading thread's
+    ColumnStore* store_ = nullptr;
+    int columns_ = 0;
     int made_ = 0;
-    bool done_ = false;
-    std::exception_ptr failure_;   // written and read by the storing thread until it is joined
-    std::unique_ptr<Batch> filling_;
+    bool busy_ = false;
+    bool storing_ = false;
+    bool stopped_ = false;
+    std::exception_ptr failure_;   // written by the storing thread, read once it is idle
+};
+
+// The storing worker for one result: given back however the reading ends.
+class StoreFeeder {
+public:
+    explicit StoreFeeder(StoreWorker* worker) : worker_(worker) {}
+    StoreFeeder(const StoreFeeder&) = delete;
+    StoreFeeder& operator=(const StoreFeeder&) = delete;
+    ~StoreFeeder()
+    {
+        if (worker_)
+            worker_->finish(false);
+    }
+    void addRow(sqlite3_stmt* st) { worker_->addRow(st); }
+    void finish()
+    {
+        StoreWorker* w = std::exchange(worker_, nullptr);
+        w->finish(true);
+    }
+
+private:
+    StoreWorker* worker_;
 };
 
 // Rows stored on the reading thread before a second thread takes over: a
 // thread is not worth it for the usual small result.
-constexpr qsizetype kRowsBeforeFeeder = 16384;
+constexpr qsizetype kRowsBeforeFeeder = 4096;
 
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
 {
@@ -826,8 +915,9 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     tranCount_ = 0;
     sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    // Pages read through a mapping rather than one read call each.
-    sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    // Pages read through a mapping rather than one read call each, for
+    // files up to the largest mapping SQLite allows.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
     registryGeneration_ = -1;
     registerFunctions();
@@ -1217,10 +1307,11 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
                     storeCell(*store, st, c);
                 store->endRow();
                 if (Q_UNLIKELY(store->rowCount() == kRowsBeforeFeeder)) {
-                    try {
-                        feeder.emplace(*store, nc);
-                    } catch (const std::system_error&) {
-                        // no thread to be had: the rows are stored here
+                    // The storing thread takes over, unless it is busy or
+                    // there is none: the rows are then stored here.
+                    if (StoreWorker* worker = StoreWorker::take()) {
+                        worker->begin(*store, nc);
+                        feeder.emplace(worker);
                     }
                 }
             } else {
@@ -1235,7 +1326,7 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
         throwError(rc, sql);
     }
     if (feeder) {
-        feeder->finish(true);
+        feeder->finish();
         feeder.reset();
     }
     if (store) {

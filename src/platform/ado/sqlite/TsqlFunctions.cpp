@@ -8,6 +8,7 @@
 #include <limits>
 #include <sqlite3.h>
 
+#include "platform/ado/sqlite/Collation.h"
 #include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
 
@@ -92,16 +93,26 @@ void conversionError(sqlite3_context* ctx, const QString& text)
 
 inline unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
-int keloci(void*, int la, const void* pa, int lb, const void* pb)
+} // namespace
+
+int compareCollated(const unsigned char* a, int la, const unsigned char* b, int lb)
 {
-    const auto* a = static_cast<const unsigned char*>(pa);
-    const auto* b = static_cast<const unsigned char*>(pb);
     while (la > 0 && a[la - 1] == ' ')
         --la;
     while (lb > 0 && b[lb - 1] == ' ')
         --lb;
     int i = 0;
     const int n = la < lb ? la : lb;
+    // Plain ASCII, eight bytes at a time, up to the first byte that differs
+    // (codes share long runs of leading blanks) or is not ASCII.
+    constexpr quint64 kAltos = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
+        if (x != y || ((x | y) & kAltos))
+            break;
+    }
     for (; i < n; ++i) {
         const unsigned char x = a[i];
         const unsigned char y = b[i];
@@ -120,6 +131,21 @@ int keloci(void*, int la, const void* pa, int lb, const void* pb)
     const QString y = QString::fromUtf8(reinterpret_cast<const char*>(b + i), lb - i);
     const int c = x.compare(y, Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compareCollated(QStringView a, QStringView b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    return compareCollated(reinterpret_cast<const unsigned char*>(x.constData()), int(x.size()),
+                           reinterpret_cast<const unsigned char*>(y.constData()), int(y.size()));
+}
+
+namespace {
+
+int keloci(void*, int la, const void* pa, int lb, const void* pb)
+{
+    return compareCollated(static_cast<const unsigned char*>(pa), la, static_cast<const unsigned char*>(pb), lb);
 }
 
 // ------------------------------------------------------------------ LIKE
