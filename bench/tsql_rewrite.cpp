@@ -1,18 +1,23 @@
 // The T-SQL rewrite of the embedded engine on long statements: one level
 // holding a long list (a WHERE of many conditions, an IN list, a CASE of many
 // branches, many UNION members, a long concatenation). Each pass reads a
-// level once, so the time per item stays the same as the list grows: the
-// BigO line should read N, and time/item the same at every size.
+// level once, so the time per item stays the same as the list grows.
 //
-//   bench_tsql_rewrite [google benchmark flags]
+// Each statement is measured at its full size against SQLite's own reading
+// of the same text (sqlite3_complete walks every token of it: no rewrite can
+// read a statement for less), and the time per item at a tenth of the size
+// is printed beside the full size's: the two agree when the rewrite is linear.
+// The rewrite's output must be a complete statement, or the run fails.
+//
+//   bench_tsql_rewrite
 //
 // links: kelo_ado kelo_vb
-#include <functional>
-
 #include <QString>
-#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
+#include "Pares.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
 
 namespace {
@@ -40,58 +45,65 @@ QString veces(const char* pieza, int n)
     return QString::fromLatin1(pieza).repeated(n);
 }
 
-void reescribe(benchmark::State& state, const std::function<QString(int)>& sentencia)
+struct Caso {
+    const char* nombre;
+    int n;
+    std::function<QString(int)> sentencia;
+};
+
+bool reescribe(const Caso& c)
 {
-    const int n = int(state.range(0));
-    const QString tsql = sentencia(n);
     Esquema esquema;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ado::tsql::translate(tsql, &esquema));
-    state.SetComplexityN(n);
-    state.counters["time/item"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate
-                                                                    | benchmark::Counter::kInvert);
-}
-
-void Where(benchmark::State& state)
-{
-    reescribe(state, [](int n) {
-        return QStringLiteral("SELECT * FROM dbo.t WITH (NOLOCK) WHERE ") + veces("g = 'a' AND f = '01/02/2020' AND ", n / 2)
-            + QStringLiteral("a = 1");
-    });
-}
-
-void In(benchmark::State& state)
-{
-    reescribe(state, [](int n) {
-        return QStringLiteral("SELECT * FROM t WHERE f IN (") + veces("'01/02/2020', ", n) + QStringLiteral("'01/02/2020')");
-    });
-}
-
-void Case(benchmark::State& state)
-{
-    reescribe(state, [](int n) {
-        return QStringLiteral("SELECT CASE a ") + veces("WHEN 1 THEN f ", n) + QStringLiteral("ELSE '01/02/2020' END FROM t");
-    });
-}
-
-void Union(benchmark::State& state)
-{
-    reescribe(state, [](int n) {
-        return veces("SELECT TOP 1 a FROM dbo.t (NOLOCK) UNION ALL ", n) + QStringLiteral("SELECT TOP 1 a FROM t ORDER BY a");
-    });
-}
-
-void Concatenacion(benchmark::State& state)
-{
-    reescribe(state, [](int n) { return QStringLiteral("SELECT g") + veces(" + 'a' + g", n) + QStringLiteral(" FROM t"); });
+    const QString tsql = c.sentencia(c.n);
+    const QByteArray texto = tsql.toUtf8();
+    QVector<ado::tsql::Statement> salida;
+    try {
+        salida = ado::tsql::translate(tsql, &esquema);
+    } catch (...) {
+        std::fprintf(stderr, "%s: the rewrite failed on %d items\n", c.nombre, c.n);
+        return false;
+    }
+    const QByteArray sql = salida.size() == 1 ? salida[0].sql.toUtf8() + ';' : QByteArray();
+    if (salida.size() != 1 || salida[0].kind != ado::tsql::Statement::Sql || !sqlite3_complete(sql.constData())) {
+        std::fprintf(stderr, "%s: the rewrite's output is not a complete statement\n", c.nombre);
+        return false;
+    }
+    const pares::Medida m = pares::mide(
+        std::string("reescritura T-SQL, ") + c.nombre, 0,
+        [&] { pares::usa(ado::tsql::translate(tsql, &esquema)); },
+        [&] { pares::usa(sqlite3_complete(texto.constData())); });
+    // Linear: the time per item at a tenth of the size is the same.
+    const QString chica = c.sentencia(c.n / 10);
+    const double tChica = pares::cronometra([&] { pares::usa(ado::tsql::translate(chica, &esquema)); });
+    if (m.programa > 0)
+        std::printf("INFO %s: %.3f us por item con %d items, %.3f us con %d\n", c.nombre, m.programa * 1000 / c.n, c.n,
+                    tChica * 1000 / (c.n / 10), c.n / 10);
+    return true;
 }
 
 } // namespace
 
-BENCHMARK(Where)->RangeMultiplier(10)->Range(20000, 200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(In)->RangeMultiplier(10)->Range(20000, 200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(Case)->RangeMultiplier(10)->Range(20000, 200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(Union)->RangeMultiplier(10)->Range(2000, 20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(Concatenacion)->RangeMultiplier(10)->Range(20000, 200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-
-BENCHMARK_MAIN();
+int main()
+{
+    const Caso casos[] = {
+        {"WHERE de muchas condiciones", 200000,
+         [](int n) {
+             return QStringLiteral("SELECT * FROM dbo.t WITH (NOLOCK) WHERE ") + veces("g = 'a' AND f = '01/02/2020' AND ", n / 2)
+                    + QStringLiteral("a = 1");
+         }},
+        {"lista IN", 200000,
+         [](int n) { return QStringLiteral("SELECT * FROM t WHERE f IN (") + veces("'01/02/2020', ", n) + QStringLiteral("'01/02/2020')"); }},
+        {"CASE de muchas ramas", 200000,
+         [](int n) { return QStringLiteral("SELECT CASE a ") + veces("WHEN 1 THEN f ", n) + QStringLiteral("ELSE '01/02/2020' END FROM t"); }},
+        {"UNION de muchas partes", 20000,
+         [](int n) {
+             return veces("SELECT TOP 1 a FROM dbo.t (NOLOCK) UNION ALL ", n) + QStringLiteral("SELECT TOP 1 a FROM t ORDER BY a");
+         }},
+        {"concatenacion larga", 200000,
+         [](int n) { return QStringLiteral("SELECT g") + veces(" + 'a' + g", n) + QStringLiteral(" FROM t"); }},
+    };
+    bool bien = true;
+    for (const Caso& c : casos)
+        bien = reescribe(c) && bien;
+    return bien ? 0 : 1;
+}
