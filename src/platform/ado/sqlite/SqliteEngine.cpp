@@ -919,6 +919,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     // Pages read through a mapping rather than one read call each, for
     // files up to the largest mapping SQLite allows.
     sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
     registryGeneration_ = -1;
     registerFunctions();
