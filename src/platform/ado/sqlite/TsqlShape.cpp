@@ -79,18 +79,17 @@ bool shapeOf(const QString& tsql, Shape& out)
             QString value;
             ++i;
             for (;;) {
-                if (i >= n)
+                const qsizetype quote = tsql.indexOf(QLatin1Char('\''), i);
+                if (quote < 0)
                     return false;   // unclosed: the rewrite reports it
-                if (tsql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && tsql[i + 1] == QLatin1Char('\'')) {
-                        value += QLatin1Char('\'');
-                        i += 2;
-                        continue;
-                    }
+                value += QStringView(tsql).mid(i, quote - i);
+                i = quote + 1;
+                if (i < n && tsql[i] == QLatin1Char('\'')) {
+                    value += QLatin1Char('\'');
                     ++i;
-                    break;
+                    continue;
                 }
-                value += tsql[i++];
+                break;
             }
             bool lift;
             if (insert) {
