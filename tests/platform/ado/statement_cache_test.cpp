@@ -54,15 +54,31 @@ protected:
     }
 };
 
+struct ShapeCase {
+    const char* sql;
+    const char* shape;   // nullptr: not shaped
+    QStringList values;
+};
+
+template <size_t N>
+void expectShapes(const ShapeCase (&cases)[N])
+{
+    for (const ShapeCase& c : cases) {
+        tsql::Shape s;
+        const bool shaped = tsql::shapeOf(QString::fromUtf8(c.sql), s);
+        EXPECT_EQ(shaped, c.shape != nullptr) << c.sql;
+        if (shaped && c.shape) {
+            EXPECT_EQ(s.text, QString::fromUtf8(c.shape)) << c.sql;
+            EXPECT_EQ(s.values, c.values) << c.sql;
+        }
+    }
+}
+
 } // namespace
 
 TEST(TsqlShapeTest, LiftsOnlyComparedLiteralsOfWhereClauses)
 {
-    struct Case {
-        const char* sql;
-        const char* shape;   // nullptr: not shaped
-        QStringList values;
-    } cases[] = {
+    const ShapeCase cases[] = {
         {"SELECT * FROM T WHERE A = 'x1' AND B<>'12'", "SELECT * FROM T WHERE A = '\x01t1' AND B<>'\x01" "2'",
          {"x1", "12"}},
         {"select a, 'k' as c from T where a >= 'it''s' ", "select a, 'k' as c from T where a >= '\x01t1' ", {"it's"}},
@@ -85,15 +101,65 @@ TEST(TsqlShapeTest, LiftsOnlyComparedLiteralsOfWhereClauses)
         {"SELECT * FROM T WHERE A = 'x", nullptr, {}},
         {"SELECT * FROM T WHERE A = 'x' AND [B'] = 'z')", nullptr, {}},
     };
-    for (const Case& c : cases) {
-        tsql::Shape s;
-        const bool shaped = tsql::shapeOf(QString::fromUtf8(c.sql), s);
-        EXPECT_EQ(shaped, c.shape != nullptr) << c.sql;
-        if (shaped && c.shape) {
-            EXPECT_EQ(s.text, QString::fromUtf8(c.shape)) << c.sql;
-            EXPECT_EQ(s.values, c.values) << c.sql;
+    expectShapes(cases);
+}
+
+TEST(TsqlShapeTest, InsertsLiftOnlyWholeValuesOfTheirRows)
+{
+    const ShapeCase cases[] = {
+        {"INSERT INTO T (A, B, C) VALUES ('x', 1, 'it''s')", "INSERT INTO T (A, B, C) VALUES ('\x01" "1', 1, '\x01" "2')",
+         {"x", "it's"}},
+        {"insert T values ( '' ,'12 ' ), ('y', NULL)", "insert T values ( '\x01" "1' ,'\x01" "2' ), ('\x01" "3', NULL)",
+         {"", "12 ", "y"}},
+        // Kept: day-first dates, texts holding U+0000, parts of expressions, calls and subqueries.
+        {"INSERT INTO T (F, A) VALUES ('01/02/2024', 'a')", "INSERT INTO T (F, A) VALUES ('01/02/2024', '\x01" "1')", {"a"}},
+        {"INSERT INTO T (A, B) VALUES ('a' + 'b', LTRIM('c'))", nullptr, {}},
+        {"INSERT INTO T (A, B) VALUES ((SELECT MAX(A) FROM U WHERE K = 'k'), 'v')",
+         "INSERT INTO T (A, B) VALUES ((SELECT MAX(A) FROM U WHERE K = 'k'), '\x01" "1')", {"v"}},
+        {"INSERT INTO T (A) SELECT A FROM U WHERE K = 'k'", nullptr, {}},
+        {"INSERT INTO T (A) VALUES (N'x')", nullptr, {}},
+        {"INSERT INTO T (A) VALUES ('x'); SELECT 1", nullptr, {}},
+        {"INSERT INTO T (A) VALUES ('x' COLLATE KELOCI)", nullptr, {}},
+    };
+    expectShapes(cases);
+    tsql::Shape s;
+    EXPECT_FALSE(tsql::shapeOf(QStringLiteral("INSERT INTO T (A) VALUES ('a") + QChar(0) + QStringLiteral("b')"), s));
+}
+
+TEST_F(StatementCacheTest, ShapedInsertsStoreWhatTheTextsStore)
+{
+    const QString nul = QStringLiteral("'n") + QChar(0) + QStringLiteral("ul'");
+    const QStringList inserts = {
+        QStringLiteral("INSERT INTO MV (ID, IDARTICULO, DEPOSITO, FECHA, CANTIDAD, NOTA) VALUES (10, 'A''1', '   1', "
+                       "'05/03/2024', '7.50', '')"),
+        QStringLiteral("INSERT INTO MV (ID, IDARTICULO, FECHA, CANTIDAD, NOTA) VALUES (11, '12', '2024-03-05 10:00:00', "
+                       "'-2', 'x  ')"),
+        QStringLiteral("INSERT INTO MV (ID, IDARTICULO, FECHA, CANTIDAD, NOTA) VALUES ('12', '  b2', '20240305', '1e2', ")
+            + nul + QStringLiteral(")"),
+        QStringLiteral("INSERT INTO MV (ID, NOTA, CANTIDAD) VALUES (13, 'a', 'no es número'), (14, '31/12/2024', NULL)"),
+    };
+    const QString all = QStringLiteral("SELECT ID, typeof(ID), IDARTICULO, DEPOSITO, FECHA, typeof(FECHA), CANTIDAD, "
+                                       "typeof(CANTIDAD), NOTA, length(NOTA) FROM MV WHERE ID >= 10 ORDER BY ID");
+    const auto run = [&](bool shape) {
+        SqliteEngine::setShapeStatements(shape);
+        Connection c = openDemo();
+        c.Execute(QStringLiteral("DELETE FROM MV WHERE ID >= 10"));
+        for (int pass = 0; pass < 2; ++pass) {   // the second from the cache
+            for (const QString& sql : inserts)
+                c.Execute(sql);
+            if (pass == 0)
+                c.Execute(QStringLiteral("DELETE FROM MV WHERE ID >= 10"));
         }
-    }
+        // A value too long for its column fails as it does written out.
+        const vb::ErrInfo e = errorOf(
+            [&] { c.Execute(QStringLiteral("INSERT INTO MV (ID, DEPOSITO) VALUES (20, 'demasiado largo')")); });
+        const QString rows = dump(c, all);
+        c.Close();
+        return rows + QStringLiteral("\n") + QString::number(e.NativeError) + QLatin1Char(' ') + e.Description;
+    };
+    const QString plain = run(false);
+    EXPECT_EQ(run(true), plain);
+    EXPECT_TRUE(plain.contains(QStringLiteral("2024-03-05T00:00:00"))) << qPrintable(plain);
 }
 
 TEST(TsqlShapeTest, MarkersBecomeParametersOnlyWhenAllAreWhole)

@@ -785,6 +785,7 @@ SqliteEngine::SqliteEngine() = default;
 SqliteEngine::~SqliteEngine()
 {
     dropStatements();
+    dropControl();
     if (db_)
         sqlite3_close_v2(db_);
 }
@@ -918,6 +919,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     // Pages read through a mapping rather than one read call each, for
     // files up to the largest mapping SQLite allows.
     sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
     registryGeneration_ = -1;
     registerFunctions();
@@ -937,6 +939,7 @@ void SqliteEngine::registerFunctions()
 void SqliteEngine::close()
 {
     dropStatements();
+    dropControl();
     rewrites_.clear();
     shapes_.clear();
     if (!db_)
@@ -974,6 +977,39 @@ void SqliteEngine::exec(const char* sql)
     sqlite3_free(msg);
     if (rc != SQLITE_OK)
         throwError(rc, QString::fromLatin1(sql));
+}
+
+void SqliteEngine::control(const QByteArray& sql)
+{
+    // A few texts at most (the savepoints' names are reused part after part);
+    // an unexpected variety is dropped rather than kept.
+    if (control_.size() > 64)
+        dropControl();
+    sqlite3_stmt*& stmt = control_[sql.toStdString()];
+    if (!stmt) {
+        const int prc = sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                           nullptr);
+        if (prc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            control_.erase(sql.toStdString());
+            throwError(prc, QString::fromLatin1(sql));
+        }
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) {
+        const vb::ErrInfo info = mapError(db_, rc, QString::fromLatin1(sql), timedOut_);
+        sqlite3_reset(stmt);
+        syncTranCount();
+        throw vb::VbError(info);
+    }
+    sqlite3_reset(stmt);
+}
+
+void SqliteEngine::dropControl()
+{
+    for (auto& [text, stmt] : control_)
+        sqlite3_finalize(stmt);
+    control_.clear();
 }
 
 QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTimeout)
@@ -1400,17 +1436,17 @@ void SqliteEngine::rollback()
 
 void SqliteEngine::savepoint(const QString& name)
 {
-    exec((QByteArrayLiteral("SAVEPOINT ") + name.toLatin1()).constData());
+    control(QByteArrayLiteral("SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::rollbackToSavepoint(const QString& name)
 {
-    exec((QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1()).constData());
+    control(QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::releaseSavepoint(const QString& name)
 {
-    exec((QByteArrayLiteral("RELEASE SAVEPOINT ") + name.toLatin1()).constData());
+    control(QByteArrayLiteral("RELEASE SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::setDefaultDatabase(const QString& name)

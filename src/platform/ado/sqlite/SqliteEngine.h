@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -125,6 +126,10 @@ private:
     void release(Prepared* p);
     void dropStatements();
     void exec(const char* sql);
+    // A savepoint statement, run from a statement prepared once per text
+    // (the parts of a long job reuse a few names) for the connection's life.
+    void control(const QByteArray& sql);
+    void dropControl();
     [[noreturn]] void throwError(int rc, const QString& sql);
     QString findDatabaseFile(const QString& folder, const QString& database) const;
     void openFile(const QString& path, const QString& displayName);
@@ -145,6 +150,7 @@ private:
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> shapes_;
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
+    std::unordered_map<std::string, sqlite3_stmt*> control_;
     Catalog catalog_{*this};
     std::vector<std::unique_ptr<Prepared>> retired_;   // dropped while running
     friend int sqliteProgress(void*);

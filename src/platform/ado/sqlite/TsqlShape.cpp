@@ -45,7 +45,12 @@ bool shapeOf(const QString& tsql, Shape& out)
     qsizetype i = 0;
     while (i < n && tsql[i].isSpace())
         ++i;
-    if (n - i < 7 || QStringView(tsql).mid(i, 6).compare(u"SELECT", Qt::CaseInsensitive) != 0 || isWordChar(tsql[i + 6]))
+    const auto startsWith = [&](QStringView word) {
+        return n - i > word.size() && QStringView(tsql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
+            && !isWordChar(tsql[i + word.size()]);
+    };
+    const bool insert = startsWith(u"INSERT");
+    if (!insert && !startsWith(u"SELECT"))
         return false;
 
     QString shape;
@@ -55,6 +60,8 @@ bool shapeOf(const QString& tsql, Shape& out)
     QVector<bool> afterWhere{false};
     enum class Last { None, Word, Op, Other } last = Last::None;
     QStringView lastOp;
+    QChar lastOther;        // the last punctuation read, when last is Other
+    bool inValues = false;  // an INSERT past its VALUES
     qsizetype copied = 0;   // tsql[copied, i) still to be copied into shape
     while (i < n) {
         const QChar c = tsql[i];
@@ -72,25 +79,37 @@ bool shapeOf(const QString& tsql, Shape& out)
             QString value;
             ++i;
             for (;;) {
-                if (i >= n)
+                const qsizetype quote = tsql.indexOf(QLatin1Char('\''), i);
+                if (quote < 0)
                     return false;   // unclosed: the rewrite reports it
-                if (tsql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && tsql[i + 1] == QLatin1Char('\'')) {
-                        value += QLatin1Char('\'');
-                        i += 2;
-                        continue;
-                    }
+                value += QStringView(tsql).mid(i, quote - i);
+                i = quote + 1;
+                if (i < n && tsql[i] == QLatin1Char('\'')) {
+                    value += QLatin1Char('\'');
                     ++i;
-                    break;
+                    continue;
                 }
-                value += tsql[i++];
+                break;
             }
-            if (afterWhere.last() && last == Last::Op && isCompareOp(lastOp)
-                && !dates::parseDayFirst(value).isValid()) {
+            bool lift;
+            if (insert) {
+                // A whole value of a row of VALUES: between "(" or "," and
+                // "," or ")". A literal holding U+0000 stays for the rewrite
+                // to carry.
+                qsizetype j = i;
+                while (j < n && tsql[j].isSpace())
+                    ++j;
+                lift = inValues && afterWhere.size() == 2 && last == Last::Other
+                    && (lastOther == QLatin1Char('(') || lastOther == QLatin1Char(',')) && j < n
+                    && (tsql[j] == QLatin1Char(',') || tsql[j] == QLatin1Char(')')) && !value.contains(QChar(0));
+            } else {
+                lift = afterWhere.last() && last == Last::Op && isCompareOp(lastOp);
+            }
+            if (lift && !dates::parseDayFirst(value).isValid()) {
                 shape += QStringView(tsql).mid(copied, start - copied);
                 shape += QLatin1Char('\'');
                 shape += kMarker;
-                if (hasLetters(value))
+                if (!insert && hasLetters(value))
                     shape += QLatin1Char('t');
                 shape += QString::number(out.values.size() + 1);
                 shape += QLatin1Char('\'');
@@ -98,6 +117,7 @@ bool shapeOf(const QString& tsql, Shape& out)
                 out.values.append(value);
             }
             last = Last::Other;
+            lastOther = QChar();
             continue;
         }
         if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
@@ -126,7 +146,10 @@ bool shapeOf(const QString& tsql, Shape& out)
             if (i < n && tsql[i] == QLatin1Char('\''))
                 return false;   // N'...' and the like
             const QStringView w = QStringView(tsql).mid(start, i - start);
-            if (w.compare(u"WHERE", Qt::CaseInsensitive) == 0)
+            if (insert) {
+                if (afterWhere.size() == 1 && w.compare(u"VALUES", Qt::CaseInsensitive) == 0)
+                    inValues = true;
+            } else if (w.compare(u"WHERE", Qt::CaseInsensitive) == 0)
                 afterWhere.last() = true;
             else if (w.compare(u"SELECT", Qt::CaseInsensitive) == 0)
                 afterWhere.last() = false;   // a subquery, or the next member of a UNION
@@ -150,6 +173,7 @@ bool shapeOf(const QString& tsql, Shape& out)
             afterWhere.removeLast();
         }
         last = Last::Other;
+        lastOther = c;
         ++i;
     }
     if (out.values.isEmpty())

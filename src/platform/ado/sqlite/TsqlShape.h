@@ -2,7 +2,11 @@
 // out, so that statements that differ only in the codes they look for share
 // one rewrite and one prepared SQLite statement.
 //
-// Only a single SELECT is shaped, and only the text literals that follow a
+// A single SELECT or INSERT is shaped. Of an INSERT, only the text literals
+// that are whole values of its VALUES rows (neither day-first dates, which
+// the rewrite may turn into the storage form, nor texts holding U+0000) are
+// lifted: a value bound in their place stores the same, the column's affinity
+// applying to it as to the literal. Of a SELECT, only the text literals that follow a
 // comparison operator (=, <>, !=, <, >, <=, >=) in a WHERE clause (or in
 // parentheses within one); select lists, FROM and ON clauses keep their
 // literals, so joins never change (the engine also keeps a shape whose
