@@ -317,11 +317,13 @@ void writeReceipts(sqlite3* main, DemoContext& ctx)
         }
 
         // The receipts of the counter (CB with items, on the stock card) settle
-        // themselves: cash, card or a cheque for their amount.
+        // themselves: cash, card or a cheque for their amount. The vouchers
+        // with items are read once (a lookup per receipt made the large shop
+        // quadratic).
         const auto mostrador = Sentencia::rows(
             main, "SELECT TC, IDCOMPROBANTE, COALESCE(CUENTA, ''), COALESCE(NOMBRE, ''), FECHA, IMPORTE FROM V_MV_CPTE c "
-                  "WHERE TC = 'CB' AND EXISTS (SELECT 1 FROM V_MV_CPTEINSUMOS i WHERE i.TC = c.TC AND "
-                  "i.IDCOMPROBANTE = c.IDCOMPROBANTE AND i.IdComplemento = c.IdComplemento) ORDER BY ID");
+                  "WHERE TC = 'CB' AND (TC, IDCOMPROBANTE, IdComplemento) IN (SELECT TC, IDCOMPROBANTE, IdComplemento "
+                  "FROM V_MV_CPTEINSUMOS WHERE TC = 'CB') ORDER BY ID");
         numero = 0;
         for (const QStringList& f : mostrador) {
             ++numero;
