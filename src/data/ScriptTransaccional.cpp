@@ -38,20 +38,31 @@ void Dimensionada(const Lista& l)
     ControlaCantidad(l.size());
 }
 
+// The pairs' fields (or values) joined by commas, in one string sized once:
+// an item line of a printed voucher has some thirty of them.
+QString Junta(const QVector<CampoValor>& pares, QString CampoValor::*miembro)
+{
+    qsizetype largo = 0;
+    for (const CampoValor& p : pares)
+        largo += (p.*miembro).size() + 1;
+    QString r;
+    r.reserve(largo);
+    for (qsizetype i = 0; i < pares.size(); ++i) {
+        if (i > 0)
+            r += QLatin1Char(',');
+        r += pares[i].*miembro;
+    }
+    return r;
+}
+
 QString Campos(const QVector<CampoValor>& pares)
 {
-    QStringList l;
-    for (const CampoValor& p : pares)
-        l << p.Campo;
-    return l.join(QLatin1Char(','));
+    return Junta(pares, &CampoValor::Campo);
 }
 
 QString Valores(const QVector<CampoValor>& pares)
 {
-    QStringList l;
-    for (const CampoValor& p : pares)
-        l << p.Valor;
-    return l.join(QLatin1Char(','));
+    return Junta(pares, &CampoValor::Valor);
 }
 
 // Runs a step whose failures are passed over (the end of the program is
@@ -129,8 +140,17 @@ void ArmaSentenciaSql(QVector<CampoValor>& Pares, QStringList& Sentencias, const
 void ArmaValoresInsert(QString& Texto, QVector<CampoValor>& Pares, bool VaciarPares)
 {
     Dimensionada(Pares);
-    Texto = Texto + QStringLiteral("(") + Campos(Pares) + QStringLiteral(")") + QStringLiteral(" VALUES (") + Valores(Pares)
-            + QStringLiteral(")");
+    const QString campos = Campos(Pares);
+    const QString valores = Valores(Pares);
+    QString t;
+    t.reserve(Texto.size() + campos.size() + valores.size() + 12);
+    t += Texto;
+    t += QLatin1Char('(');
+    t += campos;
+    t += QLatin1String(") VALUES (");
+    t += valores;
+    t += QLatin1Char(')');
+    Texto = t;
     if (VaciarPares)
         Pares.clear();
 }

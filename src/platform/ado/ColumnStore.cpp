@@ -303,12 +303,12 @@ void ColumnStore::putNull(int column)
 {
     Column& c = cols_[size_t(column)];
     if (c.base == rows_ && c.kind != Variant) {
-        // Nothing but Nulls so far: no room taken (columns that stay empty
-        // cost one bit a row).
+        // Nothing but Nulls so far: no room taken, not even a bit (a column
+        // that stays empty costs nothing).
         ++c.base;
-    } else {
-        putPlaceholder(c);
+        return;
     }
+    putPlaceholder(c);
     markNull(c, rows_, true);
 }
 
@@ -403,7 +403,7 @@ void ColumnStore::squeeze()
         c.dbl.squeeze();
         if (!c.blocks.empty()) {
             TextBlock& b = c.blocks.back();
-            if (b.used < b.capacity && !b.header->isShared()) {
+            if ((b.capacity - b.used) * qsizetype(sizeof(char16_t)) >= 1024 && !b.header->isShared()) {
                 const auto shrunk = QTypedArrayData<char16_t>::reallocateUnaligned(b.header, b.chars, b.used,
                                                                                  QArrayData::KeepSize);
                 Q_CHECK_PTR(shrunk.first);

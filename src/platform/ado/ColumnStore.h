@@ -65,12 +65,14 @@ public:
         *cur_++ = value;
         ++size_;
     }
+    // Gives back the spare room of the last chunk, when it is worth a copy.
     void squeeze()
     {
-        if (!chunks_.empty() && cur_ != end_)
+        if (!chunks_.empty() && (end_ - cur_) * qsizetype(sizeof(T)) >= kWorthSqueezing)
             resizeLast(usedIn(chunks_.size() - 1));
         chunks_.shrink_to_fit();
     }
+    static constexpr qsizetype kWorthSqueezing = 1024;   // bytes
     qsizetype capacityBytes() const
     {
         qsizetype n = qsizetype(chunks_.capacity() * sizeof(chunks_[0]));
@@ -277,8 +279,8 @@ private:
         QVector<QVariant> var;
         std::vector<quint64> nulls;   // bit set = Null
         QHash<qsizetype, QVariant> aside;
-        // Rows before it are Null and have no place in the typed arrays:
-        // the value of row r is at r - base.
+        // Rows before it are Null (without a bit in `nulls`) and have no
+        // place in the typed arrays: the value of row r is at r - base.
         qsizetype base = 0;
     };
     void markNull(Column& c, qsizetype row, bool isNull);
@@ -378,7 +380,7 @@ Q_ALWAYS_INLINE bool ColumnStore::peek(qsizetype row, int column, CellView& out)
     if (Q_UNLIKELY(!c.aside.isEmpty()))
         return false;
     const qsizetype word = row >> 6;
-    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1) {
+    if (row < c.base || (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)) {
         out.kind = CellView::Null;
         return true;
     }
@@ -419,7 +421,7 @@ Q_ALWAYS_INLINE bool ColumnStore::peek(qsizetype row, int column, CellView& out)
 Q_ALWAYS_INLINE QVariant ColumnStore::storedValue(const Column& c, qsizetype row) const
 {
     const qsizetype word = row >> 6;
-    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)
+    if (row < c.base || (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1))
         return QVariant();
     return c.read(c, row);
 }

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
@@ -1027,6 +1027,10 @@ void Armado::InsertaFilasInsumos()
         InsertaTituloSeccion();
     }
     const bool maderera = gGlobal().gMaderera;
+    // The pro-forma VAT rule is read once for the voucher's lines: it cannot
+    // change while they are built, and a read per line took a sixth of a
+    // long invoice's time.
+    std::optional<bool> robaIva;
     while (!rs.Eof()) {
         tramo([&] {
             // Description, with the delivered marker.
@@ -1042,7 +1046,9 @@ void Armado::InsertaFilasInsumos()
             const vb::Currency sinIva = gUtiles().TextoAMoneda(rs("importe_s_iva").Value());
             const vb::Currency total = gUtiles().TextoAMoneda(rs("Total").Value());
             const double alicuota = gUtiles().SinNuloNumero(rs("AlicIVA").Value());
-            bool conIva = esSi(Cfg(QStringLiteral("RobaIvaProforma")))
+            if (!robaIva)
+                robaIva = esSi(Cfg(QStringLiteral("RobaIvaProforma")));
+            bool conIva = *robaIva
                           && gUtiles().EstaEnLista(tcLinea.toUpper(), QStringList{"FP", "NCFP", "NDFP"})
                           && campo(rs, "CondicionIva").trimmed() == QLatin1String("1") && importe == sinIva && alicuota > 0;
             if (!conIva)

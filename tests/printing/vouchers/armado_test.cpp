@@ -422,4 +422,20 @@ TEST_F(Armado, ProFormaVatRuleAndLumberYardColumns)
     }
 }
 
+TEST_F(Armado, ProFormaVatRuleIsReadOnceForAllTheLines)
+{
+    const QString fp = QStringLiteral("000100000006X");
+    cabecera(QStringLiteral("FP"), fp, 363);
+    for (const char* a : {"1", "2", "3"})
+        item(QStringLiteral("FP"), fp, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, CondicionIva, IMPORTE, importe_s_iva, AlicIVA, TOTAL"),
+             QStringLiteral("'%1', 'Tabla', 1, '1', 100, 100, 21, 100").arg(art(a)));
+    cfg(QStringLiteral("RobaIvaProforma"), QStringLiteral("SI"));
+    imprime(QStringLiteral("FP"), fp);
+    EXPECT_EQ(filas(QStringLiteral("COLUMNA5, COLUMNA6"), QStringLiteral("TIPO = 'IN'")),
+              (QStringList{"121,00|121,00", "121,00|121,00", "121,00|121,00"}));
+    EXPECT_EQ(log().count(QStringLiteral("SELECT VALOR, valoraux FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'RobaIvaProforma'")),
+              1)
+        << log().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
