@@ -5,6 +5,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -76,6 +80,22 @@ QDateTime localDateTimeAt(qint64 day, int msecs)
 }
 
 } // namespace
+
+void storeddetail::populatePages(void* p, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    // The whole pages inside the block: the pages at its ends may hold
+    // other allocations, which need no advice.
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(p) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(p) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(bytes);
+#endif
+}
 
 QDateTime localDateTime(const QDate& date, const QTime& time)
 {
@@ -255,6 +275,8 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
     const qsizetype capacity = qMax(c.blocks.empty() ? kFirstTextBlock : kTextBlock, needed);
     const auto made = Data::allocate(capacity);
     Q_CHECK_PTR(made.first);
+    if (capacity >= kTextBlock)
+        storeddetail::populatePages(made.second, size_t(capacity) * sizeof(char16_t));
     TextBlock b;
     b.header = made.first;
     b.chars = made.second;
@@ -303,12 +325,12 @@ void ColumnStore::putNull(int column)
 {
     Column& c = cols_[size_t(column)];
     if (c.base == rows_ && c.kind != Variant) {
-        // Nothing but Nulls so far: no room taken, not even a bit (a column
-        // that stays empty costs nothing).
+        // Nothing but Nulls so far: no room taken (columns that stay empty
+        // cost one bit a row).
         ++c.base;
-        return;
+    } else {
+        putPlaceholder(c);
     }
-    putPlaceholder(c);
     markNull(c, rows_, true);
 }
 
@@ -403,7 +425,7 @@ void ColumnStore::squeeze()
         c.dbl.squeeze();
         if (!c.blocks.empty()) {
             TextBlock& b = c.blocks.back();
-            if ((b.capacity - b.used) * qsizetype(sizeof(char16_t)) >= 1024 && !b.header->isShared()) {
+            if (b.used < b.capacity && !b.header->isShared()) {
                 const auto shrunk = QTypedArrayData<char16_t>::reallocateUnaligned(b.header, b.chars, b.used,
                                                                                  QArrayData::KeepSize);
                 Q_CHECK_PTR(shrunk.first);

@@ -24,6 +24,14 @@
 
 namespace ado {
 
+namespace storeddetail {
+// Maps in the pages of a new block at once, ahead of its writes: a large
+// result fills some hundred megabytes, and a fault per page on its first
+// write took a good part of filling it. Only advice: nothing happens where
+// the system does not offer it.
+void populatePages(void* p, size_t bytes);
+} // namespace storeddetail
+
 // An append-only array kept in chunks of fixed size, so that growing never
 // moves what is already stored; the first chunk grows as a vector does, so a
 // small result takes little room. Appending writes through a cursor into the
@@ -65,14 +73,12 @@ public:
         *cur_++ = value;
         ++size_;
     }
-    // Gives back the spare room of the last chunk, when it is worth a copy.
     void squeeze()
     {
-        if (!chunks_.empty() && (end_ - cur_) * qsizetype(sizeof(T)) >= kWorthSqueezing)
+        if (!chunks_.empty() && cur_ != end_)
             resizeLast(usedIn(chunks_.size() - 1));
         chunks_.shrink_to_fit();
     }
-    static constexpr qsizetype kWorthSqueezing = 1024;   // bytes
     qsizetype capacityBytes() const
     {
         qsizetype n = qsizetype(chunks_.capacity() * sizeof(chunks_[0]));
@@ -101,6 +107,8 @@ private:
         }
         const qsizetype capacity = chunks_.empty() ? 16 : kChunk;
         chunks_.push_back(std::make_unique_for_overwrite<T[]>(size_t(capacity)));
+        if (capacity == kChunk)
+            storeddetail::populatePages(chunks_.back().get(), size_t(capacity) * sizeof(T));
         cur_ = chunks_.back().get();
         end_ = cur_ + capacity;
     }
@@ -279,8 +287,8 @@ private:
         QVector<QVariant> var;
         std::vector<quint64> nulls;   // bit set = Null
         QHash<qsizetype, QVariant> aside;
-        // Rows before it are Null (without a bit in `nulls`) and have no
-        // place in the typed arrays: the value of row r is at r - base.
+        // Rows before it are Null and have no place in the typed arrays:
+        // the value of row r is at r - base.
         qsizetype base = 0;
     };
     void markNull(Column& c, qsizetype row, bool isNull);
@@ -380,7 +388,7 @@ Q_ALWAYS_INLINE bool ColumnStore::peek(qsizetype row, int column, CellView& out)
     if (Q_UNLIKELY(!c.aside.isEmpty()))
         return false;
     const qsizetype word = row >> 6;
-    if (row < c.base || (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)) {
+    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1) {
         out.kind = CellView::Null;
         return true;
     }
@@ -421,7 +429,7 @@ Q_ALWAYS_INLINE bool ColumnStore::peek(qsizetype row, int column, CellView& out)
 Q_ALWAYS_INLINE QVariant ColumnStore::storedValue(const Column& c, qsizetype row) const
 {
     const qsizetype word = row >> 6;
-    if (row < c.base || (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1))
+    if (size_t(word) < c.nulls.size() && (c.nulls[size_t(word)] >> (row & 63)) & 1)
         return QVariant();
     return c.read(c, row);
 }
