@@ -221,10 +221,16 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "recordset and raw loop agree (%lld rows)\n", a.filas);
 
-    pares::mide("recorrido de un recordset de 1.000.000 de filas", 1.2, [&] { pares::usa(recordset(conn)); },
-                [&] { pares::usa(crudo(raw)); });
+    const pares::Medida m = pares::mide("recorrido de un recordset de 1.000.000 de filas", 1.2,
+                                        [&] { pares::usa(recordset(conn)); }, [&] { pares::usa(crudo(raw)); });
     std::printf("INFO la ultima vuelta del recordset: abrir %.1f ms, recorrer %.1f ms, cerrar %.1f ms\n", gAbrir,
                 gRecorrer, gCerrar);
+    // A static recordset has read every row when Open returns, as the raw
+    // loop reads them, and only then is walked: however cheap its storing,
+    // it takes at least the raw loop and the walk.
+    if (m.referencia > 0)
+        std::printf("INFO cota de un recordset estatico: (referencia + recorrer) / referencia = %.2f\n",
+                    (m.referencia + gRecorrer) / m.referencia);
 
     // The heap the open snapshot holds, against the bytes SQLite hands out.
     ado::ColumnStore::waitForReleases();
