@@ -225,6 +225,7 @@ private:
         int refs = 1;
     };
     struct Ref;
+    struct Block;
     void retain() noexcept
     {
         if (r)

@@ -84,8 +84,7 @@ void Recordset::Data::setRows(RowSet r)
     if (cursorLocation == adUseClient)
         cursorType = adOpenStatic;
     // Fields refer back to this object without owning it.
-    for (int c = 0; c < columnCount; ++c)
-        fd->items.append(FieldAccess::make(this, c));
+    FieldAccess::make(this, columnCount, fd->items);
     FieldAccess::setData(fields, fd);
     armWalk();
 }
@@ -251,7 +250,9 @@ Recordset::Data* ownerOf(const Field& f)
 
 void Field::destroy(Shared* shared) noexcept
 {
-    delete static_cast<Ref*>(shared);
+    Block* block = static_cast<Ref*>(shared)->block;
+    if (--block->live == 0)
+        delete block;
 }
 
 QString Field::Name() const

@@ -25,6 +25,16 @@ struct Fields::Data {
 struct Field::Ref : Field::Shared {
     Recordset::Data* owner = nullptr;
     int column = 0;
+    struct Block* block = nullptr;   // the references made together with this one
+};
+
+// The references of one result's fields, made in one allocation (a result
+// of a hundred columns opened for one row made a hundred of them), freed
+// when the last of them goes.
+struct Field::Block {
+    explicit Block(int n) : refs(std::make_unique<Field::Ref[]>(size_t(n))), live(n) {}
+    std::unique_ptr<Field::Ref[]> refs;
+    int live;
 };
 
 struct Recordset::Data {
@@ -99,14 +109,21 @@ struct Recordset::Data {
 };
 
 struct FieldAccess {
-    static Field make(Recordset::Data* owner, int column)
+    // The fields of the columns 0 to n - 1, appended to `items`.
+    static void make(Recordset::Data* owner, int n, QVector<Field>& items)
     {
-        auto* ref = new Field::Ref;
-        ref->owner = owner;
-        ref->column = column;
-        Field f;
-        f.r = ref;
-        return f;
+        if (n <= 0)
+            return;
+        auto* block = new Field::Block(n);
+        for (int c = 0; c < n; ++c) {
+            Field::Ref& ref = block->refs[size_t(c)];
+            ref.owner = owner;
+            ref.column = c;
+            ref.block = block;
+            Field f;
+            f.r = &ref;
+            items.append(std::move(f));
+        }
     }
     static Field::Ref* ref(const Field& f) { return static_cast<Field::Ref*>(f.r); }
     static Recordset::Data* owner(const Field& f) { return f.r ? ref(f)->owner : nullptr; }
