@@ -444,6 +444,14 @@ public:
         for (std::unique_ptr<Batch>& b : full_)
             empty_.push_back(std::move(b));
         full_.clear();
+        // Every batch is made and sized here, before the rows come: how many
+        // of them a result comes to use depends on how the two threads
+        // happen to run, and one made later would show as memory that a
+        // later result of the same size adds.
+        for (; made_ < kBatches; ++made_)
+            empty_.push_back(std::make_unique<Batch>());
+        for (std::unique_ptr<Batch>& b : empty_)
+            b->prepare(columns);
         cv_.notify_all();
     }
 
@@ -514,12 +522,6 @@ private:
     std::unique_ptr<Batch> takeEmpty()
     {
         std::unique_lock<std::mutex> lock(m_);
-        if (made_ < kBatches && empty_.empty()) {
-            ++made_;
-            auto b = std::make_unique<Batch>();
-            b->prepare(columns_);
-            return b;
-        }
         cv_.wait(lock, [&] { return !empty_.empty(); });
         std::unique_ptr<Batch> b = std::move(empty_.front());
         empty_.pop_front();
