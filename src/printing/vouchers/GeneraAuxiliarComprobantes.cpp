@@ -213,6 +213,10 @@ private:
     // One statement that reads: false when the build goes on without it.
     template <class F>
     bool lectura(F&& f);
+    // Either of the two: the statement run until it goes through or the user
+    // goes on without it; a write marks the open parts' savepoints first.
+    template <class F>
+    bool intenta(F&& f, bool escritura);
     // A part of the build (a step of a voucher, a line of a loop) inside a
     // savepoint, marked before the part's first write: a failure outside its
     // statements is reported; Retry undoes what the part wrote and runs it
@@ -385,10 +389,11 @@ bool Armado::repite(const vb::VbError& e)
 }
 
 template <class F>
-bool Armado::sentencia(F&& f)
+bool Armado::intenta(F&& f, bool escritura)
 {
     for (;;) {
-        marcaPuntos();
+        if (escritura)
+            marcaPuntos();
         try {
             f();
             return true;
@@ -401,18 +406,15 @@ bool Armado::sentencia(F&& f)
 }
 
 template <class F>
+bool Armado::sentencia(F&& f)
+{
+    return intenta(std::forward<F>(f), true);
+}
+
+template <class F>
 bool Armado::lectura(F&& f)
 {
-    for (;;) {
-        try {
-            f();
-            return true;
-        } catch (const vb::VbError& e) {
-            compruebaTransaccion(e);
-            if (!repite(e))
-                return false;
-        }
-    }
+    return intenta(std::forward<F>(f), false);
 }
 
 template <class F>
