@@ -4,7 +4,8 @@
 // the query through the shared data-access object, typed cell formats,
 // shaded rows, column widths, the notice window) against the cheapest way to
 // the same workbook: the query stepped on the SQLite C API and its cells
-// written by libxlsxwriter in constant-memory mode. Both workbooks are read
+// written by libxlsxwriter in constant-memory mode, on one sheet, with the
+// texts as a cell holds them (see guardable) and the rows a sheet holds. Both workbooks are read
 // back (bench/celdas_xlsx.py: every cell's value, number format, font, fill
 // and border, the sheets and the column widths) and must be equal before
 // anything is timed.
@@ -22,6 +23,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -107,6 +109,62 @@ double monto(const char* t)
     return std::strtod(s.c_str(), nullptr);
 }
 
+// A text as a cell holds it: NUL, U+FFFE and U+FFFF left out, the
+// underscore of what the file format reads as an escaped character
+// ("_x0041_") written as its own escape, at most 32,767 UTF-16 units. The
+// text itself (NUL-terminated, as SQLite gives it) when none of it applies.
+constexpr int kLargoTexto = 32767;
+constexpr lxw_row_t kFilasHoja = 1048576;
+
+bool esHexa(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+const char* guardable(std::string_view t, std::string& buf)
+{
+    bool revisar = t.size() > size_t(kLargoTexto);
+    for (size_t i = 0; i < t.size() && !revisar; ++i)
+        revisar = t[i] == '\0' || t[i] == '_' || static_cast<unsigned char>(t[i]) == 0xEF;
+    if (!revisar)
+        return t.data();
+    buf.clear();
+    int unidades = 0;
+    for (size_t i = 0; i < t.size();) {
+        const unsigned char b = static_cast<unsigned char>(t[i]);
+        const size_t largo = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::string_view pieza = t.substr(i, largo);
+        int u16 = largo == 4 ? 2 : 1;
+        if (b == 0 || pieza == "\xEF\xBF\xBE" || pieza == "\xEF\xBF\xBF") {
+            i += largo;
+            continue;
+        }
+        if (b == '_' && i + 7 <= t.size() && t[i + 1] == 'x' && t[i + 6] == '_' && esHexa(t[i + 2])
+            && esHexa(t[i + 3]) && esHexa(t[i + 4]) && esHexa(t[i + 5])) {
+            pieza = "_x005F_";
+            u16 = 7;
+        }
+        if (unidades + u16 > kLargoTexto)
+            break;
+        buf.append(pieza);
+        unidades += u16;
+        i += largo;
+    }
+    return buf.c_str();
+}
+
+// UTF-16 units of a UTF-8 text (the width measure of a column).
+size_t unidades(const char* t)
+{
+    size_t n = 0;
+    for (; *t; ++t) {
+        const unsigned char b = static_cast<unsigned char>(*t);
+        n += (b & 0xC0) != 0x80 ? 1 : 0;
+        n += b >= 0xF0 ? 1 : 0;
+    }
+    return n;
+}
+
 // The reference on its own connection: each column's kind from its declared
 // type, each value written as the export writes that kind, the widest text
 // of each column measured as it goes.
@@ -126,7 +184,6 @@ struct Referencia {
         o.constant_memory = LXW_TRUE;
         lxw_workbook* wb = workbook_new_opt(ruta.constData(), &o);
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-        workbook_add_worksheet(wb, nullptr);
 
         enum Clase { Texto, Importe, Entero };
         struct Columna {
@@ -134,7 +191,7 @@ struct Referencia {
             lxw_format* formato[2] = {nullptr, nullptr};   // by shade
             lxw_format* general[2] = {nullptr, nullptr};
             lxw_format* fecha[2] = {nullptr, nullptr};
-            lxw_format* hora[2] = {nullptr, nullptr};
+            lxw_format* fechaHora[2] = {nullptr, nullptr};
             size_t ancho = 0;
         };
         std::vector<Columna> cols(static_cast<size_t>(n));
@@ -163,7 +220,7 @@ struct Referencia {
                 const char* numero = col.clase == Importe ? "#,##0.00" : col.clase == Texto ? "@" : nullptr;
                 col.formato[s] = numero || s ? formato(s, numero) : nullptr;
                 col.fecha[s] = formato(s, "dd/mm/yyyy");
-                col.hora[s] = formato(s, "hh:mm:ss");
+                col.fechaHora[s] = formato(s, "dd/mm/yyyy hh:mm:ss");
             }
             const char* nombre = sqlite3_column_name(st, c);
             worksheet_write_string(ws, 0, lxw_col_t(c), nombre, titulo);
@@ -171,7 +228,8 @@ struct Referencia {
         }
 
         lxw_row_t r = 1;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string buf;
+        while (sqlite3_step(st) == SQLITE_ROW && r < kFilasHoja) {
             const int s = (r + 1) % 2;
             for (int c = 0; c < n; ++c) {
                 Columna& col = cols[size_t(c)];
@@ -182,15 +240,16 @@ struct Referencia {
                     continue;
                 }
                 if (tipo == SQLITE_TEXT && c == n - 1) {
-                    // The date column: the spreadsheet's serial day (the time alone when it has one).
+                    // The date column: the spreadsheet's serial day, with the time as its fraction.
                     const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
                     const QDate d(std::atoi(t), std::atoi(t + 5), std::atoi(t + 8));
                     const int segundos = std::atoi(t + 11) * 3600 + std::atoi(t + 14) * 60 + std::atoi(t + 17);
+                    const double dia = double(QDate(1899, 12, 30).daysTo(d));
                     if (segundos == 0)
-                        worksheet_write_number(ws, r, lxw_col_t(c), double(QDate(1899, 12, 30).daysTo(d)), col.fecha[s]);
+                        worksheet_write_number(ws, r, lxw_col_t(c), dia, col.fecha[s]);
                     else
-                        worksheet_write_number(ws, r, lxw_col_t(c), segundos / 86400.0, col.hora[s]);
-                    col.ancho = std::max<size_t>(col.ancho, 10);
+                        worksheet_write_number(ws, r, lxw_col_t(c), dia + segundos / 86400.0, col.fechaHora[s]);
+                    col.ancho = std::max<size_t>(col.ancho, segundos == 0 ? 10 : 19);
                     continue;
                 }
                 if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT) {
@@ -201,14 +260,22 @@ struct Referencia {
                     continue;
                 }
                 const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                const std::string_view v(t, size_t(sqlite3_column_bytes(st, c)));
+                const char* escrito = nullptr;
+                lxw_format* f = col.formato[s];
+                std::string recortado;
                 if (monto(t) != 0) {
-                    worksheet_write_string(ws, r, lxw_col_t(c), t, col.formato[s]);
-                    col.ancho = std::max<size_t>(col.ancho, size_t(sqlite3_column_bytes(st, c)));
+                    escrito = guardable(v, buf);
                 } else {
-                    const std::string recortado = referencia::recorta(t);
-                    worksheet_write_string(ws, r, lxw_col_t(c), recortado.c_str(), col.general[s]);
-                    col.ancho = std::max(col.ancho, recortado.size());
+                    // Trimmed of its blanks.
+                    const size_t a = v.find_first_not_of(' ');
+                    if (a != std::string_view::npos)
+                        recortado.assign(v.substr(a, v.find_last_not_of(' ') - a + 1));
+                    escrito = guardable(recortado, buf);
+                    f = col.general[s];
                 }
+                worksheet_write_string(ws, r, lxw_col_t(c), escrito, f);
+                col.ancho = std::max(col.ancho, unidades(escrito));
             }
             ++r;
         }

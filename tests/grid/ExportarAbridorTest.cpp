@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTreeWidget>
@@ -158,14 +159,15 @@ TEST_F(AbridorTest, EveryExportHasAWorkbookOfItsOwn)
     ClsSistema::setProgramasHandler(nullptr);
     EXPECT_EQ(QSet<QString>(rutas.begin(), rutas.end()).size(), 3);
     for (const QString& r : rutas) {
-        EXPECT_EQ(leeXlsx(r).value("cells").toObject().value("A2").toObject().value("v").toString(), "1");
+        EXPECT_EQ(leeXlsx(r).value("cells").toObject().value("A2").toObject().value("v"), QJsonValue(1));
         QFile::remove(r);
     }
 }
 
 // A list's export leaves out the columns the list hides from its user (the
 // amounts he may not see) and keeps the ones only narrowed to nothing; a
-// number the list shows rounded goes out with its exact value.
+// number the list shows rounded goes out with its exact value, shown with
+// the list's decimals.
 TEST_F(AbridorTest, ListExportLeavesOutHiddenColumnsAndKeepsExactValues)
 {
     ClsSistema::setProgramasHandler([](const QString&) { return true; });
@@ -191,12 +193,14 @@ TEST_F(AbridorTest, ListExportLeavesOutHiddenColumnsAndKeepsExactValues)
     ClsSistema::setProgramasHandler(nullptr);
     const QString ruta = exportexcel::ultimoArchivo();
     const QJsonObject celdas = leeXlsx(ruta).value("cells").toObject();
-    QStringList encabezados, fila;
+    QStringList encabezados;
+    QJsonArray fila;
     for (const char* c : {"A", "B", "C", "D", "E"}) {
         encabezados << celdas.value(QString::fromLatin1(c) + "1").toObject().value("v").toString();
-        fila << celdas.value(QString::fromLatin1(c) + "2").toObject().value("v").toString();
+        fila << celdas.value(QString::fromLatin1(c) + "2").toObject().value("v");
     }
     EXPECT_EQ(encabezados, (QStringList{"Codigo", "Bl/Pq", "Rubro", "", ""}));
-    EXPECT_EQ(fila, (QStringList{"1", "0,166666666666667", "ALMACEN", "", ""}));
+    EXPECT_EQ(fila, (QJsonArray{1, 0.166666666666667, "ALMACEN", QJsonValue(), QJsonValue()}));
+    EXPECT_EQ(celdas.value("B2").toObject().value("fmt").toString(), QStringLiteral("0.00"));
     QFile::remove(ruta);
 }

@@ -100,7 +100,7 @@ TEST_F(ExportarExcelTest, QueryExportWithTitleFormatsShadingAndTotals)
     ASSERT_EQ(abiertos_.size(), 1);
     EXPECT_EQ(verbos_.first(), QStringLiteral("open"));
     const QJsonObject x = leeXlsx(abiertos_.first());
-    EXPECT_EQ(x.value("sheets").toInt(), 2);
+    EXPECT_EQ(x.value("sheets").toInt(), 1);
     // Title row 1 (title in B, date in the last column), header row 2, data from row 3.
     EXPECT_EQ(celda(x, "B1").value("v").toString(), QStringLiteral("Movimientos"));
     EXPECT_EQ(celda(x, "B1").value("color").toString(), QStringLiteral("FFFF0000"));
@@ -127,7 +127,9 @@ TEST_F(ExportarExcelTest, QueryExportWithTitleFormatsShadingAndTotals)
     EXPECT_EQ(celda(x, "C3").value("fmt").toString(), QStringLiteral("General"));
     EXPECT_EQ(celda(x, "D3").value("v").toString(), QStringLiteral("2024-03-02T00:00:00"));
     EXPECT_EQ(celda(x, "D3").value("fmt").toString(), QStringLiteral("dd/mm/yyyy"));
-    EXPECT_EQ(celda(x, "E3").value("fmt").toString(), QStringLiteral("hh:mm:ss"));   // a time part: the time only
+    // A time part: the date and its time.
+    EXPECT_EQ(celda(x, "E3").value("v").toString(), QStringLiteral("2024-03-01T10:01:05"));
+    EXPECT_EQ(celda(x, "E3").value("fmt").toString(), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
     EXPECT_TRUE(celda(x, "F5").value("v").isNull());   // Null: empty, with its type's format
     EXPECT_EQ(celda(x, "F5").value("fmt").toString(), QStringLiteral("@"));
     // Totals below the last data row (12): Importe only; " Cant" never matches Cant.
@@ -210,7 +212,9 @@ TEST_F(ExportarExcelTest, ListViewExportLeavesOutAColumnAndFilters)
     EXPECT_EQ(celda(x, "A1").value("fill").toString(), QStringLiteral("FF0000FF"));
     EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("00010000000" "1A"));
     EXPECT_TRUE(celda(x, "C3").value("b").toBool());
+    EXPECT_DOUBLE_EQ(celda(x, "C3").value("v").toDouble(), 10);
     EXPECT_FALSE(celda(x, "C2").value("b").toBool());
+    EXPECT_EQ(celda(x, "A2").value("v").toString(), QStringLiteral("2024-03-01T00:00:00"));
     EXPECT_EQ(celda(x, "A3").value("color").toString(), QStringLiteral("FFFF0000"));   // row colour copied
     EXPECT_GT(x.value("widths").toObject().value("B").toDouble(), 10);   // fitted to its texts
     EXPECT_EQ(gCartel().ventana(), nullptr);
@@ -250,11 +254,13 @@ TEST_F(ExportarExcelTest, GridExportVisibleColumnsNumbersAndDates)
     EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("Texto"));
     EXPECT_EQ(celda(x, "C3").value("v").toString(), QStringLiteral("Importe"));
     EXPECT_DOUBLE_EQ(x.value("widths").toObject().value("B").toDouble(), guardado(1500.0 / 90.0));
+    // Numbers and dates as the spreadsheet read the texts typed into it.
     EXPECT_DOUBLE_EQ(celda(x, "C4").value("v").toDouble(), 12.5);
-    EXPECT_EQ(celda(x, "C5").value("v").toString(), QStringLiteral("-5"));
-    EXPECT_EQ(celda(x, "B4").value("v").toString(), QStringLiteral("5/03/2024"));
+    EXPECT_EQ(celda(x, "C4").value("fmt").toString(), QStringLiteral("0.00"));
+    EXPECT_DOUBLE_EQ(celda(x, "C5").value("v").toDouble(), -5);
+    EXPECT_EQ(celda(x, "B4").value("v").toString(), QStringLiteral("2024-03-05T00:00:00"));
     EXPECT_EQ(celda(x, "B5").value("v").toString(), QStringLiteral("2024-03-15T00:00:00"));
-    EXPECT_EQ(celda(x, "B5").value("fmt").toString(), QStringLiteral("yyyy/mm/dd"));
+    EXPECT_EQ(celda(x, "B5").value("fmt").toString(), QStringLiteral("dd/mm/yyyy"));
     EXPECT_DOUBLE_EQ(celda(x, "A4").value("v").toDouble(), 1);
     // Print preview: opened on the desktop, its sheet in page layout view.
     EXPECT_EQ(verbos_.first(), QStringLiteral("open"));
@@ -396,8 +402,8 @@ TEST_F(ExportarExcelTest, GridExportComparesNamesIgnoringCaseAndHonoursItsCancel
 }
 
 // A text that reads as a date goes into the workbook as a date (dd/mm/yyyy),
-// one with a time as the time (hh:mm:ss); other texts stay texts. Read back
-// from the written file.
+// one with a time as the date and time (dd/mm/yyyy hh:mm:ss); other texts
+// stay texts. Read back from the written file.
 TEST_F(ExportarExcelTest, GridExportWritesTextsThatReadAsDatesAsDates)
 {
     creaBase(QStringLiteral("t"), QStringLiteral("T"), false,
@@ -413,7 +419,7 @@ TEST_F(ExportarExcelTest, GridExportWritesTextsThatReadAsDatesAsDates)
     const QJsonObject x = leeXlsx(nombre);
     EXPECT_EQ(celda(x, "B2").value("v").toString(), QStringLiteral("2024-03-05T00:00:00"));
     EXPECT_EQ(celda(x, "B2").value("fmt").toString(), QStringLiteral("dd/mm/yyyy"));
-    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("10:20:30"));
-    EXPECT_EQ(celda(x, "B3").value("fmt").toString(), QStringLiteral("hh:mm:ss"));
+    EXPECT_EQ(celda(x, "B3").value("v").toString(), QStringLiteral("2024-03-05T10:20:30"));
+    EXPECT_EQ(celda(x, "B3").value("fmt").toString(), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
     EXPECT_EQ(celda(x, "B4").value("v").toString(), QStringLiteral("sin fecha"));
 }

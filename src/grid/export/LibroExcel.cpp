@@ -4,6 +4,37 @@
 #include <cmath>
 #include <xlsxwriter.h>
 
+namespace {
+
+int gFilasHoja = LibroExcel::kFilasHoja;
+
+bool esHexa(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// At i, "_x" and four hexadecimal digits and "_": what the file format reads
+// as one escaped character.
+bool esEscape(const QString& t, qsizetype i)
+{
+    if (i + 7 > t.size() || t.at(i + 1) != QLatin1Char('x') || t.at(i + 6) != QLatin1Char('_'))
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!esHexa(t.at(k)))
+            return false;
+    return true;
+}
+
+// A character that needs a look: NUL, the underscore of an escape, a
+// surrogate half, U+FFFE and U+FFFF.
+bool pideRevision(char16_t u)
+{
+    return u == 0 || u == u'_' || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE;
+}
+
+} // namespace
+
 QString LibroExcel::Estilo::clave() const
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -86,19 +117,89 @@ void LibroExcel::mide(int columna, int largo)
         largos_[columna - 1] = largo;
 }
 
+int LibroExcel::filasHoja()
+{
+    return gFilasHoja;
+}
+
+void LibroExcel::setFilasHojaParaPruebas(int filas)
+{
+    gFilasHoja = filas > 0 && filas < kFilasHoja ? filas : kFilasHoja;
+}
+
+bool LibroExcel::cabeFila(int fila)
+{
+    if (fila <= gFilasHoja)
+        return true;
+    if (fila != ultimaFilaFuera_) {
+        ultimaFilaFuera_ = fila;
+        ++recortes_.filas;
+    }
+    return false;
+}
+
+QString LibroExcel::guardable(const QString& valor)
+{
+    bool revisar = valor.size() > kLargoTexto;
+    for (qsizetype i = 0; i < valor.size() && !revisar; ++i)
+        revisar = pideRevision(valor.at(i).unicode());
+    if (!revisar)
+        return valor;
+    QString r;
+    r.reserve(qMin(valor.size(), qsizetype(kLargoTexto)));
+    bool quitados = false;
+    bool cortado = false;
+    const qsizetype n = valor.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = valor.at(i).unicode();
+        QStringView pieza = QStringView(valor).mid(i, 1);
+        if (u == 0 || u >= 0xFFFE || QChar::isLowSurrogate(u)) {
+            quitados = true;
+            continue;
+        }
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(valor.at(i + 1).unicode())) {
+                quitados = true;
+                continue;
+            }
+            pieza = QStringView(valor).mid(i, 2);
+            ++i;
+        } else if (u == u'_' && esEscape(valor, i)) {
+            // The underscore as its own escape: the rest then reads as written.
+            pieza = u"_x005F_";
+        }
+        if (r.size() + pieza.size() > kLargoTexto) {
+            cortado = true;
+            break;
+        }
+        r += pieza;
+    }
+    if (quitados)
+        ++recortes_.caracteres;
+    if (cortado)
+        ++recortes_.cortados;
+    return r;
+}
+
 void LibroExcel::texto(int fila, int columna, const QString& valor, lxw_format* f)
 {
-    if (!hoja_)
+    if (!hoja_ || !cabeFila(fila))
         return;
-    const QByteArray b = valor.toUtf8();
+    const QString t = guardable(valor);
+    const QByteArray b = t.toUtf8();
     worksheet_write_string(hoja_, lxw_row_t(fila - 1), lxw_col_t(columna - 1), b.constData(), f);
-    mide(columna, int(valor.size()));
+    mide(columna, int(t.size()));
 }
 
 void LibroExcel::numero(int fila, int columna, double valor, lxw_format* f)
 {
-    if (!hoja_)
+    if (!hoja_ || !cabeFila(fila))
         return;
+    if (!std::isfinite(valor)) {
+        // No cell holds an infinite number: its text goes in.
+        texto(fila, columna, QString::number(valor), f);
+        return;
+    }
     worksheet_write_number(hoja_, lxw_row_t(fila - 1), lxw_col_t(columna - 1), valor, f);
     // Digits of the whole part, a sign and room for two decimals.
     const double a = valor < 0 ? -valor : valor;
@@ -111,21 +212,22 @@ void LibroExcel::fechaHora(int fila, int columna, const QDateTime& valor, lxw_fo
     // The spreadsheet's serial date: days since 30/12/1899, the time as a fraction.
     const qint64 dias = QDate(1899, 12, 30).daysTo(valor.date());
     const double fraccion = valor.time().msecsSinceStartOfDay() / 86400000.0;
-    if (!hoja_)
+    if (!hoja_ || !cabeFila(fila))
         return;
     worksheet_write_number(hoja_, lxw_row_t(fila - 1), lxw_col_t(columna - 1), double(dias) + fraccion, f);
-    mide(columna, 10);
+    // "dd/mm/yyyy", or with its time "dd/mm/yyyy hh:mm:ss".
+    mide(columna, valor.time() == QTime(0, 0) ? 10 : 19);
 }
 
 void LibroExcel::vacia(int fila, int columna, lxw_format* f)
 {
-    if (hoja_ && f)
+    if (hoja_ && f && cabeFila(fila))
         worksheet_write_blank(hoja_, lxw_row_t(fila - 1), lxw_col_t(columna - 1), f);
 }
 
 void LibroExcel::formula(int fila, int columna, const QString& formula, double resultado, lxw_format* f)
 {
-    if (!hoja_)
+    if (!hoja_ || !cabeFila(fila))
         return;
     worksheet_write_formula_num(hoja_, lxw_row_t(fila - 1), lxw_col_t(columna - 1), formula.toUtf8().constData(), f,
                                 resultado);
@@ -133,7 +235,8 @@ void LibroExcel::formula(int fila, int columna, const QString& formula, double r
 
 void LibroExcel::anchoColumna(int columna, double ancho)
 {
-    if (columna < 1)
+    // A width no sheet takes (past 255 characters) leaves the column as it was.
+    if (columna < 1 || !(ancho >= 0 && ancho <= 255))
         return;
     if (anchos_.size() < columna) {
         anchos_.resize(columna, -1);

@@ -8,6 +8,14 @@
 // into it (the spreadsheet's AutoFit). Cell formats are asked for by their
 // look (Estilo) and made once per workbook.
 //
+// What a sheet cannot hold is never handed to the library (which would write
+// an unreadable file or drop it without a word): a text keeps at most 32,767
+// characters and loses the characters XML cannot carry (NUL, U+FFFE, U+FFFF,
+// a lone surrogate half); a text that holds what the file format reads as an
+// escaped character ("_x0041_") has its underscore escaped, so it reads back
+// as written; rows past the sheet's last (1,048,576) are left out. Each of
+// these is counted (Recortes), for the exporter to tell the user.
+//
 // Colours are the suite's values (red in the low byte).
 #pragma once
 
@@ -35,6 +43,16 @@ public:
 
     // Creates the file's workbook with `hojas` worksheets (at least one); the
     // first is the active one that receives the cells.
+    // What the workbook left out of what it was given.
+    struct Recortes {
+        long filas = 0;        // rows past the sheet's last row
+        long cortados = 0;     // texts cut to the longest a cell holds
+        long caracteres = 0;   // texts that lost characters no cell holds
+        bool vacio() const { return filas == 0 && cortados == 0 && caracteres == 0; }
+    };
+    static constexpr int kFilasHoja = 1048576;
+    static constexpr int kLargoTexto = 32767;
+
     LibroExcel(const QString& ruta, int hojas);
     ~LibroExcel();
     LibroExcel(const LibroExcel&) = delete;
@@ -46,7 +64,8 @@ public:
 
     lxw_format* formato(const Estilo& e);
 
-    // Rows and columns counted from 1, as the sheet numbers them.
+    // Rows and columns counted from 1, as the sheet numbers them. A row past
+    // the sheet's last is not written (and counted).
     void texto(int fila, int columna, const QString& valor, lxw_format* f = nullptr);
     void numero(int fila, int columna, double valor, lxw_format* f = nullptr);
     void fechaHora(int fila, int columna, const QDateTime& valor, lxw_format* f = nullptr);
@@ -63,10 +82,22 @@ public:
     // Records the length of a text in a column (for AjustaColumnas).
     void mide(int columna, int largo);
 
+    // False for a row past the sheet's last row, which is then counted once
+    // (rows are written from the top down); an exporter skips its cells.
+    bool cabeFila(int fila);
+    const Recortes& recortes() const { return recortes_; }
+    // The sheet's last row (tests lower it to show what happens past it; 0
+    // goes back to the sheet's own).
+    static int filasHoja();
+    static void setFilasHojaParaPruebas(int filas);
+
     // Writes the file. False when the library refused it.
     bool cierra();
 
 private:
+    // The text as a cell can hold it (see above).
+    QString guardable(const QString& valor);
+
     lxw_workbook* libro_ = nullptr;
     lxw_worksheet* hoja_ = nullptr;
     QString ruta_;
@@ -74,6 +105,8 @@ private:
     QVector<int> largos_;
     QVector<double> anchos_;
     QVector<lxw_format*> formatosColumna_;
+    Recortes recortes_;
+    int ultimaFilaFuera_ = 0;
 };
 
 // The spreadsheet's colour (0xRRGGBB) of a suite colour value.

@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTreeView>
+#include <climits>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "data/TextoSql.h"
 #include "grid/FlexGrid.h"
+#include "grid/export/CeldaPantalla.h"
 #include "grid/export/LibroExcel.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -146,7 +148,45 @@ void avisaSinPrograma(const QString& ruta)
                    prompt::vbInformation + prompt::vbOKOnly, QStringLiteral("Exportar a Excel"));
 }
 
+// "1.048.576": a count as the user reads it.
+QString cantidad(long n)
+{
+    const QString cifras = QString::number(n);
+    QString r;
+    for (qsizetype i = 0; i < cifras.size(); ++i) {
+        if (i > 0 && (cifras.size() - i) % 3 == 0)
+            r += QLatin1Char('.');
+        r += cifras.at(i);
+    }
+    return r;
+}
+
+// What the workbook could not hold of the export, told once, after it.
+void avisaRecortes(const LibroExcel::Recortes& r)
+{
+    if (r.vacio())
+        return;
+    QStringList lineas{QStringLiteral("No todo lo exportado entró en la planilla:")};
+    if (r.filas > 0)
+        lineas << QStringLiteral("- %1 %2 fuera: una hoja admite %3 filas.")
+                      .arg(cantidad(r.filas),
+                           r.filas == 1 ? QStringLiteral("fila quedó") : QStringLiteral("filas quedaron"),
+                           cantidad(LibroExcel::filasHoja()));
+    if (r.cortados > 0)
+        lineas << QStringLiteral("- %1 %2 más de %3 caracteres: se guardaron los primeros %3.")
+                      .arg(cantidad(r.cortados),
+                           r.cortados == 1 ? QStringLiteral("celda tenía") : QStringLiteral("celdas tenían"),
+                           cantidad(LibroExcel::kLargoTexto));
+    if (r.caracteres > 0)
+        lineas << QStringLiteral("- %1 %2 caracteres que una planilla no admite: se quitaron.")
+                      .arg(cantidad(r.caracteres),
+                           r.caracteres == 1 ? QStringLiteral("celda tenía") : QStringLiteral("celdas tenían"));
+    prompt::MsgBox(lineas.join(QStringLiteral("\r\n")), prompt::vbExclamation + prompt::vbOKOnly,
+                   QStringLiteral("Exportar a Excel"));
+}
+
 // Closes the workbook of the export; shows it, or saves it under nombre.
+// What it could not hold is told after that.
 void terminaLibro(bool mostrar, const QString& nombre)
 {
     EstadoExportarExcel& m = gModExportarExcel();
@@ -154,6 +194,7 @@ void terminaLibro(bool mostrar, const QString& nombre)
         return;
     std::unique_ptr<LibroExcel> libro = std::move(m.gExcel);
     const QString ruta = libro->ruta();
+    const LibroExcel::Recortes recortes = libro->recortes();
     gUltimoArchivo.clear();
     if (!libro->cierra()) {
         QFile::remove(ruta);
@@ -170,13 +211,12 @@ void terminaLibro(bool mostrar, const QString& nombre)
         final = nombre;
     }
     gUltimoArchivo = final;
-    if (!mostrar)
-        return;
     // Nothing on this machine opens workbooks, or the desktop could not start
     // the one it has: the workbook is written all the same, and the user is
     // told where it is.
-    if (!gSistema().HayProgramaPara(final) || !gSistema().Ejecuta(nullptr, QStringLiteral("open"), final))
+    if (mostrar && (!gSistema().HayProgramaPara(final) || !gSistema().Ejecuta(nullptr, QStringLiteral("open"), final)))
         avisaSinPrograma(final);
+    avisaRecortes(recortes);
 }
 
 // ClsUtiles.TextoAMoneda with a quick answer for texts that begin with a
@@ -211,12 +251,41 @@ LibroExcel::Estilo estiloTitulo()
     return e;
 }
 
+// Writes a cell of a list or grid as what it reads as, with the style e
+// (its number format the cell's own, unless e has one); the style is left
+// out of a plain cell when conEstilo is false.
+void escribeCelda(LibroExcel& x, int fila, int columna, const exportexcel::CeldaPantalla& celda, LibroExcel::Estilo e,
+                  bool conEstilo)
+{
+    using Tipo = exportexcel::CeldaPantalla::Tipo;
+    if (e.formato.isEmpty())
+        e.formato = celda.formato;
+    lxw_format* f = conEstilo || !e.formato.isEmpty() ? x.formato(e) : nullptr;
+    switch (celda.tipo) {
+    case Tipo::Vacia:
+        if (f)
+            x.vacia(fila, columna, f);
+        break;
+    case Tipo::Texto:
+        x.texto(fila, columna, celda.texto, f);
+        break;
+    case Tipo::Numero:
+        x.numero(fila, columna, celda.numero, f);
+        break;
+    case Tipo::Fecha:
+        x.fechaHora(fila, columna, celda.fecha, f);
+        break;
+    }
+}
+
 // What a grid-like view shows, read the way the flexible grid is read.
 struct LecturaGrilla {
     int filas = 0;
     int columnas = 0;
     std::function<int(int)> ancho;
     std::function<QString(int, int)> texto;
+    // How the view aligns a cell (rows below the title row).
+    std::function<QVariant(int, int)> alineacion;
 };
 
 LecturaGrilla leeGrilla(QTableView* g)
@@ -227,6 +296,10 @@ LecturaGrilla leeGrilla(QTableView* g)
         r.columnas = f->Cols();
         r.ancho = [f](int c) { return f->ColWidth(c); };
         r.texto = [f](int fila, int c) { return f->TextMatrix(fila, c); };
+        r.alineacion = [f](int fila, int c) {
+            const int fijas = f->FixedRows();
+            return fila >= fijas ? f->model()->index(fila - fijas, c).data(Qt::TextAlignmentRole) : QVariant();
+        };
         return r;
     }
     QAbstractItemModel* m = g->model();
@@ -240,6 +313,11 @@ LecturaGrilla leeGrilla(QTableView* g)
         if (conTitulos && fila == 0)
             return m->headerData(c, Qt::Horizontal).toString();
         return m->index(fila - (conTitulos ? 1 : 0), c).data().toString();
+    };
+    r.alineacion = [m, conTitulos](int fila, int c) {
+        if (conTitulos && fila == 0)
+            return QVariant();
+        return m->index(fila - (conTitulos ? 1 : 0), c).data(Qt::TextAlignmentRole);
     };
     return r;
 }
@@ -275,6 +353,7 @@ void reset()
     m.gSubtituloExcel.clear();
     m.gFilaExcel = 0;
     gUltimoArchivo.clear();
+    LibroExcel::setFilasHojaParaPruebas(0);
 }
 } // namespace exportexcel
 
@@ -405,29 +484,34 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
         const int items = modelo->rowCount();
         for (int r = 1; r <= items; ++r) {
             c = 0;
+            // A row past the sheet's last is left out (and told at the end).
+            const bool cabe = x->cabeFila(r + 1);
             QColor colorFila;
             if (CopiarColores) {
                 const QVariant v = modelo->index(r - 1, 0).data(Qt::ForegroundRole);
                 colorFila = v.canConvert<QBrush>() ? v.value<QBrush>().color() : v.value<QColor>();
             }
-            for (int k = 1; k <= cols; ++k) {
+            for (int k = 1; k <= cols && cabe; ++k) {
                 if (omitida(k))
                     continue;
                 ++c;
                 const QModelIndex i = modelo->index(r - 1, k - 1);
-                // The cell's own value where the list shows it rounded (a
-                // number with its column's decimals), else what it shows.
-                const QVariant valor = i.data(Qt::EditRole);
-                const QString texto = valor.isValid() ? valor.toString() : i.data().toString();
+                // What the list shows, and the cell's own value where it
+                // shows it rounded (a number with its column's decimals).
+                const QString mostrado = i.data(Qt::DisplayRole).toString();
+                const QVariant propio = i.data(Qt::EditRole);
+                const exportexcel::CeldaPantalla celda = exportexcel::LeeCeldaPantalla(
+                    mostrado, propio.isValid() ? propio.toString() : mostrado,
+                    exportexcel::PresentacionDe(i.data(Qt::TextAlignmentRole)));
                 if (ritmo.toca())
                     cartel.CartelMostrar(cancelado, QStringLiteral("Exportando Datos"), QStringLiteral("Espere Por Favor"),
-                                         textosql::Trim(texto));
+                                         textosql::Trim(mostrado));
                 LibroExcel::Estilo e;
                 if (CopiarColores)
                     e.colorFuente = colorFila.isValid() ? qint32(ColorExcel(ui::fromQColor(colorFila))) : 0;
                 const QVariant fuente = i.data(Qt::FontRole);
                 e.negrita = fuente.isValid() && fuente.value<QFont>().bold();
-                x->texto(r + 1, c, texto, (e.negrita || CopiarColores) ? x->formato(e) : nullptr);
+                escribeCelda(*x, r + 1, c, celda, e, e.negrita || CopiarColores);
             }
             if (r % 50 == 0) {
                 cartel.CartelMostrar(cancelado, QStringLiteral("Exportando a Excel"), QStringLiteral("Espere Por Favor"),
@@ -474,7 +558,8 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
         sigue([&] { titulos << g.texto(0, c); });
         anchos << g.ancho(c);
     }
-    int hojas = 0;
+    // One sheet: the workbook holds the grid and nothing else.
+    int hojas = 1;
     if (!pasoDelLibro(QStringLiteral("ExportaExcelHFlexGrid"), [&] { AbrirLibroExcel(hojas); }))
         return;
     sigue([&] { EncabezadoExcel(int(titulos.size()), titulos, anchos); });
@@ -500,10 +585,11 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
     Ritmo ritmo;
     bool cancelado = false;
     const int fila0 = int(m.gFilaExcel);
-    LibroExcel::Estilo eAnio;
-    eAnio.formato = QStringLiteral("yyyy/mm/dd");
     for (int r = 1; r < g.filas; ++r) {
         dejaPasarMensajes();
+        // A row past the sheet's last is left out (and told at the end).
+        if (x && !x->cabeFila(fila0 + r))
+            continue;
         int k = 0;
         for (int c = 0; c < g.columnas; ++c) {
             if (ritmo.toca())
@@ -518,19 +604,14 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
             if (!x)
                 continue;
             sigue([&] {
-                const QString t = textosql::Trim(g.texto(r, c));
-                QDate fecha;
-                const bool esTextoFecha = textosql::EsFecha(t, &fecha);
-                const double monto = esTextoFecha ? 0 : montoDeTexto(t);
-                if (monto > 0) {
-                    // A text holding an amount goes in as the number it holds.
-                    x->numero(fila0 + r, k, monto);
-                } else if (esTextoFecha && t.indexOf(QLatin1Char('/')) >= 2) {
-                    lxw_format* f = x->formato(k < esFecha.size() && esFecha[k] ? ef : eAnio);
-                    x->fechaHora(fila0 + r, k, QDateTime(fecha, QTime(0, 0)), f);
-                } else {
-                    x->texto(fila0 + r, k, t);
-                }
+                const QString t = g.texto(r, c);
+                const exportexcel::CeldaPantalla celda = exportexcel::LeeCeldaPantalla(
+                    t, t, g.alineacion ? exportexcel::PresentacionDe(g.alineacion(r, c)) : exportexcel::Presentacion::General);
+                // A date of a date column takes the column's format.
+                LibroExcel::Estilo e;
+                if (celda.formato == QLatin1String("dd/mm/yyyy") && k < esFecha.size() && esFecha[k])
+                    e = ef;
+                escribeCelda(*x, fila0 + r, k, celda, e, false);
             });
         }
     }
@@ -566,6 +647,7 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
         lxw_format* formato[2] = {nullptr, nullptr};   // even row, odd row (shaded)
         lxw_format* fecha[2] = {nullptr, nullptr};
         lxw_format* hora[2] = {nullptr, nullptr};
+        lxw_format* fechaHora[2] = {nullptr, nullptr};
         lxw_format* general[2] = {nullptr, nullptr};
         double suma = 0;
     };
@@ -588,7 +670,8 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
         }
     });
     m.gFilaExcel = 1;
-    int hojas = 0;
+    // One sheet: the workbook holds the rows and nothing else.
+    int hojas = 1;
     if (!pasoDelLibro(QStringLiteral("ExportarExcelPorRS"), [&] { AbrirLibroExcel(hojas); })) {
         sigue([&] { gDB().CierraRecordset(rs); });
         return;
@@ -614,6 +697,9 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                 LibroExcel::Estilo eh = g;
                 eh.formato = QStringLiteral("hh:mm:ss");
                 c.hora[sombra] = x->formato(eh);
+                LibroExcel::Estilo efh = g;
+                efh.formato = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+                c.fechaHora[sombra] = x->formato(efh);
             }
         }
     }
@@ -664,12 +750,28 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
     bool alFinal = false;
     sigue([&] { alFinal = rs.Eof(); });
     int contadorMensajes = 0;
+    // The next record, on the next sheet row.
+    auto siguiente = [&] {
+        ++f;
+        sigue([&] {
+            rs.MoveNext();
+            alFinal = rs.Eof();
+        });
+    };
     while (!alFinal && !cancelado) {
         if (++contadorMensajes % 64 == 0)
             dejaPasarMensajes();
         const long fila = f + 1;
         const int sombra = (fila % 2 == 1) ? 1 : 0;
         int c = 0;
+        // A row past the sheet's last is read and left out (and told at the end).
+        if (x && !x->cabeFila(int(qMin(fila, long(INT_MAX))))) {
+            progreso();
+            if (cancelado)
+                break;
+            siguiente();
+            continue;
+        }
         for (Columna& col : columnas) {
             progreso();
             if (cancelado)
@@ -686,18 +788,21 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                         x->vacia(int(fila), c, fmt);
                     return;
                 }
-                // A date goes in as its date, or as its time when it has one
-                // (the last-cost date always as its date).
-                auto fechaOHora = [&](const QDateTime& d, bool conHora) {
+                // A date goes in as its date, a date with a time as both, a
+                // time of day alone (the runtime's day 0, 30/12/1899) as its
+                // time; the last-cost date always as its date.
+                auto fechaOHora = [&](const QDateTime& d) {
                     huboFecha = true;
+                    const bool conHora = d.time() != QTime(0, 0);
                     if (col.nombre.compare(QLatin1String("FhUltimoCosto"), mayusculas) == 0 || !conHora)
                         x->fechaHora(int(fila), c, QDateTime(d.date(), QTime(0, 0)), col.fecha[sombra]);
+                    else if (d.date() == QDate(1899, 12, 30))
+                        x->fechaHora(int(fila), c, d, col.hora[sombra]);
                     else
-                        x->fechaHora(int(fila), c, QDateTime(QDate(1899, 12, 30), d.time()), col.hora[sombra]);
+                        x->fechaHora(int(fila), c, d, col.fechaHora[sombra]);
                 };
                 if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
-                    const QDateTime d = t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                    fechaOHora(d, d.time() != QTime(0, 0));
+                    fechaOHora(t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime());
                     return;
                 }
                 const bool numero = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double
@@ -718,7 +823,7 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
                 const QString recortado = textosql::Trim(s);
                 // A text that reads as a date (and is no number) is a date too.
                 if (!vb::IsNumeric(recortado) && textosql::EsFecha(recortado)) {
-                    fechaOHora(vb::CDate(recortado), recortado.contains(QLatin1Char(':')));
+                    fechaOHora(vb::CDate(recortado));
                     return;
                 }
                 if (montoDeTexto(s) != 0)
@@ -732,11 +837,7 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
         }
         if (cancelado)
             break;
-        ++f;
-        sigue([&] {
-            rs.MoveNext();
-            alFinal = rs.Eof();
-        });
+        siguiente();
     }
 
     if (!cancelado && x) {

@@ -12,6 +12,11 @@
 // no documents folder). When nothing on the machine opens workbooks, or the
 // desktop cannot start its program, the user is told where it was saved.
 //
+// Every workbook has one sheet. What a sheet cannot hold (rows past its
+// last, texts longer than a cell takes, characters no cell holds) is left
+// out, and the user is told once, after the export, what was left out
+// ("No todo lo exportado entró en la planilla:" and a line for each kind).
+//
 // A workbook that cannot be made, written or saved under the name asked for
 // ends the export: the notice window closes, the unfinished workbook is
 // dropped and the failure goes to ReportaError (routine: the exporter's
@@ -56,15 +61,17 @@ long ColorExcel(long ValorColor);
 QString LetraColumnaExcel(int Indice);
 
 // A list (a QTreeView in report mode, or any item view with a horizontal
-// header): header texts and widths, item texts (a cell's edit value where the
-// list has one: a number shown rounded goes out exact), bold marks and
-// optionally the first column's text colour. ColOmitir (from 1; 0 none) and
-// the columns the view hides are left out.
+// header): header texts and widths, the cells as numbers, dates or texts
+// (grid/export/CeldaPantalla.h: a number shown rounded goes out with the
+// cell's exact value and the decimals shown), bold marks and optionally the
+// first column's text colour. ColOmitir (from 1; 0 none) and the columns the
+// view hides are left out.
 void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarColores,
                            const QString& NombreArchivo);
 // A grid: a FlexGrid, or any QTableView (its header row is row 0 when the
 // header is shown). Columns wider than 50 twips (or at the default width)
-// are exported; ColFecha1..3 (from 1; -1 none) get a date format.
+// are exported, their cells as numbers, dates or texts as a list's are;
+// ColFecha1..3 (from 1; -1 none) get a date format.
 void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
                            int ColFecha1, int ColFecha2, int ColFecha3);
 // How the paged grid's own export differs from the module's: field names
@@ -89,6 +96,6 @@ void ExportarExcelPorRS(QString& sql, bool Preview = false, const QString& ElTit
 namespace exportexcel {
 // The file the last export wrote (shown or saved); "" when it wrote none.
 QString ultimoArchivo();
-// Tests: drops the module state.
+// Tests: drops the module state (and gives sheets their own last row back).
 void reset();
 } // namespace exportexcel
