@@ -1153,8 +1153,11 @@ void FrmTarsel::ConsultarCampo()
 void FrmTarsel::cmdVerCpte_Click()
 {
     QString tc, numero;
-    if (!FilaComprobante(ListView1, tc, numero))
+    if (!FilaComprobante(ListView1, tc, numero)) {
+        prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
+                       prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
         return;
+    }
     // The voucher shows its prices and totals: a user who may not see
     // amounts is told so instead.
     bool ocultaImportes = false;

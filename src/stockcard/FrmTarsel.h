@@ -101,7 +101,7 @@ public:
     void BusquedaCodigo1_CodigoElegido();
     void BusquedaCodigo1_LostFocus();
     // "Ver Comprobante": the voucher of the selected movement, unless the
-    // user may not see amounts.
+    // user may not see amounts; without a selected row, a message.
     void cmdVerCpte_Click();
     void MSFlexGrid3_RowColChange();
     void cmdVerReserva_Click();

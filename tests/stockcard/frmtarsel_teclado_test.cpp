@@ -571,3 +571,20 @@ TEST_F(TecladoTest, AltChordsTypeNothing)
     }
 }
 
+// "Ver Comprobante" with no row of the list selected says so.
+TEST_F(TecladoTest, VerComprobanteWithoutARowSaysSo)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    f.ValidarCampo(f.txtfields[0]);
+    f.CmdBuscar_Click();
+    ASSERT_TRUE(f.cmdVerCpte->isVisible());
+    ASSERT_GT(f.ListView1->model()->rowCount(), 0);
+    f.ListView1->clearSelection();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."), prompt::vbOK,
+                    prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
+    QTest::mouseClick(f.cmdVerCpte, Qt::LeftButton);
+    EXPECT_TRUE(sp.verify());
+}
