@@ -1532,10 +1532,14 @@ bool ZkDbGrid::eventFilter(QObject* o, QEvent* e)
             CboRegistros_KeyDown(13);
             return true;
         }
-        // KeyPress: only digits reach the box, and Backspace, so that a size
-        // typed can be made smaller (any size from 1 to 2000 can be typed).
+        // KeyPress: of the characters only digits reach the box. The editing
+        // keys (Backspace, Delete, Tab, Ctrl+A ...) keep their meaning, so
+        // that a size typed can be changed (any size from 1 to 2000 can be
+        // typed) and the focus can leave the box.
         const QString t = k->text();
-        if (!t.isEmpty() && !QStringLiteral("0123456789\b").contains(t.at(0)))
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (!t.isEmpty() && t.at(0).isPrint() && !QStringLiteral("0123456789").contains(t.at(0)))
             return true;
         return false;
     }

@@ -579,9 +579,12 @@ TEST_F(ZkDbGridDbTest, PageSizeTypedIntoTheFocusedBoxTakesEffectOnEnter)
         QTest::mouseClick(caja, Qt::LeftButton);
         QWidget* foco = QApplication::focusWidget();
         ASSERT_TRUE(foco == g->CboRegistros || foco == caja);
-        QTest::keyClick(foco, Qt::Key_End);
-        QTest::keyClick(foco, Qt::Key_Backspace);
-        QTest::keyClick(foco, Qt::Key_Backspace);
+        // The editing keys keep their meaning: Ctrl+A selects what the box
+        // holds, Delete takes it away; a letter is refused.
+        QTest::keyClick(foco, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(caja->selectedText(), caja->text());
+        QTest::keyClick(foco, Qt::Key_Delete);
+        EXPECT_EQ(caja->text(), QString());
         QTest::keyClicks(foco, QString::fromLatin1(c.tam) + QStringLiteral("x"));
         EXPECT_EQ(g->CboRegistros->currentText(), QString::fromLatin1(c.tam));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -594,6 +597,11 @@ TEST_F(ZkDbGridDbTest, PageSizeTypedIntoTheFocusedBoxTakesEffectOnEnter)
         EXPECT_EQ(g->CboRegistros->currentText(), QString::fromLatin1(c.tam));
         EXPECT_EQ(g->UltimaPagina(), c.paginas);
     }
+    // Tab leaves the box.
+    QTest::mouseClick(g->CboRegistros->lineEdit(), Qt::LeftButton);
+    QWidget* foco = QApplication::focusWidget();
+    QTest::keyClick(foco, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), foco);
 }
 
 // A click on a column's title sorts by it, a second click the other way
