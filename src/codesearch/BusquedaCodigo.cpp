@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <functional>
 
+#include "codesearch/Rt_BusquedaCodigo.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
@@ -317,6 +318,9 @@ bool BusquedaCodigo::eventFilter(QObject* watched, QEvent* e)
                 TxtBusqueda_KeyDown(40);
                 return true;
             }
+            // A chord types nothing (Alt with a letter is a command, not a letter).
+            if (AcordeConTexto(ke))
+                return true;
             int ascii = asciiDeTecla(ke);
             if (ascii == 0)
                 return false;

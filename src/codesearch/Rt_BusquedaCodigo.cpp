@@ -167,3 +167,20 @@ int CodigoTeclaVB(const QKeyEvent* e)
     default: return 0;
     }
 }
+
+bool EsAcorde(const QKeyEvent* e)
+{
+    if (!e)
+        return false;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool conTexto = !e->text().isEmpty() && e->text().at(0).isPrint();
+    const bool altGr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier) && conTexto;
+    return (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr;
+}
+
+bool AcordeConTexto(const QKeyEvent* e)
+{
+    // With Ctrl alone a text box types nothing itself.
+    return EsAcorde(e) && (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !e->text().isEmpty()
+        && e->text().at(0).isPrint();
+}

@@ -28,3 +28,11 @@ void MostrarBusquedaCodigo(BusquedaCodigo* Buscador, QLineEdit* Caja, int& Tecla
 // 27 Esc, 32 space, 37-40 arrows, 46 Delete, 48-57 digits, 65-90 letters,
 // 96-105 keypad digits, 112-123 F1-F12); 0 for keys without one.
 int CodigoTeclaVB(const QKeyEvent* e);
+
+// A key pressed with Ctrl, Alt or Meta as a command (Ctrl+A, Alt+letter ...),
+// not as typing: it types no character into a code field and opens no box. A
+// character typed with AltGr (Ctrl+Alt on some systems) is typing.
+bool EsAcorde(const QKeyEvent* e);
+// A chord that a text box would take as a character typed (Alt with a
+// letter or a digit): it must be kept from the box.
+bool AcordeConTexto(const QKeyEvent* e);

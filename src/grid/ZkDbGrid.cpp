@@ -240,6 +240,9 @@ void ZkDbGrid::construye()
     // What is typed stays as typed: no list entry completes it ("1" is 1, not 10).
     CboRegistros->setCompleter(nullptr);
     CboRegistros->setGeometry(424, 6, 64, 24);
+    // The box holds the focus and hands the keys to its line itself, past
+    // the line's filters: both are watched, whichever gets the key.
+    CboRegistros->installEventFilter(this);
     CboRegistros->lineEdit()->installEventFilter(this);
     connect(CboRegistros, &QComboBox::activated, this, [this](int) { CboRegistros_Click(); });
 
@@ -322,6 +325,7 @@ void ZkDbGrid::construye()
     connect(grid, &FlexGrid::MouseDown, this,
             [this](int& b, int& s, float& x, float& y) { emit MSFlexGridMouseDown(b, s, x, y); });
     connect(grid, &FlexGrid::KeyDown, this, [this](int& k, int& s) { MSFlexGrid1_KeyDown(k, s); });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { ordenaPorTitulo(c); });
 
     auto* editor = new QLineEdit(this);
     editor->setObjectName(QStringLiteral("txtEdit1"));
@@ -1308,6 +1312,21 @@ void ZkDbGrid::ImgOrdenN_Click()
     CargarGrid();
 }
 
+void ZkDbGrid::ordenaPorTitulo(int columna)
+{
+    // A title click has made its column the current one. Without ordering
+    // controls (a joined or grouped statement) that is all; with them the
+    // rows are sorted by it, ascending, and the other way round when it is
+    // already the column sorted ascending. The ordinal column sorts nothing.
+    if (m_.OcultarOrdenar || contando_ || columna < 1 || columna >= MsFlexGrid->Cols())
+        return;
+    Ignora([&] { MsFlexGrid->setCol(columna); });
+    if (columna == m_.mColOrden && m_.OrdenSent == 1)
+        ImgOrdenDesc_Click();
+    else
+        ImgOrdenAsc_Click();
+}
+
 void ZkDbGrid::inicializa()
 {
     Ignora([&] { MsFlexGrid->Clear(); });
@@ -1506,17 +1525,21 @@ bool ZkDbGrid::eventFilter(QObject* o, QEvent* e)
         }
         return false;
     }
-    if (o == CboRegistros->lineEdit() && e->type() == QEvent::KeyPress) {
+    if ((o == CboRegistros || o == CboRegistros->lineEdit()) && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const int codigo = FlexGrid::CodigoTecla(k->key());
         if (codigo == 13) {
             CboRegistros_KeyDown(13);
             return true;
         }
-        // KeyPress: only digits reach the box, and Backspace, so that a size
-        // typed can be made smaller (any size from 1 to 2000 can be typed).
+        // KeyPress: of the characters only digits reach the box. The editing
+        // keys (Backspace, Delete, Tab, Ctrl+A ...) keep their meaning, so
+        // that a size typed can be changed (any size from 1 to 2000 can be
+        // typed) and the focus can leave the box.
         const QString t = k->text();
-        if (!t.isEmpty() && !QStringLiteral("0123456789\b").contains(t.at(0)))
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (!t.isEmpty() && t.at(0).isPrint() && !QStringLiteral("0123456789").contains(t.at(0)))
             return true;
         return false;
     }

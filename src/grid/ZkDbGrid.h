@@ -227,6 +227,8 @@ private:
     void seleccionaPagina(int indice);
     void limpiaPaginas();
     void entraCelda();
+    // A click on a column's title sorts the rows by it, as the ordering images do.
+    void ordenaPorTitulo(int columna);
     QStringList titulosColumnas() const;
 
     ZkDbGridSql m_;

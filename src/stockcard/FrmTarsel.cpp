@@ -607,29 +607,39 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     }
     if (tipo == QEvent::FocusIn || tipo == QEvent::FocusOut)
         return false;
-    // Key preview: the form sees each key once, before the focused control.
+    // Key preview: the form sees each key once, before the focused control,
+    // and one key at a time: a key that comes while another is being handled
+    // (the search box opening, a field validated, a lookup) waits its turn.
     if (!w || w->window() != this || w != QApplication::focusWidget())
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    return teclas_.Entrega(w, k, [&] { return previsualizaTecla(indice, k); });
+}
+
+bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
+{
     const int tecla = teclaDe(k);
     // A key pressed with Ctrl or Alt that types no character is an editing
-    // command (Ctrl+A, Ctrl+C, Ctrl+V ...), not typing: neither it nor its
-    // release (also after Ctrl's) opens the search box. A character typed
-    // with AltGr (Ctrl+Alt on some systems) is typing.
-    const Qt::KeyboardModifiers mods = k->modifiers();
-    const bool altGr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier) && !k->text().isEmpty()
-                       && k->text().at(0).isPrint();
-    const bool acorde = (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr;
+    // command (Ctrl+A, Ctrl+C, Ctrl+V ...) or a mnemonic, not typing: it types
+    // nothing into a field, and neither it nor its release (also after Ctrl's)
+    // opens the search box.
+    const bool acorde = EsAcorde(k);
     const bool imprimible = !acorde && !k->text().isEmpty() && k->text().at(0).isPrint();
-    if (tipo == QEvent::KeyPress) {
-        if (acorde && tecla != 0 && !k->isAutoRepeat())
-            teclasDeAcorde_.insert(tecla);
+    QLineEdit* campo = indice >= 0 ? txtfields[indice] : nullptr;
+    if (k->type() == QEvent::KeyPress) {
+        // F9 runs the query and F5 opens the lookup on their key down: their
+        // releases are no typing of the field (they open no search box).
+        const bool comando = tecla == vb::vbKeyF9 || tecla == vb::vbKeyF5;
+        if (!k->isAutoRepeat())
+            teclas_.Pulsada(acorde || comando ? nullptr : campo, tecla);
         Form_KeyDown(tecla, shiftDe(k));
         if (indice < 0)
             return false;
         txtfields_KeyDown(indice, tecla, shiftDe(k));
         if (tecla == vb::vbKeyReturn)
             return true;   // Enter inserts nothing
+        if (AcordeConTexto(k))
+            return true;   // Alt with a letter types no letter
         if (imprimible) {
             int ascii = k->text().at(0).unicode();
             txtfields_KeyPress(indice, ascii);
@@ -640,10 +650,10 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     }
     if (k->isAutoRepeat())
         return false;
-    if (teclasDeAcorde_.remove(tecla) || acorde)
+    // A release counts only where its key was typed.
+    if (!teclas_.Soltada(campo, tecla) || acorde)
         return false;
-    if (indice >= 0)
-        txtfields_KeyUp(indice, tecla, shiftDe(k));
+    txtfields_KeyUp(indice, tecla, shiftDe(k));
     return false;
 }
 
@@ -653,6 +663,8 @@ void FrmTarsel::CmdBuscar_Click()
 {
     if (motor_.EnCurso())
         return;
+    // Keys typed during the run wait till it ends.
+    TeclasEnOrden::Ocupado ocupado(teclas_);
     MotorConsulta::Entrada e;
     e.modo = ModoSeleccionado();
     e.articulo = campo(QStringLiteral("idarticulo"))->text();
@@ -931,8 +943,9 @@ void FrmTarsel::digitoEnFecha(QLineEdit* campo, int& KeyAscii)
 
 void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
 {
-    // F9 has run the query on its key down: it opens no search box.
-    if (KeyCode == vb::vbKeyF9)
+    // F9 has run the query and F5 opened the lookup on their key down: they
+    // open no search box.
+    if (KeyCode == vb::vbKeyF9 || KeyCode == vb::vbKeyF5)
         return;
     QLineEdit* t = txtfields[Index];
     const QVariant tag = t->property("Tag");
@@ -956,6 +969,8 @@ void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
 
 void FrmTarsel::BusquedaCodigo1_CodigoElegido()
 {
+    // Validating the choice reads the database: keys typed meanwhile wait.
+    TeclasEnOrden::Ocupado ocupado(teclas_);
     // Each statement ignores its failure.
     const int i = IndiceCampoActual;
     if (BusquedaCodigo1->Desistido) {
@@ -1097,6 +1112,7 @@ void FrmTarsel::limpiaDescripcion(QLineEdit* Campo)
 
 void FrmTarsel::ConsultarCampo()
 {
+    TeclasEnOrden::Ocupado ocupado(teclas_);
     Ignora([&] { BusquedaCodigo1->setVisible(false); });
     const int i = IndiceCampoActual;
     if (i < 0 || i >= txtfields.size())
@@ -1137,8 +1153,11 @@ void FrmTarsel::ConsultarCampo()
 void FrmTarsel::cmdVerCpte_Click()
 {
     QString tc, numero;
-    if (!FilaComprobante(ListView1, tc, numero))
+    if (!FilaComprobante(ListView1, tc, numero)) {
+        prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
+                       prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
         return;
+    }
     // The voucher shows its prices and totals: a user who may not see
     // amounts is told so instead.
     bool ocultaImportes = false;

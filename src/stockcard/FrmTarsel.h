@@ -14,10 +14,10 @@
 #pragma once
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include "codesearch/TeclasEnOrden.h"
 #include "stockcard/MotorConsulta.h"
 
 class BusquedaCodigo;
@@ -25,6 +25,7 @@ class FlexGrid;
 class PictureBox;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,7 +101,7 @@ public:
     void BusquedaCodigo1_CodigoElegido();
     void BusquedaCodigo1_LostFocus();
     // "Ver Comprobante": the voucher of the selected movement, unless the
-    // user may not see amounts.
+    // user may not see amounts; without a selected row, a message.
     void cmdVerCpte_Click();
     void MSFlexGrid3_RowColChange();
     void cmdVerReserva_Click();
@@ -152,6 +153,9 @@ private:
     void filaTerminada(long filas, long total);
     // A digit typed into the date field, over its mask.
     void digitoEnFecha(QLineEdit* campo, int& KeyAscii);
+    // The key preview of a key of the window's focus widget (the field of
+    // index `indice`, or -1): true when the key must not reach the widget.
+    bool previsualizaTecla(int indice, QKeyEvent* k);
 
     QFrame* Line2 = nullptr;
     QFrame* Line3 = nullptr;
@@ -164,5 +168,5 @@ private:
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
     QLineEdit* clicQueEnfoca_ = nullptr;   // the field a click has just brought the focus into
-    QSet<int> teclasDeAcorde_;             // keys pressed with Ctrl or Alt, not yet released
+    TeclasEnOrden teclas_{this};           // one key at a time, in the order typed
 };

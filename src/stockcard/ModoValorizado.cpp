@@ -15,6 +15,15 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     ListaResultado& lista = c.Lista2;
     ado::Recordset& rs = c.Registros;
     const QString deposito = c.e.deposito.trimmed();
+    // The list is this mode's from the start: a run refused below leaves it
+    // empty, not showing the rows of the mode listed before under this one.
+    run([&] {
+        // The numbers are right-aligned; the costs and valuations are amounts.
+        PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
+                             {"CantidadUD", 12, kCantidad},      {"UltimoCosto", 12, kImporte},    {"Moneda", 10},
+                             {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18},
+                             {"Fecha Stock", 12},     {"Cotización", 12, Qt::AlignRight, kNumero}});
+    });
     if (deposito.isEmpty()) {
         prompt::MsgBox(QStringLiteral("Debe informar el deposito"), prompt::vbInformation + prompt::vbOKOnly,
                        QStringLiteral("Atención"));
@@ -29,13 +38,6 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
         c.finRun = true;
         return;
     }
-    run([&] {
-        // The numbers are right-aligned; the costs and valuations are amounts.
-        PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
-                             {"CantidadUD", 12, kCantidad},      {"UltimoCosto", 12, kImporte},    {"Moneda", 10},
-                             {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18},
-                             {"Fecha Stock", 12},     {"Cotización", 12, Qt::AlignRight, kNumero}});
-    });
     vb::Currency totalArs, totalDol;
     run([&] {
         // The date in the form no server reads the wrong way round; the

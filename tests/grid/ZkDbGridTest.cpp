@@ -2,6 +2,7 @@
 // pager, page size, search, ordering and keyboard paging, as a real widget.
 #include "GridFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -394,6 +395,15 @@ TEST_F(ZkDbGridDbTest, JoinsRunWholeWithoutOrderingControls)
     EXPECT_EQ(g->UltimaPagina(), 3);
     EXPECT_EQ(g->MsFlexGrid->Rows(), 28);   // every row on every page
     EXPECT_EQ(log().last(), g->sql());
+    // A title click only makes its column the current one: nothing is sorted.
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    gDB().gCnn.clearStatementLog();
+    QHeaderView* h = g->MsFlexGrid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2));
+    EXPECT_EQ(g->MsFlexGrid->Col(), 2);
+    EXPECT_TRUE(log().isEmpty());
 }
 
 TEST_F(ZkDbGridDbTest, EmptyResultShowsTitlesAndOneEmptyRow)
@@ -548,4 +558,94 @@ TEST_F(ZkDbGridDbTest, ClicksWhileCountingWaitAndPagesAre32Bit)
     m.UltimaPagina = 70000;
     EXPECT_EQ(m.PaginaActual, 40000);
     EXPECT_EQ(ZkDbGridSql::CantidadPaginas(700000, 10), 70000);
+}
+
+// The page size typed as a user types it: after a click in the box the keys
+// go where the window sends them (the box holds the focus), any size from 1
+// up is taken on Enter, and "Actualizar" keeps it.
+TEST_F(ZkDbGridDbTest, PageSizeTypedIntoTheFocusedBoxTakesEffectOnEnter)
+{
+    auto g = carga();
+    g->show();
+    QApplication::setActiveWindow(g.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g.get()));
+    struct Caso {
+        const char* tam;
+        long paginas;
+    };
+    for (const Caso& c : {Caso{"2", 13}, Caso{"1", 25}, Caso{"7", 4}}) {
+        SCOPED_TRACE(c.tam);
+        QLineEdit* caja = g->CboRegistros->lineEdit();
+        QTest::mouseClick(caja, Qt::LeftButton);
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_TRUE(foco == g->CboRegistros || foco == caja);
+        // The editing keys keep their meaning: Ctrl+A selects what the box
+        // holds, Delete takes it away; a letter is refused.
+        QTest::keyClick(foco, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(caja->selectedText(), caja->text());
+        QTest::keyClick(foco, Qt::Key_Delete);
+        EXPECT_EQ(caja->text(), QString());
+        QTest::keyClicks(foco, QString::fromLatin1(c.tam) + QStringLiteral("x"));
+        EXPECT_EQ(g->CboRegistros->currentText(), QString::fromLatin1(c.tam));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(g->PageSize(), QString::fromLatin1(c.tam).toLong());
+        EXPECT_EQ(g->UltimaPagina(), c.paginas);
+        EXPECT_EQ(g->lblPaginas->text(), QStringLiteral(" Página 1 de %1").arg(c.paginas));
+        EXPECT_EQ(QApplication::focusWidget(), g->MsFlexGrid);
+        g->Toolbar1_ButtonClick(QStringLiteral("ACTUALIZAR"));
+        EXPECT_EQ(g->PageSize(), QString::fromLatin1(c.tam).toLong());
+        EXPECT_EQ(g->CboRegistros->currentText(), QString::fromLatin1(c.tam));
+        EXPECT_EQ(g->UltimaPagina(), c.paginas);
+    }
+    // Tab leaves the box.
+    QTest::mouseClick(g->CboRegistros->lineEdit(), Qt::LeftButton);
+    QWidget* foco = QApplication::focusWidget();
+    QTest::keyClick(foco, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), foco);
+}
+
+// A click on a column's title sorts by it, a second click the other way
+// round, as the ordering images do; a click on another title starts that
+// column ascending.
+TEST_F(ZkDbGridDbTest, TitleClicksSortOneWayThenTheOther)
+{
+    auto g = carga();
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    QHeaderView* h = g->MsFlexGrid->horizontalHeader();
+    auto clic = [&](const QString& titulo) {
+        for (int c = 0; c < g->MsFlexGrid->Cols(); ++c)
+            if (g->MsFlexGrid->TextMatrix(0, c) == titulo) {
+                QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                                  QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+                return;
+            }
+        ADD_FAILURE() << "no column " << titulo.toStdString();
+    };
+    struct Paso {
+        const char* titulo;
+        const char* orden;
+        const char* primerId;
+    };
+    const Paso pasos[] = {{"CANTIDAD", " Order by [CANTIDAD] Asc ", "1"},
+                          {"CANTIDAD", " Order by [CANTIDAD] Desc ", "25"},
+                          {"CANTIDAD", " Order by [CANTIDAD] Asc ", "1"},
+                          {"NOMBRE", " Order by [NOMBRE] Asc ", "1"},
+                          {"ID", " Order by [ID] Asc ", "1"},
+                          {"ID", " Order by [ID] Desc ", "25"}};
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.orden);
+        gDB().gCnn.clearStatementLog();
+        clic(QString::fromLatin1(p.titulo));
+        EXPECT_EQ(g->OrderBy(), QString::fromLatin1(p.orden));
+        ASSERT_EQ(log().size(), 1);
+        EXPECT_TRUE(log().first().endsWith(QString::fromLatin1(p.orden))) << log().first().toStdString();
+        EXPECT_EQ(celda(*g, 1, "ID"), QString::fromLatin1(p.primerId));
+        EXPECT_EQ(g->PaginaActual(), 1);
+    }
+    // The title colour marks the sorted column and its direction.
+    int id = 0;
+    while (g->MsFlexGrid->TextMatrix(0, id) != QStringLiteral("ID"))
+        ++id;
+    EXPECT_EQ(g->MsFlexGrid->modelo()->celda(0, id).fondo, QColor(238, 214, 238));
 }

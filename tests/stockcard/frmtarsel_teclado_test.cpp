@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include "codesearch/BusquedaCodigo.h"
 #include "grid/FlexGrid.h"
@@ -54,6 +56,11 @@ protected:
         FichaTest::SetUp();
         cargaMovimientos();
         abre();
+        nuevaFicha();
+    }
+    // A new stock card on screen, the active window.
+    void nuevaFicha()
+    {
         f_ = std::make_unique<FrmTarsel>();
         f_->show();
         QApplication::setActiveWindow(f_.get());
@@ -307,10 +314,7 @@ TEST_F(TecladoTest, DatesTypedAfterEveryWayIn)
         if (!conCaja) {
             ejecutaKelo({"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('DeshabilitaBusquedaCodigo', "
                          "'DATOS', 'SI')"});
-            f_ = std::make_unique<FrmTarsel>();
-            f_->show();
-            QApplication::setActiveWindow(f_.get());
-            QApplication::processEvents();
+            nuevaFicha();
         }
         FrmTarsel& f = *f_;
         for (Llegada llegada : llegadas) {
@@ -394,4 +398,193 @@ TEST_F(TecladoTest, CtrlAKeepsItsMeaning)
     teclea("8");
     ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
     EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "8");
+}
+
+namespace {
+
+// A key as the window system hands it to a window: the window gives it to
+// whatever holds the focus when the key's turn comes.
+struct TeclaVentana {
+    Qt::Key tecla;
+    QString texto;
+    Qt::KeyboardModifiers mods;
+};
+
+// The keys of a text ('\r' is Enter), each one pressed and released.
+QList<TeclaVentana> teclasDe(const QString& texto)
+{
+    QList<TeclaVentana> t;
+    for (QChar c : texto) {
+        if (c == QLatin1Char('\r'))
+            t.append({Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier});
+        else if (c.isDigit())
+            t.append({Qt::Key(Qt::Key_0 + c.digitValue()), QString(c), Qt::NoModifier});
+        else
+            t.append({Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A')), QString(c), Qt::NoModifier});
+    }
+    return t;
+}
+
+void postea(QWindow* ventana, const TeclaVentana& t)
+{
+    QCoreApplication::postEvent(ventana, new QKeyEvent(QEvent::KeyPress, t.tecla, t.mods, t.texto));
+    QCoreApplication::postEvent(ventana, new QKeyEvent(QEvent::KeyRelease, t.tecla, t.mods, t.texto));
+}
+
+// Every key posted to the window before the event loop runs, then the loop
+// runs until they are all handled.
+void rafaga(QWindow* ventana, const QList<TeclaVentana>& teclas)
+{
+    for (const TeclaVentana& t : teclas)
+        postea(ventana, t);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+// A whole form typed faster than it is handled: every key lands in order in
+// its field (the code-search box opening on the first key, its connection
+// opening with it, and each Enter validating against the database while the
+// next keys are already waiting), on a new form each time.
+TEST_F(TecladoTest, KeysTypedInOneBurstLandInOrder)
+{
+    ejecutaKelo({"INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('  12', 'NORTE')",
+                 "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('" + cod("12345", 25)
+                     + "', 'ACEITE', 'UN')"});
+    struct Caso {
+        int campo;
+        const char* teclas;
+        const char* articulo;
+        const char* deposito;
+        const char* fecha;
+        int foco;
+        const char* lblArt;
+        const char* lblDep;
+    };
+    const Caso casos[] = {
+        {2, "02072026\r", "", "", "02/07/2026", 3, "...", "..."},
+        {1, "12\r", "", "12", "", 2, "...", "NORTE"},
+        {0, "12345\r12\r02072026\r", "12345", "12", "02/07/2026", 3, "ACEITE", "NORTE"},
+        {0, "7\r1\r31122025\r", "7", "1", "31/12/2025", 3, "YERBA 1KG", "CENTRAL"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.teclas);
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        for (QLineEdit* t : f.txtfields)
+            t->setText(QString());
+        enfoca(c.campo);
+        rafaga(f.windowHandle(), teclasDe(QString::fromLatin1(c.teclas)));
+        EXPECT_EQ(f.txtfields[0]->text(), QString::fromLatin1(c.articulo));
+        EXPECT_EQ(f.txtfields[1]->text(), QString::fromLatin1(c.deposito));
+        EXPECT_EQ(f.txtfields[2]->text(), QString::fromLatin1(c.fecha));
+        EXPECT_EQ(f.lblArt->text(), QString::fromLatin1(c.lblArt));
+        EXPECT_EQ(f.lblDep->text(), QString::fromLatin1(c.lblDep));
+        EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[c.foco]);
+    }
+}
+
+// The same form typed into its window with 10 ms between keys, as a fast
+// typist or a barcode reader does: the result, not the time, is checked.
+TEST_F(TecladoTest, KeysTenMillisecondsApartLandInOrder)
+{
+    ejecutaKelo({"INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('" + cod("12345", 25)
+                 + "', 'ACEITE', 'UN')"});
+    FrmTarsel& f = *f_;
+    for (QLineEdit* t : f.txtfields)
+        t->setText(QString());
+    enfoca(0);
+    const QList<TeclaVentana> teclas = teclasDe(QStringLiteral("12345\r1\r02072026\r"));
+    int siguiente = 0;
+    QTimer reloj;
+    reloj.setInterval(10);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        if (siguiente < teclas.size())
+            postea(f.windowHandle(), teclas[siguiente++]);
+    });
+    reloj.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return siguiente == teclas.size(); }, 30000));
+    reloj.stop();
+    QTest::qWait(50);
+    EXPECT_EQ(f.txtfields[0]->text(), "12345");
+    EXPECT_EQ(f.lblArt->text(), "ACEITE");
+    EXPECT_EQ(f.txtfields[1]->text(), "1");
+    EXPECT_EQ(f.lblDep->text(), "CENTRAL");
+    EXPECT_EQ(f.txtfields[2]->text(), "02/07/2026");
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[3]);
+}
+
+// F5 opens the lookup and nothing else: its release, whether it comes while
+// the lookup reads its rows or after the lookup was given up, opens no
+// code-search box over the field.
+TEST_F(TecladoTest, F5OpensOnlyTheLookup)
+{
+    FrmTarsel& f = *f_;
+    for (bool enRafaga : {true, false}) {
+        SCOPED_TRACE(enRafaga);
+        f.txtfields[0]->setText("7");
+        f.ValidarCampo(f.txtfields[0]);
+        enfoca(0);
+        int listas = 0;
+        Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) {
+            ++listas;
+            dlg.cmdCancelar_Click();
+        });
+        if (enRafaga)
+            rafaga(f.windowHandle(), {{Qt::Key_F5, QString(), Qt::NoModifier}});
+        else
+            tecla(Qt::Key_F5);
+        Lib_ClsCons3::setMostrarLista(nullptr);
+        EXPECT_EQ(listas, 1);
+        EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+    }
+}
+
+// A chord types nothing: Alt with a letter leaves the date (and the article)
+// as it was and opens no box.
+TEST_F(TecladoTest, AltChordsTypeNothing)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("12/09/2026");
+    for (int i : {2, 0}) {
+        SCOPED_TRACE(i);
+        const QString antes = f.txtfields[i]->text();
+        enfoca(i);
+        for (Qt::Key k : {Qt::Key_A, Qt::Key_Q, Qt::Key_5}) {
+            QTest::keyClick(f.txtfields[i], k, Qt::AltModifier);
+            EXPECT_EQ(f.txtfields[i]->text(), antes);
+            EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+            EXPECT_EQ(QApplication::focusWidget(), f.txtfields[i]);
+        }
+        // Inside the open box too.
+        teclea(i == 2 ? "0" : "8");
+        ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+        const QString enCaja = f.BusquedaCodigo1->txtBusqueda()->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), enCaja);
+        tecla(Qt::Key_Escape);
+    }
+}
+
+// "Ver Comprobante" with no row of the list selected says so.
+TEST_F(TecladoTest, VerComprobanteWithoutARowSaysSo)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    f.ValidarCampo(f.txtfields[0]);
+    f.CmdBuscar_Click();
+    ASSERT_TRUE(f.cmdVerCpte->isVisible());
+    ASSERT_GT(f.ListView1->model()->rowCount(), 0);
+    f.ListView1->clearSelection();
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."), prompt::vbOK,
+                    prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
+    QTest::mouseClick(f.cmdVerCpte, Qt::LeftButton);
+    EXPECT_TRUE(sp.verify());
 }

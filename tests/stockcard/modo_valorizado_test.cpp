@@ -120,7 +120,8 @@ TEST_F(ValorizadoTest, TheDateIsCheckedBeforeTheRun)
     }
 }
 
-// A blank warehouse: the message, nothing else, and the whole run ends.
+// A blank warehouse: the message, no statement, and the whole run ends; the
+// list is the mode's own, empty (not the rows listed before).
 TEST_F(ValorizadoTest, WarehouseRequired)
 {
     carga();
@@ -130,11 +131,14 @@ TEST_F(ValorizadoTest, WarehouseRequired)
     c.e.fecha = "01/06/2024";
     prepara(c, ModoStockValorizado);
     c.lista2.AgregaColumna("antes", 5);
+    c.lista2.AgregaFila("A1", "fila de antes");
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox("Debe informar el deposito", prompt::vbOK, prompt::vbInformation + prompt::vbOKOnly,
                     QStringLiteral("Atención"));
     corre(c);
     EXPECT_TRUE(c.finRun);
     EXPECT_TRUE(log().isEmpty());
-    EXPECT_EQ(columnas(c.lista2), QStringList({"antes:5"}));
+    EXPECT_EQ(c.lista2.CantidadFilas(), 0);
+    EXPECT_EQ(columnas(c.lista2).size(), 11);
+    EXPECT_EQ(columnas(c.lista2).value(0), QStringLiteral("Codigo:15"));
 }

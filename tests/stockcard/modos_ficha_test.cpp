@@ -100,8 +100,9 @@ TEST_F(ModosFichaTest, DrillDownTakesTheWarehouseOfTheList)
     }
 }
 
-// Mode 13 without a warehouse: the message, and the run ends leaving the list,
-// the tab and the voucher button as they were.
+// Mode 13 without a warehouse: the message, and the run ends with the mode's
+// list empty (the balances listed before are not shown under it), the tab
+// and the voucher button as they were.
 TEST_F(ModosFichaTest, ValuedStockWithoutWarehouseEndsTheRun)
 {
     carga();
@@ -119,7 +120,10 @@ TEST_F(ModosFichaTest, ValuedStockWithoutWarehouseEndsTheRun)
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox("Debe informar el deposito", prompt::vbOK, prompt::vbInformation, QStringLiteral("Atención"));
     f.CmdBuscar_Click();
-    EXPECT_EQ(f.Motor().Lista2().CantidadFilas(), filas);
+    ASSERT_GT(filas, 0);
+    EXPECT_EQ(f.Motor().Lista2().CantidadFilas(), 0);
+    EXPECT_EQ(f.ListView2->model()->rowCount(), 0);
+    EXPECT_EQ(f.Motor().Lista2().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Codigo"));
     EXPECT_TRUE(f.cmdVerCpte->isVisible());
     EXPECT_EQ(f.SSTab1->currentIndex(), 1);
 }
