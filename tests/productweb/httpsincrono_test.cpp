@@ -1,7 +1,9 @@
 // The request layer against servers that never stop: one that drips a byte
 // at a time, and bodies of 300 MB and without end, made while they are sent.
 // The requests end at their deadline or cap, and the process's memory stays
-// small (its peak read from /proc/self/status).
+// small (its peak read from /proc/self/status). Answers cut short (a longer
+// length, chunks without the last one, a reset, a compressed body without its
+// end) are no answers; the same answers whole are read in every framing.
 #include "productweb/ClienteProductInfo.h"
 #include "productweb/HttpSincrono.h"
 

@@ -65,16 +65,26 @@ double comoNumero(const QVariant& v)
 
 // Breaks paragraphs into lines no wider than `limite` (reference pixels).
 struct Parrafo {
+    Parrafo(const QFontMetricsF& m, double l) : medidas(m), limite(l) { std::fill(std::begin(latinos), std::end(latinos), -1.0); }
+
     QFontMetricsF medidas;
     double limite;
+    QVector<double> propios;
     QHash<char16_t, double> anchos;   // each character's own advance: where to measure
+    double latinos[256];              // the same for the first 256 characters (< 0: not yet)
     QString texto;
 
     double propio(QChar c)
     {
-        auto it = anchos.constFind(c.unicode());
+        const char16_t u = c.unicode();
+        if (u < 256) {
+            if (latinos[u] < 0)
+                latinos[u] = medidas.horizontalAdvance(c);
+            return latinos[u];
+        }
+        auto it = anchos.constFind(u);
         if (it == anchos.cend())
-            it = anchos.insert(c.unicode(), medidas.horizontalAdvance(c));
+            it = anchos.insert(u, medidas.horizontalAdvance(c));
         return *it;
     }
     // The width of [a, b) as painted, blanks at its end left out.
@@ -84,7 +94,6 @@ struct Parrafo {
             --b;
         return b > a ? medidas.horizontalAdvance(texto.mid(a, b - a)) : 0;
     }
-    bool cabe(qsizetype a, qsizetype b) const { return mide(a, b) <= limite; }
 
     // Of the ends cortes[desde..hasta] of a line that starts at `a`, the
     // farthest one whose line fits; desde - 1 when not even cortes[desde]
@@ -94,6 +103,7 @@ struct Parrafo {
     {
         qsizetype tope = desde - 1, guia = desde;
         double w = 0;
+        propios.clear();   // the own widths up to each end
         qsizetype i = a;
         for (qsizetype j = desde; j <= hasta; ++j) {
             for (; i < cortes[j] && w <= 2 * limite; ++i)
@@ -101,16 +111,27 @@ struct Parrafo {
             if (i < cortes[j] || w > 2 * limite)
                 break;
             tope = j;
+            propios << w;
             if (w <= limite)
                 guia = j;
         }
         if (tope < desde)
             return desde - 1;
         qsizetype j = std::min(guia, tope);
-        while (j >= desde && !cabe(a, cortes[j]))
+        double medido = 0;
+        while (j >= desde && (medido = mide(a, cortes[j])) > limite)
             --j;
-        while (j + 1 <= tope && cabe(a, cortes[j + 1]))
+        if (j < desde)
+            return j;
+        // One more end is measured only when, with its own width, it might
+        // still fit (kerning takes off a little, never half a letter).
+        while (j + 1 <= tope && medido + (propios[j + 1 - desde] - propios[j - desde]) / 2 <= limite) {
+            const double siguiente = mide(a, cortes[j + 1]);
+            if (siguiente > limite)
+                break;
+            medido = siguiente;
             ++j;
+        }
         return j;
     }
 
@@ -185,7 +206,7 @@ public:
     {
         QString t = texto;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        Parrafo p{QFontMetricsF(f, &ref_), std::max(1.0, ancho * kMargen / kMm), {}, {}};
+        Parrafo p{QFontMetricsF(f, &ref_), std::max(1.0, ancho * kMargen / kMm)};
         QStringList r;
         for (const QString& parrafo : t.split(QLatin1Char('\n')))
             p.parte(parrafo, r);
