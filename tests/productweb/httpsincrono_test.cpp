@@ -292,3 +292,53 @@ TEST(HttpSincrono, WholeAnswersInEveryFraming)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, kGrande);
 }
+
+// What a hostile server tries against the layer's own reading: headers
+// without end, redirects in a loop or to a file, a chunk-size line that is
+// no number, a bomb of raw deflate. Each ends in its cap or a fixed text.
+TEST(HttpSincrono, HostileFramingEndsInACapOrAFixedText)
+{
+    const Tiempos t(TiemposHttp{5000, 5000, 10000});
+    QByteArray cabeceras = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 3000; ++i)
+        cabeceras += "X-Relleno-" + QByteArray::number(i) + ": " + QByteArray(60, 'r') + "\r\n";
+    ServidorCrudo sinFin(cabeceras);
+    ClienteProductInfo c = cliente(sinFin.base());
+    EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(c.ErrMessage, kGrande);
+
+    ServidorPrueba vuelta([](const QString& destino) {
+        RespuestaPrueba r;
+        r.estado = 302;
+        r.cabeceras << qMakePair(QByteArray("Location"), destino.toUtf8() + "x");
+        return r;
+    });
+    ClienteProductInfo v = cliente(vuelta.base());
+    EXPECT_FALSE(v.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(v.ErrMessage, QStringLiteral("No se pudo completar la solicitud al servidor"));
+    EXPECT_EQ(vuelta.pedidos().size(), 21);
+
+    ServidorPrueba archivo([](const QString&) {
+        RespuestaPrueba r;
+        r.estado = 301;
+        r.cabeceras << qMakePair(QByteArray("Location"), QByteArray("file:///etc/passwd"));
+        return r;
+    });
+    ClienteProductInfo a = cliente(archivo.base());
+    EXPECT_FALSE(a.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(a.ErrMessage, QStringLiteral("HTTP Status = 301"));
+
+    ServidorCrudo trozo("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxx\r\n0\r\n\r\n");
+    ClienteProductInfo z = cliente(trozo.base());
+    EXPECT_FALSE(z.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(z.ErrMessage, QStringLiteral("No se pudo completar la solicitud al servidor"));
+
+    const QByteArray bomba = comprime(QByteArray(64 * 1024 * 1024, '\0'), -15);
+    ServidorCrudo deflate(conLargo("Content-Encoding: deflate\r\n", bomba));
+    testsupport::ScratchDir dir;
+    const QString imagen = dir.write(QStringLiteral("b.jpg"), "anterior");
+    QString error;
+    EXPECT_FALSE(cliente(deflate.base()).DownloadProductImage(QStringLiteral("1"), imagen, error));
+    EXPECT_EQ(error, kGrande);
+    EXPECT_EQ(testsupport::readFile(imagen), QByteArray("anterior"));
+}
