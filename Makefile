@@ -10,7 +10,7 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES = cmake ninja-build g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
-  libxlsxwriter-dev libqrencode-dev libsodium-dev \
+  libxlsxwriter-dev libqrencode-dev libsodium-dev zlib1g-dev \
   libgtest-dev libgmock-dev \
   python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito \
   qt6-translations-l10n

@@ -7,8 +7,9 @@
 #include "productweb/URLUtility.h"
 #include "productweb/json/LeeJson.h"
 
-#include <QRegularExpression>
+#include <QVector>
 #include <QUrl>
+#include <algorithm>
 
 namespace productweb {
 
@@ -50,29 +51,104 @@ QUrl url(const QString& texto)
     return QUrl(texto, QUrl::TolerantMode);
 }
 
-// The ways one character of the key can come back in a text: as itself, its
-// bytes percent-encoded (UTF-8 or the shop's code page, hexadecimal in any
-// case, "%" itself encoded again), a blank as "+" and a "+" as a blank (how
-// a query string reads them).
-QString formasDe(QChar c)
+// The byte a percent escape at `i` stands for ("%41"); -1 when there is none.
+int escapeEn(const QString& t, qsizetype i)
 {
-    QStringList formas{QRegularExpression::escape(QString(c))};
-    const auto codificados = [&](const QByteArray& bytes) {
-        QString una, doble;
-        for (const char b : bytes) {
-            const QString hex = QStringLiteral("%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
-            una += QStringLiteral("%") + hex;
-            doble += QStringLiteral("%25") + hex;
-        }
-        formas << una << doble;
+    if (i + 2 >= t.size() || t.at(i) != QLatin1Char('%'))
+        return -1;
+    const int a = ValorHex(t.at(i + 1).unicode()), b = ValorHex(t.at(i + 2).unicode());
+    return a < 0 || b < 0 ? -1 : a * 16 + b;
+}
+
+// A text as a server's query string reads it: escapes decoded once (UTF-8
+// when the bytes make a character, else each byte as the shop's code page
+// gives it), "+" and blanks alike. For each character, `desde` and `hasta`
+// keep the stretch of the text it came from.
+QString leido(const QString& t, QVector<qsizetype>& desde, QVector<qsizetype>& hasta)
+{
+    QString r;
+    r.reserve(t.size());
+    desde.clear();
+    hasta.clear();
+    const auto pone = [&](QChar c, qsizetype d, qsizetype h) {
+        r += c == QLatin1Char('+') ? QChar(QLatin1Char(' ')) : c;
+        desde << d;
+        hasta << h;
     };
-    codificados(QString(c).toUtf8());
-    if (c.unicode() >= 0x80 && c.unicode() <= 0xFF)
-        codificados(QByteArray(1, char(c.unicode())));
-    if (c == QLatin1Char(' ') || c == QLatin1Char('+'))
-        formas << QStringLiteral("\\+") << QStringLiteral(" ") << QStringLiteral("%20") << QStringLiteral("%2b")
-               << QStringLiteral("%2520") << QStringLiteral("%252b");
-    return QStringLiteral("(?:") + formas.join(QLatin1Char('|')) + QLatin1Char(')');
+    for (qsizetype i = 0; i < t.size();) {
+        const int b = escapeEn(t, i);
+        if (b < 0) {
+            pone(t.at(i), i, i + 1);
+            ++i;
+            continue;
+        }
+        // A run of escaped bytes: as many as make one UTF-8 character.
+        const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        QByteArray bytes(1, char(b));
+        qsizetype j = i + 3;
+        for (int c = escapeEn(t, j); bytes.size() < n && c >= 0x80 && c < 0xC0; c = escapeEn(t, j)) {
+            bytes += char(c);
+            j += 3;
+        }
+        const QString u = n > 1 && bytes.size() == n ? QString::fromUtf8(bytes) : QString();
+        if (!u.isEmpty() && !u.contains(QChar::ReplacementCharacter)) {
+            for (const QChar c : u)
+                pone(c, i, j);
+            i = j;
+        } else {
+            pone(QChar(b), i, i + 3);
+            i += 3;
+        }
+    }
+    return r;
+}
+
+// The stretches of `t` where `buscado` shows in the text read with its
+// escapes decoded once, or twice.
+QList<std::pair<qsizetype, qsizetype>> tramosLeidos(const QString& t, const QString& buscado)
+{
+    QList<std::pair<qsizetype, qsizetype>> r;
+    QVector<qsizetype> d1, h1, d2, h2;
+    const QString una = leido(t, d1, h1);
+    const QString dos = leido(una, d2, h2);
+    const auto busca = [&](const QString& visto, const auto& inicio, const auto& final) {
+        for (qsizetype i = visto.indexOf(buscado, 0, Qt::CaseInsensitive); i >= 0;
+             i = visto.indexOf(buscado, i + buscado.size(), Qt::CaseInsensitive))
+            r.append({inicio(i), final(i + buscado.size() - 1)});
+    };
+    busca(una, [&](qsizetype i) { return d1.at(i); }, [&](qsizetype i) { return h1.at(i); });
+    busca(dos, [&](qsizetype i) { return d1.at(d2.at(i)); }, [&](qsizetype i) { return h1.at(h2.at(i) - 1); });
+    return r;
+}
+
+// The secret replaced by "***" wherever it shows: as it is, and as a
+// query string would carry it (escaped once or twice, in UTF-8 or the
+// code page, some characters or all, a blank as "+"), in any letter case.
+// Plain searches: no pattern is built from the secret.
+QString ocultaSecreto(QString t, const QString& secreto)
+{
+    if (secreto.isEmpty())
+        return t;
+    const QString marca = QStringLiteral("***");
+    t.replace(secreto, marca, Qt::CaseInsensitive);
+    QString buscado = secreto;
+    buscado.replace(QLatin1Char('+'), QLatin1Char(' '));
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {   // the second: once-escaped forms the twice-read view hid
+        auto tramos = tramosLeidos(t, buscado);
+        if (tramos.isEmpty())
+            break;
+        std::sort(tramos.begin(), tramos.end());
+        // From the end, each stretch once, overlapping ones joined.
+        qsizetype tope = t.size();
+        for (auto it = tramos.crbegin(); it != tramos.crend(); ++it) {
+            const qsizetype fin = std::min(it->second, tope);
+            if (fin <= it->first)
+                continue;
+            t.replace(it->first, fin - it->first, marca);
+            tope = it->first;
+        }
+    }
+    return t;
 }
 
 // What the service answers is shown only as a short text, and a body never.
@@ -84,16 +160,8 @@ const QString kErrorSinMensaje = QStringLiteral("El servicio devolvió un error 
 
 QString ClienteProductInfo::sinClave(const QString& t) const
 {
-    QString r = t;
-    const QString clave = API_KEY.trimmed();
-    if (!clave.isEmpty()) {
-        // The key in any of the forms a server may echo it in, letters in
-        // either case; masked before the text is cut, so no part of it shows.
-        QString patron;
-        for (const QChar c : clave)
-            patron += formasDe(c);
-        r.replace(QRegularExpression(patron, QRegularExpression::CaseInsensitiveOption), QStringLiteral("***"));
-    }
+    // Masked before the text is cut, so no part of the key shows.
+    const QString r = ocultaSecreto(t, API_KEY.trimmed());
     return r.size() > kLargoMensaje ? r.left(kLargoMensaje) + QStringLiteral("...") : r;
 }
 

@@ -31,17 +31,6 @@ void escapa(QByteArray& salida, unsigned char c)
     salida += hex[c & 15];
 }
 
-int valorHex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Where the path starts: after "scheme://server" when the text has one.
 qsizetype inicioRuta(const QByteArray& b)
 {
@@ -97,8 +86,8 @@ QString URLDecode(const QString& URLText, bool PlusAsSpace)
     const QByteArray b = aAnsi(t, "URLUtility.URLDecode");
     QByteArray salida;
     for (qsizetype i = 0; i < b.size(); ++i) {
-        if (b.at(i) == '%' && i + 2 < b.size() && valorHex(b.at(i + 1)) >= 0 && valorHex(b.at(i + 2)) >= 0) {
-            salida += char(valorHex(b.at(i + 1)) * 16 + valorHex(b.at(i + 2)));
+        if (b.at(i) == '%' && i + 2 < b.size() && ValorHex(b.at(i + 1)) >= 0 && ValorHex(b.at(i + 2)) >= 0) {
+            salida += char(ValorHex(b.at(i + 1)) * 16 + ValorHex(b.at(i + 2)));
             i += 2;
         } else {
             salida += b.at(i);
@@ -119,6 +108,17 @@ QString EscapaSegmento(const QString& segmento)
             salida += ch;
     }
     return QString::fromLatin1(salida);
+}
+
+int ValorHex(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace productweb

@@ -27,4 +27,7 @@ QString URLDecode(const QString& URLText, bool PlusAsSpace);
 // characters plus "/", "?", "#" and "+".
 QString EscapaSegmento(const QString& segmento);
 
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int ValorHex(char16_t c);
+
 } // namespace productweb

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace productweb;
@@ -160,6 +161,45 @@ TEST(GetProductInfo, TheKeyNeverShows)
     ClienteProductInfo l = cliente(largo);
     EXPECT_FALSE(l.GetProductInfo(QStringLiteral("1")));
     EXPECT_EQ(l.ErrMessage, QString(300, QLatin1Char('m')) + QStringLiteral("..."));
+}
+
+// A key of thousands of characters (far past what a pattern built from it
+// could hold) is masked in every form the server echoes it in, and nothing
+// written to the log while doing so holds it.
+TEST(GetProductInfo, ALongKeyIsMaskedAndNeverLogged)
+{
+    QString clave;
+    for (int i = 0; i < 4096; ++i)
+        clave += QChar(u"Ab9+/ =x%"[i % 9]);
+    const QByteArray claveUtf8 = clave.toUtf8();
+    const QByteArray codificada = QUrl::toPercentEncoding(clave);
+    static QStringList registro;
+    registro.clear();
+    const QtMessageHandler antes = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        registro << m;
+    });
+    struct Eco {
+        const char* nombre;
+        QByteArray texto;
+    } ecos[] = {
+        {"raw", claveUtf8},
+        {"encoded", codificada},
+        {"encoded twice", QUrl::toPercentEncoding(QString::fromLatin1(codificada))},
+        {"upper case", claveUtf8.toUpper()},
+    };
+    for (const Eco& e : ecos) {
+        SCOPED_TRACE(e.nombre);
+        QByteArray mensaje = "Clave " + e.texto + " rechazada";
+        mensaje.replace("\\", "\\\\").replace("\"", "\\\"");
+        ServidorPrueba s([&](const QString&) { return json(("{\"error\":{\"message\":\"" + mensaje + "\"}}").constData()); });
+        ClienteProductInfo c = cliente(s);
+        c.API_KEY = clave;
+        EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+        EXPECT_EQ(c.ErrMessage, QStringLiteral("Clave *** rechazada"));
+    }
+    qInstallMessageHandler(antes);
+    for (const QString& m : registro)
+        EXPECT_FALSE(m.contains(clave.left(64), Qt::CaseInsensitive)) << m.left(200).toStdString();
 }
 
 TEST(GetProductInfo, BarcodeStaysOneSegment)

@@ -1,7 +1,9 @@
 // The request layer against servers that never stop: one that drips a byte
 // at a time, and bodies of 300 MB and without end, made while they are sent.
 // The requests end at their deadline or cap, and the process's memory stays
-// small (its peak read from /proc/self/status).
+// small (its peak read from /proc/self/status). Answers cut short (a longer
+// length, chunks without the last one, a reset, a compressed body without its
+// end) are no answers; the same answers whole are read in every framing.
 #include "productweb/ClienteProductInfo.h"
 #include "productweb/HttpSincrono.h"
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace productweb;
 
@@ -79,6 +82,58 @@ ClienteProductInfo cliente(const QString& base)
 }
 
 const QByteArray kSinLargo("HTTP/1.1 200 OK\r\nConnection: close");
+const QString kIncompleta = QStringLiteral("La respuesta del servidor llegó incompleta");
+
+// The bytes compressed with zlib: gzip (bits 31), zlib-wrapped deflate (15)
+// or raw deflate (-15).
+QByteArray comprime(const QByteArray& d, int bits)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray r(int(deflateBound(&z, uLong(d.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(d.constData()));
+    z.avail_in = uInt(d.size());
+    z.next_out = reinterpret_cast<Bytef*>(r.data());
+    z.avail_out = uInt(r.size());
+    deflate(&z, Z_FINISH);
+    r.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return r;
+}
+
+const QByteArray kProducto(R"({"data":{"description":"entero","prices":[]}})");
+
+QByteArray conLargo(const QByteArray& cabeceras, const QByteArray& cuerpo)
+{
+    return "HTTP/1.1 200 OK\r\n" + cabeceras + "Content-Length: " + QByteArray::number(cuerpo.size()) + "\r\n\r\n" + cuerpo;
+}
+QByteArray trozo(const QByteArray& d)
+{
+    return QByteArray::number(d.size(), 16) + "\r\n" + d + "\r\n";
+}
+const QByteArray kTrozos("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+
+// Answers that stop before their end: the body is all there to read as a
+// product, yet the length, the chunks or the compressed stream say more was
+// due.
+struct Cortada {
+    const char* nombre;
+    QByteArray salida;
+    ServidorCrudo::Fin fin;
+};
+QList<Cortada> cortadas()
+{
+    const QByteArray gzip = comprime(kProducto, 31), zlib = comprime(kProducto, 15);
+    return {
+        {"a longer Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + kProducto, ServidorCrudo::Fin::Cierra},
+        {"chunks without the last one", kTrozos + trozo(kProducto), ServidorCrudo::Fin::Cierra},
+        {"a chunk cut inside", kTrozos + trozo(kProducto + QByteArray(100, ' ')).left(kProducto.size() + 10), ServidorCrudo::Fin::Cierra},
+        {"reset inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + kProducto, ServidorCrudo::Fin::Reinicia},
+        {"gzip without its end", conLargo("Content-Encoding: gzip\r\n", gzip.left(gzip.size() - 8)), ServidorCrudo::Fin::Cierra},
+        {"deflate without its end", conLargo("Content-Encoding: deflate\r\n", zlib.left(zlib.size() - 4)), ServidorCrudo::Fin::Cierra},
+        {"gzip cut, no length", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip.left(gzip.size() / 2), ServidorCrudo::Fin::Cierra},
+    };
+}
 
 // Bodies no client should take whole: 300 MB with their length declared,
 // 300 MB without, and one without end.
@@ -176,4 +231,114 @@ TEST(HttpSincrono, DownloadsStreamToTheirFileUpToTheCap)
     EXPECT_FALSE(cliente(falta.base()).DownloadProductImage(QStringLiteral("1"), archivo, error));
     EXPECT_EQ(error, QStringLiteral("HTTP Status: 404"));
     EXPECT_EQ(QFileInfo(archivo).size(), kTopeDescarga);
+}
+
+// An answer cut short is no answer: the product lookup fails with its own
+// text instead of reading what came, and a download leaves the file that
+// was there (no partial file beside it).
+TEST(HttpSincrono, AnswersCutShortAreNoAnswers)
+{
+    const Tiempos t(TiemposHttp{5000, 5000, 10000});
+    testsupport::ScratchDir dir;
+    const QString archivo = dir.write(QStringLiteral("p.jpg"), "anterior");
+    for (const Cortada& k : cortadas()) {
+        SCOPED_TRACE(k.nombre);
+        ServidorCrudo s(k.salida, k.fin);
+        ClienteProductInfo c = cliente(s.base());
+        EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+        EXPECT_EQ(c.ErrMessage, kIncompleta);
+        QString error;
+        EXPECT_FALSE(cliente(s.base()).DownloadProductImage(QStringLiteral("1"), archivo, error));
+        EXPECT_EQ(error, kIncompleta);
+        EXPECT_EQ(testsupport::readFile(archivo), QByteArray("anterior"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.jpg")});
+        EXPECT_EQ(s.atendidos(), 2);
+    }
+}
+
+// The same answers whole: chunks up to the last one (with a trailer),
+// gzip, deflate with and without its zlib wrapper, a body that ends where
+// the server closes.
+TEST(HttpSincrono, WholeAnswersInEveryFraming)
+{
+    const QByteArray mitad = kProducto.left(20), resto = kProducto.mid(20);
+    const struct {
+        const char* nombre;
+        QByteArray salida;
+    } enteras[] = {
+        {"chunks", kTrozos + trozo(mitad) + trozo(resto) + "0\r\nX-Fin: 1\r\n\r\n"},
+        {"gzip", conLargo("Content-Encoding: gzip\r\n", comprime(kProducto, 31))},
+        {"gzip in chunks", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               + trozo(comprime(kProducto, 31)) + "0\r\n\r\n"},
+        {"deflate", conLargo("Content-Encoding: deflate\r\n", comprime(kProducto, 15))},
+        {"raw deflate", conLargo("Content-Encoding: deflate\r\n", comprime(kProducto, -15))},
+        {"until closed", "HTTP/1.1 200 OK\r\n\r\n" + kProducto},
+    };
+    testsupport::ScratchDir dir;
+    for (const auto& k : enteras) {
+        SCOPED_TRACE(k.nombre);
+        ServidorCrudo s(k.salida);
+        ClienteProductInfo c = cliente(s.base());
+        EXPECT_TRUE(c.GetProductInfo(QStringLiteral("1"))) << c.ErrMessage.toStdString();
+        EXPECT_EQ(c.Description, QStringLiteral("entero"));
+        QString error;
+        EXPECT_TRUE(cliente(s.base()).DownloadProductImage(QStringLiteral("1"), dir.file(QStringLiteral("e.jpg")), error));
+        EXPECT_EQ(testsupport::readFile(dir.file(QStringLiteral("e.jpg"))), kProducto);
+    }
+    // A compressed bomb is held to the cap of what it decodes to.
+    const QByteArray bomba = comprime(QByteArray(64 * 1024 * 1024, '\0'), 31);
+    ServidorCrudo s(conLargo("Content-Encoding: gzip\r\n", bomba));
+    const RespuestaHttp r = ObtenerHttp(QUrl(s.base() + QStringLiteral("/x")), gTiemposHttp(), 1024 * 1024);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kGrande);
+}
+
+// What a hostile server tries against the layer's own reading: headers
+// without end, redirects in a loop or to a file, a chunk-size line that is
+// no number, a bomb of raw deflate. Each ends in its cap or a fixed text.
+TEST(HttpSincrono, HostileFramingEndsInACapOrAFixedText)
+{
+    const Tiempos t(TiemposHttp{5000, 5000, 10000});
+    QByteArray cabeceras = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 3000; ++i)
+        cabeceras += "X-Relleno-" + QByteArray::number(i) + ": " + QByteArray(60, 'r') + "\r\n";
+    ServidorCrudo sinFin(cabeceras);
+    ClienteProductInfo c = cliente(sinFin.base());
+    EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(c.ErrMessage, kGrande);
+
+    ServidorPrueba vuelta([](const QString& destino) {
+        RespuestaPrueba r;
+        r.estado = 302;
+        r.cabeceras << qMakePair(QByteArray("Location"), destino.toUtf8() + "x");
+        return r;
+    });
+    ClienteProductInfo v = cliente(vuelta.base());
+    EXPECT_FALSE(v.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(v.ErrMessage, QStringLiteral("No se pudo completar la solicitud al servidor"));
+    EXPECT_EQ(vuelta.pedidos().size(), 21);
+
+    ServidorPrueba archivo([](const QString&) {
+        RespuestaPrueba r;
+        r.estado = 301;
+        r.cabeceras << qMakePair(QByteArray("Location"), QByteArray("file:///etc/passwd"));
+        return r;
+    });
+    ClienteProductInfo a = cliente(archivo.base());
+    EXPECT_FALSE(a.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(a.ErrMessage, QStringLiteral("HTTP Status = 301"));
+
+    ServidorCrudo trozo("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxx\r\n0\r\n\r\n");
+    ClienteProductInfo z = cliente(trozo.base());
+    EXPECT_FALSE(z.GetProductInfo(QStringLiteral("1")));
+    EXPECT_EQ(z.ErrMessage, QStringLiteral("No se pudo completar la solicitud al servidor"));
+
+    const QByteArray bomba = comprime(QByteArray(64 * 1024 * 1024, '\0'), -15);
+    ServidorCrudo deflate(conLargo("Content-Encoding: deflate\r\n", bomba));
+    testsupport::ScratchDir dir;
+    const QString imagen = dir.write(QStringLiteral("b.jpg"), "anterior");
+    QString error;
+    EXPECT_FALSE(cliente(deflate.base()).DownloadProductImage(QStringLiteral("1"), imagen, error));
+    EXPECT_EQ(error, kGrande);
+    EXPECT_EQ(testsupport::readFile(imagen), QByteArray("anterior"));
 }

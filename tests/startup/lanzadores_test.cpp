@@ -388,6 +388,48 @@ TEST_F(KeloCoreTest, HostileServersEndInAMessageWithoutTheirText)
     EXPECT_FALSE(QFile::exists(bin_.file(QStringLiteral("nav.out.listo"))));
 }
 
+// A ticket answer cut short (a longer length than was sent, chunks without
+// the last one, a reset inside the body, a gzip body without its end) is no
+// ticket: the browser does not open on a part of it.
+TEST_F(KeloCoreTest, ATicketCutShortOpensNothing)
+{
+    gTiemposKeloCore() = TiemposKeloCore{1000, 1000, 1000, 2000};
+    const QByteArray ticket = "a+b/c=";
+    const QByteArray gzip = QByteArray::fromBase64("H4sIAAAAAAACA0vUTtJPtgUAaSn9cAYAAAA=");   // "a+b/c=" in gzip, whole
+    struct Caso {
+        const char* nombre;
+        QByteArray salida;
+        ServidorCrudo::Fin fin;
+    } casos[] = {
+        {"a longer Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + ticket, ServidorCrudo::Fin::Cierra},
+        {"chunks without the last one", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n" + ticket + "\r\n",
+         ServidorCrudo::Fin::Cierra},
+        {"reset inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + ticket, ServidorCrudo::Fin::Reinicia},
+        {"gzip without its end", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 18\r\n\r\n" + gzip.left(18),
+         ServidorCrudo::Fin::Cierra},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ServidorCrudo servidor(c.salida, c.fin);
+        Respondedor r;
+        EXPECT_TRUE(AbreKeloCoreDirecto(
+            QStringLiteral("msedge --app=") + servidor.base() + QStringLiteral("/ventas/pedidos?directo=1"), true));
+        ASSERT_EQ(r.textos.size(), 1);
+        EXPECT_TRUE(r.textos.first().startsWith(QStringLiteral("No se pudo solicitar el ticket a KeloCore.")));
+        EXPECT_TRUE(r.textos.first().endsWith(QStringLiteral("Detalle: La respuesta del servidor llegó incompleta")))
+            << r.textos.first().toStdString();
+        EXPECT_EQ(servidor.atendidos(), 1);
+    }
+    EXPECT_FALSE(QFile::exists(bin_.file(QStringLiteral("nav.out.listo"))));
+    // The same ticket whole, in gzip, opens the browser.
+    ServidorCrudo entero("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 26\r\n\r\n" + gzip);
+    Respondedor r;
+    EXPECT_TRUE(AbreKeloCoreDirecto(QStringLiteral("msedge --app=") + entero.base() + QStringLiteral("/ventas/pedidos?directo=1"), true));
+    EXPECT_TRUE(r.textos.isEmpty()) << r.textos.join('|').toStdString();
+    EXPECT_EQ(testsupport::argumentosGrabados(bin_.file(QStringLiteral("nav.out"))),
+              QStringList{QStringLiteral("--app=") + entero.base() + QStringLiteral("/vb6/consume?t=a%2Bb%2Fc%3D")});
+}
+
 TEST_F(KeloCoreTest, AddressesThatAreNotDirectGoToTheBrowserAsTheyAre)
 {
     for (const QString& c : {QStringLiteral("msedge --app=http://h:1/m"),            // no marker

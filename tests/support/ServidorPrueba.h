@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <sys/socket.h>
 
 struct RespuestaPrueba {
     int estado = 200;
@@ -152,4 +154,46 @@ private:
     QByteArray pedido_;
     bool empezado_ = false;
     qint64 enviados_ = 0;
+};
+
+// A server that answers each connection's request with the bytes given, as
+// they are (status line, headers and as much of a body as the test wants),
+// and then ends the connection: closes it, or resets it (a TCP reset) a
+// moment later, once the client has read what came before.
+class ServidorCrudo : public ServidorLocal {
+public:
+    enum class Fin { Cierra, Reinicia };
+
+    explicit ServidorCrudo(QByteArray salida, Fin fin = Fin::Cierra) : salida_(std::move(salida)), fin_(fin) {}
+
+    int atendidos() const { return atendidos_; }
+
+protected:
+    void lee(QTcpSocket* s) override
+    {
+        QByteArray& b = buffers_[s];
+        b += s->readAll();
+        if (!b.contains("\r\n\r\n") || respondidos_.contains(s))
+            return;
+        respondidos_.insert(s);   // what else it sends is not read
+        ++atendidos_;
+        s->write(salida_);
+        if (fin_ == Fin::Cierra) {
+            s->disconnectFromHost();
+            return;
+        }
+        s->flush();
+        QTimer::singleShot(200, s, [s] {
+            const struct linger ya = {1, 0};   // closing now sends a reset, not an orderly end
+            ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &ya, sizeof ya);
+            s->abort();
+        });
+    }
+
+private:
+    QByteArray salida_;
+    Fin fin_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    QSet<QTcpSocket*> respondidos_;
+    int atendidos_ = 0;
 };

@@ -5,9 +5,11 @@
 #include <QHash>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QTextLayout>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "platform/report/RutasReporte.h"
 #include "platform/vb/App.h"
@@ -61,6 +63,127 @@ double comoNumero(const QVariant& v)
     return ok ? d : vb::Val(v.toString());
 }
 
+// Breaks paragraphs into lines no wider than `limite` (reference pixels).
+struct Parrafo {
+    Parrafo(const QFontMetricsF& m, double l) : medidas(m), limite(l) { std::fill(std::begin(latinos), std::end(latinos), -1.0); }
+
+    QFontMetricsF medidas;
+    double limite;
+    QVector<double> propios;
+    QHash<char16_t, double> anchos;   // each character's own advance: where to measure
+    double latinos[256];              // the same for the first 256 characters (< 0: not yet)
+    QString texto;
+
+    double propio(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u < 256) {
+            if (latinos[u] < 0)
+                latinos[u] = medidas.horizontalAdvance(c);
+            return latinos[u];
+        }
+        auto it = anchos.constFind(u);
+        if (it == anchos.cend())
+            it = anchos.insert(u, medidas.horizontalAdvance(c));
+        return *it;
+    }
+    // The width of [a, b) as painted, blanks at its end left out.
+    double mide(qsizetype a, qsizetype b) const
+    {
+        while (b > a && texto.at(b - 1).isSpace())
+            --b;
+        return b > a ? medidas.horizontalAdvance(texto.mid(a, b - a)) : 0;
+    }
+
+    // Of the ends cortes[desde..hasta] of a line that starts at `a`, the
+    // farthest one whose line fits; desde - 1 when not even cortes[desde]
+    // fits. The characters' own widths give the first guess and keep the
+    // search within about two lines of text; whole measures decide.
+    qsizetype ultimoQueCabe(qsizetype a, const QVector<qsizetype>& cortes, qsizetype desde, qsizetype hasta)
+    {
+        qsizetype tope = desde - 1, guia = desde;
+        double w = 0;
+        propios.clear();   // the own widths up to each end
+        qsizetype i = a;
+        for (qsizetype j = desde; j <= hasta; ++j) {
+            for (; i < cortes[j] && w <= 2 * limite; ++i)
+                w += propio(texto.at(i));
+            if (i < cortes[j] || w > 2 * limite)
+                break;
+            tope = j;
+            propios << w;
+            if (w <= limite)
+                guia = j;
+        }
+        if (tope < desde)
+            return desde - 1;
+        qsizetype j = std::min(guia, tope);
+        double medido = 0;
+        while (j >= desde && (medido = mide(a, cortes[j])) > limite)
+            --j;
+        if (j < desde)
+            return j;
+        // One more end is measured only when, with its own width, it might
+        // still fit (kerning takes off a little, never half a letter).
+        while (j + 1 <= tope && medido + (propios[j + 1 - desde] - propios[j - desde]) / 2 <= limite) {
+            const double siguiente = mide(a, cortes[j + 1]);
+            if (siguiente > limite)
+                break;
+            medido = siguiente;
+            ++j;
+        }
+        return j;
+    }
+
+    void parte(const QString& parrafo, QStringList& r)
+    {
+        texto = parrafo;
+        const qsizetype n = texto.size();
+        if (n == 0) {
+            r << QString();
+            return;
+        }
+        // Where a line may end (and the next start), and which of them must.
+        QVector<qsizetype> cortes;
+        QVector<bool> obligado;
+        QTextBoundaryFinder lb(QTextBoundaryFinder::Line, texto);
+        for (qsizetype b = lb.toNextBoundary(); b > 0; b = lb.toNextBoundary()) {
+            cortes << b;
+            obligado << (b == n || (lb.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak));
+        }
+        QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, texto);
+        qsizetype a = 0, k = 0, hasta = -1;   // the line's start, the first end after it, the next forced end
+        while (k < cortes.size()) {
+            if (hasta < k)
+                for (hasta = k; !obligado[hasta];)
+                    ++hasta;
+            const qsizetype j = ultimoQueCabe(a, cortes, k, hasta);
+            if (j >= k) {
+                r << texto.mid(a, cortes[j] - a).trimmed();
+                a = cortes[j];
+                k = j + 1;
+                continue;
+            }
+            // Not even the next word fits: it is cut between letters (at
+            // least one on each line), looking no further than two lines on.
+            QVector<qsizetype> letra;
+            double w = 0;
+            letras.setPosition(a);
+            for (qsizetype b = letras.toNextBoundary(); b > 0 && b <= cortes[k] && w <= 2 * limite;
+                 b = letras.toNextBoundary()) {
+                for (qsizetype i = letra.isEmpty() ? a : letra.last(); i < b; ++i)
+                    w += propio(texto.at(i));
+                letra << b;
+            }
+            const qsizetype g = std::max<qsizetype>(0, ultimoQueCabe(a, letra, 0, letra.size() - 1));
+            r << texto.mid(a, letra[g] - a).trimmed();
+            a = letra[g];
+            if (a == cortes[k])
+                ++k;
+        }
+    }
+};
+
 // Text measures on a 1200 dpi reference device, in millimetres.
 class Medidor {
 public:
@@ -73,24 +196,20 @@ public:
     double alto(const QFont& f) { return QFontMetricsF(f, &ref_).height() * kMm; }
     double interlinea(const QFont& f) { return QFontMetricsF(f, &ref_).lineSpacing() * kMm; }
 
-    // The text broken into lines no wider than `ancho` mm: at blanks, or
-    // inside a word that alone is wider; line feeds of the text are kept.
+    // The text broken into lines no wider than `ancho` mm: where a line may
+    // break (after blanks, by the Unicode rules), or inside a word that alone
+    // is wider; line feeds of the text are kept. Each line is the longest that
+    // fits; its width is measured whole (kerning included) once or twice, the
+    // characters' own widths only tell where to measure, so the time grows
+    // with the text and not with the length of its words.
     QStringList lineas(const QFont& f, const QString& texto, double ancho)
     {
         QString t = texto;
-        t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-        t.replace(QLatin1Char('\n'), QChar::LineSeparator).replace(QLatin1Char('\r'), QChar::LineSeparator);
-        QTextLayout capa(t, f, &ref_);
-        QTextOption op;
-        op.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        capa.setTextOption(op);
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        Parrafo p{QFontMetricsF(f, &ref_), std::max(1.0, ancho * kMargen / kMm)};
         QStringList r;
-        capa.beginLayout();
-        for (QTextLine l = capa.createLine(); l.isValid(); l = capa.createLine()) {
-            l.setLineWidth(std::max(1.0, ancho * kMargen / kMm));
-            r << t.mid(l.textStart(), l.textLength()).remove(QChar::LineSeparator).trimmed();
-        }
-        capa.endLayout();
+        for (const QString& parrafo : t.split(QLatin1Char('\n')))
+            p.parte(parrafo, r);
         return r.isEmpty() ? QStringList{QString()} : r;
     }
 
@@ -174,6 +293,7 @@ private:
     QHash<QString, int> imagenesArchivo_;
     QString carpeta_;
     double y_ = 0, limite_ = 0;
+    double inicioPagina_ = 0;         // where the page's first section below its heads starts
     Fila ultima_;
     const FilasReporte* principal_ = nullptr;
     qsizetype hechas_ = 0;            // main rows whose details are on the pages so far
@@ -262,6 +382,18 @@ private:
             pone(d_.encabezadoReporte, f);
         for (const Seccion& s : d_.encabezadoPagina)
             pone(s, f);
+        inicioPagina_ = y_;
+    }
+
+    // Closes the page (its foot) and opens the next one with its heads,
+    // which show the main report's row, also when a sub-report opens the page.
+    void saltaPagina(const Fila& f)
+    {
+        const bool ultima = ultimaPagina_;
+        ultimaPagina_ = false;   // the page closed here has another after it
+        cierraPagina();
+        ultimaPagina_ = ultima;
+        nuevaPagina(f.filas == principal_ ? f : ultima_, false);
     }
 
     void cierraPagina()
@@ -278,17 +410,47 @@ private:
         if (!visible(s, f))
             return false;
         Bloque b = arma(s, f);
-        if (y_ + b.alto > limite_ + 1e-6 && y_ > d_.margenes.top() + 1e-6) {
-            const bool ultima = ultimaPagina_;
-            ultimaPagina_ = false;   // the page closed here has another after it
-            cierraPagina();
-            ultimaPagina_ = ultima;
-            // The page heads show the main report's row, also when a sub-report opens the page.
-            nuevaPagina(f.filas == principal_ ? f : ultima_, false);
+        if (y_ + b.alto > limite_ + 1e-6 && y_ > inicioPagina_ + 1e-6) {
+            saltaPagina(f);
             b = arma(s, f);   // page numbers and running sums of the new page
         }
-        asienta(b);
+        if (y_ + b.alto > limite_ + 1e-6)
+            reparte(b, f);
+        else
+            asienta(b);
         return true;
+    }
+
+    // A section taller than a whole page's room (a long wrapped text): its
+    // marks go on as far as they fit, the rest on the pages after it (each
+    // with its heads and foot), moved up to start below the heads. A mark
+    // taller than a page's room by itself goes where it starts.
+    void reparte(const Bloque& b, const Fila& f)
+    {
+        QVector<Trazo> ts = b.trazos;
+        std::stable_sort(ts.begin(), ts.end(), [](const Trazo& x, const Trazo& y) { return x.rect.bottom() < y.rect.bottom(); });
+        QVector<double> arriba(ts.size() + 1, std::numeric_limits<double>::infinity());   // the highest top from i on
+        for (qsizetype i = ts.size() - 1; i >= 0; --i)
+            arriba[i] = std::min(arriba[i + 1], ts[i].rect.top());
+        double corrido = 0;   // how much of the section the pages before took
+        for (qsizetype i = 0;;) {
+            qsizetype j = i;
+            while (j < ts.size() && ts[j].rect.bottom() - corrido <= limite_ - y_ + 1e-6)
+                ++j;
+            if (j == i && j < ts.size())
+                ++j;
+            for (; i < j; ++i) {
+                Trazo t = ts[i];
+                t.rect.translate(0, y_ - corrido);
+                doc_.paginas.last().append(t);
+            }
+            if (i == ts.size()) {
+                y_ += b.alto - corrido;
+                return;
+            }
+            saltaPagina(f);
+            corrido = arriba[i];
+        }
     }
 
     // Places a section at the current height, without a page break.

@@ -2,8 +2,8 @@
 #include "platform/vb/ArchivoRegular.h"
 
 #include "platform/vb/App.h"
+#include "platform/vb/CodificacionTexto.h"
 #include "platform/vb/Format.h"
-#include "platform/vb/Text1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,34 +57,36 @@ QString sinComillas(const QString& v)
 
 QStringList lineasDe(const QByteArray& bytes)
 {
-    QString texto = vb::fromWindows1252(bytes);
+    QString texto = vb::TextoDeArchivo(bytes);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return texto.split(QLatin1Char('\n'));
 }
 
-// A line of the file as bytes, with the line break that ended it ("" for a
-// last line without one).
-struct LineaEnBytes {
-    QByteArray texto;
-    QByteArray salto;
+// A line of the file as it is stored (units of the file's coding, see
+// vb::PartirContenido), with the line break that ended it ("" for a last
+// line without one).
+struct LineaGuardada {
+    QString texto;
+    QString salto;
 };
 
-QVector<LineaEnBytes> lineasEnBytes(const QByteArray& bytes)
+QVector<LineaGuardada> lineasGuardadas(const QString& u)
 {
-    QVector<LineaEnBytes> r;
+    QVector<LineaGuardada> r;
     qsizetype i = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = u.size();
+    const QChar cr(QLatin1Char('\r')), lf(QLatin1Char('\n'));
     while (i < n) {
         qsizetype j = i;
-        while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
+        while (j < n && u[j] != cr && u[j] != lf)
             ++j;
         qsizetype k = j;
-        if (k < n && bytes[k] == '\r')
+        if (k < n && u[k] == cr)
             ++k;
-        if (k < n && bytes[k] == '\n' && (k == j || bytes[j] == '\r'))
+        if (k < n && u[k] == lf && (k == j || u[j] == cr))
             ++k;
-        r.append({bytes.mid(i, j - i), bytes.mid(j, k - j)});
+        r.append({u.mid(i, j - i), u.mid(j, k - j)});
         i = k;
     }
     return r;
@@ -159,18 +161,22 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
     const QString ruta = rutaDe(archivo);
-    // The file is kept as bytes: only the line of the key (or the lines
-    // added) is written anew, every other line and line break comes back
-    // exactly as it was, whatever its bytes.
-    QVector<LineaEnBytes> lineas;
+    // The file is kept as it is stored: only the line of the key (or the
+    // lines added) is written anew, in the file's coding; every other line
+    // and line break, and a byte-order mark, come back exactly as they were,
+    // whatever their bytes.
+    vb::ContenidoTexto enArchivo;
     if (QFileInfo::exists(ruta)) {
         const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
         if (!contenido)
             return false;
-        lineas = lineasEnBytes(*contenido);
+        enArchivo = vb::PartirContenido(*contenido);
     }
-    const QByteArray crlf("\r\n");
-    const auto linea = [&](const QString& texto) { return LineaEnBytes{vb::toWindows1252(texto), crlf}; };
+    QVector<LineaGuardada> lineas = lineasGuardadas(enArchivo.unidades);
+    const auto guardado = [&](const QString& texto) { return vb::AUnidades(enArchivo.codificacion, texto); };
+    const auto leido = [&](const LineaGuardada& l) { return vb::DeUnidades(enArchivo.codificacion, l.texto); };
+    const QString crlf = QStringLiteral("\r\n");
+    const auto linea = [&](const QString& texto) { return LineaGuardada{guardado(texto), crlf}; };
     // A line that gets another after it needs its own line break.
     const auto cerrada = [&](int i) {
         if (i >= 0 && i < lineas.size() && lineas[i].salto.isEmpty())
@@ -182,7 +188,7 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     int fin = -1;      // the last key line of the section (or its header)
     bool hecho = false;
     for (int i = 0; i < lineas.size(); ++i) {
-        const Linea x = analiza(vb::fromWindows1252(lineas.at(i).texto));
+        const Linea x = analiza(leido(lineas.at(i)));
         if (x.tipo == Linea::Seccion) {
             if (inicio >= 0)
                 break;
@@ -194,7 +200,7 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
             continue;
         if (x.tipo == Linea::Clave) {
             if (iguales(x.nombre, k)) {
-                lineas[i].texto = vb::toWindows1252(nueva);
+                lineas[i].texto = guardado(nueva);
                 hecho = true;
                 break;
             }
@@ -207,19 +213,19 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
             lineas.insert(fin + 1, linea(nueva));
         } else {
             cerrada(int(lineas.size()) - 1);
-            if (!lineas.isEmpty() && !vb::fromWindows1252(lineas.back().texto).trimmed().isEmpty())
+            if (!lineas.isEmpty() && !leido(lineas.back()).trimmed().isEmpty())
                 lineas << linea(QString());
             lineas << linea(QLatin1Char('[') + s + QLatin1Char(']')) << linea(nueva);
         }
     }
 
-    QByteArray bytes;
-    for (const LineaEnBytes& l : lineas)
-        bytes += l.texto + l.salto;
+    enArchivo.unidades.clear();
+    for (const LineaGuardada& l : lineas)
+        enArchivo.unidades += l.texto + l.salto;
     QSaveFile out(ruta);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(bytes);
+    out.write(vb::UnirContenido(enArchivo));
     return out.commit();
 }
 

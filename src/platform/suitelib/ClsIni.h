@@ -7,7 +7,8 @@
 // dropped, as is one pair of matching quotes around it; lines that are
 // neither "[section]" nor "key=value" (comments ";...", blank or malformed
 // lines) are skipped; a value comes back cut to 1023 characters. Files are
-// Windows-1252.
+// Windows-1252, or UTF-8 / UTF-16 after a byte-order mark (which is no part
+// of the first line); a write keeps the file's coding and its mark.
 #pragma once
 
 #include <QString>

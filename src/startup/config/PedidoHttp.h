@@ -4,18 +4,30 @@
 // companion web application's ticket request and the product web client
 // both go through it.
 //
+// The request is HTTP/1.1 on a connection of its own (closed after the
+// answer), read by this layer itself so that an answer counts only when it
+// arrived whole: all the bytes its Content-Length announced, every chunk up
+// to the last one of a chunked body, a gzip or deflate body (the codings it
+// asks for) up to the end of its compressed stream. An answer cut short (the
+// server closed or reset the connection, or stopped inside a compressed
+// stream) is no answer: Falla::Incompleta, whatever went to the destination
+// before. Only a body without any length or chunks ends where the server
+// closes.
+//
 // Three time-outs bound a request: the first answer must come within
 // conexionMs, each later piece within respuestaMs of the one before, and the
 // whole request ends at totalMs whatever the server keeps sending. The body
-// is read piece by piece as it arrives and handed to the caller's
-// destination, never more than `tope` bytes: a server that declares or sends
-// more is refused without reading the rest. An answer whose status the
-// caller does not read the body of ends as soon as its status is known.
+// is read piece by piece as it arrives, decoded, and handed to the caller's
+// destination, never more than `tope` bytes (after decoding): a server that
+// declares or sends more is refused without reading the rest; the headers
+// are held to 64 KiB and 100 lines. An answer whose status the caller does
+// not read the body of ends as soon as its status is known.
 //
-// Redirects are followed only to the same scheme, host and port, so what a
-// request carries never reaches another server. Failures come back as fixed
-// Spanish descriptions that never hold the address or anything the server
-// sent. No prompts, no exceptions.
+// Redirects (at most 20) are followed only to the same scheme, host and
+// port, so what a request carries never reaches another server; any other
+// redirect is the answer. Failures come back as fixed Spanish descriptions
+// that never hold the address or anything the server sent. No prompts, no
+// exceptions.
 //
 //   const pedidohttp::Pedido p(url);
 //   bool falla = false;
@@ -57,14 +69,15 @@ enum class Falla {
     Vencida,     // one of the time-outs ran out
     Excedida,    // the body was larger than the cap
     Red,         // the network or the server failed before an answer
+    Incompleta,  // the answer stopped before its end (or its coding was damaged)
 };
 
 struct Resultado {
-    bool ok = false;          // an HTTP answer arrived (any status) within the cap and the time-outs
+    bool ok = false;          // an HTTP answer arrived whole (any status) within the cap and the time-outs
     int estado = 0;           // HTTP status when ok
     Falla falla = Falla::Ninguna;
     QString error;            // why no answer arrived, when !ok
-    int errorRed = 0;         // its QNetworkReply::NetworkError (OperationCanceledError after a time-out)
+    int errorRed = 0;         // as a QNetworkReply::NetworkError (OperationCanceledError after a time-out)
 };
 
 // Where the pieces of the body go: given the answer's status and a piece,

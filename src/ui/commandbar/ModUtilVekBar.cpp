@@ -7,7 +7,7 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/ArchivoRegular.h"
-#include "platform/vb/Text1252.h"
+#include "platform/vb/CodificacionTexto.h"
 #include "ui/UiContext.h"
 #include "ui/UiSupport.h"
 
@@ -39,7 +39,7 @@ bool leerLineas(const QString& ruta, QStringList& lineas)
     const auto data = vb::LeeArchivoRegular(ui::detail::rutaLocal(ruta), vb::kTopeConfiguracion);
     if (!data)
         return false;
-    const QString texto = vb::fromWindows1252(*data);
+    const QString texto = vb::TextoDeArchivo(*data);
     lineas = texto.split(QLatin1Char('\n'));
     for (QString& l : lineas)
         if (l.endsWith(QLatin1Char('\r')))

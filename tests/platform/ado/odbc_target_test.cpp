@@ -101,6 +101,26 @@ TEST_F(OdbcTargetTest, DriverSettingIsReadFromTheIniFileWithoutRegardToCase)
     EXPECT_TRUE(t.connectionString.startsWith(QLatin1String("DRIVER={ODBC Driver 18 for SQL Server};SERVER=SRV01;")));
 }
 
+// An editor that saved the file with a byte-order mark: the first section
+// is still [ODBC], in UTF-8 or UTF-16.
+TEST_F(OdbcTargetTest, ADriverSettingInTheFirstSectionAfterAByteOrderMark)
+{
+    const QString texto = QStringLiteral("[ODBC]\r\nOdbcDriverSqlServer=Controlador ñ\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : texto)
+        utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+    for (const QByteArray& contenido : {"\xEF\xBB\xBF" + texto.toUtf8(), utf16}) {
+        odbctest::removeIni();
+        QFile ini(QDir(odbctest::applicationFolder()).filePath(QStringLiteral("HQ742vt.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(contenido);
+        ini.close();
+        const OdbcTarget t = buildTarget(sqlServer(QStringLiteral("SRV01")));
+        ini.remove();
+        EXPECT_EQ(t.driver, QStringLiteral("Controlador ñ")) << contenido.left(3).toHex().toStdString();
+    }
+}
+
 // Something other than a plain settings file at the INI's name (a FIFO, which
 // would hold the open until a writer came; a file beyond the size of any
 // settings file) is not read: the default driver is used at once.

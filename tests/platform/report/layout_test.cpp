@@ -304,3 +304,122 @@ TEST_F(Maquetacion, BadLayoutMembersAreRefused)
         }
     }
 }
+
+namespace {
+
+// The lines of the wrapped texts at x of a document, in order.
+QStringList lineasEn(const Documento& d, double x, QList<int>* paginas = nullptr)
+{
+    QStringList r;
+    for (const Marca& m : marcas(d))
+        if (qAbs(m.rect.left() - x) < 1e-6) {
+            r << m.texto;
+            if (paginas)
+                *paginas << m.pagina;
+        }
+    return r;
+}
+
+QFont fuenteDe(const Documento& d)
+{
+    return d.fuentes.value(0);
+}
+
+} // namespace
+
+// Lines break at blanks, and inside a word only when the word alone is wider
+// than the box; every line fits and none could hold the next word (or, inside
+// a word, the next letter), so the lines are those a reader would write.
+TEST_F(Maquetacion, EachWrappedLineFitsAndIsAsFullAsItCanBe)
+{
+    escribeReporte("Lineas.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 120, "height": 400, "margins": [10, 10, 10, 10]},
+      "data": {"table": "MA_CUENTAS"}, "formulas": {"Texto": ""},
+      "reportHeader": {"height": 5, "objects": [{"type": "formula", "name": "Texto", "x": 0, "y": 0, "w": 40, "h": 5, "wrap": true}]}})");
+    QString texto;
+    for (int i = 0; i < 40; ++i)
+        texto += QStringLiteral("palabra%1 ").arg(i * 37 % 1000) + (i % 7 == 0 ? QStringLiteral("AV ") : QString());
+    texto += QString(150, QLatin1Char('W')) + QStringLiteral(" y el final con ñandú");
+    const Documento d = rep.Arma("Lineas", {""}, "", {QStringLiteral("Texto = '") + texto + QStringLiteral("'")});
+    const QStringList ls = lineasEn(d, 10);
+    ASSERT_GT(ls.size(), 10);
+    EXPECT_EQ(ls.join(QString()).remove(QLatin1Char(' ')), QString(texto).remove(QLatin1Char(' ')));
+    const double lugar = 40 * 0.97;
+    const QFont f = fuenteDe(d);
+    for (int i = 0; i < ls.size(); ++i) {
+        EXPECT_LE(AnchoTexto(f, ls[i]), lugar + 1e-9) << ls[i].toStdString();
+        if (i + 1 == ls.size())
+            break;
+        const qsizetype dondeSigue = texto.indexOf(ls[i + 1], texto.indexOf(ls[i]) + ls[i].size() - 1);
+        const bool enPalabra = dondeSigue > 0 && texto.at(dondeSigue - 1) != QLatin1Char(' ');
+        const QString mas = enPalabra ? ls[i] + ls[i + 1].left(1) : ls[i] + QLatin1Char(' ') + ls[i + 1].section(QLatin1Char(' '), 0, 0);
+        EXPECT_GT(AnchoTexto(f, mas), lugar) << ls[i].toStdString() << " | " << ls[i + 1].toStdString();
+    }
+}
+
+// A wrapped text taller than the page goes on to the next pages below their
+// heads, every word kept and none below the foot; what lies below the text
+// comes after its last line.
+TEST_F(Maquetacion, ATextTallerThanThePageGoesOnToTheNextPages)
+{
+    escribeReporte("Largo.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 100, "height": 50, "margins": [10, 10, 10, 10]},
+      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+      "pageHeader": {"height": 5, "objects": [{"type": "text", "text": "Cabecera", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "pageFooter": {"height": 5, "objects": [{"type": "special", "value": "pageNumber", "x": 0, "y": 0, "w": 80, "h": 5}]},
+      "details": [{"height": 10, "objects": [
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 15, "h": 5},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA2}", "x": 20, "y": 0, "w": 20, "h": 5, "wrap": true},
+        {"type": "text", "text": "debajo", "x": 20, "y": 5, "w": 20, "h": 5}]}]})");
+    QStringList palabras;
+    for (int i = 0; i < 60; ++i)
+        palabras << QStringLiteral("p%1").arg(i);
+    ejecuta({"INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2) VALUES (1, 'A-1', 'corto')",
+             "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2) VALUES (2, 'A-2', '" + palabras.join(' ') + "')",
+             "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2) VALUES (3, 'A-3', 'otro')"});
+    const Documento d = rep.Arma("Largo", {""}, "");
+    QList<int> paginas;
+    const QStringList ls = lineasEn(d, 30, &paginas);
+    ASSERT_GE(d.paginas.size(), 3);
+    EXPECT_EQ(ls.join(' '), "corto debajo " + palabras.join(' ') + " debajo otro debajo");
+    for (int p = 0; p < d.paginas.size(); ++p) {
+        QStringList textos;
+        for (const Trazo& t : d.paginas[p]) {
+            if (t.tipo != Trazo::Tipo::Texto)
+                continue;
+            textos << t.texto;
+            EXPECT_GE(t.rect.top(), 10 - 1e-6);
+            if (t.especial == Trazo::Especial::Ninguno)
+                EXPECT_LE(t.rect.bottom(), 35 + 1e-6) << "página " << p + 1 << ": " << t.texto.toStdString();
+        }
+        EXPECT_EQ(textos.first(), "Cabecera");
+        EXPECT_EQ(d.paginas[p].last().especial, Trazo::Especial::Pagina);
+    }
+    // The row does not fit below the first one: it starts the next page, right below its head.
+    EXPECT_EQ(paginas.at(1), 0);
+    EXPECT_EQ(paginas.at(2), 1);
+    EXPECT_EQ(busca(marcas(d), "A-2")->rect.top(), 15);
+    EXPECT_TRUE(Desbordes(d).isEmpty()) << Desbordes(d).join('\n').toStdString();
+}
+
+// One word of ten million letters wraps, in a box 80 mm wide, into lines
+// that each fit, all of its letters kept.
+TEST_F(Maquetacion, TenMillionLettersWithoutABlankWrap)
+{
+    escribeReporte("Enorme.rpt", R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "A4", "margins": [10, 10, 10, 10]},
+      "data": {"table": "MA_CUENTAS", "where": "{MA_CUENTAS.Codigo} = '11101'"}, "formulas": {"Texto": ""},
+      "details": {"height": 5, "objects": [{"type": "formula", "name": "Texto", "x": 0, "y": 0, "w": 80, "h": 5, "wrap": true}]}})");
+    const qsizetype n = 10 * 1000 * 1000;
+    const Documento d = rep.Arma("Enorme", {""}, "", {QStringLiteral("Texto = '") + QString(n, QLatin1Char('x')) + QStringLiteral("'")});
+    const QStringList ls = lineasEn(d, 10);
+    qsizetype letras = 0;
+    for (const QString& l : ls)
+        letras += l.size();
+    EXPECT_EQ(letras, n);
+    ASSERT_GT(ls.size(), 2);
+    EXPECT_LE(AnchoTexto(fuenteDe(d), ls[0]), 80 * 0.97);
+    EXPECT_GT(AnchoTexto(fuenteDe(d), ls[0] + QLatin1Char('x')), 80 * 0.97);
+    EXPECT_EQ(ls[1].size(), ls[0].size());
+    EXPECT_GT(d.paginas.size(), 1000);
+}

@@ -201,3 +201,44 @@ TEST_F(SuitelibTest, AnIniThatIsNoRegularFileReadsAsMissing)
     EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")),
               QStringLiteral("def"));
 }
+
+// A file saved by an editor that puts a byte-order mark first: the first
+// section is found (the mark is no part of its name), and a write changes
+// that section, keeping the file's coding and its mark.
+TEST_F(SuitelibTest, AByteOrderMarkIsNoPartOfTheFirstSection)
+{
+    const auto utf16 = [](const QString& t, bool le) {
+        QByteArray r = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : t) {
+            const char bajo = char(c.unicode() & 0xFF), alto = char(c.unicode() >> 8);
+            r += le ? bajo : alto;
+            r += le ? alto : bajo;
+        }
+        return r;
+    };
+    const struct {
+        const char* nombre;
+        std::function<QByteArray(const QString&)> codifica;
+    } codificaciones[] = {
+        {"UTF-8", [](const QString& t) { return "\xEF\xBB\xBF" + t.toUtf8(); }},
+        {"UTF-16 LE", [&](const QString& t) { return utf16(t, true); }},
+        {"UTF-16 BE", [&](const QString& t) { return utf16(t, false); }},
+    };
+    const ClsIni ini;
+    const QString f = QStringLiteral("marca.ini");
+    for (const auto& c : codificaciones) {
+        SCOPED_TRACE(c.nombre);
+        dir_.write(f, c.codifica(QStringLiteral("[PC1|ANA]\r\nFont=Año – €\r\nX=1\r\n\r\n[Otra]\nK=ñandú\n")));
+        EXPECT_EQ(ini.LeeIni(f, QStringLiteral("PC1|ANA"), QStringLiteral("Font"), QStringLiteral("d")), QStringLiteral("Año – €"));
+        EXPECT_EQ(ini.LeeIni(f, QStringLiteral("Otra"), QStringLiteral("K")), QStringLiteral("ñandú"));
+        ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("pc1|ana"), QStringLiteral("X"), QStringLiteral("dos ñ")));
+        ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("PC1|ANA"), QStringLiteral("Nueva"), QStringLiteral("€")));
+        EXPECT_EQ(testsupport::readFile(dir_.file(f)),
+                  c.codifica(QStringLiteral("[PC1|ANA]\r\nFont=Año – €\r\nX=dos ñ\r\nNueva=€\r\n\r\n[Otra]\nK=ñandú\n")));
+        EXPECT_EQ(ini.LeeIni(f, QStringLiteral("PC1|ANA"), QStringLiteral("X")), QStringLiteral("dos ñ"));
+    }
+    // A file of a mark alone gets its first section after the mark.
+    dir_.write(f, "\xEF\xBB\xBF");
+    ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("ü")));
+    EXPECT_EQ(testsupport::readFile(dir_.file(f)), QByteArray("\xEF\xBB\xBF[S]\r\nK=\xC3\xBC\r\n"));
+}

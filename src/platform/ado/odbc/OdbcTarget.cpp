@@ -7,6 +7,7 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/CodificacionTexto.h"
 
 namespace ado::odbc {
 
@@ -90,8 +91,8 @@ QString odbcSetting(const QString& key, const QString& defaultValue)
     const std::optional<QByteArray> content = vb::LeeArchivoRegular(path, vb::kTopeConfiguracion);
     if (!content)
         return defaultValue;
-    // INI files are Windows-1252; driver names are plain ASCII, Latin-1 reads them alike.
-    const QStringList lines = QString::fromLatin1(*content).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // INI files are Windows-1252, or in the coding their byte-order mark names.
+    const QStringList lines = vb::TextoDeArchivo(*content).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     bool inSection = false;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
