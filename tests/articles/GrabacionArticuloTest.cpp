@@ -201,7 +201,9 @@ protected:
     // The same values typed over the stored article 00120 (barcode 7790001).
     static RegistroArticulo existente()
     {
-        RegistroArticulo r = existente();
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
         return r;
     }
 
