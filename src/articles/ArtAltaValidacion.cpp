@@ -52,7 +52,9 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
                 desc(dataField)->setText(d);
                 mCodigoHallado = true;
             } else {
+                // The description typed there replaces the one shown.
                 desc(dataField)->setFocus();
+                desc(dataField)->selectAll();
             }
         });
     };

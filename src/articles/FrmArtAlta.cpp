@@ -831,7 +831,15 @@ void FrmArtAlta::txtfields_Validate(int Index)
     });
 }
 
-void FrmArtAlta::ponBanner(bool articuloNuevo) { Label1->setVisible(!DesdeConsulta && articuloNuevo); }
+void FrmArtAlta::ponBanner(bool articuloNuevo)
+{
+    // Its room stays while the dialog is in use, so the fields do not move
+    // under the pointer when an article is loaded.
+    QSizePolicy p = Label1->sizePolicy();
+    p.setRetainSizeWhenHidden(!DesdeConsulta);
+    Label1->setSizePolicy(p);
+    Label1->setVisible(!DesdeConsulta && articuloNuevo);
+}
 
 bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
 {

@@ -148,10 +148,13 @@ TEST_F(ArticulosTest, CodigosDeUnidadMarcaYRubro)
     enter("IdTipo", "2");
     EXPECT_EQ(QApplication::focusWidget(), f("CuentaProveedor"));
     EXPECT_EQ(d.desc("idTipo")->text(), QStringLiteral("NATURA"));
-    // An unknown brand sends the focus to its description box, without a message.
+    // An unknown brand sends the focus to its description box, without a
+    // message; what is typed there replaces the description shown.
+    d.desc("idTipo")->setText(QStringLiteral("TARAGUI"));
     enter("IdTipo", "99");
     EXPECT_FALSE(d.mError);
     EXPECT_EQ(QApplication::focusWidget(), d.desc("idTipo"));
+    EXPECT_EQ(d.desc("idTipo")->selectedText(), QStringLiteral("TARAGUI"));
     // A weighed category ticks "Producto para Balanza"; an unknown one leaves it.
     limpiaLog();
     enter("IdRubro", "3");
@@ -250,12 +253,16 @@ TEST_F(ArticulosTest, CodigoDeBarrasConocidoCargaElArticuloYCallaElAviso)
 {
     FrmArtAlta& d = frm();
     EXPECT_TRUE(d.Label1->isVisible());
+    const QPoint lugar = f("IdUnidad")->mapTo(&d, QPoint(0, 0));
     enter("Codigo", "7790001");
     EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
     EXPECT_EQ(d.mArticuloNuevo, QVariant(false));
     EXPECT_TRUE(d.mArticuloExiste);
-    // The article exists: the banner no longer says it does not.
+    // The article exists: the banner no longer says it does not (and the
+    // fields stay where they were).
     EXPECT_FALSE(d.Label1->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(f("IdUnidad")->mapTo(&d, QPoint(0, 0)), lugar);
     EXPECT_EQ(d.TxtDesc[0]->text(), QStringLiteral("ALMACEN"));
     EXPECT_EQ(d.TxtDesc[1]->text(), QStringLiteral("TARAGUI"));
     EXPECT_EQ(d.TxtDesc[2]->text(), QStringLiteral("UNIDAD"));
