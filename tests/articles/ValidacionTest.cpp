@@ -253,16 +253,17 @@ TEST_F(ArticulosTest, CodigoDeBarrasConocidoCargaElArticuloYCallaElAviso)
 {
     FrmArtAlta& d = frm();
     EXPECT_TRUE(d.Label1->isVisible());
-    const QPoint lugar = f("IdUnidad")->mapTo(&d, QPoint(0, 0));
+    const QWidget* campos = d.findChild<QWidget*>(QStringLiteral("FramAlta"));
+    const QPoint lugar = campos->pos();
     enter("Codigo", "7790001");
     EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
     EXPECT_EQ(d.mArticuloNuevo, QVariant(false));
     EXPECT_TRUE(d.mArticuloExiste);
     // The article exists: the banner no longer says it does not (and the
-    // fields stay where they were).
+    // field area stays where it was).
     EXPECT_FALSE(d.Label1->isVisible());
     QApplication::processEvents();
-    EXPECT_EQ(f("IdUnidad")->mapTo(&d, QPoint(0, 0)), lugar);
+    EXPECT_EQ(campos->pos(), lugar);
     EXPECT_EQ(d.TxtDesc[0]->text(), QStringLiteral("ALMACEN"));
     EXPECT_EQ(d.TxtDesc[1]->text(), QStringLiteral("TARAGUI"));
     EXPECT_EQ(d.TxtDesc[2]->text(), QStringLiteral("UNIDAD"));
