@@ -94,6 +94,7 @@ void FrmArtAlta::AsignarDatos()
             mClasePrecioVenta = QStringLiteral("1");
     });
     mArticuloExiste = true;
+    Ignora([&] { ponBanner(false); });
     Ignora([&] {
         QList<QWidget*> ws;
         for (QLineEdit* t : txtfields)
@@ -191,6 +192,8 @@ void FrmArtAlta::VerRelacion()
                 continue;
             if (t->text().trimmed().isEmpty()) {
                 l->setText(QStringLiteral("..."));
+                if (l == lblDesc.value(4))
+                    l->setVisible(false);
                 continue;
             }
             const QString clave = columnaClave(l->property("DataField").toString());
@@ -203,6 +206,9 @@ void FrmArtAlta::VerRelacion()
                                      QString(), true, false);
             l->setText(d.toString());
             l->setToolTip(d.toString());
+            // The supplier's name, hidden while there is none, is shown.
+            if (l == lblDesc.value(4))
+                l->setVisible(!d.toString().trimmed().isEmpty());
         }
     }
 }

@@ -26,6 +26,7 @@ vb::Currency moneda(const QString& t) { return gUtiles().TextoAMoneda(t); }
 void FrmArtAlta::CampoValida(QLineEdit* texto)
 {
     mError = false;
+    mCodigoHallado = false;
     QString mensaje;
     const QString txt = texto->text();
     const QString campoDato = texto->property("DataField").toString();
@@ -49,8 +50,11 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
                 const QString d = u.SinNuloTexto(rsAuxiliar(QStringLiteral("Descripcion")).Value());
                 etiqueta(dataField)->setText(d);
                 desc(dataField)->setText(d);
+                mCodigoHallado = true;
             } else {
+                // The description typed there replaces the one shown.
                 desc(dataField)->setFocus();
+                desc(dataField)->selectAll();
             }
         });
     };
@@ -109,6 +113,7 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
         });
         mArticuloNuevo = !encontrado;
         mArticuloExiste = encontrado;
+        run([&] { ponBanner(!encontrado); });
         run([&] {
             if (PicLogo->pixmap().isNull() && ChkBuscarImagen->isChecked())
                 DescargarImagen();
@@ -224,7 +229,14 @@ QString FrmArtAlta::AvisoNumero(const QString& dataField, const QString& texto)
         const QString campo = QStringLiteral("Verifique el campo ") + QString::fromLatin1(c.nombre);
         if (!vb::IsNumeric(t))
             return campo + QStringLiteral(", debe ser un numero");
-        if (c.sinNegativos && moneda(t) < vb::Currency())
+        // A number no amount can hold (the boxes are read as amounts).
+        vb::Currency valor;
+        try {
+            valor = moneda(t);
+        } catch (const vb::VbError&) {
+            return campo + QStringLiteral(", el numero es demasiado grande");
+        }
+        if (c.sinNegativos && valor < vb::Currency())
             return campo + QStringLiteral(", no puede ser negativo");
     }
     return QString();

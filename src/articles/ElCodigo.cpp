@@ -138,7 +138,7 @@ QString siguienteCodigo(const QString& tabla, const QString& columna)
     return c;
 }
 
-QString tablaLlana(const QString& Tabla, const QString& valor)
+QString tablaLlana(const QString& Tabla, const QString& valor, bool& creado)
 {
     QString columna, lista;
     bool cuatro = true;
@@ -170,8 +170,10 @@ QString tablaLlana(const QString& Tabla, const QString& valor)
         const long nativo = inserta(QStringLiteral("insert into ") + Tabla + lista + q(codigo) + QStringLiteral("','")
                                         + q(valor) + QStringLiteral("')"),
                                     i == kIntentos);
-        if (nativo != kClaveDuplicada)
+        if (nativo != kClaveDuplicada) {
+            creado = nativo == 0;
             return codigo;
+        }
     }
     return QString();
 }
@@ -274,12 +276,19 @@ QString sexo(const QString& valor)
 
 } // namespace
 
-QString ElCodigo(const QString& Tabla, QString& valor)
+QString ElCodigo(const QString& Tabla, QString& valor, bool* creado)
 {
+    if (creado)
+        *creado = false;
     valor = gUtiles().QuitaCaracteres(valor, QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(","));
     if (igual(Tabla, QStringLiteral("v_ta_tipoarticulo")) || igual(Tabla, QStringLiteral("v_ta_rubros"))
-        || igual(Tabla, QStringLiteral("v_ta_Unidad")))
-        return tablaLlana(Tabla, valor);
+        || igual(Tabla, QStringLiteral("v_ta_Unidad"))) {
+        bool nuevo = false;
+        const QString codigo = tablaLlana(Tabla, valor, nuevo);
+        if (creado)
+            *creado = nuevo;
+        return codigo;
+    }
     if (igual(Tabla, QStringLiteral("v_ta_familias")))
         return familias(Tabla, valor);
     if (igual(Tabla, QStringLiteral("Talle")) || igual(Tabla, QStringLiteral("Color")))

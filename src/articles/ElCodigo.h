@@ -15,7 +15,8 @@
 // `valor` comes back without apostrophes, double quotes and commas (for
 // families: the last level's trimmed text). A refused insert shows the
 // database's first error; a code another workstation took in the meantime
-// is computed again (a few times) instead of being handed out twice.
+// is computed again (a few times) instead of being handed out twice. When
+// `creado` is given it tells whether the code's row was made by this call.
 //
 // BuscaCodigoLibre(CodigoPropuesto, ponCodigo): the first gap among the
 // numeric article codes (from the second code on), as plain digits; the
@@ -27,7 +28,7 @@
 
 namespace articulos {
 
-QString ElCodigo(const QString& Tabla, QString& valor);
+QString ElCodigo(const QString& Tabla, QString& valor, bool* creado = nullptr);
 void BuscaCodigoLibre(QString& CodigoPropuesto, const std::function<void(const QString&)>& ponCodigo = {});
 
 } // namespace articulos

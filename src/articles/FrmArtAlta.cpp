@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +112,9 @@ FrmArtAlta::FrmArtAlta(QWidget* parent) : QDialog(parent)
     conectaOpciones();
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+    // A changed box is validated when it is left.
+    for (int i = 0; i < txtfields.size(); ++i)
+        connect(txtfields[i], &QLineEdit::textEdited, this, [this, i] { mMarcado[i] = true; });
 }
 
 FrmArtAlta::~FrmArtAlta() = default;
@@ -573,6 +577,8 @@ void FrmArtAlta::inicializa()
         LblProceso->setStyleSheet(QStringLiteral("background: white;"));
         LblProceso->setText(QString());
     });
+    Ignora([&] { ponBanner(true); });
+    Ignora([&] { lblDesc[4]->setVisible(false); });
     mGrabando = false;
     mPrecioAnterior = vb::Currency();
     mCostoAnterior = vb::Currency();
@@ -611,8 +617,25 @@ void FrmArtAlta::EnfocaProveedor()
 
 // ---- actions ----------------------------------------------------------------
 
+bool FrmArtAlta::validaCampoEnEdicion()
+{
+    // The barcode's validation is a lookup that would load the stored
+    // article over what was typed (the save looks the barcode up itself); the
+    // description is never validated.
+    const int i = indiceDe(focusWidget());
+    if (i < 0 || i == 1 || i == 8 || !mMarcado[i])
+        return true;
+    mMarcado[i] = false;
+    CampoValida(txtfields[i]);
+    return !mError;
+}
+
 void FrmArtAlta::CmdAlta_Click()
 {
+    // The box being edited is validated first, as leaving it would: a price
+    // typed and saved at once gets its margin, a margin or a cost its price.
+    mGrabando = false;
+    const bool campoValido = validaCampoEnEdicion();
     mGrabando = true;
     // Nothing saved (a box to complete or correct, or a failed save): the
     // dialog stays open with what was typed and the caller is not told of a
@@ -620,12 +643,13 @@ void FrmArtAlta::CmdAlta_Click()
     bool grabado = false;
     QString aviso;
     QLineEdit* donde = nullptr;
-    if (texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
+    // A box whose validation failed: its message was shown, the focus stays in it.
+    if (campoValido && texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
         aviso = QStringLiteral("Falta la descripcion del articulo: completela para grabarlo.");
         donde = campo(QStringLiteral("Descripcion"));
     }
     for (const char* c : {"Costo", "Precio", "TasaIVA", "Utl_P1"}) {
-        if (donde)
+        if (donde || !campoValido)
             break;
         aviso = AvisoNumero(QString::fromLatin1(c), texto(QString::fromLatin1(c)));
         if (!aviso.isEmpty())
@@ -635,7 +659,10 @@ void FrmArtAlta::CmdAlta_Click()
         prompt::MsgBox(aviso, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
         donde->setFocus();
         donde->selectAll();
-    } else {
+    } else if (campoValido) {
+        // The margin saved is the margin of the price saved, as loading the
+        // article shows it (a cost changed with no margin left the price).
+        RecalculaPrecio(QStringLiteral("Precio"), false);
         AltaArticulos();
         if (!mError) {
             grabado = true;
@@ -747,7 +774,8 @@ void FrmArtAlta::txtfields_GotFocus(int Index)
         t->setPalette(p);
     });
     prompt::Ignora([&] { t->selectAll(); });
-    mMarcado[Index] = true;
+    mMarcado[Index] = Index != mVueltaSinMarca;
+    mVueltaSinMarca = -1;
     if (ChkControlPrecios->isChecked() && Index != 8)
         prompt::Ignora([&] { txtfields[8]->setFocus(); });
 }
@@ -769,8 +797,15 @@ void FrmArtAlta::txtfields_KeyDown(int Index, int KeyCode)
     // a description box after an unknown code) leaves it there.
     if (focusWidget() && focusWidget() != t)
         return;
+    // A unit, category or brand code that exists goes on to the next code,
+    // past its description box: what is typed there next is no new name for
+    // the stored code.
+    QWidget* desde = t;
+    if (mCodigoHallado)
+        if (QLineEdit* d = desc(t->property("DataField").toString()))
+            desde = d;
     int k = KeyCode;
-    gControles().SiguienteControl(k, t);
+    gControles().SiguienteControl(k, desde);
 }
 
 void FrmArtAlta::txtfields_Validate(int Index)
@@ -779,6 +814,31 @@ void FrmArtAlta::txtfields_Validate(int Index)
         return;
     mMarcado[Index] = false;
     CampoValida(txtfields[Index]);
+    if (!mError)
+        return;
+    // The message names this box: the focus comes back to it, its text
+    // selected, not to where the user clicked (once the focus has got there).
+    // It can still be left as it is; changed, it is validated again when it
+    // is left.
+    QTimer::singleShot(0, txtfields[Index], [this, Index] {
+        mVueltaSinMarca = Index;
+        prompt::Ignora([&] {
+            txtfields[Index]->setFocus(Qt::OtherFocusReason);
+            txtfields[Index]->selectAll();
+        });
+        if (focusWidget() != txtfields[Index])
+            mVueltaSinMarca = -1;
+    });
+}
+
+void FrmArtAlta::ponBanner(bool articuloNuevo)
+{
+    // Its room stays while the dialog is in use, so the fields do not move
+    // under the pointer when an article is loaded.
+    QSizePolicy p = Label1->sizePolicy();
+    p.setRetainSizeWhenHidden(!DesdeConsulta);
+    Label1->setSizePolicy(p);
+    Label1->setVisible(!DesdeConsulta && articuloNuevo);
 }
 
 bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)

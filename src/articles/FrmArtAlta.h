@@ -185,10 +185,21 @@ protected:
 
 private:
     void armaPantalla();
+    // The banner "Articulo inexistente..." while the dialog holds no stored
+    // article (never when DesdeConsulta).
+    void ponBanner(bool articuloNuevo);
+    // Grabar validates the box being edited first, as leaving it would;
+    // false when that validation failed (its message was shown).
+    bool validaCampoEnEdicion();
     // Each box takes no more characters than the columns it is stored in hold.
     void ajustaLargos();
     void ordenTabulacion();
     void conectaOpciones();
     int indiceDe(const QObject* obj) const;
     QList<bool> mMarcado;
+    // A box the focus went back to after its validation failed on leaving
+    // it: not marked again until it is changed (-1: none).
+    int mVueltaSinMarca = -1;
+    // The last validation of a unit, category or brand code found it.
+    bool mCodigoHallado = false;
 };

@@ -132,17 +132,68 @@ bool GuardaImagen(ado::Recordset& rs, const QString& carpeta, const QString& rut
 struct TablaCodigo {
     const char* tabla;      // as ElCodigo is asked
     const char* campo;      // DataField of the code and description boxes
+    const char* clave;      // its code column
+    const char* nombre;     // what the operator calls it, with its article
+    const char* pronombre;  // "lo" or "la", for the articles that use it
 };
 constexpr TablaCodigo kTablasCodigo[] = {
-    {"v_ta_rubros", "idRubro"}, {"V_TA_TipoArticulo", "idTipo"}, {"v_ta_unidad", "idUnidad"}};
+    {"v_ta_rubros", "idRubro", "idrubro", "El rubro", "lo"},
+    {"V_TA_TipoArticulo", "idTipo", "idTipo", "La marca", "la"},
+    {"v_ta_unidad", "idUnidad", "idunidad", "La unidad de medida", "la"}};
 
 // Gives a blank category, brand or unit code the code of its typed
-// description (ElCodigo finds or creates it), in that order.
-void CodigosDeDescripciones(QString (&codigos)[3], QString (&descripciones)[3])
+// description (ElCodigo finds or creates it), in that order; creados[i]
+// tells whether the code's row was made here.
+void CodigosDeDescripciones(QString (&codigos)[3], QString (&descripciones)[3], bool (&creados)[3])
 {
     for (int i = 0; i < 3; ++i)
-        if (Trim(codigos[i]).isEmpty() && !descripciones[i].isEmpty())
-            codigos[i] = ElCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), descripciones[i]);
+        if (Trim(codigos[i]).isEmpty() && !descripciones[i].isEmpty()) {
+            bool creado = false;
+            codigos[i] = ElCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), descripciones[i], &creado);
+            creados[i] = creados[i] || creado;
+        }
+}
+
+// The description of a category, brand or unit is every article's that uses
+// it: a save that would change the stored one asks first. False when the
+// operator keeps the stored description.
+bool CambiaDescripcionCompartida(TransaccionArticulo& t, const TablaCodigo& tabla, const QString& codigo,
+                                 const QString& nueva)
+{
+    // The row the description update finds.
+    ado::Recordset rs = t.lee(QStringLiteral("select descripcion from ") + QString::fromLatin1(tabla.tabla)
+                              + QStringLiteral(" where ") + QString::fromLatin1(tabla.clave) + QStringLiteral(" = '")
+                              + ComillasSql(codigo) + kComilla);
+    if (rs.Bof() && rs.Eof())
+        return true;
+    const QString antes = gUtiles().SinNuloTexto(rs(QStringLiteral("descripcion")).Value());
+    if (Trim(antes) == Trim(nueva))
+        return true;
+    const QString texto =
+        QString::fromLatin1(tabla.nombre) + QStringLiteral(" ") + Trim(codigo)
+        + QStringLiteral(" tiene la descripción \"") + Trim(antes) + QStringLiteral("\".") + CRLF
+        + QStringLiteral("¿Desea cambiarla por \"") + Trim(nueva) + QStringLiteral("\" para todos los artículos que ")
+        + QString::fromLatin1(tabla.pronombre) + QStringLiteral(" usan?") + CRLF + CRLF
+        + QStringLiteral("Si responde No, se mantiene \"") + Trim(antes)
+        + QStringLiteral("\" y el artículo se graba igual.");
+    return prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
+                          QStringLiteral("Aviso al operador...")) == prompt::vbYes;
+}
+
+// The two statements of each category, brand and unit row; the description
+// update only when the row is new to this save or the operator agrees to
+// change the stored description.
+QStringList SentenciasCodigos(TransaccionArticulo& t, const QString (&codigos)[3], const QString (&altas)[3],
+                              const QString (&cambios)[3], const bool (&creados)[3])
+{
+    QStringList todas;
+    for (int i = 0; i < 3; ++i) {
+        QStringList par = SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i], altas[i], cambios[i]);
+        if (!creados[i] && !CambiaDescripcionCompartida(t, kTablasCodigo[i], codigos[i], cambios[i]))
+            par.removeLast();
+        todas << par;
+    }
+    return todas;
 }
 
 } // namespace
@@ -273,21 +324,20 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
 
         // Category, brand and unit rows.
         QString codigos[3], descripciones[3];
+        bool creados[3] = {false, false, false};
         for (int i = 0; i < 3; ++i) {
             const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
             codigos[i] = F(r.texto(campo), 4);
             descripciones[i] = r.desc(campo);
         }
-        CodigosDeDescripciones(codigos, descripciones);
+        CodigosDeDescripciones(codigos, descripciones, creados);
         // The unit's stored form of a blank code is blanks: it counts as empty.
         if (Trim(codigos[2]).isEmpty())
             codigos[2] = QStringLiteral("UD");
         if (descripciones[2].isEmpty())
             descripciones[2] = QStringLiteral("UNIDAD");
-        for (int i = 0; i < 3; ++i)
-            for (const QString& s : SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i],
-                                                     descripciones[i], descripciones[i]))
-                ejecuta(s);
+        for (const QString& s : SentenciasCodigos(t, codigos, descripciones, descripciones, creados))
+            ejecuta(s);
 
         // The article row.
         QDateTime ahora[2];
@@ -443,26 +493,28 @@ void GrabacionArticulo::actualiza(int& contador)
     mIdLista = pIdLista;
     mClasePrecioVenta = Clase(t, QStringLiteral("ClasePrecioVenta"));
     QString descripciones[3], codigos[3];
+    bool creados[3] = {false, false, false};
     for (int i = 0; i < 3; ++i)
         descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
 
     // Codes of the typed descriptions (twice, for a code still blank).
     for (int pasada = 0; pasada < 2; ++pasada)
-        CodigosDeDescripciones(codigos, descripciones);
+        CodigosDeDescripciones(codigos, descripciones, creados);
     if (Trim(codigos[2]).isEmpty())
         codigos[2] = QStringLiteral("UD");
     for (int i = 0; i < 3; ++i)
         r.ponTexto(QString::fromLatin1(kTablasCodigo[i].campo), F(codigos[i], 4));
     // Lookup rows.
+    QString altas[3], cambios[3];
     for (int i = 0; i < 3; ++i) {
         const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
-        QString cambio = r.desc(campo);
-        if (i == 2 && cambio.isEmpty())
-            cambio = QStringLiteral("UNIDAD");
-        for (const QString& s :
-             SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i], r.etiqueta(campo), cambio))
-            t.ejecuta(s);
+        altas[i] = r.etiqueta(campo);
+        cambios[i] = r.desc(campo);
+        if (i == 2 && cambios[i].isEmpty())
+            cambios[i] = QStringLiteral("UNIDAD");
     }
+    for (const QString& s : SentenciasCodigos(t, codigos, altas, cambios, creados))
+        t.ejecuta(s);
     if (r.chk(QStringLiteral("PESABLE")) == 1 && Trim(r.texto(QStringLiteral("Codigo"))).isEmpty())
         r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo, e.mDigitosCodigo));
 

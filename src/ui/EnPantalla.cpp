@@ -4,8 +4,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QList>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -44,6 +46,42 @@ bool esVentanaAjustable(const QWidget* w)
     return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
+QScreen* pantallaDe(const QWidget* ventana)
+{
+    QScreen* pantalla = ventana->screen();
+    if (!pantalla && ventana->parentWidget())
+        pantalla = ventana->parentWidget()->screen();
+    if (!pantalla)
+        pantalla = QGuiApplication::primaryScreen();
+    return pantalla;
+}
+
+// A window wider or taller than the free area (with its frame) is made to
+// fit, even below the least size its form asked for. True when it was.
+bool achica(QWidget* ventana, const QRect& libre, const QMargins& marco)
+{
+    const int anchoMaximo = qMax(1, libre.width() - marco.left() - marco.right());
+    const int altoMaximo = qMax(1, libre.height() - marco.top() - marco.bottom());
+    if (ventana->width() <= anchoMaximo && ventana->height() <= altoMaximo)
+        return false;
+    if (ventana->minimumWidth() > anchoMaximo)
+        ventana->setMinimumWidth(anchoMaximo);
+    if (ventana->minimumHeight() > altoMaximo)
+        ventana->setMinimumHeight(altoMaximo);
+    ventana->resize(qMin(ventana->width(), anchoMaximo), qMin(ventana->height(), altoMaximo));
+    return true;
+}
+
+// The nearest top-left corner that keeps a frame of that size inside the area.
+QPoint dentroDe(QPoint esquina, const QSize& conMarco, const QRect& libre)
+{
+    esquina.setX(qBound(libre.left(), esquina.x(), libre.right() + 1 - conMarco.width()));
+    esquina.setY(qBound(libre.top(), esquina.y(), libre.bottom() + 1 - conMarco.height()));
+    return esquina;
+}
+
+// Fits every window as it is shown and, until it has been mapped and placed,
+// checks where the window manager put it.
 class AjusteDeVentanas : public QObject {
 public:
     using QObject::QObject;
@@ -51,10 +89,62 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Show && o->isWidgetType())
-            ui::AjustaAPantalla(static_cast<QWidget*>(o));
+        switch (e->type()) {
+        case QEvent::Show:
+            if (o->isWidgetType() && esVentanaAjustable(static_cast<QWidget*>(o))) {
+                auto* w = static_cast<QWidget*>(o);
+                ui::AjustaAPantalla(w);
+                if (!porColocar_.contains(w))
+                    porColocar_ << w;
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Where the window system (its manager) put or sized the window.
+            if (e->spontaneous() && vigilada(o))
+                ui::MeteEnPantalla(static_cast<QWidget*>(o));
+            break;
+        case QEvent::WindowActivate:
+            if (vigilada(o))
+                ultimaRevision(static_cast<QWidget*>(o));
+            break;
+        case QEvent::Expose:
+            if (!porColocar_.isEmpty() && o->isWindowType() && static_cast<QWindow*>(o)->isExposed()) {
+                for (const QPointer<QWidget>& w : std::as_const(porColocar_))
+                    if (w && w->windowHandle() == o)
+                        ultimaRevision(w);
+            }
+            break;
+        case QEvent::Hide:
+            if (vigilada(o))
+                porColocar_.removeAll(static_cast<QWidget*>(o));
+            break;
+        default:
+            break;
+        }
         return false;
     }
+
+private:
+    bool vigilada(QObject* o)
+    {
+        if (porColocar_.isEmpty() || !o->isWidgetType())
+            return false;
+        porColocar_.removeAll(nullptr);
+        return porColocar_.contains(static_cast<QWidget*>(o));
+    }
+    // Mapped (or activated): what the window manager did in the same breath
+    // is checked once more, then the window is the user's.
+    void ultimaRevision(QWidget* w)
+    {
+        QTimer::singleShot(0, w, [this, p = QPointer<QWidget>(w)] {
+            if (!p)
+                return;
+            ui::MeteEnPantalla(p);
+            porColocar_.removeAll(p);
+        });
+    }
+    QList<QPointer<QWidget>> porColocar_;
 };
 
 } // namespace
@@ -65,17 +155,11 @@ void AjustaAPantalla(QWidget* ventana)
 {
     if (!esVentanaAjustable(ventana))
         return;
-    QScreen* pantalla = ventana->screen();
-    if (!pantalla && ventana->parentWidget())
-        pantalla = ventana->parentWidget()->screen();
-    if (!pantalla)
-        pantalla = QGuiApplication::primaryScreen();
+    QScreen* pantalla = pantallaDe(ventana);
     if (!pantalla)
         return;
     const QRect libre = pantalla->availableGeometry();
     const QMargins marco = marcoDe(ventana);
-    const int anchoMaximo = qMax(1, libre.width() - marco.left() - marco.right());
-    const int altoMaximo = qMax(1, libre.height() - marco.top() - marco.bottom());
 
     // A window its form did not size (Qt alone caps it at two thirds of the
     // screen, below what the form's labels and fields need) opens at the size
@@ -89,37 +173,37 @@ void AjustaAPantalla(QWidget* ventana)
             ventana->resize(natural.expandedTo(ventana->size()));
     }
 
-    bool achicada = false;
-    if (ventana->width() > anchoMaximo || ventana->height() > altoMaximo) {
-        // A window wider or taller than the screen is made to fit, even below
-        // the least size its form asked for.
-        if (ventana->minimumWidth() > anchoMaximo)
-            ventana->setMinimumWidth(anchoMaximo);
-        if (ventana->minimumHeight() > altoMaximo)
-            ventana->setMinimumHeight(altoMaximo);
-        ventana->resize(qMin(ventana->width(), anchoMaximo), qMin(ventana->height(), altoMaximo));
-        achicada = true;
-    }
-    // The window with its frame, where it would open.
-    const QRect conMarco = QRect(ventana->pos(), ventana->size() + QSize(marco.left() + marco.right(),
-                                                                        marco.top() + marco.bottom()));
-    if (!achicada && libre.contains(conMarco))
+    const bool achicada = achica(ventana, libre, marco);
+    // The window with its frame, and whether its form (or an earlier show) placed it.
+    const QSize conMarco = ventana->size().grownBy(marco);
+    const bool colocada = ventana->testAttribute(Qt::WA_Moved);
+    if (!achicada && colocada && libre.contains(QRect(ventana->pos(), conMarco)))
         return;
-    if (!achicada && !ventana->testAttribute(Qt::WA_Moved) && !ventana->isVisible()) {
-        // Never placed by its form: the window manager (or Qt) places it.
-        if (conMarco.width() <= libre.width() && conMarco.height() <= libre.height())
-            return;
-    }
-    QPoint destino = conMarco.topLeft();
-    if (achicada) {
-        // Made smaller: centred over the window it belongs to, or on the screen.
+    QPoint destino = ventana->pos();
+    if (achicada || !colocada) {
+        // Centred over the window it belongs to, or on the screen: a window
+        // the form did not place is given its place, not left to the window
+        // manager.
         const QWidget* padre = ventana->parentWidget() ? ventana->parentWidget()->window() : nullptr;
         const QRect sobre = padre && padre->isVisible() ? padre->frameGeometry() : libre;
         destino = sobre.center() - QPoint(conMarco.width() / 2, conMarco.height() / 2);
     }
-    destino.setX(qBound(libre.left(), destino.x(), libre.right() + 1 - conMarco.width()));
-    destino.setY(qBound(libre.top(), destino.y(), libre.bottom() + 1 - conMarco.height()));
-    ventana->move(destino);
+    ventana->move(dentroDe(destino, conMarco, libre));
+}
+
+void MeteEnPantalla(QWidget* ventana)
+{
+    if (!esVentanaAjustable(ventana) || !ventana->isVisible())
+        return;
+    QScreen* pantalla = pantallaDe(ventana);
+    if (!pantalla)
+        return;
+    const QRect libre = pantalla->availableGeometry();
+    if (libre.contains(ventana->frameGeometry()))
+        return;
+    const QMargins marco = marcoDe(ventana);
+    achica(ventana, libre, marco);
+    ventana->move(dentroDe(ventana->frameGeometry().topLeft(), ventana->size().grownBy(marco), libre));
 }
 
 void InstalaAjusteDeVentanas()

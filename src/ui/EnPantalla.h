@@ -4,14 +4,24 @@
 // pixels wide); on a smaller screen a window that is wider or taller than
 // the screen's free area (without the task bars) is made to fit, with room for
 // the window's frame, and one that would stand partly outside it is moved in.
-// A window that fits where it is stays as it is. A window its form did not
-// size opens at the size its layout asks for (not at Qt's cap of two thirds
-// of the screen), within the same limits.
+// A window that fits where its form put it stays there. A window its form did
+// not size opens at the size its layout asks for (not at Qt's cap of two
+// thirds of the screen), within the same limits; one its form did not place
+// opens centred over the window it belongs to, or on the screen, so that the
+// window manager is given a place rather than asked to find one.
+//
+// Whatever the window manager then does with a new window (some place it
+// where they like, cascade it, or keep where a window of that name stood on a
+// larger screen), the place it ends at is checked once more when the window is
+// mapped: a window that came to stand partly outside the free area is moved in
+// (and made to fit). Only that first placement is corrected; a window the user
+// later drags is left where it is dragged.
 //
 // InstalaAjusteDeVentanas, called once after the application object is made
 // (the programs' main), applies it to every top-level window and dialog as it
-// is shown: no form or dialog has to ask for it. AjustaAPantalla applies it to
-// one window at once.
+// is shown: no form or dialog has to ask for it. AjustaAPantalla applies the
+// fitting before a show to one window at once; MeteEnPantalla moves a shown
+// window inside the free area of the screen it is on.
 #pragma once
 
 class QWidget;
@@ -20,5 +30,6 @@ namespace ui {
 
 void InstalaAjusteDeVentanas();
 void AjustaAPantalla(QWidget* ventana);
+void MeteEnPantalla(QWidget* ventana);
 
 } // namespace ui

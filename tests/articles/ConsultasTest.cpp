@@ -159,6 +159,11 @@ TEST_F(ArticulosTest, F5EnCadaCajaDelDialogo)
                 << gConsultas().UltimaSentencia().toStdString();
         EXPECT_EQ(f(c.campo)->text().trimmed(), QString::fromLatin1(c.queda));
         EXPECT_TRUE(gDB().gCnn.errors().Count() == 0);
+        // The chosen supplier's name is shown beside the code.
+        if (QString::fromLatin1(c.campo) == QLatin1String("CuentaProveedor")) {
+            EXPECT_EQ(d.etiqueta("CuentaProveedor")->text(), QStringLiteral("LA SERENISIMA"));
+            EXPECT_TRUE(d.etiqueta("CuentaProveedor")->isVisible());
+        }
         Lib_ClsCons3::setMostrarLista({});
         d.mError = false;
     }

@@ -6,11 +6,16 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/App.h"
+#include "ui/EnPantalla.h"
 
 TEST_F(ArticulosTest, AbreConTituloBarraYLista)
 {
@@ -203,5 +208,33 @@ TEST_F(ArticulosTest, EnterEnLasCajasDeDescripcionSigueElOrden)
         QTest::keyClick(c.caja, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), c.siguiente) << c.caja->property("DataField").toString().toStdString();
         EXPECT_EQ(c.caja->text(), QStringLiteral("ALGO NUEVO"));
+    }
+}
+
+TEST_F(ArticulosTest, ElDialogoAbreEnteroDentroDeLaPantalla)
+{
+    // As the program shows it: centred on the screen's free area, all of it
+    // (close box, picture buttons, the foot of the price list) inside; and
+    // put back inside when the window manager places it where it stood on a
+    // larger screen.
+    ui::InstalaAjusteDeVentanas();
+    const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool gestorLaCorre : {false, true}) {
+        SCOPED_TRACE(gestorLaCorre ? "moved by the window manager" : "as shown");
+        FrmArtAlta d;
+        d.Form_Load();
+        d.show();
+        if (gestorLaCorre)
+            d.windowHandle()->setFramePosition(libre.topLeft() + QPoint(395, 117));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(libre.contains(d.frameGeometry()))
+            << d.frameGeometry().x() << "," << d.frameGeometry().y() << " " << d.frameGeometry().width() << "x"
+            << d.frameGeometry().height();
+        for (QWidget* w : QList<QWidget*>{d.botonesImagen.last(), d.ListView1, d.UtilVek1})
+            EXPECT_TRUE(d.rect().contains(QRect(w->mapTo(&d, QPoint(0, 0)), w->size()))) << w->objectName().toStdString();
+        if (!gestorLaCorre)
+            EXPECT_LE((d.frameGeometry().center() - libre.center()).manhattanLength(), 4);
+        d.Form_Unload();
     }
 }

@@ -198,6 +198,14 @@ protected:
         r.ponTexto(QStringLiteral("CodigoArtProveedor"), QStringLiteral("AZ-1"));
         return r;
     }
+    // The same values typed over the stored article 00120 (barcode 7790001).
+    static RegistroArticulo existente()
+    {
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+        return r;
+    }
 
     testsupport::ScratchDir dir_;
     testsupport::ScratchDir app_;
@@ -485,9 +493,7 @@ TEST_F(GrabacionTest, UnaFallaEnCualquierOperacionDelAltaNoDejaNada)
 
 TEST_F(GrabacionTest, ActualizarUnArticuloSentenciaPorSentencia)
 {
-    RegistroArticulo r = nuevo();
-    r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
-    r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+    RegistroArticulo r = existente();
     r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("YERBA D'ORO 1KG SUAVE"));
     r.ponTexto(QStringLiteral("CuentaProveedor"), QStringLiteral("P'01"));
     r.ponTexto(QStringLiteral("TasaIVA"), QStringLiteral("21"));
@@ -556,9 +562,7 @@ TEST_F(GrabacionTest, UnaFallaEnCualquierOperacionDeLaActualizacionNoDejaNada)
     ASSERT_TRUE(foto.save(origen));
     int vuelta = 0;
     const int fallas = barre([&] {
-        RegistroArticulo r = nuevo();
-        r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
-        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+        RegistroArticulo r = existente();
         r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("OTRA DESCRIPCION %1").arg(++vuelta));
         r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("RUBRO NUEVO %1").arg(vuelta));
         r.ponTexto(QStringLiteral("RutaImagen"), origen);
@@ -642,4 +646,84 @@ TEST_F(GrabacionTest, UnaActualizacionFallidaDesdeElAltaNoSeDaPorGrabada)
     EXPECT_TRUE(g.mArticuloExiste);
     EXPECT_TRUE(g.mError);
     EXPECT_EQ(m.titulos, QStringList{QStringLiteral("Aviso al Operador!")});
+}
+
+TEST_F(GrabacionTest, UnaDescripcionCompartidaSoloCambiaSiElOperadorLoConfirma)
+{
+    // The unit UN is "UNIDAD" for every article that uses it; a new article
+    // whose unit description reads "1" would rename it for all of them.
+    const int estilo = prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2;
+    const QString altaUnidad = "if not exists(select idunidad from v_ta_unidad where idunidad = 'UN') " + CRLF
+                               + " insert into v_ta_unidad (idunidad, descripcion) values ('UN','1')";
+    const QString cambioUnidad = "if exists(select idunidad from v_ta_unidad where idunidad = 'UN') " + CRLF
+                                 + " update v_ta_unidad set descripcion = '1' where idunidad = 'UN'";
+    for (const int respuesta : {prompt::vbNo, prompt::vbYes}) {
+        SCOPED_TRACE(respuesta == prompt::vbYes ? "yes" : "no");
+        ejecuta(QStringLiteral("KELO"), {"UPDATE V_TA_UNIDAD SET Descripcion = 'UNIDAD' WHERE idunidad = 'UN'"});
+        RegistroArticulo r = nuevo();
+        r.ponDesc(QStringLiteral("IdUnidad"), QStringLiteral("1"));
+        GrabacionArticulo g(r, entorno_);
+        gDB().gCnn.clearStatementLog();
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("La unidad de medida UN tiene la descripción \"UNIDAD\".\r\n¿Desea cambiarla por "
+                                       "\"1\" para todos los artículos que la usan?\r\n\r\nSi responde No, se mantiene "
+                                       "\"UNIDAD\" y el artículo se graba igual."),
+                        respuesta, estilo, QStringLiteral("Aviso al operador..."));
+        g.AltaArticulos();
+        sp.verify();
+        EXPECT_FALSE(g.mError);
+        // Yes: the statements as they always were; No: all but the unit's description update.
+        const QStringList w = escrituras();
+        EXPECT_TRUE(w.contains(altaUnidad));
+        EXPECT_EQ(w.contains(cambioUnidad), respuesta == prompt::vbYes) << w.join('\n').toStdString();
+        EXPECT_TRUE(gDB().gCnn.statementLog().contains(QStringLiteral("select descripcion from v_ta_unidad where idunidad = 'UN'")));
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UN'"),
+                  QStringList{respuesta == prompt::vbYes ? QStringLiteral("1") : QStringLiteral("UNIDAD")});
+        // The article is saved with its unit either way.
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = '" + g.CodArtNuevo + "'"),
+                  QStringList{QStringLiteral("UN")});
+        ejecuta(QStringLiteral("KELO"), {"DELETE FROM V_MA_ARTICULOS WHERE IdArticulo = '" + g.CodArtNuevo + "'",
+                                         "DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = '" + g.CodArtNuevo + "'"});
+    }
+
+    // The update path finds the code of each description: a category typed
+    // in other letters is the stored one renamed, and asked about; a unit
+    // description another unit has moves the article there; a brand new to
+    // the database makes its own row (written as typed, apostrophe and all).
+    // Only the first asks.
+    ejecuta(QStringLiteral("KELO"), {"UPDATE V_TA_UNIDAD SET Descripcion = 'UNIDAD' WHERE idunidad = 'UN'",
+                                     "INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN2', '1')"});
+    for (const int respuesta : {prompt::vbNo, prompt::vbYes}) {
+        SCOPED_TRACE(respuesta == prompt::vbYes ? "update, yes" : "update, no");
+        ejecuta(QStringLiteral("KELO"), {"UPDATE V_TA_RUBROS SET Descripcion = 'ALMACEN' WHERE idRubro = '   1'"});
+        RegistroArticulo r = existente();
+        r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("Almacen"));
+        r.ponDesc(QStringLiteral("IdTipo"), QStringLiteral("LA D'ORO"));
+        r.ponDesc(QStringLiteral("IdUnidad"), QStringLiteral("1"));
+        GrabacionArticulo g(r, entorno_);
+        g.mArticuloExiste = true;
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("El rubro 1 tiene la descripción \"ALMACEN\".\r\n¿Desea cambiarla por \"Almacen\" "
+                                       "para todos los artículos que lo usan?\r\n\r\nSi responde No, se mantiene "
+                                       "\"ALMACEN\" y el artículo se graba igual."),
+                        respuesta, estilo, QStringLiteral("Aviso al operador..."));
+        gDB().gCnn.clearStatementLog();
+        g.ActualizarDatos();
+        sp.verify();
+        EXPECT_FALSE(g.mError);
+        EXPECT_EQ(escrituras().contains("if exists(select idrubro from v_ta_rubros where idrubro = '   1') " + CRLF
+                                        + " update v_ta_rubros set descripcion = 'Almacen' where idrubro = '   1' "),
+                  respuesta == prompt::vbYes);
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_RUBROS WHERE idRubro = '   1'"),
+                  QStringList{respuesta == prompt::vbYes ? QStringLiteral("Almacen") : QStringLiteral("ALMACEN")});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_TIPOARTICULO WHERE idTipo = '"
+                                                    + r.texto(QStringLiteral("IdTipo")) + "'"),
+                  QStringList{QStringLiteral("LA D'ORO")});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT idRubro, IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = '"
+                                                    + cod("00120") + "'"),
+                  QStringList{QStringLiteral("   1|UN2")});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad IN ('UN', 'UN2') "
+                                                "ORDER BY idunidad"),
+                  (QStringList{"UNIDAD", "1"}));
+    }
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
 
 TEST_F(ArticulosTest, GrabacionDesdeElDialogoGuardaElArticuloNuevo)
@@ -81,4 +82,46 @@ TEST_F(ArticulosTest, SinCarpetaConfiguradaLaImagenSeGuardaJuntoALosDatosYVuelve
     enter("Codigo", "7790557");
     EXPECT_FALSE(d.PicLogo->pixmap().isNull());
     EXPECT_EQ(d.texto(QStringLiteral("RutaImagen")), carpeta + QStringLiteral("/4.jpg"));
+}
+
+TEST_F(ArticulosTest, LosCodigosSeTecleanSinRenombrarLoQueNombran)
+{
+    // Typed as fast as a user types: UN + Enter, 1 + Enter, 2 + Enter, F2.
+    // The code that follows lands in the next code box, not in UN's
+    // description: nothing is renamed and nothing is asked.
+    FrmArtAlta& d = frm();
+    enter("Codigo", "7790600");
+    f("Descripcion")->setText(QStringLiteral("FIDEOS"));
+    f("IdUnidad")->setFocus();
+    QApplication::processEvents();
+    for (const char* tecleado : {"UN", "1", "2"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(tecleado));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), f("CuentaProveedor"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_FALSE(d.mError);
+    EXPECT_EQ(filas("SELECT IdUnidad, idRubro, idTipo FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790600") + "'"),
+              QStringList{QStringLiteral("UN|   1|   2")});
+    EXPECT_EQ(filas("SELECT idunidad, Descripcion FROM V_TA_UNIDAD ORDER BY idunidad"),
+              (QStringList{"KG|KILO", "LT|LITRO", "UN|UNIDAD"}));
+
+    // Renaming it on purpose: the save asks, naming the code and both
+    // descriptions; "No" keeps the stored one and saves the article.
+    enter("Codigo", "7790601");
+    f("Descripcion")->setText(QStringLiteral("TALLARINES"));
+    enter("IdUnidad", "UN");
+    d.desc("IdUnidad")->setText(QStringLiteral("UNIDADES"));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("La unidad de medida UN tiene la descripción \"UNIDAD\".\r\n¿Desea cambiarla por "
+                                   "\"UNIDADES\" para todos los artículos que la usan?\r\n\r\nSi responde No, se mantiene "
+                                   "\"UNIDAD\" y el artículo se graba igual."),
+                    prompt::vbNo, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
+                    QStringLiteral("Aviso al operador..."));
+    d.Form_KeyDown(113);   // F2
+    sp.verify();
+    EXPECT_FALSE(d.mError);
+    EXPECT_EQ(filas("SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UN'"), QStringList{QStringLiteral("UNIDAD")});
+    EXPECT_EQ(filas("SELECT IdUnidad FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790601") + "'"),
+              QStringList{QStringLiteral("UN")});
 }

@@ -2,7 +2,9 @@
 #include "ArticulosFixture.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include "startup/config/Formatos.h"
 
@@ -74,4 +76,60 @@ TEST_F(ArticulosTest, PrecioMostradoConDosDecimalesYAnteriorSinRedondear)
     d.RecalculaPrecio("UTL_P1", true);
     EXPECT_EQ(f("Precio")->text(), QStringLiteral("157,30"));
     EXPECT_EQ(d.mPrecioAnterior, vb::Currency::fromText(QStringLiteral("157,3")));
+}
+
+TEST_F(ArticulosTest, ElPrecioGrabadoYSuMargenSonLosQueSeLeenDeVuelta)
+{
+    // A stored article in retail mode: cost 2051,60, price 3317,86, margin 61,72.
+    config("RETAIL", "SI");
+    ejecuta({"UPDATE V_MA_ARTICULOS SET Costo = 2051.6, precio1 = 3317.86 WHERE IdArticulo = '" + cod("1") + "'",
+             "UPDATE V_MA_PRECIOS SET Costo = 2051.6, Utilidad = 61.72, PRECIO1 = 3317.86 WHERE IDARTICULO = '" + cod("1")
+                 + "'"});
+    const QString precioFila =
+        "SELECT PRECIO1, Utilidad, Costo FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("1") + "' AND IDLISTA = '   1'";
+    const QString precioArticulo = "SELECT precio1, Costo FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("1") + "'";
+    FrmArtAlta& d = frm();
+    const struct {
+        const char* caso;
+        const char* campo;   // the box typed into, then F2 at once
+        const char* texto;
+        const char* fila;      // PRECIO1|Utilidad|Costo saved
+        const char* articulo;  // precio1|Costo of the article
+        const char* precio;    // the price box read back
+        const char* margen;    // the margin box read back
+    } casos[] = {
+        {"a new price", "Precio", "3400", "3400|65.72|2051.6", "3400|2051.6", "3400", "65,72"},
+        {"a new margin gives its price", "Utl_P1", "70", "3487.72|70|2051.6", "3487.72|2051.6", "3487,72", "70"},
+        {"a new cost gives its price", "Costo", "2100", "3570|70|2100", "3570|2100", "3570", "70"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        enter("Codigo", "7790001");
+        ASSERT_TRUE(d.mArticuloExiste);
+        QLineEdit* caja = f(QString::fromLatin1(c.campo));
+        caja->setFocus();
+        QApplication::processEvents();
+        caja->selectAll();
+        QTest::keyClicks(caja, QString::fromLatin1(c.texto));
+        QTest::keyClick(caja, Qt::Key_F2);
+        ASSERT_FALSE(d.mError);
+        EXPECT_EQ(filas(precioFila), QStringList{QString::fromLatin1(c.fila)});
+        EXPECT_EQ(filas(precioArticulo), QStringList{QString::fromLatin1(c.articulo)});
+        // Read back, the dialog shows the same price and margin.
+        enter("Codigo", "7790001");
+        EXPECT_EQ(f("Precio")->text(), QString::fromLatin1(c.precio));
+        EXPECT_EQ(f("Utl_P1")->text(), QString::fromLatin1(c.margen));
+    }
+
+    // A cost changed while the margin box is empty leaves the price: the
+    // margin saved is then the price's over the new cost, as read back.
+    enter("Codigo", "7790001");
+    f("Utl_P1")->setText(QString());
+    enter("Costo", "2000");
+    EXPECT_EQ(f("Precio")->text(), QStringLiteral("3570"));
+    d.Form_KeyDown(113);   // F2
+    ASSERT_FALSE(d.mError);
+    EXPECT_EQ(filas(precioFila), QStringList{QStringLiteral("3570|78.5|2000")});
+    enter("Codigo", "7790001");
+    EXPECT_EQ(f("Utl_P1")->text(), QStringLiteral("78,5"));
 }

@@ -35,6 +35,24 @@ TEST_F(ArticulosTest, AlicuotaDeIvaFueraDeRangoONoConfigurada)
         // Enter keeps the focus on a failed field and moves on otherwise.
         EXPECT_EQ(QApplication::focusWidget() == f("TasaIVA"), c.mensaje != nullptr);
     }
+    // Typed and saved at once (F2), the rate is validated first: its one
+    // message, nothing saved, the focus stays there.
+    f("Codigo")->setText(QStringLiteral("7790777"));
+    f("Descripcion")->setText(QStringLiteral("ALGO"));
+    f("TasaIVA")->setFocus();
+    QApplication::processEvents();
+    f("TasaIVA")->selectAll();
+    QTest::keyClicks(f("TasaIVA"), QStringLiteral("15"));
+    limpiaLog();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Alicuota de IVA no habilitada en configuración"), prompt::vbOK, prompt::vbCritical,
+                        kAviso);
+        QTest::keyClick(f("TasaIVA"), Qt::Key_F2);
+    }
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_EQ(QApplication::focusWidget(), f("TasaIVA"));
+    EXPECT_TRUE(sentencias(QStringLiteral("INSERT")).isEmpty());
 }
 
 TEST_F(ArticulosTest, CostoYPrecioDeMasDeDiezCaracteres)
@@ -55,16 +73,46 @@ TEST_F(ArticulosTest, CostoYPrecioDeMasDeDiezCaracteres)
         sp.expectMsgBox("Verifique el campo precio, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
         enter("Precio", "12345678901");
     }
-    // Tab leaves a failed field.
-    f("TasaIVA")->setFocus();
+    // Left by Tab or a click, a failed field gets the focus back after its
+    // message (not the box the user went to), its text selected; left again
+    // unchanged it lets go, with no second message.
+    for (const bool conClic : {false, true}) {
+        SCOPED_TRACE(conClic ? "click" : "Tab");
+        f("TasaIVA")->setFocus();
+        f("Precio")->setFocus();
+        f("Precio")->setText("1234567890123");
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox("Verifique el campo precio, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
+            if (conClic)
+                QTest::mouseClick(f("IdUnidad"), Qt::LeftButton);
+            else
+                QTest::keyClick(f("Precio"), Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+        EXPECT_EQ(f("Precio")->selectedText(), QStringLiteral("1234567890123"));
+        QTest::keyClick(f("Precio"), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), f("Precio"));
+    }
+    // Changed after coming back, it is validated again when it is left.
     f("Precio")->setFocus();
     f("Precio")->setText("1234567890123");
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox("Verifique el campo precio, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
         QTest::keyClick(f("Precio"), Qt::Key_Tab);
+        QApplication::processEvents();
     }
-    EXPECT_NE(QApplication::focusWidget(), f("Precio"));
+    QTest::keyClick(f("Precio"), Qt::Key_Backspace);
+    QTest::keyClicks(f("Precio"), QStringLiteral("12345678901"));
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Verifique el campo precio, limite 10 caracteres", prompt::vbOK, prompt::vbCritical, kAviso);
+        QTest::keyClick(f("Precio"), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
 }
 
 TEST_F(ArticulosTest, MismoValorNoRecalculaYGrabandoTampoco)
@@ -92,10 +140,21 @@ TEST_F(ArticulosTest, CodigosDeUnidadMarcaYRubro)
     EXPECT_EQ(d.desc("IdUnidad")->text(), QStringLiteral("LITRO"));
     EXPECT_EQ(sentencias("SELECT TOP 1").value(0),
               QStringLiteral("SELECT TOP 1  * FROM v_ta_unidad with(nolock)  WHERE LTRIM(RTRIM(idunidad)) ='LT'"));
-    // An unknown brand sends the focus to its description box, without a message.
+    // A code that exists goes on to the next code, past its description box
+    // (what is typed next is no new name for the stored unit).
+    EXPECT_EQ(QApplication::focusWidget(), f("IdRubro"));
+    enter("IdRubro", "1");
+    EXPECT_EQ(QApplication::focusWidget(), f("IdTipo"));
+    enter("IdTipo", "2");
+    EXPECT_EQ(QApplication::focusWidget(), f("CuentaProveedor"));
+    EXPECT_EQ(d.desc("idTipo")->text(), QStringLiteral("NATURA"));
+    // An unknown brand sends the focus to its description box, without a
+    // message; what is typed there replaces the description shown.
+    d.desc("idTipo")->setText(QStringLiteral("TARAGUI"));
     enter("IdTipo", "99");
     EXPECT_FALSE(d.mError);
     EXPECT_EQ(QApplication::focusWidget(), d.desc("idTipo"));
+    EXPECT_EQ(d.desc("idTipo")->selectedText(), QStringLiteral("TARAGUI"));
     // A weighed category ticks "Producto para Balanza"; an unknown one leaves it.
     limpiaLog();
     enter("IdRubro", "3");
@@ -110,6 +169,7 @@ TEST_F(ArticulosTest, CodigosDeUnidadMarcaYRubro)
 TEST_F(ArticulosTest, CuentaDelProveedor)
 {
     FrmArtAlta& d = frm();
+    EXPECT_FALSE(d.etiqueta("CuentaProveedor")->isVisible());   // no supplier yet
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox("El Codigo Ingresado es inexistente!!!", prompt::vbOK, prompt::vbCritical, kAviso);
@@ -123,11 +183,17 @@ TEST_F(ArticulosTest, CuentaDelProveedor)
     }
     enter("CuentaProveedor", "C001");
     EXPECT_FALSE(d.mError);
-    // Typed by its optional code: the box gets the account's code and its name is looked up.
+    EXPECT_EQ(d.etiqueta("CuentaProveedor")->text(), QStringLiteral("CLIENTE UNO"));
+    EXPECT_TRUE(d.etiqueta("CuentaProveedor")->isVisible());
+    // Typed by its optional code: the box gets the account's code and its name is shown.
     enter("CuentaProveedor", "MOL");
     EXPECT_FALSE(d.mError);
     EXPECT_EQ(f("CuentaProveedor")->text(), QStringLiteral("P001"));
     EXPECT_EQ(d.etiqueta("CuentaProveedor")->text(), QStringLiteral("MOLINOS SA"));
+    EXPECT_TRUE(d.etiqueta("CuentaProveedor")->isVisible());
+    // A new entry starts without a supplier's name.
+    d.inicializa();
+    EXPECT_FALSE(d.etiqueta("CuentaProveedor")->isVisible());
 }
 
 TEST_F(ArticulosTest, CodigoDelProveedorRepetidoEsSoloUnAviso)
@@ -165,6 +231,7 @@ TEST_F(ArticulosTest, CodigoDeBarrasDesconocido)
     EXPECT_EQ(d.LblProceso->text(), QStringLiteral("Consultando Base Maestra DESACTIVADA..."));
     EXPECT_EQ(sentencias("SELECT TOP 1").value(0),
               QStringLiteral("SELECT TOP 1  * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(codigobarra)) ='123'"));
+    EXPECT_TRUE(d.Label1->isVisible());   // "Articulo inexistente...!"
     d.ChkLimpiar->setChecked(true);
     f("IdArticulo")->setText("55");
     f("Descripcion")->setText("ALGO");
@@ -185,16 +252,32 @@ TEST_F(ArticulosTest, CodigoDeBarrasDesconocido)
 TEST_F(ArticulosTest, CodigoDeBarrasConocidoCargaElArticuloYCallaElAviso)
 {
     FrmArtAlta& d = frm();
+    EXPECT_TRUE(d.Label1->isVisible());
+    const QWidget* campos = d.findChild<QWidget*>(QStringLiteral("FramAlta"));
+    const QPoint lugar = campos->pos();
     enter("Codigo", "7790001");
     EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
     EXPECT_EQ(d.mArticuloNuevo, QVariant(false));
     EXPECT_TRUE(d.mArticuloExiste);
+    // The article exists: the banner no longer says it does not (and the
+    // field area stays where it was).
+    EXPECT_FALSE(d.Label1->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(campos->pos(), lugar);
     EXPECT_EQ(d.TxtDesc[0]->text(), QStringLiteral("ALMACEN"));
     EXPECT_EQ(d.TxtDesc[1]->text(), QStringLiteral("TARAGUI"));
     EXPECT_EQ(d.TxtDesc[2]->text(), QStringLiteral("UNIDAD"));
     EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
     enter("CodigoArtProveedor", "YM-1");   // no warning for the article being edited
     EXPECT_FALSE(d.mError);
+    // A barcode no article has, and a new entry, bring the banner back.
+    enter("Codigo", "7790999");
+    EXPECT_TRUE(d.Label1->isVisible());
+    enter("Codigo", "7790001");
+    d.CmdMaestro_Click();   // F7 starts over and loads the barcode again
+    EXPECT_FALSE(d.Label1->isVisible());
+    d.inicializa();
+    EXPECT_TRUE(d.Label1->isVisible());
 }
 
 TEST_F(ArticulosTest, LetrasYNegativosEnLasCajasDeNumeros)
@@ -211,6 +294,11 @@ TEST_F(ArticulosTest, LetrasYNegativosEnLasCajasDeNumeros)
         {"Precio", "-130,00", "Verifique el campo precio, no puede ser negativo"},
         {"TasaIVA", "abc", "Verifique el campo Alicuota de IVA, debe ser un numero"},
         {"Utl_P1", "treinta", "Verifique el campo Utilidad, debe ser un numero"},
+        // More than an amount holds: said, not thrown out of the key handler.
+        {"Costo", "12345678901234567890", "Verifique el campo COSTO, el numero es demasiado grande"},
+        {"Precio", "99999999999999999999,5", "Verifique el campo precio, el numero es demasiado grande"},
+        {"TasaIVA", "100000000000000000000", "Verifique el campo Alicuota de IVA, el numero es demasiado grande"},
+        {"Utl_P1", "-100000000000000000000", "Verifique el campo Utilidad, el numero es demasiado grande"},
     };
     FrmArtAlta& d = frm();
     for (const Caso& c : casos) {

@@ -1,8 +1,10 @@
 // Windows open inside the screen's free area: too wide or too tall ones are
 // made to fit (with room for their frame) and centred, ones placed partly
-// outside are moved in, the rest are left as their forms made them; menus
-// and pop-ups are not touched. Installed once, it applies to every window
-// and dialog shown, with nothing asked of them.
+// outside are moved in, ones their forms did not place are centred, the rest
+// are left as their forms made them; a new window the window manager puts
+// partly outside is moved in, one the user drags later is not; menus and
+// pop-ups are not touched. Installed once, it applies to every window and
+// dialog shown, with nothing asked of them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "ui/EnPantalla.h"
 
@@ -134,5 +137,61 @@ TEST(EnPantalla, AWindowItsFormDidNotSizeOpensAtItsLayoutsSize)
         w.show();
         QApplication::processEvents();
         EXPECT_TRUE(dentro(w)) << w.width() << "x" << w.height();
+    }
+}
+
+TEST(EnPantalla, AWindowItsFormDidNotPlaceOpensCentredNotWhereverTheManagerLikes)
+{
+    // Left to the window manager, a window may open anywhere (one opened at
+    // the place it had on a larger screen, its bottom and close box off this
+    // one): the window is given its place before it is shown.
+    ui::InstalaAjusteDeVentanas();
+    const QRect area = libre();
+    QWidget principal;
+    principal.resize(area.width() / 2, area.height() / 2);
+    principal.show();
+    QApplication::processEvents();
+    EXPECT_LE((principal.frameGeometry().center() - area.center()).manhattanLength(), 4);
+
+    // A dialog over the window it belongs to, placed at the screen's edge.
+    principal.move(area.topLeft());
+    QApplication::processEvents();
+    QDialog dialogo(&principal);
+    dialogo.resize(area.width() / 4, area.height() / 4);
+    dialogo.show();
+    QApplication::processEvents();
+    EXPECT_LE((dialogo.frameGeometry().center() - principal.frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_TRUE(dentro(dialogo));
+}
+
+TEST(EnPantalla, WhereverTheWindowManagerPutsANewWindowItIsMovedInside)
+{
+    ui::InstalaAjusteDeVentanas();
+    const QRect area = libre();
+    const struct {
+        const char* caso;
+        QPoint dondeLaPone;   // the frame's top-left corner the window manager chose
+    } casos[] = {
+        {"past the bottom right corner", area.bottomRight() - QPoint(100, 80)},
+        {"above and left of the screen", area.topLeft() - QPoint(200, 150)},
+        {"its bottom below the screen", QPoint(area.left() + 10, area.bottom() - 120)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QDialog d;
+        d.resize(area.width() * 2 / 3, area.height() * 2 / 3);
+        d.show();
+        // The manager places the mapped window where it likes.
+        d.windowHandle()->setFramePosition(c.dondeLaPone);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(dentro(d)) << d.frameGeometry().x() << "," << d.frameGeometry().y();
+        EXPECT_EQ(d.size(), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+
+        // Once placed the window is the user's: dragged partly off the screen, it stays there.
+        const QPoint arrastrada(area.right() - 60, area.top() + 20);
+        d.windowHandle()->setFramePosition(arrastrada);
+        QApplication::processEvents();
+        EXPECT_EQ(d.frameGeometry().topLeft(), arrastrada);
     }
 }
