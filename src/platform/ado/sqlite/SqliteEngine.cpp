@@ -117,7 +117,11 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     }
     if (primary == SQLITE_INTERRUPT && timedOut)
         return info(vb::hresult(0x80040E31), QStringLiteral("Timeout expired"), "HYT00", 0);
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+    // A lock another connection holds past the busy wait: the data is in
+    // use, the session and its transaction are still there.
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return lockTimeout(kSource);
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
         return info(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01",
                     11);
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
@@ -797,6 +801,11 @@ void SqliteEngine::setBusyTimeoutMs(int ms)
     gBusyTimeoutMs = ms;
 }
 
+int SqliteEngine::busyTimeoutMs()
+{
+    return gBusyTimeoutMs.load();
+}
+
 void SqliteEngine::setShapeStatements(bool on)
 {
     gShapeStatements = on;
@@ -897,6 +906,8 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
               "42000", 4060);
     }
     sqlite3_extended_result_codes(db, 1);
+    // The first read waits for a lock as every later one does.
+    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
     // A file that is not a database shows itself on the first read.
     sqlite3_stmt* probe = nullptr;
     int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
@@ -910,13 +921,15 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
             raise(err::Unspecified,
                   QStringLiteral("El archivo %1 no es una base de datos válida (%2).").arg(QDir::toNativeSeparators(path), why),
                   "HY000", 0);
+        // Another program holds the whole file: the server answers, the data is in use.
+        if ((prc & 0xff) == SQLITE_BUSY || (prc & 0xff) == SQLITE_LOCKED)
+            throw vb::VbError(lockTimeout(kSource));
         raise(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01", 11);
     }
     db_ = db;
     file_ = path;
     attached_.clear();
     tranCount_ = 0;
-    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     // Pages read through a mapping rather than one read call each, for
     // files up to the largest mapping SQLite allows.

@@ -72,8 +72,10 @@ public:
     QString serverFolder() const { return folder_; }
     QString fileName() const { return file_; }
 
-    // Busy time-out in milliseconds (a locked file waits this long before failing).
+    // Busy time-out in milliseconds (a locked file waits this long before
+    // failing with the lock-wait time-out); 5000 unless set.
     static void setBusyTimeoutMs(int ms);
+    static int busyTimeoutMs();
 
     // Caches: the rewrite of each statement text (and of each statement
     // shape, see TsqlShape.h) and the prepared SQLite statement with its
