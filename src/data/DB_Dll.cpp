@@ -603,7 +603,10 @@ bool DB_Dll::ReintentaConectar()
     gOpenFlag = false;
     QString texto = gConnString;
     try {
-        if (gCnn.State() != ado::adStateClosed)
+        // A transaction lost with its session ends here, whether the
+        // connection opens again or not: the routine that owned it is done
+        // with it, and the reads after it open the connection again.
+        if (gCnn.State() != ado::adStateClosed || gCnn.TransactionLost())
             gCnn.Close();
     } catch (const vb::VbError&) {
     }

@@ -179,7 +179,8 @@ public:
     // routine ends its transaction.
     bool AsegurarConexion();
     // Closes and opens the connection again: the owner's way out of a lost
-    // session (it also ends a lost transaction).
+    // session. It also ends a lost transaction, even when the connection does
+    // not open again (the next operation then opens it, or says why not).
     bool ReintentaConectar();
 
     // Times one operation repeats its statement after reopening the connection.

@@ -23,6 +23,7 @@
 #include "startup/config/ModGlobal.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
 using articulos::EntornoGrabacion;
 using articulos::GrabacionArticulo;
@@ -550,6 +551,41 @@ TEST_F(GrabacionTest, ActualizarUnArticuloSentenciaPorSentencia)
               QStringList{QStringLiteral("130.65|30|UD")});
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UD'"),
               QStringList{QStringLiteral("UNIDAD")});
+}
+
+// Another program writing the database while an article is updated: the
+// save's first write waits for it, then the user is told the data is in
+// use, with nothing of the save kept and the connection as it was (no
+// reconnection, no offer to close the program); Retry once the other
+// program is done saves the article whole.
+TEST_F(GrabacionTest, ConLosDatosEnUsoPorOtroProgramaReintentarGrabaLaActualizacion)
+{
+    const testsupport::EsperaDeBloqueo espera(20);
+    RegistroArticulo r = nuevo();
+    r.ponTexto(QStringLiteral("IdArticulo"), QStringLiteral("00120"));
+    r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+    r.ponTexto(QStringLiteral("Descripcion"), QStringLiteral("YERBA EN USO"));
+    GrabacionArticulo g(r, entorno_);
+    g.mArticuloExiste = true;
+    const QStringList antes = estado();
+    testsupport::BloqueoAjeno otro(archivo(QStringLiteral("KELO")), testsupport::BloqueoAjeno::Escritura);
+    testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+        EXPECT_EQ(c.texto, QStringLiteral("Ha ocurrido el Siguiente Error (-2147217871) ")
+                               + QString::fromUtf8(testsupport::kDatosEnUso));
+        EXPECT_EQ(c.estilo, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        EXPECT_EQ(c.titulo, QStringLiteral("ado.sqlite - Actualizar Datos Aviso al operador!!! - 2 "));
+        EXPECT_EQ(gDB().gCnn.State(), ado::adStateOpen);
+        EXPECT_FALSE(gDB().gCnn.TransactionLost());
+        EXPECT_EQ(estado(), antes);
+        otro.libera();
+        return int(prompt::vbRetry);
+    });
+    g.ActualizarDatos();
+    EXPECT_FALSE(g.mError);
+    EXPECT_EQ(usuario.cajas.size(), 1);
+    EXPECT_EQ(filas(QStringLiteral("KELO"),
+                    "SELECT Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("00120") + "'"),
+              QStringList{QStringLiteral("YERBA EN USO")});
 }
 
 TEST_F(GrabacionTest, UnaFallaEnCualquierOperacionDeLaActualizacionNoDejaNada)

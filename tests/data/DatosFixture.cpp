@@ -17,6 +17,7 @@ void DatosTest::SetUp()
 
 void DatosTest::TearDown()
 {
+    temp_.reset();
     ReiniciaInstanciasDB();
     gEntornoDatos() = EntornoDatos{};
     setLoginFormHost(nullptr);
@@ -72,6 +73,18 @@ void DatosTest::creaTablasAuditoria()
                  "CREATE TABLE Control_Acceso (ID INTEGER PRIMARY KEY, Maquina VARCHAR(50) NULL, "
                  "Usuario VARCHAR(50) NULL)",
              });
+}
+
+void DatosTest::temporalPropio()
+{
+    temp_ = std::make_unique<testsupport::EnvScope>("TEMP", tmp_.path());
+}
+
+void DatosTest::creaKeloParaScripts()
+{
+    temporalPropio();
+    creaKelo();
+    creaTablasAuditoria();
 }
 
 DB_Dll& DatosTest::abreKelo(bool esAdmin)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QStringList>
+#include <memory>
 
 #include "data/DB_Dll.h"
 #include "platform/ado/Engine.h"
@@ -24,6 +25,11 @@ protected:
     // Adds to KELO the audit and error tables and the access record
     // (V_MV_CPTEACCIONES, AUX_ERR, Control_Acceso).
     void creaTablasAuditoria();
+    // TEMP, where ReportaError keeps ZKERR.LOG, a folder of the test's own (tmp_).
+    void temporalPropio();
+    // KELO with the audit tables, and a TEMP of the test's own: for the
+    // routines that run scripts.
+    void creaKeloParaScripts();
     // gDB() opened on the embedded server "(sqlite)", database KELO; the
     // statement log starts empty.
     DB_Dll& abreKelo(bool esAdmin = true);
@@ -33,6 +39,8 @@ protected:
 
     testsupport::ScratchDir dir_;
     QByteArray datadirAnterior_;
+    testsupport::ScratchDir tmp_;
+    std::unique_ptr<testsupport::EnvScope> temp_;
 };
 
 // The error a connection string or a statement gives (statement empty: the opening's).

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         DatosTest::SetUp();
-        temp_ = std::make_unique<testsupport::EnvScope>("TEMP", tmp_.path());
+        temporalPropio();
         app_ = std::make_unique<testsupport::EnvScope>("KELO_APPDIR", programa_.path());
         zkerr::setReloj([] { return QDateTime(QDate(2026, 12, 10), QTime(21, 5, 33)); });
     }
@@ -28,15 +28,14 @@ protected:
     {
         zkerr::setReloj(nullptr);
         app_.reset();
-        temp_.reset();
         DatosTest::TearDown();
     }
     QByteArray logTemp() const { return testsupport::readFile(tmp_.file(QStringLiteral("ZKERR.LOG"))); }
     QByteArray logPrograma() const { return testsupport::readFile(programa_.file(QStringLiteral("ZKERR.LOG"))); }
     static QByteArray linea(const QString& texto) { return vb::toWindows1252(texto + CRLF); }
 
-    testsupport::ScratchDir tmp_, programa_;
-    std::unique_ptr<testsupport::EnvScope> temp_, app_;
+    testsupport::ScratchDir programa_;
+    std::unique_ptr<testsupport::EnvScope> app_;
 };
 
 struct CasoReporte {

@@ -48,16 +48,13 @@ protected:
     void SetUp() override
     {
         DatosTest::SetUp();
-        temp_ = std::make_unique<testsupport::EnvScope>("TEMP", tmp_.path());
-        creaKelo();
-        creaTablasAuditoria();
+        creaKeloParaScripts();
         gEntornoDatos().usuarioLogeado = [] { return QStringLiteral("ANA"); };
         gCamposValores().clear();
     }
     void TearDown() override
     {
         gCamposValores().clear();
-        temp_.reset();
         DatosTest::TearDown();
     }
     // The rows of CORTA as "ID=C" texts, read through a connection of their own.
@@ -75,9 +72,6 @@ protected:
         return r;
     }
     int erroresAux() { return valor(QStringLiteral("SELECT COUNT(*) FROM AUX_ERR")).toInt(); }
-
-    testsupport::ScratchDir tmp_;
-    std::unique_ptr<testsupport::EnvScope> temp_;
 };
 
 } // namespace

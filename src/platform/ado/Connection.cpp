@@ -16,6 +16,14 @@ namespace {
 
 } // namespace
 
+vb::ErrInfo lockTimeout(const QString& source)
+{
+    return vb::ErrInfo{vb::hresult(0x80040E31),
+                       QStringLiteral("Los datos están en uso por otro usuario o programa (se agotó el tiempo de espera). "
+                                      "Intente de nuevo en unos segundos."),
+                       source, QStringLiteral("HYT00"), kLockTimeoutNative};
+}
+
 void appendError(Errors& errors, const vb::ErrInfo& info)
 {
     Error e;

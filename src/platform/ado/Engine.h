@@ -6,7 +6,8 @@
 // Failures: an engine throws vb::VbError whose ErrInfo already carries the
 // suite's numbers (ADO number, SQL state, native code as SQL Server gives
 // them: 2627, 8152, 208, 207, 547, 515, 11 ...). The connection copies them
-// into its Errors collection.
+// into its Errors collection. Data held by another user or program past the
+// engine's wait is lockTimeout(), never a lost connection.
 #pragma once
 
 #include <QString>
@@ -18,6 +19,14 @@
 #include "platform/vb/VbError.h"
 
 namespace ado {
+
+// The server's lock-wait time-out (native 1222), reported as a command
+// time-out is: number 0x80040E31, SQL state "HYT00", and a description that
+// tells the user the data is in use by another user or program. The session
+// and its transaction stay; the statement can run again once the data is
+// released.
+constexpr long kLockTimeoutNative = 1222;
+vb::ErrInfo lockTimeout(const QString& source = QString());
 
 struct ColumnMeta {
     QString name;          // as the statement named it (alias or column)

@@ -28,6 +28,8 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
 {
     const long E2F = ado::err::IntegrityViolation, E37 = ado::err::NoSuchTable, E14 = ado::err::CommandError,
                E05 = ado::err::Unspecified;
+    const char* EnUso = "Los datos están en uso por otro usuario o programa (se agotó el tiempo de espera). "
+                        "Intente de nuevo en unos segundos.";
     const Case cases[] = {
         // SQL Server: natives pass through, prefixes go.
         {"ss duplicate", Dbms::SqlServer, "23000", 2627,
@@ -52,6 +54,8 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          "Unable to connect to data source"},
         {"ss timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", "", kTimeout, "HYT00", 0,
          "Query timeout expired"},
+        {"ss lock wait", Dbms::SqlServer, "HY000", 1222, "[FreeTDS][SQL Server]Lock request time out period exceeded.", "",
+         kTimeout, "HY000", 1222, "Lock request time out period exceeded."},
         {"ss conversion", Dbms::SqlServer, "22007", 241, "[FreeTDS][SQL Server]Conversion failed", "", kCantConvertValue, "22007", 241,
          "Conversion failed"},
         {"ss login", Dbms::SqlServer, "28000", 18456, "[FreeTDS][SQL Server]Login failed for user 'X'.", "", E05, "28000", 18456,
@@ -65,6 +69,8 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          8152, "ORA-12899: value too large for column"},
         {"ora lost", Dbms::Oracle, "HY000", 3113, "[Oracle][ODBC][Ora]ORA-03113: end-of-file on communication channel", "", E05, "08S01", 11,
          "ORA-03113: end-of-file on communication channel"},
+        {"ora busy", Dbms::Oracle, "HY000", 54, "[Oracle][ODBC][Ora]ORA-00054: resource busy and acquire with NOWAIT specified", "",
+         kTimeout, "HYT00", 1222, "ORA-00054: resource busy and acquire with NOWAIT specified"},
         // SQLite's driver: messages onto SQL Server's codes and texts.
         {"lite duplicate", Dbms::Sqlite, "HY000", 19, "[SQLite]UNIQUE constraint failed: T.ID (19)", "INSERT INTO T VALUES (1)", E2F, "23000",
          2627, "Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key in object 'T'."},
@@ -81,7 +87,10 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
         {"lite syntax", Dbms::Sqlite, "HY000", 1, "[SQLite]near \"SELEC\": syntax error (1)", "", E14, "42000", 102, "Incorrect syntax near 'SELEC'."},
         {"lite incomplete", Dbms::Sqlite, "HY000", 1, "[SQLite]incomplete input (1)", "SELECT * FROM T WHERE (", E14, "42000", 102,
          "Incorrect syntax near '('."},
-        {"lite locked", Dbms::Sqlite, "HY000", 5, "[SQLite]database is locked (5)", "", E05, "08S01", 11, "database is locked"},
+        // A lock held elsewhere past the wait is the lock-wait time-out, never a lost link.
+        {"lite locked", Dbms::Sqlite, "HY000", 5, "[SQLite]database is locked (5)", "", kTimeout, "HYT00", 1222, EnUso},
+        {"lite table locked", Dbms::Sqlite, "HY000", 6, "[SQLite]database table is locked (6)", "", kTimeout, "HYT00", 1222,
+         EnUso},
         // SQLite's own 11 is a damaged file, not a lost link.
         {"lite corrupt", Dbms::Sqlite, "HY000", 11, "[SQLite]database disk image is malformed (11)", "", E05, "HY000", 0,
          "database disk image is malformed"},

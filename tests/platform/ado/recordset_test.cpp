@@ -156,6 +156,88 @@ TEST_F(RecordsetTest, ExpressionColumnsTakeTheirTypeFromTheValues)
     EXPECT_TRUE(rs("NADA").Value().isNull());
 }
 
+// A text that looks like a date stays a text through every string function,
+// in a select list, a view, a derived table and a UNION; only a date column
+// and what is made of one (an explicit conversion to a date type, GETDATE,
+// DATEADD, an aggregate, ISNULL, CASE or subquery of a date) gives a date.
+TEST_F(RecordsetTest, ATextThatLooksLikeADateStaysATextThroughEveryExpression)
+{
+    conn.Execute(QStringLiteral("CREATE TABLE CODIGOS (C VARCHAR(20), D DATETIME, N INT)"));
+    conn.Execute(QStringLiteral("INSERT INTO CODIGOS VALUES ('2024-02-01', '2024-02-01 00:00:00', 1)"));
+    const QDateTime dia(QDate(2024, 2, 1), QTime(0, 0));
+    struct Case {
+        const char* expression;
+        bool date;
+        const char* text;   // the value of a text
+    } cases[] = {
+        {"C", false, "2024-02-01"},
+        {"RTRIM(C)", false, "2024-02-01"},
+        {"LTRIM(RTRIM(C))", false, "2024-02-01"},
+        {"SUBSTRING(C, 1, 10)", false, "2024-02-01"},
+        {"LEFT(C, 10)", false, "2024-02-01"},
+        {"RIGHT(C, 10)", false, "2024-02-01"},
+        {"REPLACE(C, '/', '-')", false, "2024-02-01"},
+        {"UPPER(C)", false, "2024-02-01"},
+        {"LOWER(LTRIM(C))", false, "2024-02-01"},
+        {"C + ''", false, "2024-02-01"},
+        {"'2024-' + '02-01'", false, "2024-02-01"},
+        {"'2024-02-01'", false, "2024-02-01"},
+        {"ISNULL(RTRIM(C), '')", false, "2024-02-01"},
+        {"CONVERT(VARCHAR(10), C)", false, "2024-02-01"},
+        {"CAST(RTRIM(C) AS VARCHAR(20))", false, "2024-02-01"},
+        {"CONVERT(VARCHAR(19), D, 120)", false, "2024-02-01 00:00:00"},
+        {"CASE WHEN N = 1 THEN RTRIM(C) ELSE '' END", false, "2024-02-01"},
+        {"MAX(LTRIM(RTRIM(C)))", false, "2024-02-01"},
+        {"(SELECT TOP 1 RTRIM(C) FROM CODIGOS)", false, "2024-02-01"},
+        {"D", true, nullptr},
+        {"MAX(D)", true, nullptr},
+        {"ISNULL(D, GETDATE())", true, nullptr},
+        {"CONVERT(DATETIME, RTRIM(C))", true, nullptr},
+        {"CAST(C AS DATETIME)", true, nullptr},
+        {"DATEADD(day, 0, D)", true, nullptr},
+        {"CASE WHEN N = 1 THEN D END", true, nullptr},
+        {"(SELECT MAX(D) FROM CODIGOS)", true, nullptr},
+    };
+    int vista = 0;
+    for (const Case& c : cases) {
+        const QString e = QString::fromLatin1(c.expression);
+        const QString nombre = QStringLiteral("V_CASO%1").arg(++vista);
+        conn.Execute(QStringLiteral("CREATE VIEW ") + nombre + QStringLiteral(" AS SELECT ") + e
+                     + QStringLiteral(" AS X FROM CODIGOS"));
+        const struct {
+            const char* form;
+            QString sql;
+        } forms[] = {
+            {"select list", QStringLiteral("SELECT ") + e + QStringLiteral(" AS X FROM CODIGOS")},
+            {"view", QStringLiteral("SELECT X FROM ") + nombre},
+            {"view *", QStringLiteral("SELECT * FROM ") + nombre},
+            {"derived table", QStringLiteral("SELECT Q.X FROM (SELECT ") + e + QStringLiteral(" AS X FROM CODIGOS) AS Q")},
+            {"derived table *", QStringLiteral("SELECT * FROM (SELECT ") + e + QStringLiteral(" AS X FROM CODIGOS) AS Q")},
+            {"union", QStringLiteral("SELECT ") + e + QStringLiteral(" AS X FROM CODIGOS UNION SELECT ") + e
+                          + QStringLiteral(" FROM CODIGOS WHERE N = 1")},
+        };
+        for (const auto& f : forms) {
+            SCOPED_TRACE(std::string(c.expression) + " in a " + f.form);
+            Recordset rs = open(f.sql, adLockReadOnly);
+            ASSERT_EQ(rs.RecordCount(), 1);
+            const QVariant v = rs("X").Value();
+            if (c.date) {
+                EXPECT_EQ(rs("X").Type(), adDBTimeStamp);
+                EXPECT_EQ(v, QVariant(dia));
+            } else {
+                EXPECT_TRUE(rs("X").Type() == adVarChar || rs("X").Type() == adVarWChar) << rs("X").Type();
+                EXPECT_EQ(v.typeId(), QMetaType::QString);
+                EXPECT_EQ(v.toString(), QString::fromLatin1(c.text));
+            }
+        }
+    }
+    // A UNION whose members give a text and a date gives dates (a date
+    // outranks a text, as on the server).
+    Recordset mixta = open(QStringLiteral("SELECT RTRIM(C) AS X FROM CODIGOS UNION ALL SELECT D FROM CODIGOS"), adLockReadOnly);
+    EXPECT_EQ(mixta("X").Type(), adDBTimeStamp);
+    EXPECT_EQ(mixta("X").Value(), QVariant(dia));
+}
+
 TEST_F(RecordsetTest, ReadOnlyRecordsetsRefuseEdits)
 {
     for (Recordset rs : {open(QStringLiteral("SELECT * FROM ARTICULOS"), adLockReadOnly),

@@ -5,6 +5,7 @@
 
 #include "ado_fixture.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
@@ -80,20 +81,85 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 1);
 }
 
-TEST_F(SqliteEngineTest, LockedFileIsALostConnection)
+// Another program's lock, met past the busy wait wherever the engine takes
+// one (a read, a write, the commit, a database it attaches, the opening): the
+// server's lock-wait time-out, never a lost connection. The session and its
+// transaction stay, so the same step succeeds once the lock is gone.
+TEST_F(SqliteEngineTest, ALockHeldElsewhereIsTheLockWaitTimeout)
 {
-    SqliteEngine::setBusyTimeoutMs(50);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const vb::ErrInfo e = errorOf([&] { conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS")); });
-    EXPECT_EQ(e.Number, err::Unspecified);
-    EXPECT_EQ(e.NativeError, 11);
-    EXPECT_EQ(e.SQLState, QStringLiteral("08S01"));
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    SqliteEngine::setBusyTimeoutMs(5000);
-    conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS"));
+    using testsupport::BloqueoAjeno;
+    const testsupport::EsperaDeBloqueo espera(20);
+    const QString otra = createDb(QStringLiteral("OTRA"), QStringLiteral("CREATE TABLE T (N INT); INSERT INTO T VALUES (7);"));
+    const auto esBloqueo = [&](const vb::ErrInfo& e, const char* donde) {
+        EXPECT_EQ(e.Number, vb::hresult(0x80040E31)) << donde;
+        EXPECT_EQ(e.SQLState, QStringLiteral("HYT00")) << donde;
+        EXPECT_EQ(e.NativeError, 1222) << donde;
+        EXPECT_EQ(e.Description, QString::fromUtf8(testsupport::kDatosEnUso)) << donde;
+        EXPECT_EQ(conn.State(), adStateOpen) << donde;
+        EXPECT_FALSE(conn.TransactionLost()) << donde;
+        ASSERT_EQ(conn.errors().Count(), 1) << donde;
+        EXPECT_EQ(conn.errors().Item(0).NativeError, 1222) << donde;
+    };
+    const auto filas = [&] { return scalar(file, QStringLiteral("SELECT COUNT(*) FROM RUBROS")).toInt(); };
+    const QString alta = QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (%1, 'x')");
+
+    {   // A read of a file another program holds whole.
+        BloqueoAjeno otro(file, BloqueoAjeno::Exclusivo);
+        esBloqueo(errorOf([&] { conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS")); }), "read");
+        otro.libera();
+        EXPECT_EQ(conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS")).RecordCount(), 1);
+    }
+    {   // A write while another program writes.
+        BloqueoAjeno otro(file, BloqueoAjeno::Escritura);
+        esBloqueo(errorOf([&] { conn.Execute(alta.arg(2)); }), "write");
+        otro.libera();
+        conn.Execute(alta.arg(2));
+        EXPECT_EQ(filas(), 2);
+    }
+    {   // A write inside a transaction and after a savepoint: the transaction
+        // goes on, the savepoint can be gone back to.
+        conn.BeginTrans();
+        conn.Execute(alta.arg(3));
+        conn.SaveTrans(QStringLiteral("p1"));
+        conn.Execute(alta.arg(4));
+        conn.RollbackTransTo(QStringLiteral("p1"));
+        conn.CommitTrans();   // only 3
+        conn.BeginTrans();
+        BloqueoAjeno otro(file, BloqueoAjeno::Lectura);
+        conn.Execute(alta.arg(5));
+        // The commit, while another program reads.
+        esBloqueo(errorOf([&] { conn.CommitTrans(); }), "commit");
+        ASSERT_NE(conn.engine(), nullptr);
+        EXPECT_TRUE(conn.engine()->inTransaction());
+        otro.libera();
+        conn.CommitTrans();
+        EXPECT_EQ(filas(), 4);
+    }
+    {   // The commit of a transaction the statements opened.
+        conn.Execute(QStringLiteral("BEGIN TRANSACTION \r\r\r") + alta.arg(6) + QStringLiteral("\r"));
+        BloqueoAjeno otro(file, BloqueoAjeno::Lectura);
+        esBloqueo(errorOf([&] { conn.Execute(QStringLiteral("COMMIT TRANSACTION")); }), "COMMIT TRANSACTION");
+        otro.libera();
+        conn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+        EXPECT_EQ(filas(), 5);
+    }
+    {   // Another database of the server, attached by the statement.
+        BloqueoAjeno otro(otra, BloqueoAjeno::Exclusivo);
+        esBloqueo(errorOf([&] { conn.Execute(QStringLiteral("SELECT N FROM OTRA.dbo.T")); }), "attach");
+        otro.libera();
+        EXPECT_EQ(conn.Execute(QStringLiteral("SELECT N FROM OTRA.dbo.T"))("N").Value().toInt(), 7);
+    }
+    {   // Opening the database.
+        Connection nueva;
+        BloqueoAjeno otro(file, BloqueoAjeno::Exclusivo);
+        const vb::ErrInfo e = errorOf([&] { nueva.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("DEMO"))); });
+        EXPECT_EQ(e.NativeError, 1222);
+        EXPECT_EQ(e.SQLState, QStringLiteral("HYT00"));
+        EXPECT_EQ(nueva.State(), adStateClosed);
+        otro.libera();
+        nueva.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("DEMO")));
+        EXPECT_EQ(nueva.State(), adStateOpen);
+    }
 }
 
 TEST_F(SqliteEngineTest, CommandTimeoutStopsALongStatement)

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/Engine.h"
 
 namespace ado::odbc {
 
@@ -109,8 +110,13 @@ Mapped mapSqliteMessage(const QString& message, const QString& statement)
         m.sqlState = QStringLiteral("42000");
         m.description = QStringLiteral("Incorrect syntax near '%1'.").arg(lastToken(statement));
     } else if (message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-               || message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
-               || message.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive)
+               || message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)) {
+        // Held by another connection past the driver's wait: the data is in use.
+        const vb::ErrInfo lock = lockTimeout();
+        m.native = lock.NativeError;
+        m.sqlState = lock.SQLState;
+        m.description = lock.Description;
+    } else if (message.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive)
                || message.contains(QLatin1String("unable to open database"), Qt::CaseInsensitive)) {
         m.native = 11;
         m.sqlState = QStringLiteral("08S01");
@@ -138,6 +144,7 @@ Mapped mapOracleNative(long native)
         {{1401, 12899}, 8152, "22001"},
         {{900, 901, 903, 905, 906, 907, 911, 917, 920, 921, 923, 933, 936}, 102, "42000"},
         {{1012, 3113, 3114, 3135, 12170, 12541, 12560}, 11, "08S01"},
+        {{54, 30006}, kLockTimeoutNative, "HYT00"},   // resource busy: the lock-wait time-out
     };
     Mapped m;
     for (const Row& r : rows) {
@@ -185,6 +192,8 @@ long adoNumber(const QString& sqlState, long native)
         return kDataOverflow;
     case 11:
         return err::Unspecified;
+    case kLockTimeoutNative:
+        return kTimeout;
     default:
         break;
     }

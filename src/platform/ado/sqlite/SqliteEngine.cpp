@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -17,6 +19,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Values.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
+#include "platform/ado/sqlite/TsqlDateLiterals.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/ado/sqlite/TsqlShape.h"
 
@@ -117,7 +120,11 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     }
     if (primary == SQLITE_INTERRUPT && timedOut)
         return info(vb::hresult(0x80040E31), QStringLiteral("Timeout expired"), "HYT00", 0);
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+    // A lock another connection holds past the busy wait: the data is in
+    // use, the session and its transaction are still there.
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return lockTimeout(kSource);
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
         return info(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01",
                     11);
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
@@ -257,9 +264,11 @@ inline QVariant readCell(sqlite3_stmt* st, int c, Conv conv)
 
 // Type of a column that is an expression, from the values it holds:
 // integers -> adInteger (adBigInt when one does not fit), reals -> adDouble,
-// texts that are all dates in storage form -> adDBTimeStamp, other texts ->
-// adVarChar as long as the longest one (255 when there are none).
-void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values)
+// texts -> adVarChar as long as the longest one (255 when there are none).
+// Texts that all read as dates in storage form are dates (adDBTimeStamp)
+// only when the statement's expression holds dates (holdsDates): a text that
+// looks like a date, whatever string functions made it, stays a text.
+void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values, const std::function<bool()>& holdsDates)
 {
     bool anyInt = false, anyBig = false, anyReal = false, anyText = false, allDates = true, anyOther = false;
     qsizetype longest = 0;
@@ -288,7 +297,7 @@ void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values)
     if (anyOther) {
         m.type = adLongVarBinary;
         m.definedSize = 2147483647;
-    } else if (anyText && !anyInt && !anyBig && !anyReal && allDates) {
+    } else if (anyText && !anyInt && !anyBig && !anyReal && allDates && holdsDates()) {
         m.type = adDBTimeStamp;
         m.definedSize = 16;
         convertAll([](const QVariant& v) { return QVariant(parseStorageDate(v.toString())); });
@@ -315,14 +324,14 @@ void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values)
     }
 }
 
-void typeExpressionColumn(RowSet& rows, int c)
+void typeExpressionColumn(RowSet& rows, int c, const std::function<bool()>& holdsDates)
 {
     const int nc = int(rows.columns.size());
     const qsizetype n = rows.rowCount();
     QVector<QVariant> values(n);
     for (qsizetype r = 0; r < n; ++r)
         values[r] = rows.cells.at(r * nc + c);
-    typeExpressionColumn(rows.columns[c], values);
+    typeExpressionColumn(rows.columns[c], values, holdsDates);
     for (qsizetype r = 0; r < n; ++r)
         rows.cells[r * nc + c] = values.at(r);
 }
@@ -716,6 +725,9 @@ struct SqliteEngine::Columns {
 struct SqliteEngine::Prepared {
     sqlite3_stmt* st = nullptr;
     Columns columns;
+    // Which result columns hold dates, once a column of texts that read as
+    // dates asked (see typeExpressionColumn); asked again after a new description.
+    std::optional<std::vector<bool>> dates;
     bool described = false;
     int reprepares = 0;
     bool inUse = false;
@@ -795,6 +807,11 @@ SqliteEngine::~SqliteEngine()
 void SqliteEngine::setBusyTimeoutMs(int ms)
 {
     gBusyTimeoutMs = ms;
+}
+
+int SqliteEngine::busyTimeoutMs()
+{
+    return gBusyTimeoutMs.load();
 }
 
 void SqliteEngine::setShapeStatements(bool on)
@@ -897,6 +914,8 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
               "42000", 4060);
     }
     sqlite3_extended_result_codes(db, 1);
+    // The first read waits for a lock as every later one does.
+    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
     // A file that is not a database shows itself on the first read.
     sqlite3_stmt* probe = nullptr;
     int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
@@ -910,13 +929,15 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
             raise(err::Unspecified,
                   QStringLiteral("El archivo %1 no es una base de datos válida (%2).").arg(QDir::toNativeSeparators(path), why),
                   "HY000", 0);
+        // Another program holds the whole file: the server answers, the data is in use.
+        if ((prc & 0xff) == SQLITE_BUSY || (prc & 0xff) == SQLITE_LOCKED)
+            throw vb::VbError(lockTimeout(kSource));
         raise(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01", 11);
     }
     db_ = db;
     file_ = path;
     attached_.clear();
     tranCount_ = 0;
-    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     // Pages read through a mapping rather than one read call each, for
     // files up to the largest mapping SQLite allows.
@@ -1043,6 +1064,31 @@ QVector<tsql::Statement> SqliteEngine::translate(const QString& tsql)
     return tsql::translate(tsql, &catalog_);
 }
 
+namespace {
+
+// The CREATE VIEW text of view `name` in `schema` (empty: temp, then main);
+// empty when there is no such view.
+QString viewDefinition(sqlite3* db, const QString& schema, const QString& name)
+{
+    QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("temp"), QStringLiteral("main")} : QStringList{schema};
+    for (QString each : std::as_const(schemas)) {
+        each.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const QByteArray sql = (QStringLiteral("SELECT sql FROM \"") + each
+                                + QStringLiteral("\".sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE"))
+                                   .toUtf8();
+        StmtGuard g;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &g.st, nullptr) != SQLITE_OK)
+            continue;
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(g.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(g.st) == SQLITE_ROW)
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.st, 0)));
+    }
+    return QString();
+}
+
+} // namespace
+
 QVector<tsql::Schema::Column> SqliteEngine::Catalog::columns(const QString& database, const QString& table)
 {
     consulted = true;
@@ -1058,7 +1104,23 @@ QVector<tsql::Schema::Column> SqliteEngine::Catalog::columns(const QString& data
         }
         schema = database.trimmed();
     }
-    return tsql::tableColumns(engine_.db_, schema, table);
+    QVector<Column> declared = tsql::tableColumns(engine_.db_, schema, table);
+    // A view's column that is an expression has no declared type: it holds
+    // dates when the view's query gives dates there.
+    const bool untyped = std::any_of(declared.cbegin(), declared.cend(), [](const Column& c) { return c.type.isEmpty(); });
+    if (untyped && views_ < kViewDepth) {
+        const QString definition = viewDefinition(engine_.db_, schema, table);
+        if (!definition.isEmpty()) {
+            ++views_;
+            const std::vector<bool> dates = tsql::dateColumns(definition, this);
+            --views_;
+            if (dates.size() == size_t(declared.size()))
+                for (int i = 0; i < declared.size(); ++i)
+                    if (declared[i].type.isEmpty() && dates[size_t(i)])
+                        declared[i].type = QStringLiteral("DATETIME");
+        }
+    }
+    return declared;
 }
 
 QString SqliteEngine::Catalog::functionType(const QString& name)
@@ -1314,6 +1376,7 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
         const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
         if (!cached->described || reprepares != cached->reprepares) {
             describe(db_, st, cached->columns.meta, cached->columns.conv, cached->columns.expression, columnTypes);
+            cached->dates.reset();
             cached->described = true;
             cached->reprepares = reprepares;
         }
@@ -1367,16 +1430,26 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
         feeder->finish();
         feeder.reset();
     }
+    // Whether expression column c holds dates, from what the statement says.
+    std::optional<std::vector<bool>> dates;
+    std::optional<std::vector<bool>>& known = cached ? cached->dates : dates;
+    const auto holdsDates = [&](int c) {
+        return [&, c] {
+            if (!known)
+                known = resultDates(st);
+            return c < int(known->size()) && (*known)[size_t(c)];
+        };
+    };
     if (store) {
         store->squeeze();
         for (int c = 0; c < nc; ++c)
             if (expression[c])
-                typeExpressionColumn(result.rows.columns[c], store->variants(c));
+                typeExpressionColumn(result.rows.columns[c], store->variants(c), holdsDates(c));
         result.rows.store = std::move(store);
     } else {
         for (int c = 0; c < nc; ++c)
             if (expression[c])
-                typeExpressionColumn(result.rows, c);
+                typeExpressionColumn(result.rows, c, holdsDates(c));
     }
     if (nc == 0 || !sqlite3_stmt_readonly(st)) {
         const QString w = firstWord(sql);
@@ -1386,6 +1459,12 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
     }
     syncTranCount();
     return result;
+}
+
+std::vector<bool> SqliteEngine::resultDates(sqlite3_stmt* st)
+{
+    const std::vector<bool> dates = tsql::dateColumns(QString::fromUtf8(sqlite3_sql(st)), &catalog_);
+    return int(dates.size()) == sqlite3_column_count(st) ? dates : std::vector<bool>();
 }
 
 StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantList& params)

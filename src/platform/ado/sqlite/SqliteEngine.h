@@ -72,8 +72,10 @@ public:
     QString serverFolder() const { return folder_; }
     QString fileName() const { return file_; }
 
-    // Busy time-out in milliseconds (a locked file waits this long before failing).
+    // Busy time-out in milliseconds (a locked file waits this long before
+    // failing with the lock-wait time-out); 5000 unless set.
     static void setBusyTimeoutMs(int ms);
+    static int busyTimeoutMs();
 
     // Caches: the rewrite of each statement text (and of each statement
     // shape, see TsqlShape.h) and the prepared SQLite statement with its
@@ -102,6 +104,10 @@ private:
         bool consulted = false;   // asked since last reset
 
     private:
+        // Views read for the types of their columns, one inside another; a
+        // deeper (or circular) definition is not read.
+        static constexpr int kViewDepth = 8;
+        int views_ = 0;
         SqliteEngine& engine_;
     };
     struct Columns;
@@ -111,6 +117,9 @@ private:
     StatementResult step(sqlite3_stmt* stmt, const QString& sqlForErrors, bool compact, Prepared* cached = nullptr,
                          const QStringList& columnTypes = {});
     QVector<StatementResult> run(const QVector<tsql::Statement>& statements, const QStringList& values);
+    // Which result columns of a prepared SELECT hold dates (tsql::dateColumns
+    // of its text, with this database's catalog); empty when unknown.
+    std::vector<bool> resultDates(sqlite3_stmt* st);
     std::shared_ptr<const Rewrite> rewriteOf(const QString& tsql);
     std::shared_ptr<const Rewrite> rewriteOfShape(const QString& shape, int values);
     // A rewrite made with the catalog, or none when a cached one was made

@@ -16,6 +16,7 @@
 #include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
 #include "platform/ado/sqlite/TsqlTree.h"
+#include "platform/vb/VbError.h"
 
 namespace ado::tsql {
 
@@ -348,6 +349,29 @@ public:
         }
     }
 
+    // The result columns of the query [b, e) that hold dates; in a compound
+    // query, those that hold dates in any member (a date outranks a text, as
+    // on the server). Empty when [b, e) is no query.
+    std::vector<bool> resultDates(const Seq& s, int b, int e)
+    {
+        std::vector<bool> out;
+        const int f = sigIn(s, b, e);
+        if (f < 0 || !(isSubquery(s[f]) || s[f].isWord("SELECT")))
+            return out;
+        bool first = true;
+        for (const Range& m : members(s, b, e)) {
+            const auto cols = memberColumns(s, m, nullptr);
+            if (first)
+                out.assign(cols.size(), false);
+            else if (cols.size() != out.size())
+                return {};
+            first = false;
+            for (size_t i = 0; i < cols.size(); ++i)
+                out[i] = out[i] || cols[i].second;
+        }
+        return out;
+    }
+
 private:
     Schema* schema_;
     QHash<QString, QVector<Schema::Column>> tables_;
@@ -537,8 +561,13 @@ private:
     // The columns a query gives (its first member's select list).
     std::vector<std::pair<QString, bool>> selectColumns(const Seq& sub, const Scope* outer)
     {
+        return memberColumns(sub, members(sub, 0, int(sub.size())).front(), outer);
+    }
+
+    // The columns one member [m.b, m.e) of a query gives.
+    std::vector<std::pair<QString, bool>> memberColumns(const Seq& sub, Range m, const Scope* outer)
+    {
         std::vector<std::pair<QString, bool>> out;
-        const Range m = members(sub, 0, int(sub.size())).front();
         const int a = sigIn(sub, m.b, m.e);
         if (a >= 0 && isSubquery(sub[a]))
             return selectColumns(sub[a].kids, outer);
@@ -1048,6 +1077,24 @@ QVector<Schema::Column> tableColumns(sqlite3* db, const QString& schema, const Q
     }
     sqlite3_finalize(st);
     return out;
+}
+
+std::vector<bool> dateColumns(const QString& query, Schema* schema)
+{
+    Seq s;
+    try {
+        s = parse(query);
+    } catch (const vb::VbError&) {
+        return {};
+    }
+    // A view's definition: its query follows the first SELECT.
+    int b = 0;
+    const int f = sigIn(s, 0, int(s.size()));
+    if (f >= 0 && s[f].isWord("CREATE"))
+        b = findWord(s, f, int(s.size()), {"SELECT"});
+    if (b < 0)
+        return {};
+    return DatePass(schema).resultDates(s, b, int(s.size()));
 }
 
 bool isDateType(const QString& declared)
