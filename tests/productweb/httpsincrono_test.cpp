@@ -3,10 +3,12 @@
 // The requests end at their deadline or cap, and the process's memory stays
 // small (its peak read from /proc/self/status). Answers cut short (a longer
 // length, chunks without the last one, a reset, a compressed body without its
-// end) are no answers; the same answers whole are read in every framing.
+// end) are no answers; the same answers whole are read in every framing. The
+// caps and the framing hold the same over HTTPS.
 #include "productweb/ClienteProductInfo.h"
 #include "productweb/HttpSincrono.h"
 
+#include "support/CertificadosPrueba.h"
 #include "support/ServidorPrueba.h"
 #include "support/TestSupport.h"
 
@@ -103,6 +105,24 @@ QByteArray comprime(const QByteArray& d, int bits)
 
 const QByteArray kProducto(R"({"data":{"description":"entero","prices":[]}})");
 
+// Each test of the framing runs over plain HTTP and over HTTPS with a
+// certificate the client trusts.
+struct Protocolo {
+    const char* nombre;
+    bool tls;
+};
+const Protocolo kProtocolos[] = {{"http", false}, {"https", true}};
+
+// The server, speaking HTTPS for `p` with the certificate for 127.0.0.1
+// (trusted while a ConfianzaPrueba lives).
+template <typename Servidor>
+Servidor& sobre(const Protocolo& p, Servidor& s)
+{
+    if (p.tls)
+        s.cifra(certificadosprueba::kLocal);
+    return s;
+}
+
 QByteArray conLargo(const QByteArray& cabeceras, const QByteArray& cuerpo)
 {
     return "HTTP/1.1 200 OK\r\n" + cabeceras + "Content-Length: " + QByteArray::number(cuerpo.size()) + "\r\n\r\n" + cuerpo;
@@ -180,11 +200,13 @@ TEST(HttpSincrono, ADrippingServerIsHeldToTheDeadline)
 // reads at most its cap, the message is a fixed text, and memory stays low.
 TEST(HttpSincrono, HugeAndEndlessAnswersAreCapped)
 {
+    const ConfianzaPrueba confianza;
     const QByteArray error("{\"error\":{\"message\":\"");
+    for (const Protocolo& p : kProtocolos)
     for (const Enorme& k : kEnormes) {
-        SCOPED_TRACE(k.nombre);
+        SCOPED_TRACE(std::string(p.nombre) + " " + k.nombre);
         ServidorFlujo s(k.cabeceras, k.largo, error);
-        ClienteProductInfo c = cliente(s.base());
+        ClienteProductInfo c = cliente(sobre(p, s).base());
         bool ok = true;
         EXPECT_LT(subidaDeMemoriaMb([&] { ok = c.GetProductInfo(QStringLiteral("1")); }), kSubidaMb);
         EXPECT_FALSE(ok);
@@ -235,32 +257,46 @@ TEST(HttpSincrono, DownloadsStreamToTheirFileUpToTheCap)
 
 // An answer cut short is no answer: the product lookup fails with its own
 // text instead of reading what came, and a download leaves the file that
-// was there (no partial file beside it).
+// was there (no partial file beside it). Over HTTPS each answer is also cut
+// without TLS's closing alert, as a cut line or someone on the way would end
+// it: then even a body that ends where the server closes is cut short.
 TEST(HttpSincrono, AnswersCutShortAreNoAnswers)
 {
     const Tiempos t(TiemposHttp{5000, 5000, 10000});
+    const ConfianzaPrueba confianza;
     testsupport::ScratchDir dir;
     const QString archivo = dir.write(QStringLiteral("p.jpg"), "anterior");
-    for (const Cortada& k : cortadas()) {
-        SCOPED_TRACE(k.nombre);
-        ServidorCrudo s(k.salida, k.fin);
-        ClienteProductInfo c = cliente(s.base());
-        EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
-        EXPECT_EQ(c.ErrMessage, kIncompleta);
-        QString error;
-        EXPECT_FALSE(cliente(s.base()).DownloadProductImage(QStringLiteral("1"), archivo, error));
-        EXPECT_EQ(error, kIncompleta);
-        EXPECT_EQ(testsupport::readFile(archivo), QByteArray("anterior"));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.jpg")});
-        EXPECT_EQ(s.atendidos(), 2);
+    for (const Protocolo& p : kProtocolos) {
+        QList<Cortada> casos = cortadas();
+        if (p.tls) {
+            for (const Cortada& k : cortadas())
+                if (k.fin == ServidorCrudo::Fin::Cierra)
+                    casos.append({k.nombre, k.salida, ServidorCrudo::Fin::CierraSinAviso});
+            casos.append({"until closed", "HTTP/1.1 200 OK\r\n\r\n" + kProducto, ServidorCrudo::Fin::CierraSinAviso});
+        }
+        for (const Cortada& k : casos) {
+            SCOPED_TRACE(std::string(p.nombre) + " " + k.nombre
+                         + (k.fin == ServidorCrudo::Fin::CierraSinAviso ? ", without the closing alert" : ""));
+            ServidorCrudo s(k.salida, k.fin);
+            ClienteProductInfo c = cliente(sobre(p, s).base());
+            EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
+            EXPECT_EQ(c.ErrMessage, kIncompleta);
+            QString error;
+            EXPECT_FALSE(cliente(s.base()).DownloadProductImage(QStringLiteral("1"), archivo, error));
+            EXPECT_EQ(error, kIncompleta);
+            EXPECT_EQ(testsupport::readFile(archivo), QByteArray("anterior"));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.jpg")});
+            EXPECT_EQ(s.atendidos(), 2);
+        }
     }
 }
 
 // The same answers whole: chunks up to the last one (with a trailer),
 // gzip, deflate with and without its zlib wrapper, a body that ends where
-// the server closes.
+// the server closes (over HTTPS, with TLS's closing alert).
 TEST(HttpSincrono, WholeAnswersInEveryFraming)
 {
+    const ConfianzaPrueba confianza;
     const QByteArray mitad = kProducto.left(20), resto = kProducto.mid(20);
     const struct {
         const char* nombre;
@@ -275,10 +311,11 @@ TEST(HttpSincrono, WholeAnswersInEveryFraming)
         {"until closed", "HTTP/1.1 200 OK\r\n\r\n" + kProducto},
     };
     testsupport::ScratchDir dir;
+    for (const Protocolo& p : kProtocolos)
     for (const auto& k : enteras) {
-        SCOPED_TRACE(k.nombre);
+        SCOPED_TRACE(std::string(p.nombre) + " " + k.nombre);
         ServidorCrudo s(k.salida);
-        ClienteProductInfo c = cliente(s.base());
+        ClienteProductInfo c = cliente(sobre(p, s).base());
         EXPECT_TRUE(c.GetProductInfo(QStringLiteral("1"))) << c.ErrMessage.toStdString();
         EXPECT_EQ(c.Description, QStringLiteral("entero"));
         QString error;

@@ -2,6 +2,7 @@
 // back, and the companion web application's ticket road against a local
 // HTTP server.
 #include "InicioFixture.h"
+#include "support/CertificadosPrueba.h"
 #include "support/ProgramaGrabador.h"
 #include "support/ServidorPrueba.h"
 
@@ -428,6 +429,61 @@ TEST_F(KeloCoreTest, ATicketCutShortOpensNothing)
     EXPECT_TRUE(r.textos.isEmpty()) << r.textos.join('|').toStdString();
     EXPECT_EQ(testsupport::argumentosGrabados(bin_.file(QStringLiteral("nav.out"))),
               QStringList{QStringLiteral("--app=") + entero.base() + QStringLiteral("/vb6/consume?t=a%2Bb%2Fc%3D")});
+}
+
+// The ticket over HTTPS: the passwords in the request go only to a server
+// whose certificate the client trusts. One it does not trust ends the
+// request before anything is sent, and a redirect to plain HTTP is not
+// followed; both end in a message, and nothing opens.
+TEST_F(KeloCoreTest, OverHttpsThePasswordsGoOnlyToATrustedServer)
+{
+    gTiemposKeloCore() = TiemposKeloCore{1000, 1000, 1000, 2000};
+    const ConfianzaPrueba confianza;
+    const auto abre = [](const QString& base) {
+        return AbreKeloCoreDirecto(QStringLiteral("msedge --app=") + base + QStringLiteral("/ventas/pedidos?directo=1"), true);
+    };
+    const auto ticket = [](const QString&) {
+        RespuestaPrueba r;
+        r.cuerpo = "T9";
+        return r;
+    };
+    for (const QByteArray& certificado : {certificadosprueba::kPropio, certificadosprueba::kOtroNombre}) {
+        ServidorPrueba ajeno(ticket);
+        ajeno.cifra(certificado);
+        Respondedor r;
+        EXPECT_TRUE(abre(ajeno.base()));
+        ASSERT_EQ(r.textos.size(), 1);
+        EXPECT_TRUE(r.textos.first().startsWith(QStringLiteral("No se pudo solicitar el ticket a KeloCore.")));
+        EXPECT_TRUE(r.textos.first().endsWith(QStringLiteral("Detalle: Error en la conexión segura con el servidor")))
+            << r.textos.first().toStdString();
+        EXPECT_TRUE(ajeno.pedidos().isEmpty());
+    }
+
+    ServidorPrueba claro(ticket);
+    ServidorPrueba desvia([&](const QString& destino) {
+        RespuestaPrueba r;
+        r.estado = 307;
+        r.cabeceras << qMakePair(QByteArray("Location"), (claro.base() + destino).toUtf8());
+        return r;
+    });
+    desvia.cifra(certificadosprueba::kLocal);
+    Respondedor r;
+    EXPECT_TRUE(abre(desvia.base()));
+    ASSERT_EQ(r.textos.size(), 1);
+    EXPECT_TRUE(r.textos.first().startsWith(QStringLiteral("No se pudo obtener el ticket de KeloCore.\r\n\r\nHTTP: 307\r\n")))
+        << r.textos.first().toStdString();
+    EXPECT_EQ(desvia.pedidos(), QStringList{QStringLiteral("/api/vb6/auth-ticket")});
+    EXPECT_TRUE(claro.pedidos().isEmpty());
+    EXPECT_FALSE(QFile::exists(bin_.file(QStringLiteral("nav.out.listo"))));
+
+    ServidorPrueba seguro(ticket);
+    seguro.cifra(certificadosprueba::kLocal);
+    Respondedor bien;
+    EXPECT_TRUE(abre(seguro.base()));
+    EXPECT_TRUE(bien.textos.isEmpty()) << bien.textos.join('|').toStdString();
+    EXPECT_EQ(seguro.pedidos(), QStringList{QStringLiteral("/api/vb6/auth-ticket")});
+    EXPECT_EQ(testsupport::argumentosGrabados(bin_.file(QStringLiteral("nav.out"))),
+              QStringList{QStringLiteral("--app=") + seguro.base() + QStringLiteral("/vb6/consume?t=T9")});
 }
 
 TEST_F(KeloCoreTest, AddressesThatAreNotDirectGoToTheBrowserAsTheyAre)

@@ -1,13 +1,18 @@
 // Small HTTP servers for the client tests: one listens on 127.0.0.1, answers
 // each GET with what the test's handler returns and records the request
 // targets. It runs in the test's thread; the client's local event loop
-// serves it while the client waits.
+// serves it while the client waits. Each speaks HTTPS instead once given a
+// certificate (cifra(), with the certificates of CertificadosPrueba.h).
 #pragma once
+
+#include "support/CertificadosPrueba.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QObject>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -24,7 +29,7 @@ struct RespuestaPrueba {
 };
 
 // The listening part shared by the test servers: 127.0.0.1 on a free
-// port; each connection's incoming bytes go to lee().
+// port; each connection's incoming bytes (decrypted, over TLS) go to lee().
 class ServidorLocal : public QObject {
 public:
     ServidorLocal()
@@ -38,14 +43,61 @@ public:
         });
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(servidor_.serverPort()); }
+    // The connections that come from now on speak TLS with this certificate
+    // (PEM, one of certificadosprueba's) and the test key.
+    void cifra(const QByteArray& certificado) { servidor_.certificado = QSslCertificate(certificado); }
+
+    QString base() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(servidor_.certificado.isNull() ? QStringLiteral("http") : QStringLiteral("https"))
+            .arg(servidor_.serverPort());
+    }
     quint16 puerto() const { return servidor_.serverPort(); }
 
 protected:
     virtual void lee(QTcpSocket* s) = 0;
 
+    // What the socket still holds to send: over TLS, the text not yet
+    // encrypted and what was encrypted and not yet sent.
+    static qint64 porEnviar(QTcpSocket* s)
+    {
+        const auto* tls = qobject_cast<QSslSocket*>(s);
+        return s->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    }
+    // Calls `f` each time the socket sent something out.
+    template <typename F>
+    static void alEnviar(QTcpSocket* s, F f)
+    {
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, f);
+        if (auto* tls = qobject_cast<QSslSocket*>(s))
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, s, f);
+    }
+
 private:
-    QTcpServer servidor_;
+    // Plain TCP until given a certificate; then each connection starts TLS as
+    // a server before the test server sees it.
+    class Escucha : public QTcpServer {
+    public:
+        QSslCertificate certificado;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            if (certificado.isNull()) {
+                QTcpServer::incomingConnection(descriptor);
+                return;
+            }
+            auto* s = new QSslSocket(this);
+            s->setSocketDescriptor(descriptor);
+            s->setLocalCertificate(certificado);
+            s->setPrivateKey(QSslKey(certificadosprueba::kClave, QSsl::Ec));
+            s->startServerEncryption();
+            addPendingConnection(s);
+        }
+    };
+
+    Escucha servidor_;
 };
 
 class ServidorPrueba : public ServidorLocal {
@@ -116,8 +168,8 @@ protected:
             reloj->start(goteoMs_);
             return;
         }
-        QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s] {
-            if (s->bytesToWrite() < kTrozo)
+        alEnviar(s, [this, s] {
+            if (porEnviar(s) < kTrozo)
                 manda(s, kTrozo);
         });
         manda(s, kTrozo);
@@ -158,11 +210,13 @@ private:
 
 // A server that answers each connection's request with the bytes given, as
 // they are (status line, headers and as much of a body as the test wants),
-// and then ends the connection: closes it, or resets it (a TCP reset) a
-// moment later, once the client has read what came before.
+// and then ends the connection: closes it (over TLS, after TLS's closing
+// alert), closes it without that alert (as a cut line or someone on the way
+// would end a TLS connection; on plain TCP the same as closing), or resets
+// it (a TCP reset) a moment later, once the client has read what came before.
 class ServidorCrudo : public ServidorLocal {
 public:
-    enum class Fin { Cierra, Reinicia };
+    enum class Fin { Cierra, CierraSinAviso, Reinicia };
 
     explicit ServidorCrudo(QByteArray salida, Fin fin = Fin::Cierra) : salida_(std::move(salida)), fin_(fin) {}
 
@@ -183,6 +237,12 @@ protected:
             return;
         }
         s->flush();
+        if (fin_ == Fin::CierraSinAviso) {
+            // The end of the TCP stream, nothing of TLS; flush() handed the
+            // answer (small, as these are) to the system before.
+            ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+            return;
+        }
         QTimer::singleShot(200, s, [s] {
             const struct linger ya = {1, 0};   // closing now sends a reset, not an orderly end
             ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &ya, sizeof ya);

@@ -201,21 +201,27 @@ public:
     {
         alTerminar_ = alTerminar;
         avance_ = avance;
-        const bool seguro = url_.scheme() == QLatin1String("https");
-        socket_.reset(seguro ? new QSslSocket : new QTcpSocket);
+        seguro_ = url_.scheme() == QLatin1String("https");
+        socket_.reset(seguro_ ? new QSslSocket : new QTcpSocket);
         if (p_.sinProxy)
             socket_->setProxy(QNetworkProxy::NoProxy);
         socket_->setReadBufferSize(kPieza);
         QTcpSocket* s = socket_.get();
         QObject::connect(s, &QTcpSocket::readyRead, s, [this] { lee(); });
         QObject::connect(s, &QTcpSocket::disconnected, s, [this] { cerrado(); });
-        QObject::connect(s, &QTcpSocket::errorOccurred, s, [this](QAbstractSocket::SocketError e) {
-            if (e == QAbstractSocket::RemoteHostClosedError)
-                cerrado();
-            else
+        QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError) {
                 termina(estado_ > 0 ? Final::Incompleta : Final::Red, errorDeRed(e));
+                return;
+            }
+            // Qt tells TLS's closing alert (close_notify) from the end of the
+            // TCP stream only by this text, the same in each of its TLS backends
+            // (and translated alike when a translation is installed).
+            if (seguro_ && s->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed"))
+                avisoCierre_ = true;
+            cerrado();
         });
-        if (seguro)
+        if (seguro_)
             static_cast<QSslSocket*>(s)->connectToHostEncrypted(url_.host(), quint16(puertoDe(url_)));
         else
             s->connectToHost(url_.host(), quint16(puertoDe(url_)));
@@ -273,14 +279,16 @@ private:
     }
 
     // The server closed the connection: what it sent before is read, and the
-    // answer is whole only when nothing more was due.
+    // answer is whole only when nothing more was due. Over TLS a body that
+    // ends at the close ends only with the server's closing alert: a TCP end
+    // alone may be a cut line or someone on the way cutting the body short.
     void cerrado()
     {
         lee();
         if (final_ != Final::Ninguno)
             return;
         if (fase_ == Fase::HastaCierre)
-            termina(decodificador_.completo() ? Final::Completa : Final::Incompleta);
+            termina(decodificador_.completo() && (!seguro_ || avisoCierre_) ? Final::Completa : Final::Incompleta);
         else
             termina(estado_ > 0 ? Final::Incompleta : Final::Red, QNetworkReply::RemoteHostClosedError);
     }
@@ -522,6 +530,8 @@ private:
     const Destino& destino_;
     std::function<void()> alTerminar_, avance_;
     std::unique_ptr<QTcpSocket> socket_;
+    bool seguro_ = false;        // HTTPS
+    bool avisoCierre_ = false;   // the server ended TLS with its closing alert
     QByteArray entrada_;
     Fase fase_ = Fase::Cabeceras;
     Decodificador decodificador_;

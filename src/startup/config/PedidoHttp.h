@@ -12,7 +12,13 @@
 // server closed or reset the connection, or stopped inside a compressed
 // stream) is no answer: Falla::Incompleta, whatever went to the destination
 // before. Only a body without any length or chunks ends where the server
-// closes.
+// closes (over HTTPS, only where it closes with TLS's closing alert).
+//
+// HTTPS takes the default TLS configuration
+// (QSslConfiguration::defaultConfiguration(): the system's authorities): a
+// certificate that does not verify for the address's host ends the request
+// before anything of it is sent, as Falla::Red "Error en la conexión segura
+// con el servidor".
 //
 // Three time-outs bound a request: the first answer must come within
 // conexionMs, each later piece within respuestaMs of the one before, and the
