@@ -95,7 +95,8 @@ std::string volcadoFicha(FrmTarsel& form)
 void hijo()
 {
     qputenv("KELO_DATADIR", benchcomun::tiendaGrande().toUtf8());
-    benchcomun::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+    DB_Dll& db = benchcomun::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+    db.gCnn.setCommandTimeout(0);   // a profiler may slow a statement past any time-out
     gGlobal().gCantidadDecimales = QStringLiteral("2");
     auto* form = new FrmTarsel;
     form->HayTalles = HayTalleDefault();
