@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <initializer_list>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ std::vector<std::string> extension_scripts();
 std::string script_ext_speed();
 std::string script_ext_purchases();
 std::string script_ext_balances();
+std::string script_ext_stockcard();
 } // namespace detail
 
 namespace {
@@ -46,6 +48,19 @@ QString extensions()
 }
 
 bool columnExists(sqlite3* db, const char* table, const char* column);
+bool tableExists(sqlite3* db, const char* name);
+
+// Measures the given indexes for the query planner (ANALYZE) when the
+// database keeps measures (sqlite_stat1): an index it lacks measures for,
+// beside tables that have them, may be passed over for a worse one. A
+// database never measured is left so.
+void measureIndexes(sqlite3* db, std::initializer_list<const char*> indexes)
+{
+    if (!tableExists(db, "sqlite_stat1"))
+        return;
+    for (const char* index : indexes)
+        exec(db, QStringLiteral("ANALYZE %1").arg(QLatin1String(index)));
+}
 
 // Version 2 added the extensions of the company schema (ext_*.sql), written
 // to apply on top of version 1. Version 3 changed the size/colour stock view
@@ -53,7 +68,9 @@ bool columnExists(sqlite3* db, const char* table, const char* column);
 // added the items of purchase vouchers (ext_purchases.sql), brought purchase
 // documents into the balance view (ext_balances.sql, run again) and the kind
 // of authorisation EMISIONTIPO into the electronic data of vouchers (added
-// where the step to version 2 did not create it).
+// where the step to version 2 did not create it). Version 5 added the
+// indexes the movement card and its panel read (ext_stockcard.sql), in place
+// of two narrower ones.
 void migrationStep(sqlite3* db, Kind kind, int toVersion)
 {
     if (kind == Kind::Statistics)
@@ -68,6 +85,11 @@ void migrationStep(sqlite3* db, Kind kind, int toVersion)
         if (!columnExists(db, "V_MV_CPTE_ELECTRONICOS", "EMISIONTIPO"))
             exec(db, QStringLiteral("ALTER TABLE V_MV_CPTE_ELECTRONICOS ADD COLUMN EMISIONTIPO VARCHAR(4) COLLATE KELOCI "
                                     "CONSTRAINT len_EMISIONTIPO CHECK (length(EMISIONTIPO) <= 4)"));
+    }
+    if (toVersion == 5) {
+        exec(db, QString::fromStdString(detail::script_ext_stockcard()));
+        measureIndexes(db, {"IX_MV_STOCK_FICHA", "IX_V_MV_CPTEINSUMOS_ARTICULO_CPTE", "IX_V_MV_CPTE_REPARTO_PENDIENTE",
+                            "IX_MA_CUENTAS_CODIGO_RECORTADO"});
     }
 }
 
@@ -128,7 +150,11 @@ void recordVersion(sqlite3* db, Kind kind, int version)
 
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, QStringLiteral("BEGIN")); }
+    // immediate: takes the write lock at once (BEGIN IMMEDIATE).
+    explicit Transaction(sqlite3* db, bool immediate = false) : db_(db)
+    {
+        exec(db_, immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    }
     ~Transaction()
     {
         if (!done_)
@@ -252,12 +278,26 @@ int migrate(sqlite3* db, Kind kind)
         applySchema(db, kind);
         return found;
     }
-    Transaction tx(db);
-    for (int v = found + 1; v <= kSchemaVersion; ++v)
+    Transaction tx(db, true);
+    // Another program may have migrated the file since the version was read.
+    const int now = schemaVersion(db, kind);
+    if (now >= kSchemaVersion) {
+        tx.commit();
+        return now;
+    }
+    for (int v = now + 1; v <= kSchemaVersion; ++v)
         migrationStep(db, kind, v);
     recordVersion(db, kind, kSchemaVersion);
     tx.commit();
-    return found;
+    return now;
+}
+
+std::optional<Kind> recordedKind(sqlite3* db)
+{
+    for (const Kind kind : {Kind::Main, Kind::Group, Kind::Statistics})
+        if (schemaVersion(db, kind) > 0)
+            return kind;
+    return std::nullopt;
 }
 
 } // namespace dbschema

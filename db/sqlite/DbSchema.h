@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 struct sqlite3;
 
@@ -18,7 +19,7 @@ enum class Kind {
 
 // Version written by this build into SCHEMA_VERSION; raise it with every
 // change of a script and add the step that brings an older database up to it.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Name of the statistics database the start-up opens beside the main one.
 inline constexpr const char* kStatisticsDbName = "ZK_PLOMVARUNEBO";
@@ -44,9 +45,19 @@ void createDatabase(const QString& path, Kind kind);
 int schemaVersion(sqlite3* db, Kind kind);
 
 // Brings a database to kSchemaVersion: an empty database gets the whole
-// script; an older one gets the steps from its version on. Refuses a database
-// written by a newer build. Returns the version found before migrating.
+// script; an older one gets the steps from its version on, in one
+// transaction that holds the database's write lock from its start (a second
+// program migrating the same file at the same time waits, then finds it
+// current and does nothing). Refuses a database written by a newer build.
+// Returns the version found before migrating. A step that builds an index
+// over a large table takes seconds: the program runs it on a thread of its
+// own while it shows a notice (src/startup/ActualizaEsquema.cpp).
 int migrate(sqlite3* db, Kind kind);
+
+// The kind of database its SCHEMA_VERSION records (main before group before
+// statistics when it records several); nullopt for a database that records
+// none (one these scripts did not make).
+std::optional<Kind> recordedKind(sqlite3* db);
 
 // Opens a database file for direct writing (with the engine's functions and
 // collation registered); throws vb::VbError when it cannot. The caller closes

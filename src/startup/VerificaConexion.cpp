@@ -21,6 +21,7 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
+#include "startup/ActualizaEsquema.h"
 #include "startup/FormularioAcceso.h"
 #include "startup/KeloCore.h"
 #include "startup/ParametrosInicio.h"
@@ -149,11 +150,14 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
         RegistraPerf(QStringLiteral("VerificaConexion inicio"), inicio,
                      QStringLiteral("UltimoValor=") + vb::CStr(QVariant(UltimoValor)));
     });
-    run([&] {
-        gCartel().CartelInicio(QStringLiteral("Conectando Base de Datos"), 0);
+    const auto avisoInicio = [] {
         bool cancelado = false;
         gCartel().CartelMostrar(cancelado, QVariant(QStringLiteral("Iniciando Aplicacion")),
                                 QVariant(vb::App::EXEName()), QVariant(QStringLiteral("Espere por favor")));
+    };
+    run([&] {
+        gCartel().CartelInicio(QStringLiteral("Conectando Base de Datos"), 0);
+        avisoInicio();
     });
     run([&] { carpeta = gUtiles().AgregaBarra(vb::App::Path()); });
     run([&] { gArchivoAyuda = carpeta + QStringLiteral("htmlhelp/kelovarplus.chm"); });
@@ -239,6 +243,11 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
             // OpenServerADODB has shown why (or the user left the form).
             if (!gDB().gOpenFlag)
                 Termina(kSalidaFallida);
+            // An embedded shop of an earlier schema is brought up to date.
+            run([&] {
+                if (ActualizaEsquemaBase(gDB()))
+                    avisoInicio();
+            });
             run([&] {
                 VerificaConexionZK();
                 RegistraPerf(QStringLiteral("VerificaConexion VerificaConexionZK"), inicio, QString());

@@ -278,7 +278,7 @@ TEST(DbSchema, TheStepToVersion4AddsThePurchaseItems)
     db.exec("DROP TABLE C_MV_CPTEINSUMOS");
     db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
     EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
-    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 4);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), dbschema::kSchemaVersion);
     db.exec("INSERT INTO C_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, CUENTA, ITEM, IDARTICULO, CANTIDAD, IMPORTE, TOTAL) "
             "VALUES ('FCC', '000300000001A', '20001', 1, 'A', 2, 50, 100)");
     EXPECT_EQ(db.value("SELECT c.IMPORTE || '|' || i.TOTAL FROM C_MV_CPTE c JOIN C_MV_CPTEINSUMOS i ON i.TC = c.TC "
@@ -314,7 +314,7 @@ TEST(DbSchema, BalancesOfSalesAndPurchasesAndTheStepToVersion4)
     db.exec("ALTER TABLE V_MV_CPTE_ELECTRONICOS DROP COLUMN EMISIONTIPO");
     db.exec("UPDATE SCHEMA_VERSION SET VERSION = 3");
     EXPECT_EQ(dbschema::migrate(db.get(), Kind::Main), 3);
-    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), 4);
+    EXPECT_EQ(dbschema::schemaVersion(db.get(), Kind::Main), dbschema::kSchemaVersion);
     EXPECT_EQ(db.value(saldos), "FC C001 500;FCC P001 500");
     db.exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, EMISIONTIPO) VALUES ('FC', '000100000001A', '1', 'CAEA')");
     EXPECT_THROW(db.exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, EMISIONTIPO) VALUES ('FC', 'X', 'CAEAX')"),
