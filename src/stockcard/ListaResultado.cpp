@@ -59,9 +59,14 @@ void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas
     const qint32 fila = qint32(filas_.size());
     if (masLargas_.size() < n - 1)
         masLargas_.resize(n - 1);
-    for (int i = 1; i < n; ++i)
-        if (const qint32 largo = qint32(textos[i].size()))
-            masLargas_[i - 1].ofrece(fila, largo, i - 1 < 64 && (negritas >> (i - 1)) & 1, kLargasGuardadas);
+    for (int i = 1; i < n; ++i) {
+        const qint32 largo = qint32(textos[i].size());
+        MasLargas& m = masLargas_[i - 1];
+        const bool negrita = i - 1 < 64 && (negritas >> (i - 1)) & 1;
+        // Most texts are no longer than the shortest kept: nothing to do.
+        if (largo > 0 && (negrita || m.filas.size() < kLargasGuardadas || largo > m.filas.last().first))
+            m.ofrece(fila, largo, negrita, kLargasGuardadas);
+    }
     Compacta c;
     c.negritas = negritas;
     if (nColores > 0) {
