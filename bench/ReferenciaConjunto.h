@@ -1,7 +1,8 @@
 // What the set-based references of the stock card benchmarks share: opening a
 // database with the SQLite C API alone (a plain version of the text collation
-// the schema names), stepping a statement, and writing numbers and dates as
-// the program shows them, in plain C++.
+// the schema names) and the best settings the engine could use, statements
+// prepared once, and writing numbers and dates as the program shows them, in
+// plain C++.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace referencia {
 
@@ -39,6 +41,11 @@ inline int keloci(void*, int na, const void* pa, int nb, const void* pb)
     return na - nb;
 }
 
+// A connection of a reference, opened once and kept for every run, with the
+// best page access and memory the program's engine could use: the whole file
+// read through a memory mapping (SQLite's largest, which the engine asks
+// for too), temporary storage (sorts, grouping) in memory, and a page cache
+// large enough for whatever the mapping does not serve.
 inline sqlite3* abre(const QString& archivo)
 {
     sqlite3* db = nullptr;
@@ -48,14 +55,42 @@ inline sqlite3* abre(const QString& archivo)
         std::exit(1);
     }
     sqlite3_create_collation(db, "KELOCI", SQLITE_UTF8, nullptr, keloci);
-    // The same page access as the program's engine.
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    // The mapping must cover the file: a reference that read pages one call
+    // at a time would not be the cheapest way.
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA mmap_size", -1, &st, nullptr);
+    const sqlite3_int64 mapa = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (mapa < 2147418112) {
+        std::fprintf(stderr, "the SQLite library maps only %lld bytes\n", (long long)mapa);
+        std::exit(1);
+    }
     return db;
 }
 
+// The statements of a connection, prepared once and reset after each use, as
+// the program's engine keeps them.
+inline std::unordered_map<sqlite3*, std::unordered_map<std::string, sqlite3_stmt*>>& sentencias()
+{
+    static std::unordered_map<sqlite3*, std::unordered_map<std::string, sqlite3_stmt*>> s;
+    return s;
+}
+
+// The statement of `sql` on `db`, ready to be bound and stepped; handed back
+// with termina().
 inline sqlite3_stmt* prepara(sqlite3* db, const char* sql)
 {
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt*& st = sentencias()[db][sql];
+    if (st) {
+        if (sqlite3_stmt_busy(st)) {
+            std::fprintf(stderr, "%s\nis still being stepped\n", sql);
+            std::exit(1);
+        }
+        return st;
+    }
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n%s\n", sql, sqlite3_errmsg(db));
         std::exit(1);
@@ -63,10 +98,55 @@ inline sqlite3_stmt* prepara(sqlite3* db, const char* sql)
     return st;
 }
 
+// A statement of prepara() done with: reset and its values unbound.
+inline void termina(sqlite3_stmt* st)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+}
+
+// Closes a connection of abre() with its statements.
+inline void cierra(sqlite3* db)
+{
+    auto it = sentencias().find(db);
+    if (it != sentencias().end()) {
+        for (auto& [sql, st] : it->second)
+            sqlite3_finalize(st);
+        sentencias().erase(it);
+    }
+    sqlite3_close(db);
+}
+
 inline std::string texto(sqlite3_stmt* st, int c)
 {
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
     return p ? std::string(p, size_t(sqlite3_column_bytes(st, c))) : std::string();
+}
+
+// A text column appended as it is, or trimmed of blanks on both sides.
+inline void agrega(std::string& out, sqlite3_stmt* st, int c)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    if (p)
+        out.append(p, size_t(sqlite3_column_bytes(st, c)));
+}
+inline void agregaRecortado(std::string& out, sqlite3_stmt* st, int c)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    if (!p)
+        return;
+    size_t a = 0, b = size_t(sqlite3_column_bytes(st, c));
+    while (a < b && p[a] == ' ')
+        ++a;
+    while (b > a && p[b - 1] == ' ')
+        --b;
+    out.append(p + a, b - a);
+}
+inline std::string recortado(sqlite3_stmt* st, int c)
+{
+    std::string s;
+    agregaRecortado(s, st, c);
+    return s;
 }
 
 inline std::string recorta(std::string s)
@@ -222,6 +302,60 @@ inline std::string mayusculas(std::string s)
     for (char& ch : s)
         ch = char(std::toupper(static_cast<unsigned char>(ch)));
     return s;
+}
+
+// A sum as SQLite's SUM keeps it: whole numbers exactly until a fraction comes.
+struct Suma {
+    std::int64_t entero = 0;
+    double real = 0;
+    bool aproximado = false;
+    void agrega(sqlite3_stmt* st, int c)
+    {
+        if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
+            const std::int64_t v = sqlite3_column_int64(st, c);
+            entero += v;
+            real += double(v);
+        } else {
+            real += sqlite3_column_double(st, c);
+            aproximado = true;
+        }
+    }
+    void agrega(const Suma& o)
+    {
+        entero += o.entero;
+        real += o.valor();
+        aproximado = aproximado || o.aproximado;
+    }
+    double valor() const { return aproximado ? real : double(entero); }
+};
+
+// Upper case without the trailing blanks: equal keys compare equal under the
+// schema's text collation.
+inline std::string claveTexto(const std::string& t)
+{
+    size_t n = t.size();
+    while (n > 0 && t[n - 1] == ' ')
+        --n;
+    return mayusculas(t.substr(0, n));
+}
+
+// The key (claveTexto) of a text column appended to `out`; a Null appends
+// "\x01", which no text's key holds.
+inline void agregaClave(std::string& out, sqlite3_stmt* st, int c)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    if (!p) {
+        out += '\x01';
+        return;
+    }
+    size_t n = size_t(sqlite3_column_bytes(st, c));
+    while (n > 0 && p[n - 1] == ' ')
+        --n;
+    const size_t desde = out.size();
+    out.append(p, n);
+    for (size_t i = desde; i < out.size(); ++i)
+        if (out[i] >= 'a' && out[i] <= 'z')
+            out[i] = char(out[i] - 32);
 }
 
 // Ends the run unless the program and its reference gave the same text,

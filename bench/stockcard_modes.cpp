@@ -157,16 +157,6 @@ void generaTienda(const QString& archivo)
 
 using namespace referencia;
 
-// Upper case without the trailing blanks: equal keys compare equal under the
-// schema's text collation.
-std::string claveTexto(const std::string& t)
-{
-    size_t n = t.size();
-    while (n > 0 && t[n - 1] == ' ')
-        --n;
-    return mayusculas(t.substr(0, n));
-}
-
 // Mode 6 with warehouse `deposito` typed, into `out`.
 void saldosLean(sqlite3* db, const QByteArray& deposito, std::string& out)
 {
@@ -184,7 +174,7 @@ void saldosLean(sqlite3* db, const QByteArray& deposito, std::string& out)
     else
         for (int m = 2; m <= 5; ++m)
             tasas[m] = 10000;
-    sqlite3_finalize(st);
+    termina(st);
 
     // Read once: the package equivalences, the packages and the committed
     // figures of the warehouse, by article.
@@ -192,7 +182,7 @@ void saldosLean(sqlite3* db, const QByteArray& deposito, std::string& out)
     st = prepara(db, "SELECT IDARTICULO, IDUNIDAD_EQUIV, COEFICIENTE FROM S_TA_EQUIV WHERE IDUNIDAD = 'BL'");
     while (sqlite3_step(st) == SQLITE_ROW)
         coeficientes.emplace(claveTexto(texto(st, 0)) + '\x1f' + claveTexto(texto(st, 1)), sqlite3_column_double(st, 2));
-    sqlite3_finalize(st);
+    termina(st);
     std::unordered_map<std::string, double> bultos;
     st = prepara(db, "SELECT IDARTICULO, SUM(Cant_BL) FROM MV_STOCK WHERE (ANULADO = 0 OR ANULADO IS NULL) "
                      "AND IDDEPOSITO = ?1 GROUP BY IDARTICULO");
@@ -200,7 +190,7 @@ void saldosLean(sqlite3* db, const QByteArray& deposito, std::string& out)
     while (sqlite3_step(st) == SQLITE_ROW)
         if (sqlite3_column_type(st, 1) != SQLITE_NULL)
             bultos.emplace(claveTexto(texto(st, 0)), sqlite3_column_double(st, 1));
-    sqlite3_finalize(st);
+    termina(st);
     struct Comprometido {
         std::string saldo, bultos;
     };
@@ -213,11 +203,14 @@ void saldosLean(sqlite3* db, const QByteArray& deposito, std::string& out)
         comprometidos.emplace(claveTexto(texto(st, 0)),
                               Comprometido{sqlite3_column_type(st, 1) == SQLITE_NULL ? "" : numero(sqlite3_column_double(st, 1)),
                                            sqlite3_column_type(st, 2) == SQLITE_NULL ? "" : numero(sqlite3_column_double(st, 2))});
-    sqlite3_finalize(st);
+    termina(st);
 
-    st = prepara(db, "SELECT IdArticulo, Descripcion, IdUnidad, Stock, Deposito, descRubro, Costo, Moneda "
-                     "FROM STK_MA_ARTICULOS WHERE (Suspendido = 0 OR Suspendido IS NULL) AND (no_controla_stock = 0 "
-                     "OR no_controla_stock IS NULL) AND Deposito = ?1 ORDER BY IdArticulo");
+    // The stock rows of the warehouse, from the articles in code order (one
+    // look into the stock table's key each).
+    st = prepara(db, "SELECT a.IdArticulo, a.Descripcion, a.IdUnidad, s.STOCK, s.IDDEPOSITO, r.Descripcion, a.Costo, "
+                     "a.Moneda FROM V_MA_ARTICULOS a JOIN STK_STOCK s ON s.IDARTICULO = a.IdArticulo AND s.IDDEPOSITO = ?1 "
+                     "LEFT JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro WHERE (a.Suspendido = 0 OR a.Suspendido IS NULL) "
+                     "AND (a.no_controla_stock = 0 OR a.no_controla_stock IS NULL) ORDER BY a.IdArticulo");
     sqlite3_bind_text(st, 1, deposito.constData(), int(deposito.size()), SQLITE_STATIC);
     std::int64_t total = 0;
     long filas = 0;
@@ -255,7 +248,7 @@ void saldosLean(sqlite3* db, const QByteArray& deposito, std::string& out)
         out += '\t' + derecha(agrupado(fijo(costoTotal, 2)), 15);
         out += '\n';
     }
-    sqlite3_finalize(st);
+    termina(st);
     if (filas > 0)
         out += "\t*** TOTAL ***\t\t\t\t\t\t\t\t\t" + derecha(agrupado(fijo(total, 2)), 15) + "\n";
 }
@@ -292,7 +285,7 @@ void cuerpo()
                  salida, "mode 6");
     pares::mide("saldos de 20.000 articulos (modo 6)", 1.4, [&] { form.CmdBuscar_Click(); },
                 [&] { saldosLean(db, deposito, salida); });
-    sqlite3_close(db);
+    cierra(db);
 }
 
 } // namespace

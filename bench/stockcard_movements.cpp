@@ -62,32 +62,6 @@ std::string volcadoPrograma(FrmTarsel& form)
     return out;
 }
 
-// A text column appended as it is, or trimmed of blanks on both sides.
-inline void agrega(std::string& out, sqlite3_stmt* st, int c)
-{
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    if (p)
-        out.append(p, size_t(sqlite3_column_bytes(st, c)));
-}
-inline void agregaRecortado(std::string& out, sqlite3_stmt* st, int c)
-{
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    if (!p)
-        return;
-    size_t a = 0, b = size_t(sqlite3_column_bytes(st, c));
-    while (a < b && p[a] == ' ')
-        ++a;
-    while (b > a && p[b - 1] == ' ')
-        --b;
-    out.append(p + a, b - a);
-}
-inline std::string recortado(sqlite3_stmt* st, int c)
-{
-    std::string s;
-    agregaRecortado(s, st, c);
-    return s;
-}
-
 // A code table read once: the description of the first row of each trimmed
 // code, as the program's one-row lookups find it.
 std::unordered_map<std::string, std::string> tablaCodigos(sqlite3* db, const char* sql)
@@ -96,7 +70,7 @@ std::unordered_map<std::string, std::string> tablaCodigos(sqlite3* db, const cha
     sqlite3_stmt* st = prepara(db, sql);
     while (sqlite3_step(st) == SQLITE_ROW)
         m.emplace(recortado(st, 0), texto(st, 1));
-    sqlite3_finalize(st);
+    termina(st);
     return m;
 }
 
@@ -110,21 +84,7 @@ const std::string& busca(const std::unordered_map<std::string, std::string>& m, 
 // A warehouse of the panel: its code as shown (trimmed) and its sum.
 struct Deposito {
     std::string codigo;
-    double suma = 0;
-    bool entero = true;   // only whole numbers summed so far
-    std::int64_t sumaEntera = 0;
-    void suma1(sqlite3_stmt* st, int c)
-    {
-        if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
-            const std::int64_t v = sqlite3_column_int64(st, c);
-            sumaEntera += v;
-            suma += double(v);
-        } else {
-            suma += sqlite3_column_double(st, c);
-            entero = false;
-        }
-    }
-    double valor() const { return entero ? double(sumaEntera) : suma; }
+    Suma suma;
 };
 
 // The card of `articulo` (an article without size and colour children) from
@@ -136,7 +96,7 @@ void fichaLean(sqlite3* db, const QByteArray& articulo, const QByteArray& desde,
     sqlite3_stmt* st = prepara(db, "SELECT IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = ?1");
     sqlite3_bind_text(st, 1, articulo.constData(), int(articulo.size()), SQLITE_STATIC);
     const std::string base = sqlite3_step(st) == SQLITE_ROW ? texto(st, 0) : std::string();
-    sqlite3_finalize(st);
+    termina(st);
     const std::string baseMayus = mayusculas(base);
     const auto cuentas = tablaCodigos(db, "SELECT Codigo, Descripcion FROM ma_cuentas");
     const auto motivos = tablaCodigos(db, "SELECT IdMotivoStock, Descripcion FROM v_ta_motivostock");
@@ -161,9 +121,9 @@ void fichaLean(sqlite3* db, const QByteArray& articulo, const QByteArray& desde,
         while (sqlite3_step(st) == SQLITE_ROW) {
             apertura += sqlite3_column_double(st, 1);
             if (sqlite3_column_int(st, 3) > 0)
-                deposito(st, 0).suma1(st, 2);
+                deposito(st, 0).suma.agrega(st, 2);
         }
-        sqlite3_finalize(st);
+        termina(st);
         saldo = diezMilesimos(apertura);
     }
     st = prepara(db, desde.isEmpty()
@@ -246,9 +206,9 @@ void fichaLean(sqlite3* db, const QByteArray& articulo, const QByteArray& desde,
             out += "\t\t\t";
         out += '\n';
         if (sqlite3_column_type(st, 17) != SQLITE_NULL && sqlite3_column_int(st, 17) == 0)
-            deposito(st, 11).suma1(st, 4);
+            deposito(st, 11).suma.agrega(st, 4);
     }
-    sqlite3_finalize(st);
+    termina(st);
 
     std::vector<const Deposito*> orden;
     for (const auto& [clave, d] : depositos)
@@ -257,7 +217,7 @@ void fichaLean(sqlite3* db, const QByteArray& articulo, const QByteArray& desde,
         return keloci(nullptr, int(a->codigo.size()), a->codigo.data(), int(b->codigo.size()), b->codigo.data()) < 0;
     });
     for (const Deposito* d : orden)
-        out += "panel\tDEPOSITO\t" + d->codigo + "\tSALDO\t" + fijo(diezMilesimos(d->valor()), 2) + "\t" + base
+        out += "panel\tDEPOSITO\t" + d->codigo + "\tSALDO\t" + fijo(diezMilesimos(d->suma.valor()), 2) + "\t" + base
                + "\t\t\t\n";
     st = prepara(db, "SELECT SUM(PENDIENTE) FROM VT_V_MV_Insumos_RepartoPendiente WHERE idArticulo = ?1 AND TC <> 'CB' "
                      "AND TC <> 'CBCT' AND TC <> 'CBFP' AND TC <> 'NC' AND TC <> 'NCFP' GROUP BY IDARTICULO");
@@ -265,7 +225,7 @@ void fichaLean(sqlite3* db, const QByteArray& articulo, const QByteArray& desde,
     if (sqlite3_step(st) == SQLITE_ROW)
         out += "panel\tREPARTO\t\t\t\t" + base + "\tPENDIENTE\t" + fijo(diezMilesimos(sqlite3_column_double(st, 0)), 2)
                + "\t\n";
-    sqlite3_finalize(st);
+    termina(st);
 }
 
 const QByteArray kArticulo = QByteArray(24, ' ') + "1";
@@ -363,7 +323,7 @@ void cuerpo()
                     [&] { f9(b, conFecha); },
                     [&] { fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida); });
     }
-    sqlite3_close(b.db);
+    cierra(b.db);
     delete b.form;
 }
 

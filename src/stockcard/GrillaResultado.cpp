@@ -27,9 +27,11 @@ void GrillaResultado::setFilas(int n)
 {
     if (n < 0)
         n = 0;
+    // Every row has a cell per column: only the rows added get theirs.
+    const qsizetype antes = celdas_.size();
     celdas_.resize(n);
-    for (auto& fila : celdas_)
-        fila.resize(columnas_);
+    for (qsizetype r = antes; r < n; ++r)
+        celdas_[r].resize(columnas_);
 }
 
 void GrillaResultado::setColumnas(int n)

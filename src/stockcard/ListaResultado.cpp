@@ -19,6 +19,8 @@ void ListaResultado::LimpiaFilas()
     filas_.clear();
     colores_.clear();
     largas_.clear();
+    masLargas_.clear();
+    masLargasEnOrden_ = true;
     const size_t usados = qMax(enUso_, size_t(1));
     if (trozos_.size() > 2 * usados)
         trozos_.resize(usados);
@@ -52,6 +54,18 @@ void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas
             if (ocultas_.at(col))
                 sinOcultas[col + 1] = QStringView();
         textos = sinOcultas.constData();
+    }
+    // The longest texts of each column, for fitting the columns.
+    const qint32 fila = qint32(filas_.size());
+    if (masLargas_.size() < n - 1)
+        masLargas_.resize(n - 1);
+    for (int i = 1; i < n; ++i) {
+        const qint32 largo = qint32(textos[i].size());
+        MasLargas& m = masLargas_[i - 1];
+        const bool negrita = i - 1 < 64 && (negritas >> (i - 1)) & 1;
+        // Most texts are no longer than the shortest kept: nothing to do.
+        if (largo > 0 && (negrita || m.filas.size() < kLargasGuardadas || largo > m.filas.last().first))
+            m.ofrece(fila, largo, negrita, kLargasGuardadas);
     }
     Compacta c;
     c.negritas = negritas;
@@ -167,36 +181,63 @@ qsizetype ListaResultado::BytesFilas() const
     return b;
 }
 
+void ListaResultado::MasLargas::ofrece(qint32 r, qint32 largo, bool negrita, int tope)
+{
+    // A bold text of fewer letters can be wider: the longest bold one apart.
+    if (negrita && largo > largoNegrita) {
+        largoNegrita = largo;
+        filaNegrita = r;
+    }
+    if (filas.size() == tope && largo <= filas.last().first)
+        return;
+    if (filas.size() == tope)
+        filas.removeLast();
+    // After those as long or longer (they came first).
+    auto it = std::upper_bound(filas.begin(), filas.end(), largo,
+                               [](qint32 l, const std::pair<qint32, qint32>& k) { return l > k.first; });
+    filas.insert(it, {largo, r});
+}
+
+QVector<int> ListaResultado::MasLargas::resultado() const
+{
+    QVector<int> r;
+    r.reserve(filas.size() + 1);
+    for (const auto& k : filas)
+        r.append(k.second);
+    if (filaNegrita >= 0 && !r.contains(filaNegrita))
+        r.append(filaNegrita);
+    return r;
+}
+
 QVector<int> ListaResultado::FilasMasLargas(int c, int n) const
 {
-    // The n longest texts, kept in a small list ordered by length; the
-    // longest bold one apart (a bold text of fewer letters can be wider).
-    struct Candidato {
-        qsizetype largo;
-        int fila;
-    };
-    QVarLengthArray<Candidato, 16> mejores;
-    Candidato negrita{0, -1};
-    for (int r = 0; r < visibles_ && n > 0; ++r) {
-        const qsizetype largo = textoDe(r, c).size();
-        if (largo == 0)
-            continue;
-        if (largo > negrita.largo && EsNegrita(r, c))
-            negrita = Candidato{largo, r};
-        if (mejores.size() == n && largo <= mejores.last().largo)
-            continue;
-        if (mejores.size() == n)
-            mejores.removeLast();
-        auto it = std::upper_bound(mejores.begin(), mejores.end(), largo,
-                                   [](qsizetype l, const Candidato& k) { return l > k.largo; });
-        mejores.insert(it, Candidato{largo, r});
+    if (n <= 0 || c < 0 || ColumnaOculta(c))
+        return {};
+    // Every packed row shown, in the order the rows were packed: what was
+    // kept while packing them is what reading them would find.
+    if (!masLargasEnOrden_ || n > kLargasGuardadas || visibles_ < filas_.size())
+        return filasMasLargasLeyendo(c, n);
+    MasLargas m;
+    if (c < masLargas_.size()) {
+        m = masLargas_.at(c);
+        m.filas.resize(qMin(qsizetype(n), m.filas.size()));
     }
-    QVector<int> filas;
-    for (const Candidato& k : mejores)
-        filas.append(k.fila);
-    if (negrita.fila >= 0 && !filas.contains(negrita.fila))
-        filas.append(negrita.fila);
-    return filas;
+    // The row being filled, shown after the packed ones.
+    if (visibles_ > filas_.size()) {
+        const qint32 r = qint32(filas_.size());
+        if (const qint32 largo = qint32(textoDe(r, c).size()))
+            m.ofrece(r, largo, EsNegrita(r, c), n);
+    }
+    return m.resultado();
+}
+
+QVector<int> ListaResultado::filasMasLargasLeyendo(int c, int n) const
+{
+    MasLargas m;
+    for (int r = 0; r < visibles_; ++r)
+        if (const qint32 largo = qint32(textoDe(r, c).size()))
+            m.ofrece(r, largo, EsNegrita(r, c), n);
+    return m.resultado();
 }
 
 void ListaResultado::LimpiaColumnas()
@@ -482,6 +523,7 @@ void ListaResultado::ordena()
 {
     // The open row (still being filled) keeps its place until it is packed.
     const int n = qMin(visibles_, int(filas_.size()));
+    masLargasEnOrden_ = false;
     const int c = columnaOrden_;
     const bool asc = orden_ == Qt::AscendingOrder;
     std::stable_sort(filas_.begin(), filas_.begin() + n, [this, c, asc](const Compacta& a, const Compacta& b) {

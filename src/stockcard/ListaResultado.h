@@ -26,6 +26,7 @@
 #include <QVarLengthArray>
 #include <QVector>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ListaResultado : public QAbstractTableModel {
@@ -141,9 +142,13 @@ public:
     // spare room of both).
     qsizetype BytesFilas() const;
     // The rows (of those handed to the views) of up to n of the longest
-    // texts of column c, the ones that can be the widest: the longest first,
-    // and a row with a bold cell in the column among them.
+    // texts of column c, the ones that can be the widest: the longest first
+    // (of equal lengths the first row), and the first row of the longest
+    // bold text of the column among them. Answered from what the list keeps
+    // while rows are packed (up to kLargasGuardadas per column), without
+    // reading every row's text, unless the rows were sorted since.
     QVector<int> FilasMasLargas(int c, int n) const;
+    static constexpr int kLargasGuardadas = 8;
     QString Texto(int r, int c) const;
     bool EsNegrita(int r, int c) const;
     // -1 when the cell has no colour of its own.
@@ -197,6 +202,20 @@ private:
     void empaqueta(const QStringView* textos, int n, quint64 negritas, const qint32* colores, int nColores);
     QStringView vista(const Compacta& f, int i) const;   // i = 0 the key, 1.. the texts
     QStringView textoDe(int r, int c) const;
+    // The rows of the longest texts of a column: the longest first, of
+    // equal lengths the first row; and the first row of its longest bold
+    // text. Kept for the packed rows as they are packed.
+    struct MasLargas {
+        QVarLengthArray<std::pair<qint32, qint32>, kLargasGuardadas> filas;   // (length, row)
+        qint32 largoNegrita = 0;
+        qint32 filaNegrita = -1;
+        // Row `r`, after every row before it, with a text of `largo` units;
+        // the list holds up to `tope` rows.
+        void ofrece(qint32 r, qint32 largo, bool negrita, int tope);
+        QVector<int> resultado() const;
+    };
+    // Reads every row's text of column c (rows sorted since they were packed).
+    QVector<int> filasMasLargasLeyendo(int c, int n) const;
 
     QVector<Columna> columnas_;
     QVector<Compacta> filas_;
@@ -212,6 +231,8 @@ private:
     bool ocultaImportes_ = false;
     QVector<bool> ocultas_;      // column c hidden; empty when none is
     int decimalesCantidad_ = -1;
+    QVector<MasLargas> masLargas_;   // per column, for the packed rows in the order they were packed
+    bool masLargasEnOrden_ = true;   // false once a sort moved the packed rows
     int columnaOrden_ = 0;
     Qt::SortOrder orden_ = Qt::AscendingOrder;
 };

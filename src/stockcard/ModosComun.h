@@ -1,6 +1,7 @@
 // Small helpers shared by the mode steps.
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -214,6 +215,77 @@ private:
     T fuera_{};
 };
 
+// The texts of stored dates and times as ClsUtiles.SinNuloTexto writes them,
+// each day's and each time's written once. On a day whose local offset does
+// not change (its midnight and its last millisecond are the day's own, at one
+// offset), the text of any time of the day is the day's text, a blank and the
+// time's; a day with a change of the clock, and the first day a time is seen
+// on, are written whole. Up to kMaximo days and times are kept.
+class TextosFecha {
+public:
+    // The text of the stored value `valor` (day * 86400000 + milliseconds of
+    // the day), whose QVariant `variante` gives; valid until the next call.
+    template <class Variante>
+    QStringView operator()(qint64 valor, Variante&& variante)
+    {
+        const qint64 dia = valor / kDiaMs;
+        const qint32 ms = qint32(valor % kDiaMs);
+        const Dia* d = deDia(dia);
+        if (d && d->exacto) {
+            if (ms == 0)
+                return d->texto;
+            if (const auto h = horas_.constFind(ms); h != horas_.cend()) {
+                texto_.resize(0);
+                texto_.append(d->texto).append(QLatin1Char(' ')).append(*h);
+                return texto_;
+            }
+        }
+        texto_ = gUtiles().SinNuloTexto(variante());
+        // The day's text, a blank, then the time's: kept for the other days.
+        if (d && d->exacto && horas_.size() < kMaximo && texto_.size() > d->texto.size() + 1
+            && texto_.startsWith(d->texto) && texto_.at(d->texto.size()) == QLatin1Char(' '))
+            horas_.insert(ms, texto_.mid(d->texto.size() + 1));
+        return texto_;
+    }
+
+private:
+    static constexpr qint64 kDiaMs = 86400000;
+    static constexpr qsizetype kMaximo = 4096;
+    struct Dia {
+        bool exacto = false;
+        QString texto;   // of the day's midnight
+    };
+    const Dia* deDia(qint64 dia)
+    {
+        if (ultimo_ && ultimoDia_ == dia)
+            return ultimo_;
+        auto it = dias_.constFind(dia);
+        if (it == dias_.cend()) {
+            if (dias_.size() >= kMaximo)
+                return nullptr;
+            Dia d;
+            const QDate fecha = QDate::fromJulianDay(dia);
+            const QDateTime inicio(fecha, QTime(0, 0));
+            const QDateTime fin(fecha, QTime(23, 59, 59, 999));
+            // The day the runtime writes as a time alone is not one of them.
+            d.exacto = fecha.isValid() && fecha != QDate(1899, 12, 30) && inicio.date() == fecha
+                       && inicio.time() == QTime(0, 0) && fin.date() == fecha && fin.time() == QTime(23, 59, 59, 999)
+                       && inicio.offsetFromUtc() == fin.offsetFromUtc();
+            if (d.exacto)
+                d.texto = gUtiles().SinNuloTexto(QVariant(inicio));
+            it = dias_.insert(dia, d);
+        }
+        ultimoDia_ = dia;
+        ultimo_ = &*it;
+        return ultimo_;
+    }
+    QHash<qint64, Dia> dias_;
+    QHash<qint32, QString> horas_;
+    qint64 ultimoDia_ = 0;
+    const Dia* ultimo_ = nullptr;
+    QString texto_;
+};
+
 // One column of a result read row after row: found by its name once per
 // result (Busca), its values taken where the recordset keeps them. A column
 // the result lacks raises, when it is read, what a lookup by name raises.
@@ -238,9 +310,9 @@ public:
                 return QStringView();
             if (v.kind == ado::CellView::Date) {
                 // Dates seldom repeat but in runs (results come in date
-                // order): the last one is kept.
+                // order): the last one is kept; days and times repeat.
                 if (!hayFecha_ || v.i != fecha_) {
-                    fechaTexto_ = gUtiles().SinNuloTexto(Valor(rs));
+                    fechaTexto_ = fechas_(v.i, [&] { return Valor(rs); });
                     fecha_ = v.i;
                     hayFecha_ = true;
                 }
@@ -278,7 +350,8 @@ private:
     MemoPorValor<QString> textos_;
     qint64 fecha_ = 0;
     bool hayFecha_ = false;
-    QString fechaTexto_;
+    QStringView fechaTexto_;
+    TextosFecha fechas_;
 };
 
 // What a column of a result list holds (ListaResultado::Dato).

@@ -390,7 +390,17 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     modos::MemoPorValor<QString> entradas, salidas, importes;
     modos::MemoPorValor<vb::Currency> unidades;
     const bool conDecimales = !gGlobal().gCantidadDecimales.isEmpty();
-    const QVariant decimales(gGlobal().gCantidadDecimales);
+    // The configured decimals: a count written in digits is given as the
+    // number it is (what the formatting reads it as), once for every row.
+    QVariant decimales(gGlobal().gCantidadDecimales);
+    {
+        const QString& d = gGlobal().gCantidadDecimales;
+        bool digitos = !d.isEmpty() && d.size() <= 6;
+        for (const QChar ch : d)
+            digitos = digitos && ch.unicode() >= '0' && ch.unicode() <= '9';
+        if (digitos)
+            decimales = QVariant(d.toInt());
+    }
     const QString importeOculto = FmtMoneda(QStringLiteral("0"), 2, false, 0);
     auto cantidadUD = [&]() -> vb::Currency {
         ado::CellView v;
@@ -485,15 +495,21 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
             else
                 fila.Pone(7, FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0));
         });
+        // The supplier's code, read once for its cell and its name.
+        QStringView cuenta;
+        bool cuentaLeida = false;
         run([&] {
             if (!hayFila)
                 return;
             fila.Pone(8, fLote.Texto(Registros));
             fila.Pone(9, fSerie.Texto(Registros));
-            fila.Pone(10, fCuenta.Texto(Registros));
+            cuenta = fCuenta.Texto(Registros);
+            cuentaLeida = true;
+            fila.Pone(10, cuenta);
         });
         run([&] {
-            const QStringView cuenta = fCuenta.Texto(Registros);
+            if (!cuentaLeida)
+                cuenta = fCuenta.Texto(Registros);
             texto = proveedores(cuenta, [&] {
                 return gDB().DatosTabla(QStringLiteral("ma_cuentas"), cuenta.toString(), QStringLiteral("Descripcion"),
                                         QStringLiteral("Codigo"), 8, QString(), true, false);
@@ -514,7 +530,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                                         QStringLiteral("IdMotivoStock"), 8, QString(), true, false);
             });
             if (hayFila)
-                fila.Pone(14, {fMotivo.Texto(Registros).trimmed(), u" ", texto});
+                fila.Pone(14, {motivo.trimmed(), u" ", texto});
         });
         run([&] {
             if (hayFila)

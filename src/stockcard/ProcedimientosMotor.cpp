@@ -146,12 +146,14 @@ QVector<ado::StatementResult> saldoValorizado(ado::SqliteEngine& motor, const QV
     }
     const vb::Currency dolar = hayTasa[2] ? tasa[2] : vb::Currency();
 
+    // Every article in code order with its quantity: the sum of its entries
+    // in the warehouse before the next day, read from the index of article,
+    // warehouse and date (one short range per article rather than the whole
+    // index); Null for an article without any.
     const ado::StatementResult filas = motor.runSql(
-        QStringLiteral("SELECT a.IdArticulo, a.Descripcion, a.IdUnidad, q.CantidadUD, a.Costo, a.Moneda, a.fhultimocosto "
-                       "FROM (SELECT IDARTICULO, SUM(CANTIDADUD) AS CantidadUD FROM MV_STOCK "
-                       "      WHERE IDDEPOSITO = ? AND ANULADO = 0 AND FECHA < ? GROUP BY IDARTICULO) q "
-                       "JOIN V_MA_ARTICULOS a ON a.IdArticulo = q.IDARTICULO "
-                       "WHERE q.CantidadUD <> 0 ORDER BY a.IdArticulo"),
+        QStringLiteral("SELECT a.IdArticulo, a.Descripcion, a.IdUnidad, (SELECT SUM(m.CANTIDADUD) FROM MV_STOCK m "
+                       "WHERE m.IDARTICULO = a.IdArticulo AND m.IDDEPOSITO = ?1 AND m.ANULADO = 0 AND m.FECHA < ?2) "
+                       "AS CantidadUD, a.Costo, a.Moneda, a.fhultimocosto FROM V_MA_ARTICULOS a ORDER BY a.IdArticulo"),
         {deposito, hasta});
 
     ado::StatementResult r;
@@ -176,7 +178,10 @@ QVector<ado::StatementResult> saldoValorizado(ado::SqliteEngine& motor, const QV
 
     const QDateTime fechaStock(fecha, QTime(0, 0));
     for (qsizetype i = 0; i < filas.rows.rowCount(); ++i) {
+        // Only the articles whose quantity is not zero.
         const QVariant cantidad = filas.rows.cell(i, 3);
+        if (cantidad.isNull() || cantidad.toDouble() == 0)
+            continue;
         const QVariant costo = filas.rows.cell(i, 4);
         const QVariant moneda = filas.rows.cell(i, 5);
         const int m = numeroMoneda(moneda);

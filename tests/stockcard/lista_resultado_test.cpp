@@ -2,6 +2,9 @@
 // the last row is still being filled and after sorting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "stockcard/ListaResultado.h"
 
 TEST(ListaResultadoTest, PackedRowsGiveBackTextsKeysBoldAndColours)
@@ -148,4 +151,102 @@ TEST(ListaResultadoTest, SortingTakesInTheLastRowFilled)
     // Every row keeps its own texts and key through the sorts.
     EXPECT_EQ(l.index(1, 0).data().toString(), "4");
     EXPECT_EQ(l.index(1, 0).data(ListaResultado::RolClave).toString(), "5A");
+}
+
+namespace {
+
+// What fitting a column reads: every row shown, its n longest texts (of
+// equal lengths the first row) and the first row of its longest bold text.
+QVector<int> masLargasLeyendoTodo(const ListaResultado& l, int c, int n)
+{
+    QVector<std::pair<int, int>> largas;   // (length, row)
+    int negrita = -1, largoNegrita = 0;
+    for (int r = 0; r < l.rowCount(); ++r) {
+        const int largo = int(l.Texto(r, c).size());
+        if (largo == 0)
+            continue;
+        if (l.EsNegrita(r, c) && largo > largoNegrita) {
+            largoNegrita = largo;
+            negrita = r;
+        }
+        largas.append({largo, r});
+    }
+    std::stable_sort(largas.begin(), largas.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QVector<int> filas;
+    for (int i = 0; i < n && i < largas.size(); ++i)
+        filas.append(largas.at(i).second);
+    if (negrita >= 0 && n > 0 && !filas.contains(negrita))
+        filas.append(negrita);
+    return filas;
+}
+
+} // namespace
+
+// The rows a column is fitted to are those of its longest texts, whether the
+// list answers from what it kept while packing the rows or reads them all:
+// texts of many equal lengths, bold cells, a row kept aside, the row still
+// being filled, rows not yet shown, a hidden column, a sorted list, a list
+// cleared and filled again.
+TEST(ListaResultadoTest, LongestTextsOfAColumnAreThoseOfEveryRow)
+{
+    for (const bool oculta : {false, true}) {
+        ListaResultado l;
+        for (int c = 0; c < 5; ++c)
+            l.AgregaColumna(QStringLiteral("C%1").arg(c), 5, Qt::AlignLeft,
+                            c == 4 ? ListaResultado::Dato::Importe : ListaResultado::Dato::Texto);
+        l.setOcultaImportes(oculta);
+        std::mt19937 azar(7);
+        auto largo = [&](int c) { return int(azar() % (c == 2 ? 4 : 30)); };   // column 2: few lengths, many ties
+        auto llena = [&](int desde, int hasta) {
+            ListaResultado::FilaArmada f;
+            for (int r = desde; r < hasta; ++r) {
+                if (r % 5 == 0) {
+                    // A row built as a Fila; the last one stays open.
+                    ListaResultado::Fila& fila =
+                        l.AgregaFila(QStringLiteral("F%1").arg(r), QString(largo(0), QLatin1Char('a')));
+                    for (int c = 1; c < 5; ++c)
+                        ListaResultado::SubItem(fila, c, QString(largo(c), QLatin1Char('b')));
+                    if (azar() % 3 == 0)
+                        ListaResultado::Negrita(fila, 1);
+                    continue;
+                }
+                f.Empieza();
+                f.Clave(r, u"A");
+                for (int c = 0; c < 5; ++c)
+                    f.Pone(c, QString(r == 4321 && c == 3 ? 70000 : largo(c), QLatin1Char('c')));
+                if (azar() % 4 == 0)
+                    f.Negrita(int(azar() % 5));
+                l.AgregaFila(f);
+            }
+        };
+        auto comprueba = [&](const char* cuando) {
+            for (int c = -1; c <= 5; ++c)
+                for (int n : {0, 1, 3, 8, 9, 40})
+                    EXPECT_EQ(l.FilasMasLargas(c, n), masLargasLeyendoTodo(l, c, n))
+                        << cuando << (oculta ? ", amounts hidden" : "") << ": column " << c << ", n " << n;
+        };
+        llena(0, 6000);
+        // The last row, still open, has the longest texts of two columns
+        // and the longest bold one of a third.
+        ListaResultado::Fila& abierta = l.AgregaFila(QStringLiteral("ultima"), QString(31, QLatin1Char('z')));
+        ListaResultado::SubItem(abierta, 2, QString(5, QLatin1Char('z')));
+        ListaResultado::SubItem(abierta, 3, QString(29, QLatin1Char('z')));
+        ListaResultado::Negrita(abierta, 3);
+        l.Vuelca();
+        comprueba("shown, the last row open");
+        llena(6001, 6100);
+        comprueba("rows not yet shown");
+        l.Vuelca();
+        l.setOcultaImportes(!oculta);
+        comprueba("amounts hidden or shown after the fill");
+        l.setOcultaImportes(oculta);
+        l.LimpiaFilas();
+        llena(0, 1001);
+        l.Vuelca();
+        comprueba("filled again");
+        l.sort(2, Qt::DescendingOrder);
+        llena(1001, 1300);
+        l.Vuelca();
+        comprueba("sorted");
+    }
 }

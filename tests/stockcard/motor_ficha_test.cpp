@@ -5,7 +5,10 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
+#include "stockcard/ModosComun.h"
 #include "stockcard/MotorConsulta.h"
+
+#include <ctime>
 
 namespace {
 
@@ -475,5 +478,38 @@ TEST_F(FichaTest, VouchersModesClearTheWarehousePanel)
         e.modo = modo;
         ASSERT_TRUE(m.Ejecuta(e));
         EXPECT_TRUE(m.Panel().isEmpty()) << modo;
+    }
+}
+
+// A stored date and time is shown as the runtime writes it, also when its
+// text is put together from its day's and its time's: midnight, times seen
+// on another day before, the day the runtime writes as a time alone, and in
+// a zone that moves its clock, the day of the change (a time that does not
+// exist that day) and the days around it.
+TEST(TextosFechaTest, DatesAreWrittenAsTheRuntimeWritesThem)
+{
+    for (const char* zona : {"UTC", "Europe/Madrid", "America/Sao_Paulo"}) {
+        const QByteArray antes = qgetenv("TZ");
+        const bool habia = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zona);
+        tzset();
+        modos::TextosFecha textos;
+        const QDate dias[] = {QDate(2024, 3, 30), QDate(2024, 3, 31), QDate(2024, 4, 1), QDate(2018, 11, 4),
+                              QDate(2018, 11, 3), QDate(1899, 12, 30), QDate(2025, 7, 2)};
+        const QTime horas[] = {QTime(0, 0), QTime(2, 30), QTime(8, 0), QTime(0, 30), QTime(23, 59, 59, 999),
+                               QTime(9, 7, 13)};
+        for (int vuelta = 0; vuelta < 2; ++vuelta)
+            for (const QDate& d : dias)
+                for (const QTime& h : horas) {
+                    const QVariant valor(QDateTime(d, h));
+                    const qint64 guardado = d.toJulianDay() * 86400000 + h.msecsSinceStartOfDay();
+                    EXPECT_EQ(textos(guardado, [&] { return valor; }).toString(), gUtiles().SinNuloTexto(valor))
+                        << zona << " " << qPrintable(d.toString(Qt::ISODate)) << " " << qPrintable(h.toString());
+                }
+        if (habia)
+            qputenv("TZ", antes);
+        else
+            qunsetenv("TZ");
+        tzset();
     }
 }
