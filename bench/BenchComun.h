@@ -17,6 +17,7 @@
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "startup/config/Config.h"
+#include "stockcard/FrmTarsel.h"
 
 namespace benchcomun {
 
@@ -83,6 +84,36 @@ std::string volcado(const Tabla& t, Filas filas, Columnas columnas)
                 out += '\t';
             out += t.Texto(r, c).toStdString();
         }
+        out += '\n';
+    }
+    return out;
+}
+
+// A line of the process's status (/proc/self/status) in kB: "RssAnon" (the
+// heap and the stacks) or "RssFile" (the mapped database file and the code
+// of the libraries read so far); 0 when it cannot be read.
+inline long estadoKb(const char* clave)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefijo = QByteArray(clave) + ':';
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (linea.startsWith(prefijo))
+            return linea.mid(prefijo.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The filled movement card as text: every cell of every row, then the
+// per-warehouse panel's rows.
+inline std::string volcadoFicha(FrmTarsel& form)
+{
+    const ListaResultado& l = form.Motor().Lista1();
+    std::string out = volcado(l, &ListaResultado::CantidadFilas, &ListaResultado::CantidadColumnas);
+    for (const FilaPanel& f : form.Motor().Panel()) {
+        out += "panel";
+        for (const QString& t : f.celdas)
+            out += '\t' + t.toStdString();
         out += '\n';
     }
     return out;

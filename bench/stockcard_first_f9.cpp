@@ -55,38 +55,11 @@ constexpr double kObjetivo = 1.5;
 
 QString archivoTienda(const QString& carpeta) { return carpeta + QStringLiteral("/demo/DEMO.db"); }
 
-// The file-backed pages of the process (kB): the mapped database file and
-// the code of the libraries read so far.
-long rssArchivoKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linea : f.readAll().split('\n'))
-        if (linea.startsWith("RssFile:"))
-            return linea.mid(8).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 long fallosDePagina()
 {
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return r.ru_minflt + r.ru_majflt;
-}
-
-// The filled card as text: every cell of every row, then the panel's rows.
-std::string volcadoFicha(FrmTarsel& form)
-{
-    const ListaResultado& l = form.Motor().Lista1();
-    std::string out = benchcomun::volcado(l, &ListaResultado::CantidadFilas, &ListaResultado::CantidadColumnas);
-    for (const FilaPanel& f : form.Motor().Panel()) {
-        out += "panel";
-        for (const QString& t : f.celdas)
-            out += '\t' + t.toStdString();
-        out += '\n';
-    }
-    return out;
 }
 
 // One process: the shop, the window with article 1, two F9s. Prints
@@ -103,16 +76,16 @@ void hijo()
     form->txtfields[0]->setText(QStringLiteral("1"));
     form->show();
 
-    const long archivoAntes = rssArchivoKb();
+    const long archivoAntes = benchcomun::estadoKb("RssFile");
     long fallos = fallosDePagina();
     const double primera = pares::cronometra([&] { form->CmdBuscar_Click(); });
-    const long archivoLeido = rssArchivoKb() - archivoAntes;
+    const long archivoLeido = benchcomun::estadoKb("RssFile") - archivoAntes;
     const long fallosPrimera = fallosDePagina() - fallos;
-    const std::string fichaPrimera = volcadoFicha(*form);
+    const std::string fichaPrimera = benchcomun::volcadoFicha(*form);
     fallos = fallosDePagina();
     const double segunda = pares::cronometra([&] { form->CmdBuscar_Click(); });
     const long fallosSegunda = fallosDePagina() - fallos;
-    const std::string fichaSegunda = volcadoFicha(*form);
+    const std::string fichaSegunda = benchcomun::volcadoFicha(*form);
     referencia::exigeIguales(fichaSegunda, fichaPrimera, "the second F9 against the first");
     std::printf("F9 %.3f %.3f %ld %ld %ld\n", primera, segunda, archivoLeido, fallosPrimera, fallosSegunda);
     std::printf("FICHA %d %zu\n", form->Motor().Lista1().CantidadFilas(), std::hash<std::string>{}(fichaPrimera));

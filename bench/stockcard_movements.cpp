@@ -35,33 +35,6 @@ namespace {
 
 using namespace referencia;
 
-// The process's own memory (anonymous pages: the heap and the stacks; the
-// pages of the memory-mapped database file are the system's file cache).
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linea : f.readAll().split('\n'))
-        if (linea.startsWith("RssAnon:"))
-            return linea.mid(8).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// The filled card as text: every cell of every row, then the panel rows.
-std::string volcadoPrograma(FrmTarsel& form)
-{
-    const ListaResultado& l = form.Motor().Lista1();
-    std::string out = benchcomun::volcado(l, &ListaResultado::CantidadFilas, &ListaResultado::CantidadColumnas);
-    for (const FilaPanel& f : form.Motor().Panel()) {
-        out += "panel";
-        for (const QString& t : f.celdas)
-            out += '\t' + t.toStdString();
-        out += '\n';
-    }
-    return out;
-}
-
 // A code table read once: the description of the first row of each trimmed
 // code, as the program's one-row lookups find it.
 std::unordered_map<std::string, std::string> tablaCodigos(sqlite3* db, const char* sql)
@@ -249,13 +222,13 @@ void f9(Banco& b, bool conFecha)
 void memoria(Banco& b)
 {
     ado::ColumnStore::waitForReleases();
-    const long antes = rssKb();
+    const long antes = benchcomun::estadoKb("RssAnon");
     f9(b, false);
     ado::ColumnStore::waitForReleases();
-    const long primera = rssKb();
+    const long primera = benchcomun::estadoKb("RssAnon");
     f9(b, false);
     ado::ColumnStore::waitForReleases();
-    const long segunda = rssKb();
+    const long segunda = benchcomun::estadoKb("RssAnon");
     const double filas = qMax(1, b.form->Motor().Lista1().CantidadFilas());
     std::fprintf(stderr, "the list holds %.1f bytes per row\n", double(b.form->Motor().Lista1().BytesFilas()) / filas);
     pares::informa("ficha, memoria de la primera F9 por fila", double(primera - antes) * 1024.0 / filas, "bytes", 600);
@@ -314,7 +287,7 @@ void cuerpo()
     for (const bool conFecha : {false, true}) {
         f9(b, conFecha);
         fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida);
-        exigeIguales(volcadoPrograma(*b.form), b.salida, conFecha ? "movement card from a date" : "movement card");
+        exigeIguales(benchcomun::volcadoFicha(*b.form), b.salida, conFecha ? "movement card from a date" : "movement card");
     }
     std::fprintf(stderr, "references and program agree (%d rows)\n", b.form->Motor().Lista1().CantidadFilas());
 

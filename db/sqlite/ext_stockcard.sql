@@ -32,3 +32,11 @@ CREATE INDEX IF NOT EXISTS IX_V_MV_CPTE_REPARTO_PENDIENTE
 -- (LTRIM(RTRIM(Codigo)) = '...'): the movement card looks up the name of each supplier it lists through this index
 -- instead of reading every account.
 CREATE INDEX IF NOT EXISTS IX_MA_CUENTAS_CODIGO_RECORTADO ON MA_CUENTAS (LTRIM(RTRIM(Codigo)));
+
+-- The stock rows of the size/colour children (codes with a "|"), by their parent's code as the stock views write it,
+-- then the child and the warehouse, with the stock: the list of the children with their stock
+-- (Stk_Ma_Articulos_Padre_Hijo, in the order of the parent and the child) and the sums of the children under their
+-- parent (Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor) read the few children here instead of every stock row, in
+-- the order they list or group them.
+CREATE INDEX IF NOT EXISTS IX_STK_STOCK_HIJOS ON STK_STOCK ((CASE WHEN instr(IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1)) = '' THEN substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1))) END END), IDARTICULO, IDDEPOSITO, STOCK)
+    WHERE instr(IDARTICULO, '|') > 0;

@@ -81,6 +81,26 @@ QStringList statementsOfTheCard(const QString& articulo)
     return out;
 }
 
+// Every row of a statement through the program's engine, values as text
+// (numbers to their last digit), columns joined by "|".
+QStringList filasDe(ado::Connection& c, const QString& sql)
+{
+    QStringList out;
+    ado::Recordset rs = c.Execute(sql);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QStringList fila;
+        for (int i = 0; i < rs.fields().Count(); ++i) {
+            const QVariant v = rs(i).Value();
+            fila << (v.isNull() ? QStringLiteral("NULL")
+                     : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                       : v.toString());
+        }
+        out << fila.join(QLatin1Char('|'));
+    }
+    rs.Close();
+    return out;
+}
+
 // Every row of every statement of the card of each article, values as text
 // (numbers to their last digit), through the program's engine. The pending
 // deliveries are ordered by their voucher's date alone: those of one date
@@ -95,18 +115,7 @@ QStringList rowsOfTheCards(const QString& archivo, const QStringList& articulos)
         for (const QString& sql : statementsOfTheCard(articulo)) {
             out << sql;
             const qsizetype primera = out.size();
-            ado::Recordset rs = c.Execute(sql);
-            for (; !rs.Eof(); rs.MoveNext()) {
-                QStringList fila;
-                for (int i = 0; i < rs.fields().Count(); ++i) {
-                    const QVariant v = rs(i).Value();
-                    fila << (v.isNull() ? QStringLiteral("NULL")
-                             : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
-                                                               : v.toString());
-                }
-                out << fila.join(QLatin1Char('|'));
-            }
-            rs.Close();
+            out << filasDe(c, sql);
             if (sql.contains(QLatin1String("INNER JOIN V_MV_CPTE B")))
                 std::sort(out.begin() + primera, out.end());
         }
@@ -140,7 +149,7 @@ TEST(StockCardIndexes, ANewAndAMigratedDatabaseHaveTheSameSchemaAndTheStepRunsOn
         EXPECT_EQ(esquema(v), esquema(n));
         const QStringList indices = v.names("index");
         for (const char* nombre : {"IX_MV_STOCK_FICHA", "IX_V_MV_CPTEINSUMOS_ARTICULO_CPTE", "IX_V_MV_CPTE_REPARTO_PENDIENTE",
-                                   "IX_MA_CUENTAS_CODIGO_RECORTADO"})
+                                   "IX_MA_CUENTAS_CODIGO_RECORTADO", "IX_STK_STOCK_HIJOS"})
             EXPECT_TRUE(indices.contains(QLatin1String(nombre))) << nombre;
         for (const char* nombre : {"IX_MV_STOCK_ARTICULO_FECHA", "IX_V_MV_CPTEINSUMOS_ARTICULO"})
             EXPECT_FALSE(indices.contains(QLatin1String(nombre))) << nombre;
@@ -265,6 +274,66 @@ TEST(StockCardIndexes, TheCardReadsTheSameRowsWithAndWithoutItsIndexes)
     }
     const QStringList sin = rowsOfTheCards(archivo, articulos);
     EXPECT_GT(con.size(), 500);
+    ASSERT_EQ(con.size(), sin.size());
+    for (int i = 0; i < con.size(); ++i)
+        ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
+}
+
+// The stock of the size/colour children: the list of the children with their
+// stock and the sums of the children under their parent read the children's
+// index instead of every stock row, and give the very same rows, in the same
+// order, with it and without it; among them children whose codes differ from
+// their article's in case and trailing blanks, of parents written in digits
+// and in letters, and a child without its parent article.
+TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
+{
+    testsupport::ScratchDir dir;
+    dbschema::DemoOptions o;
+    o.dataFolder = dir.path();
+    o.size = QStringLiteral("small");
+    o.until = QDate(2025, 6, 30);
+    const QString archivo = dbschema::generateDemo(o).mainPath;
+    const QStringList sentencias = {
+        "SELECT * FROM Stk_Ma_Articulos_Padre_Hijo where no_controla_stock = 0  order by idarticulo_padre,idarticulo",
+        "SELECT * FROM Stk_Ma_Articulos_Padre_Hijo WHERE idarticulo_padre = '" + codigo("20001")
+            + "' and Deposito = '   1' order by idarticulo_padre,idarticulo",
+        "SELECT * FROM Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor ORDER BY IdArticulo, Deposito",
+        "SELECT IDARTICULO, DESCRIPCION, IdUnidad, DescRubro, COSTO, Deposito, STOCK FROM "
+        "Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor WHERE ((suspendido=0 or suspendido is null) and "
+        "(no_controla_stock=0 or no_controla_stock is null)) ORDER BY IdArticulo, Deposito",
+    };
+    auto filas = [&] {
+        QStringList out;
+        ado::Connection c;
+        c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + archivo + QStringLiteral(";"));
+        for (const QString& sql : sentencias)
+            out << sql << filasDe(c, sql);
+        c.Close();
+        return out;
+    };
+    {
+        Db db(archivo);
+        // Children written in another case and with trailing blanks, a
+        // parent in letters, a child whose parent is no article.
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, TalleDefault) VALUES "
+                "('ZAP', 'ZAPATO', 'PR', NULL), ('ZAP|M|40|1', 'ZAPATO 40', 'PR', '40'), "
+                "('zap|m|41|1  ', 'ZAPATO 41', 'PR', '41'), ('NADA|F|1|1', 'SIN PADRE', 'UN', '1')");
+        for (const char* m : {"'Zap|M|40|1', '   1', 3", "'ZAP|M|41|1', '   1', 2.5", "'zap|m|41|1', '   2', 1",
+                              "'NADA|F|1|1', '   1', 7", "'   20001|F|2|1', '   3', 4"})
+            db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, CANTIDADUD, CANTIDAD, FECHA, TC, IDCOMPROBANTE) "
+                    "VALUES (" + QString::fromLatin1(m) + ", 1, '2025-05-02 11:00:00', 'AJ', '000100000001X')");
+        EXPECT_TRUE(plan(db, sentencias[0]).contains("COVERING INDEX IX_STK_STOCK_HIJOS")) << plan(db, sentencias[0]).toStdString();
+        EXPECT_FALSE(plan(db, sentencias[0]).contains("TEMP B-TREE")) << plan(db, sentencias[0]).toStdString();
+        EXPECT_TRUE(plan(db, sentencias[2]).contains("COVERING INDEX IX_STK_STOCK_HIJOS")) << plan(db, sentencias[2]).toStdString();
+        ASSERT_GT(db.number("SELECT count(*) FROM Stk_Ma_Articulos_Padre_Hijo WHERE upper(idarticulo_padre) = 'ZAP'"), 2);
+    }
+    const QStringList con = filas();
+    {
+        Db db(archivo);
+        db.exec("DROP INDEX IX_STK_STOCK_HIJOS");
+    }
+    const QStringList sin = filas();
+    EXPECT_GT(con.size(), 100);
     ASSERT_EQ(con.size(), sin.size());
     for (int i = 0; i < con.size(); ++i)
         ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
