@@ -52,6 +52,20 @@ inline QString tiendaGrande()
     return carpeta;
 }
 
+// The process's own memory in kB: its anonymous pages (the heap and the
+// stacks; the pages of a memory-mapped database file are the system's file
+// cache).
+inline long memoriaAnonimaKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (linea.startsWith("RssAnon:"))
+            return linea.mid(8).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // gDB() on the embedded database `base` of `servidor`, login and password
 // the database's name, as an administrator, with ANA logged in.
 inline DB_Dll& abreGDB(const QString& servidor, const QString& base)

@@ -35,19 +35,6 @@ namespace {
 
 using namespace referencia;
 
-// The process's own memory (anonymous pages: the heap and the stacks; the
-// pages of the memory-mapped database file are the system's file cache).
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linea : f.readAll().split('\n'))
-        if (linea.startsWith("RssAnon:"))
-            return linea.mid(8).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The filled card as text: every cell of every row, then the panel rows.
 std::string volcadoPrograma(FrmTarsel& form)
 {
@@ -289,13 +276,13 @@ void f9(Banco& b, bool conFecha)
 void memoria(Banco& b)
 {
     ado::ColumnStore::waitForReleases();
-    const long antes = rssKb();
+    const long antes = benchcomun::memoriaAnonimaKb();
     f9(b, false);
     ado::ColumnStore::waitForReleases();
-    const long primera = rssKb();
+    const long primera = benchcomun::memoriaAnonimaKb();
     f9(b, false);
     ado::ColumnStore::waitForReleases();
-    const long segunda = rssKb();
+    const long segunda = benchcomun::memoriaAnonimaKb();
     const double filas = qMax(1, b.form->Motor().Lista1().CantidadFilas());
     std::fprintf(stderr, "the list holds %.1f bytes per row\n", double(b.form->Motor().Lista1().BytesFilas()) / filas);
     pares::informa("ficha, memoria de la primera F9 por fila", double(primera - antes) * 1024.0 / filas, "bytes", 600);

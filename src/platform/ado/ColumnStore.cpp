@@ -497,6 +497,19 @@ void fixHeapThresholds()
 #endif
 }
 
+// Hands the pages of the heap's free chunks back to the system, wherever
+// they lie. Freeing a store does not do it by itself: most of a large store
+// was written by the storing thread and lies in that thread's own heaps,
+// which give memory back only from their top, and the few small arrays of
+// the store this thread keeps for reuse (glibc's per-thread cache) hold the
+// heaps under them: a million-row result left some 350 MB with the process.
+void returnFreePages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 class StoreReleaser {
 public:
     static StoreReleaser& instance()
@@ -548,6 +561,7 @@ private:
             freeing_ = true;
             lock.unlock();
             batch.clear();
+            returnFreePages();
             lock.lock();
             freeing_ = false;
             cv_.notify_all();
