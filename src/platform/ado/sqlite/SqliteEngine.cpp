@@ -371,22 +371,22 @@ inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
 // again by the next one from where the last one left it, instead of asking
 // the system for new pages each time. One result at a time is stored there;
 // a large result read meanwhile on another thread is stored by its reader.
-struct Cell {
-    int type = SQLITE_NULL;
-    int bytes = 0;
-    union {
-        qint64 i = 0;   // the integer, or where the bytes start in the batch's text
-        double d;
-    };
-};
+// A batch keeps each column's cells together (the cells of column c are
+// cells[c * kRows, (c + 1) * kRows)), so that the storing thread fills the
+// store a column at a time, each with the loop of its kind.
+static_assert(RawCell::Integer == SQLITE_INTEGER && RawCell::Float == SQLITE_FLOAT && RawCell::Text == SQLITE_TEXT
+              && RawCell::Blob == SQLITE_BLOB && RawCell::Null == SQLITE_NULL);
 
 struct Batch {
     static constexpr qsizetype kRows = 2048;
+    // Bytes after the last text that can be read: the store widens a short
+    // text 16 bytes at a time.
+    static constexpr qsizetype kPadding = 16;
     void prepare(int columns)
     {
         const size_t needed = size_t(kRows * columns);
         if (cellCapacity < needed) {
-            cells = std::make_unique<Cell[]>(needed);
+            cells = std::make_unique<RawCell[]>(needed);
             cellCapacity = needed;
         }
         textUsed = 0;
@@ -394,16 +394,16 @@ struct Batch {
     }
     void growText(qsizetype more)
     {
-        const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + 4096);
-        auto grown = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+        const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + kPadding + 4096);
+        auto grown = std::make_unique<char[]>(size_t(capacity));   // the padding read is defined
         if (textUsed > 0)
             memcpy(grown.get(), text.get(), size_t(textUsed));
         text = std::move(grown);
         textCapacity = capacity;
     }
-    std::unique_ptr<Cell[]> cells;   // kRows rows of cells
+    std::unique_ptr<RawCell[]> cells;   // kRows cells of each column
     size_t cellCapacity = 0;
-    std::unique_ptr<char[]> text;    // the bytes of texts and blobs
+    std::unique_ptr<char[]> text;       // the bytes of texts and blobs
     qsizetype textUsed = 0;
     qsizetype textCapacity = 0;
     qsizetype rows = 0;
@@ -461,8 +461,8 @@ public:
         if (!filling_)
             filling_ = takeEmpty();
         Batch& b = *filling_;
-        Cell* cell = b.cells.get() + b.rows * columns_;
-        for (int c = 0; c < columns_; ++c, ++cell) {
+        RawCell* cell = b.cells.get() + b.rows;
+        for (int c = 0; c < columns_; ++c, cell += Batch::kRows) {
             sqlite3_value* v = sqlite3_column_value(st, c);
             const int type = sqlite3_value_type(v);
             cell->type = type;
@@ -476,7 +476,7 @@ public:
                 const int bytes = sqlite3_value_bytes(v);
                 cell->bytes = bytes;
                 cell->i = b.textUsed;
-                if (Q_UNLIKELY(b.textUsed + bytes > b.textCapacity))
+                if (Q_UNLIKELY(b.textUsed + bytes + Batch::kPadding > b.textCapacity))
                     b.growText(bytes);
                 if (bytes > 0)
                     memcpy(b.text.get() + b.textUsed, p, size_t(bytes));
@@ -566,22 +566,9 @@ private:
     void store(const Batch& b)
     {
         ColumnStore& store = *store_;
-        const Cell* cell = b.cells.get();
-        for (qsizetype r = 0; r < b.rows; ++r) {
-            for (int c = 0; c < columns_; ++c, ++cell) {
-                switch (cell->type) {
-                case SQLITE_NULL: store.putNull(c); break;
-                case SQLITE_INTEGER: store.putInt(c, cell->i); break;
-                case SQLITE_FLOAT: store.putDouble(c, cell->d); break;
-                // As SQLite gives them: an empty text is "", an empty blob has no bytes at all.
-                case SQLITE_TEXT: store.putText(c, cell->bytes > 0 ? b.text.get() + cell->i : "", cell->bytes); break;
-                default:
-                    store.putVariant(c, QByteArray(cell->bytes > 0 ? b.text.get() + cell->i : nullptr, cell->bytes));
-                    break;
-                }
-            }
-            store.endRow();
-        }
+        for (int c = 0; c < columns_; ++c)
+            store.putColumn(c, b.cells.get() + c * Batch::kRows, b.rows, b.text.get());
+        store.endRows(b.rows);
     }
 
     void stop()
