@@ -15,6 +15,7 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/StorageDate.h"
 #include "platform/ado/Values.h"
 
 namespace ado {
@@ -514,15 +515,48 @@ void ColumnStore::putColumn(int column, const RawCell* cells, qsizetype n, const
         });
         break;
     case Date:
-        fill(c.i64, [&](const RawCell& cell) {
-            qint64 day = 0;
-            int ms = 0;
-            if (Q_UNLIKELY(cell.type != RawCell::Text || !parseStorageDayAndMs(text + cell.i, cell.bytes, &day, &ms)))
-                return false;
-            c.i64.push_back(day * kDayMs + ms);
-            return true;
-        });
+    {
+        // Dates come in runs of the same day (a result in date order): the
+        // day of the last "yyyy-MM-dd HH:mm:ss" read is kept, and a date of
+        // that day only has its time read.
+        quint64 lastHead = 0;   // its first 8 bytes and the 2 after them
+        quint16 lastTail = 0;
+        qint64 lastDay = -1;
+        for (; k < n; ++k) {
+            const RawCell& cell = cells[k];
+            if (cell.type == RawCell::Text) {
+                const auto* date = reinterpret_cast<const unsigned char*>(text + cell.i);
+                qint64 day = 0;
+                int ms = 0;
+                if (cell.bytes == 19 && date[10] == ' ') {
+                    quint64 head;
+                    quint16 tail;
+                    memcpy(&head, date, 8);
+                    memcpy(&tail, date + 8, 2);
+                    if (head == lastHead && tail == lastTail && lastDay >= 0 && storagedate::parseUsualTime(date, &ms)) {
+                        c.i64.push_back(lastDay * kDayMs + ms);
+                        continue;
+                    }
+                    if (storagedate::parseUsualForm(date, &day, &ms)) {
+                        lastHead = head;
+                        lastTail = tail;
+                        lastDay = day;
+                        c.i64.push_back(day * kDayMs + ms);
+                        continue;
+                    }
+                } else if (parseStorageDayAndMs(text + cell.i, cell.bytes, &day, &ms)) {
+                    c.i64.push_back(day * kDayMs + ms);
+                    continue;
+                }
+            } else if (cell.type == RawCell::Null) {
+                c.i64.push_back(0);
+                setNullBit(c, first + k);
+                continue;
+            }
+            putRaw(c, first + k, cell, text);
+        }
         break;
+    }
     case Double:
         fill(c.dbl, [&](const RawCell& cell) {
             if (cell.type == RawCell::Float)

@@ -271,8 +271,9 @@ TEST_F(SnapshotValuesTest, LargeResultsReadBackEveryRow)
 // expression column may hold reads back the same both ways (type, value,
 // and what peek sees where it sees the value: a column holding values of
 // another kind anywhere is read through Value), also right after a column's
-// leading Nulls, short
-// texts of any length up to 16 bytes and texts longer than a storage block.
+// leading Nulls, short texts of any length up to 16 bytes, texts longer than
+// a storage block, and texts of the day of the date before them that are no
+// dates.
 TEST_F(SnapshotValuesTest, LargeResultsStoreEveryCellAsSmallOnesDo)
 {
     const int n = 12000;
@@ -289,9 +290,10 @@ TEST_F(SnapshotValuesTest, LargeResultsStoreEveryCellAsSmallOnesDo)
                  "CASE i % 5 WHEN 0 THEN 1.5 WHEN 1 THEN 3 WHEN 2 THEN 't' WHEN 3 THEN NULL ELSE i * 0.25 END, "
                  "CASE i % 8 WHEN 0 THEN 1 WHEN 1 THEN 0 WHEN 2 THEN 0.0 WHEN 3 THEN 'True' WHEN 4 THEN '2' "
                  "WHEN 5 THEN NULL WHEN 6 THEN 5000000000 ELSE 7 END, "
-                 "CASE i % 11 WHEN 0 THEN '2024-03-01 10:20:30' WHEN 1 THEN '2024-03-01T10:20:30' "
-                 "WHEN 2 THEN '2024-03-01 10:20' WHEN 3 THEN '2024-02-29 23:59:59.5' WHEN 4 THEN '2023-02-29 00:00:00' "
-                 "WHEN 5 THEN 'no es fecha' WHEN 6 THEN '' WHEN 7 THEN 20240301 WHEN 8 THEN 1.5 WHEN 9 THEN NULL "
+                 "CASE i % 14 WHEN 0 THEN '2024-03-01 10:20:30' WHEN 1 THEN '2024-03-01 24:00:00' "
+                 "WHEN 2 THEN '2024-03-01 23:59:59' WHEN 3 THEN '2024-03-01 10:2x:30' WHEN 4 THEN '2024-03-01T10:20:30' "
+                 "WHEN 5 THEN '2024-03-01 10:20' WHEN 6 THEN '2024-02-29 23:59:59.5' WHEN 7 THEN '2023-02-29 00:00:00' "
+                 "WHEN 8 THEN 'no es fecha' WHEN 9 THEN '' WHEN 10 THEN 20240301 WHEN 11 THEN 1.5 WHEN 12 THEN NULL "
                  "ELSE printf('20%02d-%02d-%02d %02d:%02d:%02d', i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, "
                  "i % 59) END, "
                  "CASE WHEN i % 997 = 0 THEN replace(hex(zeroblob(9000)), '0', 'ñ') ELSE CASE i % 13 "
