@@ -514,8 +514,7 @@ void ColumnStore::putColumn(int column, const RawCell* cells, qsizetype n, const
             return true;
         });
         break;
-    case Date:
-    {
+    case Date: {
         // Dates come in runs of the same day (a result in date order): the
         // day of the last "yyyy-MM-dd HH:mm:ss" read is kept, and a date of
         // that day only has its time read.

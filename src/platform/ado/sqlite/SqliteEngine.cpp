@@ -371,9 +371,11 @@ inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
 // again by the next one from where the last one left it, instead of asking
 // the system for new pages each time. One result at a time is stored there;
 // a large result read meanwhile on another thread is stored by its reader.
+//
 // A batch keeps each column's cells together (the cells of column c are
 // cells[c * kRows, (c + 1) * kRows)), so that the storing thread fills the
-// store a column at a time, each with the loop of its kind.
+// store a column at a time, each with the loop of its kind. A cell's type is
+// SQLite's own code.
 static_assert(RawCell::Integer == SQLITE_INTEGER && RawCell::Float == SQLITE_FLOAT && RawCell::Text == SQLITE_TEXT
               && RawCell::Blob == SQLITE_BLOB && RawCell::Null == SQLITE_NULL);
 
