@@ -7,8 +7,9 @@
 // nothing large before: what a user sees after opening the card once. The
 // figure is the process's anonymous memory after the F9 (the helper thread
 // that frees large results done) less that before it, over the card's rows;
-// the list's own bytes per row are printed beside it, and how long the F9
-// took. The second F9 of the million-row card is measured too.
+// the list's own bytes per row are printed beside it, and how long the first
+// and the second F9 took. The memory the second F9 of the million-row card
+// adds is measured too.
 //
 // The card must hold every movement of the article that is not cancelled,
 // as a plain count of the movements table gives them, or the run fails.
@@ -97,8 +98,8 @@ long long movimientos(const QString& carpeta)
 }
 
 // In a process of its own: the card of article 1 of the shop in `carpeta`,
-// F9 twice; prints "filas bytes-lista primera segunda ms" (bytes per row, and
-// the first F9's milliseconds).
+// F9 twice; prints "filas bytes-lista primera segunda ms1 ms2" (bytes per
+// row, and each F9's milliseconds).
 void mideEnEsteProceso(const QString& carpeta)
 {
     qputenv("KELO_DATADIR", carpeta.toUtf8());
@@ -117,20 +118,22 @@ void mideEnEsteProceso(const QString& carpeta)
     const double ms = double(reloj.nsecsElapsed()) / 1e6;
     ado::ColumnStore::waitForReleases();
     const long primera = benchcomun::memoriaAnonimaKb();
+    reloj.restart();
     form->CmdBuscar_Click();
+    const double ms2 = double(reloj.nsecsElapsed()) / 1e6;
     ado::ColumnStore::waitForReleases();
     const long segunda = benchcomun::memoriaAnonimaKb();
     const ListaResultado& l = form->Motor().Lista1();
     const double filas = qMax(1, l.CantidadFilas());
-    std::printf("%d %.1f %.1f %.1f %.1f\n", l.CantidadFilas(), double(l.BytesFilas()) / filas,
-                double(primera - antes) * 1024.0 / filas, double(segunda - primera) * 1024.0 / filas, ms);
+    std::printf("%d %.1f %.1f %.1f %.1f %.1f\n", l.CantidadFilas(), double(l.BytesFilas()) / filas,
+                double(primera - antes) * 1024.0 / filas, double(segunda - primera) * 1024.0 / filas, ms, ms2);
     std::fflush(stdout);
     delete form;
 }
 
 struct Medicion {
     int filas = 0;
-    double lista = 0, primera = 0, segunda = 0, ms = 0;
+    double lista = 0, primera = 0, segunda = 0, ms = 0, ms2 = 0;
 };
 
 // The card measured in a new process of this program.
@@ -145,12 +148,13 @@ Medicion mideAparte(const QString& carpeta)
     }
     Medicion m;
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() == 5) {
+    if (v.size() == 6) {
         m.filas = v[0].toInt();
         m.lista = v[1].toDouble();
         m.primera = v[2].toDouble();
         m.segunda = v[3].toDouble();
         m.ms = v[4].toDouble();
+        m.ms2 = v[5].toDouble();
     }
     return m;
 }
@@ -176,7 +180,7 @@ void cuerpo()
             std::exit(1);
         }
         std::fprintf(stderr, "card of %d rows: the list holds %.1f bytes per row\n", m[i].filas, m[i].lista);
-        std::printf("INFO primera F9 de la ficha de %d filas: %.0f ms\n", m[i].filas, m[i].ms);
+        std::printf("INFO ficha de %d filas: primera F9 %.0f ms, segunda %.0f ms\n", m[i].filas, m[i].ms, m[i].ms2);
     }
     pares::informa("ficha de 100.000 filas, memoria de la primera F9 por fila", m[0].primera, "bytes", 600);
     pares::informa("ficha de 1.000.000 de filas, memoria de la primera F9 por fila", m[1].primera, "bytes", 600);
