@@ -372,15 +372,20 @@ inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
 // the system for new pages each time. One result at a time is stored there;
 // a large result read meanwhile on another thread is stored by its reader.
 //
-// A batch keeps each column's cells together (the cells of column c are
-// cells[c * kRows, (c + 1) * kRows)), so that the storing thread fills the
-// store a column at a time, each with the loop of its kind. A cell's type is
-// SQLite's own code.
+// A batch keeps the cells of each column together in tiles of kTile rows
+// (the tile of rows [t * kTile, (t + 1) * kTile) holds kTile cells of the
+// first column, then kTile of the second ...): the storing thread fills the
+// store a column of a tile at a time, each with the loop of its kind, and
+// the reading thread writes each row into a few pages (a column's cells of
+// a whole batch apart took a page each, and the page lookups slowed the
+// reading of a million rows by some 3%). A cell's type is SQLite's own code.
 static_assert(RawCell::Integer == SQLITE_INTEGER && RawCell::Float == SQLITE_FLOAT && RawCell::Text == SQLITE_TEXT
               && RawCell::Blob == SQLITE_BLOB && RawCell::Null == SQLITE_NULL);
 
 struct Batch {
     static constexpr qsizetype kRows = 2048;
+    static constexpr qsizetype kTile = 64;
+    static_assert(kRows % kTile == 0);
     // Bytes after the last text that can be read: the store widens a short
     // text 16 bytes at a time.
     static constexpr qsizetype kPadding = 16;
@@ -403,7 +408,7 @@ struct Batch {
         text = std::move(grown);
         textCapacity = capacity;
     }
-    std::unique_ptr<RawCell[]> cells;   // kRows cells of each column
+    std::unique_ptr<RawCell[]> cells;   // kRows rows of cells, in tiles
     size_t cellCapacity = 0;
     std::unique_ptr<char[]> text;       // the bytes of texts and blobs
     qsizetype textUsed = 0;
@@ -463,8 +468,8 @@ public:
         if (!filling_)
             filling_ = takeEmpty();
         Batch& b = *filling_;
-        RawCell* cell = b.cells.get() + b.rows;
-        for (int c = 0; c < columns_; ++c, cell += Batch::kRows) {
+        RawCell* cell = b.cells.get() + (b.rows / Batch::kTile) * Batch::kTile * columns_ + b.rows % Batch::kTile;
+        for (int c = 0; c < columns_; ++c, cell += Batch::kTile) {
             sqlite3_value* v = sqlite3_column_value(st, c);
             const int type = sqlite3_value_type(v);
             cell->type = type;
@@ -568,9 +573,13 @@ private:
     void store(const Batch& b)
     {
         ColumnStore& store = *store_;
-        for (int c = 0; c < columns_; ++c)
-            store.putColumn(c, b.cells.get() + c * Batch::kRows, b.rows, b.text.get());
-        store.endRows(b.rows);
+        const RawCell* tile = b.cells.get();
+        for (qsizetype r = 0; r < b.rows; r += Batch::kTile, tile += Batch::kTile * columns_) {
+            const qsizetype n = qMin(Batch::kTile, b.rows - r);
+            for (int c = 0; c < columns_; ++c)
+                store.putColumn(c, tile + c * Batch::kTile, n, b.text.get());
+            store.endRows(n);
+        }
     }
 
     void stop()
