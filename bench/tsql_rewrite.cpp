@@ -5,9 +5,12 @@
 //
 // Each statement is measured at its full size against SQLite's own reading
 // of the same text (sqlite3_complete walks every token of it: no rewrite can
-// read a statement for less), and the time per item at a tenth of the size
-// is printed beside the full size's: the two agree when the rewrite is linear.
-// The rewrite's output must be a complete statement, or the run fails.
+// read a statement for less), and at its full size against the statement of
+// a tenth of its items rewritten ten times: the same number of items, so the
+// ratio is how much more an item costs in the long statement, which stays
+// under 1.5 when the rewrite's cost grows with the statement's length. The
+// time per item at both sizes is printed too. The rewrite's output must be a
+// complete statement, or the run fails.
 //
 //   bench_tsql_rewrite
 //
@@ -15,6 +18,7 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <sqlite3.h>
 
 #include "Pares.h"
@@ -72,12 +76,20 @@ bool reescribe(const Caso& c)
         std::string("reescritura T-SQL, ") + c.nombre, 0,
         [&] { pares::usa(ado::tsql::translate(tsql, &esquema)); },
         [&] { pares::usa(sqlite3_complete(texto.constData())); });
-    // Linear: the time per item at a tenth of the size is the same.
+    // Linear: an item costs the same in the long statement as in ten of a
+    // tenth of its length.
     const QString chica = c.sentencia(c.n / 10);
-    const double tChica = pares::cronometra([&] { pares::usa(ado::tsql::translate(chica, &esquema)); });
-    if (m.programa > 0)
-        std::printf("INFO %s: %.3f us por item con %d items, %.3f us con %d\n", c.nombre, m.programa * 1000 / c.n, c.n,
-                    tChica * 1000 / (c.n / 10), c.n / 10);
+    const pares::Medida g = pares::mide(
+        std::string("reescritura T-SQL, ") + c.nombre + ", " + std::to_string(c.n) + " items frente a 10 veces "
+            + std::to_string(c.n / 10),
+        1.5, [&] { pares::usa(ado::tsql::translate(tsql, &esquema)); },
+        [&] {
+            for (int i = 0; i < 10; ++i)
+                pares::usa(ado::tsql::translate(chica, &esquema));
+        });
+    if (g.programa > 0)
+        std::printf("INFO %s: %.3f us por item con %d items, %.3f us con %d\n", c.nombre, g.programa * 1000 / c.n, c.n,
+                    g.referencia * 1000 / c.n, c.n / 10);
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/StorageDate.h"
 #include "platform/ado/Values.h"
 
 namespace ado {
@@ -201,15 +202,14 @@ QVariant ColumnStore::readText(const Column& c, qsizetype row)
     return textAt(c, quint64(c.i64[row - c.base]));
 }
 
-QVariant ColumnStore::textAt(const Column& c, quint64 ref)
+Q_ALWAYS_INLINE void ColumnStore::textInto(QVariant& v, const Column& c, quint64 ref)
 {
     static const char16_t nothing = 0;
     const qsizetype length = qsizetype(ref & 0xFFFF);
-    QVariant v;
     QString::DataPointer& text = storeddetail::emplaceInVariant<QString>(v)->data_ptr();
     if (length == 0) {
         text.ptr = const_cast<char16_t*>(&nothing);   // empty, not null
-        return v;
+        return;
     }
     // The string shares the block it lies in.
     const TextBlock& b = c.blocks[size_t(ref >> 32)];
@@ -217,6 +217,12 @@ QVariant ColumnStore::textAt(const Column& c, quint64 ref)
     text.d = b.header;
     text.ptr = b.chars + ((ref >> 16) & 0xFFFF);
     text.size = length;
+}
+
+QVariant ColumnStore::textAt(const Column& c, quint64 ref)
+{
+    QVariant v;
+    textInto(v, c, ref);
     return v;
 }
 
@@ -293,6 +299,29 @@ qsizetype ColumnStore::decodeNonAscii(char16_t* out, const char* utf8, int bytes
     return s.size();
 }
 
+void ColumnStore::markNulls(Column& c, qsizetype from, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    const qsizetype end = from + count;
+    if (c.nulls.size() <= size_t((end - 1) >> 6))
+        c.nulls.resize(size_t((end - 1) >> 6) + 1, 0);
+    for (qsizetype row = from; row < end;) {
+        const int bit = int(row & 63);
+        const qsizetype take = qMin<qsizetype>(64 - bit, end - row);
+        c.nulls[size_t(row >> 6)] |= (take == 64 ? ~quint64(0) : ((quint64(1) << take) - 1)) << bit;
+        row += take;
+    }
+}
+
+Q_ALWAYS_INLINE void ColumnStore::setNullBit(Column& c, qsizetype row)
+{
+    const size_t word = size_t(row >> 6);
+    if (Q_UNLIKELY(c.nulls.size() <= word))
+        c.nulls.resize(word + 1, 0);
+    c.nulls[word] |= quint64(1) << (row & 63);
+}
+
 void ColumnStore::markNull(Column& c, qsizetype row, bool isNull)
 {
     const qsizetype word = row >> 6;
@@ -323,32 +352,37 @@ void ColumnStore::putPlaceholder(Column& c)
 
 void ColumnStore::putNull(int column)
 {
-    Column& c = cols_[size_t(column)];
-    if (c.base == rows_ && c.kind != Variant) {
-        // Nothing but Nulls so far: no room taken (columns that stay empty
-        // cost one bit a row).
-        ++c.base;
-    } else {
-        putPlaceholder(c);
-    }
-    markNull(c, rows_, true);
+    putNullAt(cols_[size_t(column)], rows_);
 }
 
-void ColumnStore::putIntOther(Column& c, qint64 value)
+QVariant ColumnStore::intVariant(qint64 value)
+{
+    return value == qint64(int(value)) ? QVariant(int(value)) : QVariant(qlonglong(value));
+}
+
+template <bool padded>
+void ColumnStore::variantText(QVariant& v, Column& c, const char* utf8, int bytes)
+{
+    // In the column's blocks too, the string sharing them.
+    if (bytes > 0 && bytes < kTextBlock)
+        textInto(v, c, writeText<padded>(c, utf8, bytes));
+    else
+        v = QString::fromUtf8(utf8, bytes);
+}
+
+void ColumnStore::putIntOther(Column& c, qsizetype row, qint64 value)
 {
     switch (c.kind) {
     case Bool: c.i32.push_back(value != 0); return;
     case Double: c.dbl.push_back(double(value)); return;
-    case Variant:
-        c.var.append(value == qint64(int(value)) ? QVariant(int(value)) : QVariant(qlonglong(value)));
-        return;
+    case Variant: c.var.append(intVariant(value)); return;
     default: break;
     }
     putPlaceholder(c);
-    c.aside.insert(rows_, c.kind == Text ? QVariant(QString::number(value)) : QVariant(qlonglong(value)));
+    c.aside.insert(row, c.kind == Text ? QVariant(QString::number(value)) : QVariant(qlonglong(value)));
 }
 
-void ColumnStore::putDoubleOther(Column& c, double value)
+void ColumnStore::putDoubleOther(Column& c, qsizetype row, double value)
 {
     switch (c.kind) {
     case Int32: c.i32.push_back(qint32(qRound64(value))); return;
@@ -358,10 +392,10 @@ void ColumnStore::putDoubleOther(Column& c, double value)
     default: break;
     }
     putPlaceholder(c);
-    c.aside.insert(rows_, c.kind == Text ? QVariant(QString::number(value, 'g', 15)) : QVariant(value));
+    c.aside.insert(row, c.kind == Text ? QVariant(QString::number(value, 'g', 15)) : QVariant(value));
 }
 
-void ColumnStore::putTextOther(Column& c, const char* utf8, int bytes)
+void ColumnStore::putTextOther(Column& c, qsizetype row, const char* utf8, int bytes)
 {
     switch (c.kind) {
     case Date: {
@@ -373,23 +407,16 @@ void ColumnStore::putTextOther(Column& c, const char* utf8, int bytes)
         }
         break;
     }
-    case Variant:
-        // A text of an expression column: in the column's blocks too, its
-        // string sharing them.
-        if (bytes > 0 && bytes < kTextBlock)
-            c.var.append(textAt(c, writeText(c, utf8, bytes)));
-        else
-            c.var.append(QString::fromUtf8(utf8, bytes));
-        return;
+    case Variant: variantText(c.var.emplaceBack(), c, utf8, bytes); return;
     case Bool: {
         putPlaceholder(c);
-        c.aside.insert(rows_, coerceToType(adBoolean, QString::fromUtf8(utf8, bytes)));
+        c.aside.insert(row, coerceToType(adBoolean, QString::fromUtf8(utf8, bytes)));
         return;
     }
     default: break;   // other kinds, and texts too long for a block
     }
     putPlaceholder(c);
-    c.aside.insert(rows_, QString::fromUtf8(utf8, bytes));
+    c.aside.insert(row, QString::fromUtf8(utf8, bytes));
 }
 
 void ColumnStore::putDate(int column, const QDate& date, const QTime& time)
@@ -404,17 +431,162 @@ void ColumnStore::putDate(int column, const QDate& date, const QTime& time)
 
 void ColumnStore::putVariant(int column, const QVariant& value)
 {
-    Column& c = cols_[size_t(column)];
+    putVariantAt(cols_[size_t(column)], rows_, value);
+}
+
+void ColumnStore::putVariantAt(Column& c, qsizetype row, const QVariant& value)
+{
     if (c.kind == Variant) {
         c.var.append(value);
         return;
     }
     if (value.isNull()) {
-        putNull(column);
+        putNullAt(c, row);
         return;
     }
     putPlaceholder(c);
-    c.aside.insert(rows_, value);
+    c.aside.insert(row, value);
+}
+
+void ColumnStore::putRaw(Column& c, qsizetype row, const RawCell& cell, const char* text)
+{
+    switch (cell.type) {
+    case RawCell::Null: putNullAt(c, row); break;
+    case RawCell::Integer: putIntAt(c, row, cell.i); break;
+    case RawCell::Float: putDoubleAt(c, row, cell.d); break;
+    // As SQLite gives them: an empty text is "", an empty blob has no bytes at all.
+    case RawCell::Text: putTextAt(c, row, cell.bytes > 0 ? text + cell.i : "", cell.bytes); break;
+    default: putVariantAt(c, row, QByteArray(cell.bytes > 0 ? text + cell.i : nullptr, cell.bytes)); break;
+    }
+}
+
+// Each kind of column has a loop of its own, which stores the values a column
+// of that kind usually holds (and Nulls) in place and hands any other to
+// putRaw.
+void ColumnStore::putColumn(int column, const RawCell* cells, qsizetype n, const char* text)
+{
+    Column& c = cols_[size_t(column)];
+    const qsizetype first = rows_;
+    if (c.kind == Variant) {
+        // Every value of an expression column has its place in the list:
+        // the batch's places are made at once, each value built in its own.
+        const qsizetype at = c.var.size();
+        c.var.resize(at + n);
+        QVariant* out = c.var.data() + at;
+        for (qsizetype k = 0; k < n; ++k) {
+            const RawCell& cell = cells[k];
+            switch (cell.type) {
+            case RawCell::Null: setNullBit(c, first + k); break;
+            case RawCell::Integer: out[k] = intVariant(cell.i); break;
+            case RawCell::Float: out[k] = QVariant(cell.d); break;
+            case RawCell::Text: variantText<true>(out[k], c, cell.bytes > 0 ? text + cell.i : "", cell.bytes); break;
+            default: out[k] = QByteArray(cell.bytes > 0 ? text + cell.i : nullptr, cell.bytes); break;
+            }
+        }
+        return;
+    }
+    // The Nulls a column starts with take no room; after them, a Null takes
+    // a place in the column's array and its bit.
+    qsizetype k = 0;
+    if (c.base == first) {
+        while (k < n && cells[k].type == RawCell::Null)
+            ++k;
+        c.base += k;
+        markNulls(c, first, k);
+    }
+    const auto fill = [&](auto& array, auto&& stored) {
+        for (; k < n; ++k) {
+            const RawCell& cell = cells[k];
+            if (cell.type == RawCell::Null) {
+                array.push_back(0);
+                setNullBit(c, first + k);
+            } else if (!stored(cell)) {
+                putRaw(c, first + k, cell, text);
+            }
+        }
+    };
+    switch (c.kind) {
+    case Text:
+        fill(c.i64, [&](const RawCell& cell) {
+            if (Q_UNLIKELY(cell.type != RawCell::Text || cell.bytes >= kTextBlock))
+                return false;
+            appendText<true>(c, text + cell.i, cell.bytes);
+            return true;
+        });
+        break;
+    case Date: {
+        // Dates come in runs of the same day (a result in date order): the
+        // day of the last "yyyy-MM-dd HH:mm:ss" read is kept, and a date of
+        // that day only has its time read.
+        quint64 lastHead = 0;   // its first 8 bytes and the 2 after them
+        quint16 lastTail = 0;
+        qint64 lastDay = -1;
+        for (; k < n; ++k) {
+            const RawCell& cell = cells[k];
+            if (cell.type == RawCell::Text) {
+                const auto* date = reinterpret_cast<const unsigned char*>(text + cell.i);
+                qint64 day = 0;
+                int ms = 0;
+                if (cell.bytes == 19 && date[10] == ' ') {
+                    quint64 head;
+                    quint16 tail;
+                    memcpy(&head, date, 8);
+                    memcpy(&tail, date + 8, 2);
+                    if (head == lastHead && tail == lastTail && lastDay >= 0 && storagedate::parseUsualTime(date, &ms)) {
+                        c.i64.push_back(lastDay * kDayMs + ms);
+                        continue;
+                    }
+                    if (storagedate::parseUsualForm(date, &day, &ms)) {
+                        lastHead = head;
+                        lastTail = tail;
+                        lastDay = day;
+                        c.i64.push_back(day * kDayMs + ms);
+                        continue;
+                    }
+                } else if (parseStorageDayAndMs(text + cell.i, cell.bytes, &day, &ms)) {
+                    c.i64.push_back(day * kDayMs + ms);
+                    continue;
+                }
+            } else if (cell.type == RawCell::Null) {
+                c.i64.push_back(0);
+                setNullBit(c, first + k);
+                continue;
+            }
+            putRaw(c, first + k, cell, text);
+        }
+        break;
+    }
+    case Double:
+        fill(c.dbl, [&](const RawCell& cell) {
+            if (cell.type == RawCell::Float)
+                c.dbl.push_back(cell.d);
+            else if (cell.type == RawCell::Integer)
+                c.dbl.push_back(double(cell.i));
+            else
+                return false;
+            return true;
+        });
+        break;
+    case Int32:
+    case Bool:
+        fill(c.i32, [&](const RawCell& cell) {
+            if (Q_UNLIKELY(cell.type != RawCell::Integer || cell.i != qint64(qint32(cell.i))))
+                return false;
+            c.i32.push_back(c.kind == Bool ? qint32(cell.i != 0) : qint32(cell.i));
+            return true;
+        });
+        break;
+    case Int64:
+        fill(c.i64, [&](const RawCell& cell) {
+            if (Q_UNLIKELY(cell.type != RawCell::Integer))
+                return false;
+            c.i64.push_back(cell.i);
+            return true;
+        });
+        break;
+    case Variant:
+        break;
+    }
 }
 
 void ColumnStore::squeeze()
@@ -497,6 +669,19 @@ void fixHeapThresholds()
 #endif
 }
 
+// Hands the pages of the heap's free chunks back to the system, wherever
+// they lie. Freeing a store does not do it by itself: most of a large store
+// was written by the storing thread and lies in that thread's own heaps,
+// which give memory back only from their top, and the few small arrays of
+// the store this thread keeps for reuse (glibc's per-thread cache) hold the
+// heaps under them: a million-row result left some 350 MB with the process.
+void returnFreePages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 class StoreReleaser {
 public:
     static StoreReleaser& instance()
@@ -548,6 +733,7 @@ private:
             freeing_ = true;
             lock.unlock();
             batch.clear();
+            returnFreePages();
             lock.lock();
             freeing_ = false;
             cv_.notify_all();

@@ -168,6 +168,19 @@ struct CellView {
     }
 };
 
+// A value as a database engine hands it over, for filling many rows of a
+// column at once: its type (the engine's own codes), the integer or the
+// real, or where the bytes of a text or a blob lie and how many there are.
+struct RawCell {
+    enum Type : int { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+    int type = Null;
+    int bytes = 0;
+    union {
+        qint64 i = 0;   // the integer, or where the bytes start
+        double d;
+    };
+};
+
 class ColumnStore {
 public:
     enum Kind : quint8 { Int32, Int64, Double, Bool, Date, Text, Variant };
@@ -188,6 +201,14 @@ public:
     void putDate(int column, const QDate& date, const QTime& time);
     void putVariant(int column, const QVariant& value);
     void endRow() { ++rows_; }
+    // Filling many rows at once: the values of `column` for the next n rows
+    // (rows rowCount() to rowCount() + n - 1), stored as the row-by-row puts
+    // store them; a text or blob of cell k lies at text + cells[k].i. The
+    // text must be readable for 16 bytes past the end of each text in it
+    // (texts shorter than that are widened 16 bytes at a time). Once every
+    // column has its n values, endRows(n).
+    void putColumn(int column, const RawCell* cells, qsizetype n, const char* text);
+    void endRows(qsizetype n) { rows_ += n; }
     // Gives back the spare room once the last row is in.
     void squeeze();
 
@@ -291,50 +312,80 @@ private:
         // the value of row r is at r - base.
         qsizetype base = 0;
     };
-    void markNull(Column& c, qsizetype row, bool isNull);
-    void putPlaceholder(Column& c);
-    void putIntOther(Column& c, qint64 value);
-    void putDoubleOther(Column& c, double value);
-    void putTextOther(Column& c, const char* utf8, int bytes);
+    static void markNull(Column& c, qsizetype row, bool isNull);
+    static void setNullBit(Column& c, qsizetype row);
+    // Marks `count` rows from `from` Null.
+    static void markNulls(Column& c, qsizetype from, qsizetype count);
+    // What an expression column holds for an integer, and for a text.
+    static QVariant intVariant(qint64 value);
+    template <bool padded = false>
+    static void variantText(QVariant& v, Column& c, const char* utf8, int bytes);
+    static void putPlaceholder(Column& c);
+    // The puts, for the value of `row` (the next row of the column).
+    static Q_ALWAYS_INLINE void putNullAt(Column& c, qsizetype row);
+    static Q_ALWAYS_INLINE void putIntAt(Column& c, qsizetype row, qint64 value);
+    static Q_ALWAYS_INLINE void putDoubleAt(Column& c, qsizetype row, double value);
+    static Q_ALWAYS_INLINE void putTextAt(Column& c, qsizetype row, const char* utf8, int bytes);
+    static void putVariantAt(Column& c, qsizetype row, const QVariant& value);
+    static void putIntOther(Column& c, qsizetype row, qint64 value);
+    static void putDoubleOther(Column& c, qsizetype row, double value);
+    static void putTextOther(Column& c, qsizetype row, const char* utf8, int bytes);
+    // Any raw cell, as the put of its type stores it.
+    static void putRaw(Column& c, qsizetype row, const RawCell& cell, const char* text);
+    template <bool padded = false>
     static Q_ALWAYS_INLINE void appendText(Column& c, const char* utf8, int bytes);
     // Writes a text (not empty, shorter than a block) into the column's
-    // blocks; its reference.
+    // blocks; its reference. `padded`: the text is readable for 16 bytes
+    // past its end, and a short one is widened in one go.
+    template <bool padded = false>
     static Q_ALWAYS_INLINE quint64 writeText(Column& c, const char* utf8, int bytes);
     // The string of a reference, sharing its block.
     static QVariant textAt(const Column& c, quint64 ref);
+    // The same, into an empty variant.
+    static Q_ALWAYS_INLINE void textInto(QVariant& v, const Column& c, quint64 ref);
     static void addTextBlock(Column& c, qsizetype needed);
     Q_ALWAYS_INLINE QVariant storedValue(const Column& c, qsizetype row) const;
     QVariant asideOrStored(const Column& c, qsizetype row) const;
     static Q_ALWAYS_INLINE qsizetype decodeText(char16_t* out, const char* utf8, int bytes);
+    static Q_ALWAYS_INLINE qsizetype decodeShortPadded(char16_t* out, const char* utf8, int bytes);
     static qsizetype decodeNonAscii(char16_t* out, const char* utf8, int bytes);
 
     std::vector<Column> cols_;
     qsizetype rows_ = 0;
 };
 
-Q_ALWAYS_INLINE void ColumnStore::putInt(int column, qint64 value)
+Q_ALWAYS_INLINE void ColumnStore::putNullAt(Column& c, qsizetype row)
 {
-    Column& c = cols_[size_t(column)];
+    if (c.base == row && c.kind != Variant) {
+        // Nothing but Nulls so far: no room taken (columns that stay empty
+        // cost one bit a row).
+        ++c.base;
+    } else {
+        putPlaceholder(c);
+    }
+    markNull(c, row, true);
+}
+
+Q_ALWAYS_INLINE void ColumnStore::putIntAt(Column& c, qsizetype row, qint64 value)
+{
     if (c.kind == Int32 && value == qint64(qint32(value)))
         c.i32.push_back(qint32(value));
     else if (c.kind == Int64)
         c.i64.push_back(value);
     else
-        putIntOther(c, value);
+        putIntOther(c, row, value);
 }
 
-Q_ALWAYS_INLINE void ColumnStore::putDouble(int column, double value)
+Q_ALWAYS_INLINE void ColumnStore::putDoubleAt(Column& c, qsizetype row, double value)
 {
-    Column& c = cols_[size_t(column)];
     if (c.kind == Double)
         c.dbl.push_back(value);
     else
-        putDoubleOther(c, value);
+        putDoubleOther(c, row, value);
 }
 
-Q_ALWAYS_INLINE void ColumnStore::putText(int column, const char* utf8, int bytes)
+Q_ALWAYS_INLINE void ColumnStore::putTextAt(Column& c, qsizetype row, const char* utf8, int bytes)
 {
-    Column& c = cols_[size_t(column)];
     if (c.kind == Text && bytes < kTextBlock) {
         appendText(c, utf8, bytes);
         return;
@@ -347,26 +398,45 @@ Q_ALWAYS_INLINE void ColumnStore::putText(int column, const char* utf8, int byte
             return;
         }
     }
-    putTextOther(c, utf8, bytes);
+    putTextOther(c, row, utf8, bytes);
 }
 
+Q_ALWAYS_INLINE void ColumnStore::putInt(int column, qint64 value)
+{
+    putIntAt(cols_[size_t(column)], rows_, value);
+}
+
+Q_ALWAYS_INLINE void ColumnStore::putDouble(int column, double value)
+{
+    putDoubleAt(cols_[size_t(column)], rows_, value);
+}
+
+Q_ALWAYS_INLINE void ColumnStore::putText(int column, const char* utf8, int bytes)
+{
+    putTextAt(cols_[size_t(column)], rows_, utf8, bytes);
+}
+
+template <bool padded>
 Q_ALWAYS_INLINE void ColumnStore::appendText(Column& c, const char* utf8, int bytes)
 {
     if (bytes == 0) {
         c.i64.push_back(0);   // empty, not Null: a reference of length 0
         return;
     }
-    c.i64.push_back(qint64(writeText(c, utf8, bytes)));
+    c.i64.push_back(qint64(writeText<padded>(c, utf8, bytes)));
 }
 
+template <bool padded>
 Q_ALWAYS_INLINE quint64 ColumnStore::writeText(Column& c, const char* utf8, int bytes)
 {
-    // A text takes at most as many UTF-16 units as it has UTF-8 bytes.
-    if (Q_UNLIKELY(c.textRoom <= bytes))
-        addTextBlock(c, bytes + 1);
+    // A text takes at most as many UTF-16 units as it has UTF-8 bytes; a
+    // short one widened in one go writes 16.
+    const int room = padded ? qMax(bytes, 16) : bytes;
+    if (Q_UNLIKELY(c.textRoom <= room))
+        addTextBlock(c, room + 1);
     TextBlock& b = c.blocks.back();
     char16_t* out = b.chars + b.used;
-    const qsizetype length = decodeText(out, utf8, bytes);
+    const qsizetype length = padded && bytes < 16 ? decodeShortPadded(out, utf8, bytes) : decodeText(out, utf8, bytes);
     out[length] = 0;
     const quint64 ref = (quint64(c.blocks.size() - 1) << 32) | (quint64(b.used) << 16) | quint64(length);
     b.used += length + 1;
@@ -464,6 +534,23 @@ Q_ALWAYS_INLINE qsizetype ColumnStore::decodeText(char16_t* out, const char* utf
         out[i] = char16_t(ch);
     }
     return Q_LIKELY(high < 0x80) ? bytes : decodeNonAscii(out, utf8, bytes);
+}
+
+// A text of fewer than 16 bytes, readable for 16: the same as decodeText,
+// the 16 bytes widened at once (the units past the text are left over in the
+// block's free room).
+Q_ALWAYS_INLINE qsizetype ColumnStore::decodeShortPadded(char16_t* out, const char* utf8, int bytes)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    const int high = _mm_movemask_epi8(v) & ((1 << bytes) - 1);
+    return Q_LIKELY(high == 0) ? bytes : decodeNonAscii(out, utf8, bytes);
+#else
+    return decodeText(out, utf8, bytes);
+#endif
 }
 
 // The local date and time as a QDateTime, fast for long runs of dates.

@@ -266,6 +266,80 @@ TEST_F(SnapshotValuesTest, LargeResultsReadBackEveryRow)
     expectSame(rs(QStringLiteral("K")).Value(), n, QStringLiteral("sorted"));
 }
 
+// A large result is stored a column at a time on a second thread, a small
+// one row by row as it is read: every kind of cell a declared or an
+// expression column may hold reads back the same both ways (type, value,
+// and what peek sees where it sees the value: a column holding values of
+// another kind anywhere is read through Value), also right after a column's
+// leading Nulls, short texts of any length up to 16 bytes, texts longer than
+// a storage block, and texts of the day of the date before them that are no
+// dates.
+TEST_F(SnapshotValuesTest, LargeResultsStoreEveryCellAsSmallOnesDo)
+{
+    const int n = 12000;
+    createDb(QStringLiteral("MIXTO"),
+             QStringLiteral(
+                 "CREATE TABLE V (K INTEGER PRIMARY KEY, I INT, B BIGINT, F FLOAT, L BIT, D DATETIME, T VARCHAR(20), "
+                 "N VARCHAR(5));"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                 "INSERT INTO V (K, I, B, F, L, D, T) SELECT i, "
+                 "CASE i % 7 WHEN 0 THEN 5 WHEN 1 THEN -2147483648 WHEN 2 THEN 3000000000 WHEN 3 THEN 2.6 "
+                 "WHEN 4 THEN 'abc' WHEN 5 THEN NULL ELSE i END, "
+                 "CASE WHEN i <= 5000 THEN NULL WHEN i % 4 = 0 THEN i * 100000000 WHEN i % 4 = 1 THEN 2.7 "
+                 "WHEN i % 4 = 2 THEN 'big' END, "
+                 "CASE i % 5 WHEN 0 THEN 1.5 WHEN 1 THEN 3 WHEN 2 THEN 't' WHEN 3 THEN NULL ELSE i * 0.25 END, "
+                 "CASE i % 8 WHEN 0 THEN 1 WHEN 1 THEN 0 WHEN 2 THEN 0.0 WHEN 3 THEN 'True' WHEN 4 THEN '2' "
+                 "WHEN 5 THEN NULL WHEN 6 THEN 5000000000 ELSE 7 END, "
+                 "CASE i % 14 WHEN 0 THEN '2024-03-01 10:20:30' WHEN 1 THEN '2024-03-01 24:00:00' "
+                 "WHEN 2 THEN '2024-03-01 23:59:59' WHEN 3 THEN '2024-03-01 10:2x:30' WHEN 4 THEN '2024-03-01T10:20:30' "
+                 "WHEN 5 THEN '2024-03-01 10:20' WHEN 6 THEN '2024-02-29 23:59:59.5' WHEN 7 THEN '2023-02-29 00:00:00' "
+                 "WHEN 8 THEN 'no es fecha' WHEN 9 THEN '' WHEN 10 THEN 20240301 WHEN 11 THEN 1.5 WHEN 12 THEN NULL "
+                 "ELSE printf('20%02d-%02d-%02d %02d:%02d:%02d', i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, "
+                 "i % 59) END, "
+                 "CASE WHEN i % 997 = 0 THEN replace(hex(zeroblob(9000)), '0', 'ñ') ELSE CASE i % 13 "
+                 "WHEN 0 THEN 'Tornillo' WHEN 1 THEN '' WHEN 2 THEN 'ñandú €' WHEN 3 THEN 'quince bytes ok' "
+                 "WHEN 4 THEN 'dieciseis bytes.' WHEN 5 THEN 'diecisiete bytes.' WHEN 6 THEN 'ññññññ7' "
+                 "WHEN 7 THEN X'00FF' WHEN 8 THEN NULL WHEN 9 THEN 'a' WHEN 10 THEN 2 WHEN 11 THEN 2.5 "
+                 "ELSE 'fila ' || i END END FROM n;")
+                 .arg(n));
+    conn.Close();
+    conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("MIXTO")));
+    const QString select = QStringLiteral(
+        "SELECT K, I, B, F, L, D, T, N, CASE K % 5 WHEN 0 THEN T WHEN 1 THEN K WHEN 2 THEN F WHEN 3 THEN NULL "
+        "ELSE X'00FF' END AS E, 'e' || (K % 100) AS E2 FROM V");
+    const int columns = 10;
+
+    Recordset all = open(select + QStringLiteral(" ORDER BY K"));
+    ASSERT_EQ(all.RecordCount(), n);
+    int wrong = 0;
+    // Windows small enough to be stored row by row.
+    for (int from = 1; from <= n; from += 4000) {
+        Recordset part =
+            open(select + QStringLiteral(" WHERE K BETWEEN %1 AND %2 ORDER BY K").arg(from).arg(from + 3999));
+        for (int c = 0; c < columns; ++c)
+            EXPECT_EQ(part(c).Type(), all(c).Type()) << "column " << c;
+        all.setAbsolutePosition(from);
+        for (; !part.Eof(); part.MoveNext(), all.MoveNext()) {
+            for (int c = 0; c < columns; ++c) {
+                const QVariant want = part(c).Value();
+                const QVariant got = all(c).Value();
+                CellView pv, gv;
+                const bool ps = part.peek(c, pv);
+                const bool gs = all.peek(c, gv);
+                const bool same = got.typeId() == want.typeId() && got == want
+                    && (want.typeId() != QMetaType::QString || got.toString().isNull() == want.toString().isNull())
+                    && (!ps || !gs || (pv.kind == gv.kind && pv.bits() == gv.bits() && pv.text() == gv.text()));
+                if (!same && ++wrong < 8)
+                    ADD_FAILURE() << "row " << qPrintable(part(0).Value().toString()) << " column " << c << ": "
+                                  << qPrintable(got.toString().left(30)) << " (" << got.typeName() << ") instead of "
+                                  << qPrintable(want.toString().left(30)) << " (" << want.typeName() << ")";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(all.Eof());
+}
+
 TEST_F(SnapshotValuesTest, DatesAreLocalTimesAcrossDaylightSavingChanges)
 {
     const LocalZone madrid("Europe/Madrid");

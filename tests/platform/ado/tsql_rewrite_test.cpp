@@ -588,3 +588,78 @@ TEST(TsqlLimits, LongListsAtOneLevel)
     const QString sumas = one(QStringLiteral("SELECT ") + times("g + 'x', [b], @@IDENTITY, ", 10000) + QStringLiteral("1"));
     EXPECT_EQ(count(sumas, QStringLiteral("g || 'x', [b], last_insert_rowid(), ")), 10000);
 }
+
+// Long statements come out whole, every item as a short statement gives it:
+// a WHERE of many conditions (each compared text collated, each day-first
+// date converted), a CASE of many branches, a long concatenation whose chain
+// is wrapped part of the way (tsql_plus( ), a difference before a text) and
+// then goes on, a long sum of numbers, many UNION members with TOP, and the
+// decimal columns of a long select list, each after another statement of
+// the batch and blanks.
+TEST(TsqlLimits, LongStatementsComeOutAsTheirItems)
+{
+    const int n = 3000;
+    const QString fecha = QStringLiteral("'2020-02-01 00:00:00'");
+    struct Long {
+        QString tsql;
+        QString sqlite;
+    };
+    const std::vector<Long> cases = {
+        {QStringLiteral("SELECT * FROM dbo.t WITH (NOLOCK) WHERE ") + times("g = 'a' AND f = '01/02/2020' AND ", n)
+             + QStringLiteral("a = 1"),
+         QStringLiteral("SELECT * FROM t  WHERE ")
+             + QStringLiteral("g = 'a' COLLATE KELOCI AND f = %1 AND ").arg(fecha).repeated(n) + QStringLiteral("a = 1")},
+        {QStringLiteral("SELECT CASE a ") + times("WHEN 1 THEN f ", n) + QStringLiteral("ELSE '01/02/2020' END FROM t"),
+         QStringLiteral("SELECT CASE a ") + times("WHEN 1 THEN f ", n) + QStringLiteral("ELSE ") + fecha
+             + QStringLiteral(" END FROM t")},
+        {QStringLiteral("SELECT a + 1 + 'x'") + times(" + g + 'y'", n) + QStringLiteral(" + a * 2 - 1 + 'z'")
+             + times(" + 'w'", n) + QStringLiteral(" FROM t"),
+         QStringLiteral("SELECT (tsql_plus(a, 1) || 'x'") + times(" || g || 'y'", n)
+             + QStringLiteral(" || (a * 2) - 1) || 'z'") + times(" || 'w'", n) + QStringLiteral(" FROM t")},
+        {QStringLiteral("SELECT 1") + times(" + 2 - 3", n) + QStringLiteral(" FROM t"),
+         QStringLiteral("SELECT 1") + times(" + 2 - 3", n) + QStringLiteral(" FROM t")},
+        {times("SELECT TOP 1 a FROM dbo.t (NOLOCK) UNION ALL ", n) + QStringLiteral("SELECT TOP 2 a FROM t ORDER BY a"),
+         times("SELECT * FROM (SELECT a FROM t LIMIT 1)  UNION ALL ", n)
+             + QStringLiteral("SELECT * FROM (SELECT a FROM t LIMIT 2) ORDER BY a")},
+    };
+    for (const Long& c : cases) {
+        const QVector<Statement> st = translate(QStringLiteral("DELETE FROM t WHERE a = 2\r  ") + c.tsql);
+        ASSERT_EQ(st.size(), 2) << c.tsql.left(60).toStdString();
+        const QString& got = st[1].sql;
+        qsizetype at = 0;
+        while (at < got.size() && at < c.sqlite.size() && got[at] == c.sqlite[at])
+            ++at;
+        EXPECT_TRUE(at == got.size() && at == c.sqlite.size())
+            << c.tsql.left(60).toStdString() << "\ndiffers at " << at << ": " << got.mid(at - 20, 60).toStdString()
+            << "\ninstead of: " << c.sqlite.mid(at - 20, 60).toStdString();
+    }
+}
+
+// The declared type of each select-list item that converts to DECIMAL or
+// NUMERIC (alone, or first in ISNULL / COALESCE, with or without its alias),
+// by position; none when there is none or the list holds a "*".
+TEST(TsqlRewrite, DecimalConversionsOfTheSelectList)
+{
+    struct Types {
+        const char* tsql;
+        QStringList types;
+    } cases[] = {
+        {"SELECT CONVERT(DECIMAL(14,2), a) AS v, ISNULL(CONVERT(NUMERIC(10, 3), b), 0) c, g, "
+         "COALESCE(CAST(a AS decimal(8,1)), 1) 'd' FROM t",
+         {QStringLiteral("DECIMAL(14,2)"), QStringLiteral("NUMERIC(10, 3)"), QString(), QStringLiteral("decimal(8,1)")}},
+        {"SELECT DISTINCT g, CONVERT(NUMERIC(18,4), a) FROM t WHERE a = 1",
+         {QString(), QStringLiteral("NUMERIC(18,4)")}},
+        {"SELECT CONVERT(DECIMAL(14,2), a), t.* FROM t", {}},
+        {"SELECT CONVERT(DECIMAL(14,2), a) + 1, CONVERT(VARCHAR(10), a), CONVERT(DECIMAL(14,2), a) AS x FROM t",
+         {QString(), QString(), QStringLiteral("DECIMAL(14,2)")}},
+        {"SELECT CONVERT(DECIMAL(14,2), a) x y z FROM t", {}},
+        {"SELECT g, a FROM t", {}},
+        {"SELECT", {}},
+        {"UPDATE t SET a = CONVERT(DECIMAL(14,2), b)", {}},
+    };
+    for (const Types& c : cases) {
+        const QVector<Statement> st = translate(QString::fromLatin1(c.tsql));
+        ASSERT_EQ(st.size(), 1) << c.tsql;
+        EXPECT_EQ(st[0].columnTypes, c.types) << c.tsql;
+    }
+}

@@ -380,22 +380,29 @@ inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
 // again by the next one from where the last one left it, instead of asking
 // the system for new pages each time. One result at a time is stored there;
 // a large result read meanwhile on another thread is stored by its reader.
-struct Cell {
-    int type = SQLITE_NULL;
-    int bytes = 0;
-    union {
-        qint64 i = 0;   // the integer, or where the bytes start in the batch's text
-        double d;
-    };
-};
+//
+// A batch keeps the cells of each column together in tiles of kTile rows
+// (the tile of rows [t * kTile, (t + 1) * kTile) holds kTile cells of the
+// first column, then kTile of the second ...): the storing thread fills the
+// store a column of a tile at a time, each with the loop of its kind, and
+// the reading thread writes each row into a few pages (a column's cells of
+// a whole batch apart took a page each, and the page lookups slowed the
+// reading of a million rows by some 3%). A cell's type is SQLite's own code.
+static_assert(RawCell::Integer == SQLITE_INTEGER && RawCell::Float == SQLITE_FLOAT && RawCell::Text == SQLITE_TEXT
+              && RawCell::Blob == SQLITE_BLOB && RawCell::Null == SQLITE_NULL);
 
 struct Batch {
     static constexpr qsizetype kRows = 2048;
+    static constexpr qsizetype kTile = 64;
+    static_assert(kRows % kTile == 0);
+    // Bytes after the last text that can be read: the store widens a short
+    // text 16 bytes at a time.
+    static constexpr qsizetype kPadding = 16;
     void prepare(int columns)
     {
         const size_t needed = size_t(kRows * columns);
         if (cellCapacity < needed) {
-            cells = std::make_unique<Cell[]>(needed);
+            cells = std::make_unique<RawCell[]>(needed);
             cellCapacity = needed;
         }
         textUsed = 0;
@@ -403,16 +410,16 @@ struct Batch {
     }
     void growText(qsizetype more)
     {
-        const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + 4096);
-        auto grown = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+        const qsizetype capacity = qMax(2 * textCapacity, textUsed + more + kPadding + 4096);
+        auto grown = std::make_unique<char[]>(size_t(capacity));   // the padding read is defined
         if (textUsed > 0)
             memcpy(grown.get(), text.get(), size_t(textUsed));
         text = std::move(grown);
         textCapacity = capacity;
     }
-    std::unique_ptr<Cell[]> cells;   // kRows rows of cells
+    std::unique_ptr<RawCell[]> cells;   // kRows rows of cells, in tiles
     size_t cellCapacity = 0;
-    std::unique_ptr<char[]> text;    // the bytes of texts and blobs
+    std::unique_ptr<char[]> text;       // the bytes of texts and blobs
     qsizetype textUsed = 0;
     qsizetype textCapacity = 0;
     qsizetype rows = 0;
@@ -470,8 +477,8 @@ public:
         if (!filling_)
             filling_ = takeEmpty();
         Batch& b = *filling_;
-        Cell* cell = b.cells.get() + b.rows * columns_;
-        for (int c = 0; c < columns_; ++c, ++cell) {
+        RawCell* cell = b.cells.get() + (b.rows / Batch::kTile) * Batch::kTile * columns_ + b.rows % Batch::kTile;
+        for (int c = 0; c < columns_; ++c, cell += Batch::kTile) {
             sqlite3_value* v = sqlite3_column_value(st, c);
             const int type = sqlite3_value_type(v);
             cell->type = type;
@@ -485,7 +492,7 @@ public:
                 const int bytes = sqlite3_value_bytes(v);
                 cell->bytes = bytes;
                 cell->i = b.textUsed;
-                if (Q_UNLIKELY(b.textUsed + bytes > b.textCapacity))
+                if (Q_UNLIKELY(b.textUsed + bytes + Batch::kPadding > b.textCapacity))
                     b.growText(bytes);
                 if (bytes > 0)
                     memcpy(b.text.get() + b.textUsed, p, size_t(bytes));
@@ -575,21 +582,12 @@ private:
     void store(const Batch& b)
     {
         ColumnStore& store = *store_;
-        const Cell* cell = b.cells.get();
-        for (qsizetype r = 0; r < b.rows; ++r) {
-            for (int c = 0; c < columns_; ++c, ++cell) {
-                switch (cell->type) {
-                case SQLITE_NULL: store.putNull(c); break;
-                case SQLITE_INTEGER: store.putInt(c, cell->i); break;
-                case SQLITE_FLOAT: store.putDouble(c, cell->d); break;
-                // As SQLite gives them: an empty text is "", an empty blob has no bytes at all.
-                case SQLITE_TEXT: store.putText(c, cell->bytes > 0 ? b.text.get() + cell->i : "", cell->bytes); break;
-                default:
-                    store.putVariant(c, QByteArray(cell->bytes > 0 ? b.text.get() + cell->i : nullptr, cell->bytes));
-                    break;
-                }
-            }
-            store.endRow();
+        const RawCell* tile = b.cells.get();
+        for (qsizetype r = 0; r < b.rows; r += Batch::kTile, tile += Batch::kTile * columns_) {
+            const qsizetype n = qMin(Batch::kTile, b.rows - r);
+            for (int c = 0; c < columns_; ++c)
+                store.putColumn(c, tile + c * Batch::kTile, n, b.text.get());
+            store.endRows(n);
         }
     }
 

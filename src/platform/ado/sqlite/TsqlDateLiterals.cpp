@@ -46,19 +46,6 @@ bool isSubquery(const Node& n)
     return a >= 0 && (n.kids[a].isWord("SELECT") || isSubquery(n.kids[a]));
 }
 
-// The significant index in [i, e), or -1.
-int sigIn(const Seq& s, int i, int e)
-{
-    const int k = nextSig(s, i);
-    return k >= 0 && k < e ? k : -1;
-}
-
-int sigBackIn(const Seq& s, int i, int b)
-{
-    const int k = prevSig(s, i);
-    return k >= b ? k : -1;
-}
-
 // The only significant node of [b, e) when it is a string, alone or in
 // parentheses.
 const Node* literalOf(const Seq& s, int b, int e)

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ado/sqlite/TsqlDateLiterals.h"
 #include "platform/ado/sqlite/TsqlDates.h"
@@ -401,10 +402,6 @@ int foldPlusPass(Seq& s, bool caseIsPrimary, int depth)
 {
     int w = 0;   // the level rewritten so far: s[0, w)
     int result = depth;
-    const auto take = [&s](int a, int b, Seq& into) {
-        for (int k = a; k < b; ++k)
-            into.push_back(std::move(s[k]));
-    };
     int i = 0;
     while (i < int(s.size())) {
         if (!s[i].significant()) {
@@ -439,8 +436,39 @@ int foldPlusPass(Seq& s, bool caseIsPrimary, int depth)
                 keep(s, w, i++);
             continue;
         }
+        // The chain is rewritten in place of its terms while only its
+        // operators change (a chain of || or of numbers, however long); once
+        // a part of it goes into a group, it goes on in a list of its own
+        // (acc), which takes the place of its terms at the end: the chain
+        // never has more nodes at this level than its terms and operators.
+        const int chainStart = w;
+        bool inPlace = true;
         Seq acc;
-        take(terms[0].begin, terms[0].end, acc);
+        const auto put = [&](int from) {
+            if (!inPlace) {
+                acc.push_back(std::move(s[from]));
+            } else {
+                keep(s, w, from);
+            }
+        };
+        const auto putRange = [&](int a, int b) {
+            for (int k = a; k < b; ++k)
+                put(k);
+        };
+        const auto putNew = [&](Node n) {
+            if (inPlace)
+                s[w++] = std::move(n);
+            else
+                acc.push_back(std::move(n));
+        };
+        const auto toList = [&] {
+            if (!inPlace)
+                return;
+            acc.assign(std::make_move_iterator(s.begin() + chainStart), std::make_move_iterator(s.begin() + w));
+            w = chainStart;
+            inPlace = false;
+        };
+        putRange(terms[0].begin, terms[0].end);
         int accDepth = depth;   // at most as deep as the level
         const auto wrapped = [&accDepth] {
             if (++accDepth > kMaxNesting)
@@ -453,49 +481,41 @@ int foldPlusPass(Seq& s, bool caseIsPrimary, int depth)
             const Term& t = terms[n + 1];
             const int opIdx = ops[n];
             const bool minus = s[opIdx].isOp("-");
-            Seq before, after, rhs;
-            take(terms[n].end, opIdx, before);
-            Node op = std::move(s[opIdx]);
-            take(opIdx + 1, t.begin, after);
-            take(t.begin, t.end, rhs);
-            if (minus) {
-                append(acc, before);
-                acc.push_back(std::move(op));
-                append(acc, after);
-                append(acc, rhs);
-                accType = VType::Number;
+            if (minus || (accType == VType::Number && t.type == VType::Number)) {
+                // before, the operator, after, the term: as they are.
+                putRange(terms[n].end, t.end);
+                if (minus)
+                    accType = VType::Number;
                 accAtomic = false;
                 accConcat = false;
             } else if (accType == VType::Text || t.type == VType::Text) {
                 if (!(accAtomic || accConcat)) {
                     wrapped();
+                    toList();
                     acc = Seq{Node::group(std::move(acc))};
                 }
+                putRange(terms[n].end, opIdx);
+                putNew(Node::make(Kind::Op, QStringLiteral("||")));
+                putRange(opIdx + 1, t.begin);
                 if (!t.atomic) {
                     accDepth = std::max(accDepth, depth + 1);
                     if (accDepth > kMaxNesting)
                         syntaxError(QStringLiteral("+"));
-                    rhs = Seq{Node::group(std::move(rhs))};
+                    putNew(Node::group(Seq(std::make_move_iterator(s.begin() + t.begin),
+                                           std::make_move_iterator(s.begin() + t.end))));
+                } else {
+                    putRange(t.begin, t.end);
                 }
-                append(acc, before);
-                acc.push_back(Node::make(Kind::Op, QStringLiteral("||")));
-                append(acc, after);
-                append(acc, rhs);
                 accType = VType::Text;
                 accAtomic = false;
                 accConcat = true;
-            } else if (accType == VType::Number && t.type == VType::Number) {
-                append(acc, before);
-                acc.push_back(std::move(op));
-                append(acc, after);
-                append(acc, rhs);
-                accAtomic = false;
-                accConcat = false;
             } else {
+                // tsql_plus(chain, term): the blanks around the operator go.
                 wrapped();
+                toList();
                 acc.push_back(Node::make(Kind::Comma, QStringLiteral(",")));
                 acc.push_back(space());
-                append(acc, rhs);
+                putRange(t.begin, t.end);
                 acc = Seq{word(QStringLiteral("tsql_plus")), Node::group(std::move(acc))};
                 accType = VType::Unknown;
                 accAtomic = true;
@@ -503,10 +523,9 @@ int foldPlusPass(Seq& s, bool caseIsPrimary, int depth)
             }
         }
         result = std::max(result, accDepth);
-        // The chain never has more nodes at this level than its terms and
-        // operators had: it goes back in place of them.
-        for (Node& n : acc)
-            s[w++] = std::move(n);
+        if (!inPlace)
+            for (Node& n : acc)
+                s[w++] = std::move(n);
         i = chainEnd;
     }
     s.resize(size_t(w));
@@ -744,7 +763,6 @@ int rewriteTop(Seq& s, int depth)
     for (const Node& n : s)
         compound = compound || compoundWord(n);
     Seq out;
-    out.reserve(s.size());
     if (!compound) {
         // Each TOP dropped; their LIMITs, from the last SELECT's, after the
         // level's last node.
@@ -760,6 +778,7 @@ int rewriteTop(Seq& s, int depth)
         }
         if (drops.empty())
             return depth;
+        out.reserve(s.size() + limits.size());
         std::reverse(drops.begin(), drops.end());
         size_t d = 0;
         for (int i = 0; i < int(s.size()); ++i) {
@@ -777,6 +796,7 @@ int rewriteTop(Seq& s, int depth)
     }
     // Members end at each UNION / EXCEPT / INTERSECT; the last one before its
     // ORDER BY.
+    out.reserve(s.size());
     int result = depth;
     int b = 0;
     for (;;) {
@@ -874,19 +894,24 @@ void collateLiterals(Seq& s, bool statementLevel)
     }
     if (collated.empty())
         return;
-    // The level copied once, with the collation after each of those literals.
-    Seq out;
-    out.reserve(s.size() + 4 * collated.size());
-    size_t c = 0;
-    for (int i = 0; i < int(s.size()); ++i) {
-        out.push_back(std::move(s[i]));
-        if (c < collated.size() && collated[c] == i) {
-            out.insert(out.end(), {space(), word(QStringLiteral("COLLATE")), space(),
-                                   word(QString::fromLatin1(kTextCollation))});
-            ++c;
+    // The collation after each of those literals: the level grows once at
+    // its end (in the room it has, as a rule) and its nodes move back to
+    // their places from the last.
+    const int size = int(s.size());
+    s.resize(s.size() + 4 * collated.size());
+    int w = int(s.size());
+    size_t c = collated.size();
+    for (int i = size - 1; i >= 0; --i) {
+        if (c > 0 && collated[c - 1] == i) {
+            s[--w] = word(QString::fromLatin1(kTextCollation));
+            s[--w] = space();
+            s[--w] = word(QStringLiteral("COLLATE"));
+            s[--w] = space();
+            --c;
         }
+        if (--w != i)
+            s[w] = std::move(s[i]);
     }
-    s = std::move(out);
 }
 
 // SQLite reads no NUL inside a statement: a literal holding U+0000 becomes
@@ -1190,40 +1215,46 @@ void rewriteStatement(Seq& s)
     }
 }
 
-// Declared type of a select-list item that is a conversion to DECIMAL or
-// NUMERIC, as rewritten (tsql_convert('DECIMAL(14,2)', x)), alone or as the
-// first argument of IFNULL/COALESCE and followed only by its alias; empty
-// for any other item.
-QString decimalTypeOf(const Seq& item)
+// Declared type of a select-list item (the nodes [b, e) of s) that is a
+// conversion to DECIMAL or NUMERIC, as rewritten (tsql_convert('DECIMAL(14,2)',
+// x)), alone or as the first argument of IFNULL/COALESCE and followed only by
+// its alias; empty for any other item. The item is read where it lies.
+QString decimalTypeOf(const Seq& in, int b, int e)
 {
-    Seq s = trimmed(item);
+    const Seq* s = &in;
     for (;;) {
-        const int f = nextSig(s, 0);
-        const int g = f < 0 ? -1 : nextSig(s, f + 1);
-        if (g < 0 || s[f].kind != Kind::Word || s[g].kind != Kind::Group)
+        const int f = sigIn(*s, b, e);
+        const int g = f < 0 ? -1 : sigIn(*s, f + 1, e);
+        if (g < 0 || (*s)[f].kind != Kind::Word || (*s)[g].kind != Kind::Group)
             return QString();
         // What follows the call: nothing, or an alias.
         int rest = 0;
         bool alias = true;
-        for (int k = nextSig(s, g + 1); k >= 0; k = nextSig(s, k + 1)) {
+        for (int k = sigIn(*s, g + 1, e); k >= 0; k = sigIn(*s, k + 1, e)) {
             ++rest;
-            alias = alias && (s[k].isWord("AS") || s[k].kind == Kind::Word || s[k].kind == Kind::Quoted
-                              || s[k].kind == Kind::String);
+            const Node& n = (*s)[k];
+            alias = alias && (n.isWord("AS") || n.kind == Kind::Word || n.kind == Kind::Quoted || n.kind == Kind::String);
         }
         if (!alias || rest > 2)
             return QString();
-        const QString u = s[f].upper();
-        const auto args = splitArgs(s[g].kids);
-        if ((u == QLatin1String("IFNULL") || u == QLatin1String("COALESCE")) && !args.empty()) {
-            s = trimmed(args.front());
+        const QString u = (*s)[f].upper();
+        const Seq& kids = (*s)[g].kids;
+        // The first argument, and whether there is a second.
+        int comma = 0;
+        while (comma < int(kids.size()) && kids[comma].kind != Kind::Comma)
+            ++comma;
+        if (u == QLatin1String("IFNULL") || u == QLatin1String("COALESCE")) {
+            s = &kids;
+            b = 0;
+            e = comma;
             continue;
         }
-        if (u != QLatin1String("TSQL_CONVERT") || args.size() < 2)
+        if (u != QLatin1String("TSQL_CONVERT") || comma == int(kids.size()))
             return QString();
-        const Seq type = trimmed(args.front());
-        if (type.size() != 1 || type[0].kind != Kind::String)
+        const int type = sigIn(kids, 0, comma);
+        if (type < 0 || sigIn(kids, type + 1, comma) >= 0 || kids[type].kind != Kind::String)
             return QString();
-        const QString text = type[0].stringValue().trimmed();
+        const QString text = kids[type].stringValue().trimmed();
         QString base = text.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
         base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
         return base == QLatin1String("DECIMAL") || base == QLatin1String("NUMERIC") ? text : QString();
@@ -1239,16 +1270,18 @@ QStringList decimalColumnTypes(const Seq& s)
     k = nextSig(s, k + 1);
     if (k >= 0 && (s[k].isWord("DISTINCT") || s[k].isWord("ALL")))
         k = nextSig(s, k + 1);
+    if (k < 0)
+        return {};
     QStringList types;
     bool any = false;
-    Seq item;
-    auto close = [&] {
-        const int last = prevSig(item, int(item.size()) - 1);
-        if (last >= 0 && item[last].isOp("*"))
+    int item = k;   // where the item being read starts
+    auto close = [&](int end) {
+        const int last = prevSig(s, end - 1);
+        if (last >= item && s[last].isOp("*"))
             return false;
-        types << decimalTypeOf(item);
+        types << decimalTypeOf(s, item, end);
         any = any || !types.last().isEmpty();
-        item.clear();
+        item = end + 1;
         return true;
     };
     for (; k >= 0 && k < int(s.size()); ++k) {
@@ -1259,14 +1292,10 @@ QStringList decimalColumnTypes(const Seq& s)
             break;
         if (n.kind == Kind::Semi)
             break;
-        if (n.kind == Kind::Comma) {
-            if (!close())
-                return {};
-            continue;
-        }
-        item.push_back(n);
+        if (n.kind == Kind::Comma && !close(k))
+            return {};
     }
-    if (!close())
+    if (!close(k))
         return {};
     return any ? types : QStringList();
 }
@@ -1314,10 +1343,15 @@ private:
     int size() const { return int(s_.size()); }
 
     // The nodes [a, b) of the batch, moved out of it (nothing reads them there
-    // again).
+    // again). The rest of the batch (a whole long statement, as a rule) keeps
+    // the list it lies in, the nodes before it taken out; the batch is then
+    // read to its end.
     Seq take(int a, int b)
     {
-        return Seq(std::make_move_iterator(s_.begin() + a), std::make_move_iterator(s_.begin() + b));
+        if (b < size())
+            return Seq(std::make_move_iterator(s_.begin() + a), std::make_move_iterator(s_.begin() + b));
+        s_.erase(s_.begin(), s_.begin() + a);
+        return std::exchange(s_, Seq());
     }
 
     // The text of a statement without the blanks and comments at either end.

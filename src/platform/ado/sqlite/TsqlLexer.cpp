@@ -97,7 +97,9 @@ Seq tokenize(const QString& s)
 {
     Seq out;
     const qsizetype n = s.size();
-    out.reserve(size_t(n / 3 + 16));
+    // A token takes at least one character: the list never grows (growing a
+    // long statement's list copied it into memory the system hands out anew).
+    out.reserve(size_t(n));
     qsizetype i = 0;
     auto push = [&](Kind k, qsizetype from, qsizetype to) { out.push_back(Node::make(k, s.mid(from, to - from))); };
     // Moves past a quoted text up to its closing mark (a doubled mark stands
@@ -234,31 +236,39 @@ Seq tokenize(const QString& s)
 
 Seq parse(const QString& text)
 {
-    Seq flat = tokenize(text);
+    // The tree is built in the list of tokens itself: the nodes read so far
+    // at the open levels are s[0, w), each level's from where its parenthesis
+    // opened; a closing parenthesis moves its level's nodes into a list of
+    // their own, made once at their size, whose group takes their place.
+    Seq s = tokenize(text);
     // One entry per open parenthesis (the outermost: the text itself), with
-    // the CASEs opened at that level and not yet closed by their END.
+    // where its nodes start and the CASEs opened at that level and not yet
+    // closed by their END.
     struct Level {
-        Seq nodes;
+        size_t start = 0;
         int cases = 0;
     };
     std::vector<Level> stack(1);
-    stack.front().nodes.reserve(flat.size());
+    size_t w = 0;
     int depth = 0;   // open parentheses and CASEs, all levels together
     const auto opens = [&depth](const QString& near) {
         if (++depth > kMaxNesting)
             syntaxError(near);
     };
-    for (Node& t : flat) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        Node& t = s[i];
         if (t.kind == Kind::Other && t.text == QLatin1String("(")) {
             opens(t.text);
-            stack.emplace_back();
+            stack.push_back({w, 0});
         } else if (t.kind == Kind::Other && t.text == QLatin1String(")")) {
             if (stack.size() == 1)
                 syntaxError(QStringLiteral(")"));
             depth -= 1 + stack.back().cases;
-            Node g = Node::group(std::move(stack.back().nodes));
+            const size_t start = stack.back().start;
             stack.pop_back();
-            stack.back().nodes.push_back(std::move(g));
+            Seq kids(std::make_move_iterator(s.begin() + qsizetype(start)), std::make_move_iterator(s.begin() + qsizetype(w)));
+            w = start;
+            s[w++] = Node::group(std::move(kids));
         } else {
             if (t.isWord("CASE")) {
                 opens(t.text);
@@ -267,12 +277,15 @@ Seq parse(const QString& text)
                 --depth;
                 --stack.back().cases;
             }
-            stack.back().nodes.push_back(std::move(t));
+            if (w != i)
+                s[w] = std::move(t);
+            ++w;
         }
     }
     if (stack.size() != 1)
         syntaxError(QStringLiteral("("));
-    return std::move(stack.front().nodes);
+    s.erase(s.begin() + qsizetype(w), s.end());
+    return s;
 }
 
 void appendText(QString& out, const Node& node)

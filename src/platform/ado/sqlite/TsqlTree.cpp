@@ -1,6 +1,7 @@
 #include "platform/ado/sqlite/TsqlTree.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace ado::tsql::tree {
 
@@ -48,6 +49,22 @@ bool isArith(const Node& n)
 bool isName(const Node& n)
 {
     return n.kind == Kind::Word || n.kind == Kind::Quoted;
+}
+
+int sigIn(const Seq& s, int i, int e)
+{
+    for (int k = std::max(i, 0), end = std::min(e, int(s.size())); k < end; ++k)
+        if (s[k].significant())
+            return k;
+    return -1;
+}
+
+int sigBackIn(const Seq& s, int i, int b)
+{
+    for (int k = std::min(i, int(s.size()) - 1); k >= std::max(b, 0); --k)
+        if (s[k].significant())
+            return k;
+    return -1;
 }
 
 std::vector<Seq> splitArgs(const Seq& kids)

@@ -28,6 +28,10 @@ bool isArith(const Node& n);
 // A Word or a [quoted] / "quoted" name.
 bool isName(const Node& n);
 
+// The first significant index in [i, e), or -1; the last in [b, i], or -1.
+int sigIn(const Seq& s, int i, int e);
+int sigBackIn(const Seq& s, int i, int b);
+
 // Splits a node list at its top-level commas.
 std::vector<Seq> splitArgs(const Seq& kids);
 
