@@ -55,7 +55,8 @@ CREATE INDEX IF NOT EXISTS IX_STK_STOCK_HIJOS ON STK_STOCK ((CASE WHEN instr(IDA
 --     union only when its parts agree): the parent's code is text under the codes' collation, and the stock of a
 --     group is read as a number;
 --   * the articles' own rows come second, so that the columns describe themselves by the stock and article
---     tables as the first part of the view does;
+--     tables as the first part of the view does; each article is joined to its category once, before its stock
+--     rows (CROSS JOIN keeps that order: an article typed is still found by its code, through the join);
 --   * kelo_parte says which part a row comes from (1 the articles' own stock, 2 the children's sums, as the view
 --     lists them) and kelo_stock is the stock as the view gives it (a whole sum of decimal quantities stays a
 --     decimal number; Stock as a number may read it as a whole one).
@@ -72,6 +73,6 @@ WHERE instr(s.IDARTICULO, '|') > 0
         AND u.IDDEPOSITO = s.IDDEPOSITO AND u.IDARTICULO < s.IDARTICULO)
 UNION ALL
 SELECT s.IDARTICULO, a.ID, a.Descripcion, a.presentacion, a.IdUnidad, a.idTipo, a.idRubro, a.IdFamilia, a.CodigoBarra, a.CODIGOBARRADUN, a.CODIGOBARRA1, a.CODIGOBARRA2, a.CODIGOBARRA3, a.CODIGOBARRA4, a.UD_TTE, a.UMCB1, a.UMCB2, a.UMCB3, a.UMCB4, a.CuentaProveedor, a.CodigoArtProveedor, a.Costo, a.Moneda, a.fhultimocosto, a.fhalta, a.precio1, a.precio2, a.precio3, a.precio4, a.precio5, a.precio6, a.precio7, a.precio8, a.TasaIVA, a.Exento, a.Pesable, a.UsaSerie, a.UsaLote, a.Suspendido, a.no_controla_stock, a.perecedero, a.Largo, a.TalleDefault, a.PuntoPedido, a.RutaImagen, a.Imagen, a.DesdeTrigger, s.IDDEPOSITO, s.STOCK, r.Descripcion, NULL, 1, +s.STOCK
-FROM STK_STOCK s JOIN V_MA_ARTICULOS a ON a.IdArticulo = s.IDARTICULO
-LEFT JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro
+FROM V_MA_ARTICULOS a LEFT JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro
+CROSS JOIN STK_STOCK s ON a.IdArticulo = s.IDARTICULO
 WHERE instr(s.IDARTICULO, '|') = 0;
