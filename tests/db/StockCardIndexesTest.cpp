@@ -52,6 +52,16 @@ QString plan(Db& db, const QString& sql)
 
 QString codigo(const QString& c) { return QString(25 - c.size(), ' ') + c; }
 
+// The small demo shop of the first half of 2025 in `dir`: its main database.
+QString tiendaChica(const testsupport::ScratchDir& dir)
+{
+    dbschema::DemoOptions o;
+    o.dataFolder = dir.path();
+    o.size = QStringLiteral("small");
+    o.until = QDate(2025, 6, 30);
+    return dbschema::generateDemo(o).mainPath;
+}
+
 // The statements of a movement card of `articulo` as the stock card writes
 // them (in T-SQL, through the embedded engine): the card in both views, with
 // and without a from-date, the opening balance before it, the per-warehouse
@@ -203,11 +213,7 @@ TEST(StockCardIndexes, ASecondMigrationWaitsForTheFirstAndRunsNoStep)
 TEST(StockCardIndexes, TheCardReadsTheSameRowsWithAndWithoutItsIndexes)
 {
     testsupport::ScratchDir dir;
-    dbschema::DemoOptions o;
-    o.dataFolder = dir.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const QString archivo = dbschema::generateDemo(o).mainPath;
+    const QString archivo = tiendaChica(dir);
 
     QStringList articulos;
     {
@@ -288,11 +294,7 @@ TEST(StockCardIndexes, TheCardReadsTheSameRowsWithAndWithoutItsIndexes)
 TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
 {
     testsupport::ScratchDir dir;
-    dbschema::DemoOptions o;
-    o.dataFolder = dir.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const QString archivo = dbschema::generateDemo(o).mainPath;
+    const QString archivo = tiendaChica(dir);
     const QStringList sentencias = {
         "SELECT * FROM Stk_Ma_Articulos_Padre_Hijo where no_controla_stock = 0  order by idarticulo_padre,idarticulo",
         "SELECT * FROM Stk_Ma_Articulos_Padre_Hijo WHERE idarticulo_padre = '" + codigo("20001")
@@ -352,11 +354,7 @@ TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
 TEST(StockCardIndexes, TheFlatBalanceViewHoldsTheBalanceViewsRows)
 {
     testsupport::ScratchDir dir;
-    dbschema::DemoOptions o;
-    o.dataFolder = dir.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const QString archivo = dbschema::generateDemo(o).mainPath;
+    const QString archivo = tiendaChica(dir);
     Db db(archivo);
     db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, TalleDefault) VALUES "
             "('ZAP', 'ZAPATO', 'PR', NULL), ('ZAP|M|40|1', 'ZAPATO 40', 'PR', '40'), "
