@@ -40,3 +40,39 @@ CREATE INDEX IF NOT EXISTS IX_MA_CUENTAS_CODIGO_RECORTADO ON MA_CUENTAS (LTRIM(R
 -- the order they list or group them.
 CREATE INDEX IF NOT EXISTS IX_STK_STOCK_HIJOS ON STK_STOCK ((CASE WHEN instr(IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1)) = '' THEN substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(IDARTICULO, 1, instr(IDARTICULO, '|') - 1))) END END), IDARTICULO, IDDEPOSITO, STOCK)
     WHERE instr(IDARTICULO, '|') > 0;
+
+-- Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor again, written so that SQLite can merge it into a query that reads a
+-- few of its columns: the crossing of articles and warehouses (pr_crosstab) reads the code, description, unit,
+-- category, cost, warehouse and stock of every row here and so computes those columns only. The view itself must
+-- keep its shape (queries that read all its columns get the types they always got), so this one gives the very same
+-- rows, column for column, in the columns of the same names:
+--   * the children's sums under their parent come first. There is no GROUP BY (a grouping part keeps SQLite from
+--     merging the union): each group of children's rows (parent code as written, warehouse under the codes'
+--     collation) is the row of its first child in the children's index (IX_STK_STOCK_HIJOS), the one with no
+--     earlier child of that parent in that warehouse, as the grouping took it, and its stock is the sum of the
+--     group, added up in the index's order as the grouping adds it;
+--   * every part gives each column the affinity and collation the view's first part gives it (SQLite merges a
+--     union only when its parts agree): the parent's code is text under the codes' collation, and the stock of a
+--     group is read as a number;
+--   * the articles' own rows come second, so that the columns describe themselves by the stock and article
+--     tables as the first part of the view does; each article is joined to its category once, before its stock
+--     rows (CROSS JOIN keeps that order: an article typed is still found by its code, through the join);
+--   * kelo_parte says which part a row comes from (1 the articles' own stock, 2 the children's sums, as the view
+--     lists them) and kelo_stock is the stock as the view gives it (a whole sum of decimal quantities stays a
+--     decimal number; Stock as a number may read it as a whole one).
+DROP VIEW IF EXISTS Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana;
+CREATE VIEW Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana AS
+SELECT CAST(CASE WHEN instr(s.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) = '' THEN substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1))) END END AS VARCHAR(25)) COLLATE KELOCI AS IdArticulo, a.ID, a.Descripcion, a.presentacion, a.IdUnidad, a.idTipo, a.idRubro, a.IdFamilia, a.CodigoBarra, a.CODIGOBARRADUN, a.CODIGOBARRA1, a.CODIGOBARRA2, a.CODIGOBARRA3, a.CODIGOBARRA4, a.UD_TTE, a.UMCB1, a.UMCB2, a.UMCB3, a.UMCB4, a.CuentaProveedor, a.CodigoArtProveedor, a.Costo, a.Moneda, a.fhultimocosto, a.fhalta, a.precio1, a.precio2, a.precio3, a.precio4, a.precio5, a.precio6, a.precio7, a.precio8, a.TasaIVA, a.Exento, a.Pesable, a.UsaSerie, a.UsaLote, a.Suspendido, a.no_controla_stock, a.perecedero, a.Largo, a.TalleDefault, a.PuntoPedido, a.RutaImagen, a.Imagen, a.DesdeTrigger, s.IDDEPOSITO AS Deposito,
+    CAST((SELECT CASE WHEN typeof(SUM(t.STOCK)) = 'integer' THEN SUM(t.STOCK) ELSE round(SUM(t.STOCK), 4) END FROM STK_STOCK t WHERE instr(t.IDARTICULO, '|') > 0 AND CASE WHEN instr(t.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1)) = '' THEN substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1))) END END = CASE WHEN instr(s.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) = '' THEN substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1))) END END AND t.IDDEPOSITO = s.IDDEPOSITO) AS NUMERIC) AS Stock,
+    r.Descripcion AS descRubro, NULL AS idarticulo_padre, 2 AS kelo_parte,
+    (SELECT CASE WHEN typeof(SUM(t.STOCK)) = 'integer' THEN SUM(t.STOCK) ELSE round(SUM(t.STOCK), 4) END FROM STK_STOCK t WHERE instr(t.IDARTICULO, '|') > 0 AND CASE WHEN instr(t.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1)) = '' THEN substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(t.IDARTICULO, 1, instr(t.IDARTICULO, '|') - 1))) END END = CASE WHEN instr(s.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) = '' THEN substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1))) END END AND t.IDDEPOSITO = s.IDDEPOSITO) AS kelo_stock
+FROM STK_STOCK s JOIN V_MA_ARTICULOS a ON a.IdArticulo = CASE WHEN instr(s.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) = '' THEN substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1))) END END
+LEFT JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro
+WHERE instr(s.IDARTICULO, '|') > 0
+    AND NOT EXISTS (SELECT 1 FROM STK_STOCK u WHERE instr(u.IDARTICULO, '|') > 0 AND CASE WHEN instr(u.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(u.IDARTICULO, 1, instr(u.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(u.IDARTICULO, 1, instr(u.IDARTICULO, '|') - 1)) = '' THEN substr(u.IDARTICULO, 1, instr(u.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(u.IDARTICULO, 1, instr(u.IDARTICULO, '|') - 1))) END END = CASE WHEN instr(s.IDARTICULO, '|') > 1 THEN CASE WHEN trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1)) = '' THEN substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1) ELSE printf('%25s', trim(substr(s.IDARTICULO, 1, instr(s.IDARTICULO, '|') - 1))) END END
+        AND u.IDDEPOSITO = s.IDDEPOSITO AND u.IDARTICULO < s.IDARTICULO)
+UNION ALL
+SELECT s.IDARTICULO, a.ID, a.Descripcion, a.presentacion, a.IdUnidad, a.idTipo, a.idRubro, a.IdFamilia, a.CodigoBarra, a.CODIGOBARRADUN, a.CODIGOBARRA1, a.CODIGOBARRA2, a.CODIGOBARRA3, a.CODIGOBARRA4, a.UD_TTE, a.UMCB1, a.UMCB2, a.UMCB3, a.UMCB4, a.CuentaProveedor, a.CodigoArtProveedor, a.Costo, a.Moneda, a.fhultimocosto, a.fhalta, a.precio1, a.precio2, a.precio3, a.precio4, a.precio5, a.precio6, a.precio7, a.precio8, a.TasaIVA, a.Exento, a.Pesable, a.UsaSerie, a.UsaLote, a.Suspendido, a.no_controla_stock, a.perecedero, a.Largo, a.TalleDefault, a.PuntoPedido, a.RutaImagen, a.Imagen, a.DesdeTrigger, s.IDDEPOSITO, s.STOCK, r.Descripcion, NULL, 1, +s.STOCK
+FROM V_MA_ARTICULOS a LEFT JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro
+CROSS JOIN STK_STOCK s ON a.IdArticulo = s.IDARTICULO
+WHERE instr(s.IDARTICULO, '|') = 0;

@@ -49,6 +49,18 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
         lista.AgregaColumna(QStringLiteral("Rubro"), 15);
         lista.AgregaColumna(QStringLiteral("Costo"), 12, Qt::AlignRight, kImporte);
     });
+    // The totals of mode 10: one accumulator per column position (1 the
+    // first), added up in the columns whose header begins with "$".
+    QVector<vb::Currency> acumulado;
+    QVector<bool> sumaColumna;
+    run([&] {
+        const int n = lista.CantidadColumnas();
+        acumulado.fill(vb::Currency(), n + 1);
+        sumaColumna.fill(false, n + 1);
+        if (valorizado)
+            for (int j = 1; j <= n; ++j)
+                sumaColumna[j] = lista.columna(j - 1).titulo.trimmed().startsWith(QLatin1Char('$'));
+    });
     run([&] {
         QString sql = QStringLiteral("exec pr_crosstab  '") + vista
                       + QStringLiteral("', 'DEPOSITO', 'IDARTICULO,DESCRIPCION,IdUnidad,DescRubro,COSTO','STOCK', "
@@ -82,39 +94,76 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
                 }
             }
         });
+        // The columns the rows read, found once; the texts of values that
+        // repeat (stock quantities, costs) made once per value.
+        CampoFila fCodigo("IdArticulo"), fDescripcion("Descripcion"), fUnidad("IdUnidad"), fRubro("descRubro"),
+            fCosto("Costo");
+        for (CampoFila* f : {&fCodigo, &fDescripcion, &fUnidad, &fRubro, &fCosto})
+            f->Busca(rs);
+        MemoPorValor<QString> cantidades;
+        ListaResultado::FilaArmada fila;
+        QString texto;
+        // Puts the text of a cell; the texts of the columns whose header
+        // begins with "$" are added up for the totals row as they go in.
+        auto pone = [&](int p, QStringView t) {
+            fila.Pone(p, t);
+            if (p + 1 < acumulado.size() && sumaColumna.at(p + 1))
+                acumulado[p + 1] += u.TextoAMoneda(t.toString());
+        };
         RecorreFilas(run, rs, [&] {
-            ListaResultado::Fila* fila = nullptr;
+            bool hayFila = false;
+            fila.Empieza();
             run([&] {
-                fila = &lista.AgregaFila(QStringLiteral("A") + QString::number(rs.AbsolutePosition()),
-                                         Texto(rs, "IdArticulo"));
-                ListaResultado::SubItem(*fila, 1, Texto(rs, "Descripcion").trimmed());
-                ListaResultado::SubItem(*fila, 2, Texto(rs, "IdUnidad").trimmed());
+                fila.Clave(QString(QStringLiteral("A") + QString::number(rs.AbsolutePosition())));
+                pone(0, fCodigo.Texto(rs));
+                pone(1, fDescripcion.Texto(rs).trimmed());
+                pone(2, fUnidad.Texto(rs).trimmed());
+                hayFila = true;
             });
             run([&] {
-                if (!fila)
+                if (!hayFila)
                     return;
-                const double costo = u.SinNuloNumero(rs(QStringLiteral("Costo")).Value());
+                const double costo = fCosto.Numero(rs);
                 for (int k = 0; k < destino.size(); ++k) {
                     const int p = destino.at(k);
                     if (p < 0)
                         continue;
+                    // The stock as plain text, written once per value.
                     const QVariant valor = rs(k).Value();
-                    const double q = valor.isNull() ? 0 : valor.toDouble();
-                    ListaResultado::SubItem(*fila, p, q == 0 ? QString() : vb::CStr(valor));
+                    double q = 0;
+                    ado::CellView v;
+                    if (valor.typeId() == QMetaType::Int || valor.typeId() == QMetaType::LongLong) {
+                        v.kind = ado::CellView::Int;
+                        v.i = valor.toLongLong();
+                        q = double(v.i);
+                    } else if (valor.typeId() == QMetaType::Double) {
+                        v.kind = ado::CellView::Double;
+                        v.d = valor.toDouble();
+                        q = v.d;
+                    } else {
+                        q = valor.isNull() ? 0 : valor.toDouble();
+                    }
+                    if (v.kind != ado::CellView::Null)
+                        texto = cantidades(v, [&] { return vb::CStr(valor); });
+                    else if (q != 0)
+                        texto = vb::CStr(valor);
+                    pone(p, q == 0 ? QStringView() : QStringView(texto));
                     if (valorizado && p + 1 < lista.CantidadColumnas()) {
                         const vb::Currency producto = vb::Currency::fromDouble(q) * vb::Currency::fromDouble(costo);
-                        ListaResultado::SubItem(*fila, p + 1,
-                                                q == 0 ? QString() : FmtMoneda(producto.toString(), -1, false, 0));
+                        pone(p + 1, q == 0 ? QString() : FmtMonedaImporte(producto, -1, false, 0));
                     }
                 }
             });
             run([&] {
-                if (!fila)
+                if (!hayFila)
                     return;
                 const int n = lista.CantidadColumnas();
-                ListaResultado::SubItem(*fila, n - 2, Texto(rs, "descRubro").trimmed());
-                ListaResultado::SubItem(*fila, n - 1, Texto(rs, "Costo").trimmed());
+                pone(n - 2, fRubro.Texto(rs).trimmed());
+                pone(n - 1, fCosto.Texto(rs).trimmed());
             });
+            // The row goes in as far as it was filled, also when the run is left.
+            if (hayFila)
+                lista.AgregaFila(fila);
             run([&] { c.filaTerminada(lista); });
         });
         run([&] { gDB().CierraRecordset(rs); });
@@ -123,26 +172,17 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
     if (!valorizado || !run.active() || c.v.OcultaImportes)
         return;
     // The totals row, also after an empty result: each "$" column adds up the
-    // texts its cells show.
+    // texts its cells show (added up as they went in).
     run([&] {
         const int n = lista.CantidadColumnas();
-        const int articulos = lista.CantidadFilas();
         ListaResultado::Fila& total = lista.AgregaFila(QStringLiteral("ATOTALES"), QString());
         ListaResultado::SubItem(total, 1, QStringLiteral("** TOTALES **"));
         ListaResultado::SubItem(total, 2, QString());
-        QVector<vb::Currency> acumulado(n + 1);
-        QVector<int> valorizadas;
-        for (int j = 1; j <= n; ++j)
-            if (lista.columna(j - 1).titulo.trimmed().startsWith(QLatin1Char('$')))
-                valorizadas << j;
-        for (int r = 0; r < articulos; ++r)
-            for (int j : valorizadas)
-                acumulado[j] += u.TextoAMoneda(lista.Texto(r, j - 1));
         bool negrita = false;
         for (int i = 1; i <= n - 1; ++i) {
             if (acumulado[i] > vb::Currency()) {
                 negrita = true;
-                ListaResultado::SubItem(total, i - 1, FmtMoneda(acumulado[i].toString(), -1, false, 0));
+                ListaResultado::SubItem(total, i - 1, FmtMonedaImporte(acumulado[i], -1, false, 0));
             }
         }
         if (negrita)

@@ -52,6 +52,16 @@ QString plan(Db& db, const QString& sql)
 
 QString codigo(const QString& c) { return QString(25 - c.size(), ' ') + c; }
 
+// The small demo shop of the first half of 2025 in `dir`: its main database.
+QString tiendaChica(const testsupport::ScratchDir& dir)
+{
+    dbschema::DemoOptions o;
+    o.dataFolder = dir.path();
+    o.size = QStringLiteral("small");
+    o.until = QDate(2025, 6, 30);
+    return dbschema::generateDemo(o).mainPath;
+}
+
 // The statements of a movement card of `articulo` as the stock card writes
 // them (in T-SQL, through the embedded engine): the card in both views, with
 // and without a from-date, the opening balance before it, the per-warehouse
@@ -203,11 +213,7 @@ TEST(StockCardIndexes, ASecondMigrationWaitsForTheFirstAndRunsNoStep)
 TEST(StockCardIndexes, TheCardReadsTheSameRowsWithAndWithoutItsIndexes)
 {
     testsupport::ScratchDir dir;
-    dbschema::DemoOptions o;
-    o.dataFolder = dir.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const QString archivo = dbschema::generateDemo(o).mainPath;
+    const QString archivo = tiendaChica(dir);
 
     QStringList articulos;
     {
@@ -288,11 +294,7 @@ TEST(StockCardIndexes, TheCardReadsTheSameRowsWithAndWithoutItsIndexes)
 TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
 {
     testsupport::ScratchDir dir;
-    dbschema::DemoOptions o;
-    o.dataFolder = dir.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const QString archivo = dbschema::generateDemo(o).mainPath;
+    const QString archivo = tiendaChica(dir);
     const QStringList sentencias = {
         "SELECT * FROM Stk_Ma_Articulos_Padre_Hijo where no_controla_stock = 0  order by idarticulo_padre,idarticulo",
         "SELECT * FROM Stk_Ma_Articulos_Padre_Hijo WHERE idarticulo_padre = '" + codigo("20001")
@@ -337,4 +339,78 @@ TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
     ASSERT_EQ(con.size(), sin.size());
     for (int i = 0; i < con.size(); ++i)
         ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
+}
+
+// The flat form of the balance view with the children added up under their
+// parent, which the crossing of articles and warehouses reads, holds the very
+// same rows as the view, column for column and down to whole numbers and
+// reals (its stock as kelo_stock), also under the stock card's filters; among
+// them children written in another case and with trailing blanks, parents in
+// letters and digits with and without stock of their own, a parent written
+// two ways, a warehouse written two ways in one parent's children, a child
+// without its parent article and one without a parent code, and children's
+// decimals that add up to a whole number. SQLite merges it into a query that
+// reads a few of its columns (the view itself it computes whole).
+TEST(StockCardIndexes, TheFlatBalanceViewHoldsTheBalanceViewsRows)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = tiendaChica(dir);
+    Db db(archivo);
+    db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, TalleDefault) VALUES "
+            "('ZAP', 'ZAPATO', 'PR', NULL), ('ZAP|M|40|1', 'ZAPATO 40', 'PR', '40'), "
+            "('zap|m|41|1  ', 'ZAPATO 41', 'PR', '41'), ('ZAP|F|39|1', 'ZAPATO F', 'PR', '39'), "
+            "('NADA|F|1|1', 'SIN PADRE', 'UN', '1'), ('|X|1|1', 'SIN CODIGO', 'UN', '1')");
+    for (const char* m : {"'Zap|M|40|1', '   1', 3", "'ZAP|M|41|1', '   1', 2.5", "'zap|m|41|1', '   2', 1",
+                          "'ZAP|F|39|1', '   2', 2.5", "'ZAP|F|39|1', '   a', 0.25", "'ZAP|M|40|1', '   A', 0.75",
+                          "'ZAP', '   1', 4", "'NADA|F|1|1', '   1', 7", "'|X|1|1', '   1', 5",
+                          "'NADA|F|1|1', '   3', 0.5"})
+        db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, CANTIDADUD, CANTIDAD, FECHA, TC, IDCOMPROBANTE) "
+                "VALUES (" + QString::fromLatin1(m) + ", 1, '2025-05-02 11:00:00', 'AJ', '000100000001X')");
+
+    // Every column of every row, quoted (a whole number and a real differ).
+    QStringList columnas;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT name FROM pragma_table_info('Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor')",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columnas << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    ASSERT_EQ(columnas.size(), 51);
+    auto filas = [&](const QString& vista, const QString& condicion) {
+        QStringList citadas;
+        for (const QString& c : columnas)
+            citadas << "quote(" + (vista.endsWith("_Plana") && c == "Stock" ? QStringLiteral("kelo_stock") : c) + ")";
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = ("SELECT " + citadas.join(" || '|' || ") + " FROM " + vista + condicion).toUtf8();
+        EXPECT_EQ(sqlite3_prepare_v2(db.get(), sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db.get());
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const QString fijo = " WHERE ((suspendido=0 or suspendido is null) and (no_controla_stock=0 or no_controla_stock is null))";
+    const QString padre = db.value("SELECT idarticulo_padre FROM Stk_Ma_Articulos_Padre_Hijo WHERE idarticulo_padre <> 'ZAP' "
+                                   "ORDER BY idarticulo_padre LIMIT 1");
+    for (const QString& condicion : QStringList{QString(), fijo, fijo + " and Deposito = '   A'", " WHERE idArticulo = 'zap' ",
+                                                " WHERE idArticulo = '" + padre + "'", " WHERE Stock > 2"}) {
+        SCOPED_TRACE(condicion.toStdString());
+        const QStringList vista = filas("Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor", condicion);
+        EXPECT_GT(vista.size(), condicion.isEmpty() ? 100 : 0);
+        EXPECT_EQ(filas("Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana", condicion), vista);
+    }
+    const QStringList zap = filas("Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor", " WHERE idArticulo = 'ZAP'");
+    EXPECT_EQ(zap.size(), 6) << zap.join('\n').toStdString();
+    EXPECT_EQ(db.value("SELECT kelo_parte || ' ' || quote(kelo_stock) FROM Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana "
+                       "WHERE IdArticulo = 'Zap' AND Deposito = '   A'"),
+              "2 1.0");
+
+    const QString lectura = "SELECT IDARTICULO, DESCRIPCION, IdUnidad, DescRubro, COSTO, DEPOSITO, kelo_stock, kelo_parte FROM "
+                            "Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana" + fijo;
+    EXPECT_FALSE(plan(db, lectura).contains("CO-ROUTINE")) << plan(db, lectura).toStdString();
+    EXPECT_TRUE(plan(db, "SELECT IDARTICULO, DEPOSITO, STOCK FROM Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor" + fijo)
+                    .contains("CO-ROUTINE"));
 }

@@ -52,12 +52,13 @@ private:
 // Takes a database of schema version 5 back to how version 4 left it: the
 // narrower indexes of the movements by article and date and of the items by
 // article and voucher type in place of the stock card's (measured when the
-// database keeps measures), and no index of the accounts' trimmed codes nor
-// of the size/colour children's stock.
+// database keeps measures), no index of the accounts' trimmed codes nor of
+// the size/colour children's stock, and no flat form of the balance view.
 inline void comoVersion4(Db& db)
 {
     db.exec("DROP INDEX IX_MV_STOCK_FICHA; DROP INDEX IX_V_MV_CPTEINSUMOS_ARTICULO_CPTE; "
             "DROP INDEX IX_V_MV_CPTE_REPARTO_PENDIENTE; DROP INDEX IX_MA_CUENTAS_CODIGO_RECORTADO; DROP INDEX IX_STK_STOCK_HIJOS; "
+            "DROP VIEW Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana; "
             "CREATE INDEX IX_MV_STOCK_ARTICULO_FECHA ON MV_STOCK (IDARTICULO, FECHA); "
             "CREATE INDEX IX_V_MV_CPTEINSUMOS_ARTICULO ON V_MV_CPTEINSUMOS (IDARTICULO, TC); "
             "UPDATE SCHEMA_VERSION SET VERSION = 4");

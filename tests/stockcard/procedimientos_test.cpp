@@ -166,3 +166,135 @@ TEST_F(ProcedimientosTest, ValuedStockAtADate)
     }
     EXPECT_THROW(exec("exec ZK_RP_SALDOVALORIZADO  '', '1'"), vb::VbError);
 }
+
+namespace {
+
+// A result as text: per column its name, type, size, precision and scale;
+// per row each value with the kind of value the recordset holds.
+QStringList volcado(ado::Recordset& rs)
+{
+    QStringList out;
+    for (int i = 0; i < rs.fields().Count(); ++i) {
+        const ado::Field& f = rs.fields().Item(i);
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(f.Name())
+                   .arg(f.Type())
+                   .arg(f.DefinedSize())
+                   .arg(f.Precision())
+                   .arg(f.NumericScale());
+    }
+    if (rs.Bof() && rs.Eof())
+        return out;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        QStringList fila;
+        for (int i = 0; i < rs.fields().Count(); ++i) {
+            const QVariant v = rs(i).Value();
+            fila << (v.isNull() ? QStringLiteral("NULL")
+                                : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
+        }
+        out << fila.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// The crossing of the stock views, read in one pass, gives what the crossing
+// in the database gives (the pivot values first, then one sum per value and
+// group, over the view itself): the same columns with the same names, types
+// and sizes, the same rows in the same order with the same values, down to
+// whole numbers and reals. The stock holds codes that differ only in case and
+// trailing blanks (an article whose stock rows are written two ways, a
+// warehouse written two ways, children under a parent written two ways),
+// children of a parent in letters and in digits with and without the
+// parent's own stock, a child without its parent, sums of decimals that add
+// up to a whole number, Nulls, suspended articles and articles without stock
+// control; the conditions filter articles, warehouses and stock the way the
+// stock card and other callers write them.
+TEST_F(ProcedimientosTest, CrosstabOfTheStockViewsGivesWhatTheDatabaseCrossingGives)
+{
+    const QString f = "2025-01-01 00:00:00";
+    auto mov = [&](const QString& articulo, const QString& deposito, const QString& cantidad) {
+        return "INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD) VALUES ('"
+               + articulo + "', '" + deposito + "', '" + f + "', 'AJ', '000100000001X', " + cantidad + ", " + cantidad
+               + ")";
+    };
+    ejecutaKelo({
+        deposito("1", "CENTRAL"), deposito("2", "SUCURSAL"), deposito("A", "ALFA"),
+        "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   1', 'ALMACEN'), ('   2', NULL)",
+        articulo({"7", "YERBA", "UN", "1", "2.5", "'2'"}),
+        articulo({"8", "AZUCAR", "KG", "2"}),
+        articulo({"9", "SUSPENDIDO", "UN", "", "1", "NULL", "Suspendido=1"}),
+        articulo({"10", "SIN CONTROL", "UN", "", "1", "NULL", "no_controla_stock=1"}),
+        articulo({"abc", "LETRAS", "UN", "1", "3"}),
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, Costo) VALUES ('ZAP', 'ZAPATO', 'PR', 10), "
+        "('ZAP|M|40|1', 'ZAPATO 40', 'PR', 10), ('zap|m|41|1  ', 'ZAPATO 41', 'PR', 10), "
+        "('ZAP|F|40|1', 'ZAPATO F', 'PR', 10), ('NADA|F|1|1', 'SIN PADRE', 'UN', 1), "
+        "('" + cod("20", 25) + "', NULL, NULL, NULL), ('20|M|1|1', 'CAMPERA 1', 'UN', 5), "
+        "('   20|M|2|1', 'CAMPERA 2', 'UN', 5), ('|X|1|1', 'SIN CODIGO', 'UN', 1)",
+        mov(cod("7", 25), "   1", "5"), mov(cod("7", 25), "   2", "-2"), mov(cod("7", 25), "   1", "0.1"),
+        mov(cod("7", 25), "   1", "0.2"), mov(cod("7", 25), "   a", "4"),
+        mov(cod("8", 25), "   1", "3"), mov(cod("8", 25), "   1", "-3"), mov(cod("8", 25), "   A", "6"),
+        mov(cod("9", 25), "   1", "1"), mov(cod("10", 25), "   1", "1"),
+        mov("ABC ", "   1", "2"), mov("abc", "   2", "1"),
+        mov("ZAP", "   1", "2"),
+        mov("ZAP|M|40|1", "   2", "1.5"), mov("ZAP|M|40|1", "   1", "0.25"), mov("zap|M|41|1", "   1", "2.25"),
+        mov("Zap|F|40|1", "   1", "0.7"), mov("Zap|F|40|1", "   a", "1"),
+        mov("20|M|1|1", "   1", "2.5"), mov("   20|M|2|1", "   1", "2.5"), mov("   20|M|2|1", "   2", "3"),
+        mov("NADA|F|1|1", "   1", "9"), mov("|X|1|1", "   1", "9"),
+    });
+    abre();
+    ado::Connection& cn = gDB().gCnn;
+    // The database's crossing of the same arguments, over the view itself.
+    auto enLaBase = [&](const QString& vista, const QString& grupos, const QString& condicion, const QString& orden) {
+        const QString where = condicion.isEmpty() ? QString() : " WHERE " + condicion;
+        ado::Recordset d = cn.Execute("SELECT DISTINCT DEPOSITO FROM " + vista + where + " ORDER BY DEPOSITO");
+        QStringList g;
+        for (const QString& c : grupos.split(','))
+            g << c + " AS [" + c + "]";
+        QString sql = "SELECT " + g.join(", ");
+        for (; !d.Eof(); d.MoveNext()) {
+            const QString v = d(0).Value().toString();
+            sql += ", COALESCE(SUM(CASE WHEN DEPOSITO = '" + v + "' THEN STOCK END), 0) AS [DEP_" + v + "]";
+        }
+        return cn.Execute(sql + " FROM " + vista + where + " GROUP BY " + grupos + " " + orden);
+    };
+    const QString fijo =
+        "((suspendido=0 or suspendido is null) and (no_controla_stock=0 or no_controla_stock is null))";
+    const QString tarjeta = "IDARTICULO,DESCRIPCION,IdUnidad,DescRubro,COSTO";
+    const struct {
+        QString grupos, condicion, orden;
+    } casos[] = {
+        {tarjeta, " " + fijo + "   ", " ORDER BY IDARTICULO"},
+        {tarjeta, "", " ORDER BY IDARTICULO"},
+        {tarjeta, "   idArticulo = 'zap' and " + fijo + "   ", " ORDER BY IDARTICULO"},
+        {tarjeta, "   idArticulo = '" + cod("20", 25) + "' and " + fijo + "   ", " ORDER BY IDARTICULO"},
+        {tarjeta, " " + fijo + "  and Deposito = '   A'  ", " ORDER BY IDARTICULO"},
+        {tarjeta, " Stock > 1 AND Stock <> 2.5 ", " ORDER BY IDARTICULO"},
+        {tarjeta, " idarticulo_padre IS NULL AND Costo >= 3 ", " ORDER BY idarticulo"},
+        {"IDARTICULO", " " + fijo, " ORDER BY IDARTICULO"},
+        {"DESCRIPCION,IDARTICULO", "", " ORDER BY DESCRIPCION"},
+        {"COSTO,IdUnidad", "", " ORDER BY COSTO"},
+        {"IDARTICULO,idarticulo_padre", "", " ORDER BY IDARTICULO"},
+        {tarjeta, "", " ORDER BY DESCRIPCION"},
+        {tarjeta, " idArticulo = 'NADA' ", " ORDER BY IDARTICULO"},
+    };
+    for (const QString vista : {"Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor", "STK_MA_ARTICULOS"}) {
+        for (const auto& c : casos) {
+            const QString sql = "exec pr_crosstab  '" + vista + "', 'DEPOSITO', '" + c.grupos + "','STOCK', 'SUM','"
+                                 + QString(c.condicion).replace("'", "''") + "', '" + c.orden + "'";
+            SCOPED_TRACE(sql.toStdString());
+            ado::Recordset rs = exec(sql);
+            ado::Recordset esperado = enLaBase(vista, c.grupos, c.condicion, c.orden);
+            EXPECT_EQ(volcado(rs), volcado(esperado));
+        }
+    }
+    // The awkward rows are there: the article written two ways shows one
+    // spelling, the children add up under both spellings of their parent.
+    ado::Recordset rs = exec("exec pr_crosstab  'Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor', 'DEPOSITO', '" + tarjeta
+                             + "','STOCK', 'SUM',' " + QString(fijo).replace("'", "''") + "', ' ORDER BY IDARTICULO'");
+    EXPECT_EQ(nombres(rs).mid(5), QStringList({"DEP_   1", "DEP_   2", "DEP_   a"}));
+    const QStringList filas = valores(rs);
+    EXPECT_TRUE(filas.contains("ABC |LETRAS|UN|ALMACEN|3|2|1|0")) << filas.join('\n').toStdString();
+    EXPECT_TRUE(filas.contains("ZAP|ZAPATO|PR|NULL|10|5,2|1,5|1")) << filas.join('\n').toStdString();
+}
