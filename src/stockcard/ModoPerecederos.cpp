@@ -59,13 +59,18 @@ Vencimiento LeeVencimiento(QStringView lote)
     return v;
 }
 
+// The server's local date and time, taken apart once.
+struct Ahora {
+    QDate hoy;
+    QTime hora;
+};
+
 // True when the start of the day `fecha` is before the server's local date
 // and time (compared by day and time, without building a local date and time
 // for every lot).
-bool Vencido(const QDate& fecha, const QDateTime& servidor)
+bool Vencido(const QDate& fecha, const Ahora& servidor)
 {
-    const QDate hoy = servidor.date();
-    return fecha < hoy || (fecha == hoy && QTime(0, 0) < servidor.time());
+    return fecha < servidor.hoy || (fecha == servidor.hoy && QTime(0, 0) < servidor.hora);
 }
 
 // The columns of a lot row the step reads, found once per result.
@@ -110,9 +115,21 @@ QString ClaveLotes(QStringView articulo, QStringView deposito)
         qsizetype n = t.size();
         while (n > 0 && t.at(n - 1) == QLatin1Char(' '))
             --n;
-        return t.left(n).toString().toCaseFolded();
+        return t.left(n);
     };
-    return sinBlancos(articulo) + QChar(0x1F) + sinBlancos(deposito);
+    const QStringView a = sinBlancos(articulo);
+    const QStringView d = sinBlancos(deposito);
+    // Plain ASCII (nearly every code) folded here; other texts by Qt.
+    QString clave(a.size() + 1 + d.size(), Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(clave.data());
+    for (const QStringView parte : {a, QStringView(u"\x1f"), d})
+        for (const QChar ch : parte) {
+            const char16_t c = ch.unicode();
+            if (c >= 0x80)
+                return a.toString().toCaseFolded() + QChar(0x1F) + d.toString().toCaseFolded();
+            *p++ = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+    return clave;
 }
 
 // The lots of every article row, read in one statement grouped the same way
@@ -219,10 +236,12 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
     double contadorLotes = 0;
     // The server's date and time, read once per run at the first lot that
     // needs it (every lot compares with the same one).
-    std::optional<QDateTime> ahora;
-    auto servidor = [&]() -> const QDateTime& {
-        if (!ahora)
-            ahora = FechaServidor();
+    std::optional<Ahora> ahora;
+    auto servidor = [&]() -> const Ahora& {
+        if (!ahora) {
+            const QDateTime t = FechaServidor();
+            ahora = Ahora{t.date(), t.time()};
+        }
         return *ahora;
     };
 
@@ -379,9 +398,19 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
             if (const LotesAgrupados::Tramos* tramos = agrupados.De(articulo, deposito)) {
                 bool corta = false;
                 for (const LotesAgrupados::Tramo& t : *tramos) {
+                    // Its rows one after the other: the next row is the one
+                    // after the row the result stands on (0: not known).
+                    long en = 0;
                     for (long i = 0; i < t.filas && !corta && run.active(); ++i)
                         run([&] {
-                            r.setAbsolutePosition(t.desde + i);
+                            const long destino = t.desde + i;
+                            const bool siguiente = en != 0 && en + 1 == destino;
+                            en = 0;
+                            if (siguiente)
+                                r.MoveNext();
+                            else
+                                r.setAbsolutePosition(destino);
+                            en = destino;
                             corta = unLote(r);
                         });
                     if (corta || !run.active())
