@@ -93,22 +93,35 @@ inline QString Junta(std::initializer_list<QStringView> partes)
     return t;
 }
 
-// Reads a statement that answers, in one go, the lookups a step would repeat
-// row after row: each row to `fila`. Straight on the shared connection (its
-// synonyms and dialect rewritten as the data-access object does), without the
-// object's error box: false when it fails, and the step then runs its own
-// lookups under its trap.
-template <class Fila>
-bool LeeAgrupado(const QString& sql, Fila&& fila)
+// Opens a statement that answers, in one go, the lookups a step would repeat
+// row after row, into `r` (left open, at its first row, for the step to read
+// where it likes). Straight on the shared connection (its synonyms and
+// dialect rewritten as the data-access object does), without the object's
+// error box: false when it fails, and the step then runs its own lookups
+// under its trap.
+inline bool AbreAgrupado(const QString& sql, ado::Recordset& r)
 {
     DB_Dll& db = gDB();
     try {
         QString sentencia = db.SS_TSinonimos(sql);
         if (db.gCnn.ConnectionString().indexOf(QStringLiteral("ORACLE"), 0, Qt::CaseInsensitive) > 0)
             sentencia = db.ORACLE_Dicc(sentencia);
-        ado::Recordset r;
         r.setCursorLocation(ado::adUseClient);
         r.Open(sentencia, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+        return true;
+    } catch (const vb::VbError&) {
+        return false;
+    }
+}
+
+// The same statement read at once: each row to `fila`; false when it fails.
+template <class Fila>
+bool LeeAgrupado(const QString& sql, Fila&& fila)
+{
+    ado::Recordset r;
+    if (!AbreAgrupado(sql, r))
+        return false;
+    try {
         while (!r.Eof()) {
             fila(r);
             r.MoveNext();

@@ -709,7 +709,16 @@ void registraProcedimientosFicha()
             const QDateTime d = ado::tsql::dates::parseAnyNaive(v.toString().trimmed());
             if (!d.isValid())
                 return QVariant();
-            return d.date().toString(QStringLiteral("yyyyMMdd"));
+            // Years of four digits written straight (the lot statement asks
+            // this for every entry without a lot); others as Qt writes them.
+            const QDate f = d.date();
+            if (f.year() < 1000 || f.year() > 9999)
+                return f.toString(QStringLiteral("yyyyMMdd"));
+            const int n = f.year() * 10000 + f.month() * 100 + f.day();
+            char16_t t[8];
+            for (int i = 7, m = n; i >= 0; --i, m /= 10)
+                t[i] = char16_t(u'0' + m % 10);
+            return QString(reinterpret_cast<const QChar*>(t), 8);
         });
         ado::registerScalarFunction(QStringLiteral("FN_FMT_LEERCODIGO"), 2, [](const QVariantList& a) -> QVariant {
             const QVariant v = a.value(0);

@@ -192,3 +192,131 @@ TEST_F(PerecederosTest, ArticleAndWarehouse)
     EXPECT_TRUE(log().contains(sentenciaLotes(" AND a.idarticulo = '" + cod("2", 25) + "' and b.iddeposito = '   1'", true)));
     EXPECT_EQ(c.lista2.CantidadFilas(), 2);
 }
+
+namespace {
+
+// A movement of the awkward fixture: article and warehouse stored as given
+// (spelling variants kept), the lot number and supplier account as given
+// (NULL when empty).
+QString entrada(const char* articulo, const char* deposito, const char* fecha, const char* cantidad, const char* nro,
+                const char* cuenta = "")
+{
+    static int numero = 0;
+    auto texto = [](const char* t) {
+        return *t ? "'" + QString::fromUtf8(t).replace("'", "''") + "'" : QStringLiteral("NULL");
+    };
+    return QStringLiteral("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, "
+                          "NROLOTE, CUENTAPROVEEDOR) VALUES (%1, %2, '%3', 'RM', '%4', %5, %5, %6, %7)")
+        .arg(texto(articulo), texto(deposito), QString::fromLatin1(fecha),
+             QString::number(++numero).rightJustified(13, QLatin1Char('9')), QString::fromLatin1(cantidad), texto(nro),
+             texto(cuenta));
+}
+
+} // namespace
+
+// Awkward rows: codes spelled with other case and trailing blanks in the
+// movements, lots of one number from several suppliers and dates, lot numbers
+// that are no date (eight characters or not, digits of another script),
+// derived lot numbers, a supplier without a name, no cost, decimals, a stock
+// cut inside a lot, an article row without stock, entries of one moment summed.
+// Both modes, with the lots read in one statement and (that one failing) row
+// by row, give exactly these rows.
+TEST_F(PerecederosTest, AwkwardRows)
+{
+    gGlobal().gCantidadDecimales = "2";
+    QStringList sql = {
+        "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo) VALUES ('P001', '  PROVEEDOR SA ', 'P')",
+        "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo) VALUES ('p002', NULL, 'P')",
+        "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   1', ' LACTEOS ')",
+        articulo({"ab", " Leche  ", " UN ", "1", "2.125", "NULL", "perecedero=1, Largo=10"}),
+        articulo({"Cd", "Queso", "KG", "", "NULL", "NULL", "perecedero=1"}),
+        articulo({"9", "Manteca", "UN", "1", "0", "NULL", "perecedero=1, Largo=0"}),
+        articulo({"\xc3\x91u", "\xc3\x91" "and\xc3\xba", "UN", "", "1", "NULL", "perecedero=1, Largo=3"}),
+        // "ab": warehouses "x" and "1", spelled in several ways.
+        entrada("AB", "x", "2025-01-10 00:00:00", "4", "20991231", "P001"),
+        entrada("ab ", "X ", "2025-01-10 00:00:00", "1.5", "20991231", "P001"),
+        entrada("ab", "x", "2025-01-11 08:00:00", "2", "20991231", "p002"),
+        entrada("aB", "X", "2025-01-12 00:00:00", "3", "20991231", "P002 "),
+        entrada("ab", "x", "2025-01-09 00:00:00", "2.25", "20240229", "ZZZ"),
+        entrada("ab", "x", "2025-01-09 00:00:00", "1", "20230229"),
+        entrada("ab", "x", "2025-01-08 00:00:00", "1", "2024AB01"),
+        entrada("ab", "x", "2025-01-08 00:00:00", "1", "\xef\xbc\x92\xef\xbc\x90\xef\xbc\x92\xef\xbc\x94\xef\xbc\x90\xef\xbc\x91\xef\xbc\x90\xef\xbc\x91"),
+        entrada("ab", "x", "2025-01-07 00:00:00", "1", "lote 7"),
+        entrada("ab", "x", "2025-01-07 00:00:00", "7", ""),
+        entrada("ab", "x", "2025-01-06 00:00:00", "-3", "20991231"),
+        entrada("ab", "x", "2025-01-05 00:00:00", "5", "   20200101"),
+        entrada("AB", "1", "2025-02-01 00:00:00", "2", ""),
+        entrada("ab", "1 ", "2025-02-01 00:00:00", "3", ""),
+        entrada("ab", "1", "2025-02-02 00:00:00", "1", "00000000"),
+        // "Cd": no cost, no shelf life, spelled "CD" and "cd".
+        entrada("CD", "1", "2024-12-31 00:00:00", "0.5", ""),
+        entrada("cd", "1", "2024-12-31 23:00:00", "0.75", ""),
+        entrada("Cd", "1", "2099-01-01 00:00:00", "1", "21000101"),
+        // "9": a code of digits spelled without its blanks; its stock is none.
+        entrada("9", "1", "2025-01-01 00:00:00", "1", "20200101"),
+        entrada(qPrintable(cod("9", 25)), "1", "2025-01-02 00:00:00", "1", "20200101"),
+        // "Ñu", spelled "ñu" and "ÑU " in the movements.
+        entrada("\xc3\xb1u", "1", "2025-03-01 00:00:00", "2", "", "P001"),
+        entrada("\xc3\x91U ", "1", "2025-03-01 00:00:00", "1", "", "p001"),
+        entrada("\xc3\x91u", "1", "2025-03-02 00:00:00", "4", "20991231"),
+        "UPDATE STK_STOCK SET STOCK = 17.375 WHERE IDARTICULO = 'ab' AND IDDEPOSITO = 'x'",
+        "UPDATE STK_STOCK SET STOCK = 4 WHERE IDARTICULO = 'ab' AND IDDEPOSITO = '1'",
+        "UPDATE STK_STOCK SET STOCK = 2 WHERE IDARTICULO = 'cd'",
+        "UPDATE STK_STOCK SET STOCK = 0 WHERE IDARTICULO = '9'",
+        "UPDATE STK_STOCK SET STOCK = -1 WHERE IDARTICULO = '" + cod("9", 25) + "'",
+    };
+    ejecutaKelo(sql);
+    abre();
+    // Key, the twelve columns, the colour of "Situacion".
+    const QStringList modo7 = {
+        "A2|AB|Leche|UN|        1,00|        2,12|1|02/02/2025||fh incorrecta|LACTEOS| |           4,00|0",
+        "A3|AB|Leche|UN|        3,00|        2,12|1|01/02/2025|11/02/2025|CADUCADO|LACTEOS| |           4,00|255",
+        "A4|AB|Leche|UN|        1,00|        2,12|x|08/01/2025||fh incorrecta|LACTEOS| |          17,38|0",
+        "A5|AB|Leche|UN|        1,00|        2,12|x|07/01/2025|lote 7||LACTEOS| |          17,38|-1",
+        "A6|AB|Leche|UN|        5,50|        2,12|x|10/01/2025|31/12/2099|VALIDO|LACTEOS|P001 PROVEEDOR SA|          17,38|0",
+        "A7|AB|Leche|UN|        2,00|        2,12|x|11/01/2025 08:00:00|31/12/2099|VALIDO|LACTEOS|p002 |          17,38|0",
+        "A8|AB|Leche|UN|        3,00|        2,12|x|12/01/2025|31/12/2099|VALIDO|LACTEOS|P002 |          17,38|0",
+        "A9|AB|Leche|UN|        1,00|        2,12|x|08/01/2025||fh incorrecta|LACTEOS| |          17,38|0",
+        "A10|AB|Leche|UN|        2,25|        2,12|x|09/01/2025|29/02/2024|CADUCADO|LACTEOS|ZZZ |          17,38|255",
+        "A11|AB|Leche|UN|        1,00|        2,12|x|09/01/2025||fh incorrecta|LACTEOS| |          17,38|0",
+        "A12|AB|Leche|UN|        0,62|        2,12|x|05/01/2025|01/01/2020|CADUCADO|LACTEOS| |          17,38|255",
+        "A13|CD|Queso|KG|        1,00|        0,00|1|01/01/2099|01/01/2100|VALIDO|| |           2,00|0",
+        "A14|CD|Queso|KG|        0,50|        0,00|1|31/12/2024|01/01/2025|CADUCADO|| |           2,00|255",
+        "A15|CD|Queso|KG|        0,50|        0,00|1|31/12/2024 23:00:00|01/01/2025|CADUCADO|| |           2,00|255",
+        "A16|\xc3\xb1" "u|\xc3\x91" "and\xc3\xba" "|UN|        4,00|        1,00|1|02/03/2025|31/12/2099|VALIDO|| |           7,00|0",
+        "A17|\xc3\xb1" "u|\xc3\x91" "and\xc3\xba" "|UN|        3,00|        1,00|1|01/03/2025|04/03/2025|CADUCADO||P001 PROVEEDOR SA|           7,00|255",
+    };
+    QStringList modo8;
+    for (const QString& f : modo7)
+        if (f.contains("|CADUCADO|"))
+            modo8 << f;
+    ASSERT_EQ(modo8.size(), 6);
+    for (const int modo : {ModoPerecederos, ModoPerecederosVencidos})
+        for (const bool fallaAgrupada : {false, true}) {
+            SCOPED_TRACE(std::to_string(modo) + (fallaAgrupada ? " row by row" : " one statement"));
+            gDB().gCnn.clearStatementLog();
+            if (fallaAgrupada)
+                gDB().gCnn.faults().failAt(2, ado::FaultPlan::timeout(), ado::FaultPlan::Op::RecordsetOpen);
+            Corrida c;
+            prepara(c, modo);
+            corre(c);
+            gDB().gCnn.faults().clear();
+            // The statements in order: the articles, the lots of all of them,
+            // of each article row (the lots of all failed), the server's date
+            // (read once, when the first lot needs it).
+            QString orden;
+            for (const QString& s : log())
+                orden += s.startsWith("SELECT * FROM STK_MA_ARTICULOS")  ? "A"
+                         : s == sentenciaLotes(QString(), true)           ? "T"
+                         : s.startsWith("Select * from (")                ? "L"
+                         : s == "select  getDate() as fecha"              ? "F"
+                                                                          : "?";
+            EXPECT_EQ(orden, !fallaAgrupada ? "ATF" : modo == ModoPerecederos ? "ATLLFLLL" : "ATLFLLLL");
+            QStringList obtenidas;
+            for (int r = 0; r < c.lista2.CantidadFilas(); ++r)
+                obtenidas << c.lista2.fila(r).clave + "|" + filas(c.lista2).at(r) + "|"
+                                 + QString::number(c.lista2.ColorTexto(r, 8));
+            EXPECT_EQ(obtenidas, modo == ModoPerecederos ? modo7 : modo8);
+            EXPECT_EQ(c.porcentajes.size(), 5);
+        }
+}

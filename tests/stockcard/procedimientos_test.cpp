@@ -1,6 +1,7 @@
 // The database routines the stock card calls, on the embedded engine:
 // pr_crosstab, ZK_RP_SALDOVALORIZADO and the two scalar functions of the lot query.
 #include "ModosFixture.h"
+#include "platform/ado/sqlite/TsqlDates.h"
 
 #include "platform/vb/Format.h"
 #include "stockcard/ProcedimientosMotor.h"
@@ -111,6 +112,15 @@ TEST_F(ProcedimientosTest, ScalarFunctionsOfTheLotQuery)
         "DBO.FN_FMT_LEERCODIGO('AB', 25) AS c, DBO.FN_FECHA_YYYYMMDD(NULL) AS d FROM V_MA_ARTICULOS",
         rs);
     EXPECT_EQ(valores(rs), QStringList({"20250331|" + cod("20250302", 25) + "|AB|NULL"}));
+    // Any date the engine reads gives its day as Qt writes it, years of
+    // other lengths too; no date, Null.
+    for (const char* fecha : {"2025-03-01 10:00:00", "2024-02-29", "20240229", "01/03/2025", " 1999-12-31 23:59:59.997 ",
+                              "0999-12-31", "0001-01-01", "9999-12-31 23:59:59", "2023-02-29", "texto", ""}) {
+        SCOPED_TRACE(fecha);
+        gDB().AbrirRecordset(QStringLiteral("SELECT DBO.FN_FECHA_YYYYMMDD('%1') AS a FROM V_MA_ARTICULOS").arg(fecha), rs);
+        const QDateTime d = ado::tsql::dates::parseAnyNaive(QString::fromLatin1(fecha));
+        EXPECT_EQ(valores(rs), QStringList({d.isValid() ? d.date().toString("yyyyMMdd") : QStringLiteral("NULL")}));
+    }
 }
 
 // The valued stock of a warehouse at the end of a day (docs/valuation.md):
