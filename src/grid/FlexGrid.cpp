@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QApplication>
 #include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
+#include <QHash>
 
 #include "platform/vb/VbError.h"
 
@@ -490,6 +492,127 @@ void FlexGrid::setResaltaSiempre(bool on)
         p.setColor(fuera, QPalette::HighlightedText, QApplication::palette().color(fuera, QPalette::HighlightedText));
     }
     setPalette(p);
+}
+
+namespace {
+
+// What the delegate's size hint of a cell of the grid reads: its text, font,
+// alignment and colours (the column is the same for every cell measured
+// together), and the delegate itself.
+struct CeldaMedida {
+    QString texto;
+    QRgb fondo = 0;
+    bool conFondo = false;
+    bool negrita = false;
+    int alineacion = -1;
+    const QAbstractItemDelegate* delegado = nullptr;
+    bool operator==(const CeldaMedida& o) const
+    {
+        return conFondo == o.conFondo && negrita == o.negrita && alineacion == o.alineacion && fondo == o.fondo
+               && delegado == o.delegado && texto == o.texto;
+    }
+};
+
+size_t qHash(const CeldaMedida& c, size_t semilla = 0)
+{
+    return qHashMulti(semilla, c.texto, c.fondo, c.conFondo, c.negrita, c.alineacion, c.delegado);
+}
+
+} // namespace
+
+int FlexGrid::sizeHintForColumn(int column) const
+{
+    if (model() != modelo_ || column < 0 || column >= modelo_->columnas())
+        return QTableView::sizeHintForColumn(column);
+    ensurePolished();
+    // The rows the table view visits, in its order: those on screen from the
+    // first one shown, then one below and one above in turn, up to the
+    // header's precision; every row when the view is not shown.
+    const QHeaderView* vertical = verticalHeader();
+    const int maximo = horizontalHeader()->resizeContentsPrecision();
+    const int ultima = modelo_->rowCount() - 1;
+    const int arriba = qMax(0, vertical->visualIndexAt(0));
+    int abajo = vertical->visualIndexAt(viewport()->height());
+    if (!isVisible() || abajo == -1)
+        abajo = ultima;
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int filasFijas = modelo_->filasFijas();
+    QHash<CeldaMedida, int> medidas;
+    CeldaMedida clave;
+    int anterior = -1;     // the size hint of the last cell measured or found
+    bool hayAnterior = false;
+    bool conEditor = false;
+    int hint = 0;
+    auto mide = [&](int fila) {
+        const QModelIndex index = modelo_->index(fila, column);
+        if (isPersistentEditorOpen(index)) {
+            conEditor = true;
+            return;
+        }
+        const FlexGridModel::Celda& c = modelo_->celda(fila + filasFijas, column);
+        const QAbstractItemDelegate* delegado = itemDelegateForIndex(index);
+        const bool conFondo = c.fondo.isValid();
+        const QRgb fondo = conFondo ? c.fondo.rgba() : 0;
+        // Rows in a run repeat their cell: the last answer serves again.
+        if (!hayAnterior || clave.texto != c.texto || clave.negrita != c.negrita || clave.alineacion != c.alineacion
+            || clave.conFondo != conFondo || clave.fondo != fondo || clave.delegado != delegado) {
+            clave = CeldaMedida{c.texto, fondo, conFondo, c.negrita, c.alineacion, delegado};
+            auto it = medidas.constFind(clave);
+            if (it == medidas.cend())
+                it = medidas.insert(clave, delegado->sizeHint(option, index).width());
+            anterior = *it;
+            hayAnterior = true;
+        }
+        hint = qMax(hint, anterior);
+    };
+
+    int procesadas = 0;
+    int fila = arriba;
+    for (; fila <= abajo; ++fila) {
+        const int logica = vertical->logicalIndex(fila);
+        if (vertical->isSectionHidden(logica))
+            continue;
+        mide(logica);
+        ++procesadas;
+        if (procesadas == maximo)
+            break;
+    }
+    int idxArriba = arriba;
+    int idxAbajo = fila - 1;
+    if (maximo == 0)
+        procesadas = 0;
+    while (procesadas != maximo && (idxArriba > 0 || idxAbajo < ultima)) {
+        int logica = -1;
+        if ((procesadas % 2 && idxArriba > 0) || idxAbajo == ultima) {
+            while (idxArriba > 0) {
+                --idxArriba;
+                const int l = vertical->logicalIndex(idxArriba);
+                if (vertical->isSectionHidden(l))
+                    continue;
+                logica = l;
+                break;
+            }
+        } else {
+            while (idxAbajo < ultima) {
+                ++idxAbajo;
+                const int l = vertical->logicalIndex(idxAbajo);
+                if (vertical->isSectionHidden(l))
+                    continue;
+                logica = l;
+                break;
+            }
+        }
+        if (logica < 0)
+            continue;
+        mide(logica);
+        ++procesadas;
+    }
+    // An open editor sizes its cell by itself: the view's own way then.
+    if (conEditor)
+        return QTableView::sizeHintForColumn(column);
+    return showGrid() ? hint + 1 : hint;
 }
 
 void FlexGrid::initViewItemOption(QStyleOptionViewItem* option) const

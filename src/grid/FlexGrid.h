@@ -129,6 +129,16 @@ public:
     // HighLight always: the selection keeps its colour when the grid loses the focus.
     void setResaltaSiempre(bool on);
 
+    // The width a column's texts need, as the table view works it out (the
+    // same rows, the same delegate and option, the same answer), with each
+    // distinct cell (text, font, alignment, colour) measured once: a column
+    // that repeats a handful of texts down a thousand rows costs a handful
+    // of measurements instead of a thousand.
+    int sizeHintForColumn(int column) const override;
+    // The table view's own answer, every cell of those rows measured (the
+    // long way, to check the short one against).
+    int MedidaDeLaVista(int columna) const { return QTableView::sizeHintForColumn(columna); }
+
 protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
 
