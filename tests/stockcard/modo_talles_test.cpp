@@ -371,6 +371,14 @@ TEST_F(TallesTest, AwkwardRowsKeepTheirGridsAndStatements)
 TEST_F(TallesTest, SizeGridsOnScreenShowTheEnginesCellsFittedToTheirTexts)
 {
     cargaRara();
+    // Texts wider than their columns' design widths.
+    ejecutaKelo({
+        "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   4', 'INDUMENTARIA DEPORTIVA DE ALTO RENDIMIENTO')",
+        articulo({"LARGO", "CAMPERA ROMPEVIENTOS IMPERMEABLE CON CAPUCHA DESMONTABLE Y BOLSILLOS", "UN", "4"}),
+        articulo({"LARGO|W|001|002", "CAMPERA ROMPEVIENTOS IMPERMEABLE CON CAPUCHA DESMONTABLE, TALLE 38, ROJA",
+                  "UN", "4", "NULL", "NULL", "TalleDefault='001'"}),
+        movimiento("LARGO|W|001|002", "1", "2025-01-01 00:00:00", "123456789.25"),
+    });
     abre();
     gGlobal().gCantidadDecimales = "2";
     FrmTarsel f;
@@ -396,11 +404,18 @@ TEST_F(TallesTest, SizeGridsOnScreenShowTheEnginesCellsFittedToTheirTexts)
                 EXPECT_EQ(visto.alineacion, numero && alineacion < 0 ? 7 : alineacion) << modo << " " << r << "," << c;
             }
         }
+        // Each column as wide as its design width (no less than the title
+        // row allows), the texts the view measures and its title need,
+        // whichever is more.
         for (int c = 0; c < g.Columnas(); ++c) {
             const int medida = p->MedidaDeLaVista(c);
             EXPECT_EQ(p->sizeHintForColumn(c), medida) << modo << " column " << c;
-            if (!p->isColumnHidden(c))
-                EXPECT_GE(p->columnWidth(c), medida) << modo << " column " << c;
+            const int twips = g.AnchoColumna(c);
+            if (p->isColumnHidden(c) || twips < 0)
+                continue;
+            const int titulo = p->horizontalHeader()->fontMetrics().horizontalAdvance(g.Texto(0, c)) + 12;
+            const int diseno = qMax(p->horizontalHeader()->minimumSectionSize(), qMax(1, (twips + 7) / 15));
+            EXPECT_EQ(p->columnWidth(c), qMax(diseno, qMax(medida, titulo))) << modo << " column " << c;
         }
     }
 }
@@ -444,9 +459,27 @@ TEST(AnchoGrillaTalles, EachColumnMeasuresAsTheTableViewDoes)
     m->celda(701, 1).texto = QStringLiteral("PADRE 17");
     m->celda(701, 1).alineacion = 4;
     g.setColWidth(6, 0);
+    m->celda(13, 4).texto = QStringLiteral("año\tcañón");          // a tab: measured, not estimated
+    m->celda(14, 4).texto = QStringLiteral("Ñandú ÉXITO ﬁnal");      // a ligature outside Latin-1
+    m->celda(15, 4).texto = QStringLiteral("e\u0301e\u0301e\u0301");  // combining accents
+    m->celda(16, 1).texto = QStringLiteral("AVAVAVAVAVAVAVAVAVAV"); // pairs a font kerns
+    m->celda(16, 1).negrita = true;
+    // The width each column needs, measured the short way and asked of the
+    // way that measures only what could need more than a given width: the
+    // answer is the view's whenever the view's is more than that width, and
+    // no more than that width otherwise.
     auto compara = [&](const char* estado) {
-        for (int c = 0; c < g.Cols(); ++c)
-            EXPECT_EQ(g.sizeHintForColumn(c), g.MedidaDeLaVista(c)) << estado << " column " << c;
+        for (int c = 0; c < g.Cols(); ++c) {
+            const int vista = g.MedidaDeLaVista(c);
+            EXPECT_EQ(g.sizeHintForColumn(c), vista) << estado << " column " << c;
+            for (int ancho : {0, 1, 20, 60, vista - 2, vista - 1, vista, vista + 1, 2000}) {
+                const int necesario = g.AnchoNecesario(c, ancho);
+                if (vista > ancho)
+                    EXPECT_EQ(necesario, vista) << estado << " column " << c << " width " << ancho;
+                else
+                    EXPECT_LE(necesario, ancho) << estado << " column " << c << " width " << ancho;
+            }
+        }
     };
     compara("hidden");
     g.show();
