@@ -8,6 +8,11 @@
 #include <QPainter>
 #include <QApplication>
 #include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/vb/VbError.h"
 
@@ -490,6 +495,243 @@ void FlexGrid::setResaltaSiempre(bool on)
         p.setColor(fuera, QPalette::HighlightedText, QApplication::palette().color(fuera, QPalette::HighlightedText));
     }
     setPalette(p);
+}
+
+namespace {
+
+// What the delegate's size hint of a cell of the grid reads: its text, font,
+// alignment and colours (the column is the same for every cell measured
+// together), and the delegate itself.
+struct CeldaMedida {
+    QString texto;
+    QRgb fondo = 0;
+    bool conFondo = false;
+    bool negrita = false;
+    int alineacion = -1;
+    const QAbstractItemDelegate* delegado = nullptr;
+    bool operator==(const CeldaMedida& o) const
+    {
+        return conFondo == o.conFondo && negrita == o.negrita && alineacion == o.alineacion && fondo == o.fondo
+               && delegado == o.delegado && texto == o.texto;
+    }
+};
+
+size_t qHash(const CeldaMedida& c, size_t semilla = 0)
+{
+    return qHashMulti(semilla, c.texto, c.fondo, c.conFondo, c.negrita, c.alineacion, c.delegado);
+}
+
+} // namespace
+
+// One distinct cell of a column among the rows the view measures, with a row
+// that holds it.
+struct FlexGrid::CeldaDistinta {
+    CeldaMedida clave;
+    int fila = 0;   // the model's row
+};
+
+QVector<FlexGrid::CeldaDistinta> FlexGrid::celdasDistintas(int column, bool& conEditor) const
+{
+    conEditor = false;
+    QVector<CeldaDistinta> distintas;
+    // The rows the table view visits, in its order: those on screen from the
+    // first one shown, then one below and one above in turn, up to the
+    // header's precision; every row when the view is not shown.
+    const QHeaderView* vertical = verticalHeader();
+    const int maximo = horizontalHeader()->resizeContentsPrecision();
+    const int ultima = modelo_->rowCount() - 1;
+    const int arriba = qMax(0, vertical->visualIndexAt(0));
+    int abajo = vertical->visualIndexAt(viewport()->height());
+    if (!isVisible() || abajo == -1)
+        abajo = ultima;
+
+    const int filasFijas = modelo_->filasFijas();
+    QSet<CeldaMedida> vistas;
+    CeldaMedida anterior;
+    bool hayAnterior = false;
+    auto toma = [&](int fila) {
+        const QModelIndex index = modelo_->index(fila, column);
+        if (isPersistentEditorOpen(index)) {
+            conEditor = true;
+            return;
+        }
+        const FlexGridModel::Celda& c = modelo_->celda(fila + filasFijas, column);
+        const QAbstractItemDelegate* delegado = itemDelegateForIndex(index);
+        const bool conFondo = c.fondo.isValid();
+        const QRgb fondo = conFondo ? c.fondo.rgba() : 0;
+        // Rows in a run repeat their cell: only a change is looked up.
+        if (hayAnterior && anterior.texto == c.texto && anterior.negrita == c.negrita
+            && anterior.alineacion == c.alineacion && anterior.conFondo == conFondo && anterior.fondo == fondo
+            && anterior.delegado == delegado)
+            return;
+        anterior = CeldaMedida{c.texto, fondo, conFondo, c.negrita, c.alineacion, delegado};
+        hayAnterior = true;
+        if (vistas.contains(anterior))
+            return;
+        vistas.insert(anterior);
+        distintas.append(CeldaDistinta{anterior, fila});
+    };
+
+    int procesadas = 0;
+    int fila = arriba;
+    for (; fila <= abajo; ++fila) {
+        const int logica = vertical->logicalIndex(fila);
+        if (vertical->isSectionHidden(logica))
+            continue;
+        toma(logica);
+        ++procesadas;
+        if (procesadas == maximo)
+            break;
+    }
+    int idxArriba = arriba;
+    int idxAbajo = fila - 1;
+    if (maximo == 0)
+        procesadas = 0;
+    while (procesadas != maximo && (idxArriba > 0 || idxAbajo < ultima)) {
+        int logica = -1;
+        if ((procesadas % 2 && idxArriba > 0) || idxAbajo == ultima) {
+            while (idxArriba > 0) {
+                --idxArriba;
+                const int l = vertical->logicalIndex(idxArriba);
+                if (vertical->isSectionHidden(l))
+                    continue;
+                logica = l;
+                break;
+            }
+        } else {
+            while (idxAbajo < ultima) {
+                ++idxAbajo;
+                const int l = vertical->logicalIndex(idxAbajo);
+                if (vertical->isSectionHidden(l))
+                    continue;
+                logica = l;
+                break;
+            }
+        }
+        if (logica < 0)
+            continue;
+        toma(logica);
+        ++procesadas;
+    }
+    return distintas;
+}
+
+int FlexGrid::sizeHintForColumn(int column) const
+{
+    if (model() != modelo_ || column < 0 || column >= modelo_->columnas())
+        return QTableView::sizeHintForColumn(column);
+    ensurePolished();
+    bool conEditor = false;
+    const QVector<CeldaDistinta> distintas = celdasDistintas(column, conEditor);
+    // An open editor sizes its cell by itself: the view's own way then.
+    if (conEditor)
+        return QTableView::sizeHintForColumn(column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    for (const CeldaDistinta& d : distintas)
+        hint = qMax(hint, d.clave.delegado->sizeHint(option, modelo_->index(d.fila, column)).width());
+    return showGrid() ? hint + 1 : hint;
+}
+
+qreal FlexGrid::anchoLetras(const QString& texto, bool negrita) const
+{
+    // The advance of each letter of printable Latin-1 alone, in the grid's
+    // font or its bold form, kept while the font stays.
+    if (letras_[0].isEmpty() || letrasFuente_ != font()) {
+        letrasFuente_ = font();
+        letras_[0].fill(-1, 256);
+        letras_[1].fill(-1, 256);
+    }
+    QVector<qreal>& tabla = letras_[negrita ? 1 : 0];
+    qreal suma = 0;
+    for (const QChar ch : texto) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+            return -1;
+        if (tabla.at(u) < 0) {
+            QFont f = font();
+            f.setBold(negrita);
+            tabla[u] = QFontMetricsF(f).horizontalAdvance(ch);
+        }
+        suma += tabla.at(u);
+    }
+    return suma;
+}
+
+int FlexGrid::AnchoNecesario(int column, int ancho) const
+{
+    if (model() != modelo_ || column < 0 || column >= modelo_->columnas())
+        return sizeHintForColumn(column);
+    ensurePolished();
+    bool conEditor = false;
+    QVector<CeldaDistinta> distintas = celdasDistintas(column, conEditor);
+    if (conEditor)
+        return QTableView::sizeHintForColumn(column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    auto mide = [&](const CeldaDistinta& d) {
+        return d.clave.delegado->sizeHint(option, modelo_->index(d.fila, column)).width();
+    };
+    // The room a cell takes besides its text, for each kind of cell (font,
+    // alignment, colours, delegate): a cell of that kind holding one letter
+    // is measured, less the letter's advance.
+    if (!sondeo_) {
+        sondeo_ = new FlexGridModel(const_cast<FlexGrid*>(this));
+        sondeo_->setFilasFijas(0);
+        sondeo_->setColumnasFijas(0);
+        sondeo_->setFilas(1);
+        sondeo_->setColumnas(1);
+    }
+    QVector<std::pair<CeldaMedida, int>> margenes;
+    auto margenDe = [&](const CeldaMedida& k) {
+        for (const auto& m : margenes)
+            if (m.first.negrita == k.negrita && m.first.alineacion == k.alineacion && m.first.conFondo == k.conFondo
+                && m.first.fondo == k.fondo && m.first.delegado == k.delegado)
+                return m.second;
+        FlexGridModel::Celda& c = sondeo_->celda(0, 0);
+        c.texto = QStringLiteral("x");
+        c.negrita = k.negrita;
+        c.alineacion = k.alineacion;
+        c.fondo = k.conFondo ? QColor::fromRgba(k.fondo) : QColor();
+        const int margen = k.delegado->sizeHint(option, sondeo_->index(0, 0)).width()
+                           - int(std::ceil(anchoLetras(c.texto, k.negrita)));
+        margenes.append({k, margen});
+        return margen;
+    };
+    // Each cell's text estimated from the widths of its letters alone, with
+    // a fifth more for what setting them together may add (kerning takes
+    // away, as a rule): no cell can be wider than that and its room. A cell
+    // whose text has other characters is measured whatever.
+    struct Estimada {
+        int cota;   // -1: to be measured
+        int indice;
+    };
+    QVector<Estimada> estimadas;
+    estimadas.reserve(distintas.size());
+    for (int i = 0; i < distintas.size(); ++i) {
+        const CeldaMedida& k = distintas.at(i).clave;
+        const qreal letras = anchoLetras(k.texto, k.negrita);
+        estimadas.append({letras < 0 ? -1 : int(std::ceil(letras * 1.2)) + margenDe(k), i});
+    }
+    // Those to be measured anyway first, then the widest estimates first.
+    std::sort(estimadas.begin(), estimadas.end(), [](const Estimada& a, const Estimada& b) {
+        if ((a.cota < 0) != (b.cota < 0))
+            return a.cota < 0;
+        return a.cota > b.cota;
+    });
+    // The grid's line is added to the cells' width: a cell as wide as this
+    // fits in `ancho`.
+    const int cabe = showGrid() ? ancho - 1 : ancho;
+    int hint = 0;
+    for (const Estimada& e : estimadas) {
+        // Neither this cell nor any after it can be wider than the widest
+        // measured or than the width asked about.
+        if (e.cota >= 0 && e.cota <= qMax(hint, cabe))
+            break;
+        hint = qMax(hint, mide(distintas.at(e.indice)));
+    }
+    return showGrid() ? hint + 1 : hint;
 }
 
 void FlexGrid::initViewItemOption(QStyleOptionViewItem* option) const

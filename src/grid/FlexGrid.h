@@ -129,6 +129,22 @@ public:
     // HighLight always: the selection keeps its colour when the grid loses the focus.
     void setResaltaSiempre(bool on);
 
+    // The width a column's texts need, as the table view works it out (the
+    // same rows, the same delegate and option, the same answer), with each
+    // distinct cell (text, font, alignment, colour) measured once: a column
+    // that repeats a handful of texts down a thousand rows costs a handful
+    // of measurements instead of a thousand.
+    int sizeHintForColumn(int column) const override;
+    // The table view's own answer, every cell of those rows measured (the
+    // long way, to check the short one against).
+    int MedidaDeLaVista(int columna) const { return QTableView::sizeHintForColumn(columna); }
+    // What a column's texts need (sizeHintForColumn's answer) when that is
+    // more than `ancho` pixels, and otherwise a width no more than `ancho`:
+    // enough to widen a column to its texts. Only the cells whose texts,
+    // estimated from the widths of their letters with room to spare, could
+    // need more than `ancho` or than the widest measured are measured.
+    int AnchoNecesario(int column, int ancho) const;
+
 protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
 
@@ -168,6 +184,13 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    struct CeldaDistinta;
+    // The distinct cells of a column among the rows the view measures, in
+    // the order it visits them; conEditor when one of them has an editor open.
+    QVector<CeldaDistinta> celdasDistintas(int column, bool& conEditor) const;
+    // The sum of the advances of a text's letters alone (printable Latin-1),
+    // -1 for a text with other characters.
+    qreal anchoLetras(const QString& texto, bool negrita) const;
     void aplicaAncho(int columna);
     void sincronizaVista();
 
@@ -177,4 +200,7 @@ private:
     int columna_ = 0;
     bool moviendo_ = false;
     bool rectanguloFoco_ = true;
+    mutable FlexGridModel* sondeo_ = nullptr;   // one cell, to measure the room around a text
+    mutable QFont letrasFuente_;
+    mutable QVector<qreal> letras_[2];   // per letter, plain and bold; -1 not yet measured
 };

@@ -755,7 +755,9 @@ void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
     // Widened (never narrowed) to the texts, so dates with their time, names
     // and quantities are read whole: in a result list, the texts that can be
     // the widest (the longest of the column, a bold one among them); in a
-    // grid, those of the rows on screen.
+    // grid, those of the rows the table view measures (up to a thousand from
+    // the first one shown), each distinct cell once and only those that
+    // could need more than the column has.
     auto* tabla = qobject_cast<QTableView*>(vista);
     auto* arbol = qobject_cast<QTreeView*>(vista);
     auto* lista = qobject_cast<ListaResultado*>(vista->model());
@@ -767,6 +769,9 @@ void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
         if (lista && arbol) {
             for (const int r : lista->FilasMasLargas(c, kTextosMedidos))
                 necesario = qMax(necesario, vista->sizeHintForIndex(lista->index(r, c)).width());
+        } else if (auto* grilla = qobject_cast<FlexGrid*>(vista)) {
+            // Only what could need more than the column has is measured.
+            necesario = grilla->AnchoNecesario(c, actual);
         } else {
             necesario = vista->sizeHintForColumn(c);
         }

@@ -29,6 +29,34 @@ vb::Currency StockDe(const ado::Recordset& rs)
     return gUtiles().TextoAMoneda(Texto(rs, "Stock"));
 }
 
+// The texts a column shows, made once for each run of equal values in
+// consecutive rows: a row that repeats the one before shares its text.
+class TextoRepetido {
+public:
+    explicit TextoRepetido(bool recorta) : recorta_(recorta) {}
+    const QString& operator()(QStringView valor)
+    {
+        if (!hay_ || valor != fuente_) {
+            fuente_ = valor.toString();
+            texto_ = recorta_ ? valor.trimmed().toString() : fuente_;
+            hay_ = true;
+        }
+        return texto_;
+    }
+
+private:
+    bool recorta_;
+    bool hay_ = false;
+    QString fuente_, texto_;
+};
+
+// A child code split: its gender or side, size and colour texts, all empty
+// for a code that is not four parts.
+struct PartesHijo {
+    bool cuatro = false;
+    QString sexo, talle, color;
+};
+
 // The notice window stays open only while the size matrix is loading: it is
 // closed on every way out of the step, the error trap's included.
 struct CartelAbierto {
@@ -75,34 +103,59 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
+        // Each column found once; the texts of consecutive rows repeat (a
+        // child's warehouses, a parent's children) and are made once per
+        // run of equal values.
+        CampoFila padre("idarticulo_padre"), descripcion("Descripcion"), codigo("IdArticulo"), stock("Stock"),
+            deposito("Deposito"), rubro("descRubro");
+        for (CampoFila* campo : {&padre, &descripcion, &codigo, &stock, &deposito, &rubro})
+            campo->Busca(rs);
+        TextoRepetido padres(true), descripciones(true), depositos(false), rubros(false);
         MemoTalleColor memoTalles;   // sizes and colours repeat from row to row
+        // What each child code splits into, by the code (a child has a row
+        // per warehouse): its sizes and colours looked up once.
+        MemoPorTexto<PartesHijo> partes;
+        // The stock of a row as a currency value and its text, by value.
+        MemoPorValor<std::pair<vb::Currency, QString>> stocks;
+        auto stockDe = [&]() -> std::pair<vb::Currency, QString> {
+            ado::CellView v;
+            const auto hace = [&] {
+                // A Null stock reads 0.
+                const vb::Currency m = StockDe(rs);
+                return std::make_pair(m, m.toString());
+            };
+            if (stock.Mira(rs, v))
+                return stocks(v, hace);
+            return hace();
+        };
         RecorreFilas(run, rs, [&] {
             const int r = g.Filas() - 1;
             run([&] {
-                g.setTexto(r, 1, Texto(rs, "idarticulo_padre").trimmed());
-                g.setTexto(r, 2, Texto(rs, "Descripcion").trimmed());
+                g.setTexto(r, 1, padres(padre.Texto(rs)));
+                g.setTexto(r, 2, descripciones(descripcion.Texto(rs)));
             });
             run([&] {
-                QString sexo, talle, color;
-                if (CodigosTalleColor(Texto(rs, "IdArticulo"), sexo, talle, color, &memoTalles)) {
-                    g.setTexto(r, 3, sexo);
-                    g.setTexto(r, 4, talle);
-                    g.setTexto(r, 5, color);
-                } else {
-                    g.setTexto(r, 3, QString());
-                    g.setTexto(r, 4, QString());
-                    g.setTexto(r, 5, QString());
+                const QStringView hijo = codigo.Texto(rs);
+                const PartesHijo* p = partes.busca(hijo);
+                if (!p) {
+                    PartesHijo nuevas;
+                    nuevas.cuatro = CodigosTalleColor(hijo.toString(), nuevas.sexo, nuevas.talle, nuevas.color,
+                                                      &memoTalles);
+                    p = &partes.guarda(hijo, std::move(nuevas));
                 }
+                // Columns 3 to 5 are empty for a code that is not four parts.
+                g.setTexto(r, 3, p->sexo);
+                g.setTexto(r, 4, p->talle);
+                g.setTexto(r, 5, p->color);
             });
             run([&] {
-                // A Null stock reads 0.
-                const vb::Currency stock = StockDe(rs);
-                g.setTexto(r, 6, stock.toString());
-                totalStock += stock;
+                const std::pair<vb::Currency, QString> s = stockDe();
+                g.setTexto(r, 6, s.second);
+                totalStock += s.first;
             });
             run([&] {
-                g.setTexto(r, 7, Texto(rs, "Deposito"));
-                g.setTexto(r, 8, Texto(rs, "descRubro"));
+                g.setTexto(r, 7, depositos(deposito.Texto(rs)));
+                g.setTexto(r, 8, rubros(rubro.Texto(rs)));
             });
             run([&] { g.AgregaFila(); });
         });

@@ -1,9 +1,18 @@
 // Modes 11 and 12 (the size grids) and the grid helpers.
 #include "ModosFixture.h"
+#include "TallesRaros.h"
 
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "grid/FlexGrid.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
+#include "startup/config/Config.h"
+#include "stockcard/FrmTarsel.h"
 #include "stockcard/GrillaTalles.h"
+#include "ui/ControlProperties.h"
 #include "ui/Dll_Display.h"
 
 namespace {
@@ -41,6 +50,53 @@ protected:
             movimiento("ABC|M|001|003", "2", f, "4"), movimiento("ABC|M|009|002", "1", f, "1"),
             movimiento("XYZ|U|002|002", "2", f, "5"),
             // ABC|M|002|003 never moved: no stock row at all.
+        });
+    }
+    // Awkward rows (see AwkwardRowsKeepTheirGridsAndStatements).
+    void cargaRara()
+    {
+        const QString f = "2025-01-01 00:00:00";
+        auto art = [](const char* codigo, const char* descripcion, const char* rubro, const char* extra = "") {
+            return articulo({QString::fromLatin1(codigo), QString::fromLatin1(descripcion), "UN",
+                             QString::fromLatin1(rubro), "NULL", "NULL", QString::fromLatin1(extra)});
+        };
+        const char* talle = "TalleDefault='001'";
+        ejecutaKelo({
+            config("TALLE_ART_1", "001", "38"), config("TALLE_ART_2", "002", "40"), config("TALLE_ART_3", "003", "xl"),
+            config("TALLE_ART_4", "004", "XL"), config("TALLE_ART_6", "006", " 42 "),
+            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, DESCRIPCION) VALUES ('TALLE_ART_5', 'DATOS', NULL, '"
+                + cod("005", 25) + "')",
+            config("COLOR_ART_1", "002", "ROJO"), config("COLOR_ART_2", "003", "azul"),
+            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, DESCRIPCION) VALUES ('COLOR_ART_3', 'DATOS', NULL, '"
+                + cod("004", 25) + "')",
+            "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   1', 'CALZADO')",
+            "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   2', 'ROPA  ')",
+            art("ABC", "ZAPATILLA", "1"), art("XYZ", " REMERA ", "2"), art("20001", "CAMPERA", "1"),
+            art("ABC|F|002|002", "ZAPATILLA F 40 ROJO", "1", talle),
+            art("abc|M|001|003", "zapatilla m 38 azul", "1", talle),
+            art("ABC |M|001|002", "ZAPATILLA M 38 ROJO", "1", talle),
+            art("ABC|M| 003 |004", "ZAPATILLA XL", "1", talle),
+            art("ABC|M|004|003", "ZAPATILLA XL AZUL", "1", talle),
+            art("ABC|M|005|002", "ZAPATILLA SIN TEXTO", "1", talle),
+            art("ABC|M|999|002", "ZAPATILLA SIN TALLE", "1", talle),
+            art("ABC|M", "ZAPATILLA M", "1", talle),
+            art("ABC|M|001|002|X", "ZAPATILLA CINCO", "1", talle),
+            art("ABC|U|006|002", "ZAPATILLA SIN STOCK", "1", talle),
+            art("ABC|U|002|003", "ZAPATILLA SIN TALLE DEFAULT", "1"),
+            art("XYZ|U|002|002", "REMERA U 40 ROJO", "2", talle),
+            art("XYZ|U|001|002", "REMERA NO CONTROLA", "2", "TalleDefault='001', no_controla_stock=1"),
+            art("20001|F|001|002", "CAMPERA F 38", "1", talle),
+            art("QQQ|M|001|002", "SIN PADRE", "3", talle),
+            art("NUL|M|002|002", "SIN RUBRO", "", talle),
+            movimiento("ABC|F|002|002", "1", f, "1.5"), movimiento("abc|M|001|003", "1", f, "2"),
+            movimiento("abc|M|001|003", "2", f, "2.25"), movimiento("ABC |M|001|002", "1", f, "3"),
+            movimiento("ABC|M| 003 |004", "2", f, "-4"), movimiento("ABC|M|004|003", "1", f, "5"),
+            movimiento("ABC|M|005|002", "1", f, "6"), movimiento("ABC|M|999|002", "2", f, "7"),
+            movimiento("ABC|M", "1", f, "8"), movimiento("ABC|M|001|002|X", "1", f, "9"),
+            movimiento("ABC|U|002|003", "1", f, "10"), movimiento("XYZ|U|002|002", "2", f, "11"),
+            movimiento("XYZ|U|001|002", "1", f, "12"), movimiento("20001|F|001|002", "1", f, "13"),
+            movimiento("20001|F|001|002", "2", f, "0"), movimiento("QQQ|M|001|002", "1", f, "14"),
+            movimiento("NUL|M|002|002", "2", f, "15"),
         });
     }
 };
@@ -235,4 +291,209 @@ TEST_F(TallesTest, GridHelpers)
     EXPECT_EQ(obtnerStock("ABC|M|001|003", " 2 "), 4);
     EXPECT_EQ(obtnerStock("ABC|M|002|003"), 0);
     EXPECT_EQ(obtnerStock("ABC|M|002|003", "1"), 0);
+}
+
+namespace {
+
+// Everything a size grid holds: each row's texts with their bold cells
+// ("*") and back colours ("#"), then the widths, alignments and quantity
+// columns, the minimum row height and word wrap.
+QStringList volcadoCompleto(const GrillaResultado& g)
+{
+    QStringList out;
+    for (int r = 0; r < g.Filas(); ++r) {
+        QStringList t;
+        for (int c = 0; c < g.Columnas(); ++c) {
+            const GrillaResultado::Celda& k = g.celda(r, c);
+            t << k.texto + (k.negrita ? "*" : "") + (k.fondo >= 0 ? "#" + QString::number(k.fondo, 16) : "");
+        }
+        out << t.join(QLatin1Char('|'));
+    }
+    QStringList anchos, alineaciones, cantidades;
+    for (int c = 0; c < g.Columnas(); ++c) {
+        anchos << QString::number(g.AnchoColumna(c));
+        alineaciones << QString::number(g.AlineacionColumna(c));
+        cantidades << (g.EsCantidad(c) ? "C" : "-");
+    }
+    out << "anchos " + anchos.join(',') << "alineaciones " + alineaciones.join(',')
+        << "cantidades " + cantidades.join(',')
+        << QStringLiteral("alto %1 ajuste %2").arg(g.AltoMinimoFila).arg(g.AjusteTexto);
+    return out;
+}
+
+} // namespace
+
+// Awkward rows: parent codes in other cases or with a trailing blank, size
+// codes with blanks, sizes whose texts differ only in case or are Null, a
+// size or colour without a row, codes of two and five parts, a parent that
+// is no article, a child without category or in a category without a row,
+// children without stock, stock with decimals and below zero, a child that
+// does not control its stock and one without a default size. Each run keeps
+// its grid (texts, formats, widths) and its statements exactly.
+TEST_F(TallesTest, AwkwardRowsKeepTheirGridsAndStatements)
+{
+    cargaRara();
+    abre();
+    struct Caso {
+        int modo;
+        const char* articulo;
+        const char* deposito;
+        const char* rubro;
+    } casos[] = {
+        {ModoTalleColor, "", "", ""},   {ModoTalleColor, "abc", "", ""},   {ModoTalleColor, "", "2", "1"},
+        {ModoTalle, "", "", ""},        {ModoTalle, "ABC", "", ""},        {ModoTalle, "", "1", ""},
+        {ModoTalle, "", "", "1"},
+    };
+    QStringList obtenido;
+    for (const Caso& k : casos) {
+        gDB().gCnn.clearStatementLog();
+        Corrida c;
+        c.e.articulo = QString::fromLatin1(k.articulo);
+        c.e.deposito = QString::fromLatin1(k.deposito);
+        c.e.rubro = QString::fromLatin1(k.rubro);
+        prepara(c, k.modo);
+        corre(c);
+        obtenido << QStringLiteral("== modo %1 '%2' '%3' '%4'").arg(k.modo).arg(k.articulo, k.deposito, k.rubro);
+        obtenido << volcadoCompleto(c.grilla);
+        obtenido << log();
+    }
+    QStringList esperado = QString::fromUtf8(kTallesRaros).split(QLatin1Char('\n'));
+    esperado.removeFirst();   // the line break after the opening
+    esperado.removeLast();    // and the one before the closing
+    ASSERT_EQ(obtenido.size(), esperado.size());
+    for (int i = 0; i < obtenido.size(); ++i)
+        EXPECT_EQ(obtenido.at(i), esperado.at(i)) << "line " << i;
+}
+
+// On screen: the size grid shows the engine's cells (quantities right-aligned
+// with the configured decimals, formats as set) and each column is widened to
+// its texts exactly as the table view's own measure of every row would.
+TEST_F(TallesTest, SizeGridsOnScreenShowTheEnginesCellsFittedToTheirTexts)
+{
+    cargaRara();
+    // Texts wider than their columns' design widths.
+    ejecutaKelo({
+        "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   4', 'INDUMENTARIA DEPORTIVA DE ALTO RENDIMIENTO')",
+        articulo({"LARGO", "CAMPERA ROMPEVIENTOS IMPERMEABLE CON CAPUCHA DESMONTABLE Y BOLSILLOS", "UN", "4"}),
+        articulo({"LARGO|W|001|002", "CAMPERA ROMPEVIENTOS IMPERMEABLE CON CAPUCHA DESMONTABLE, TALLE 38, ROJA",
+                  "UN", "4", "NULL", "NULL", "TalleDefault='001'"}),
+        movimiento("LARGO|W|001|002", "1", "2025-01-01 00:00:00", "123456789.25"),
+    });
+    abre();
+    gGlobal().gCantidadDecimales = "2";
+    FrmTarsel f;
+    f.show();
+    for (int modo : {ModoTalleColor, ModoTalle, ModoTalleColor}) {
+        f.Option1[modo]->setChecked(true);
+        f.Option1_Click(modo);
+        f.CmdBuscar_Click();
+        const GrillaResultado& g = f.Motor().Grilla2();
+        FlexGrid* p = f.MSFlexGrid2;
+        ASSERT_EQ(p->Rows(), g.Filas());
+        ASSERT_EQ(p->Cols(), g.Columnas());
+        for (int r = 0; r < g.Filas(); ++r) {
+            for (int c = 0; c < g.Columnas(); ++c) {
+                const GrillaResultado::Celda& origen = g.celda(r, c);
+                const FlexGridModel::Celda& visto = p->modelo()->celda(r, c);
+                const bool numero = r > 0 && g.EsCantidad(c) && ListaResultado::EsNumero(origen.texto);
+                EXPECT_EQ(visto.texto, numero ? ListaResultado::ConEscala(origen.texto, 2) : origen.texto)
+                    << modo << " " << r << "," << c;
+                EXPECT_EQ(visto.negrita, origen.negrita);
+                EXPECT_EQ(visto.fondo, origen.fondo >= 0 ? ui::toQColor(origen.fondo) : QColor());
+                const int alineacion = g.AlineacionColumna(c);
+                EXPECT_EQ(visto.alineacion, numero && alineacion < 0 ? 7 : alineacion) << modo << " " << r << "," << c;
+            }
+        }
+        // Each column as wide as its design width (no less than the title
+        // row allows), the texts the view measures and its title need,
+        // whichever is more.
+        for (int c = 0; c < g.Columnas(); ++c) {
+            const int medida = p->MedidaDeLaVista(c);
+            EXPECT_EQ(p->sizeHintForColumn(c), medida) << modo << " column " << c;
+            const int twips = g.AnchoColumna(c);
+            if (p->isColumnHidden(c) || twips < 0)
+                continue;
+            const int titulo = p->horizontalHeader()->fontMetrics().horizontalAdvance(g.Texto(0, c)) + 12;
+            const int diseno = qMax(p->horizontalHeader()->minimumSectionSize(), qMax(1, (twips + 7) / 15));
+            EXPECT_EQ(p->columnWidth(c), qMax(diseno, qMax(medida, titulo))) << modo << " column " << c;
+        }
+    }
+}
+
+// The grid's measure of a column against the table view's own, on a grid
+// of 1,500 rows (past the thousand rows the view measures) with repeated and
+// distinct texts, bold and coloured cells, texts of several lines, of
+// another script, with blanks around, empty and aligned cells: hidden, on
+// screen at the top and scrolled, with word wrap, and with the header's
+// precision at 0, 10 and every row.
+TEST(AnchoGrillaTalles, EachColumnMeasuresAsTheTableViewDoes)
+{
+    FlexGrid g;
+    g.resize(700, 300);
+    g.setCols(7);
+    g.setRows(1501);
+    g.setFixedRows(1);
+    g.setFixedCols(1);
+    FlexGridModel* m = g.modelo();
+    const QStringList descripciones = {"ZAPATILLA", "REMERA MANGA LARGA", "CAMPERA", "MEDIAS", "iiiiiiiiiiiiiiiiiiii",
+                                       "WWWWWWWWWW"};
+    for (int r = 1; r <= 1500; ++r) {
+        m->celda(r, 1).texto = QStringLiteral("PADRE %1").arg(r / 40);
+        m->celda(r, 2).texto = descripciones.at(r % descripciones.size());
+        m->celda(r, 3).texto = QString::number(r % 97) + (r % 3 ? QStringLiteral(",5") : QString());
+        m->celda(r, 4).texto = r % 5 ? QStringLiteral(" xl ") : QString();
+        m->celda(r, 5).texto = QStringLiteral("ROJO");
+        m->celda(r, 6).texto = QStringLiteral("   1");
+    }
+    // The widest texts of some columns lie where the view may not look.
+    m->celda(1200, 2).texto = QStringLiteral("DESCRIPCION MUY LARGA QUE SOLO ESTA ABAJO");
+    m->celda(3, 2).texto = QStringLiteral("CORTA\nY OTRA LINEA MAS LARGA QUE LA PRIMERA");
+    m->celda(10, 5).texto = QStringLiteral("赤い色の名前");
+    m->celda(11, 5).texto = QStringLiteral("ROJO");
+    m->celda(11, 5).negrita = true;
+    m->celda(12, 5).fondo = QColor(0xD9, 0xE1, 0xF2);
+    m->celda(12, 5).negrita = true;
+    m->celda(21, 4).negrita = true;   // the one bold " xl ", the widest of its column
+    m->celda(700, 3).texto = QStringLiteral("1234567,75");
+    m->celda(700, 3).alineacion = 7;
+    m->celda(701, 1).texto = QStringLiteral("PADRE 17");
+    m->celda(701, 1).alineacion = 4;
+    g.setColWidth(6, 0);
+    m->celda(13, 4).texto = QStringLiteral("año\tcañón");          // a tab: measured, not estimated
+    m->celda(14, 4).texto = QStringLiteral("Ñandú ÉXITO ﬁnal");      // a ligature outside Latin-1
+    m->celda(15, 4).texto = QStringLiteral("e\u0301e\u0301e\u0301");  // combining accents
+    m->celda(16, 1).texto = QStringLiteral("AVAVAVAVAVAVAVAVAVAV"); // pairs a font kerns
+    m->celda(16, 1).negrita = true;
+    // The width each column needs, measured the short way and asked of the
+    // way that measures only what could need more than a given width: the
+    // answer is the view's whenever the view's is more than that width, and
+    // no more than that width otherwise.
+    auto compara = [&](const char* estado) {
+        for (int c = 0; c < g.Cols(); ++c) {
+            const int vista = g.MedidaDeLaVista(c);
+            EXPECT_EQ(g.sizeHintForColumn(c), vista) << estado << " column " << c;
+            for (int ancho : {0, 1, 20, 60, vista - 2, vista - 1, vista, vista + 1, 2000}) {
+                const int necesario = g.AnchoNecesario(c, ancho);
+                if (vista > ancho)
+                    EXPECT_EQ(necesario, vista) << estado << " column " << c << " width " << ancho;
+                else
+                    EXPECT_LE(necesario, ancho) << estado << " column " << c << " width " << ancho;
+            }
+        }
+    };
+    compara("hidden");
+    g.show();
+    compara("shown");
+    g.scrollTo(g.modelo()->index(690, 0), QAbstractItemView::PositionAtTop);
+    compara("scrolled");
+    g.setWordWrap(true);
+    compara("word wrap");
+    for (int precision : {0, 10, -1}) {
+        g.horizontalHeader()->setResizeContentsPrecision(precision);
+        compara(precision == 0 ? "precision 0" : precision == 10 ? "precision 10" : "every row");
+    }
+    // A run of equal texts measures as one: the answer stays the view's.
+    for (int r = 1; r <= 1500; ++r)
+        m->celda(r, 2).texto = QStringLiteral("IGUAL");
+    compara("equal texts");
 }
