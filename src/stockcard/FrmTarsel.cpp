@@ -455,8 +455,12 @@ void FrmTarsel::Form_Load()
     const QString articulo = ParteLineaComando(linea, QStringLiteral("@IdArticulo"));
     const QString deposito = ParteLineaComando(linea, QStringLiteral("@IdDeposito"));
     const QString lote = ParteLineaComando(linea, QStringLiteral("@Lote"));
-    if (!deposito.isEmpty())
-        campo(QStringLiteral("IdDeposito"))->setText(deposito);
+    if (!deposito.isEmpty()) {
+        // Shown with its description, as a warehouse typed and left is.
+        QLineEdit* campoDeposito = campo(QStringLiteral("IdDeposito"));
+        campoDeposito->setText(deposito);
+        ValidarCampo(campoDeposito);
+    }
     if (!lote.isEmpty())
         campo(QStringLiteral("Lote"))->setText(lote);
     HayTalles = HayTalleDefault();

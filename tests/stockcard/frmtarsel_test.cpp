@@ -341,6 +341,12 @@ TEST_F(FichaTest, StartWithAnArticleOnTheCommandLine)
     ui::resetContext();
     EXPECT_EQ(f.txtfields[2]->text(), vb::Format(QDate::currentDate().addMonths(-3), "Short Date"));
     EXPECT_EQ(f.txtfields[1]->text(), "1");
+    // The warehouse given shows its description, as one typed does.
+    ado::Recordset dep;
+    gDB().AbrirRecordset(QStringLiteral("SELECT Descripcion FROM V_TA_DEPOSITO WHERE IdDeposito = '   1'"), dep);
+    ASSERT_FALSE(dep.Eof());
+    EXPECT_EQ(f.lblDep->text(), dep(QStringLiteral("Descripcion")).Value().toString());
+    EXPECT_NE(f.lblDep->text(), "...");
     EXPECT_EQ(f.txtfields[3]->text(), "O'B");
     EXPECT_EQ(f.txtfields[0]->text(), "1");
     EXPECT_NE(f.lblArt->text(), "...");
