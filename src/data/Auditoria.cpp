@@ -2,6 +2,7 @@
 
 #include "data/DB_Dll.h"
 #include "data/ScriptTransaccional.h"
+#include "data/FechaSql.h"
 #include "data/TextoSql.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -83,7 +84,7 @@ void RegistraAccionCpte(const QString& TC, const QString& IdComprobante, QString
         p[1] = {QStringLiteral("IdComprobante"), Comillas(IdComprobante)};
         p[2] = {QStringLiteral("IdComplemento"), complemento};
         p[3] = {QStringLiteral("Tipo_accion"), Comillas(accion)};
-        p[4] = {QStringLiteral("FECHAHORA"), Comillas(vb::Format(FechaServidor(), QStringLiteral("General Date")))};
+        p[4] = {QStringLiteral("FECHAHORA"), Comillas(textosql::FechaHoraSql(FechaServidor()))};
         p[5] = {QStringLiteral("Usuario"), Comillas(TextoEntorno(gEntornoDatos().usuarioLogeado))};
         p[6] = {QStringLiteral("PC"), Comillas(ClsSistema().NombreMaquina())};
         p[7] = {QStringLiteral("SYSTEMUSER"), Comillas(Trim(utiles.AjustaAncho(Detalle, 255)))};

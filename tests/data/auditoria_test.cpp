@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "data/Auditoria.h"
+#include "data/FechaSql.h"
 #include "data/ScriptTransaccional.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -57,7 +58,7 @@ TEST_F(AuditoriaTest, UnIngresoFallidoEscribeUnaFilaDeAlta)
     const QString esperado =
         QStringLiteral(" INSERT INTO V_MV_CPTEACCIONES (TC,IdComprobante,IdComplemento,Tipo_accion,FECHAHORA,Usuario,PC,"
                        "SYSTEMUSER,Proceso,ProcesoLote,Cuenta) VALUES ('")
-        + u.FormatoCodigo(QString(), 4) + QStringLiteral("','',0,'A','") + vb::Format(fecha_, QStringLiteral("General Date"))
+        + u.FormatoCodigo(QString(), 4) + QStringLiteral("','',0,'A','") + textosql::FechaHoraSql(fecha_)
         + QStringLiteral("','ANA','") + ClsSistema().NombreMaquina() + QStringLiteral("','Intento de inicio de sesion fallido','")
         + proceso + QStringLiteral("','','')");
     EXPECT_EQ(log(db), QStringList({esperado}));
@@ -71,6 +72,11 @@ TEST_F(AuditoriaTest, UnIngresoFallidoEscribeUnaFilaDeAlta)
     EXPECT_EQ(campo(t, QStringLiteral("ProcesoLote")), QString());
     EXPECT_EQ(campo(t, QStringLiteral("Cuenta")), QString());
     EXPECT_EQ(campo(t, QStringLiteral("Usuario")), QStringLiteral("ANA"));
+    // The server's date and time stored in the form every database reads alike.
+    const QVariant fechaHora = valor(QStringLiteral("SELECT FECHAHORA FROM V_MV_CPTEACCIONES"));
+    EXPECT_EQ(fechaHora.typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(fechaHora.toDateTime().date(), fecha_.date());
+    EXPECT_EQ(fechaHora.toDateTime().time(), fecha_.time());
 }
 
 TEST_F(AuditoriaTest, ElCodigoDeAccionYLosTextosDelUsuario)

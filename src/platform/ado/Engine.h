@@ -94,6 +94,15 @@ public:
     // values (used for write-back of recordset edits).
     virtual StatementResult executeBound(const QString& sql, const QVariantList& params) = 0;
     virtual qint64 lastInsertRowId() = 0;
+    // A table or column name as the engine's own SQL quotes it (used for
+    // write-back of recordset edits): between double quotes, a quote in it
+    // doubled.
+    virtual QString quoteName(const QString& name) const
+    {
+        QString n = name;
+        n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + n + QLatin1Char('"');
+    }
 
     virtual void beginTransaction(int isolationLevel) = 0;
     virtual void commit() = 0;

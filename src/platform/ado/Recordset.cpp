@@ -44,20 +44,14 @@ namespace {
                                   QString(), QString(), 0});
 }
 
-QString quoteName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-// "T" or "DB.T" (a table of an attached database).
-QString quoteTable(const QString& table)
+// "T" or "DB.T" (a table of an attached database), its names quoted as the
+// engine quotes them.
+QString quoteTable(const Engine& engine, const QString& table)
 {
     const int dot = table.indexOf(QLatin1Char('.'));
     if (dot < 0)
-        return quoteName(table);
-    return quoteName(table.left(dot)) + QLatin1Char('.') + quoteName(table.mid(dot + 1));
+        return engine.quoteName(table);
+    return engine.quoteName(table.left(dot)) + QLatin1Char('.') + engine.quoteName(table.mid(dot + 1));
 }
 
 } // namespace
@@ -652,7 +646,7 @@ QString rowCriteria(Recordset::Data& d, Engine& engine, const Target& t, qsizety
                 complete = false;
                 break;
             }
-            parts << quoteName(k) + QStringLiteral(" = ?");
+            parts << engine.quoteName(k) + QStringLiteral(" = ?");
             values << d.cell(row, found);
         }
         if (complete) {
@@ -668,7 +662,7 @@ QString rowCriteria(Recordset::Data& d, Engine& engine, const Target& t, qsizety
     QStringList parts;
     for (int c : t.columns) {
         const QVariant v = d.cell(row, c);
-        const QString col = quoteName(baseName(d.rows.columns.at(c)));
+        const QString col = engine.quoteName(baseName(d.rows.columns.at(c)));
         if (v.isNull()) {
             parts << col + QStringLiteral(" IS NULL");
         } else {
@@ -678,7 +672,7 @@ QString rowCriteria(Recordset::Data& d, Engine& engine, const Target& t, qsizety
     }
     const QString all = parts.join(QStringLiteral(" AND "));
     if (sqlite)   // exactly one of identical rows
-        return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoteTable(t.table), all);
+        return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoteTable(engine, t.table), all);
     return all;
 }
 
@@ -721,14 +715,14 @@ void Recordset::Update()
         QVariantList params;
         for (int c : t.columns)
             if (D.changed.at(c)) {
-                cols << quoteName(baseName(D.rows.columns.at(c)));
+                cols << engine.quoteName(baseName(D.rows.columns.at(c)));
                 marks << QStringLiteral("?");
                 params << D.buffer.at(c);
             }
         const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteTable(t.table))
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteTable(engine, t.table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteTable(t.table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                  .arg(quoteTable(engine, t.table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         writeBack(D, sql, params);
         const qint64 rowid = engine.lastInsertRowId();
         QVector<QVariant> values = D.buffer;
@@ -736,10 +730,10 @@ void Recordset::Update()
             // Read the stored row back: defaults and the identity value.
             QStringList names;
             for (int c : t.columns)
-                names << quoteName(baseName(D.rows.columns.at(c)));
+                names << engine.quoteName(baseName(D.rows.columns.at(c)));
             try {
                 const StatementResult back = engine.executeBound(
-                    QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(QStringLiteral(", ")), quoteTable(t.table)),
+                    QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(QStringLiteral(", ")), quoteTable(engine, t.table)),
                     {rowid});
                 if (back.rows.rowCount() == 1)
                     for (int i = 0; i < t.columns.size(); ++i)
@@ -766,11 +760,11 @@ void Recordset::Update()
         QVariantList params;
         for (int c : t.columns)
             if (D.changed.at(c)) {
-                sets << quoteName(baseName(D.rows.columns.at(c))) + QStringLiteral(" = ?");
+                sets << engine.quoteName(baseName(D.rows.columns.at(c))) + QStringLiteral(" = ?");
                 params << D.buffer.at(c);
             }
         const QString where = rowCriteria(D, engine, t, row, params);
-        writeBack(D, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteTable(t.table), sets.join(QStringLiteral(", ")), where),
+        writeBack(D, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteTable(engine, t.table), sets.join(QStringLiteral(", ")), where),
                   params);
         for (int c = 0; c < D.columnCount; ++c)
             if (D.changed.at(c))
@@ -802,7 +796,7 @@ void Recordset::Delete()
     const qsizetype row = D.currentRow();
     QVariantList params;
     const QString where = rowCriteria(D, engine, t, row, params);
-    writeBack(D, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteTable(t.table), where), params);
+    writeBack(D, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteTable(engine, t.table), where), params);
     D.editMode = adEditNone;
     if (D.deleted.isEmpty())
         D.deleted = QVector<bool>(D.rows.rowCount(), false);

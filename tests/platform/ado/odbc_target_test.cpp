@@ -203,6 +203,28 @@ TEST_F(OdbcTargetTest, SqlServerSessionsReadDatesDayFirst)
         EXPECT_TRUE(sessionStatements(d).isEmpty());
 }
 
+// Names in the statements a recordset writes back: brackets on SQL Server,
+// which reads double quotes as names only with QUOTED_IDENTIFIER ON; double
+// quotes elsewhere; a closing mark in a name doubled, never ending it.
+TEST_F(OdbcTargetTest, NamesQuotedForEachServer)
+{
+    struct Caso {
+        Dbms dbms;
+        const char* nombre;
+        const char* citado;
+    };
+    const Caso casos[] = {
+        {Dbms::SqlServer, "V_MA_ARTICULOS", "[V_MA_ARTICULOS]"},
+        {Dbms::SqlServer, "Precio ]x", "[Precio ]]x]"},
+        {Dbms::SqlServer, "a\"b", "[a\"b]"},
+        {Dbms::Oracle, "V_MA_ARTICULOS", "\"V_MA_ARTICULOS\""},
+        {Dbms::Sqlite, "a\"b]", "\"a\"\"b]\""},
+        {Dbms::Other, "x", "\"x\""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(quoteIdentifier(c.dbms, QString::fromLatin1(c.nombre)), QLatin1String(c.citado)) << c.nombre;
+}
+
 // Savepoints in each server's words.
 TEST_F(OdbcTargetTest, SavepointStatementsPerServer)
 {

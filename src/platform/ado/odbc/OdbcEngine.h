@@ -36,6 +36,7 @@ public:
     QVector<StatementResult> execute(const QString& sql, int commandTimeout) override;
     StatementResult executeBound(const QString& sql, const QVariantList& params) override;
     qint64 lastInsertRowId() override;
+    QString quoteName(const QString& name) const override { return quoteIdentifier(dbms_, name); }
 
     void beginTransaction(int isolationLevel) override;
     void commit() override;

@@ -232,4 +232,15 @@ QStringList sessionStatements(Dbms dbms)
     return {};
 }
 
+QString quoteIdentifier(Dbms dbms, const QString& name)
+{
+    QString n = name;
+    if (dbms == Dbms::SqlServer) {
+        n.replace(QLatin1Char(']'), QLatin1String("]]"));
+        return QLatin1Char('[') + n + QLatin1Char(']');
+    }
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 } // namespace ado::odbc

@@ -62,6 +62,12 @@ QString maskSecrets(const QString& text);
 // read day first whatever the login's own language ("SET DATEFORMAT dmy").
 QStringList sessionStatements(Dbms dbms);
 
+// A table or column name quoted for the server: between brackets on SQL
+// Server (double quotes there need QUOTED_IDENTIFIER ON, which a session or
+// its driver may leave off), a "]" in it doubled; between double quotes
+// elsewhere, a quote doubled.
+QString quoteIdentifier(Dbms dbms, const QString& name);
+
 // The statement that marks, undoes to, or forgets a savepoint of the open
 // transaction on each server: SAVEPOINT / ROLLBACK TO SAVEPOINT / RELEASE
 // SAVEPOINT on SQLite, SAVE TRANSACTION / ROLLBACK TRANSACTION on SQL Server,
