@@ -394,6 +394,27 @@ TEST_F(DemoFormularios, LongVouchersNumberTheirPagesAndCarryTheirSubtotals)
                     numero("SELECT SUM(TOTAL) FROM " + tabla + " WHERE IDCOMPROBANTE = '" + i.id + "' AND TC = '" + i.tc + "'") + otros,
                     0.005);
     }
+    // The totals close the page of the last rows: every page holds item lines, and the
+    // net amount, its VAT and the total that they explain stand together on the last one.
+    for (const char* clave : {"FC-150", "FCC-80"}) {
+        const Impreso& i = impreso(clave);
+        SCOPED_TRACE(clave);
+        for (int p = 0; p < int(i.doc.paginas.size()); ++p) {
+            int lineas = 0;
+            QStringList textos;
+            for (const report::Trazo& t : i.doc.paginas[p]) {
+                if (t.tipo != report::Trazo::Tipo::Texto)
+                    continue;
+                textos << t.texto;
+                if (qAbs(t.rect.left() - 170) < 0.01 && qAbs(t.rect.height() - 4.2) < 0.01)
+                    ++lineas;
+            }
+            EXPECT_GT(lineas, 0) << "página " << p + 1;
+            const bool ultima = p == int(i.doc.paginas.size()) - 1;
+            for (const char* total : {"Neto gravado al 21 %:", "IVA 21 %:", "Total:"})
+                EXPECT_EQ(textos.contains(QLatin1String(total)), ultima) << "página " << p + 1 << " " << total;
+        }
+    }
     const auto transportes = QRegularExpression("Subtotal a transportar: ([\\d.,]+)[\\s\\S]*?Transporte: ([\\d.,]+)");
     for (auto it = transportes.globalMatch(impreso("FC-150").texto); it.hasNext();) {
         const auto m = it.next();
