@@ -779,6 +779,21 @@ QString sinSeparadorSuelto(QString texto)
     return texto;
 }
 
+// A text laid into a pattern of "@" (one character of the text each) and
+// other characters printed as they are: "0001-00000052 A" of
+// "000100000052A" with "@@@@-@@@@@@@@ @". A text of another length than
+// the pattern's "@" prints as it is.
+QString conMascara(const QString& texto, const QString& mascara)
+{
+    if (texto.size() != mascara.count(QLatin1Char('@')))
+        return texto;
+    QString r;
+    qsizetype i = 0;
+    for (const QChar c : mascara)
+        r += c == QLatin1Char('@') ? texto.at(i++) : c;
+    return r;
+}
+
 } // namespace
 
 QString TextoCampo(const QVariant& valor, const QString& formato)
@@ -786,6 +801,8 @@ QString TextoCampo(const QVariant& valor, const QString& formato)
     if (valor.isNull())
         return QString();
     try {
+        if (formato.contains(QLatin1Char('@')))
+            return conMascara(valor.toString().trimmed(), formato);
         if (!formato.isEmpty())
             return sinSeparadorSuelto(vb::Format(valor, formato));
         const int t = valor.typeId();

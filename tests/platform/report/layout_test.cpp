@@ -275,6 +275,11 @@ TEST_F(Maquetacion, NumberFormatsOfFieldsAndFormulas)
         {1234.5678, "#,##0.###", "1.234,568"},     {QString("1234,5"), "#,##0.00", "1.234,50"},
         {QString("0"), "#,##0.00", "0,00"},         {21.0, "0.## \"%\"", "21 %"},
         {QString(""), "#,##0.00", ""},              {QString("no es un número"), "#,##0.00", "no es un número"},
+        // Codes laid into a pattern of "@", one character each; another length prints as stored.
+        {QString("000100000052A"), "@@@@-@@@@@@@@ @", "0001-00000052 A"},
+        {QString("000100000052A  "), "@@@@-@@@@@@@@ @", "0001-00000052 A"},
+        {QString("0001000052A"), "@@@@-@@@@@@@@ @", "0001000052A"},
+        {1, "\"COD. \"00", "COD. 01"},             {201, "\"COD. \"00", "COD. 201"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(TextoCampo(c.valor, QString::fromLatin1(c.formato)), QString::fromUtf8(c.texto)) << c.formato;
