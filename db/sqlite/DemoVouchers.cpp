@@ -71,7 +71,8 @@ void writeItemData(sqlite3* db)
     exec(db, QStringLiteral("UPDATE V_MV_CPTEINSUMOS SET EntregadoMOstrador = CANTIDAD WHERE TC = 'FC' AND ID % 5 = 0"));
 }
 
-// Authority codes and authorisation data of invoices, credit and debit notes and credit invoices.
+// Authority codes and authorisation data of invoices, credit and debit notes and credit invoices; the
+// invoice a credit note credits; the supplier's document on purchases.
 void writeElectronic(sqlite3* db)
 {
     exec(db, QStringLiteral(
@@ -84,6 +85,17 @@ void writeElectronic(sqlite3* db)
         "DOCUMENTONUMERO = CASE LETRA WHEN 'A' THEN COALESCE((SELECT m.Cuit FROM MA_CUENTAS m WHERE m.Codigo = V_MV_CPTE.CUENTA), "
         "'30-70000000-7') ELSE printf('%08d', 20000000 + ID * 37 % 9000000) END "
         "WHERE TC IN ('FC', 'ND', 'NC', 'FCE')"));
+    // A credit note credits the customer's last invoice of its letter up to its day.
+    exec(db, QStringLiteral(
+        "UPDATE V_MV_CPTE SET TcOrigen = 'FC', ComprobanteOrigen = (SELECT f.IDCOMPROBANTE FROM V_MV_CPTE f "
+        "WHERE f.TC = 'FC' AND f.CUENTA = V_MV_CPTE.CUENTA AND f.LETRA = V_MV_CPTE.LETRA AND f.FECHA <= V_MV_CPTE.FECHA "
+        "AND f.ANULADA = 0 ORDER BY f.FECHA DESC, f.ID DESC LIMIT 1) "
+        "WHERE TC = 'NC' AND EXISTS (SELECT 1 FROM V_MV_CPTE f WHERE f.TC = 'FC' AND f.CUENTA = V_MV_CPTE.CUENTA "
+        "AND f.LETRA = V_MV_CPTE.LETRA AND f.FECHA <= V_MV_CPTE.FECHA AND f.ANULADA = 0)"));
+    // Purchases record the supplier's CUIT.
+    exec(db, QStringLiteral(
+        "UPDATE C_MV_CPTE SET documentotipo = '80', DOCUMENTONUMERO = (SELECT m.Cuit FROM MA_CUENTAS m WHERE m.Codigo = C_MV_CPTE.CUENTA) "
+        "WHERE EXISTS (SELECT 1 FROM MA_CUENTAS m WHERE m.Codigo = C_MV_CPTE.CUENTA AND m.Cuit <> '')"));
     exec(db, QStringLiteral(
         "INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, IdComplemento, CAE, FECHAVTOCAE, RESULTADO) "
         "SELECT TC, IDCOMPROBANTE, IdComplemento, printf('74%012d', ID * 7919 % 1000000000000), datetime(FECHA, '+10 days'), 'A' "

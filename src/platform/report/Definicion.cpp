@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QPageSize>
 #include <QRegularExpression>
+#include <cmath>
 #include <limits>
 
 #include "platform/report/Errores.h"
@@ -130,6 +131,8 @@ public:
             invalido(archivo_, donde + QStringLiteral(".file"));
         ob.grosor = numero(o, "width", donde, 0.3);
         ob.visibleSi = condicion(o, "visibleWhen", donde);
+        ob.siAlguna = condicion(o, "visibleWhenAnyRow", donde);
+        ob.siNinguna = condicion(o, "visibleWhenNoRow", donde);
         ob.sumaSi = condicion(o, "when", donde);
         ob.ajusta = booleano(o, "wrap", donde);
         if (o.contains(QLatin1String("factor"))) {
@@ -194,6 +197,8 @@ public:
         if (s.alto < 0)
             invalido(archivo_, donde + QStringLiteral(".height"));
         s.visibleSi = condicion(o, "visibleWhen", donde);
+        s.siAlguna = condicion(o, "visibleWhenAnyRow", donde);
+        s.siNinguna = condicion(o, "visibleWhenNoRow", donde);
         s.paginas = paginas(o, donde);
         const QJsonArray objs = o.value(QLatin1String("objects")).toArray();
         for (int i = 0; i < objs.size(); ++i)
@@ -368,6 +373,11 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
         d.encabezadoReporte = l.seccion(o, "reportHeader", QStringLiteral("report"));
         d.encabezadoPagina = l.secciones(o, "pageHeader", QStringLiteral("report"));
         d.pieReporte = l.seccion(o, "reportFooter", QStringLiteral("report"));
+        const double conFilas = l.numero(o.value(QLatin1String("reportFooter")).toObject(), "keepWithRows",
+                                         QStringLiteral("report.reportFooter"));
+        if (conFilas < 0 || conFilas > 100 || conFilas != std::floor(conFilas))
+            invalido(archivo, QStringLiteral("report.reportFooter.keepWithRows"));
+        d.filasConPie = int(conFilas);
         d.piePagina = l.seccion(o, "pageFooter", QStringLiteral("report"));
         d.detalle = l.secciones(o, "details", QStringLiteral("report"));
         d.grupos = l.grupos(o, QString());

@@ -43,6 +43,7 @@ struct Objeto {
     QString archivo;                  // Imagen: a file beside the report
     double grosor = 0.3;              // Linea / Caja, mm
     CondicionPtr visibleSi;           // shown only for rows where it holds
+    CondicionPtr siAlguna, siNinguna; // shown only when some / no row of the scope meets it
     CondicionPtr sumaSi;              // Suma: rows counted; Campo: the first such row of the scope
     bool ajusta = false;              // "wrap": texts break into lines within the width
     Campo factor;                     // Suma: each value multiplied by this field ("factor")
@@ -59,6 +60,7 @@ struct Seccion {
     double alto = 0;                  // mm
     QList<Objeto> objetos;
     CondicionPtr visibleSi;
+    CondicionPtr siAlguna, siNinguna; // shown only when some / no row of the scope meets it
     Paginas paginas = Paginas::Todas;
     bool definida() const { return alto > 0 || !objetos.isEmpty(); }
 };
@@ -113,6 +115,9 @@ struct DefinicionReporte {
     QList<QPair<QString, QString>> formulas;   // declared names and their default values
     QList<QPair<QString, ConsultaFormula>> consultas;   // formulas read from the database when not assigned
     Seccion encabezadoReporte, pieReporte, piePagina;
+    // "keepWithRows" of the report footer: how many of the last printed main
+    // rows the closing sections keep on their page (0: none).
+    int filasConPie = 0;
     QList<Seccion> encabezadoPagina;  // in turn at the top of every page
     QList<Grupo> grupos;
     QList<Seccion> detalle;

@@ -23,6 +23,8 @@ namespace {
 void camposSeccion(const Seccion& s, QList<Campo>& r)
 {
     CamposDe(s.visibleSi, r);
+    CamposDe(s.siAlguna, r);
+    CamposDe(s.siNinguna, r);
     for (const Objeto& o : s.objetos) {
         if (o.tieneCampo)
             r << o.campo;
@@ -32,6 +34,8 @@ void camposSeccion(const Seccion& s, QList<Campo>& r)
             r << o.resta;
         r << o.camposTexto;
         CamposDe(o.visibleSi, r);
+        CamposDe(o.siAlguna, r);
+        CamposDe(o.siNinguna, r);
         CamposDe(o.sumaSi, r);
     }
 }
@@ -255,10 +259,13 @@ public:
             defectos_.insert(f.first.toCaseFolded(), f.second);
     }
 
-    Documento arma(const FilasReporte& filas)
+    // Lays the report out; with `saltoAntes` >= 0 the row of that index
+    // starts a new page (unless it already heads one).
+    Documento arma(const FilasReporte& filas, qsizetype saltoAntes = -1)
     {
         const qsizetype n = filas.cuenta();
         principal_ = &filas;
+        saltoAntes_ = saltoAntes;
         nuevaPagina(Fila{&filas, n > 0 ? 0 : -1, 0, n}, true);
         cuerpo(filas, d_.grupos, d_.detalle, true);
         for (const auto& s : e_.subreportes)
@@ -272,6 +279,10 @@ public:
         cierraPagina();
         return std::move(doc_);
     }
+
+    // The main rows that printed, in order, and the page the last of them ends on.
+    const QVector<qsizetype>& impresas() const { return impresas_; }
+    int paginaUltimaImpresa() const { return paginaUltimaImpresa_; }
 
 private:
     struct Fila {
@@ -298,6 +309,9 @@ private:
     const FilasReporte* principal_ = nullptr;
     qsizetype hechas_ = 0;            // main rows whose details are on the pages so far
     bool ultimaPagina_ = false;       // the page being filled is the last one
+    qsizetype saltoAntes_ = -1;       // the main row that starts a page of its own
+    QVector<qsizetype> impresas_;     // main rows with a section on the pages
+    int paginaUltimaImpresa_ = -1;
 
     // Rows of one source through its groups and detail sections.
     void cuerpo(const FilasReporte& filas, const QList<Grupo>& grupos, const QList<Seccion>& detalle, bool principal)
@@ -314,6 +328,8 @@ private:
                 }
             for (int g = G - 1; i > 0 && g >= cambio; --g)
                 coloca(grupos[g].pie, Fila{&filas, i - 1, inicio[g], i});
+            if (principal && i == saltoAntes_ && y_ > inicioPagina_ + 1e-6)
+                saltaPagina(Fila{&filas, i, 0, n});
             for (int g = cambio; g < G; ++g) {
                 inicio[g] = i;
                 qsizetype fin = i + 1;
@@ -324,9 +340,16 @@ private:
             const Fila f{&filas, i, 0, n};
             if (principal)
                 ultima_ = f;
+            bool impresa = false;
             for (const Seccion& s : detalle)
-                if (coloca(s, f) && principal)
+                if (coloca(s, f) && principal) {
                     hechas_ = i + 1;   // a row counts as printed once a section of it is on the page
+                    impresa = true;
+                }
+            if (impresa) {
+                impresas_ << i;
+                paginaUltimaImpresa_ = pagina();
+            }
         }
         for (int g = G - 1; n > 0 && g >= 0; --g)
             coloca(grupos[g].pie, Fila{&filas, n - 1, inicio[g], n});
@@ -462,7 +485,21 @@ private:
 
     bool visible(const Seccion& s, const Fila& f) const
     {
-        return s.definida() && enPagina(s.paginas) && evalua(s.visibleSi, [&](const QString& k) { return f.valor(k); });
+        return s.definida() && enPagina(s.paginas) && evalua(s.visibleSi, [&](const QString& k) { return f.valor(k); })
+            && enAlcance(s.siAlguna, s.siNinguna, f);
+    }
+
+    // "visibleWhenAnyRow" / "visibleWhenNoRow": some row of the scope meets
+    // the first, none meets the second.
+    static bool enAlcance(const CondicionPtr& alguna, const CondicionPtr& ninguna, const Fila& f)
+    {
+        const auto hay = [&](const CondicionPtr& c) {
+            for (qsizetype i = f.desde; f.filas && i < f.hasta; ++i)
+                if (evalua(c, [&](const QString& k) { return f.filas->valor(i, k); }))
+                    return true;
+            return false;
+        };
+        return (!alguna || hay(alguna)) && (!ninguna || !hay(ninguna));
     }
 
     void asienta(const Bloque& b)
@@ -516,7 +553,7 @@ private:
         const auto valor = [&](const QString& k) { return f.valor(k); };
         const QPointF origen(d_.margenes.left(), 0);
         for (const Objeto& o : s.objetos) {
-            if (!enPagina(o.paginas) || !evalua(o.visibleSi, valor))
+            if (!enPagina(o.paginas) || !evalua(o.visibleSi, valor) || !enAlcance(o.siAlguna, o.siNinguna, f))
                 continue;
             Trazo t;
             t.rect = o.rect.translated(origen);
@@ -742,6 +779,21 @@ QString sinSeparadorSuelto(QString texto)
     return texto;
 }
 
+// A text laid into a pattern of "@" (one character of the text each) and
+// other characters printed as they are: "0001-00000052 A" of
+// "000100000052A" with "@@@@-@@@@@@@@ @". A text of another length than
+// the pattern's "@" prints as it is.
+QString conMascara(const QString& texto, const QString& mascara)
+{
+    if (texto.size() != mascara.count(QLatin1Char('@')))
+        return texto;
+    QString r;
+    qsizetype i = 0;
+    for (const QChar c : mascara)
+        r += c == QLatin1Char('@') ? texto.at(i++) : c;
+    return r;
+}
+
 } // namespace
 
 QString TextoCampo(const QVariant& valor, const QString& formato)
@@ -749,6 +801,8 @@ QString TextoCampo(const QVariant& valor, const QString& formato)
     if (valor.isNull())
         return QString();
     try {
+        if (formato.contains(QLatin1Char('@')))
+            return conMascara(valor.toString().trimmed(), formato);
         if (!formato.isEmpty())
             return sinSeparadorSuelto(vb::Format(valor, formato));
         const int t = valor.typeId();
@@ -766,7 +820,24 @@ QString TextoCampo(const QVariant& valor, const QString& formato)
 
 Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada)
 {
-    return Maquetador(d, entrada).arma(filas);
+    Maquetador m(d, entrada);
+    Documento doc = m.arma(filas);
+    // The closing sections (sub-reports, report footer) kept with the last
+    // main rows: when they run onto a page after the last row's, as many of
+    // the last rows as the footer asks for (fewer when those do not leave
+    // room) start a page and take them along, so no page shows the column
+    // heads over an empty body. When not even one row leaves room, the
+    // first layout stands.
+    const QVector<qsizetype> impresas = m.impresas();
+    if (d.filasConPie <= 0 || impresas.isEmpty() || m.paginaUltimaImpresa() >= doc.paginas.size() - 1)
+        return doc;
+    for (qsizetype k = std::min<qsizetype>(d.filasConPie, impresas.size()); k >= 1; --k) {
+        Maquetador otro(d, entrada);
+        Documento intento = otro.arma(filas, impresas.at(impresas.size() - k));
+        if (otro.paginaUltimaImpresa() >= intento.paginas.size() - 1)
+            return intento;
+    }
+    return doc;
 }
 
 void PintaPagina(const Documento& doc, int pagina, QPainter& p)

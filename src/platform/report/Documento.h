@@ -62,8 +62,9 @@ QList<Campo> CamposPrincipales(const DefinicionReporte& d);
 QList<Campo> CamposSubReporte(const SubReporte& s);
 
 // Text of a field value: "" for Null, the pattern through vb::Format when
-// there is one, dates as dd/mm/yyyy, texts without surrounding blanks (the
-// padding of fixed-width codes).
+// there is one (a pattern with "@" lays the text's characters into it, one
+// each), dates as dd/mm/yyyy, texts without surrounding blanks (the padding
+// of fixed-width codes).
 QString TextoCampo(const QVariant& valor, const QString& formato);
 
 Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada);

@@ -275,6 +275,11 @@ TEST_F(Maquetacion, NumberFormatsOfFieldsAndFormulas)
         {1234.5678, "#,##0.###", "1.234,568"},     {QString("1234,5"), "#,##0.00", "1.234,50"},
         {QString("0"), "#,##0.00", "0,00"},         {21.0, "0.## \"%\"", "21 %"},
         {QString(""), "#,##0.00", ""},              {QString("no es un número"), "#,##0.00", "no es un número"},
+        // Codes laid into a pattern of "@", one character each; another length prints as stored.
+        {QString("000100000052A"), "@@@@-@@@@@@@@ @", "0001-00000052 A"},
+        {QString("000100000052A  "), "@@@@-@@@@@@@@ @", "0001-00000052 A"},
+        {QString("0001000052A"), "@@@@-@@@@@@@@ @", "0001000052A"},
+        {1, "\"COD. \"00", "COD. 01"},             {201, "\"COD. \"00", "COD. 201"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(TextoCampo(c.valor, QString::fromLatin1(c.formato)), QString::fromUtf8(c.texto)) << c.formato;
@@ -422,4 +427,119 @@ TEST_F(Maquetacion, TenMillionLettersWithoutABlankWrap)
     EXPECT_GT(AnchoTexto(fuenteDe(d), ls[0] + QLatin1Char('x')), 80 * 0.97);
     EXPECT_EQ(ls[1].size(), ls[0].size());
     EXPECT_GT(d.paginas.size(), 1000);
+}
+
+namespace {
+
+// The item codes (COLUMNA1) each page of a document shows, and the page of a text.
+QList<QStringList> articulosPorPagina(const Documento& d)
+{
+    QList<QStringList> r(d.paginas.size());
+    for (const Marca& m : marcas(d))
+        if (m.texto.startsWith(QLatin1String("ART-")))
+            r[m.pagina] << m.texto;
+    return r;
+}
+int paginaDe(const Documento& d, const QString& texto)
+{
+    const Marca* m = busca(marcas(d), texto);
+    return m ? m->pagina : -1;
+}
+
+} // namespace
+
+// The report footer (and the sub-reports before and after it) keeps the last
+// rows on its page: when it does not fit under them, as many of the last rows
+// as asked (fewer when those leave no room) start the next page with it.
+TEST_F(Maquetacion, TheReportFooterKeepsTheLastRowsOnItsPage)
+{
+    // 80 mm between the page header and the page footer: 16 rows of 5 mm fill a page.
+    const auto forma = [&](const QString& pie) {
+        escribeReporte("Junto.rpt", (R"({"format": "kelo-report", "version": 1,
+          "page": {"size": "custom", "width": 100, "height": 100, "margins": [5, 5, 5, 5]},
+          "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+          "pageHeader": {"height": 5, "objects": [{"type": "text", "text": "Columnas", "x": 0, "y": 0, "w": 40, "h": 5}]},
+          "details": [{"height": 5, "visibleWhen": "{AUX_MV_CPTE.TIPO} = 'IN'",
+                       "objects": [{"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 40, "h": 5}]}],
+          "reportFooter": )" + pie + R"(,
+          "pageFooter": {"height": 5, "objects": [{"type": "special", "value": "pageNofM", "x": 0, "y": 0, "w": 60, "h": 5}]}})")
+                                        .toUtf8());
+    };
+    itemsAux("FC  ", "A", kEquipo, 1, 16);
+    // A row that prints nothing after the last item does not count as one.
+    ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA1) VALUES ('FC  ', 'x', 'ZZ', 'A', 'oculta')"});
+    const auto articulos = [](int desde, int hasta) {
+        QStringList r;
+        for (int i = desde; i <= hasta; ++i)
+            r << QStringLiteral("ART-%1").arg(i, 3, 10, QLatin1Char('0'));
+        return r;
+    };
+    struct Caso {
+        const char* pie;
+        QList<QStringList> paginas;   // the rows of each page
+    };
+    const Caso casos[] = {
+        // Without the member the footer goes alone under the column heads.
+        {R"({"height": 20, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 40, "h": 5}]})",
+         {articulos(1, 16), {}}},
+        {R"({"height": 20, "keepWithRows": 3, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 40, "h": 5}]})",
+         {articulos(1, 13), articulos(14, 16)}},
+        // 72 mm of footer leave room for one row only.
+        {R"({"height": 72, "keepWithRows": 3, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 40, "h": 5}]})",
+         {articulos(1, 15), articulos(16, 16)}},
+        // A footer taller than a page's room can keep no row: the layout stays as it was.
+        {R"({"height": 85, "keepWithRows": 3, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 40, "h": 5}]})",
+         {articulos(1, 16), {}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pie);
+        forma(QString::fromUtf8(c.pie));
+        const Documento d = rep.Arma("Junto", {""}, "");
+        ASSERT_GE(d.paginas.size(), 2);
+        const QList<QStringList> ps = articulosPorPagina(d);
+        EXPECT_EQ(ps.mid(0, c.paginas.size()), c.paginas);
+        EXPECT_EQ(paginaDe(d, "Total"), int(c.paginas.size()) - 1);
+        EXPECT_EQ(Desbordes(d), QStringList());
+    }
+    // Asked for more rows than leave room: as many as fit with the footer go along,
+    // and a voucher that fits stays on one page.
+    forma(R"({"height": 20, "keepWithRows": 40, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 40, "h": 5}]})");
+    EXPECT_EQ(articulosPorPagina(rep.Arma("Junto", {""}, "")), (QList<QStringList>{articulos(1, 4), articulos(5, 16)}));
+    ejecuta({"DELETE FROM AUX_MV_CPTE WHERE COLUMNA1 > 'ART-010'"});
+    EXPECT_EQ(articulosPorPagina(rep.Arma("Junto", {""}, "")), (QList<QStringList>{articulos(1, 10)}));
+
+    for (const char* malo : {"-1", "2.5", "\"3\"", "101"}) {
+        SCOPED_TRACE(malo);
+        forma(QStringLiteral(R"({"height": 20, "keepWithRows": %1})").arg(QLatin1String(malo)));
+        try {
+            rep.Arma("Junto", {""}, "");
+            ADD_FAILURE() << "laid out";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), err::ReporteInvalido);
+        }
+    }
+}
+
+// "visibleWhenAnyRow" and "visibleWhenNoRow" look at every row of the scope:
+// the group's in its footer, the whole report's in the report footer.
+TEST_F(Maquetacion, SectionsAndObjectsShownWhenSomeOrNoRowOfTheScopeMeetsACondition)
+{
+    escribeReporte("Alguna.rpt", R"({"format": "kelo-report", "version": 1,
+      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+      "groups": [{"field": "{AUX_MV_CPTE.IDCOMPROBANTE}",
+        "footer": {"height": 5, "objects": [
+          {"type": "text", "text": "{AUX_MV_CPTE.IDCOMPROBANTE} con cabecera", "x": 0, "y": 0, "w": 60, "h": 5,
+           "visibleWhenAnyRow": "{AUX_MV_CPTE.TIPO} = ''"},
+          {"type": "text", "text": "{AUX_MV_CPTE.IDCOMPROBANTE} sin cabecera", "x": 60, "y": 0, "w": 60, "h": 5,
+           "visibleWhenNoRow": "{AUX_MV_CPTE.TIPO} = ''"}]}}],
+      "reportFooter": {"height": 5, "visibleWhenNoRow": "{AUX_MV_CPTE.TIPO} = 'ZZ'",
+        "objects": [{"type": "text", "text": "sin lotes", "x": 0, "y": 0, "w": 60, "h": 5}]}})");
+    itemsAux("FC  ", "A", kEquipo, 1, 2);
+    itemsAux("FC  ", "B", kEquipo, 3, 2);
+    ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, ENCABEZADO) VALUES ('FC  ', 'x', '', 'A', '.')"});
+    QStringList t = rep.Arma("Alguna", {""}, "").textos();
+    EXPECT_EQ(t, (QStringList{"A con cabecera", "B sin cabecera", "sin lotes"}));
+    ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE) VALUES ('FC  ', 'x', 'ZZ', 'B')"});
+    t = rep.Arma("Alguna", {""}, "").textos();
+    EXPECT_EQ(t, (QStringList{"A con cabecera", "B sin cabecera"}));
 }

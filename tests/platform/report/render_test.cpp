@@ -58,7 +58,10 @@ protected:
 TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
 {
     copiaFormulario("Comprobante.rpt");
-    ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, SECCION, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES "
+    // The header observation row the print data always starts with, then a section heading.
+    ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, ENCABEZADO, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES "
+             "('FC  ', 'CAJA1|JUAN', '', '.', '000100000123A', 0)",
+             "INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, SECCION, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES "
              "('FC  ', 'CAJA1|JUAN', 'M', 'Materiales de ferretería', '000100000123A', 0)"});
     itemsAux("FC  ", "000100000123A", "CAJA1|JUAN", 1, 3);
     itemsAux("FC  ", "000100000124A", "CAJA1|JUAN", 500, 2);    // another voucher of the workstation

@@ -120,7 +120,8 @@ protected:
             {"NP", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'NP' AND ANULADA = 0 ORDER BY ID"},
             {"FC-A", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'FC' AND LETRA = 'A' AND REPARTO = 1 AND ANULADA = 0 ORDER BY ID"},
             {"FC-B", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'FC' AND LETRA = 'B' AND ANULADA = 0 ORDER BY ID"},
-            {"NC", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'NC' AND ANULADA = 0 ORDER BY ID"},
+            {"NC", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'NC' AND ANULADA = 0 ORDER BY ComprobanteOrigen IS NULL, ID"},
+            {"NC-SIN", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'NC' AND ANULADA = 0 AND ComprobanteOrigen IS NULL ORDER BY ID"},
             {"FCE", "SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'FCE' AND ANULADA = 0 ORDER BY ID"},
             {"TR", "SELECT IDCOMPROBANTE FROM MV_STOCK WHERE TC = 'TR' ORDER BY ID"},
             {"AJ", "SELECT IDCOMPROBANTE FROM MV_STOCK WHERE TC = 'AJ' GROUP BY IDCOMPROBANTE "
@@ -199,7 +200,7 @@ std::map<QString, Impreso> DemoFormularios::impresos_;
 // company's header, and amounts printed one way (grouped, two decimals).
 TEST_F(DemoFormularios, EveryVoucherPrintsReadablePagesWithTheCompanyHeader)
 {
-    ASSERT_EQ(impresos_.size(), 14u);
+    ASSERT_EQ(impresos_.size(), 15u);
     for (const auto& [clave, i] : impresos_) {
         SCOPED_TRACE(clave.toStdString() + " " + i.id.toStdString());
         EXPECT_FALSE(i.id.isEmpty());
@@ -394,9 +395,68 @@ TEST_F(DemoFormularios, LongVouchersNumberTheirPagesAndCarryTheirSubtotals)
                     numero("SELECT SUM(TOTAL) FROM " + tabla + " WHERE IDCOMPROBANTE = '" + i.id + "' AND TC = '" + i.tc + "'") + otros,
                     0.005);
     }
+    // The totals close the page of the last rows: every page holds item lines, and the
+    // net amount, its VAT and the total that they explain stand together on the last one.
+    for (const char* clave : {"FC-150", "FCC-80"}) {
+        const Impreso& i = impreso(clave);
+        SCOPED_TRACE(clave);
+        for (int p = 0; p < int(i.doc.paginas.size()); ++p) {
+            int lineas = 0;
+            QStringList textos;
+            for (const report::Trazo& t : i.doc.paginas[p]) {
+                if (t.tipo != report::Trazo::Tipo::Texto)
+                    continue;
+                textos << t.texto;
+                if (qAbs(t.rect.left() - 170) < 0.01 && qAbs(t.rect.height() - 4.2) < 0.01)
+                    ++lineas;
+            }
+            EXPECT_GT(lineas, 0) << "página " << p + 1;
+            const bool ultima = p == int(i.doc.paginas.size()) - 1;
+            for (const char* total : {"Neto gravado al 21 %:", "IVA 21 %:", "Total:"})
+                EXPECT_EQ(textos.contains(QLatin1String(total)), ultima) << "página " << p + 1 << " " << total;
+        }
+    }
     const auto transportes = QRegularExpression("Subtotal a transportar: ([\\d.,]+)[\\s\\S]*?Transporte: ([\\d.,]+)");
     for (auto it = transportes.globalMatch(impreso("FC-150").texto); it.hasNext();) {
         const auto m = it.next();
         EXPECT_EQ(m.captured(1), m.captured(2));
+    }
+}
+
+// What an accountant looks for on the paper, where the voucher records it: the
+// authority's code of the voucher under its letter, the invoice a credit note
+// credits, the supplier's CUIT on a purchase.
+TEST_F(DemoFormularios, VouchersPrintTheAuthorityCodeTheCreditedInvoiceAndTheSuppliersCuit)
+{
+    for (const char* clave : {"FC-A", "FC-B", "NC", "NC-SIN", "FCE", "FC-150", "RM", "NP"}) {
+        const Impreso& i = impreso(clave);
+        SCOPED_TRACE(std::string(clave) + " " + i.id.toStdString());
+        const QString de = " FROM V_MV_CPTE WHERE TC = '" + i.tc + "' AND IDCOMPROBANTE = '" + i.id + "'";
+        const int codigo = int(numero("SELECT COALESCE(CodCpteAfip, 0)" + de));
+        EXPECT_EQ(i.texto.contains(QRegularExpression("(^|\\s)COD\\. " + QString::asprintf("%02d", codigo) + "(\\s|$)")), codigo > 0)
+            << i.texto.toStdString();
+        EXPECT_EQ(codigo > 0, i.tc != "RM" && i.tc != "NP");
+        EXPECT_EQ(report::Desbordes(i.doc), QStringList());
+        // Only the credit note names a voucher it refers to.
+        const QString origen = valor("SELECT ComprobanteOrigen" + de);
+        if (i.tc == "NC" && !origen.isEmpty()) {
+            ASSERT_EQ(origen.size(), 13);
+            EXPECT_EQ(valor("SELECT TcOrigen" + de), "FC");
+            EXPECT_TRUE(i.texto.contains("Comprobante asociado: FC " + origen.left(4) + "-" + origen.mid(4, 8) + " " + origen.right(1)))
+                << i.texto.toStdString();
+        } else {
+            EXPECT_FALSE(i.texto.contains("Comprobante asociado"));
+        }
+    }
+    EXPECT_FALSE(impreso("NC").texto == impreso("NC-SIN").texto);
+    EXPECT_FALSE(valor("SELECT ComprobanteOrigen FROM V_MV_CPTE WHERE TC = 'NC' AND IDCOMPROBANTE = '" + impreso("NC").id + "'").isEmpty());
+    for (const char* clave : {"FCC", "FCC-80"}) {
+        const Impreso& i = impreso(clave);
+        SCOPED_TRACE(clave);
+        const QString cuit = valor("SELECT m.Cuit FROM C_MV_CPTE c JOIN MA_CUENTAS m ON m.Codigo = c.CUENTA WHERE c.TC = 'FCC' "
+                                   "AND c.IDCOMPROBANTE = '" + i.id + "'");
+        ASSERT_FALSE(cuit.isEmpty());
+        EXPECT_TRUE(i.texto.contains("CUIT: " + cuit)) << i.texto.toStdString();
+        EXPECT_EQ(report::Desbordes(i.doc), QStringList());
     }
 }

@@ -72,4 +72,15 @@ TEST_F(SalidaTest, CadaImpresoraDeUnPedidoDivididoImprimeSusArticulos)
     // Each ticket heads with the order's point of sale and number.
     for (const QString& t : tickets)
         EXPECT_TRUE(t.contains(QLatin1String("0001-00000077"))) << t.toStdString();
+    // The order closes with its total and the amount in words; each ticket with the total of
+    // its own items, neither the order's total nor its words.
+    EXPECT_TRUE(pedido.contains(QLatin1String("Total: 5.400,00"))) << pedido.toStdString();
+    EXPECT_TRUE(pedido.contains(QLatin1String("Son: cinco mil cuatrocientos Pesos")));
+    EXPECT_TRUE(tickets.at(0).contains(QLatin1String("Total: 3.000,00"))) << tickets.at(0).toStdString();
+    EXPECT_TRUE(tickets.at(1).contains(QLatin1String("Total: 1.500,00"))) << tickets.at(1).toStdString();
+    for (const QString& t : tickets) {
+        EXPECT_FALSE(t.contains(QLatin1String("5.400,00"))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QLatin1String("Son:")));
+        EXPECT_FALSE(t.contains(QLatin1String("cuatrocientos")));
+    }
 }
