@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "stockcard/ListaResultado.h"
 
@@ -219,10 +220,13 @@ TEST(ListaResultadoTest, LongestTextsOfAColumnAreThoseOfEveryRow)
                 l.AgregaFila(f);
             }
         };
+        // Compared as vectors: Qt's own comparison of two empty lists hands
+        // memcmp a null pointer, which the undefined-behaviour checker stops on.
+        auto filas = [](const QList<int>& f) { return std::vector<int>(f.begin(), f.end()); };
         auto comprueba = [&](const char* cuando) {
             for (int c = -1; c <= 5; ++c)
                 for (int n : {0, 1, 3, 8, 9, 40})
-                    EXPECT_EQ(l.FilasMasLargas(c, n), masLargasLeyendoTodo(l, c, n))
+                    EXPECT_EQ(filas(l.FilasMasLargas(c, n)), filas(masLargasLeyendoTodo(l, c, n)))
                         << cuando << (oculta ? ", amounts hidden" : "") << ": column " << c << ", n " << n;
         };
         llena(0, 6000);
