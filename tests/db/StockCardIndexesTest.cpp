@@ -414,3 +414,71 @@ TEST(StockCardIndexes, TheFlatBalanceViewHoldsTheBalanceViewsRows)
     EXPECT_TRUE(plan(db, "SELECT IDARTICULO, DEPOSITO, STOCK FROM Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor" + fijo)
                     .contains("CO-ROUTINE"));
 }
+
+// The size/colour stock view reaches the movements of a code through the codes
+// the movements hold, and its article once per code. Movements whose codes
+// differ from their article's in case and trailing blanks, of a code no article
+// has, of an article without a base unit, of an article deleted after them, of
+// a code changed to another article's afterwards, cancelled ones, several of
+// one moment and some on the from-date: the card's
+// statements give the same rows, in the same order, as through version 4's
+// view, which looks the article up for every movement; the card and the
+// grouping before a date seek the article before the movements.
+TEST(StockCardIndexes, TheSizeColourViewLooksTheArticleUpOncePerCodeWithTheSameRows)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = tiendaChica(dir);
+    QStringList articulos = {"MAYUS", "HUERFANO", "SINUNIDAD", "BORRADO", "MOVIDO", "OTRO"};
+    {
+        Db db(archivo);
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('MAYUS', 'MAYUSCULAS', 'KG'), "
+                "('SINUNIDAD', 'SIN UNIDAD', NULL), ('BORRADO', 'BORRADO', 'LT'), ('MOVIDO', 'MOVIDO', 'UN')");
+        const char* movimientos[] = {
+            "'mayus', '   1', '2025-03-31 23:59:59', 2, 0",  "'MAYUS  ', '   2', '2025-04-01 00:00:00', 3, 0",
+            "'Mayus', '   1', '2025-04-01 00:00:00', -1, 0", "'MAYUS', '   1', '2025-04-01 00:00:00', 4, 1",
+            "'MAYUS', '   1', '2025-04-02 10:00:00', 5, 0",  "'HUERFANO', '   1', '2025-03-01 10:00:00', 7, 0",
+            "'huerfano ', '   2', '2025-04-01 00:00:00', -2, 1", "'SINUNIDAD', '   1', '2025-03-01 10:00:00', 1.5, 0",
+            "'SINUNIDAD', '   1', '2025-05-01 10:00:00', -0.5, 0", "'BORRADO', '   1', '2025-03-01 10:00:00', 6, 0",
+            "'BORRADO', '   1', '2025-04-15 10:00:00', -6, 0", "'OTRO', '   3', '2025-03-01 10:00:00', 8, 0",
+            "'OTRO', '   3', '2025-04-20 10:00:00', 9, 0",
+        };
+        for (const char* m : movimientos)
+            db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, CANTIDAD, ANULADO, CANTIDADUD, TC, IDCOMPROBANTE) "
+                    "SELECT *, 0, 'AJ', '000100000001X' FROM (SELECT " + QString::fromLatin1(m) + ")");
+        db.exec("UPDATE MV_STOCK SET CANTIDADUD = CANTIDAD * 2 WHERE IDCOMPROBANTE = '000100000001X' AND TC = 'AJ' "
+                "AND FECHA IN ('2025-03-31 23:59:59', '2025-04-01 00:00:00', '2025-04-02 10:00:00', '2025-03-01 10:00:00', "
+                "'2025-05-01 10:00:00', '2025-04-15 10:00:00', '2025-04-20 10:00:00')");
+        db.exec("DELETE FROM V_MA_ARTICULOS WHERE IdArticulo = 'BORRADO'");
+        db.exec("UPDATE MV_STOCK SET IDARTICULO = 'Movido ' WHERE IDARTICULO = 'OTRO'");
+        EXPECT_EQ(db.value("SELECT count(*) FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = 'MOVIDO'"), "2");
+        EXPECT_EQ(db.value("SELECT count(*) FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = 'huerfano'"), "2");
+
+        // A busy article of the shop and a parent of size/colour children.
+        articulos << db.value("SELECT IDARTICULO FROM MV_STOCK GROUP BY IDARTICULO ORDER BY count(*) DESC, IDARTICULO LIMIT 1")
+                  << db.value("SELECT idarticulo_padre FROM Stk_Ma_Articulos_Padre_Hijo ORDER BY idarticulo_padre LIMIT 1");
+        const QString a = articulos[6];
+        for (const QString& sql :
+             {"SELECT * FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = '" + a
+                  + "' AND (Anulado = 0 OR Anulado IS NULL) AND FECHA >= '2025-04-01' ORDER BY FECHA",
+              "SELECT IDDEPOSITO, SUM(CANTIDADUD) FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = '" + a
+                  + "' AND (Anulado = 0 OR Anulado IS NULL) AND FECHA < '2025-04-01' GROUP BY IDDEPOSITO"}) {
+            const QString p = plan(db, sql);
+            const qsizetype articulo = p.indexOf(QLatin1String("SEARCH a USING INDEX sqlite_autoindex_V_MA_ARTICULOS_1"));
+            const qsizetype movimientos = p.indexOf(QLatin1String("SEARCH m USING COVERING INDEX IX_MV_STOCK_FICHA"));
+            EXPECT_TRUE(articulo >= 0 && movimientos > articulo) << p.toStdString();
+            EXPECT_EQ(p.count(QLatin1String("TEMP B-TREE FOR ORDER BY")), sql.contains(QLatin1String("ORDER BY")) ? 1 : 0)
+                << p.toStdString();
+        }
+    }
+
+    const QStringList con = rowsOfTheCards(archivo, articulos);
+    {
+        Db db(archivo);
+        comoVersion4(db);
+    }
+    const QStringList sin = rowsOfTheCards(archivo, articulos);
+    EXPECT_GT(con.size(), 500);
+    ASSERT_EQ(con.size(), sin.size());
+    for (int i = 0; i < con.size(); ++i)
+        ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
+}
