@@ -114,3 +114,8 @@ UNION ALL
 SELECT m.ID, CAST(CASE WHEN instr(a.IdArticulo, '|') > 1 THEN CASE WHEN trim(substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1)) = '' THEN substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1) ELSE printf('%25s', trim(substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1))) END END AS VARCHAR(25)) COLLATE KELOCI AS IDARTICULO, m.IDDEPOSITO, m.FECHA, m.TC, m.IDCOMPROBANTE, m.IdComplemento, m.ITEM, m.CANTIDAD, m.CANTIDADUD, m.IDUNIDAD, m.PRECIOVENTA, m.NROLOTE, m.NROSERIE, m.CUENTAPROVEEDOR, m.UNEGOCIO, m.IDMOTIVOSTOCK, m.IDDEPOSITO_DESTINO, m.TC_ORIGEN, m.IDCOMPROBANTE_ORIGEN, m.CANT_BL, m.ANULADO, m.USUARIO, a.IdUnidad AS IdUnidadBase, m.IDARTICULO AS IdArticuloHijo
 FROM V_MA_ARTICULOS a JOIN MV_STOCK m ON m.IDARTICULO = a.IdArticulo
 WHERE instr(a.IdArticulo, '|') > 0;
+
+-- The stock rows of a warehouse by article: the balances of all articles with a warehouse typed (mode 6, the lots
+-- of modes 7 and 8), ordered by the article's code as the stock rows write it, read that warehouse's rows here in
+-- that order instead of every article and then a sort of the whole list.
+CREATE INDEX IF NOT EXISTS IX_STK_STOCK_DEPOSITO ON STK_STOCK (IDDEPOSITO, IDARTICULO);

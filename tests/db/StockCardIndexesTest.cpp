@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -131,6 +132,27 @@ QStringList rowsOfTheCards(const QString& archivo, const QStringList& articulos)
         }
     c.Close();
     return out;
+}
+
+// Every row of each statement, after the statement, through the program's engine.
+QStringList filasDeSentencias(const QString& archivo, const QStringList& sentencias)
+{
+    QStringList out;
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + archivo + QStringLiteral(";"));
+    for (const QString& sql : sentencias)
+        out << sql << filasDe(c, sql);
+    c.Close();
+    return out;
+}
+
+// Adjustments of one moment, each "code, warehouse, quantity" (the quantity
+// in units too).
+void ajustes(Db& db, std::initializer_list<const char*> movimientos)
+{
+    for (const char* m : movimientos)
+        db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, CANTIDADUD, CANTIDAD, FECHA, TC, IDCOMPROBANTE) "
+                "VALUES (" + QString::fromLatin1(m) + ", 1, '2025-05-02 11:00:00', 'AJ', '000100000001X')");
 }
 
 } // namespace
@@ -304,15 +326,7 @@ TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
         "Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor WHERE ((suspendido=0 or suspendido is null) and "
         "(no_controla_stock=0 or no_controla_stock is null)) ORDER BY IdArticulo, Deposito",
     };
-    auto filas = [&] {
-        QStringList out;
-        ado::Connection c;
-        c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + archivo + QStringLiteral(";"));
-        for (const QString& sql : sentencias)
-            out << sql << filasDe(c, sql);
-        c.Close();
-        return out;
-    };
+    auto filas = [&] { return filasDeSentencias(archivo, sentencias); };
     {
         Db db(archivo);
         // Children written in another case and with trailing blanks, a
@@ -320,10 +334,8 @@ TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
         db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, TalleDefault) VALUES "
                 "('ZAP', 'ZAPATO', 'PR', NULL), ('ZAP|M|40|1', 'ZAPATO 40', 'PR', '40'), "
                 "('zap|m|41|1  ', 'ZAPATO 41', 'PR', '41'), ('NADA|F|1|1', 'SIN PADRE', 'UN', '1')");
-        for (const char* m : {"'Zap|M|40|1', '   1', 3", "'ZAP|M|41|1', '   1', 2.5", "'zap|m|41|1', '   2', 1",
-                              "'NADA|F|1|1', '   1', 7", "'   20001|F|2|1', '   3', 4"})
-            db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, CANTIDADUD, CANTIDAD, FECHA, TC, IDCOMPROBANTE) "
-                    "VALUES (" + QString::fromLatin1(m) + ", 1, '2025-05-02 11:00:00', 'AJ', '000100000001X')");
+        ajustes(db, {"'Zap|M|40|1', '   1', 3", "'ZAP|M|41|1', '   1', 2.5", "'zap|m|41|1', '   2', 1",
+                     "'NADA|F|1|1', '   1', 7", "'   20001|F|2|1', '   3', 4"});
         EXPECT_TRUE(plan(db, sentencias[0]).contains("COVERING INDEX IX_STK_STOCK_HIJOS")) << plan(db, sentencias[0]).toStdString();
         EXPECT_FALSE(plan(db, sentencias[0]).contains("TEMP B-TREE")) << plan(db, sentencias[0]).toStdString();
         EXPECT_TRUE(plan(db, sentencias[2]).contains("COVERING INDEX IX_STK_STOCK_HIJOS")) << plan(db, sentencias[2]).toStdString();
@@ -478,6 +490,50 @@ TEST(StockCardIndexes, TheSizeColourViewLooksTheArticleUpOncePerCodeWithTheSameR
     }
     const QStringList sin = rowsOfTheCards(archivo, articulos);
     EXPECT_GT(con.size(), 500);
+    ASSERT_EQ(con.size(), sin.size());
+    for (int i = 0; i < con.size(); ++i)
+        ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
+}
+
+// The balances of all articles in a typed warehouse (mode 6 over both stock
+// views, the lots of modes 7 and 8), ordered by the code as the stock rows
+// write it: they read the warehouse's stock rows in that order, without
+// sorting the list, and give the same rows in the same order as without the
+// index, among them codes written in other cases and with trailing blanks, a
+// parent with its own stock beside its children's sum, and an article with
+// stock in another warehouse only.
+TEST(StockCardIndexes, TheBalancesOfAWarehouseReadItsStockRowsInCodeOrder)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = tiendaChica(dir);
+    const QString equivalencia = "select * from (SELECT  a.*, b.COEFICIENTE , b.IDUNIDAD_EQUIV    FROM %1 a left outer "
+                                 "join  S_TA_EQUIV  b on a.IDARTICULO = b.IDARTICULO and a.IDUNIDAD = b.IDUNIDAD_EQUIV    "
+                                 "and B.idunidad = 'BL') as x  WHERE ((suspendido=0 or suspendido is null) and "
+                                 "(no_controla_stock=0 or no_controla_stock is null))  and Deposito = '   1' ORDER BY IDARTICULO";
+    const QStringList sentencias = {
+        equivalencia.arg("STK_MA_ARTICULOS"),
+        equivalencia.arg("Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor"),
+        "SELECT * FROM STK_MA_ARTICULOS WHERE  perecedero = 1 and ((suspendido=0 or suspendido is null) and "
+        "(no_controla_stock=0 or no_controla_stock is null))  and Deposito = '   1' ORDER BY IDARTICULO",
+    };
+    auto filas = [&] { return filasDeSentencias(archivo, sentencias); };
+    {
+        Db db(archivo);
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, perecedero) VALUES ('ZAP', 'ZAPATO', 'PR', 1), "
+                "('ZAP|M|40|1', 'ZAPATO 40', 'PR', 0), ('mixto', 'MIXTO', 'UN', 1), ('OTRODEP', 'OTRO', 'UN', 0)");
+        ajustes(db, {"'ZAP', '   1', 3", "'Zap|M|40|1', '   1', 2", "'MIXTO  ', '   1', 4", "'OTRODEP', '   2', 5"});
+        const QString p = plan(db, sentencias[0]);
+        EXPECT_TRUE(p.contains("IX_STK_STOCK_DEPOSITO")) << p.toStdString();
+        EXPECT_FALSE(p.contains("TEMP B-TREE")) << p.toStdString();
+    }
+    const QStringList con = filas();
+    {
+        Db db(archivo);
+        db.exec("DROP INDEX IX_STK_STOCK_DEPOSITO");
+    }
+    const QStringList sin = filas();
+    EXPECT_GT(con.size(), 100);
+    EXPECT_TRUE(con.contains(QRegularExpression("ZAP\\|.*")));
     ASSERT_EQ(con.size(), sin.size());
     for (int i = 0; i < con.size(); ++i)
         ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
