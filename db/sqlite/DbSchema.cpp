@@ -89,7 +89,7 @@ void migrationStep(sqlite3* db, Kind kind, int toVersion)
     if (toVersion == 5) {
         exec(db, QString::fromStdString(detail::script_ext_stockcard()));
         measureIndexes(db, {"IX_MV_STOCK_FICHA", "IX_V_MV_CPTEINSUMOS_ARTICULO_CPTE", "IX_V_MV_CPTE_REPARTO_PENDIENTE",
-                            "IX_MA_CUENTAS_CODIGO_RECORTADO", "IX_STK_STOCK_HIJOS"});
+                            "IX_MA_CUENTAS_CODIGO_RECORTADO", "IX_STK_STOCK_HIJOS", "IX_STK_STOCK_DEPOSITO"});
     }
 }
 

@@ -1121,6 +1121,13 @@ void finishLoad(sqlite3* db, const Suspended& s)
         run(db, "INSERT INTO STK_STOCK (IDARTICULO, IDDEPOSITO, STOCK, CANT_BL)"
                 " SELECT IDARTICULO, IDDEPOSITO, round(SUM(CANTIDADUD), 4), round(SUM(COALESCE(CANT_BL, 0)), 4) FROM MV_STOCK"
                 " WHERE ANULADO = 0 GROUP BY IDARTICULO, IDDEPOSITO");
+        // The codes of the movements, which their trigger keeps.
+        for (const auto& sql : s.triggers)
+            if (sql.find("STK_MV_CODIGOS") != std::string::npos) {
+                run(db, "DELETE FROM STK_MV_CODIGOS");
+                run(db, "INSERT INTO STK_MV_CODIGOS (IDARTICULO) SELECT DISTINCT IDARTICULO FROM MV_STOCK");
+                break;
+            }
         for (const auto& sql : s.triggers)
             run(db, sql);
     }

@@ -76,3 +76,46 @@ SELECT s.IDARTICULO, a.ID, a.Descripcion, a.presentacion, a.IdUnidad, a.idTipo, 
 FROM V_MA_ARTICULOS a LEFT JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro
 CROSS JOIN STK_STOCK s ON a.IdArticulo = s.IDARTICULO
 WHERE instr(s.IDARTICULO, '|') = 0;
+
+-- Every article code the movements hold (one row for the codes that differ only in case and trailing blanks), kept
+-- by the movements' triggers; codes no movement holds any more may stay, they find no movement. The size/colour
+-- stock view below starts the movements of a code here: the code's article (its base unit) is looked up once per
+-- code instead of once per movement, so the card of a busy article and the opening balance before a date (a
+-- grouping over the view, which SQLite reads as a subquery computing every column) no longer seek the article
+-- for each of their rows. A program that loads movements with the triggers set aside fills the table again.
+CREATE TABLE IF NOT EXISTS STK_MV_CODIGOS (
+    IDARTICULO VARCHAR(25) COLLATE KELOCI NOT NULL CONSTRAINT len_IDARTICULO CHECK (length(IDARTICULO) <= 25),
+    PRIMARY KEY (IDARTICULO)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS TR_MV_STOCK_CODIGOS AFTER INSERT ON MV_STOCK
+WHEN NOT EXISTS (SELECT 1 FROM STK_MV_CODIGOS c WHERE c.IDARTICULO = NEW.IDARTICULO)
+BEGIN
+    INSERT INTO STK_MV_CODIGOS (IDARTICULO) VALUES (NEW.IDARTICULO);
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MV_STOCK_CODIGOS_UPDATE AFTER UPDATE OF IDARTICULO ON MV_STOCK
+WHEN NOT EXISTS (SELECT 1 FROM STK_MV_CODIGOS c WHERE c.IDARTICULO = NEW.IDARTICULO)
+BEGIN
+    INSERT INTO STK_MV_CODIGOS (IDARTICULO) VALUES (NEW.IDARTICULO);
+END;
+INSERT INTO STK_MV_CODIGOS (IDARTICULO)
+SELECT d.IDARTICULO FROM (SELECT DISTINCT IDARTICULO FROM MV_STOCK) d
+WHERE NOT EXISTS (SELECT 1 FROM STK_MV_CODIGOS c WHERE c.IDARTICULO = d.IDARTICULO);
+
+-- The size/colour stock view (as ext_speed.sql writes it, the same rows and columns): its first part reaches the
+-- movements of a code through STK_MV_CODIGOS, the code's article joined to the code (never to each movement), and
+-- reads the movements last, so that their index still gives them in date order.
+DROP VIEW IF EXISTS VT_V_MV_STOCK_CodigoPadre_TalleColor;
+CREATE VIEW VT_V_MV_STOCK_CodigoPadre_TalleColor AS
+SELECT m.ID, m.IDARTICULO, m.IDDEPOSITO, m.FECHA, m.TC, m.IDCOMPROBANTE, m.IdComplemento, m.ITEM, m.CANTIDAD, m.CANTIDADUD, m.IDUNIDAD, m.PRECIOVENTA, m.NROLOTE, m.NROSERIE, m.CUENTAPROVEEDOR, m.UNEGOCIO, m.IDMOTIVOSTOCK, m.IDDEPOSITO_DESTINO, m.TC_ORIGEN, m.IDCOMPROBANTE_ORIGEN, m.CANT_BL, m.ANULADO, m.USUARIO, a.IdUnidad AS IdUnidadBase, m.IDARTICULO AS IdArticuloHijo
+FROM STK_MV_CODIGOS k LEFT JOIN V_MA_ARTICULOS a ON a.IdArticulo = k.IDARTICULO
+CROSS JOIN MV_STOCK m ON m.IDARTICULO = k.IDARTICULO
+WHERE instr(m.IDARTICULO, '|') = 0
+UNION ALL
+SELECT m.ID, CAST(CASE WHEN instr(a.IdArticulo, '|') > 1 THEN CASE WHEN trim(substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1)) GLOB '*[^0-9]*' OR trim(substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1)) = '' THEN substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1) ELSE printf('%25s', trim(substr(a.IdArticulo, 1, instr(a.IdArticulo, '|') - 1))) END END AS VARCHAR(25)) COLLATE KELOCI AS IDARTICULO, m.IDDEPOSITO, m.FECHA, m.TC, m.IDCOMPROBANTE, m.IdComplemento, m.ITEM, m.CANTIDAD, m.CANTIDADUD, m.IDUNIDAD, m.PRECIOVENTA, m.NROLOTE, m.NROSERIE, m.CUENTAPROVEEDOR, m.UNEGOCIO, m.IDMOTIVOSTOCK, m.IDDEPOSITO_DESTINO, m.TC_ORIGEN, m.IDCOMPROBANTE_ORIGEN, m.CANT_BL, m.ANULADO, m.USUARIO, a.IdUnidad AS IdUnidadBase, m.IDARTICULO AS IdArticuloHijo
+FROM V_MA_ARTICULOS a JOIN MV_STOCK m ON m.IDARTICULO = a.IdArticulo
+WHERE instr(a.IdArticulo, '|') > 0;
+
+-- The stock rows of a warehouse by article: the balances of all articles with a warehouse typed (mode 6, the lots
+-- of modes 7 and 8), ordered by the article's code as the stock rows write it, read that warehouse's rows here in
+-- that order instead of every article and then a sort of the whole list.
+CREATE INDEX IF NOT EXISTS IX_STK_STOCK_DEPOSITO ON STK_STOCK (IDDEPOSITO, IDARTICULO);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -131,6 +132,27 @@ QStringList rowsOfTheCards(const QString& archivo, const QStringList& articulos)
         }
     c.Close();
     return out;
+}
+
+// Every row of each statement, after the statement, through the program's engine.
+QStringList filasDeSentencias(const QString& archivo, const QStringList& sentencias)
+{
+    QStringList out;
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + archivo + QStringLiteral(";"));
+    for (const QString& sql : sentencias)
+        out << sql << filasDe(c, sql);
+    c.Close();
+    return out;
+}
+
+// Adjustments of one moment, each "code, warehouse, quantity" (the quantity
+// in units too).
+void ajustes(Db& db, std::initializer_list<const char*> movimientos)
+{
+    for (const char* m : movimientos)
+        db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, CANTIDADUD, CANTIDAD, FECHA, TC, IDCOMPROBANTE) "
+                "VALUES (" + QString::fromLatin1(m) + ", 1, '2025-05-02 11:00:00', 'AJ', '000100000001X')");
 }
 
 } // namespace
@@ -304,15 +326,7 @@ TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
         "Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor WHERE ((suspendido=0 or suspendido is null) and "
         "(no_controla_stock=0 or no_controla_stock is null)) ORDER BY IdArticulo, Deposito",
     };
-    auto filas = [&] {
-        QStringList out;
-        ado::Connection c;
-        c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + archivo + QStringLiteral(";"));
-        for (const QString& sql : sentencias)
-            out << sql << filasDe(c, sql);
-        c.Close();
-        return out;
-    };
+    auto filas = [&] { return filasDeSentencias(archivo, sentencias); };
     {
         Db db(archivo);
         // Children written in another case and with trailing blanks, a
@@ -320,10 +334,8 @@ TEST(StockCardIndexes, TheChildrensStockReadsTheSameRowsWithAndWithoutItsIndex)
         db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, TalleDefault) VALUES "
                 "('ZAP', 'ZAPATO', 'PR', NULL), ('ZAP|M|40|1', 'ZAPATO 40', 'PR', '40'), "
                 "('zap|m|41|1  ', 'ZAPATO 41', 'PR', '41'), ('NADA|F|1|1', 'SIN PADRE', 'UN', '1')");
-        for (const char* m : {"'Zap|M|40|1', '   1', 3", "'ZAP|M|41|1', '   1', 2.5", "'zap|m|41|1', '   2', 1",
-                              "'NADA|F|1|1', '   1', 7", "'   20001|F|2|1', '   3', 4"})
-            db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, CANTIDADUD, CANTIDAD, FECHA, TC, IDCOMPROBANTE) "
-                    "VALUES (" + QString::fromLatin1(m) + ", 1, '2025-05-02 11:00:00', 'AJ', '000100000001X')");
+        ajustes(db, {"'Zap|M|40|1', '   1', 3", "'ZAP|M|41|1', '   1', 2.5", "'zap|m|41|1', '   2', 1",
+                     "'NADA|F|1|1', '   1', 7", "'   20001|F|2|1', '   3', 4"});
         EXPECT_TRUE(plan(db, sentencias[0]).contains("COVERING INDEX IX_STK_STOCK_HIJOS")) << plan(db, sentencias[0]).toStdString();
         EXPECT_FALSE(plan(db, sentencias[0]).contains("TEMP B-TREE")) << plan(db, sentencias[0]).toStdString();
         EXPECT_TRUE(plan(db, sentencias[2]).contains("COVERING INDEX IX_STK_STOCK_HIJOS")) << plan(db, sentencias[2]).toStdString();
@@ -413,4 +425,116 @@ TEST(StockCardIndexes, TheFlatBalanceViewHoldsTheBalanceViewsRows)
     EXPECT_FALSE(plan(db, lectura).contains("CO-ROUTINE")) << plan(db, lectura).toStdString();
     EXPECT_TRUE(plan(db, "SELECT IDARTICULO, DEPOSITO, STOCK FROM Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor" + fijo)
                     .contains("CO-ROUTINE"));
+}
+
+// The size/colour stock view reaches the movements of a code through the codes
+// the movements hold, and its article once per code. Movements whose codes
+// differ from their article's in case and trailing blanks, of a code no article
+// has, of an article without a base unit, of an article deleted after them, of
+// a code changed to another article's afterwards, cancelled ones, several of
+// one moment and some on the from-date: the card's
+// statements give the same rows, in the same order, as through version 4's
+// view, which looks the article up for every movement; the card and the
+// grouping before a date seek the article before the movements.
+TEST(StockCardIndexes, TheSizeColourViewLooksTheArticleUpOncePerCodeWithTheSameRows)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = tiendaChica(dir);
+    QStringList articulos = {"MAYUS", "HUERFANO", "SINUNIDAD", "BORRADO", "MOVIDO", "OTRO"};
+    {
+        Db db(archivo);
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES ('MAYUS', 'MAYUSCULAS', 'KG'), "
+                "('SINUNIDAD', 'SIN UNIDAD', NULL), ('BORRADO', 'BORRADO', 'LT'), ('MOVIDO', 'MOVIDO', 'UN')");
+        const char* movimientos[] = {
+            "'mayus', '   1', '2025-03-31 23:59:59', 2, 0",  "'MAYUS  ', '   2', '2025-04-01 00:00:00', 3, 0",
+            "'Mayus', '   1', '2025-04-01 00:00:00', -1, 0", "'MAYUS', '   1', '2025-04-01 00:00:00', 4, 1",
+            "'MAYUS', '   1', '2025-04-02 10:00:00', 5, 0",  "'HUERFANO', '   1', '2025-03-01 10:00:00', 7, 0",
+            "'huerfano ', '   2', '2025-04-01 00:00:00', -2, 1", "'SINUNIDAD', '   1', '2025-03-01 10:00:00', 1.5, 0",
+            "'SINUNIDAD', '   1', '2025-05-01 10:00:00', -0.5, 0", "'BORRADO', '   1', '2025-03-01 10:00:00', 6, 0",
+            "'BORRADO', '   1', '2025-04-15 10:00:00', -6, 0", "'OTRO', '   3', '2025-03-01 10:00:00', 8, 0",
+            "'OTRO', '   3', '2025-04-20 10:00:00', 9, 0",
+        };
+        for (const char* m : movimientos)
+            db.exec("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, CANTIDAD, ANULADO, CANTIDADUD, TC, IDCOMPROBANTE) "
+                    "SELECT *, 0, 'AJ', '000100000001X' FROM (SELECT " + QString::fromLatin1(m) + ")");
+        db.exec("UPDATE MV_STOCK SET CANTIDADUD = CANTIDAD * 2 WHERE IDCOMPROBANTE = '000100000001X' AND TC = 'AJ' "
+                "AND FECHA IN ('2025-03-31 23:59:59', '2025-04-01 00:00:00', '2025-04-02 10:00:00', '2025-03-01 10:00:00', "
+                "'2025-05-01 10:00:00', '2025-04-15 10:00:00', '2025-04-20 10:00:00')");
+        db.exec("DELETE FROM V_MA_ARTICULOS WHERE IdArticulo = 'BORRADO'");
+        db.exec("UPDATE MV_STOCK SET IDARTICULO = 'Movido ' WHERE IDARTICULO = 'OTRO'");
+        EXPECT_EQ(db.value("SELECT count(*) FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = 'MOVIDO'"), "2");
+        EXPECT_EQ(db.value("SELECT count(*) FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = 'huerfano'"), "2");
+
+        // A busy article of the shop and a parent of size/colour children.
+        articulos << db.value("SELECT IDARTICULO FROM MV_STOCK GROUP BY IDARTICULO ORDER BY count(*) DESC, IDARTICULO LIMIT 1")
+                  << db.value("SELECT idarticulo_padre FROM Stk_Ma_Articulos_Padre_Hijo ORDER BY idarticulo_padre LIMIT 1");
+        const QString a = articulos[6];
+        for (const QString& sql :
+             {"SELECT * FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = '" + a
+                  + "' AND (Anulado = 0 OR Anulado IS NULL) AND FECHA >= '2025-04-01' ORDER BY FECHA",
+              "SELECT IDDEPOSITO, SUM(CANTIDADUD) FROM VT_V_MV_STOCK_CodigoPadre_TalleColor WHERE IDARTICULO = '" + a
+                  + "' AND (Anulado = 0 OR Anulado IS NULL) AND FECHA < '2025-04-01' GROUP BY IDDEPOSITO"}) {
+            const QString p = plan(db, sql);
+            const qsizetype articulo = p.indexOf(QLatin1String("SEARCH a USING INDEX sqlite_autoindex_V_MA_ARTICULOS_1"));
+            const qsizetype movimientos = p.indexOf(QLatin1String("SEARCH m USING COVERING INDEX IX_MV_STOCK_FICHA"));
+            EXPECT_TRUE(articulo >= 0 && movimientos > articulo) << p.toStdString();
+            EXPECT_EQ(p.count(QLatin1String("TEMP B-TREE FOR ORDER BY")), sql.contains(QLatin1String("ORDER BY")) ? 1 : 0)
+                << p.toStdString();
+        }
+    }
+
+    const QStringList con = rowsOfTheCards(archivo, articulos);
+    {
+        Db db(archivo);
+        comoVersion4(db);
+    }
+    const QStringList sin = rowsOfTheCards(archivo, articulos);
+    EXPECT_GT(con.size(), 500);
+    ASSERT_EQ(con.size(), sin.size());
+    for (int i = 0; i < con.size(); ++i)
+        ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
+}
+
+// The balances of all articles in a typed warehouse (mode 6 over both stock
+// views, the lots of modes 7 and 8), ordered by the code as the stock rows
+// write it: they read the warehouse's stock rows in that order, without
+// sorting the list, and give the same rows in the same order as without the
+// index, among them codes written in other cases and with trailing blanks, a
+// parent with its own stock beside its children's sum, and an article with
+// stock in another warehouse only.
+TEST(StockCardIndexes, TheBalancesOfAWarehouseReadItsStockRowsInCodeOrder)
+{
+    testsupport::ScratchDir dir;
+    const QString archivo = tiendaChica(dir);
+    const QString equivalencia = "select * from (SELECT  a.*, b.COEFICIENTE , b.IDUNIDAD_EQUIV    FROM %1 a left outer "
+                                 "join  S_TA_EQUIV  b on a.IDARTICULO = b.IDARTICULO and a.IDUNIDAD = b.IDUNIDAD_EQUIV    "
+                                 "and B.idunidad = 'BL') as x  WHERE ((suspendido=0 or suspendido is null) and "
+                                 "(no_controla_stock=0 or no_controla_stock is null))  and Deposito = '   1' ORDER BY IDARTICULO";
+    const QStringList sentencias = {
+        equivalencia.arg("STK_MA_ARTICULOS"),
+        equivalencia.arg("Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor"),
+        "SELECT * FROM STK_MA_ARTICULOS WHERE  perecedero = 1 and ((suspendido=0 or suspendido is null) and "
+        "(no_controla_stock=0 or no_controla_stock is null))  and Deposito = '   1' ORDER BY IDARTICULO",
+    };
+    auto filas = [&] { return filasDeSentencias(archivo, sentencias); };
+    {
+        Db db(archivo);
+        db.exec("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad, perecedero) VALUES ('ZAP', 'ZAPATO', 'PR', 1), "
+                "('ZAP|M|40|1', 'ZAPATO 40', 'PR', 0), ('mixto', 'MIXTO', 'UN', 1), ('OTRODEP', 'OTRO', 'UN', 0)");
+        ajustes(db, {"'ZAP', '   1', 3", "'Zap|M|40|1', '   1', 2", "'MIXTO  ', '   1', 4", "'OTRODEP', '   2', 5"});
+        const QString p = plan(db, sentencias[0]);
+        EXPECT_TRUE(p.contains("IX_STK_STOCK_DEPOSITO")) << p.toStdString();
+        EXPECT_FALSE(p.contains("TEMP B-TREE")) << p.toStdString();
+    }
+    const QStringList con = filas();
+    {
+        Db db(archivo);
+        db.exec("DROP INDEX IX_STK_STOCK_DEPOSITO");
+    }
+    const QStringList sin = filas();
+    EXPECT_GT(con.size(), 100);
+    EXPECT_TRUE(con.contains(QRegularExpression("ZAP\\|.*")));
+    ASSERT_EQ(con.size(), sin.size());
+    for (int i = 0; i < con.size(); ++i)
+        ASSERT_EQ(con[i], sin[i]) << "row " << i << "\n" << con[i].toStdString() << "\n" << sin[i].toStdString();
 }

@@ -8,6 +8,10 @@
 
 #include "db/sqlite/DbSchema.h"
 
+namespace dbschema::detail {
+std::string script_ext_speed();
+}
+
 class Db {
 public:
     // create: make the file when it is missing (otherwise it must exist).
@@ -58,10 +62,14 @@ inline void comoVersion4(Db& db)
 {
     db.exec("DROP INDEX IX_MV_STOCK_FICHA; DROP INDEX IX_V_MV_CPTEINSUMOS_ARTICULO_CPTE; "
             "DROP INDEX IX_V_MV_CPTE_REPARTO_PENDIENTE; DROP INDEX IX_MA_CUENTAS_CODIGO_RECORTADO; DROP INDEX IX_STK_STOCK_HIJOS; "
+            "DROP INDEX IX_STK_STOCK_DEPOSITO; "
             "DROP VIEW Stk_Ma_Articulos_Padre_AgrupaSexoTalleColor_Plana; "
+            "DROP TRIGGER TR_MV_STOCK_CODIGOS; DROP TRIGGER TR_MV_STOCK_CODIGOS_UPDATE; DROP TABLE STK_MV_CODIGOS; "
             "CREATE INDEX IX_MV_STOCK_ARTICULO_FECHA ON MV_STOCK (IDARTICULO, FECHA); "
             "CREATE INDEX IX_V_MV_CPTEINSUMOS_ARTICULO ON V_MV_CPTEINSUMOS (IDARTICULO, TC); "
             "UPDATE SCHEMA_VERSION SET VERSION = 4");
+    // The size/colour stock view as version 4 wrote it.
+    db.exec(QString::fromStdString(dbschema::detail::script_ext_speed()));
     if (db.value("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'") == "1")
         db.exec("ANALYZE IX_MV_STOCK_ARTICULO_FECHA; ANALYZE IX_V_MV_CPTEINSUMOS_ARTICULO");
 }
