@@ -191,6 +191,8 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
         return (u.TextoAMoneda(texto) + vb::Currency::fromDouble(agregado)).toString();
     };
 
+    // Some two statements a child, all reads: they share one read of the file.
+    const ado::HeldReads lecturas(gDB().gCnn);
     run([&] {
         g.Limpia();
         g.setFilas(2);
