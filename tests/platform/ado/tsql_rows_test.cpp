@@ -320,6 +320,9 @@ TEST_F(TsqlDb, LikeUsesTheServersWildcards)
         // Text anywhere: letter case ignored, also past a non-ASCII letter.
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%SA 4%' ORDER BY ID", "2"},
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%4555%' ORDER BY ID", "1;2"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '% 50%' ORDER BY ID", "3"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%-%' ORDER BY ID", "1"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%|%' ORDER BY ID", ""},
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%OA 5%' ORDER BY ID", "3"},
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%a]%' ORDER BY ID", "4"},
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%%' ORDER BY ID", "1;2;3;4"},

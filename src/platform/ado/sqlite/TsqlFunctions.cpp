@@ -250,6 +250,19 @@ bool containsPattern(const unsigned char* p, int pn, int esc)
 // not, -1 when `s` is not plain ASCII (the general match decides then).
 int containsFolded(const unsigned char* s, int sn, const unsigned char* t, int tn)
 {
+    // A text without letters is the same in any case, and no other
+    // character folds to one of its characters (UTF-8 keeps every byte of a
+    // wider character above 0x7F): its bytes are searched as they are.
+    bool letras = false;
+    for (int k = 0; k < tn && !letras; ++k)
+        letras = lowerAscii(t[k]) != t[k] || (t[k] >= 'a' && t[k] <= 'z');
+    if (!letras) {
+        if (tn == 0)
+            return 1;
+        if (tn == 1)
+            return std::memchr(s, t[0], size_t(sn)) ? 1 : 0;
+        return memmem(s, size_t(sn), t, size_t(tn)) ? 1 : 0;
+    }
     for (int i = 0; i < sn; ++i)
         if (s[i] >= 0x80)
             return -1;
