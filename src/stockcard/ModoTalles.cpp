@@ -261,6 +261,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
     // The rows of the parents, by their trimmed code.
     QHash<QString, int> filaPadre;
     QHash<QString, QString> memoTalles;   // size texts by size code: sizes repeat from child to child
+    QHash<QString, int> columnaDeTalle;   // grid columns by size text
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
@@ -320,7 +321,12 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
                 if (filaEncontrada <= 0)
                     return;   // a child without a parent code adds nothing
                 const QString talle = obtenerTalle(hijo, &memoTalles);
-                const int columna = talle.isEmpty() ? 0 : queColumna(g, talle);
+                int columna = 0;
+                if (!talle.isEmpty()) {
+                    // The headers are set before the walk: a size's column is found once.
+                    const auto it = columnaDeTalle.constFind(talle);
+                    columna = it != columnaDeTalle.cend() ? *it : *columnaDeTalle.insert(talle, queColumna(g, talle));
+                }
                 const double stock = obtnerStock(hijo, c.v.CodigoDeposito);
                 // Only a size column shows the stock: a child whose code has no
                 // size part, or whose size has no column, never lands on the
