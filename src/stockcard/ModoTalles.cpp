@@ -71,6 +71,8 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
     const ClsUtiles& u = gUtiles();
     GrillaResultado& g = c.Grilla2;
     ado::Recordset& rs = c.Registros;
+    // The children, then a statement per new size or colour: all reads.
+    const ado::HeldReads lecturas(gDB().gCnn);
     run([&] {
         g.Limpia();
         g.setColumnas(9);
