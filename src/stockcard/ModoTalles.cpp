@@ -71,6 +71,8 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
     const ClsUtiles& u = gUtiles();
     GrillaResultado& g = c.Grilla2;
     ado::Recordset& rs = c.Registros;
+    // The children, then a statement per new size or colour: all reads.
+    const ado::HeldReads lecturas(gDB().gCnn);
     run([&] {
         g.Limpia();
         g.setColumnas(9);
@@ -191,6 +193,8 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
         return (u.TextoAMoneda(texto) + vb::Currency::fromDouble(agregado)).toString();
     };
 
+    // Some two statements a child, all reads: they share one read of the file.
+    const ado::HeldReads lecturas(gDB().gCnn);
     run([&] {
         g.Limpia();
         g.setFilas(2);
@@ -259,6 +263,7 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
     // The rows of the parents, by their trimmed code.
     QHash<QString, int> filaPadre;
     QHash<QString, QString> memoTalles;   // size texts by size code: sizes repeat from child to child
+    QHash<QString, int> columnaDeTalle;   // grid columns by size text
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
@@ -318,7 +323,12 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
                 if (filaEncontrada <= 0)
                     return;   // a child without a parent code adds nothing
                 const QString talle = obtenerTalle(hijo, &memoTalles);
-                const int columna = talle.isEmpty() ? 0 : queColumna(g, talle);
+                int columna = 0;
+                if (!talle.isEmpty()) {
+                    // The headers are set before the walk: a size's column is found once.
+                    const auto it = columnaDeTalle.constFind(talle);
+                    columna = it != columnaDeTalle.cend() ? *it : *columnaDeTalle.insert(talle, queColumna(g, talle));
+                }
                 const double stock = obtnerStock(hijo, c.v.CodigoDeposito);
                 // Only a size column shows the stock: a child whose code has no
                 // size part, or whose size has no column, never lands on the

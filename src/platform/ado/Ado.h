@@ -326,6 +326,24 @@ private:
     std::shared_ptr<Data> d;
 };
 
+// While alive, the reads a connection runs one after another (single
+// SELECTs, many small ones) share one read transaction of the embedded
+// engine instead of each locking and checking the file anew. The engine lets
+// the read go before any other kind of statement, at any failure, when one
+// has been kept for 100 ms (at the next statement) and when this ends, so
+// that other programs' writers wait no longer than that. Other engines
+// ignore it.
+class HeldReads {
+public:
+    explicit HeldReads(const Connection& connection);
+    ~HeldReads();
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+
+private:
+    Connection connection_;
+};
+
 } // namespace ado
 
 // Walking a recordset (Eof, MoveNext, a field's value by index) is inline.

@@ -394,4 +394,17 @@ FaultPlan& Connection::faults() { return d->faults; }
 bool Connection::TransactionLost() const { return d->transactionLost; }
 Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
 
+HeldReads::HeldReads(const Connection& connection) : connection_(connection)
+{
+    if (Engine* e = connection_.engine())
+        e->holdReads(true);
+}
+
+HeldReads::~HeldReads()
+{
+    // The engine may have been opened again meanwhile: the one there now.
+    if (Engine* e = connection_.engine())
+        e->holdReads(false);
+}
+
 } // namespace ado

@@ -122,6 +122,10 @@ public:
     virtual RowSet schemaTables() = 0;
     virtual RowSet schemaColumns(const QString& table) = 0;
     virtual QStringList primaryKey(const QString& table) = 0;
+
+    // While on, a run of reads shares one read transaction of the engine's
+    // own (see HeldReads in Ado.h); engines without the need ignore it.
+    virtual void holdReads(bool on) { Q_UNUSED(on); }
 };
 
 // Picks and creates the engine for a connection string (see Connection.cpp);

@@ -162,6 +162,59 @@ TEST_F(SqliteEngineTest, ALockHeldElsewhereIsTheLockWaitTimeout)
     }
 }
 
+TEST_F(SqliteEngineTest, HeldReadsShareOneReadAndLetItGoBeforeAnythingElse)
+{
+    // Another program's write, without waiting: SQLITE_BUSY while this
+    // connection keeps its read.
+    const auto escribeAfuera = [&](int rubro) {
+        sqlite3* otro = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &otro);
+        const QByteArray sql = QStringLiteral("INSERT INTO RUBROS VALUES (%1, 'afuera')").arg(rubro).toUtf8();
+        const int rc = sqlite3_exec(otro, sql.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(otro);
+        return rc;
+    };
+    const QString lee = QStringLiteral("SELECT IDARTICULO, STOCK FROM ARTICULOS WHERE IDARTICULO = 'A1'");
+    conn.Execute(lee);
+    EXPECT_EQ(escribeAfuera(10), SQLITE_OK) << "nothing kept without the guard";
+    {
+        const HeldReads lecturas(conn);
+        for (int vez = 0; vez < 3; ++vez) {
+            Recordset rs = conn.Execute(lee);
+            EXPECT_EQ(rs("STOCK").Value().toInt(), 5);
+        }
+        EXPECT_EQ(escribeAfuera(11), SQLITE_BUSY) << "reads share one read";
+        // A write of its own: the read let go first, the write committed.
+        conn.Execute(QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (2, 'propio')"));
+        EXPECT_EQ(scalar(file, QStringLiteral("SELECT NOMBRE FROM RUBROS WHERE IDRUBRO = 2")).toString(),
+                  QStringLiteral("propio"));
+        EXPECT_EQ(escribeAfuera(12), SQLITE_OK);
+        // A failure lets it go.
+        conn.Execute(lee);
+        EXPECT_EQ(escribeAfuera(13), SQLITE_BUSY);
+        EXPECT_NE(errorOf([&] { conn.Execute(QStringLiteral("SELECT * FROM NO_EXISTE")); }).Number, 0);
+        EXPECT_EQ(escribeAfuera(14), SQLITE_OK);
+        // So does a transaction, and nothing is kept inside it.
+        conn.Execute(lee);
+        conn.BeginTrans();
+        EXPECT_EQ(escribeAfuera(15), SQLITE_OK);
+        conn.Execute(lee);
+        conn.CommitTrans();
+        EXPECT_EQ(escribeAfuera(16), SQLITE_OK);
+        conn.Execute(lee);
+    }
+    EXPECT_EQ(escribeAfuera(17), SQLITE_OK) << "let go when the guard ends";
+    conn.Execute(lee);
+    EXPECT_EQ(escribeAfuera(18), SQLITE_OK);
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM RUBROS")).toInt(), 9);
+    {   // Closed while keeping a read.
+        const HeldReads lecturas(conn);
+        conn.Execute(lee);
+        conn.Close();
+        EXPECT_EQ(escribeAfuera(19), SQLITE_OK);
+    }
+}
+
 TEST_F(SqliteEngineTest, CommandTimeoutStopsALongStatement)
 {
     conn.setCommandTimeout(1);

@@ -317,6 +317,20 @@ TEST_F(TsqlDb, LikeUsesTheServersWildcards)
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%[[]a]' ORDER BY ID", "4"},
         {"SELECT ID FROM T WHERE TELEFONO LIKE '____-____' ORDER BY ID", "1"},
         {"SELECT ID FROM T WHERE TELEFONO LIKE '%' ORDER BY ID", "1;2;3;4"},
+        // Text anywhere: letter case ignored, also past a non-ASCII letter.
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%SA 4%' ORDER BY ID", "2"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%4555%' ORDER BY ID", "1;2"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '% 50%' ORDER BY ID", "3"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%-%' ORDER BY ID", "1"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%|%' ORDER BY ID", ""},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%OA 5%' ORDER BY ID", "3"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%a]%' ORDER BY ID", "4"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%%' ORDER BY ID", "1;2;3;4"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%1234 %' ORDER BY ID", ""},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%55-1234567%' ORDER BY ID", ""},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%5!%%' ESCAPE '!' ORDER BY ID", ""},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%0!%%' ESCAPE '!' ORDER BY ID", "3"},
+        {"SELECT ID FROM T WHERE TELEFONO LIKE '%5_1%' ORDER BY ID", "1"},
     };
     for (const Expr& e : cases)
         EXPECT_EQ(run(QString::fromUtf8(e.tsql)).toStdString(), std::string(e.result)) << e.tsql;

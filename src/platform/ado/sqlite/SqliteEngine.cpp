@@ -796,6 +796,7 @@ SqliteEngine::SqliteEngine() = default;
 
 SqliteEngine::~SqliteEngine()
 {
+    sqlite3_finalize(keeper_);
     dropStatements();
     dropControl();
     if (db_)
@@ -959,6 +960,10 @@ void SqliteEngine::registerFunctions()
 
 void SqliteEngine::close()
 {
+    releaseRead();
+    sqlite3_finalize(keeper_);
+    keeper_ = nullptr;
+    readsHeld_ = false;
     dropStatements();
     dropControl();
     rewrites_.clear();
@@ -1037,6 +1042,58 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
 {
     if (!db_)
         raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
+    // A read kept a while lets other programs' writers in before going on.
+    if (keeping_ && kept_.elapsed() >= kMsReadKept)
+        releaseRead();
+    try {
+        return executeHeld(sql, commandTimeout);
+    } catch (...) {
+        // A failure is let go with the read: whatever the caller shows or
+        // asks next, the file is not kept from other programs meanwhile.
+        releaseRead();
+        throw;
+    }
+}
+
+void SqliteEngine::holdReads(bool on)
+{
+    readsHeld_ = on;
+    if (!on)
+        releaseRead();
+}
+
+void SqliteEngine::keepRead()
+{
+    if (keeping_ || !db_ || !sqlite3_get_autocommit(db_))
+        return;
+    if (!keeper_
+        && sqlite3_prepare_v3(db_, "SELECT 1 FROM sqlite_master", -1, SQLITE_PREPARE_PERSISTENT, &keeper_, nullptr)
+               != SQLITE_OK) {
+        sqlite3_finalize(keeper_);
+        keeper_ = nullptr;
+        return;
+    }
+    // Left on its row, the statement keeps the read transaction open (and
+    // the connection in autocommit): the next reads find the file locked
+    // for reading already.
+    if (sqlite3_step(keeper_) == SQLITE_ROW) {
+        keeping_ = true;
+        kept_.start();
+    } else {
+        sqlite3_reset(keeper_);
+    }
+}
+
+void SqliteEngine::releaseRead()
+{
+    if (!keeping_)
+        return;
+    keeping_ = false;
+    sqlite3_reset(keeper_);
+}
+
+QVector<StatementResult> SqliteEngine::executeHeld(const QString& sql, int commandTimeout)
+{
     registerFunctions();
     if (gShapeStatements.load(std::memory_order_relaxed)) {
         tsql::Shape shape;
@@ -1262,13 +1319,18 @@ bool SqliteEngine::runCached(const QString& sql, const QStringList& values, bool
         }
     } done{this, p};
     p->inUse = true;
+    const bool reads = sqlite3_stmt_readonly(p->st);
+    if (!reads)
+        releaseRead();
     for (int k = 0; k < values.size(); ++k) {
         const QByteArray b = values[k].toUtf8();
         sqlite3_bind_text(p->st, k + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
     results.append(step(p->st, sql, true, p, columnTypes));
-    if (!sqlite3_stmt_readonly(p->st) && changesSchema(sql))
+    if (!reads && changesSchema(sql))
         dropStatements();
+    if (reads && readsHeld_ && tranCount_ == 0)
+        keepRead();
     return true;
 }
 
@@ -1283,6 +1345,8 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
         if (schemaChanged && each.kind == tsql::Statement::Sql && !each.source.isEmpty() && values.isEmpty())
             again = translate(each.source);
         const tsql::Statement& st = again.size() == 1 && again[0].kind == tsql::Statement::Sql ? again[0] : each;
+        if (st.kind != tsql::Statement::Sql || !st.databases.isEmpty())
+            releaseRead();
         switch (st.kind) {
         case tsql::Statement::Sql: {
             schemaChanged = schemaChanged || changesSchema(st.sql);
@@ -1290,6 +1354,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
                 attach(db);
             if (runCached(st.sql, values, !values.isEmpty(), results, st.columnTypes))
                 break;
+            releaseRead();
             // One translated statement may still hold several SQLite statements.
             const QByteArray text = st.sql.toUtf8();
             const char* p = text.constData();
@@ -1483,6 +1548,7 @@ StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantLis
 
 StatementResult SqliteEngine::executeBound(const QString& sql, const QVariantList& params)
 {
+    releaseRead();
     registerFunctions();
     timeoutMs_ = 0;
     timedOut_ = false;
@@ -1496,6 +1562,7 @@ qint64 SqliteEngine::lastInsertRowId()
 
 void SqliteEngine::beginTransaction(int isolationLevel)
 {
+    releaseRead();
     exec(isolationLevel == adXactReadUncommitted ? "PRAGMA read_uncommitted = 1" : "PRAGMA read_uncommitted = 0");
     exec("BEGIN");
     tranCount_ = 1;
@@ -1503,33 +1570,39 @@ void SqliteEngine::beginTransaction(int isolationLevel)
 
 void SqliteEngine::commit()
 {
+    releaseRead();
     exec("COMMIT");
     tranCount_ = 0;
 }
 
 void SqliteEngine::rollback()
 {
+    releaseRead();
     exec("ROLLBACK");
     tranCount_ = 0;
 }
 
 void SqliteEngine::savepoint(const QString& name)
 {
+    releaseRead();
     control(QByteArrayLiteral("SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::rollbackToSavepoint(const QString& name)
 {
+    releaseRead();
     control(QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::releaseSavepoint(const QString& name)
 {
+    releaseRead();
     control(QByteArrayLiteral("RELEASE SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::setDefaultDatabase(const QString& name)
 {
+    releaseRead();
     if (name.trimmed().compare(database_, Qt::CaseInsensitive) == 0)
         return;
     const QString path = findDatabaseFile(folder_, name);

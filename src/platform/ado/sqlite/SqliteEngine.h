@@ -52,6 +52,9 @@ public:
     RowSet schemaTables() override;
     RowSet schemaColumns(const QString& table) override;
     QStringList primaryKey(const QString& table) override;
+    void holdReads(bool on) override;
+    // Whether a read transaction is being kept between reads now.
+    bool holdingRead() const { return keeping_; }
 
     // For procedures and tools.
     sqlite3* handle() const { return db_; }
@@ -134,6 +137,13 @@ private:
                    const QStringList& columnTypes = {});
     void release(Prepared* p);
     void dropStatements();
+    // The read transaction kept between reads: taken after a read while
+    // reads are held, let go before anything else and at any failure.
+    void keepRead();
+    void releaseRead();
+    QVector<StatementResult> executeHeld(const QString& sql, int commandTimeout);
+    // A read kept longer than this is let go at the next statement.
+    static constexpr qint64 kMsReadKept = 100;
     void exec(const char* sql);
     // A savepoint statement, run from a statement prepared once per text
     // (the parts of a long job reuse a few names) for the connection's life.
@@ -159,6 +169,10 @@ private:
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> shapes_;
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
+    bool readsHeld_ = false;
+    sqlite3_stmt* keeper_ = nullptr;   // stepped to its row and left there while keeping_
+    bool keeping_ = false;
+    QElapsedTimer kept_;               // since the keeper took the read
     std::unordered_map<std::string, sqlite3_stmt*> control_;
     Catalog catalog_{*this};
     std::vector<std::unique_ptr<Prepared>> retired_;   // dropped while running

@@ -232,6 +232,55 @@ bool likeMatch(const Ch* p, qsizetype pn, const Ch* s, qsizetype sn, int esc, Fo
     return pi == pn;
 }
 
+// Whether a pattern is "%text%" with plain ASCII text in between (no
+// wildcard, bracket or escape character): a search for the text anywhere.
+bool containsPattern(const unsigned char* p, int pn, int esc)
+{
+    if (pn < 2 || p[0] != '%' || p[pn - 1] != '%')
+        return false;
+    for (int i = 1; i < pn - 1; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x80 || c == '%' || c == '_' || c == '[' || int(c) == esc)
+            return false;
+    }
+    return true;
+}
+
+// 1 when the ASCII text `s` holds `t` (letter case ignored), 0 when it does
+// not, -1 when `s` is not plain ASCII (the general match decides then).
+int containsFolded(const unsigned char* s, int sn, const unsigned char* t, int tn)
+{
+    // A text without letters is the same in any case, and no other
+    // character folds to one of its characters (UTF-8 keeps every byte of a
+    // wider character above 0x7F): its bytes are searched as they are.
+    bool letras = false;
+    for (int k = 0; k < tn && !letras; ++k)
+        letras = lowerAscii(t[k]) != t[k] || (t[k] >= 'a' && t[k] <= 'z');
+    if (!letras) {
+        if (tn == 0)
+            return 1;
+        if (tn == 1)
+            return std::memchr(s, t[0], size_t(sn)) ? 1 : 0;
+        return memmem(s, size_t(sn), t, size_t(tn)) ? 1 : 0;
+    }
+    for (int i = 0; i < sn; ++i)
+        if (s[i] >= 0x80)
+            return -1;
+    if (tn == 0)
+        return 1;
+    const unsigned char first = lowerAscii(t[0]);
+    for (int i = 0; i + tn <= sn; ++i) {
+        if (lowerAscii(s[i]) != first)
+            continue;
+        int k = 1;
+        while (k < tn && lowerAscii(s[i + k]) == lowerAscii(t[k]))
+            ++k;
+        if (k == tn)
+            return 1;
+    }
+    return 0;
+}
+
 void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -251,6 +300,13 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const int pn = sqlite3_value_bytes(argv[0]);
     const auto* s = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[1]));
     const int sn = sqlite3_value_bytes(argv[1]);
+    if (containsPattern(p, pn, esc)) {
+        const int contiene = containsFolded(s, sn, p + 1, pn - 2);
+        if (contiene >= 0) {
+            sqlite3_result_int(ctx, contiene);
+            return;
+        }
+    }
     bool ascii = true;
     for (int i = 0; i < pn && ascii; ++i)
         ascii = p[i] < 0x80;

@@ -10,10 +10,19 @@ namespace {
 
 constexpr QChar kMarker(0x01);
 
-bool isWordChar(QChar c)
+inline bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
-        || c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '@'
+            || u == '#' || u == '$';
+    return c.isLetterOrNumber();
+}
+
+// A word read as `keyword` (ASCII, upper case), letter case ignored.
+inline bool isKeyword(QStringView w, QStringView keyword)
+{
+    return w.size() == keyword.size() && w.compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 bool isCompareOp(QStringView op)
@@ -147,11 +156,11 @@ bool shapeOf(const QString& tsql, Shape& out)
                 return false;   // N'...' and the like
             const QStringView w = QStringView(tsql).mid(start, i - start);
             if (insert) {
-                if (afterWhere.size() == 1 && w.compare(u"VALUES", Qt::CaseInsensitive) == 0)
+                if (afterWhere.size() == 1 && isKeyword(w, u"VALUES"))
                     inValues = true;
-            } else if (w.compare(u"WHERE", Qt::CaseInsensitive) == 0)
+            } else if (isKeyword(w, u"WHERE"))
                 afterWhere.last() = true;
-            else if (w.compare(u"SELECT", Qt::CaseInsensitive) == 0)
+            else if (isKeyword(w, u"SELECT"))
                 afterWhere.last() = false;   // a subquery, or the next member of a UNION
             last = Last::Word;
             continue;
