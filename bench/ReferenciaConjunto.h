@@ -17,6 +17,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/ado/sqlite/SqliteEngine.h"
+
 namespace referencia {
 
 // Comparison without regard to ASCII letter case or trailing blanks.
@@ -45,9 +47,11 @@ inline int keloci(void*, int na, const void* pa, int nb, const void* pb)
 // best page access and memory the program's engine could use: the whole file
 // read through a memory mapping (SQLite's largest, which the engine asks
 // for too), temporary storage (sorts, grouping) in memory, and a page cache
-// large enough for whatever the mapping does not serve.
+// large enough for whatever the mapping does not serve; the library set up as
+// the engine sets it up.
 inline sqlite3* abre(const QString& archivo)
 {
+    ado::SqliteEngine::configureLibrary();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {

@@ -20,6 +20,7 @@
 #include "Pares.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/ColumnStore.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ QString buildDatabase(const QTemporaryDir& dir)
 {
     const QString file = dir.filePath(QStringLiteral("BENCH.db"));
     sqlite3* db = nullptr;
+    ado::SqliteEngine::configureLibrary();
     sqlite3_open(QFile::encodeName(file).constData(), &db);
     sqlite3_exec(db,
                  "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
@@ -202,6 +204,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = buildDatabase(dir);
     sqlite3* raw = nullptr;
+    ado::SqliteEngine::configureLibrary();
     sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(raw, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
     ado::Connection conn;

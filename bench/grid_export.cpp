@@ -32,6 +32,7 @@
 #include "ReferenciaConjunto.h"
 #include "data/DB_Dll.h"
 #include "grid/export/ModExportarExcel.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/suitelib/ClsSistema.h"
 
 namespace {
@@ -44,6 +45,7 @@ QString armaBase(const QTemporaryDir& dir, long filas)
     QDir(dir.path()).mkpath(QStringLiteral("bench"));
     const QString archivo = dir.filePath(QStringLiteral("bench/BENCH.db"));
     sqlite3* db = nullptr;
+    ado::SqliteEngine::configureLibrary();
     sqlite3_open(QFile::encodeName(archivo).constData(), &db);
     sqlite3_exec(db,
                  "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
@@ -175,6 +177,7 @@ struct Referencia {
     void corre(const QString& archivo) const
     {
         sqlite3* db = nullptr;
+        ado::SqliteEngine::configureLibrary();
         sqlite3_open_v2(base.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_stmt* st = referencia::prepara(db, kQuery);
         const int n = sqlite3_column_count(st);

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "Pares.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
 
 namespace {
@@ -31,6 +32,7 @@ class Esquema : public ado::tsql::Schema {
 public:
     Esquema()
     {
+        ado::SqliteEngine::configureLibrary();
         sqlite3_open(":memory:", &db_);
         sqlite3_exec(db_, "CREATE TABLE t (f DATETIME, g VARCHAR(20), a INT)", nullptr, nullptr, nullptr);
     }

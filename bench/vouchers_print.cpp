@@ -26,6 +26,7 @@
 #include "ReferenciaConjunto.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/vb/App.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
@@ -339,6 +340,7 @@ struct Referencia {
 
     explicit Referencia(const QString& archivo)
     {
+        ado::SqliteEngine::configureLibrary();
         if (sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
             != SQLITE_OK)
             std::exit(1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
 #include "platform/vb/VbError.h"
 
@@ -213,6 +214,7 @@ void exec(sqlite3* db, const QString& sql)
 
 sqlite3* openDatabase(const QString& path, bool create)
 {
+    ado::SqliteEngine::configureLibrary();   // the schema may be opened before the program's connection
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const QByteArray file = path.toUtf8();

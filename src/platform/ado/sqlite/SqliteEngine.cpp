@@ -899,8 +899,15 @@ void SqliteEngine::open(const ConnectionParams& params)
     openFile(path, database_);
 }
 
+void SqliteEngine::configureLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 void SqliteEngine::openFile(const QString& path, const QString& displayName)
 {
+    configureLibrary();
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time, as the ADO object it
     // stands in for: SQLite's own locking per call is not needed.

@@ -29,6 +29,12 @@ public:
     SqliteEngine();
     ~SqliteEngine() override;
 
+    // The SQLite library set up for this program, once, before its first
+    // connection: no memory accounting (it takes a lock of the whole library
+    // for every allocation, and nothing reads its figures). A process whose
+    // library was started before keeps the library's defaults.
+    static void configureLibrary();
+
     QString name() const override { return QStringLiteral("sqlite"); }
     void open(const ConnectionParams& params) override;
     void close() override;
