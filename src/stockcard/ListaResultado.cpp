@@ -429,9 +429,12 @@ void ListaResultado::FilaArmada::Empieza()
     negritas_ = 0;
 }
 
-void ListaResultado::FilaArmada::Clave(qint64 numero, QStringView sufijo)
+namespace {
+
+// The decimal digits of `numero`, a sign first when negative.
+template <typename Texto>
+void AgregaEntero(Texto& destino, qint64 numero)
 {
-    clave_.clear();
     char16_t cifras[24];
     int n = 0;
     quint64 m = numero < 0 ? quint64(0) - quint64(numero) : quint64(numero);
@@ -440,10 +443,25 @@ void ListaResultado::FilaArmada::Clave(qint64 numero, QStringView sufijo)
         m /= 10;
     } while (m);
     if (numero < 0)
-        clave_.append(u'-');
+        destino.append(char16_t(u'-'));
     while (n)
-        clave_.append(cifras[--n]);
+        destino.append(cifras[--n]);
+}
+
+} // namespace
+
+void ListaResultado::FilaArmada::Clave(qint64 numero, QStringView sufijo)
+{
+    clave_.clear();
+    AgregaEntero(clave_, numero);
     clave_.append(sufijo.utf16(), sufijo.size());
+}
+
+void ListaResultado::FilaArmada::Clave(QStringView prefijo, qint64 numero)
+{
+    clave_.clear();
+    clave_.append(prefijo.utf16(), prefijo.size());
+    AgregaEntero(clave_, numero);
 }
 
 void ListaResultado::FilaArmada::Clave(QStringView clave)

@@ -58,6 +58,8 @@ public:
         void Empieza();
         // The key: the number followed by the text `sufijo` ("12A").
         void Clave(qint64 numero, QStringView sufijo);
+        // The text `prefijo` followed by the number ("A12").
+        void Clave(QStringView prefijo, qint64 numero);
         void Clave(QStringView clave);
         // Cell i (0 the item's text, then the sub-items) is the text, or the
         // texts joined.

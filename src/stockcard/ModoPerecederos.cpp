@@ -205,25 +205,6 @@ private:
     QHash<QString, Tramos> tramos_;
 };
 
-// The key of the row read as the n-th lot: "A" and the number.
-QStringView ClaveFila(qint64 n, char16_t (&buffer)[24])
-{
-    char16_t cifras[20];
-    int k = 0;
-    quint64 m = n < 0 ? quint64(0) - quint64(n) : quint64(n);
-    do {
-        cifras[k++] = char16_t(u'0' + m % 10);
-        m /= 10;
-    } while (m);
-    int i = 0;
-    buffer[i++] = u'A';
-    if (n < 0)
-        buffer[i++] = u'-';
-    while (k)
-        buffer[i++] = cifras[--k];
-    return QStringView(buffer, i);
-}
-
 } // namespace
 
 void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
@@ -308,7 +289,6 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
             f->Busca(rs);
     });
     ListaResultado::FilaArmada fila;
-    char16_t clave[24];
     RecorreFilas(run, rs, [&] {
         double acumuladoLotes = 0, cantidadLote = 0;
         std::optional<double> stock;   // Null compares false with everything
@@ -358,7 +338,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                 venc = LeeVencimiento(lote);
             }
             fila.Empieza();
-            fila.Clave(ClaveFila(qint64(contadorLotes), clave));
+            fila.Clave(u"A", qint64(contadorLotes));   // the row read as the n-th lot
             fila.Pone(0, articulo);
             fila.Pone(1, descripcion);
             fila.Pone(2, unidad);
