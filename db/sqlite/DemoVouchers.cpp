@@ -85,13 +85,19 @@ void writeElectronic(sqlite3* db)
         "DOCUMENTONUMERO = CASE LETRA WHEN 'A' THEN COALESCE((SELECT m.Cuit FROM MA_CUENTAS m WHERE m.Codigo = V_MV_CPTE.CUENTA), "
         "'30-70000000-7') ELSE printf('%08d', 20000000 + ID * 37 % 9000000) END "
         "WHERE TC IN ('FC', 'ND', 'NC', 'FCE')"));
-    // A credit note credits the customer's last invoice of its letter up to its day.
+    // A credit note credits the customer's last invoice of its letter up to its day. The vouchers have no
+    // indexes yet: the invoices are looked up in an indexed copy of their own.
     exec(db, QStringLiteral(
-        "UPDATE V_MV_CPTE SET TcOrigen = 'FC', ComprobanteOrigen = (SELECT f.IDCOMPROBANTE FROM V_MV_CPTE f "
-        "WHERE f.TC = 'FC' AND f.CUENTA = V_MV_CPTE.CUENTA AND f.LETRA = V_MV_CPTE.LETRA AND f.FECHA <= V_MV_CPTE.FECHA "
-        "AND f.ANULADA = 0 ORDER BY f.FECHA DESC, f.ID DESC LIMIT 1) "
-        "WHERE TC = 'NC' AND EXISTS (SELECT 1 FROM V_MV_CPTE f WHERE f.TC = 'FC' AND f.CUENTA = V_MV_CPTE.CUENTA "
-        "AND f.LETRA = V_MV_CPTE.LETRA AND f.FECHA <= V_MV_CPTE.FECHA AND f.ANULADA = 0)"));
+        "CREATE TEMP TABLE demo_facturas AS SELECT CUENTA, LETRA, FECHA, ID, IDCOMPROBANTE FROM V_MV_CPTE "
+        "WHERE TC = 'FC' AND ANULADA = 0"));
+    exec(db, QStringLiteral("CREATE INDEX temp.demo_facturas_cuenta ON demo_facturas (CUENTA, LETRA, FECHA, ID)"));
+    exec(db, QStringLiteral(
+        "UPDATE V_MV_CPTE SET TcOrigen = 'FC', ComprobanteOrigen = (SELECT f.IDCOMPROBANTE FROM demo_facturas f "
+        "WHERE f.CUENTA = V_MV_CPTE.CUENTA AND f.LETRA = V_MV_CPTE.LETRA AND f.FECHA <= V_MV_CPTE.FECHA "
+        "ORDER BY f.FECHA DESC, f.ID DESC LIMIT 1) "
+        "WHERE TC = 'NC' AND EXISTS (SELECT 1 FROM demo_facturas f WHERE f.CUENTA = V_MV_CPTE.CUENTA "
+        "AND f.LETRA = V_MV_CPTE.LETRA AND f.FECHA <= V_MV_CPTE.FECHA)"));
+    exec(db, QStringLiteral("DROP TABLE temp.demo_facturas"));
     // Purchases record the supplier's CUIT.
     exec(db, QStringLiteral(
         "UPDATE C_MV_CPTE SET documentotipo = '80', DOCUMENTONUMERO = (SELECT m.Cuit FROM MA_CUENTAS m WHERE m.Codigo = C_MV_CPTE.CUENTA) "
