@@ -92,8 +92,7 @@ long long movimientos(const QString& carpeta)
         db, "SELECT COUNT(*) FROM MV_STOCK WHERE IDARTICULO = ?1 AND (ANULADO = 0 OR ANULADO IS NULL)");
     sqlite3_bind_text(st, 1, kArticulo.constData(), int(kArticulo.size()), SQLITE_STATIC);
     const long long n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    referencia::cierra(db);
     return n;
 }
 

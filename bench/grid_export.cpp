@@ -286,8 +286,7 @@ struct Referencia {
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::min(255.0, double(cols[size_t(c)].ancho) * 1.1 + 1.0),
                                  nullptr);
         workbook_close(wb);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        referencia::cierra(db);
     }
 };
 

@@ -109,7 +109,7 @@ void arbolLean(sqlite3* db, Arbol& a, std::string& out)
         porClave.emplace(mayus, i);
         a.nodos.push_back(std::move(n));
     }
-    sqlite3_finalize(st);
+    referencia::termina(st);
     out.clear();
     std::vector<int> pila{0};
     while (!pila.empty()) {
@@ -146,7 +146,7 @@ void cuerpo()
     const pares::Medida m = pares::mide("dialogo de arbol de 9.911 nodos", 0, abreDialogo, [&] { arbolLean(db, arbol, salida); });
     if (!m.nombre.empty() && m.programa > 0)
         pares::informa("dialogo de arbol de 9.911 nodos, tiempo", m.programa, "ms", 10);
-    sqlite3_close(db);
+    referencia::cierra(db);
 }
 
 } // namespace

@@ -356,7 +356,7 @@ struct Referencia {
         claveEquipo = ClaveEquipoDelSistema().toStdString();
         carpetaPrograma = vb::App::Path().toStdString();
     }
-    ~Referencia() { sqlite3_close(db); }
+    ~Referencia() { referencia::cierra(db); }
 
     void ejecuta(const char* sql, const std::vector<std::string>& textos, int complemento = 0)
     {
@@ -369,7 +369,7 @@ struct Referencia {
             std::fprintf(stderr, "%s\n%s\n", sql, sqlite3_errmsg(db));
             std::exit(1);
         }
-        sqlite3_finalize(st);
+        referencia::termina(st);
     }
 
     void corre()
@@ -408,7 +408,7 @@ struct Referencia {
                                  + ",\"nroCmp\":" + digitos(id.substr(4, 8)) + ",\"importe\":" + importeQr
                                  + ",\"moneda\":\"PES\",\"ctz\":1,\"tipoDocRec\":" + codigoDocumento(referencia::texto(st, 5)) + ",\"nroDocRec\":" + digitos(referencia::texto(st, 4))
                                  + ",\"tipoCodAut\":\"" + referencia::texto(st, 7) + "\",\"codAut\":" + digitos(referencia::texto(st, 6)) + "}";
-        sqlite3_finalize(st);
+        referencia::termina(st);
 
         const std::vector<std::string> valores{clave, tc, id, std::string(), letras, forma};
         ejecuta(kCabeza, valores, complemento);
@@ -431,7 +431,7 @@ struct Referencia {
         sqlite3_bind_blob(st, 5, autoridad.constData(), int(autoridad.size()), SQLITE_STATIC);
         if (sqlite3_step(st) != SQLITE_DONE)
             std::exit(1);
-        sqlite3_finalize(st);
+        referencia::termina(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
 };
@@ -451,7 +451,7 @@ std::string volcado(sqlite3* db)
         }
         out += '\n';
     }
-    sqlite3_finalize(st);
+    referencia::termina(st);
     st = referencia::prepara(db, "SELECT Usuario, TC, IdComprobante, muestra_logo, hex(QR_AFIP), typeof(IMG_AFIP), "
                                  "length(IMG_AFIP), typeof(LOGO_EMPRESA) FROM AUX_MV_CPTEQR");
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -460,7 +460,7 @@ std::string volcado(sqlite3* db)
             out += '\t' + referencia::texto(st, c);
         out += '\n';
     }
-    sqlite3_finalize(st);
+    referencia::termina(st);
     return out;
 }
 
