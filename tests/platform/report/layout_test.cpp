@@ -442,7 +442,8 @@ QList<QStringList> articulosPorPagina(const Documento& d)
 }
 int paginaDe(const Documento& d, const QString& texto)
 {
-    const Marca* m = busca(marcas(d), texto);
+    const auto todas = marcas(d);   // kept: busca points into it
+    const Marca* m = busca(todas, texto);
     return m ? m->pagina : -1;
 }
 
