@@ -308,53 +308,27 @@ void guarda(ado::ColumnStore& store, int columna, const Lectura& l, const Celda&
 }
 
 // The type of a column that is an expression, from its values, as the
-// engine gives it: texts (the longest one's length), else reals, else whole
-// numbers of 64 or 32 bits. False for what the engine would read otherwise
-// (texts beside numbers, texts that may read as dates, other values).
+// engine gives it. False for what the engine would read otherwise (texts
+// beside numbers, texts that may read as dates, other values).
 bool tipoPorValores(ado::ColumnMeta& m, QVector<QVariant>& valores)
 {
-    bool texto = false, real = false, grande = false, entero = false, fechas = true;
-    qsizetype largo = 0;
+    bool texto = false, numero = false, fechas = true;
     for (const QVariant& v : std::as_const(valores)) {
         switch (v.typeId()) {
         case QMetaType::UnknownType: break;
-        case QMetaType::Int: entero = true; break;
-        case QMetaType::LongLong: grande = true; break;
-        case QMetaType::Double: real = true; break;
-        case QMetaType::QString: {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double: numero = true; break;
+        case QMetaType::QString:
             texto = true;
-            const QString s = v.toString();
-            largo = std::max(largo, s.size());
-            fechas = fechas && ado::parseStorageDate(s).isValid();
+            fechas = fechas && ado::parseStorageDate(v.toString()).isValid();
             break;
-        }
         default: return false;
         }
     }
-    if (texto && (entero || grande || real || fechas))
+    if (texto && (numero || fechas))
         return false;
-    if (texto) {
-        m.type = ado::adVarChar;
-        m.definedSize = largo > 0 ? long(largo) : 255;
-    } else if (real) {
-        m.type = ado::adDouble;
-        m.definedSize = 8;
-        for (QVariant& v : valores)
-            if (!v.isNull())
-                v = QVariant(v.toDouble());
-    } else if (grande) {
-        m.type = ado::adBigInt;
-        m.definedSize = 8;
-        for (QVariant& v : valores)
-            if (!v.isNull())
-                v = QVariant(v.toLongLong());
-    } else if (entero) {
-        m.type = ado::adInteger;
-        m.definedSize = 4;
-    } else {
-        m.type = ado::adVarChar;
-        m.definedSize = 255;
-    }
+    ado::typeExpressionColumn(m, valores, [] { return false; });
     return true;
 }
 

@@ -179,6 +179,68 @@ int sqliteProgress(void* p)
     return 0;
 }
 
+// Type of a column that is an expression, from the values it holds:
+// integers -> adInteger (adBigInt when one does not fit), reals -> adDouble,
+// texts -> adVarChar as long as the longest one (255 when there are none).
+// Texts that all read as dates in storage form are dates (adDBTimeStamp)
+// only when the statement's expression holds dates (holdsDates): a text that
+// looks like a date, whatever string functions made it, stays a text.
+void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values, const std::function<bool()>& holdsDates)
+{
+    bool anyInt = false, anyBig = false, anyReal = false, anyText = false, allDates = true, anyOther = false;
+    qsizetype longest = 0;
+    for (const QVariant& v : std::as_const(values)) {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: break;
+        case QMetaType::Int: anyInt = true; break;
+        case QMetaType::LongLong: anyBig = true; break;
+        case QMetaType::Double: anyReal = true; break;
+        case QMetaType::QString: {
+            anyText = true;
+            const QString s = v.toString();
+            longest = qMax(longest, s.size());
+            if (allDates && !parseStorageDate(s).isValid())
+                allDates = false;
+            break;
+        }
+        default: anyOther = true; break;
+        }
+    }
+    auto convertAll = [&](auto f) {
+        for (QVariant& v : values)
+            if (!v.isNull())
+                v = f(v);
+    };
+    if (anyOther) {
+        m.type = adLongVarBinary;
+        m.definedSize = 2147483647;
+    } else if (anyText && !anyInt && !anyBig && !anyReal && allDates && holdsDates()) {
+        m.type = adDBTimeStamp;
+        m.definedSize = 16;
+        convertAll([](const QVariant& v) { return QVariant(parseStorageDate(v.toString())); });
+    } else if (anyText) {
+        m.type = adVarChar;
+        m.definedSize = longest > 0 ? long(longest) : 255;
+        if (anyInt || anyBig || anyReal)
+            convertAll([](const QVariant& v) { return QVariant(v.toString()); });
+    } else if (anyReal) {
+        m.type = adDouble;
+        m.definedSize = 8;
+        if (anyInt || anyBig)
+            convertAll([](const QVariant& v) { return QVariant(v.toDouble()); });
+    } else if (anyBig) {
+        m.type = adBigInt;
+        m.definedSize = 8;
+        convertAll([](const QVariant& v) { return QVariant(v.toLongLong()); });
+    } else if (anyInt) {
+        m.type = adInteger;
+        m.definedSize = 4;
+    } else {
+        m.type = adVarChar;
+        m.definedSize = 255;
+    }
+}
+
 namespace {
 
 int progressThunk(void* p)
@@ -260,68 +322,6 @@ inline QVariant readCell(sqlite3_stmt* st, int c, Conv conv)
         }
     }
     return QVariant();
-}
-
-// Type of a column that is an expression, from the values it holds:
-// integers -> adInteger (adBigInt when one does not fit), reals -> adDouble,
-// texts -> adVarChar as long as the longest one (255 when there are none).
-// Texts that all read as dates in storage form are dates (adDBTimeStamp)
-// only when the statement's expression holds dates (holdsDates): a text that
-// looks like a date, whatever string functions made it, stays a text.
-void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values, const std::function<bool()>& holdsDates)
-{
-    bool anyInt = false, anyBig = false, anyReal = false, anyText = false, allDates = true, anyOther = false;
-    qsizetype longest = 0;
-    for (const QVariant& v : std::as_const(values)) {
-        switch (v.typeId()) {
-        case QMetaType::UnknownType: break;
-        case QMetaType::Int: anyInt = true; break;
-        case QMetaType::LongLong: anyBig = true; break;
-        case QMetaType::Double: anyReal = true; break;
-        case QMetaType::QString: {
-            anyText = true;
-            const QString s = v.toString();
-            longest = qMax(longest, s.size());
-            if (allDates && !parseStorageDate(s).isValid())
-                allDates = false;
-            break;
-        }
-        default: anyOther = true; break;
-        }
-    }
-    auto convertAll = [&](auto f) {
-        for (QVariant& v : values)
-            if (!v.isNull())
-                v = f(v);
-    };
-    if (anyOther) {
-        m.type = adLongVarBinary;
-        m.definedSize = 2147483647;
-    } else if (anyText && !anyInt && !anyBig && !anyReal && allDates && holdsDates()) {
-        m.type = adDBTimeStamp;
-        m.definedSize = 16;
-        convertAll([](const QVariant& v) { return QVariant(parseStorageDate(v.toString())); });
-    } else if (anyText) {
-        m.type = adVarChar;
-        m.definedSize = longest > 0 ? long(longest) : 255;
-        if (anyInt || anyBig || anyReal)
-            convertAll([](const QVariant& v) { return QVariant(v.toString()); });
-    } else if (anyReal) {
-        m.type = adDouble;
-        m.definedSize = 8;
-        if (anyInt || anyBig)
-            convertAll([](const QVariant& v) { return QVariant(v.toDouble()); });
-    } else if (anyBig) {
-        m.type = adBigInt;
-        m.definedSize = 8;
-        convertAll([](const QVariant& v) { return QVariant(v.toLongLong()); });
-    } else if (anyInt) {
-        m.type = adInteger;
-        m.definedSize = 4;
-    } else {
-        m.type = adVarChar;
-        m.definedSize = 255;
-    }
 }
 
 void typeExpressionColumn(RowSet& rows, int c, const std::function<bool()>& holdsDates)

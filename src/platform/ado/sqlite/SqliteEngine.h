@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -184,5 +185,13 @@ private:
     std::vector<std::unique_ptr<Prepared>> retired_;   // dropped while running
     friend int sqliteProgress(void*);
 };
+
+// Type of a result column that is an expression, from the values it holds
+// (converted in place to that type): integers -> adInteger (adBigInt when one
+// does not fit), reals -> adDouble, texts -> adVarChar as long as the longest
+// one (255 when there are none), other values -> adLongVarBinary. Texts that
+// all read as dates in storage form are dates only when `holdsDates` says the
+// statement's expression holds dates.
+void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values, const std::function<bool()>& holdsDates);
 
 } // namespace ado
