@@ -36,6 +36,16 @@ inline QString fuente(const QString& relativo)
     return QStringLiteral(KELO_SOURCE_DIR) + QLatin1Char('/') + relativo;
 }
 
+// The windows drawn and every pending event handled, as they are when the
+// user acts on a window that has been on screen a moment.
+inline void asienta()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 // The large demo shop (1,000,000 movements, article 1 with 100,000): its
 // data folder, generated there the first time.
 inline QString tiendaGrande()

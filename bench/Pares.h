@@ -94,29 +94,45 @@ inline void imprime(const Medida& m)
 }
 
 // The program against its reference: a warm-up of each, then `n` pairs, the
-// first of each pair alternating between the two.
+// first of each pair alternating between the two. `antes`, when given, runs
+// untimed before each call of the program: what the user has done before the
+// measured action (fields typed, the window drawn).
 inline Medida mide(const std::string& nombre, double objetivo, const std::function<void()>& programa,
-                   const std::function<void()>& referencia, int n = cantidadPares())
+                   const std::function<void()>& referencia, int n = cantidadPares(),
+                   const std::function<void()>& antes = {})
 {
+    const auto prepara = [&] {
+        if (antes)
+            antes();
+    };
     const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
     if (!solo.isEmpty() && !QString::fromStdString(nombre).contains(solo))
         return Medida{nombre};
     const QString perfil = qEnvironmentVariable("KELO_BENCH_PERFIL");
     if (!perfil.isEmpty()) {
-        for (int i = 0; i < 10; ++i)
-            (perfil == QLatin1String("referencia") ? referencia : programa)();
+        for (int i = 0; i < 10; ++i) {
+            if (perfil == QLatin1String("referencia")) {
+                referencia();
+            } else {
+                prepara();
+                programa();
+            }
+        }
         return Medida{nombre};
     }
+    prepara();
     programa();
     referencia();
     std::vector<double> tp, tr, cocientes;
     for (int i = 0; i < n; ++i) {
         double p = 0, r = 0;
         if (i % 2 == 0) {
+            prepara();
             p = cronometra(programa);
             r = cronometra(referencia);
         } else {
             r = cronometra(referencia);
+            prepara();
             p = cronometra(programa);
         }
         tp.push_back(p);

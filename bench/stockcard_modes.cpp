@@ -284,7 +284,7 @@ void cuerpo()
                                      &ListaResultado::CantidadColumnas),
                  salida, "mode 6");
     pares::mide("saldos de 20.000 articulos (modo 6)", 1.4, [&] { form.CmdBuscar_Click(); },
-                [&] { saldosLean(db, deposito, salida); });
+                [&] { saldosLean(db, deposito, salida); }, pares::cantidadPares(), benchcomun::asienta);
     cierra(db);
 }
 

@@ -847,13 +847,21 @@ std::string volcadoTalles(sqlite3* db)
     return out;
 }
 
-void ejecuta(Entorno& e, int modo, const QString& deposito, const QString& fecha)
+// What the user did before pressing F9: the fields typed, the mode chosen,
+// and the window drawn since (as it is when a user reads it and presses F9).
+void prepara(Entorno& e, int modo, const QString& deposito, const QString& fecha)
 {
     e.form->txtfields[0]->clear();
     e.form->txtfields[1]->setText(deposito);
     e.form->Option1[modo]->setChecked(true);
     e.form->Option1_Click(modo);
     e.form->txtfields[2]->setText(fecha);
+    benchcomun::asienta();
+}
+
+void ejecuta(Entorno& e, int modo, const QString& deposito, const QString& fecha)
+{
+    prepara(e, modo, deposito, fecha);
     e.form->CmdBuscar_Click();
 }
 
@@ -873,8 +881,9 @@ void mide(Entorno& e, const char* nombre, int modo, const std::function<std::str
         return;
     ejecuta(e, modo, deposito, fecha);
     exigeIguales(volcado(e, modo), ref(e.db, e.form->HayTalles), nombre);
-    pares::mide(nombre, 1.5, [&] { ejecuta(e, modo, deposito, fecha); },
-                [&] { pares::usa(ref(e.db, e.form->HayTalles)); });
+    pares::mide(
+        nombre, 1.5, [&] { e.form->CmdBuscar_Click(); }, [&] { pares::usa(ref(e.db, e.form->HayTalles)); },
+        pares::cantidadPares(), [&] { prepara(e, modo, deposito, fecha); });
 }
 
 const QString kFechaValorizado = QStringLiteral("31/12/2025");

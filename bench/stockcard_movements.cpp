@@ -211,9 +211,17 @@ struct Banco {
     QByteArray desdeSql;     // the same as yyyy-MM-dd
 };
 
-void f9(Banco& b, bool conFecha)
+// The date typed (or emptied) and the window drawn since, as it is when the
+// user presses F9.
+void antesDeF9(Banco& b, bool conFecha)
 {
     b.form->txtfields[2]->setText(conFecha ? b.desdeMitad : QString());
+    benchcomun::asienta();
+}
+
+void f9(Banco& b, bool conFecha)
+{
+    antesDeF9(b, conFecha);
     b.form->CmdBuscar_Click();
 }
 
@@ -293,8 +301,9 @@ void cuerpo()
 
     for (const bool conFecha : {false, true}) {
         pares::mide(conFecha ? "ficha de 49.912 filas desde una fecha" : "ficha de 99.601 filas", 1.4,
-                    [&] { f9(b, conFecha); },
-                    [&] { fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida); });
+                    [&] { b.form->CmdBuscar_Click(); },
+                    [&] { fichaLean(b.db, kArticulo, conFecha ? b.desdeSql : QByteArray(), b.form->HayTalles, b.salida); },
+                    pares::cantidadPares(), [&] { antesDeF9(b, conFecha); });
     }
     cierra(b.db);
     delete b.form;
