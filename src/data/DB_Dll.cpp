@@ -373,7 +373,7 @@ bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
                     throw vb::VbError(vb::hresult(0x80040001), QStringLiteral("No hay conexión con la base de datos."));
             },
             [&] {
-                if (InStr(gCnn.ConnectionString(), QStringLiteral("ORACLE")) > 1 && ConvOracle)
+                if (PosicionOracle() > 1 && ConvOracle)
                     sentencia = ORACLE_Dicc(SentenciaSQL);
                 else
                     sentencia = SentenciaSQL;
@@ -399,6 +399,16 @@ bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
             return AccionDeRespuesta(r);
         });
     return LRCS.State() != ado::adStateClosed;
+}
+
+int DB_Dll::PosicionOracle() const
+{
+    const QString cadena = gCnn.ConnectionString();
+    if (posicionOracle_ < 0 || cadena != cadenaOracle_) {
+        cadenaOracle_ = cadena;
+        posicionOracle_ = InStr(cadena, QStringLiteral("ORACLE"));
+    }
+    return posicionOracle_;
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)
@@ -461,7 +471,7 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
     // failure left only its rest in SentenciaSQL.
     bool conTransaccion = false;
     const auto tieneTrans = [&] { return conTransaccion || Contiene(SentenciaSQL, QStringLiteral("TRANS")); };
-    const auto esOracle = [&] { return Contiene(gCnn.ConnectionString(), QStringLiteral("ORACLE")); };
+    const auto esOracle = [&] { return PosicionOracle() > 0; };
     // The connection whose errors are inspected: the main one, or the remote one.
     const auto errores = [&]() -> ado::Errors& { return (remota ? gDBRemota() : gDB()).gCnn.errors(); };
 

@@ -192,6 +192,12 @@ private:
     enum class FormaNativo11 { A, B };
 
     QString FiltraSentencia(QString& sentencia);
+    // Where "ORACLE" stands in gCnn's connection string (from 1, 0 when it
+    // does not): searched again only when the string changed, not on every
+    // statement.
+    int PosicionOracle() const;
+    mutable QString cadenaOracle_;
+    mutable int posicionOracle_ = -1;   // -1: not searched yet
     // The connection lost the transaction of the routine running on it: no
     // silent reopening may go on in autocommit.
     bool TransaccionPerdida() const { return gCnn.TransactionLost(); }

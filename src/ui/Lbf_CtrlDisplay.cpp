@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPair>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -24,9 +26,14 @@ int px(int twips)
 }
 
 // The twelve pictures of the busy indicator: a ring of dots whose bright
-// head moves one step per picture.
+// head moves one step per picture. Drawn once per size and kept: the notice
+// window is made anew each time it opens.
 QList<QPixmap> cuadrosOcupado(int ancho, int alto)
 {
+    static QHash<QPair<int, int>, QList<QPixmap>> hechos;
+    const auto hecho = hechos.constFind(qMakePair(ancho, alto));
+    if (hecho != hechos.cend())
+        return *hecho;
     QList<QPixmap> cuadros;
     const int n = 12;
     const QPointF centro(ancho / 2.0, alto / 2.0);
@@ -49,6 +56,9 @@ QList<QPixmap> cuadrosOcupado(int ancho, int alto)
         }
         cuadros.append(pm);
     }
+    if (hechos.isEmpty() && qApp)   // pictures die with the application, not after it
+        QObject::connect(qApp, &QObject::destroyed, [] { hechos.clear(); });
+    hechos.insert(qMakePair(ancho, alto), cuadros);
     return cuadros;
 }
 

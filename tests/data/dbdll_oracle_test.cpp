@@ -183,4 +183,16 @@ TEST_F(DatosTest, AbrirRecordsetConvierteAlDialectoSoloSiSeLePide)
     EXPECT_EQ(rs(QStringLiteral("P")).Value().toString(), QStringLiteral("AB"));
     EXPECT_EQ(log(db), (QStringList{QStringLiteral("SELECT SUBSTRING(NOMBRE,1,2) AS P FROM T"),
                                     QStringLiteral("SELECT SUBSTR(NOMBRE,1,2) AS P FROM T")}));
+
+    // The same object opened again on a database whose connection names no
+    // Oracle converts nothing any more.
+    db.CierraRecordset(rs);
+    db.gCnn.Close();
+    const QString otra =
+        creaBase(QStringLiteral("KELO_SQL"), {"CREATE TABLE T (NOMBRE VARCHAR(10) NULL)", "INSERT INTO T VALUES ('ABCD')"});
+    abreComoOracle(*this, otra);
+    ASSERT_FALSE(db.gCnn.ConnectionString().contains(QStringLiteral("ORACLE"), Qt::CaseInsensitive));
+    db.AbrirRecordset(QStringLiteral("SELECT SUBSTRING(NOMBRE,1,2) AS P FROM T"), rs);
+    EXPECT_EQ(rs(QStringLiteral("P")).Value().toString(), QStringLiteral("AB"));
+    EXPECT_EQ(log(db), QStringList{QStringLiteral("SELECT SUBSTRING(NOMBRE,1,2) AS P FROM T")});
 }
