@@ -1,5 +1,6 @@
 #include "ui/Lbf_CtrlDisplay.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -25,12 +26,19 @@ int px(int twips)
     return vb::twipsToPixels(twips);
 }
 
+// The busy pictures drawn so far, by size: the notice window is made anew
+// each time it opens, its pictures are drawn once.
+QHash<QPair<int, int>, QList<QPixmap>> hechos;
+
+void olvidaCuadros()
+{
+    hechos.clear();
+}
+
 // The twelve pictures of the busy indicator: a ring of dots whose bright
-// head moves one step per picture. Drawn once per size and kept: the notice
-// window is made anew each time it opens.
+// head moves one step per picture.
 QList<QPixmap> cuadrosOcupado(int ancho, int alto)
 {
-    static QHash<QPair<int, int>, QList<QPixmap>> hechos;
     const auto hecho = hechos.constFind(qMakePair(ancho, alto));
     if (hecho != hechos.cend())
         return *hecho;
@@ -56,8 +64,8 @@ QList<QPixmap> cuadrosOcupado(int ancho, int alto)
         }
         cuadros.append(pm);
     }
-    if (hechos.isEmpty() && qApp)   // pictures die with the application, not after it
-        QObject::connect(qApp, &QObject::destroyed, [] { hechos.clear(); });
+    if (hechos.isEmpty())   // pictures go with the application, not after it
+        qAddPostRoutine(olvidaCuadros);
     hechos.insert(qMakePair(ancho, alto), cuadros);
     return cuadros;
 }
