@@ -460,6 +460,10 @@ void FrmArtAlta::Form_Load()
     prompt::Ignora([&] { mDigitosCodigo = DigitosCodigo(cfg(QStringLiteral("TIPOEAN"))); });
     AplicarEstilo(this, true, -1);
     ajustaLargos();
+    // Where the window stood when it was last closed, brought inside this
+    // screen: taken once, as it opens (each activation restores the option
+    // boxes alone and leaves the window where it is).
+    prompt::Ignora([&] { RecuperaUltimosValoresDB(this, QString(), objectName()); });
     mCargado = true;
 }
 

@@ -4,14 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScreen>
+#include <QRect>
 #include <QStringList>
 #include <QTextEdit>
 #include <QTime>
@@ -28,6 +27,7 @@
 #include "startup/config/BarraEstado.h"
 #include "startup/config/ModGlobal.h"
 #include "ui/ControlProperties.h"
+#include "ui/EnPantalla.h"
 
 namespace {
 
@@ -153,17 +153,6 @@ void claveFormulario(QWidget* f, const QString& otros, QString& clave, QString& 
 bool igual(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 float segundos() { return float(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f; }
-
-double anchoPantalla()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? vb::pixelsToTwips(s->geometry().width()) : 1024.0 * vb::TwipsPerPixel;
-}
-double altoPantalla()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? vb::pixelsToTwips(s->geometry().height()) : 768.0 * vb::TwipsPerPixel;
-}
 
 } // namespace
 
@@ -383,9 +372,12 @@ void RecuperaUltimosValoresDB(QWidget* Formulario, const QString& OtrosParametro
     if (OtrosParametros.isEmpty()) {
         try {
             QStringList lista;
+            bool guardado = false;   // a value of the window's place was saved
             const auto valor = [&](const char* p, double& destino) {
-                if (busca(claveDe(nombreForm, nombreForm, QString(), QLatin1String(p)), lista))
+                if (busca(claveDe(nombreForm, nombreForm, QString(), QLatin1String(p)), lista)) {
                     destino = float(vb::Val(lista.first()));
+                    guardado = true;
+                }
             };
             double top = vb::pixelsToTwips(Formulario->y()), left = vb::pixelsToTwips(Formulario->x());
             double ancho = vb::pixelsToTwips(Formulario->width()), alto = vb::pixelsToTwips(Formulario->height());
@@ -396,18 +388,19 @@ void RecuperaUltimosValoresDB(QWidget* Formulario, const QString& OtrosParametro
                 valor("Width", ancho);
                 valor("Height", alto);
             }
-            if (left < 0 || left > anchoPantalla())
-                left = 0;
-            if (top < 0 || top > altoPantalla())
-                top = 0;
-            if (ancho > anchoPantalla())
-                ancho = anchoPantalla();
             if (ancho < kMinimoVentana)
                 ancho = kMinimoVentana;
             if (alto < kMinimoVentana)
                 alto = kMinimoVentana;
-            Formulario->move(vb::twipsToPixels(left), vb::twipsToPixels(top));
-            Formulario->resize(vb::twipsToPixels(ancho), vb::twipsToPixels(alto));
+            // Only a window that is opening takes its saved place; a restore
+            // while it is on the screen (the article form restores its option
+            // boxes at every activation) leaves it where it is, and one with
+            // no place saved opens where it would. The place is brought inside
+            // this screen's free area, made smaller first when it was saved on
+            // a larger screen.
+            if (guardado && !Formulario->isVisible())
+                ui::ColocaEnPantalla(Formulario, QRect(vb::twipsToPixels(left), vb::twipsToPixels(top),
+                                                       vb::twipsToPixels(ancho), vb::twipsToPixels(alto)));
         } catch (const vb::VbError& e) {
             RegistraPerf(QStringLiteral("RecuperaUltimosValoresDB error final"), inicio,
                          QStringLiteral("Err=") + QString::number(e.number()) + QLatin1Char(' ') + e.description()

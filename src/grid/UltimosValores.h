@@ -9,7 +9,10 @@
 // deletes the form's rows (or those of one control, OnlyObjectName) and
 // writes the new ones in INSERTs of at most 500 rows; the restore reads the
 // form's rows in one query and applies the first saved value of each
-// control's property, then puts the window back inside the screen.
+// control's property, then, only when the window is not on the screen yet
+// (it is opening), puts it at its saved place brought inside the screen's
+// free area (ui::ColocaEnPantalla). A restore limited to the form's own name
+// (OnlyObjectName = its objectName) restores the window's place alone.
 //
 // Controls are recognised by their suite kind (ui::TypeName); a control's
 // DataField is its dynamic property "DataField", its index in a control

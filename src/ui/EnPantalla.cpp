@@ -104,10 +104,6 @@ protected:
             if (e->spontaneous() && vigilada(o))
                 ui::MeteEnPantalla(static_cast<QWidget*>(o));
             break;
-        case QEvent::WindowActivate:
-            if (vigilada(o))
-                ultimaRevision(static_cast<QWidget*>(o));
-            break;
         case QEvent::Expose:
             if (!porColocar_.isEmpty() && o->isWindowType() && static_cast<QWindow*>(o)->isExposed()) {
                 for (const QPointer<QWidget>& w : std::as_const(porColocar_))
@@ -133,8 +129,9 @@ private:
         porColocar_.removeAll(nullptr);
         return porColocar_.contains(static_cast<QWidget*>(o));
     }
-    // Mapped (or activated): what the window manager did in the same breath
-    // is checked once more, then the window is the user's.
+    // Exposed: what the window manager did in the same breath is checked
+    // once more, then the window is the user's. Not at its activation, which
+    // some platforms give a new window before the manager has placed it.
     void ultimaRevision(QWidget* w)
     {
         QTimer::singleShot(0, w, [this, p = QPointer<QWidget>(w)] {
@@ -204,6 +201,23 @@ void MeteEnPantalla(QWidget* ventana)
     const QMargins marco = marcoDe(ventana);
     achica(ventana, libre, marco);
     ventana->move(dentroDe(ventana->frameGeometry().topLeft(), ventana->size().grownBy(marco), libre));
+}
+
+void ColocaEnPantalla(QWidget* ventana, const QRect& lugar)
+{
+    if (!ventana || !ventana->isWindow())
+        return;
+    ventana->resize(lugar.size());
+    ventana->move(lugar.topLeft());
+    QScreen* pantalla = QGuiApplication::screenAt(QRect(lugar.topLeft(), ventana->size()).center());
+    if (!pantalla)
+        pantalla = pantallaDe(ventana);
+    if (!pantalla)
+        return;
+    const QRect libre = pantalla->availableGeometry();
+    const QMargins marco = marcoDe(ventana);
+    achica(ventana, libre, marco);
+    ventana->move(dentroDe(lugar.topLeft(), ventana->size().grownBy(marco), libre));
 }
 
 void InstalaAjusteDeVentanas()

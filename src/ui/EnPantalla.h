@@ -22,8 +22,15 @@
 // is shown: no form or dialog has to ask for it. AjustaAPantalla applies the
 // fitting before a show to one window at once; MeteEnPantalla moves a shown
 // window inside the free area of the screen it is on.
+//
+// ColocaEnPantalla puts a window at a place it had before (where its frame's
+// top-left corner stood and its size, as a form remembers them), brought
+// inside the free area of the screen that place is on (else of the window's
+// screen): a place saved on a larger screen is made smaller when it does not
+// fit there (with room for the frame), then moved inside.
 #pragma once
 
+class QRect;
 class QWidget;
 
 namespace ui {
@@ -31,5 +38,6 @@ namespace ui {
 void InstalaAjusteDeVentanas();
 void AjustaAPantalla(QWidget* ventana);
 void MeteEnPantalla(QWidget* ventana);
+void ColocaEnPantalla(QWidget* ventana, const QRect& lugar);
 
 } // namespace ui
