@@ -124,11 +124,10 @@ void FrmArtAlta::CmdGoogle_Click()
 
 void FrmArtAlta::DescargarImagen()
 {
+    // A pictures service that is not set up is not asked, and nothing is said of it.
     const QString base = cfgImagen("URL_SERVICIO_IMAGENES");
-    if (base.isEmpty()) {
-        lblMensaje->setText(QStringLiteral("El servicio de imagenes no esta configurado"));
+    if (base.isEmpty())
         return;
-    }
     lblMensaje->setText(QStringLiteral("Descargando imagen..."));
     QLineEdit* codigo = campo(QStringLiteral("Codigo"));
     const auto pide = [this] {

@@ -71,6 +71,7 @@ QString ObtenerDescMaestra2025(PantallaConsulta& p, const QString& codigo, bool 
             if (p.inicializa)
                 p.inicializa();
             p.registro->ponTexto(QStringLiteral("Codigo"), codigo);
+            p.proceso.clear();   // the dialog starts again
         }
         p.tagLabel9 = codigo;
         cliente.URL_SERVICE = Trim(CfgDatos(QStringLiteral("WS_PRODUCTINFO_URL")));
@@ -85,23 +86,23 @@ QString ObtenerDescMaestra2025(PantallaConsulta& p, const QString& codigo, bool 
         p.filasRojas.clear();
         p.filaVerde = -1;
         p.listaNueva = true;
-        p.proceso.clear();
         p.pDescription.clear();
         p.pDescriptionBrand.clear();
         p.pDescriptionUnitOfMeasurement.clear();
         p.pImageLinkToDownload.clear();
         p.pImageName.clear();
+        // A service that is not set up (no key) is not asked, and the
+        // status line says nothing of it.
+        if (cliente.API_KEY.isEmpty())
+            return vb::Step::Exit;
+        p.proceso.clear();
         Proceso(p, QStringLiteral("Consultando Base Maestra..."), kAmarillo);
+        return vb::Step::Next;
     });
     run([&] {
         const QString aviso =
             QStringLiteral("No se ha podido consultar el EAN en el webservice, ha ocurrido el siguiente error: ")
             + QStringLiteral("\r\n\r\n");
-        if (cliente.API_KEY.isEmpty()) {
-            p.procesoVisible = true;
-            Proceso(p, aviso + QStringLiteral("El servicio de informacion de productos no esta configurado"));
-            return vb::Step::Exit;
-        }
         respuesta = cliente.GetProductInfo(codigo);
         if (!respuesta) {
             p.ErrMessage = cliente.ErrMessage;

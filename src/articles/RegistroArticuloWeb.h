@@ -12,8 +12,8 @@
 // The service's address and key are the settings WS_PRODUCTINFO_URL and
 // WS_PRODUCTINFO_API_KEY; a blank address falls back to DefectosProductInfo()
 // (a deployment setting, port 5712 and path "/api/v1"), and without a key
-// there is no lookup (the failure notice says the service is not
-// configured): no key is built into the program. Picture names from the
+// the service is not set up: it is not asked and the process label is left
+// as it was (no key is built into the program). Picture names from the
 // answer are reduced to a plain file name before they touch the disk.
 #pragma once
 

@@ -122,15 +122,42 @@ TEST_F(ConsultaWebDialogo, ElBotonDePruebaLlenaElDialogoYMarcaLosPrecios)
     EXPECT_EQ(d.ListView1->topLevelItem(2)->foreground(0).color(), QColor(Qt::red));
     EXPECT_EQ(d.ListView1->topLevelItem(3)->foreground(0).color(), QColor(Qt::red));
 
-    // Without a key nothing is asked: the notice says so and the list is emptied.
+    // Without a key the service is not set up: nothing is asked and nothing
+    // said of it; the dialog starts again and the list is emptied.
     config(QStringLiteral("WS_PRODUCTINFO_API_KEY"), QString());
     const int pedidos = servidor_.pedidos().size();
     d.Command1_Click();
-    EXPECT_EQ(d.LblProceso->text(),
-              kAviso + QStringLiteral("El servicio de informacion de productos no esta configurado"));
+    EXPECT_EQ(d.LblProceso->text(), QString());
+    EXPECT_FALSE(d.LblProceso->styleSheet().contains(QStringLiteral("#ffff00"))) << d.LblProceso->styleSheet().toStdString();
     EXPECT_EQ(d.ListView1->topLevelItemCount(), 0);
     EXPECT_TRUE(d.pDescription.isEmpty());
     EXPECT_EQ(servidor_.pedidos().size(), pedidos);
+}
+
+TEST_F(ConsultaWebDialogo, ServiciosSinConfigurarNoSeConsultanNiSeNombran)
+{
+    // Neither the product-information service (no key) nor the pictures
+    // service (no address) is set up: each known barcode loads its article
+    // with nothing asked of them and nothing said of them.
+    config(QStringLiteral("WS_PRODUCTINFO_API_KEY"), QString());
+    FrmArtAlta& d = frm();
+    d.ChkBuscarImagen->setChecked(true);
+    for (const char* barra : {"7790001", "7790002"}) {
+        SCOPED_TRACE(barra);
+        enter("Codigo", QString::fromLatin1(barra));
+        EXPECT_EQ(f("Codigo")->text(), QString::fromLatin1(barra));
+        EXPECT_FALSE(f("Descripcion")->text().isEmpty());
+        EXPECT_FALSE(d.LblProceso->text().contains(QStringLiteral("no esta configurado"))) << d.LblProceso->text().toStdString();
+        EXPECT_FALSE(d.LblProceso->text().contains(QStringLiteral("Consultando"))) << d.LblProceso->text().toStdString();
+        EXPECT_FALSE(d.LblProceso->styleSheet().contains(QStringLiteral("#ffff00"))) << d.LblProceso->styleSheet().toStdString();
+        EXPECT_FALSE(d.lblMensaje->text().contains(QStringLiteral("no esta configurado"))) << d.lblMensaje->text().toStdString();
+    }
+    EXPECT_TRUE(servidor_.pedidos().isEmpty());
+
+    // Set up but failing, it still says why.
+    config(QStringLiteral("WS_PRODUCTINFO_API_KEY"), QStringLiteral("K1"));
+    enter("Codigo", QStringLiteral("7790001"));
+    EXPECT_TRUE(d.LblProceso->text().startsWith(kAviso)) << d.LblProceso->text().toStdString();
 }
 
 TEST_F(ConsultaWebDialogo, UnCodigoDesconocidoSeBuscaEnElServicioMaestro)

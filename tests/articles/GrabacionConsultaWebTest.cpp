@@ -165,9 +165,15 @@ TEST_F(GrabacionConsultaWeb, ElServicioDeProductosSinRespuestaOSinClave)
 {
     ServidorPrueba s([this](const QString& d) { return responde(d); });
     config(QStringLiteral("WS_PRODUCTINFO_URL"), s.base() + QStringLiteral("/api/v1"));
-    // No key anywhere: nothing is asked.
+    // No key anywhere: the service is not set up, nothing is asked and
+    // nothing said (in list-only mode the process label keeps its text).
     EXPECT_EQ(ObtenerDescMaestra2025(p_, QStringLiteral("7790001")), QString());
-    EXPECT_TRUE(p_.proceso.startsWith(kAviso));
+    EXPECT_EQ(p_.proceso, QString());
+    p_.proceso = QStringLiteral("Se ha grabado correctamente el articulo 1");
+    p_.colorProceso = -1;
+    EXPECT_EQ(ObtenerDescMaestra2025(p_, QStringLiteral("7790001"), true), QString());
+    EXPECT_EQ(p_.proceso, QStringLiteral("Se ha grabado correctamente el articulo 1"));
+    EXPECT_EQ(p_.colorProceso, -1);
     EXPECT_TRUE(s.pedidos().isEmpty());
 
     config(QStringLiteral("WS_PRODUCTINFO_API_KEY"), QStringLiteral("K1"));

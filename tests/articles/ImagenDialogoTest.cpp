@@ -98,9 +98,10 @@ TEST_F(ArticulosTest, PictureButtonsChoosePasteRemoveAndSearch)
     ClsSistema::setShellHandler({});
     EXPECT_EQ(abiertos, QStringList{QStringLiteral("https://www.google.com/search?q=yerba+mate+suave")});
 
-    // Without a picture service nothing is downloaded, and the dialog says why.
+    // Without a picture service nothing is downloaded, and nothing is said of it.
+    const QString antes = d.lblMensaje->text();
     d.DescargarImagen();
-    EXPECT_EQ(d.lblMensaje->text(), QStringLiteral("El servicio de imagenes no esta configurado"));
+    EXPECT_EQ(d.lblMensaje->text(), antes);
 }
 
 // The picture's path comes from the article row or the user: a missing file,
