@@ -1,9 +1,10 @@
 // Demo content of replication: two points of sale, each its own server and
 // database beside the demo ("(sqlite)\tpv1" TPV1 and "(sqlite)\tpv2" TPV2,
 // holding a copy of the shop's master tables), listed in V_TA_TPV, and the
-// group settings that send articles, their prices and the categories to the
-// group company's database the generator already wrote
-// ("(sqlite)\grupo" GRUPO). Saving an article then replicates for real.
+// group settings that send articles, their prices, categories, brands and
+// units to the group company's database the generator already wrote
+// ("(sqlite)\grupo" GRUPO). Saving an article then replicates for real, with
+// the category, brand and unit it refers to.
 #include "db/sqlite/DemoGenerator.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ void writeReplication(DemoContext& ctx)
                      + filas.join(QStringLiteral(", ")));
         exec(db, QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES "
                                 "('GRP_Deshabilitado', 'DATOS', '0', NULL), "
-                                "('GRP_Tablas', 'DATOS', '', '|V_MA_ARTICULOS|V_MA_PRECIOS|V_TA_RUBROS|'), "
+                                "('GRP_Tablas', 'DATOS', '', '|V_MA_ARTICULOS|V_MA_PRECIOS|V_TA_RUBROS|V_TA_TIPOARTICULO|V_TA_UNIDAD|'), "
                                 "('GRP_Tipos', 'DATOS', '110', NULL), "
                                 "('GRP_User', 'DATOS', %1, NULL)")
                      .arg(literal(QString::fromLatin1(kGroupDbName))));

@@ -274,15 +274,34 @@ QString sexo(const QString& valor)
     return QStringLiteral("U");
 }
 
+bool esTablaLlana(const QString& Tabla)
+{
+    return igual(Tabla, QStringLiteral("v_ta_tipoarticulo")) || igual(Tabla, QStringLiteral("v_ta_rubros"))
+           || igual(Tabla, QStringLiteral("v_ta_Unidad"));
+}
+
+QString sinSeparadores(const QString& valor)
+{
+    return gUtiles().QuitaCaracteres(valor, QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(","));
+}
+
 } // namespace
+
+bool CodigoPorCrear(const QString& Tabla, QString& valor)
+{
+    valor = sinSeparadores(valor);
+    if (!esTablaLlana(Tabla))
+        return false;
+    ado::Recordset rs;
+    return !existeST(Tabla, valor, QStringLiteral("descripcion"), QString(), rs);
+}
 
 QString ElCodigo(const QString& Tabla, QString& valor, bool* creado)
 {
     if (creado)
         *creado = false;
-    valor = gUtiles().QuitaCaracteres(valor, QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(","));
-    if (igual(Tabla, QStringLiteral("v_ta_tipoarticulo")) || igual(Tabla, QStringLiteral("v_ta_rubros"))
-        || igual(Tabla, QStringLiteral("v_ta_Unidad"))) {
+    valor = sinSeparadores(valor);
+    if (esTablaLlana(Tabla)) {
         bool nuevo = false;
         const QString codigo = tablaLlana(Tabla, valor, nuevo);
         if (creado)

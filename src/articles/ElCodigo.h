@@ -18,6 +18,11 @@
 // is computed again (a few times) instead of being handed out twice. When
 // `creado` is given it tells whether the code's row was made by this call.
 //
+// CodigoPorCrear(Tabla, valor): whether ElCodigo would make a new row for
+// the description of a category, brand or unit (no row of the table holds
+// it); `valor` comes back as ElCodigo would store it. False for the other
+// tables. It writes nothing.
+//
 // BuscaCodigoLibre(CodigoPropuesto, ponCodigo): the first gap among the
 // numeric article codes (from the second code on), as plain digits; the
 // candidates are shown through ponCodigo as they are tried.
@@ -29,6 +34,7 @@
 namespace articulos {
 
 QString ElCodigo(const QString& Tabla, QString& valor, bool* creado = nullptr);
+bool CodigoPorCrear(const QString& Tabla, QString& valor);
 void BuscaCodigoLibre(QString& CodigoPropuesto, const std::function<void(const QString&)>& ponCodigo = {});
 
 } // namespace articulos

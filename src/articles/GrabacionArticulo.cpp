@@ -135,11 +135,36 @@ struct TablaCodigo {
     const char* clave;      // its code column
     const char* nombre;     // what the operator calls it, with its article
     const char* pronombre;  // "lo" or "la", for the articles that use it
+    const char* nuevo;      // a new one named so, with its article
 };
 constexpr TablaCodigo kTablasCodigo[] = {
-    {"v_ta_rubros", "idRubro", "idrubro", "El rubro", "lo"},
-    {"V_TA_TipoArticulo", "idTipo", "idTipo", "La marca", "la"},
-    {"v_ta_unidad", "idUnidad", "idunidad", "La unidad de medida", "la"}};
+    {"v_ta_rubros", "idRubro", "idrubro", "El rubro", "lo", "un rubro nuevo llamado"},
+    {"V_TA_TipoArticulo", "idTipo", "idTipo", "La marca", "la", "una marca nueva llamada"},
+    {"v_ta_unidad", "idUnidad", "idunidad", "La unidad de medida", "la", "una unidad de medida nueva llamada"}};
+
+// A category, brand or unit that the save would create for a typed
+// description (its code blank, no row with that description) is named to
+// the operator before anything is written; No ends the save with nothing
+// written and the dialog as it was (Desistida).
+struct Desistida {};
+void ConfirmaCodigosNuevos(const QString (&codigos)[3], const QString (&descripciones)[3])
+{
+    QStringList nuevos;
+    for (int i = 0; i < 3; ++i) {
+        QString buscada = descripciones[i];
+        if (Trim(codigos[i]).isEmpty() && !buscada.isEmpty()
+            && CodigoPorCrear(QString::fromLatin1(kTablasCodigo[i].tabla), buscada))
+            nuevos << QStringLiteral("Se creará ") + QString::fromLatin1(kTablasCodigo[i].nuevo) + QStringLiteral(" \"")
+                          + Trim(descripciones[i]) + QStringLiteral("\".");
+    }
+    if (nuevos.isEmpty())
+        return;
+    const QString texto = nuevos.join(CRLF) + CRLF + QStringLiteral("¿Desea grabar el artículo?") + CRLF + CRLF
+                          + QStringLiteral("Si responde No, el artículo no se graba y los datos quedan como están.");
+    if (prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
+                       QStringLiteral("Aviso al operador...")) != prompt::vbYes)
+        throw Desistida{};
+}
 
 // Gives a blank category, brand or unit code the code of its typed
 // description (ElCodigo finds or creates it), in that order; creados[i]
@@ -233,6 +258,7 @@ GrabacionArticulo::GrabacionArticulo(RegistroArticulo& registro, EntornoGrabacio
 
 void GrabacionArticulo::AltaArticulos()
 {
+    const RegistroArticulo antes = r;
     for (;;) {
         switch (alta()) {
         case Fin::OtraVez:
@@ -240,10 +266,15 @@ void GrabacionArticulo::AltaArticulos()
         case Fin::Existente:
             // The update path's outcome stands: a failed update is not a save.
             ActualizarDatos();
+            if (desistida_)
+                r = antes;
             return;
         case Fin::Grabado:
             break;
         case Fin::NoGrabado:
+            return;
+        case Fin::Desistida:
+            r = antes;
             return;
         }
         // After the commit: the pictures of an article saved without one,
@@ -305,6 +336,16 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
             mArticuloExiste = false;
         }
 
+        // Category, brand and unit: what the save would create is asked first.
+        QString codigos[3], descripciones[3];
+        bool creados[3] = {false, false, false};
+        for (int i = 0; i < 3; ++i) {
+            const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
+            codigos[i] = F(r.texto(campo), 4);
+            descripciones[i] = r.desc(campo);
+        }
+        ConfirmaCodigosNuevos(codigos, descripciones);
+
         // The new code.
         CodArtNuevo.clear();
         codigo25 = NuevoCodigoArticulo(e.ponProceso, e.ponCodigo);
@@ -323,13 +364,6 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
         }
 
         // Category, brand and unit rows.
-        QString codigos[3], descripciones[3];
-        bool creados[3] = {false, false, false};
-        for (int i = 0; i < 3; ++i) {
-            const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
-            codigos[i] = F(r.texto(campo), 4);
-            descripciones[i] = r.desc(campo);
-        }
         CodigosDeDescripciones(codigos, descripciones, creados);
         // The unit's stored form of a blank code is blanks: it counts as empty.
         if (Trim(codigos[2]).isEmpty())
@@ -417,6 +451,10 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
         sentencia = QStringLiteral("COMMIT TRANSACTION");
         t.confirma();
         return Fin::Grabado;
+    } catch (const Desistida&) {
+        mError = true;
+        CodArtNuevo.clear();
+        return Fin::Desistida;
     } catch (const FallaInformada&) {
         mError = true;
         CodArtNuevo.clear();
@@ -447,12 +485,19 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
 
 void GrabacionArticulo::ActualizarDatos()
 {
+    const RegistroArticulo antes = r;
+    desistida_ = false;
     for (;;) {
         int contador = 0;   // the box the failure handler points at
         mCampoError.clear();
         try {
             actualiza(contador);
             break;
+        } catch (const Desistida&) {
+            mError = true;
+            desistida_ = true;
+            r = antes;
+            return;
         } catch (const FallaInformada&) {
             // Shown where it happened (the script's own box); nothing stays.
             mError = true;
@@ -497,7 +542,9 @@ void GrabacionArticulo::actualiza(int& contador)
     for (int i = 0; i < 3; ++i)
         descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
 
-    // Codes of the typed descriptions (twice, for a code still blank).
+    // Codes of the typed descriptions (twice, for a code still blank); what
+    // would be created is asked first.
+    ConfirmaCodigosNuevos(codigos, descripciones);
     for (int pasada = 0; pasada < 2; ++pasada)
         CodigosDeDescripciones(codigos, descripciones, creados);
     if (Trim(codigos[2]).isEmpty())

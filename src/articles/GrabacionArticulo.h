@@ -20,6 +20,10 @@
 //                  barcode (CodigoBarraAutomatico). Other failures go to
 //                  MensajeErrorGrabacion.
 //
+// A category, brand or unit that a typed description would create is named
+// to the operator before anything is written (one question, default No);
+// No ends the save with nothing written and mError set, no other message.
+//
 // Typed texts are written as typed: literals double their apostrophes. In
 // retail mode the cost also goes to the supplier list's price column, unless
 // that class is the sale class: a statement names each column once, and the
@@ -78,7 +82,9 @@ public:
     void ActualizarDatos();
 
 private:
-    enum class Fin { Grabado, Existente, NoGrabado, OtraVez };
+    // Desistida: the operator did not want the codes it would create; the
+    // record is given back as it was.
+    enum class Fin { Grabado, Existente, NoGrabado, OtraVez, Desistida };
     // One try of each path inside its transaction (thrown failures are the
     // caller's); contador: the box a failure points at.
     Fin alta();
@@ -87,6 +93,7 @@ private:
 
     RegistroArticulo& r;
     EntornoGrabacion e;
+    bool desistida_ = false;   // the last update was given up at the question
 };
 
 // The two statements that make sure a category ("v_ta_rubros"), brand

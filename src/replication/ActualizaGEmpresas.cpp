@@ -215,6 +215,10 @@ struct Pedido {
     long operacion = 0;
     QStringList claves;     // the six key columns used
     QString condicion;      // the key condition
+    // The master rows this row refers to (an article's category, brand and
+    // unit), as the main database holds them: they reach a destination in
+    // the same step as the row, or neither does.
+    QList<Pedido> referidas;
 };
 
 // The key condition: CondicionExtra, then " AND k = value" for each key
@@ -233,6 +237,60 @@ QString condicionClave(const QStringList& claves, const QStringList& valores, co
     return c;
 }
 
+// The master tables a row of a table refers to: the column of the row that
+// holds the code, and the table whose key it is.
+struct Referencia {
+    const char* columna;
+    const char* tabla;
+};
+constexpr Referencia kReferenciasArticulo[] = {
+    {"IdRubro", "V_TA_RUBROS"}, {"IdTipo", "V_TA_TIPOARTICULO"}, {"IdUnidad", "V_TA_UNIDAD"}};
+
+// The master rows the rows of an insert or update refer to, each once, that
+// the main database holds (a code without its row has nothing to send).
+QList<Pedido> referidas(const Pedido& p)
+{
+    QList<Pedido> lista;
+    if ((p.operacion != 1 && p.operacion != 2) || !enLista(p.tabla, {"V_MA_ARTICULOS"}))
+        return lista;
+    QStringList columnas;
+    for (const Referencia& r : kReferenciasArticulo)
+        columnas << QString::fromLatin1(r.columna);
+    // Read as the terminals are, through the data-access object (which
+    // deals with a lost connection and reports a failed read; the closed
+    // recordset's next use then fails this step).
+    const auto leePrincipal = [](const QString& sql) {
+        ado::Recordset rs;
+        gDB().AbrirRecordset(sql, rs);
+        return rs;
+    };
+    ado::Recordset fuente = leePrincipal(QStringLiteral("SELECT ") + columnas.join(QLatin1Char(','))
+                                         + QStringLiteral(" FROM ") + p.tabla + p.condicion);
+    QStringList vistas;
+    for (; !fuente.Eof(); fuente.MoveNext()) {
+        for (const Referencia& r : kReferenciasArticulo) {
+            const QVariant codigo = fuente(QString::fromLatin1(r.columna)).Value();
+            if (codigo.isNull())
+                continue;
+            Pedido ref;
+            ref.tabla = QString::fromLatin1(r.tabla);
+            ref.operacion = p.operacion;
+            ref.claves = ClavesTabla(ref.tabla).mid(0, 6);
+            QStringList valores(6);
+            valores[0] = Literal(TextoValor(codigo));
+            ref.condicion = condicionClave(ref.claves, valores, QString());
+            const QString sql = QStringLiteral("SELECT * FROM ") + ref.tabla + ref.condicion;
+            if (vistas.contains(sql))
+                continue;
+            if (leePrincipal(sql).Eof())
+                continue;
+            vistas << sql;
+            lista << ref;
+        }
+    }
+    return lista;
+}
+
 // A failure of one destination: what was being done when it failed.
 struct FalloDestino {
     vb::VbError error;
@@ -244,45 +302,38 @@ class CopiaDestino {
 public:
     CopiaDestino(const Pedido& p, const QString& banderas, DB_Dll& destino) : p_(p), banderas_(banderas), d_(destino) {}
 
-    // Writes the destination in one transaction; throws FalloDestino.
+    // Writes the destination in one transaction: the row and the master
+    // rows it refers to, or nothing; throws FalloDestino.
     void ejecuta()
     {
-        QString sentencia;
-        bool esInsert = false;
+        sentencia_.clear();
+        esInsert_ = false;
         bool enTransaccion = false;
         try {
-            const QList<replicacion::Columna> columnas = replicacion::ColumnasDe(
-                p_.tabla, d_,
-                {QStringLiteral("ID"), QStringLiteral("IMAGEN"), QStringLiteral("TRANSMISION"),
-                 QStringLiteral("RECEPCION"), QStringLiteral("OBSERVACIONES")});
-            QStringList lista;
-            for (const auto& c : columnas)
-                lista << c.nombre;
-            columnas_ = lista.join(QLatin1Char(','));
+            const QString columnas = columnasDe(p_.tabla);
             if (p_.operacion == 1 || p_.operacion == 2) {
-                sentencia = QStringLiteral("SELECT * FROM ") + (leeTablaBase(p_.tabla) ? QStringLiteral("@admin_") : QString())
-                            + p_.tabla + p_.condicion;
-                ado::Recordset existe = lee(d_, sentencia);
+                ado::Recordset existe = existente(p_);
                 const bool hay = !existe.Eof();
-                if (!hay && permite(banderas_, 1)) {
+                if ((!hay && permite(banderas_, 1)) || (hay && permite(banderas_, 2))) {
                     d_.gCnn.BeginTrans();
                     enTransaccion = true;
-                    inserta(sentencia, esInsert);
-                } else if (hay && permite(banderas_, 2)) {
-                    d_.gCnn.BeginTrans();
-                    enTransaccion = true;
-                    actualiza(existe, sentencia);
+                    for (const Pedido& ref : p_.referidas)
+                        copiaReferida(ref);
+                    if (hay)
+                        actualiza(p_, existe);
+                    else
+                        inserta(p_, columnas);
                 }
                 existe.Close();
             } else if (p_.operacion == 3 && permite(banderas_, 3)) {
                 d_.gCnn.BeginTrans();
                 enTransaccion = true;
-                sentencia = QStringLiteral("DELETE ") + p_.tabla + p_.condicion;
-                d_.gCnn.Execute(sentencia);
+                sentencia_ = QStringLiteral("DELETE ") + p_.tabla + p_.condicion;
+                d_.gCnn.Execute(sentencia_);
             }
             if (enTransaccion) {
-                sentencia.clear();
-                esInsert = false;
+                sentencia_.clear();
+                esInsert_ = false;
                 d_.gCnn.CommitTrans();
             }
         } catch (const vb::VbError& e) {
@@ -295,16 +346,50 @@ public:
                     // the server ends the transaction with the session
                 }
             }
-            throw FalloDestino{e, sentencia, esInsert};
+            throw FalloDestino{e, sentencia_, esInsert_};
         }
     }
 
 private:
-    void inserta(QString& sentencia, bool& esInsert)
+    // The destination's columns of a table, as the insert lists them.
+    QString columnasDe(const QString& tabla)
     {
-        sentencia = QStringLiteral("SELECT ") + columnas_ + QStringLiteral(" FROM [") + gDB().gDBName
-                    + QStringLiteral("].DBO.") + p_.tabla + p_.condicion;
-        ado::Recordset fuente = lee(gDB(), sentencia);
+        const QList<replicacion::Columna> columnas = replicacion::ColumnasDe(
+            tabla, d_,
+            {QStringLiteral("ID"), QStringLiteral("IMAGEN"), QStringLiteral("TRANSMISION"), QStringLiteral("RECEPCION"),
+             QStringLiteral("OBSERVACIONES")});
+        QStringList lista;
+        for (const auto& c : columnas)
+            lista << c.nombre;
+        return lista.join(QLatin1Char(','));
+    }
+
+    // The existence test of a row at the destination.
+    ado::Recordset existente(const Pedido& p)
+    {
+        sentencia_ = QStringLiteral("SELECT * FROM ") + (leeTablaBase(p.tabla) ? QStringLiteral("@admin_") : QString())
+                     + p.tabla + p.condicion;
+        return lee(d_, sentencia_);
+    }
+
+    // A master row the copied row refers to: inserted when the destination
+    // lacks it (as part of the row's own insert or update), else updated
+    // where it differs, when updates are allowed.
+    void copiaReferida(const Pedido& ref)
+    {
+        ado::Recordset existe = existente(ref);
+        if (existe.Eof())
+            inserta(ref, columnasDe(ref.tabla));
+        else if (permite(banderas_, 2))
+            actualiza(ref, existe);
+        existe.Close();
+    }
+
+    void inserta(const Pedido& p, const QString& columnas)
+    {
+        sentencia_ = QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM [") + gDB().gDBName
+                     + QStringLiteral("].DBO.") + p.tabla + p.condicion;
+        ado::Recordset fuente = lee(gDB(), sentencia_);
         QStringList filas;
         while (!fuente.Eof()) {
             vb::DoEvents();
@@ -318,18 +403,19 @@ private:
         // A missing source row still runs the statement, which fails and is reported.
         if (filas.isEmpty())
             filas << QString();
-        esInsert = true;
+        esInsert_ = true;
         for (const QString& valores : filas) {
-            sentencia = QStringLiteral("INSERT INTO ") + p_.tabla + QStringLiteral("(") + columnas_
-                        + QStringLiteral(") ") + QStringLiteral(" VALUES (") + valores + QStringLiteral(")");
-            d_.gCnn.Execute(sentencia);
+            sentencia_ = QStringLiteral("INSERT INTO ") + p.tabla + QStringLiteral("(") + columnas
+                         + QStringLiteral(") ") + QStringLiteral(" VALUES (") + valores + QStringLiteral(")");
+            d_.gCnn.Execute(sentencia_);
         }
+        esInsert_ = false;
     }
 
-    void actualiza(ado::Recordset& existe, QString& sentencia)
+    void actualiza(const Pedido& p, ado::Recordset& existe)
     {
-        sentencia = QStringLiteral("SELECT * FROM  ") + p_.tabla + p_.condicion;
-        ado::Recordset fuente = lee(gDB(), sentencia);
+        sentencia_ = QStringLiteral("SELECT * FROM  ") + p.tabla + p.condicion;
+        ado::Recordset fuente = lee(gDB(), sentencia_);
         QString lista;
         if (!fuente.Eof()) {
             for (int i = 0; i < existe.fields().Count(); ++i) {
@@ -348,14 +434,16 @@ private:
             return;
         lista = Trim(lista);
         lista.chop(1);
-        sentencia = QStringLiteral("UPDATE ") + p_.tabla + QStringLiteral(" SET ") + lista + p_.condicion;
-        d_.gCnn.Execute(sentencia);
+        sentencia_ = QStringLiteral("UPDATE ") + p.tabla + QStringLiteral(" SET ") + lista + p.condicion;
+        d_.gCnn.Execute(sentencia_);
     }
 
     const Pedido& p_;
     QString banderas_;
     DB_Dll& d_;
-    QString columnas_;
+    // The statement being run, and whether it is an insert, when a failure comes.
+    QString sentencia_;
+    bool esInsert_ = false;
 };
 
 // Records and shows the failure of one destination.
@@ -498,6 +586,9 @@ void ActualizaGEmpresas(QString& TablaMaestra, long Operacion, const QString& Va
 
     const Grupo grupo = grupoDe(p.tabla);
     vb::StepRunner run(ReportaErrorEn(QStringLiteral("ActualizaGEmpresas")));
+    run([&] { p.referidas = referidas(p); });
+    if (!run.active())
+        return;
     ado::Recordset& rs = gRsTPV();
     run([&] {
         gDB().AbrirRecordset(

@@ -11,10 +11,17 @@
 //   2. the group company's database (GRP_Server, GRP_Base) when
 //      ReplicaEnGrupo lets the table through, with the operations GRP_Tipos
 //      allows ("1" in position 1 insert, 2 update, 3 delete).
+// An article (V_MA_ARTICULOS, insert or update) takes with it the master rows
+// it refers to that the main database holds, its category (V_TA_RUBROS),
+// brand (V_TA_TIPOARTICULO) and unit (V_TA_UNIDAD), to every destination it
+// goes to, whatever that destination's table groups or GRP_Tablas say of
+// those tables: each is inserted when the destination lacks it, else updated
+// where it differs (when updates are allowed there), in the article's step.
 // Each destination is written in one transaction of its own: a destination
-// that fails is left as it was, gets one AUX_ERR row in the main database
-// (Proceso = executable name + "/" + server) and one message, and the next
-// destination is still written.
+// that fails (the article or one of its master rows refused) is left as it
+// was, gets one AUX_ERR row in the main database (Proceso = executable name
+// + "/" + server) and one message, and the next destination is still
+// written.
 //
 //   // after saving article '   123' (stored form, 25 wide):
 //   QString tabla = "V_MA_ARTICULOS";

@@ -33,6 +33,18 @@ namespace {
 
 QString cod(const QString& c, int ancho = 25) { return gUtiles().FormatoCodigo(c, ancho); }
 
+// Gives up as Abandona does, but lets the save create the category it
+// announces (Yes, not counted among the messages).
+class AbandonaSalvoAlCrear : public Abandona {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        if (text.startsWith(QStringLiteral("Se creará ")))
+            return prompt::vbYes;
+        return Abandona::msgBox(text, style, title);
+    }
+};
+
 class GrabacionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,7 +169,7 @@ protected:
                 g.pIdLista = QStringLiteral("1");
                 gDB().gCnn.faults().clear();
                 gDB().gCnn.faults().failAt(n, error);
-                Abandona m;
+                AbandonaSalvoAlCrear m;
                 graba(g);
                 const bool fallo = gDB().gCnn.faults().failures() > 0;
                 gDB().gCnn.faults().clear();
@@ -725,8 +737,8 @@ TEST_F(GrabacionTest, UnaDescripcionCompartidaSoloCambiaSiElOperadorLoConfirma)
     // The update path finds the code of each description: a category typed
     // in other letters is the stored one renamed, and asked about; a unit
     // description another unit has moves the article there; a brand new to
-    // the database makes its own row (written as typed, apostrophe and all).
-    // Only the first asks.
+    // the database makes its own row (written as typed, apostrophe and all),
+    // announced first. Only the category's description change asks besides.
     ejecuta(QStringLiteral("KELO"), {"UPDATE V_TA_UNIDAD SET Descripcion = 'UNIDAD' WHERE idunidad = 'UN'",
                                      "INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN2', '1')"});
     for (const int respuesta : {prompt::vbNo, prompt::vbYes}) {
@@ -739,6 +751,9 @@ TEST_F(GrabacionTest, UnaDescripcionCompartidaSoloCambiaSiElOperadorLoConfirma)
         GrabacionArticulo g(r, entorno_);
         g.mArticuloExiste = true;
         prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Se creará una marca nueva llamada \"LA D'ORO\".\r\n¿Desea grabar el artículo?\r\n\r\n"
+                                       "Si responde No, el artículo no se graba y los datos quedan como están."),
+                        prompt::vbYes, estilo, QStringLiteral("Aviso al operador..."));
         sp.expectMsgBox(QStringLiteral("El rubro 1 tiene la descripción \"ALMACEN\".\r\n¿Desea cambiarla por \"Almacen\" "
                                        "para todos los artículos que lo usan?\r\n\r\nSi responde No, se mantiene "
                                        "\"ALMACEN\" y el artículo se graba igual."),

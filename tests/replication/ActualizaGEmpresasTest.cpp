@@ -353,4 +353,107 @@ TEST_F(ActualizaGEmpresasTest, AFailingUpdateIsRecordedAndTheNextTerminalIsWritt
     EXPECT_EQ(rubros(QStringLiteral("GRUPO")), rubros(QStringLiteral("KELO")));
 }
 
+// The article saved with a brand made for it: the master rows it refers to
+// (category, brand, unit) reach every replica in the article's own step,
+// the group database too although its list names neither brands nor units.
+// A replica that refuses one of them gets none of it.
+class ArticuloConSusTablas : public ActualizaGEmpresasTest {
+protected:
+    const QString kArt = QStringLiteral("'                      123'");
+    void guardado()
+    {
+        ejecuta(QStringLiteral("KELO"),
+                {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBAS')"),
+                 QStringLiteral("INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES ('   1', 'ANDINA'), "
+                                "(' 021', 'ANDINA SA')"),
+                 QStringLiteral("INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN', 'UNIDAD')"),
+                 QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, idRubro, idTipo, IdUnidad) VALUES "
+                                "('                      123', 'YERBA 1KG', '   7', ' 021', 'UN')")});
+        // TPV1 holds the article as it was before, with its old brand and an
+        // older description of the category; TPV2 and the group have nothing.
+        ejecuta(QStringLiteral("TPV1"),
+                {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBA')"),
+                 QStringLiteral("INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES ('   1', 'ANDINA')"),
+                 QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, idRubro, idTipo, IdUnidad) VALUES "
+                                "('                      123', 'YERBA 1KG', '   7', '   1', 'UN')")});
+    }
+    // The article and the rows it refers to, as a database holds them.
+    QStringList articulo(const QString& base)
+    {
+        return filas(base, QStringLiteral(
+                               "SELECT a.Descripcion, a.idTipo, t.Descripcion, a.idRubro, r.Descripcion, a.IdUnidad, "
+                               "u.Descripcion FROM V_MA_ARTICULOS a JOIN V_TA_TIPOARTICULO t ON t.idTipo = a.idTipo "
+                               "JOIN V_TA_RUBROS r ON r.idRubro = a.idRubro JOIN V_TA_UNIDAD u ON u.idunidad = a.IdUnidad"));
+    }
+    QStringList todo(const QString& base)
+    {
+        QStringList r;
+        for (const char* t : {"V_MA_ARTICULOS", "V_TA_RUBROS", "V_TA_TIPOARTICULO", "V_TA_UNIDAD"})
+            r << filas(base, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(t)));
+        return r;
+    }
+};
+
+TEST_F(ArticuloConSusTablas, ReachEveryReplicaWithTheArticle)
+{
+    guardado();
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+    const QStringList esperado = articulo(QStringLiteral("KELO"));
+    ASSERT_EQ(esperado, QStringList{QStringLiteral("YERBA 1KG| 021|ANDINA SA|   7|YERBAS|UN|UNIDAD")});
+    for (const char* b : {"TPV1", "TPV2", "GRUPO"})
+        EXPECT_EQ(articulo(QString::fromLatin1(b)), esperado) << b;
+
+    // Each master row is tested, then written when missing or different,
+    // before the article, in the article's transaction.
+    const QStringList tpv2 = logs_.value(kTpv2);
+    ASSERT_EQ(tpv2.size(), 8) << tpv2.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tpv2.mid(0, 7),
+              (QStringList{QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + kArt,
+                           QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE IDRUBRO = '   7'"),
+                           QStringLiteral("INSERT INTO V_TA_RUBROS(idRubro,Descripcion,pesable)  VALUES ('   7','YERBAS',0)"),
+                           QStringLiteral("SELECT * FROM V_TA_TIPOARTICULO WHERE IDTIPO = ' 021'"),
+                           QStringLiteral("INSERT INTO V_TA_TIPOARTICULO(idTipo,Descripcion)  VALUES (' 021','ANDINA SA')"),
+                           QStringLiteral("SELECT * FROM V_TA_UNIDAD WHERE IDUNIDAD = 'UN'"),
+                           QStringLiteral("INSERT INTO V_TA_UNIDAD(idunidad,Descripcion)  VALUES ('UN','UNIDAD')")}));
+    EXPECT_TRUE(tpv2.last().startsWith(QStringLiteral("INSERT INTO V_MA_ARTICULOS("))) << tpv2.last().toStdString();
+    const QStringList tpv1 = logs_.value(kTpv1);
+    EXPECT_TRUE(tpv1.contains(QStringLiteral("UPDATE V_TA_RUBROS SET Descripcion='YERBAS'   WHERE IDRUBRO = '   7'")))
+        << tpv1.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(tpv1.last().startsWith(QStringLiteral("UPDATE V_MA_ARTICULOS SET idTipo=' 021'"))) << tpv1.last().toStdString();
+    EXPECT_TRUE(auxErr().isEmpty());
+
+    // Saved again unchanged: every row is there, nothing is written.
+    logs_.clear();
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+    for (const QString& d : {kTpv1, kTpv2, kGrupo})
+        for (const QString& sql : logs_.value(d))
+            EXPECT_TRUE(sql.startsWith(QLatin1String("SELECT"))) << sql.toStdString();
+}
+
+TEST_F(ArticuloConSusTablas, AReplicaThatRefusesAMasterRowIsLeftWithoutTheArticle)
+{
+    guardado();
+    for (const char* b : {"TPV1", "TPV2"})
+        ejecuta(QString::fromLatin1(b), {QStringLiteral("CREATE TRIGGER sin_marcas_nuevas BEFORE INSERT ON V_TA_TIPOARTICULO "
+                                                        "BEGIN SELECT RAISE(ABORT, 'marca rechazada'); END")});
+    const QStringList tpv1 = todo(QStringLiteral("TPV1"));
+    const QStringList tpv2 = todo(QStringLiteral("TPV2"));
+    AnotaMensajes mensajes;
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+    // Neither the article nor its category or unit: each replica as it was.
+    EXPECT_EQ(todo(QStringLiteral("TPV1")), tpv1);
+    EXPECT_EQ(todo(QStringLiteral("TPV2")), tpv2);
+    EXPECT_EQ(articulo(QStringLiteral("GRUPO")), articulo(QStringLiteral("KELO")));
+    ASSERT_EQ(mensajes.mensajes.size(), 2);
+    for (const auto& m : mensajes.mensajes) {
+        EXPECT_TRUE(m.texto.startsWith(QStringLiteral("Error en base de datos "))) << m.texto.toStdString();
+        EXPECT_TRUE(m.texto.contains(QStringLiteral("marca rechazada"))) << m.texto.toStdString();
+        EXPECT_EQ(m.titulo, QStringLiteral("Atencion"));
+    }
+    const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, sql FROM AUX_ERR ORDER BY 1"));
+    const QString insert = QStringLiteral("|INSERT INTO V_TA_TIPOARTICULO(idTipo,Descripcion)  VALUES (' 021','ANDINA SA')");
+    EXPECT_EQ(aux, (QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1") + insert,
+                                vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv2") + insert}));
+}
+
 } // namespace
