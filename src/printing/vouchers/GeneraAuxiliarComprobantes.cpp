@@ -1035,11 +1035,14 @@ void Armado::InsertaFilasInsumos()
     std::optional<bool> robaIva;
     while (!rs.Eof()) {
         tramo([&] {
-            // Description, with the delivered marker.
-            const QVariant entregado = gUtiles().SinNulo(rs("EntregadoMOstrador").Value());
+            // Description, with the delivered marker. The quantity is written
+            // in the regional form, as the quantity column's text ("1,641" for
+            // 1.641 kg): a reader takes "1.641" for one thousand six hundred
+            // and forty-one.
+            const vb::Currency entregado = gUtiles().TextoAMoneda(gUtiles().SinNulo(rs("EntregadoMOstrador").Value()));
             QString descripcion = campo(rs, "Descripcion").trimmed();
-            if (entregadoMostrador_ && gUtiles().TextoAMoneda(entregado) > vb::Currency())
-                descripcion += QStringLiteral(" *** ENTREGADO : ") + numeroSql(entregado) + QStringLiteral(" ***");
+            if (entregadoMostrador_ && entregado > vb::Currency())
+                descripcion += QStringLiteral(" *** ENTREGADO : ") + entregado.toString() + QStringLiteral(" ***");
             descripcion = gUtiles().QuitaCaracteres(descripcion, QStringLiteral("'"));
 
             // Prices, with VAT added for pro-forma (rule A) and letter B invoices (rule B).

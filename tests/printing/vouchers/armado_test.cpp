@@ -127,12 +127,21 @@ TEST_F(Armado, DescriptionsMarkerAndFixedWidths)
          QStringLiteral("'%1', 'Nada', 1, 0").arg(art("3")));
     item(QStringLiteral("FC"), kFc, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD"),
          QStringLiteral("'%1', '%2', 1").arg(art("4"), QString(60, QLatin1Char('x'))));
+    // Delivered quantities read as the regional settings write numbers: 1,641 kg is not 1.641 kg.
+    item(QStringLiteral("FC"), kFc, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, EntregadoMOstrador"),
+         QStringLiteral("'%1', 'Queso', 1.641, 1.641").arg(art("5")));
+    item(QStringLiteral("FC"), kFc, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, EntregadoMOstrador"),
+         QStringLiteral("'%1', 'Arena', 1641.5, 1641.5").arg(art("6")));
     imprime(QStringLiteral("FC"), kFc);
     const QStringList r = filas(QStringLiteral("COLUMNA2, COLUMNA8, COLUMNA16"), QStringLiteral("TIPO = 'IN'"));
-    ASSERT_EQ(r.size(), 4);
-    EXPECT_EQ(r.at(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("OHiggins 77 *** ENTREGADO : 2.5 ***"));
-    EXPECT_EQ(r.at(1).section(QLatin1Char('|'), 0, 0), QStringLiteral("Medio *** ENTREGADO : 0.5 ***"));
+    ASSERT_EQ(r.size(), 6);
+    EXPECT_EQ(r.at(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("OHiggins 77 *** ENTREGADO : 2,5 ***"));
+    EXPECT_EQ(r.at(1).section(QLatin1Char('|'), 0, 0), QStringLiteral("Medio *** ENTREGADO : 0,5 ***"));
     EXPECT_EQ(r.at(2).section(QLatin1Char('|'), 0, 0), QStringLiteral("Nada"));
+    EXPECT_EQ(r.at(4).section(QLatin1Char('|'), 0, 0), QStringLiteral("Queso *** ENTREGADO : 1,641 ***"));
+    EXPECT_EQ(r.at(5).section(QLatin1Char('|'), 0, 0), QStringLiteral("Arena *** ENTREGADO : 1641,5 ***"));
+    // The same text as the quantity column's.
+    EXPECT_EQ(filas(QStringLiteral("COLUMNA4"), QStringLiteral("TIPO = 'IN' AND COLUMNA2 LIKE 'Queso%'")), QStringList{"1,641"});
     EXPECT_EQ(r.at(0).section(QLatin1Char('|'), 2, 2), QStringLiteral("OHiggins 77").leftJustified(50));
     EXPECT_EQ(r.at(3).section(QLatin1Char('|'), 2, 2), QString(50, QLatin1Char('x')));
     for (const QString& f : r) {
