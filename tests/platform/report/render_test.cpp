@@ -125,7 +125,7 @@ TEST_F(Render, EverySampleFormRendersItsFixtureVoucher)
     const QVariantList empresa = {QString("EMPRESA = 'Ferretería D'Amico SA'"), QString("ENQUEMONEDA = '1'")};
     const Caso casos[] = {
         {"STK5.rpt", "STK5", " {V_MV_STOCK.TC} = 'STK5' AND {V_MV_STOCK.IDCOMPROBANTE} = '000100000300X' ", {""}, {}, {},
-         {"Nº 000100000300X", "ART-001", "Tornillo 6 mm", "25", "Arandela plana", "4,5", "L-77", "UN:", "29,5"},
+         {"Nº 0001-00000300 X", "ART-001", "Tornillo 6 mm", "25", "Arandela plana", "4,5", "L-77", "UN:", "29,5"},
          {"99"}},
         {"CpteCompras.RPT", "CpteCompras", "{C_MV_CPTE.CUENTA}= '700001' AND {C_MV_CPTE.IDCOMPROBANTE} = '000300004567B' "
          "AND {C_MV_CPTE.TC} = 'FCC'", formulasVenta(), {}, {"RP_CPTESER", "", "RP_CpteObs"},
