@@ -87,9 +87,9 @@ TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
     // columns line up: quantity, price and amount of an item on one line
     EXPECT_TRUE(t.contains(QRegularExpression("ART-002\\s+Artículo número 002\\s+UN\\s+3\\s+102,50\\s+306,50")));
 
-    // the voucher's statement and its sub-reports' (VAT by rate, other concepts, fiscal QR), values
-    // bound; the connection text is nowhere
-    ASSERT_EQ(cn.statementLog().size(), 4);
+    // the voucher's statement and its sub-reports' (VAT by rate, fiscal QR), values bound; the
+    // connection text is nowhere
+    ASSERT_EQ(cn.statementLog().size(), 3);
     EXPECT_TRUE(cn.statementLog().first().contains("WHERE (([V_MV_CPTE].[TC] = ? COLLATE KELOCI) AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?"));
     EXPECT_FALSE(cn.statementLog().first().contains("000100000123A"));
     EXPECT_FALSE(cn.statementLog().join(' ').contains("secreto"));
