@@ -5,8 +5,8 @@
 // way to the same rows on the SQLite C API: the header and the section
 // heading in one INSERT ... SELECT, the items, their dispatch rows and the
 // list of lots in another (the supplier codes and the dispatches read once,
-// looked up by key), the fiscal QR made with the QR library straight into a
-// PNG in memory. The rows both leave in AUX_MV_CPTE and AUX_MV_CPTEQR must be
+// looked up by key), the VAT line in a third, the fiscal QR made with the QR
+// library straight into a PNG in memory. The rows both leave in AUX_MV_CPTE and AUX_MV_CPTEQR must be
 // equal before anything is timed.
 #include <QBuffer>
 #include <QDate>
@@ -333,6 +333,16 @@ SELECT ?1, ?2, ?3, ?4, tipo, seccion, c1, c2, c3, c4, c5, c6, c7, c8, pie, c9, c
 FROM f ORDER BY orden, k
 )SQL";
 
+// The VAT line of each rate of a voucher of letter A (this one has no other
+// concepts): the rate, the net amount and its VAT, with the same parameters.
+const char* const kIva = R"SQL(
+INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA1, COLUMNA6, COLUMNA7, ENCABEZADO,
+  IMPORTEENLETRAS, FORMADEPAGO)
+SELECT ?1, ?2, ?3, ?4, 'IV', CAST(AlicIVA AS TEXT), moneda(SUM(Total)), moneda(SUM(Total) * AlicIVA / 100), '.', ?5, ?6
+FROM V_MV_CPTEINSUMOS WHERE TC = ?2 AND IDCOMPROBANTE = ?3 AND IDCOMPLEMENTO = ?4 AND substr(?3, 13, 1) = 'A'
+GROUP BY AlicIVA ORDER BY AlicIVA
+)SQL";
+
 // The reference on its own connection to the same file.
 struct Referencia {
     sqlite3* db = nullptr;
@@ -413,6 +423,7 @@ struct Referencia {
         const std::vector<std::string> valores{clave, tc, id, std::string(), letras, forma};
         ejecuta(kCabeza, valores, complemento);
         ejecuta(kFilas, valores, complemento);
+        ejecuta(kIva, valores, complemento);
 
         // The pictures' row: the QR and the authority's logo of the
         // invoice's date (the shop has no logo of its own).

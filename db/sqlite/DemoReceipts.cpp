@@ -206,11 +206,14 @@ public:
     }
 
 private:
+    // The concept a cashier writes: the documents by type and number as the
+    // paper shows them ("Cobranza s/ FC 0001-00001737 A").
     static QString detalle(const QString& tc, const QVector<Documento>& aplicados)
     {
         QStringList docs;
         for (const Documento& d : aplicados)
-            docs << d.tc + QLatin1Char(' ') + d.clave;
+            docs << d.tc + QLatin1Char(' ') + d.clave.left(4) + QLatin1Char('-') + d.clave.mid(4, 8) + QLatin1Char(' ')
+                        + d.clave.mid(12);
         return (tc == QLatin1String("CB") ? QStringLiteral("Cobranza s/ ") : QStringLiteral("Pago s/ ")) + docs.join(", ");
     }
 

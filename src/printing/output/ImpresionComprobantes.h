@@ -116,7 +116,7 @@ inline const QString kTituloImpresoraNoDisponible = QStringLiteral("No se pudo i
 inline const QString kTextoControladorFiscal = QStringLiteral(
     "Este equipo no tiene un controlador fiscal: el comprobante no se ha impreso.");
 inline const QString kTituloAviso = QStringLiteral("Aviso al Operador");
-// A voucher whose print data came out empty ("El comprobante CB 000100000077X
-// no tiene datos para imprimir.").
+// A voucher whose print data came out empty, its number as the paper shows
+// it ("El comprobante CB 0001-00000077 X no tiene datos para imprimir.").
 QString TextoSinDatos(const QString& TC, const QString& IdComprobante);
 } // namespace impresion

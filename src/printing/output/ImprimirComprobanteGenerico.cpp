@@ -8,6 +8,7 @@
 #include "printing/output/Comun.h"
 #include "printing/receipts/ReciboPagoCobranza.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "printing/vouchers/TextosImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 
@@ -39,7 +40,7 @@ bool hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
 
 QString impresion::TextoSinDatos(const QString& TC, const QString& IdComprobante)
 {
-    return QStringLiteral("El comprobante %1 %2 no tiene datos para imprimir.").arg(trim(TC), trim(IdComprobante));
+    return QStringLiteral("El comprobante %1 %2 no tiene datos para imprimir.").arg(trim(TC), NumeroComprobante(IdComprobante));
 }
 
 QString impresion::detail::EquipoComoDevuelto()

@@ -15,6 +15,7 @@
 #include "printing/receipts/TrampaErrores.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
+#include "printing/vouchers/TextosImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/ModGlobal.h"
@@ -79,6 +80,12 @@ QString NombrePropio(const QString& texto)
         }
     }
     return r;
+}
+
+// A voucher in a print column: its type and its number as the paper shows it.
+QString ComprobanteParaLeer(const QVariant& tc, const QString& clave)
+{
+    return Trim(TextoDe(tc)) + QLatin1Char(' ') + NumeroComprobante(clave);
 }
 
 class ArmadoRecibo {
@@ -274,10 +281,10 @@ void ArmadoRecibo::MitadIzquierda()
         n = aplicados_(QStringLiteral("NUMERO_ORIGEN")).Value();
         l = aplicados_(QStringLiteral("LETRA_ORIGEN")).Value();
     });
+    // The origin document as the reader knows it: "FC 0001-00001737 A".
     run_([&] {
         const bool nulo = tco.isNull() || s.isNull() || n.isNull() || l.isNull();
-        Pon("COLUMNA2", nulo ? QVariant() : QVariant(tco.toString() + QLatin1Char('-') + s.toString() + n.toString()
-                                                     + l.toString()));
+        Pon("COLUMNA2", nulo ? QVariant() : QVariant(ComprobanteParaLeer(tco, s.toString() + n.toString() + l.toString())));
     });
     const QString T = gUtiles().FormatoCodigo(gUtiles().SinNuloTexto(tco), 4);
     const QString S = gUtiles().SinNuloTexto(s), N = gUtiles().SinNuloTexto(n), L = gUtiles().SinNuloTexto(l);
@@ -557,8 +564,8 @@ void ArmadoRecibo::AgregaAplicados()
         NuevaFila();
         run_([&] { Pon("COLUMNA4", TextoDe(rs(QStringLiteral("TC")).Value())); });
         run_([&] {
-            Pon("COLUMNA6", TextoDe(rs(QStringLiteral("TC")).Value()) + QStringLiteral(" ")
-                                + TextoDe(rs(QStringLiteral("IDCOMPROBANTE")).Value()));
+            Pon("COLUMNA6", ComprobanteParaLeer(rs(QStringLiteral("TC")).Value(),
+                                                TextoDe(rs(QStringLiteral("IDCOMPROBANTE")).Value())));
         });
         run_([&] {
             const Currency monto = gUtiles().TextoAMoneda(gUtiles().SinNulo(rs(QStringLiteral("IMPORTE")).Value()));

@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
@@ -263,6 +266,7 @@ private:
     void InsertaFilasInsumos();
     void InsertaPendientesNP();
     void InsertaOtrosConceptos();
+    void InsertaFilasIva();
     void InsertaPieDePagina();
     void ActualizaImporteEnLetras();
     void ActualizaEncabezado();
@@ -295,6 +299,13 @@ private:
     qint32 ultimaFilaTarea(const QString& tarea);
     void seccionTareas();
     QString posicionLogo(const QString& tc);
+    // ---- VAT per rate of a voucher of letter A ----
+    // Whether the voucher shows its VAT apart (letter A): its item lines and
+    // other concepts then add their net amount and VAT to the line of their rate.
+    bool discriminaIva() const { return letra_.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0; }
+    void sumaIva(vb::Currency alicuota, vb::Currency neto, vb::Currency iva);
+    // The rate of an other concept, which stores its amount with and without VAT.
+    vb::Currency alicuotaConcepto(vb::Currency neto, vb::Currency iva) const;
 
     QVector<Punto> puntos_;
     QString& TC_;
@@ -317,6 +328,10 @@ private:
     bool caea_ = false;
     QString seccion_;
     QString listaLotes_, loteLinea_;
+    struct Iva {
+        vb::Currency neto, iva;
+    };
+    std::map<vb::Currency, Iva> ivas_;   // by rate, ascending
 };
 
 // ---------------------------------------------------------------- error trap
@@ -584,6 +599,7 @@ void Armado::arma(const QString& Sucursal, const QString& Numero, const QString&
                 InsertaPendientesNP();
         });
         tramo([&] { InsertaOtrosConceptos(); });
+        tramo([&] { InsertaFilasIva(); });
         tramo([&] { InsertaPieDePagina(); });
         tramo([&] { ActualizaImporteEnLetras(); });
         tramo([&] { ActualizaEncabezado(); });
@@ -602,6 +618,7 @@ void Armado::valoresComprobante()
     // Nothing of the previous voucher carries over.
     cae_.clear();
     enLetras_.clear();
+    ivas_.clear();
     const QString id = campo(cptes_, "IdComprobante").trimmed();
     pv_ = id.mid(0, 4);
     nro_ = id.mid(4, 8);
@@ -1035,11 +1052,14 @@ void Armado::InsertaFilasInsumos()
     std::optional<bool> robaIva;
     while (!rs.Eof()) {
         tramo([&] {
-            // Description, with the delivered marker.
-            const QVariant entregado = gUtiles().SinNulo(rs("EntregadoMOstrador").Value());
+            // Description, with the delivered marker. The quantity is written
+            // in the regional form, as the quantity column's text ("1,641" for
+            // 1.641 kg): a reader takes "1.641" for one thousand six hundred
+            // and forty-one.
+            const vb::Currency entregado = gUtiles().TextoAMoneda(gUtiles().SinNulo(rs("EntregadoMOstrador").Value()));
             QString descripcion = campo(rs, "Descripcion").trimmed();
-            if (entregadoMostrador_ && gUtiles().TextoAMoneda(entregado) > vb::Currency())
-                descripcion += QStringLiteral(" *** ENTREGADO : ") + numeroSql(entregado) + QStringLiteral(" ***");
+            if (entregadoMostrador_ && entregado > vb::Currency())
+                descripcion += QStringLiteral(" *** ENTREGADO : ") + entregado.toString() + QStringLiteral(" ***");
             descripcion = gUtiles().QuitaCaracteres(descripcion, QStringLiteral("'"));
 
             // Prices, with VAT added for pro-forma (rule A) and letter B invoices (rule B).
@@ -1048,6 +1068,8 @@ void Armado::InsertaFilasInsumos()
             const vb::Currency sinIva = gUtiles().TextoAMoneda(rs("importe_s_iva").Value());
             const vb::Currency total = gUtiles().TextoAMoneda(rs("Total").Value());
             const double alicuota = gUtiles().SinNuloNumero(rs("AlicIVA").Value());
+            const vb::Currency alicuotaLinea = vb::Currency::fromDouble(alicuota);
+            const vb::Currency ivaLinea = total * alicuotaLinea / vb::Currency(100);
             if (!robaIva)
                 robaIva = esSi(Cfg(QStringLiteral("RobaIvaProforma")));
             bool conIva = *robaIva
@@ -1113,6 +1135,9 @@ void Armado::InsertaFilasInsumos()
             if (!loteLinea_.trimmed().isEmpty())
                 tramo([&] { InsertaFilaDespacho(); });
             listaLotes_ += QLatin1Char(' ') + lotes.trimmed();
+            // Last, so that a line built again after a failure counts once.
+            if (discriminaIva())
+                sumaIva(alicuotaLinea, total, ivaLinea);
         });
         rs.MoveNext();
     }
@@ -1198,6 +1223,12 @@ void Armado::InsertaOtrosConceptos()
     while (!rs.Eof()) {
         tramo([&] {
             const QString sinIva = campo(rs, "importe_s_iva");
+            // Its VAT line, worked out before the row is written: what fails
+            // then fails before it.
+            const vb::Currency neto = gUtiles().TextoAMoneda(sinIva);
+            const vb::Currency iva = gUtiles().TextoAMoneda(rs("Importe").Value()) - neto;
+            const bool sumaLinea = discriminaIva() && (neto != vb::Currency() || iva != vb::Currency());
+            const vb::Currency tasa = sumaLinea ? alicuotaConcepto(neto, iva) : vb::Currency();
             const bool letraA = campo(rs, "IdComprobante").right(1).compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
             paresClave(QStringLiteral("OC"));
             agrega(QStringLiteral("Columna1"), QStringLiteral("''"));
@@ -1211,10 +1242,64 @@ void Armado::InsertaOtrosConceptos()
             agrega(QStringLiteral("Columna12"), textoONulo(rs("fechavj").Value()));
             agrega(QStringLiteral("Columna13"), textoONulo(rs("NroViaje").Value()));
             insertaPares();
+            if (sumaLinea)
+                sumaIva(tasa, neto, iva);
         });
         rs.MoveNext();
     }
     cierra(rs);
+}
+
+// ---------------------------------------------------------------- VAT per rate
+
+void Armado::sumaIva(vb::Currency alicuota, vb::Currency neto, vb::Currency iva)
+{
+    Iva& linea = ivas_[alicuota];
+    linea.neto += neto;
+    linea.iva += iva;
+}
+
+vb::Currency Armado::alicuotaConcepto(vb::Currency neto, vb::Currency iva) const
+{
+    if (neto == vb::Currency())
+        return vb::Currency();
+    // Of the voucher's item rates and the authority's VAT rates, the one
+    // whose VAT of the net amount is the stored VAT to the cent (the nearest
+    // when several are); else the rate the two amounts make, to two decimals.
+    std::vector<vb::Currency> tasas;
+    for (const auto& [alicuota, linea] : ivas_)
+        tasas.push_back(alicuota);
+    for (const double t : {0.0, 2.5, 5.0, 10.5, 21.0, 27.0})
+        tasas.push_back(vb::Currency::fromDouble(t));
+    const vb::Currency centavo = vb::Currency::fromRaw(100);
+    std::optional<vb::Currency> elegida;
+    vb::Currency menor;
+    for (const vb::Currency& t : tasas) {
+        vb::Currency diferencia = neto * t / vb::Currency(100) - iva;
+        if (diferencia < vb::Currency())
+            diferencia = -diferencia;
+        if (diferencia <= centavo && (!elegida || diferencia < menor)) {
+            elegida = t;
+            menor = diferencia;
+        }
+    }
+    if (elegida)
+        return *elegida;
+    return vb::Currency::fromDouble(std::round((iva * vb::Currency(100) / neto).toDouble() * 100) / 100);
+}
+
+// One 'IV' row per VAT rate of a voucher of letter A, ascending: the rate
+// (Columna1, "10,5"), the net amount (Columna6) and the VAT (Columna7) of its
+// item lines and other concepts together, as the authority's invoice shows them.
+void Armado::InsertaFilasIva()
+{
+    for (const auto& [alicuota, linea] : ivas_) {
+        paresClave(QStringLiteral("IV"));
+        agrega(QStringLiteral("Columna1"), comillas(alicuota.toString()));
+        agrega(QStringLiteral("Columna6"), comillas(FmtMonedaImporte(linea.neto, kDecimalesConfigurados)));
+        agrega(QStringLiteral("Columna7"), comillas(FmtMonedaImporte(linea.iva, kDecimalesConfigurados)));
+        insertaPares();
+    }
 }
 
 // ---------------------------------------------------------------- headings, lots, dispatches

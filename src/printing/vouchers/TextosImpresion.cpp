@@ -17,6 +17,14 @@ bool ContieneComilla(const QString& Texto)
     return Texto.contains(QLatin1Char('\''));
 }
 
+QString NumeroComprobante(const QString& IdComprobante)
+{
+    const QString id = IdComprobante.trimmed();
+    if (id.size() != 13)
+        return id;
+    return id.left(4) + QLatin1Char('-') + id.mid(4, 8) + QLatin1Char(' ') + id.mid(12);
+}
+
 void CargaArchivoEnCampo(QByteArray& Campo, const QString& Ruta)
 {
     QFile f;

@@ -87,9 +87,9 @@ TEST_F(Render, SampleVoucherShowsCompanyFormulasAndOnlyTheSelectedItems)
     // columns line up: quantity, price and amount of an item on one line
     EXPECT_TRUE(t.contains(QRegularExpression("ART-002\\s+Artículo número 002\\s+UN\\s+3\\s+102,50\\s+306,50")));
 
-    // the voucher's statement and its sub-reports' (VAT by rate, other concepts, fiscal QR), values
-    // bound; the connection text is nowhere
-    ASSERT_EQ(cn.statementLog().size(), 4);
+    // the voucher's statement and its sub-reports' (VAT by rate, fiscal QR), values bound; the
+    // connection text is nowhere
+    ASSERT_EQ(cn.statementLog().size(), 3);
     EXPECT_TRUE(cn.statementLog().first().contains("WHERE (([V_MV_CPTE].[TC] = ? COLLATE KELOCI) AND ([V_MV_CPTE].[IDCOMPROBANTE] = ?"));
     EXPECT_FALSE(cn.statementLog().first().contains("000100000123A"));
     EXPECT_FALSE(cn.statementLog().join(' ').contains("secreto"));
@@ -125,7 +125,7 @@ TEST_F(Render, EverySampleFormRendersItsFixtureVoucher)
     const QVariantList empresa = {QString("EMPRESA = 'Ferretería D'Amico SA'"), QString("ENQUEMONEDA = '1'")};
     const Caso casos[] = {
         {"STK5.rpt", "STK5", " {V_MV_STOCK.TC} = 'STK5' AND {V_MV_STOCK.IDCOMPROBANTE} = '000100000300X' ", {""}, {}, {},
-         {"Nº 000100000300X", "ART-001", "Tornillo 6 mm", "25", "Arandela plana", "4,5", "L-77", "UN:", "29,5"},
+         {"Nº 0001-00000300 X", "ART-001", "Tornillo 6 mm", "25", "Arandela plana", "4,5", "L-77", "UN:", "29,5"},
          {"99"}},
         {"CpteCompras.RPT", "CpteCompras", "{C_MV_CPTE.CUENTA}= '700001' AND {C_MV_CPTE.IDCOMPROBANTE} = '000300004567B' "
          "AND {C_MV_CPTE.TC} = 'FCC'", formulasVenta(), {}, {"RP_CPTESER", "", "RP_CpteObs"},

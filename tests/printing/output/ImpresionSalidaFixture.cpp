@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -11,6 +13,25 @@
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/BaseEmbebida.h"
+
+void ReporteQueGuarda::Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString&,
+                                const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4,
+                                const QVariant& F5, const QString& S1, const QString& S2, const QString& S3)
+{
+    report::Documento d = Arma(Reporte, Orden, Seleccion, {F1, F2, F3, F4, F5}, {S1, S2, S3});
+    const QString base = QFileInfo(ArchivoReporte(Reporte)).completeBaseName();
+    d.titulo = base;
+    EscribePdf(d, CarpetaPdf(), base);
+    documentos.push_back(std::move(d));
+}
+
+QString TextoPdf(const QString& archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), archivo, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 void SalidaTest::SetUp()
 {

@@ -10,10 +10,24 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/DB_Dll.h"
 #include "platform/report/ClsReporte.h"
 #include "support/TestSupport.h"
+
+// The program's report printer writing every print as a PDF file, keeping
+// each laid-out document for the tests that look at the page.
+class ReporteQueGuarda : public report::ClsReporte {
+public:
+    void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString& Dsn,
+                  const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
+                  const QString& S1, const QString& S2, const QString& S3) override;
+    std::vector<report::Documento> documentos;
+};
+
+// The text of a PDF file as pdftotext -raw reads it.
+QString TextoPdf(const QString& archivo);
 
 class SalidaTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "ImpresionSalidaFixture.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/report/ClsReporte.h"
@@ -26,22 +27,6 @@
 #include "support/db/BaseEmbebida.h"
 
 namespace {
-
-// The report printer of the program writing PDF files, keeping each laid-out document.
-class ReporteQueGuarda : public report::ClsReporte {
-public:
-    void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString&,
-                  const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
-                  const QString& S1, const QString& S2, const QString& S3) override
-    {
-        report::Documento d = Arma(Reporte, Orden, Seleccion, {F1, F2, F3, F4, F5}, {S1, S2, S3});
-        const QString base = QFileInfo(ArchivoReporte(Reporte)).completeBaseName();
-        d.titulo = base;
-        EscribePdf(d, CarpetaPdf(), base);
-        documentos.push_back(std::move(d));
-    }
-    std::vector<report::Documento> documentos;
-};
 
 struct Impreso {
     QString tc, id;
@@ -142,7 +127,7 @@ protected:
             if (i.pdfs == 1) {
                 i.doc = rep->documentos.back();
                 i.pdf = rep->ArchivosPdf().last();
-                i.texto = ejecuta(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), i.pdf, QStringLiteral("-")});
+                i.texto = TextoPdf(i.pdf);
             }
             impresos_[QString::fromLatin1(clave)] = i;
         }
@@ -227,24 +212,26 @@ TEST_F(DemoFormularios, SalesAndPurchaseVouchersPrintTheirItemsAndTotalsThatMatc
         const double total = numero("SELECT IMPORTE FROM V_MV_CPTE WHERE TC = '" + i.tc + "' AND IDCOMPROBANTE = '" + i.id + "'");
         EXPECT_TRUE(i.texto.contains("Total: " + dinero(total))) << i.texto.toStdString();
         if (valor("SELECT LETRA FROM V_MV_CPTE WHERE TC = '" + i.tc + "' AND IDCOMPROBANTE = '" + i.id + "'") == "A") {
-            // Letter A: the net amount and the VAT of each rate; with the other concepts they make the total.
-            EXPECT_TRUE(i.texto.contains("Neto gravado al 21 %: " + dinero(items))) << i.texto.toStdString();
-            const double iva = std::round(items * 21) / 100;
+            // Letter A: one net amount and one VAT line per rate (the demo's are all at 21 %), the other
+            // concepts' in them; they make the total.
+            const QString otros = " FROM V_MV_CPTE_Observ WHERE Tipo_Obs = 'OC' AND TC = '" + i.tc + "' AND IDCOMPROBANTE = '" + i.id + "'";
+            const double neto = items + numero("SELECT COALESCE(SUM(importe_s_iva), 0)" + otros);
+            const double iva = std::round(items * 21) / 100 + numero("SELECT COALESCE(SUM(Importe - importe_s_iva), 0)" + otros);
+            EXPECT_TRUE(i.texto.contains("Neto gravado al 21 %: " + dinero(neto))) << i.texto.toStdString();
             EXPECT_TRUE(i.texto.contains("IVA 21 %: " + dinero(iva))) << i.texto.toStdString();
-            const double otros = numero("SELECT COALESCE(SUM(Importe), 0) FROM V_MV_CPTE_Observ WHERE Tipo_Obs = 'OC' AND TC = '" +
-                                        i.tc + "' AND IDCOMPROBANTE = '" + i.id + "'");
-            EXPECT_NEAR(items + iva + otros, total, 0.005);
+            EXPECT_EQ(i.texto.count("Neto gravado al "), 1);
+            EXPECT_NEAR(neto + iva, total, 0.005);
         } else {
             EXPECT_FALSE(i.texto.contains("Neto gravado"));
             EXPECT_NEAR(items, total, 0.005);
         }
     }
-    // The other concept prints its amount, not a bare 0.
+    // The other concept prints its amount, not a bare 0, and its trip and date labelled under it.
     const Impreso& fc = impreso("FC-A");
-    EXPECT_TRUE(fc.texto.contains(QRegularExpression("Flete a domicilio V-\\d{5} \\d\\d/\\d\\d/2024 2.000,00")))
+    EXPECT_TRUE(fc.texto.contains(QRegularExpression("Flete a domicilio 2.000,00\\nFecha: \\d\\d/\\d\\d/2024 Viaje: V-\\d{5}\\n")))
         << fc.texto.toStdString();
-    EXPECT_TRUE(fc.texto.contains("Otros conceptos, neto: 2.000,00"));
-    EXPECT_TRUE(fc.texto.contains("IVA de otros conceptos: 420,00"));
+    EXPECT_FALSE(fc.texto.contains("Otros conceptos, neto"));
+    EXPECT_FALSE(fc.texto.contains("IVA de otros conceptos"));
 
     // The purchase reads its own items.
     for (const char* clave : {"FCC", "FCC-80"}) {
@@ -336,7 +323,10 @@ TEST_F(DemoFormularios, ReceiptsAndPaymentsPrintWhatTheyApplyAndTheirValues)
 {
     const Impreso& cb = impreso("CB");
     EXPECT_TRUE(cb.texto.contains("Recibimos de:"));
-    EXPECT_TRUE(cb.texto.contains("CB-" + cb.id)) << cb.texto.toStdString();
+    // Vouchers read by their number, as the paper prints it: the applied ones and the concept's.
+    const QString nro = cb.id.left(4) + "-" + cb.id.mid(4, 8) + " " + cb.id.mid(12);
+    EXPECT_TRUE(cb.texto.contains("CB " + nro + " ")) << cb.texto.toStdString();
+    EXPECT_TRUE(cb.texto.contains("Concepto: Cobranza s/ CB " + nro)) << cb.texto.toStdString();
     const double importe = numero("SELECT IMPORTE FROM V_MV_CPTE WHERE TC = 'CB' AND IDCOMPROBANTE = '" + cb.id + "'");
     EXPECT_GT(importe, 0);
     EXPECT_TRUE(cb.texto.contains("Total valores: " + dinero(importe))) << cb.texto.toStdString();
@@ -346,10 +336,20 @@ TEST_F(DemoFormularios, ReceiptsAndPaymentsPrintWhatTheyApplyAndTheirValues)
         const Impreso& i = impreso(clave);
         SCOPED_TRACE(clave);
         EXPECT_TRUE(i.texto.contains("Pagamos a:"));
-        for (const QString& d : filas("SELECT TCO_ORIGEN || '-' || IDCOMPROBANTE_ORIGEN FROM MV_APLICACION WHERE TC_PRINT = '" +
-                                      i.tc + "' AND IDCOMPROBANTE_PRINT = '" + i.id + "'"))
-            EXPECT_TRUE(i.texto.contains(d)) << d.toStdString();
+        const QStringList documentos = filas(
+            "SELECT TCO_ORIGEN || ' ' || substr(IDCOMPROBANTE_ORIGEN, 1, 4) || '-' || substr(IDCOMPROBANTE_ORIGEN, 5, 8) || ' ' || "
+            "substr(IDCOMPROBANTE_ORIGEN, 13) FROM MV_APLICACION WHERE TC_PRINT = '" + i.tc + "' AND IDCOMPROBANTE_PRINT = '" + i.id +
+            "' ORDER BY TCO_ORIGEN, IDCOMPROBANTE_ORIGEN");
+        ASSERT_FALSE(documentos.isEmpty());
+        for (const QString& d : documentos)
+            EXPECT_TRUE(i.texto.contains(d + " ")) << d.toStdString() << "\n" << i.texto.toStdString();
+        EXPECT_TRUE(i.texto.contains("Concepto: Pago s/ " + documentos.join(", "))) << i.texto.toStdString();
         EXPECT_TRUE(i.texto.contains("Anticipo: 0,00")) << i.texto.toStdString();
+    }
+    // No raw voucher key anywhere on their paper.
+    for (const char* clave : {"CB", "PG", "OPG"}) {
+        const auto crudo = QRegularExpression("\\d{12}[A-Z]").match(impreso(clave).texto);
+        EXPECT_FALSE(crudo.hasMatch()) << clave << " " << crudo.captured(0).toStdString();
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(SalidaTest, FallaDeLosDatosDeImpresionSeInformaYNoSeCuelga)
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (-2147217873) Infraccion de PRIMARY KEY"),
                     prompt::vbAbort);
-    sp.expectMsgBox(QStringLiteral("El comprobante FC 000100000077X no tiene datos para imprimir."), prompt::vbOK);
+    sp.expectMsgBox(QStringLiteral("El comprobante FC 0001-00000077 X no tiene datos para imprimir."), prompt::vbOK);
     gDB().gCnn.faults().failAt(1, vb::ErrInfo{-2147217873, QStringLiteral("Infraccion de PRIMARY KEY"),
                                               QStringLiteral("prueba"), QStringLiteral("23000"), 2627},
                                ado::FaultPlan::Op::Execute);
@@ -115,9 +115,9 @@ TEST_F(SalidaTest, ComprobanteSinDatosDeImpresionLoDiceEnVezDeMostrarUnFormulari
         const char* tc;
         const char* texto;
     } casos[] = {
-        {"CB", "El comprobante CB 000100000077X no tiene datos para imprimir."},
-        {"OPG", "El comprobante OPG 000100000077X no tiene datos para imprimir."},
-        {"RM", "El comprobante RM 000100000077X no tiene datos para imprimir."},
+        {"CB", "El comprobante CB 0001-00000077 X no tiene datos para imprimir."},
+        {"OPG", "El comprobante OPG 0001-00000077 X no tiene datos para imprimir."},
+        {"RM", "El comprobante RM 0001-00000077 X no tiene datos para imprimir."},
     };
     for (const auto& c : casos) {
         prompt::ScriptedPrompt sp;

@@ -11,14 +11,6 @@
 
 namespace {
 
-QString textoPdf(const QString& archivo)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), archivo, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString articulo(const char* codigo)
 {
     return QString::fromLatin1(codigo).rightJustified(25);
@@ -56,11 +48,11 @@ TEST_F(SalidaTest, CadaImpresoraDeUnPedidoDivididoImprimeSusArticulos)
     EXPECT_TRUE(ImprimirComprobanteGenerico(tc, id, QString(), QString()));
     const QStringList pdfs = report::gReporte().ArchivosPdf();
     ASSERT_EQ(pdfs.size(), 3);
-    const QString pedido = textoPdf(pdfs.at(0));
+    const QString pedido = TextoPdf(pdfs.at(0));
     for (const char* d : {"Pizza napolitana", "Cerveza tirada", "Flan casero"})
         EXPECT_TRUE(pedido.contains(QLatin1String(d))) << d << "\n" << pedido.toStdString();
     // The two tickets, in the order the rules come: each with its items alone.
-    QStringList tickets{textoPdf(pdfs.at(1)), textoPdf(pdfs.at(2))};
+    QStringList tickets{TextoPdf(pdfs.at(1)), TextoPdf(pdfs.at(2))};
     if (!tickets.at(0).contains(QLatin1String("Pizza")))
         tickets.swapItemsAt(0, 1);
     EXPECT_TRUE(tickets.at(0).contains(QLatin1String("Pizza napolitana"))) << tickets.at(0).toStdString();

@@ -95,7 +95,7 @@ TEST_F(RecibosTest, EveryReceiptAndPaymentOfTheDemoBuildsItsPrintData)
         EXPECT_EQ(formulas.size(), 13);
         EXPECT_GE(lineas.size(), 12);
         conMedios += lineas.filter(QRegularExpression("^[^|]*\\|[^N|][^|]*\\|")).isEmpty() ? 0 : 1;
-        conAplicados += lineas.filter(QRegularExpression("^(FC|FCC|ND)-")).isEmpty() ? 0 : 1;
+        conAplicados += lineas.filter(QRegularExpression("^(FC|FCC|ND) \\d{4}-\\d{8} [A-Z]\\|")).isEmpty() ? 0 : 1;
         pagos += tc.startsWith("CB") ? 0 : 1;
     }
     EXPECT_GE(conMedios, 8);

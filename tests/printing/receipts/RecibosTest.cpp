@@ -41,9 +41,9 @@ TEST_F(RecibosTest, EntriesDriveWhenTheyOutnumberTheAppliedDocuments)
 
     genera("CB", kRecibo);
     EXPECT_EQ(filas(kLineas), (QStringList{
-                                  "1|01/03/2024|FC-000100000101A|1000,00|1000,00|0,00|Caja Pesos|100,00",
-                                  "1|02/03/2024|FC-000100000102A|500,00|500,00|0,00|Caja Pesos|200,00",
-                                  "1|04/03/2024|ND-000100000103A|300,00|300,00|0|Caja Pesos|300,00",
+                                  "1|01/03/2024|FC 0001-00000101 A|1000,00|1000,00|0,00|Caja Pesos|100,00",
+                                  "1|02/03/2024|FC 0001-00000102 A|500,00|500,00|0,00|Caja Pesos|200,00",
+                                  "1|04/03/2024|ND 0001-00000103 A|300,00|300,00|0|Caja Pesos|300,00",
                                   "1|NULL|NULL|NULL|NULL|NULL|Caja Pesos|400,00",
                                   "1|NULL|NULL|NULL|NULL|NULL|Caja Pesos|500,00",
                               }));
@@ -67,8 +67,8 @@ TEST_F(RecibosTest, AppliedDocumentsDriveOnATieAndPurchasesAreLookedUpAsPurchase
 
     // A purchase invoice keeps its open balance; one held only as entries has none.
     genera("PG", kPago, "P001");
-    EXPECT_EQ(filas(kLineas), (QStringList{"1|01/04/2024|FCC-000700000055A|1200,00|2000,00|800,00|Caja Pesos|1200,00",
-                                           "1|02/04/2024|FCC-000700000056A|750,00|750,00|0|Caja Pesos|750,00"}));
+    EXPECT_EQ(filas(kLineas), (QStringList{"1|01/04/2024|FCC 0007-00000055 A|1200,00|2000,00|800,00|Caja Pesos|1200,00",
+                                           "1|02/04/2024|FCC 0007-00000056 A|750,00|750,00|0|Caja Pesos|750,00"}));
     const QStringList l = log();
     EXPECT_TRUE(l.contains("SELECT FECHA,IMPORTE FROM C_MV_CPTE WHERE TC = 'FCC' AND IDCOMPROBANTE = '000700000055A'  "
                            "AND CUENTA = 'P001' "));
@@ -95,9 +95,9 @@ TEST_F(RecibosTest, ApplicationsOfOneDocumentAreSummedWithItsBalanceAndVouchersA
 
     const QStringList formulas = genera("CB", kRecibo);
     EXPECT_EQ(filas("TIPO, COLUMNA2, COLUMNA3, COLUMNA11, COLUMNA4, COLUMNA6, COLUMNA8, COLUMNA10"),
-              (QStringList{"1|FC-000100000101A|820,00|180,00|Caja Pesos|NULL|580,00|   1",
-                           "1|FC-000100000999A|50,00|0|NULL|NULL|NULL|NULL",
-                           "1|NULL|NULL|NULL|NC|NC 000100000077A|120,00|   1"}));
+              (QStringList{"1|FC 0001-00000101 A|820,00|180,00|Caja Pesos|NULL|580,00|   1",
+                           "1|FC 0001-00000999 A|50,00|0|NULL|NULL|NULL|NULL",
+                           "1|NULL|NULL|NULL|NC|NC 0001-00000077 A|120,00|   1"}));
     EXPECT_EQ(formulas.value(5), "Prm_ImporteMP = '700,00'");
     EXPECT_EQ(formulas.value(2), "Prm_ImporteAplicado = '870.00'");
 }
@@ -238,7 +238,7 @@ TEST_F(RecibosTest, RetentionsDiscountsAndTheCustomersOwnLinesTakeNoRightHalf)
     const QStringList formulas = genera("CB", kRecibo, "C001");
     // The customer's line and the unclassified one give way to the cash line on the first row.
     EXPECT_EQ(filas("COLUMNA2, COLUMNA4, COLUMNA8"),
-              (QStringList{"FC-000100000101A|Caja Pesos|600,00", "NULL|NULL|NULL", "NULL|NULL|NULL", "NULL|NULL|NULL",
+              (QStringList{"FC 0001-00000101 A|Caja Pesos|600,00", "NULL|NULL|NULL", "NULL|NULL|NULL", "NULL|NULL|NULL",
                            "NULL|NULL|NULL", "NULL|NULL|NULL", "NULL|NULL|NULL"}));
     EXPECT_EQ(formulas, (QStringList{"",
                                      "Prm_ImporteCpte = '1.000,00'",
@@ -291,8 +291,8 @@ TEST_F(RecibosTest, DocumentsLeftOverWhenEntriesArePassedOverStillGetTheirRows)
     const QStringList formulas = genera("CB", kRecibo);
     // Four entries drive, two are passed over: the third document still prints and counts.
     EXPECT_EQ(filas("COLUMNA2, COLUMNA3, COLUMNA8"),
-              (QStringList{"FC-000100000101A|100,00|100,00", "FC-000100000102A|100,00|200,00",
-                           "FC-000100000103A|100,00|NULL"}));
+              (QStringList{"FC 0001-00000101 A|100,00|100,00", "FC 0001-00000102 A|100,00|200,00",
+                           "FC 0001-00000103 A|100,00|NULL"}));
     EXPECT_EQ(formulas.value(2), "Prm_ImporteAplicado = '300.00'");
     EXPECT_EQ(formulas.value(12), "TOTAL =  '0,00'");
 }
@@ -306,7 +306,7 @@ TEST_F(RecibosTest, TheAccountsOwnLinesAreSkippedEvenAsCashOrBank)
     asiento("CB", kRecibo, "C001", "100", "H");
     asiento("CB", kRecibo, "TJ01", "100", "D");
     genera("CB", kRecibo, "C001");
-    EXPECT_EQ(filas("COLUMNA2, COLUMNA4"), (QStringList{"FC-000100000101A|Tarjeta Visa(Propio)"}));
+    EXPECT_EQ(filas("COLUMNA2, COLUMNA4"), (QStringList{"FC 0001-00000101 A|Tarjeta Visa(Propio)"}));
 
     // A cash account equal to the account is skipped with no document beside
     // it; the cheque after it takes its row.

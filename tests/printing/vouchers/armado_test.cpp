@@ -83,6 +83,7 @@ TEST_F(Armado, OrdinaryInvoiceRowsInOrderWithTheirTexts)
                   "M|Otros Conceptos - Observaciones - Comentarios|NULL|NULL|NULL|NULL|NULL",
                   "3|NULL|NULL|NULL|NULL|NULL|NULL",
                   "OC|NULL||Flete|100,00|100,00|NULL",
+                  "IV|NULL|21|NULL|310,00|65,10|NULL",
                   "|NULL|NULL|NULL|NULL|NULL|Gracias por su compra",
               }));
     // Words and header text on every row of the voucher.
@@ -127,12 +128,21 @@ TEST_F(Armado, DescriptionsMarkerAndFixedWidths)
          QStringLiteral("'%1', 'Nada', 1, 0").arg(art("3")));
     item(QStringLiteral("FC"), kFc, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD"),
          QStringLiteral("'%1', '%2', 1").arg(art("4"), QString(60, QLatin1Char('x'))));
+    // Delivered quantities read as the regional settings write numbers: 1,641 kg is not 1.641 kg.
+    item(QStringLiteral("FC"), kFc, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, EntregadoMOstrador"),
+         QStringLiteral("'%1', 'Queso', 1.641, 1.641").arg(art("5")));
+    item(QStringLiteral("FC"), kFc, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, EntregadoMOstrador"),
+         QStringLiteral("'%1', 'Arena', 1641.5, 1641.5").arg(art("6")));
     imprime(QStringLiteral("FC"), kFc);
     const QStringList r = filas(QStringLiteral("COLUMNA2, COLUMNA8, COLUMNA16"), QStringLiteral("TIPO = 'IN'"));
-    ASSERT_EQ(r.size(), 4);
-    EXPECT_EQ(r.at(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("OHiggins 77 *** ENTREGADO : 2.5 ***"));
-    EXPECT_EQ(r.at(1).section(QLatin1Char('|'), 0, 0), QStringLiteral("Medio *** ENTREGADO : 0.5 ***"));
+    ASSERT_EQ(r.size(), 6);
+    EXPECT_EQ(r.at(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("OHiggins 77 *** ENTREGADO : 2,5 ***"));
+    EXPECT_EQ(r.at(1).section(QLatin1Char('|'), 0, 0), QStringLiteral("Medio *** ENTREGADO : 0,5 ***"));
     EXPECT_EQ(r.at(2).section(QLatin1Char('|'), 0, 0), QStringLiteral("Nada"));
+    EXPECT_EQ(r.at(4).section(QLatin1Char('|'), 0, 0), QStringLiteral("Queso *** ENTREGADO : 1,641 ***"));
+    EXPECT_EQ(r.at(5).section(QLatin1Char('|'), 0, 0), QStringLiteral("Arena *** ENTREGADO : 1641,5 ***"));
+    // The same text as the quantity column's.
+    EXPECT_EQ(filas(QStringLiteral("COLUMNA4"), QStringLiteral("TIPO = 'IN' AND COLUMNA2 LIKE 'Queso%'")), QStringList{"1,641"});
     EXPECT_EQ(r.at(0).section(QLatin1Char('|'), 2, 2), QStringLiteral("OHiggins 77").leftJustified(50));
     EXPECT_EQ(r.at(3).section(QLatin1Char('|'), 2, 2), QString(50, QLatin1Char('x')));
     for (const QString& f : r) {
@@ -325,6 +335,54 @@ TEST_F(Armado, OtherConceptsAmountsAndDates)
                                               "Columna3,Columna4,Columna5,Columna6,Columna7,Columna8,Columna12,Columna13) VALUES ('")
                                + clave() + QStringLiteral("','FC','000100001235B',0,'OC','','Flete rápido','0','0','0','121,00',"
                                                           "'100,00','0','29/11/2024','V-1')")));
+}
+
+// A voucher of letter A shows one VAT line per rate, as the authority's
+// invoice does: each other concept's net amount and VAT go into the line of
+// the rate they were computed at, which its two stored amounts tell.
+TEST_F(Armado, LetterAVatPerRateTakesInTheOtherConcepts)
+{
+    const QString kFc2 = QStringLiteral("000100001236A");
+    for (const QString& id : {kFc, kFcB, kFc2})
+        cabecera(QStringLiteral("FC"), id, 1);
+    const QString cols = QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, IMPORTE, importe_s_iva, AlicIVA, TOTAL");
+    for (const QString& id : {kFc, kFcB}) {
+        item(QStringLiteral("FC"), id, cols, QStringLiteral("'%1', 'a', 2, 100, 100, 21, 200").arg(art("1")));
+        item(QStringLiteral("FC"), id, cols, QStringLiteral("'%1', 'b', 1, 100, 100, 10.5, 100").arg(art("2")));
+        item(QStringLiteral("FC"), id, cols, QStringLiteral("'%1', 'c', 1, 50, 50, 21, 50").arg(art("3")));
+        const struct {
+            const char *texto, *importe, *sinIva;
+        } conceptos[] = {
+            {"Flete", "121", "100"},       // 21 %
+            {"Seguro", "110.5", "100"},    // 10.5 %
+            {"Sellado", "30", "30"},       // no VAT
+            {"Acarreo", "40.33", "33.33"}, // 21 %, the VAT rounded to the cent
+            {"Otro", "115", "100"},        // a rate of its own
+            {"Nada", "0", "0"},            // adds no line
+        };
+        for (const auto& c : conceptos)
+            observacion(QStringLiteral("FC"), id, QStringLiteral("OC"), QString::fromLatin1(c.texto), QString::fromLatin1(c.importe),
+                        QString::fromLatin1(c.sinIva));
+    }
+    item(QStringLiteral("FC"), kFc2, cols, QStringLiteral("'%1', 'd', 1, 10, 10, 27, 10").arg(art("1")));
+
+    // The whole range in one build: each voucher its own lines.
+    QString tc = QStringLiteral("FC");
+    gDB().gCnn.clearStatementLog();
+    GeneraAuxiliarComprobantes(tc, kFc.left(4), kFc.mid(4, 8), kFc.mid(12), QStringLiteral("0"), 3, kFc2.left(4), kFc2.mid(4, 8),
+                               kFc2.mid(12), QStringLiteral("0"));
+    EXPECT_EQ(filas(QStringLiteral("IDCOMPROBANTE, COLUMNA1, COLUMNA6, COLUMNA7"), QStringLiteral("TIPO = 'IV'")),
+              (QStringList{kFc + "|0|30,00|0,00", kFc + "|10,5|200,00|21,00", kFc + "|15|100,00|15,00",
+                           kFc + "|21|383,33|80,50", kFc2 + "|27|10,00|2,70"}));
+    EXPECT_TRUE(log().contains(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario,TC,IdComprobante,IdComplemento,Tipo,Columna1,Columna6,"
+                                              "Columna7) VALUES ('")
+                               + clave() + QStringLiteral("','FC','000100001234A',0,'IV','10,5','200,00','21,00')")));
+    // They follow the other concepts and come before the footer row.
+    const QStringList tipos = filas(QStringLiteral("TIPO"), QStringLiteral("IDCOMPROBANTE = '") + kFc + QStringLiteral("'"));
+    EXPECT_EQ(tipos.mid(tipos.indexOf(QStringLiteral("OC"))), (QStringList{"OC", "OC", "OC", "OC", "OC", "OC", "IV", "IV", "IV", "IV"}));
+    // A voucher of another letter shows its amounts with VAT and has no VAT lines.
+    EXPECT_EQ(filas(QStringLiteral("COUNT(*)"), QStringLiteral("TIPO = 'IV' AND IDCOMPROBANTE = '") + kFcB + QStringLiteral("'")),
+              QStringList{"0"});
 }
 
 TEST_F(Armado, ApostrophesInDataNeitherBreakNorChangeStatements)

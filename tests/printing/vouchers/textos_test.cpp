@@ -152,6 +152,20 @@ TEST(TextosImpresion, EscapesAndApostrophes)
     EXPECT_FALSE(ContieneComilla(QString()));
 }
 
+TEST(TextosImpresion, VoucherNumberAsTheReaderSeesIt)
+{
+    const Caso casos[] = {
+        {"000100001737X", "0001-00001737 X"},
+        {" 000200000631A  ", "0002-00000631 A"},
+        // Not a voucher key: as it is, trimmed.
+        {"0001000017", "0001000017"},
+        {"0001000017371X", "0001000017371X"},
+        {"", ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(NumeroComprobante(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.esperado)) << c.entrada;
+}
+
 TEST(TextosImpresion, FilesLoadWholeAndInChunks)
 {
     testsupport::ScratchDir dir;
