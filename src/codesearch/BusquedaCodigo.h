@@ -58,7 +58,8 @@ public:
     QString CodigoNoConfirmado;   // last text typed, not yet accepted
     QString CodigoAnt;            // the host field's text before the key
     // True when the user gave up (Esc, the close image) rather than chose:
-    // the host then puts back the field's text (CodigoAnt) and validates nothing.
+    // the host then puts back what the field held before the typing (at the
+    // least the text it had when the box opened, CodigoAnt) and validates nothing.
     bool Desistido = false;
     QString idLista;              // price list: when not blank the search lists its articles
     QString Cuenta;               // account of the phone search and of new maintenance rows

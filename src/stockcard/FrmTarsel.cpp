@@ -735,11 +735,21 @@ void FrmTarsel::EjecutaLoTecleado()
         return;
     // The search box open over a field: what was typed in it is taken as
     // Enter takes it there (and validated as the field's own Enter does).
+    // Emptied, the field is left empty with no description: the modes that
+    // need the field say so themselves.
     if (BusquedaCodigo1->isVisible()) {
-        CampoInvalido = false;
-        BusquedaCodigo1->AceptaComoEnter();
-        if (CampoInvalido)
-            return;
+        const int i = IndiceCampoActual;
+        if (BusquedaCodigo1->txtBusqueda()->text().trimmed().isEmpty() && i >= 0 && i < txtfields.size()) {
+            Ignora([&] { BusquedaCodigo1->setVisible(false); });
+            Ignora([&] { txtfields[i]->clear(); });
+            Ignora([&] { txtfields[i]->setFocus(); });
+            limpiaDescripcion(txtfields[i]);
+        } else {
+            CampoInvalido = false;
+            BusquedaCodigo1->AceptaComoEnter();
+            if (CampoInvalido)
+                return;
+        }
     }
     // Then every field shown that was typed into and no validation has
     // accepted yet: a code that does not exist, or a date not typed whole,
@@ -747,6 +757,10 @@ void FrmTarsel::EjecutaLoTecleado()
     for (int i = 0; i < txtfields.size(); ++i) {
         if (!Pendiente(i) || txtfields[i]->isHidden())
             continue;
+        if (txtfields[i]->text().trimmed().isEmpty()) {
+            limpiaDescripcion(txtfields[i]);
+            continue;
+        }
         ValidarCampo(txtfields[i]);
         if (CampoInvalido) {
             Ignora([&] { txtfields[i]->setFocus(); });

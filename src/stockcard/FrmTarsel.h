@@ -154,7 +154,8 @@ private:
     // beside the fields and modes, or under them when the window is too
     // narrow for both; the result pages start below the band.
     void ubicaBanda();
-    // The modes moved right as far as the warehouse and category descriptions need.
+    // The modes right of the room the widest warehouse or category description
+    // needs (as far as the window allows), whichever code is shown.
     void ubicaModos();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);

@@ -728,5 +728,19 @@ TEST_F(TecladoTest, F9WithACodeThatDoesNotExistSaysSo)
         tecla(Qt::Key_F9);
         EXPECT_EQ(f.Motor().UltimosValores().FiltroLote, " and NroLote = 'L2' ");
         EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 1);
+        // An article typed away in a mode that does without one: the run
+        // covers every article, and the emptied field describes none.
+        f.Option1[ModoSaldos]->click();
+        enfoca(0);
+        f.txtfields[0]->selectAll();
+        tecla(Qt::Key_Backspace);
+        EXPECT_EQ(f.BusquedaCodigo1->isVisible(), conCaja);
+        tecla(Qt::Key_F9);
+        EXPECT_EQ(f.txtfields[0]->text(), "");
+        EXPECT_EQ(f.lblArt->text(), "...");
+        EXPECT_TRUE(f.Motor().UltimosValores().FiltroArticulo.isEmpty());
+        EXPECT_EQ(f.SSTab1->currentIndex(), 1);
+        EXPECT_GT(f.Motor().Lista2().CantidadFilas(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
     }
 }
