@@ -101,8 +101,10 @@ FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
     v.seleccionaPagina = [this](int p) { SSTab1->setCurrentIndex(p); };
     v.redimensiona = [this] { Form_Resize(); };
     v.vaciaRubro = [this] {
-        if (QLineEdit* c = campo(QStringLiteral("IdRubro")))
+        if (QLineEdit* c = campo(QStringLiteral("IdRubro"))) {
             c->setText(QString());
+            asienta(txtfields.indexOf(c), false);
+        }
     };
     v.muestraVerCpte = [this](bool b) { cmdVerCpte->setVisible(b); };
     v.filaTerminada = [this](long filas, long total) { filaTerminada(filas, total); };
@@ -668,7 +670,10 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
         const bool comando = tecla == vb::vbKeyF9 || tecla == vb::vbKeyF5;
         if (!k->isAutoRepeat())
             teclas_.Pulsada(acorde || comando ? nullptr : campo, tecla);
-        if (indice >= 0 && !comando && tecla != vb::vbKeyReturn && tecla != vb::vbKeyEscape)
+        // A key that edits the field begins (or goes on with) its typing.
+        const bool edita = imprimible || tecla == vb::vbKeyBack || tecla == vb::vbKeyDelete
+                           || (acorde && (tecla == vb::vbKeyV || tecla == vb::vbKeyX));
+        if (indice >= 0 && edita)
             empiezaATeclear(indice);
         Form_KeyDown(tecla, shiftDe(k));
         if (indice < 0)

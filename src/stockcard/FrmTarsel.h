@@ -130,8 +130,6 @@ public:
     void ConsultarCampo();
     // The description labels of a code field back to "..." (its code is gone).
     void limpiaDescripcion(QLineEdit* Campo);
-    // Typed into and not yet accepted by a validation (F9 validates it first).
-    bool Pendiente(int Index) const { return Index >= 0 && Index < pendiente_.size() && pendiente_.at(Index); }
 
     // The current report mode (Index of the selected option; -1 none).
     int ModoSeleccionado() const;
@@ -162,6 +160,8 @@ private:
     // "Ver Detalle" beside the panel's current row, where the layout put it.
     void ubicaVerDetalle();
     void validaCampo(QLineEdit* Campo);
+    // Typed into and not yet accepted by a validation (F9 validates it first).
+    bool Pendiente(int Index) const { return Index >= 0 && Index < pendiente_.size() && pendiente_.at(Index); }
     // The labels that describe a field's code (none for the date and the lot).
     QList<QLabel*> descripciones(const QLineEdit* Campo) const;
     // Typing into a field: what it held is kept the first time (until its
