@@ -56,10 +56,16 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        // The caret goes where the click is, which drops any selection.
+        // The caret goes where the click is, which drops any selection; a
+        // date typed after it is a new one.
         QLineEdit::mousePressEvent(e);
         setCursorPosition(cursorPosition());
+        if (alPulsar)
+            alPulsar();
     }
+
+public:
+    std::function<void()> alPulsar;
 };
 
 // An image of the box that answers a click.
@@ -143,6 +149,7 @@ BusquedaCodigo::BusquedaCodigo(QWidget* parent) : QWidget(parent)
     TxtBusqueda->setObjectName(QStringLiteral("TxtBusqueda"));
     TxtBusqueda->setGeometry(0, 0, px(2000), px(kTxtAlto));
     txt->alEnfocar = [this] { TxtBusqueda_GotFocus(); };
+    txt->alPulsar = [this] { NuevaFecha(); };
     connect(TxtBusqueda, &QLineEdit::textChanged, this, [this] { TxtBusqueda_Change(); });
     TxtBusqueda->installEventFilter(this);
     setFocusProxy(TxtBusqueda);
@@ -499,6 +506,11 @@ void BusquedaCodigo::Desiste()
     Desistido = false;
 }
 
+void BusquedaCodigo::AceptaComoEnter()
+{
+    ObtieneCodigo(QApplication::focusWidget() != LstBusqueda);
+}
+
 void BusquedaCodigo::focoCambiado(QWidget* antes, QWidget* ahora)
 {
     if (!antes || !ahora)
@@ -606,7 +618,19 @@ void BusquedaCodigo::ClsDatosOk(QLineEdit* Textos, int& KeyAscii)
     // slashes), Backspace blanks the one before it; the caret follows.
     const int caret = Textos->cursorPosition();
     int p = caret;
-    if (KeyAscii >= vb::vbKey0 && KeyAscii <= vb::vbKey9) {
+    const bool digito = KeyAscii >= vb::vbKey0 && KeyAscii <= vb::vbKey9;
+    // The row of digits goes on only where its last digit left the text.
+    if (!digito || Textos->text() != mTextoTrasDigito || caret != mCaretTrasDigito)
+        mDigitosFecha.clear();
+    if (digito)
+        mDigitosFecha += QChar(KeyAscii);
+    if (mDigitosFecha.size() == 8) {
+        // A whole date typed: it is the date, whatever the caret overwrote.
+        w = mDigitosFecha.left(2) + QLatin1Char('/') + mDigitosFecha.mid(2, 2) + QLatin1Char('/') + mDigitosFecha.mid(4);
+        p = int(w.size());
+        mDigitosFecha.clear();
+        escribe(w);
+    } else if (digito) {
         p = caret + 1;
         if (p == 3)
             p = 4;
@@ -642,4 +666,6 @@ void BusquedaCodigo::ClsDatosOk(QLineEdit* Textos, int& KeyAscii)
             w[i] = QLatin1Char(' ');
     escribe(w);
     Textos->setCursorPosition(p);
+    mTextoTrasDigito = Textos->text();
+    mCaretTrasDigito = Textos->cursorPosition();
 }

@@ -58,7 +58,8 @@ public:
     QString CodigoNoConfirmado;   // last text typed, not yet accepted
     QString CodigoAnt;            // the host field's text before the key
     // True when the user gave up (Esc, the close image) rather than chose:
-    // the host then puts back the field's text (CodigoAnt) and validates nothing.
+    // the host then puts back what the field held before the typing (at the
+    // least the text it had when the box opened, CodigoAnt) and validates nothing.
     bool Desistido = false;
     QString idLista;              // price list: when not blank the search lists its articles
     QString Cuenta;               // account of the phone search and of new maintenance rows
@@ -114,6 +115,11 @@ public:
     void ObtieneCodigo(bool DesdeTxt = false);
     // Esc or the close image: codigo empty, Desistido set, CodigoElegido raised.
     void Desiste();
+    // What Enter takes where the focus is in the box: the selected line in
+    // the list, else the text typed (a date of the calendar too), without
+    // asking to add it as a new code. For a host that runs its query on a
+    // key (F9) with the box open: the user's typing is not left behind.
+    void AceptaComoEnter();
     // The box's error dialog: the answer (3 Abort, 4 Retry, 5 Ignore ...); 0
     // without showing anything when the error number is 0.
     int TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones = std::nullopt,
@@ -125,7 +131,13 @@ public:
     // A field value as text; Null gives "".
     QString FieldVal(const QVariant& recFieldVal) const;
     // Fixed date mask of a text box whose Tag is "FECHA"; may change or swallow the key.
+    // Eight digits typed in a row are a whole date, wherever the caret stood
+    // when the first came: the digits typed into the field and then into the
+    // box opened over it make one row. Anything else between them (another
+    // key, a click, the text changed or the caret moved) starts a new row.
     void ClsDatosOk(QLineEdit* Textos, int& KeyAscii);
+    // The host's date field got the focus or a click: the next digit starts a new row.
+    void NuevaFecha() { mDigitosFecha.clear(); }
 
     // Calendar helpers.
     int IndCaption(const QString& Caption) const;
@@ -224,6 +236,11 @@ private:
     short mAnchoCodigo = 4;
     bool mAltaPermitida = false;   // the last AltaDisponible answered True ...
     QString mTablaAlta;            // ... for this table
+    // The digits typed in a row into a date field (ClsDatosOk), and the text
+    // and caret the last of them left, where the next must find them.
+    QString mDigitosFecha;
+    QString mTextoTrasDigito;
+    int mCaretTrasDigito = -1;
     bool mClickLista = false;
     bool mClickDiaActivo = false;
     bool mEnLayout = false;

@@ -35,6 +35,7 @@
 #include "startup/config/Config.h"
 #include "stockcard/FechaSql.h"
 #include "stockcard/GrillaTalles.h"
+#include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
 #include "stockcard/LineaComando.h"
 #include "stockcard/TalleColor.h"
@@ -100,8 +101,10 @@ FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
     v.seleccionaPagina = [this](int p) { SSTab1->setCurrentIndex(p); };
     v.redimensiona = [this] { Form_Resize(); };
     v.vaciaRubro = [this] {
-        if (QLineEdit* c = campo(QStringLiteral("IdRubro")))
+        if (QLineEdit* c = campo(QStringLiteral("IdRubro"))) {
             c->setText(QString());
+            asienta(txtfields.indexOf(c), false);
+        }
     };
     v.muestraVerCpte = [this](bool b) { cmdVerCpte->setVisible(b); };
     v.filaTerminada = [this](long filas, long total) { filaTerminada(filas, total); };
@@ -170,10 +173,15 @@ void FrmTarsel::creaControles()
         ponGeometria(t, 1320, campos[i].top, campos[i].width, 315);
         ui::SetBackColor(t, kFondoCampo);
         connect(t, &QLineEdit::textChanged, this, [this, i] { txtfields_Change(i); });
+        // Typed (not written by the program): F9 validates it before the run.
+        connect(t, &QLineEdit::textEdited, this, [this, i] { pendiente_[i] = true; });
         // Its keys, focus and clicks reach the form's filter on the application.
         txtfields << t;
     }
     txtfields[4]->setVisible(false);
+    antes_.resize(txtfields.size());
+    tecleando_.fill(false, txtfields.size());
+    pendiente_.fill(false, txtfields.size());
     lblDep = etiqueta("lblDep", QStringLiteral("..."), kInicioDescripcion, 560, kFinCodigos - kInicioDescripcion);
     lblRubro = etiqueta("lblRubro", QStringLiteral("..."), kInicioDescripcion, 1700, kFinCodigos - kInicioDescripcion);
 
@@ -263,7 +271,7 @@ void FrmTarsel::creaControles()
     CmdCancelar = boton("CmdCancelar", QString(), 17085, 600);
     CmdCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     CmdCancelar->setToolTip(QStringLiteral("Salir"));
-    connect(CmdBuscar, &QPushButton::clicked, this, [this] { CmdBuscar_Click(); });
+    connect(CmdBuscar, &QPushButton::clicked, this, [this] { EjecutaLoTecleado(); });
     connect(CmdConsulta, &QPushButton::clicked, this, [this] { CmdConsulta_Click(); });
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
     connect(CmdExpExcel, &QPushButton::clicked, this,
@@ -358,16 +366,39 @@ void FrmTarsel::ubicaBotones()
     }
 }
 
+int FrmTarsel::anchoDescripciones()
+{
+    // Read once, quietly (no message when a table cannot be read: the room
+    // is then the design's), as soon as the database is open.
+    if (!descripcionesLeidas_ && gDB().gOpenFlag) {
+        descripcionesLeidas_ = true;
+        for (const char* tabla : {"V_TA_DEPOSITO", "V_TA_RUBROS"})
+            modos::LeeAgrupado(QStringLiteral("SELECT Descripcion FROM ") + QLatin1String(tabla),
+                               [&](ado::Recordset& r) {
+                                   descripcionesTablas_ << gUtiles().SinNuloTexto(r(0).Value());
+                               });
+        fuenteMedida_.clear();
+    }
+    const QString fuente = lblDep->font().key();
+    if (fuente != fuenteMedida_) {
+        fuenteMedida_ = fuente;
+        anchoMedido_ = 0;
+        const QFontMetrics fm = lblDep->fontMetrics();
+        for (const QString& d : descripcionesTablas_)
+            anchoMedido_ = qMax(anchoMedido_, fm.horizontalAdvance(d));
+    }
+    return anchoMedido_;
+}
+
 void FrmTarsel::ubicaModos()
 {
     // The descriptions of the warehouse and the category beside their codes
-    // take the room their texts need: the modes, and the article part beside
-    // them, move right to make it, as far as the window allows (a longer
-    // description is cut, and read whole in its tooltip).
-    int necesario = 0;
-    for (QLabel* l : {lblDep, lblRubro})
-        necesario = qMax(necesario, aTwips(l->fontMetrics().horizontalAdvance(l->text()) + 8));
+    // have the room the widest description of their tables needs: the modes,
+    // and the article part beside them, stand right of it as far as the
+    // window allows, and stay there whichever code is chosen (a description
+    // the window leaves no room for is cut, and read whole in its tooltip).
     const int libre = kFinCodigos - kInicioDescripcion;
+    const int necesario = aTwips(anchoDescripciones() + 8);
     const int extra = qBound(0, necesario - libre, qMax(0, aTwips(width()) - kInicioArticulo));
     const int mover = vb::twipsToPixels(extra) - vb::twipsToPixels(anchoCodigos_);
     anchoCodigos_ = extra;
@@ -471,6 +502,8 @@ void FrmTarsel::Form_Load()
         Option1[11]->setText(QStringLiteral("Stock Por Talles/Color"));
         Option1[12]->setText(QStringLiteral("Stock por Talles"));
     }
+    // The room of the descriptions, now that their tables can be read.
+    ubicaBanda();
     if (!articulo.isEmpty()) {
         const int i = indiceCampo(QStringLiteral("IdArticulo"));
         txtfields[i]->setText(articulo);
@@ -527,9 +560,7 @@ void FrmTarsel::Form_Resize()
         const int top = 45 + aTwips(ListView1->height()) + 60;
         ponGeometria(MSFlexGrid3, 45, top, paginaW - 60, kAltoGrilla3);
     });
-    paso([&] {
-        cmdVerReserva->move(cmdVerReserva->x(), MSFlexGrid3->y() + vb::twipsToPixels(400));
-    });
+    paso([&] { ubicaVerDetalle(); });
     paso([&] {
         if (paginaW <= 60 || paginaH <= 90)
             throw vb::err::invalidCall();
@@ -542,7 +573,7 @@ void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
 {
     switch (KeyCode) {
     case vb::vbKeyF9:   // runs even while the button is disabled
-        CmdBuscar_Click();
+        EjecutaLoTecleado();
         break;
     case vb::vbKeyF5:
         CmdConsulta_Click();
@@ -585,6 +616,8 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
         // (and GotFocus selects) before the press is delivered; the press
         // would then put the caret where it landed and drop the selection.
         auto* t = qobject_cast<QLineEdit*>(watched);
+        if (t && tipo == QEvent::MouseButtonPress && txtfields.contains(t))
+            BusquedaCodigo1->NuevaFecha();   // the caret goes elsewhere: a new date
         if (!t || clicQueEnfoca_ != t)
             return false;
         if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) {
@@ -600,6 +633,7 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     auto* w = qobject_cast<QWidget*>(watched);
     const int indice = txtfields.indexOf(qobject_cast<QLineEdit*>(watched));
     if (tipo == QEvent::FocusIn && indice >= 0) {
+        BusquedaCodigo1->NuevaFecha();
         txtfields_GotFocus(indice);
         clicQueEnfoca_ = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason ? txtfields[indice] : nullptr;
         return false;
@@ -636,6 +670,11 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
         const bool comando = tecla == vb::vbKeyF9 || tecla == vb::vbKeyF5;
         if (!k->isAutoRepeat())
             teclas_.Pulsada(acorde || comando ? nullptr : campo, tecla);
+        // A key that edits the field begins (or goes on with) its typing.
+        const bool edita = imprimible || tecla == vb::vbKeyBack || tecla == vb::vbKeyDelete
+                           || (acorde && (tecla == vb::vbKeyV || tecla == vb::vbKeyX));
+        if (indice >= 0 && edita)
+            empiezaATeclear(indice);
         Form_KeyDown(tecla, shiftDe(k));
         if (indice < 0)
             return false;
@@ -695,6 +734,47 @@ void FrmTarsel::CmdBuscar_Click()
         ajustaAContenido(v, v->model()->columnCount());
 }
 
+void FrmTarsel::EjecutaLoTecleado()
+{
+    if (motor_.EnCurso())
+        return;
+    // The search box open over a field: what was typed in it is taken as
+    // Enter takes it there (and validated as the field's own Enter does).
+    // Emptied, the field is left empty with no description: the modes that
+    // need the field say so themselves.
+    if (BusquedaCodigo1->isVisible()) {
+        const int i = IndiceCampoActual;
+        if (BusquedaCodigo1->txtBusqueda()->text().trimmed().isEmpty() && i >= 0 && i < txtfields.size()) {
+            Ignora([&] { BusquedaCodigo1->setVisible(false); });
+            Ignora([&] { txtfields[i]->clear(); });
+            Ignora([&] { txtfields[i]->setFocus(); });
+            limpiaDescripcion(txtfields[i]);
+        } else {
+            CampoInvalido = false;
+            BusquedaCodigo1->AceptaComoEnter();
+            if (CampoInvalido)
+                return;
+        }
+    }
+    // Then every field shown that was typed into and no validation has
+    // accepted yet: a code that does not exist, or a date not typed whole,
+    // is told as Enter tells it, and nothing runs.
+    for (int i = 0; i < txtfields.size(); ++i) {
+        if (!Pendiente(i) || txtfields[i]->isHidden())
+            continue;
+        if (txtfields[i]->text().trimmed().isEmpty()) {
+            limpiaDescripcion(txtfields[i]);
+            continue;
+        }
+        ValidarCampo(txtfields[i]);
+        if (CampoInvalido) {
+            Ignora([&] { txtfields[i]->setFocus(); });
+            return;
+        }
+    }
+    CmdBuscar_Click();
+}
+
 void FrmTarsel::filaTerminada(long filas, long total)
 {
     // Every few milliseconds (and at the last row) the bar is drawn, when its
@@ -711,6 +791,16 @@ void FrmTarsel::filaTerminada(long filas, long total)
         }
         vb::DoEvents();
     }
+}
+
+void FrmTarsel::ubicaVerDetalle()
+{
+    // Shown, it stays beside the panel's current row wherever the layout
+    // takes the panel; hidden, below the panel's top as the suite placed it.
+    if (!cmdVerReserva->isHidden())
+        UbicaVerDetalle(cmdVerReserva, MSFlexGrid3);
+    else
+        cmdVerReserva->move(cmdVerReserva->x(), MSFlexGrid3->y() + vb::twipsToPixels(400));
 }
 
 void FrmTarsel::ordenaLista1(int columna)
@@ -948,6 +1038,8 @@ void FrmTarsel::digitoEnFecha(QLineEdit* campo, int& KeyAscii)
         campo->clear();
     }
     BusquedaCodigo1->ClsDatosOk(campo, KeyAscii);
+    // Written through the mask (not by the line edit): typed all the same.
+    pendiente_[txtfields.indexOf(campo)] = true;
 }
 
 void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
@@ -983,10 +1075,15 @@ void FrmTarsel::BusquedaCodigo1_CodigoElegido()
     // Each statement ignores its failure.
     const int i = IndiceCampoActual;
     if (BusquedaCodigo1->Desistido) {
-        // Given up: the field gets back the text it had when the box opened.
+        // Given up: the field gets back what it held before the typing began
+        // (its code and description), or, had no key been typed into it, the
+        // text it had when the box opened.
         const QString anterior = BusquedaCodigo1->CodigoAnt;
         Ignora([&] { BusquedaCodigo1->setVisible(false); });
-        Ignora([&] { txtfields[i]->setText(anterior); });
+        if (i >= 0 && i < tecleando_.size() && tecleando_.at(i))
+            Ignora([&] { vuelveAntesDeTeclear(i); });
+        else
+            Ignora([&] { txtfields[i]->setText(anterior); });
         Ignora([&] { txtfields[i]->setFocus(); });
         return;
     }
@@ -1004,6 +1101,14 @@ void FrmTarsel::BusquedaCodigo1_LostFocus()
 // ---- validation and lookups ---------------------------------------------------------
 
 void FrmTarsel::ValidarCampo(QLineEdit* Campo)
+{
+    validaCampo(Campo);
+    // Accepted or refused, the field's text is settled: a refused one is
+    // still to be validated by F9.
+    asienta(txtfields.indexOf(Campo), CampoInvalido);
+}
+
+void FrmTarsel::validaCampo(QLineEdit* Campo)
 {
     // Statements ignore their failures one by one; only the conditions below
     // reject a field.
@@ -1097,26 +1202,69 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
         ubicaBanda();
     } else if (es("Fecha")) {
         QDate fecha;
-        if (!texto.trimmed().isEmpty() && !FechaTexto(texto, fecha)) {
+        if (!texto.trimmed().isEmpty() && !FechaCompleta(texto, fecha)) {
             atencion(QStringLiteral("La fecha ingresada es incorrecta"));
             CampoInvalido = true;
         }
     }
 }
 
-void FrmTarsel::limpiaDescripcion(QLineEdit* Campo)
+QList<QLabel*> FrmTarsel::descripciones(const QLineEdit* Campo) const
 {
     const QString dataField = Campo->property("DataField").toString();
     auto es = [&](const char* nombre) { return dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0; };
-    if (es("IdArticulo")) {
-        for (QLabel* l : {lblArt, lblDatos, lblMasDatos, lblMasdatos2})
-            l->setText(QStringLiteral("..."));
-    } else if (es("IdDeposito")) {
-        lblDep->setText(QStringLiteral("..."));
-    } else if (es("idRubro")) {
-        lblRubro->setText(QStringLiteral("..."));
-    }
+    if (es("IdArticulo"))
+        return {lblArt, lblDatos, lblMasDatos, lblMasdatos2};
+    if (es("IdDeposito"))
+        return {lblDep};
+    if (es("idRubro"))
+        return {lblRubro};
+    return {};
+}
+
+void FrmTarsel::limpiaDescripcion(QLineEdit* Campo)
+{
+    for (QLabel* l : descripciones(Campo))
+        l->setText(QStringLiteral("..."));
+    asienta(txtfields.indexOf(Campo), false);
     ubicaBanda();
+}
+
+void FrmTarsel::empiezaATeclear(int indice)
+{
+    if (tecleando_.at(indice))
+        return;
+    tecleando_[indice] = true;
+    AntesDeTeclear& a = antes_[indice];
+    QLineEdit* t = txtfields[indice];
+    a.texto = t->text();
+    a.descripcion.clear();
+    for (QLabel* l : descripciones(t))
+        a.descripcion << l->text();
+    a.proveedorCompartido = EsProveedorCompartido;
+    a.pendiente = pendiente_.at(indice);
+}
+
+void FrmTarsel::vuelveAntesDeTeclear(int indice)
+{
+    const AntesDeTeclear a = antes_.at(indice);
+    QLineEdit* t = txtfields[indice];
+    t->setText(a.texto);
+    const QList<QLabel*> etiquetas = descripciones(t);
+    for (int k = 0; k < etiquetas.size() && k < a.descripcion.size(); ++k)
+        etiquetas[k]->setText(a.descripcion.at(k));
+    if (!etiquetas.isEmpty() && etiquetas.first() == lblArt)
+        EsProveedorCompartido = a.proveedorCompartido;
+    asienta(indice, a.pendiente);
+    ubicaBanda();
+}
+
+void FrmTarsel::asienta(int indice, bool pendiente)
+{
+    if (indice < 0 || indice >= tecleando_.size())
+        return;
+    tecleando_[indice] = false;
+    pendiente_[indice] = pendiente;
 }
 
 void FrmTarsel::ConsultarCampo()
@@ -1266,8 +1414,10 @@ void FrmTarsel::MSFlexGrid2_DblClick()
     Ignora([&] { hallado = BuscaArticulo(codigo, rs); });
     if (!hallado)
         return;
-    if (QLineEdit* a = campo(QStringLiteral("idarticulo")))
+    if (QLineEdit* a = campo(QStringLiteral("idarticulo"))) {
         a->setText(codigo);
+        asienta(txtfields.indexOf(a), false);
+    }
     const int destino = Option1[11]->isChecked() ? 12 : 11;
     Option1[destino]->setChecked(true);
     Option1_Click(destino);

@@ -15,6 +15,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include "codesearch/TeclasEnOrden.h"
@@ -84,12 +86,18 @@ public:
     // ---- events ---------------------------------------------------------------
     void Form_Load();
     void Form_Resize();
+    // F9 runs what the user typed (EjecutaLoTecleado); F5 and Esc as the suite's.
     void Form_KeyDown(int KeyCode, int Shift);
     void cmdCancelar_Click();
     void cmdCancelarCarga_Click() { CargaCancelada = true; }
     void CmdConsulta_Click() { ConsultarCampo(); }
     // The query engine: one run (ignored while a run is filling).
     void CmdBuscar_Click();
+    // "F9 &Ejecutar" and F9: what the user typed is taken first, as Enter
+    // takes it (the text of the search box open over a field, then each
+    // field typed into and not yet validated); a field refused keeps the
+    // focus and nothing runs.
+    void EjecutaLoTecleado();
     void Option1_Click(int Index);
     void txtfields_Change(int Index);
     void txtfields_GotFocus(int Index);
@@ -144,10 +152,29 @@ private:
     // beside the fields and modes, or under them when the window is too
     // narrow for both; the result pages start below the band.
     void ubicaBanda();
-    // The modes moved right as far as the warehouse and category descriptions need.
+    // The modes right of the room the widest warehouse or category description
+    // needs (as far as the window allows), whichever code is shown.
     void ubicaModos();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
+    // "Ver Detalle" beside the panel's current row, where the layout put it.
+    void ubicaVerDetalle();
+    void validaCampo(QLineEdit* Campo);
+    // Typed into and not yet accepted by a validation (F9 validates it first).
+    bool Pendiente(int Index) const { return Index >= 0 && Index < pendiente_.size() && pendiente_.at(Index); }
+    // The labels that describe a field's code (none for the date and the lot).
+    QList<QLabel*> descripciones(const QLineEdit* Campo) const;
+    // Typing into a field: what it held is kept the first time (until its
+    // text is settled again), to be put back if the typing is given up.
+    void empiezaATeclear(int indice);
+    void vuelveAntesDeTeclear(int indice);
+    // The field's text is settled (validated, or written by the program): the
+    // next key begins a new typing; `pendiente` says whether F9 must still
+    // validate it.
+    void asienta(int indice, bool pendiente);
+    // The widest description the warehouse and category tables hold, in
+    // pixels of the labels' font (read once, when the database is open).
+    int anchoDescripciones();
     void muestraPanel();
     void muestraGrilla2();
     void filaTerminada(long filas, long total);
@@ -168,5 +195,22 @@ private:
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
     QLineEdit* clicQueEnfoca_ = nullptr;   // the field a click has just brought the focus into
+    // What each field held before its typing began: its text, its
+    // description labels' texts and the shared-supplier flag of the article,
+    // and whether it was pending.
+    struct AntesDeTeclear {
+        QString texto;
+        QStringList descripcion;
+        bool proveedorCompartido = false;
+        bool pendiente = false;
+    };
+    QVector<AntesDeTeclear> antes_;
+    QVector<bool> tecleando_;
+    QVector<bool> pendiente_;
+    // The warehouse and category descriptions of the database (for the room beside the codes).
+    QStringList descripcionesTablas_;
+    bool descripcionesLeidas_ = false;
+    QString fuenteMedida_;   // the font the widest was measured in
+    int anchoMedido_ = 0;
     TeclasEnOrden teclas_{this};           // one key at a time, in the order typed
 };

@@ -3,9 +3,13 @@
 #include <QColor>
 #include <QFont>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "platform/vb/Format.h"
 #include "platform/vb/Locale.h"
+#include "platform/vb/VbError.h"
 #include "startup/config/Formatos.h"
 
 ListaResultado::ListaResultado(QObject* parent) : QAbstractTableModel(parent) {}
@@ -296,13 +300,14 @@ Qt::Alignment ListaResultado::Alineacion(int c) const
     if (c < 0 || c >= columnas_.size())
         return Qt::AlignLeft;
     const Columna& col = columnas_.at(c);
-    return col.dato == Dato::Texto ? col.alineacion : Qt::Alignment(Qt::AlignRight);
+    return col.dato == Dato::Texto || col.dato == Dato::Fecha ? col.alineacion : Qt::Alignment(Qt::AlignRight);
 }
 
 int ListaResultado::decimalesDe(int c) const
 {
     switch (columnas_.at(c).dato) {
     case Dato::Texto:
+    case Dato::Fecha:
         return -1;
     case Dato::Cantidad:
         return decimalesCantidad_;
@@ -347,6 +352,47 @@ bool numeroSimple(QStringView t, int& decimalesTexto, bool& grupos)
 
 } // namespace
 
+bool ListaResultado::ValorDeCelda::operator()(QStringView texto, double& valor)
+{
+    const QStringView t = texto.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (dato_ != Dato::Fecha) {
+        // A number in the regional form, read from its digits.
+        int decimales = 0;
+        bool grupos = false;
+        if (!numeroSimple(t, decimales, grupos))
+            return false;
+        const vb::Locale& regional = vb::Locale::current();
+        QByteArray b;
+        b.reserve(t.size());
+        for (const QChar ch : t) {
+            if (ch == regional.grouping || ch == QLatin1Char('+'))
+                continue;
+            b.append(ch == regional.decimal ? '.' : char(ch.unicode()));
+        }
+        bool ok = false;
+        valor = b.toDouble(&ok);
+        return ok;
+    }
+    // A date (and its time) as the runtime reads it; each text once.
+    const auto visto = fechas_.constFind(t.toString());   // QHash has no lookup by view
+    if (visto != fechas_.cend()) {
+        valor = *visto;
+        return !std::isnan(valor);
+    }
+    double serie = std::numeric_limits<double>::quiet_NaN();
+    const QString clave = t.toString();
+    try {
+        if (vb::IsDate(clave))
+            serie = vb::dateToSerial(vb::CDate(clave));
+    } catch (const vb::VbError&) {
+    }
+    fechas_.insert(clave, serie);
+    valor = serie;
+    return !std::isnan(serie);
+}
+
 bool ListaResultado::EsNumero(const QString& texto)
 {
     int decimales = 0;
@@ -354,7 +400,7 @@ bool ListaResultado::EsNumero(const QString& texto)
     return numeroSimple(QStringView(texto).trimmed(), decimales, grupos);
 }
 
-QString ListaResultado::ConEscala(const QString& texto, int decimales)
+QString ListaResultado::ConEscala(const QString& texto, int decimales, bool agrupa)
 {
     if (decimales < 0)
         return texto;
@@ -364,9 +410,10 @@ QString ListaResultado::ConEscala(const QString& texto, int decimales)
     // Only a plain number is written anew.
     if (!numeroSimple(t, decimalesTexto, grupos))
         return texto;
-    if (decimalesTexto == decimales)
+    if (decimalesTexto == decimales && (grupos || !agrupa))
         return t.toString();
-    return FmtMoneda(t.toString(), decimales == 0 ? QVariant(int(kDecimalesNinguno)) : QVariant(decimales), grupos, 0);
+    return FmtMoneda(t.toString(), decimales == 0 ? QVariant(int(kDecimalesNinguno)) : QVariant(decimales),
+                     grupos || agrupa, 0);
 }
 
 ListaResultado::Fila& ListaResultado::AgregaFila(const QString& clave, const QString& texto)
@@ -544,12 +591,44 @@ void ListaResultado::ordena()
     masLargasEnOrden_ = false;
     const int c = columnaOrden_;
     const bool asc = orden_ == Qt::AscendingOrder;
-    std::stable_sort(filas_.begin(), filas_.begin() + n, [this, c, asc](const Compacta& a, const Compacta& b) {
-        const QStringView ta = c >= 0 && c < a.textos ? vista(a, c + 1) : QStringView();
-        const QStringView tb = c >= 0 && c < b.textos ? vista(b, c + 1) : QStringView();
-        const int k = ta.compare(tb, Qt::CaseInsensitive);
-        return asc ? k < 0 : k > 0;
+    const Dato dato = c >= 0 && c < columnas_.size() ? columnas_.at(c).dato : Dato::Texto;
+    if (dato == Dato::Texto) {
+        std::stable_sort(filas_.begin(), filas_.begin() + n, [this, c, asc](const Compacta& a, const Compacta& b) {
+            const QStringView ta = c >= 0 && c < a.textos ? vista(a, c + 1) : QStringView();
+            const QStringView tb = c >= 0 && c < b.textos ? vista(b, c + 1) : QStringView();
+            const int k = ta.compare(tb, Qt::CaseInsensitive);
+            return asc ? k < 0 : k > 0;
+        });
+        return;
+    }
+    // Numbers and dates: each row's value read once from its text, the rows
+    // ordered by it (a cell without one first), then put in that order.
+    struct Orden {
+        bool hay;
+        double valor;
+        int fila;
+    };
+    std::vector<Orden> orden(size_t(qMax(0, n)));
+    ValorDeCelda valorDe(dato);
+    for (int r = 0; r < n; ++r) {
+        const Compacta& f = filas_.at(r);
+        const QStringView t = c < f.textos ? vista(f, c + 1) : QStringView();
+        double v = 0;
+        const bool hay = valorDe(t, v);
+        orden[size_t(r)] = Orden{hay, v, r};
+    }
+    std::stable_sort(orden.begin(), orden.end(), [asc](const Orden& a, const Orden& b) {
+        if (a.hay != b.hay)
+            return asc ? !a.hay : a.hay;
+        return asc ? a.valor < b.valor : a.valor > b.valor;
     });
+    QVector<Compacta> ordenadas;
+    ordenadas.reserve(filas_.size());
+    for (const Orden& o : orden)
+        ordenadas.append(filas_.at(o.fila));
+    for (int r = n; r < filas_.size(); ++r)
+        ordenadas.append(filas_.at(r));
+    filas_.swap(ordenadas);
 }
 
 void ListaResultado::sort(int column, Qt::SortOrder order)
@@ -587,8 +666,13 @@ QVariant ListaResultado::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         const QString texto = Texto(index.row(), index.column());
-        const int decimales = index.column() < columnas_.size() ? decimalesDe(index.column()) : -1;
-        return decimales < 0 ? texto : ConEscala(texto, decimales);
+        const int c = index.column();
+        const int decimales = c < columnas_.size() ? decimalesDe(c) : -1;
+        // One form for every amount: two decimals and its thousands grouped,
+        // however the step wrote it.
+        const bool importe = decimales >= 0
+                             && (columnas_.at(c).dato == Dato::Numero || columnas_.at(c).dato == Dato::Importe);
+        return decimales < 0 ? texto : ConEscala(texto, decimales, importe);
     }
     case Qt::EditRole:
         // The text as the step wrote it: the exact value of a number.

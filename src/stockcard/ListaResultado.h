@@ -4,8 +4,10 @@
 // Columns carry their header, their width as a count of capital "X"
 // letters (the view measures them in its own font), their alignment and what
 // they hold. Numbers are right-aligned and shown with their column's
-// decimals, while the texts keep the values as the steps wrote them (sorting
-// and the spreadsheet read those, Qt::EditRole). Amounts are left out for a
+// decimals (amounts always with two and their thousands grouped), while the
+// texts keep the values as the steps wrote them (the spreadsheet reads
+// those, Qt::EditRole). Sorting by a column of numbers orders its values, by
+// a column of dates its dates, and by any other column its texts. Amounts are left out for a
 // user who may not see them: their cells keep no text and the column is
 // hidden. Each
 // row has a key, the item's text (column 0) and its sub-items, and may show
@@ -19,6 +21,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,7 @@ public:
         Cantidad,   // quantities: the configured decimals of quantities
         Numero,     // prices and rates: two decimals, seen by every user
         Importe,    // costs and valuations: two decimals, only for users who may see amounts
+        Fecha,      // dates (with their time or not), left-aligned as texts
     };
     struct Columna {
         QString titulo;
@@ -112,9 +116,9 @@ public:
     void setOcultaImportes(bool oculta);
     bool OcultaImportes() const { return ocultaImportes_; }
     bool ColumnaOculta(int c) const { return c >= 0 && c < ocultas_.size() && ocultas_.at(c); }
-    // A number written with `decimales` decimals (its group separators kept);
-    // any other text, or decimales -1, as it is.
-    static QString ConEscala(const QString& texto, int decimales);
+    // A number written with `decimales` decimals (its group separators kept,
+    // or put when `agrupa`); any other text, or decimales -1, as it is.
+    static QString ConEscala(const QString& texto, int decimales, bool agrupa = false);
     // The text is a plain number: a sign, digits, group separators, one decimal separator.
     static bool EsNumero(const QString& texto);
 
@@ -156,8 +160,11 @@ public:
     // -1 when the cell has no colour of its own.
     qint32 ColorTexto(int r, int c) const;
 
-    // Sorting by the text of a column (ignoring case), as the list control did;
-    // once sorted, later batches are sorted too.
+    // Sorting by a column: by value where it holds numbers (quantities,
+    // prices, amounts) or dates, by text (ignoring case) otherwise; a cell
+    // that holds no number or date (empty, a text) comes before those that
+    // do. Rows of equal keys keep their order. Once sorted, later batches
+    // are sorted too.
     bool Ordenada() const { return ordenada_; }
     int ColumnaOrden() const { return columnaOrden_; }
     Qt::SortOrder Orden() const { return orden_; }
@@ -189,6 +196,18 @@ private:
     static constexpr quint16 kLarga = 0x8000;
     static constexpr int kMaxTextos = 0x7FFF;
     void ordena();
+    // The value a cell of a column of numbers or dates sorts by: false when
+    // its text holds none. Dates are read as the runtime reads them, each
+    // distinct text once.
+    class ValorDeCelda {
+    public:
+        explicit ValorDeCelda(Dato dato) : dato_(dato) {}
+        bool operator()(QStringView texto, double& valor);
+
+    private:
+        Dato dato_;
+        QHash<QString, double> fechas_;
+    };
     void sella();
     void marcaOcultas();
     int decimalesDe(int c) const;

@@ -39,7 +39,7 @@ void ComprobantesArticulo(ContextoModo& c, vb::StepRunner& run)
               + QStringLiteral(" ORDER BY FECHA");
     });
     run([&] {
-        PoneColumnas(lista, {{"Fecha", 12},    {"Cpte.", 6},      {"Número", 14},    {"Cantidad", 12, kCantidad},
+        PoneColumnas(lista, {{"Fecha", 12, kFecha},    {"Cpte.", 6},      {"Número", 14},    {"Cantidad", 12, kCantidad},
                              {"Preparado", 12, kCantidad}, {"UD", 10}, {"Importe", 12, kNumero},   {"Nro.Lote", 15},
                              {"Nro.Serie", 12}, {"Cuenta", 15},    {"Nombre", 20},    {"UNegocio", 10},
                              {"Depósito", 10},  {"Motivo", 20},    {"Dep.Orig/Dest", 15}});

@@ -228,7 +228,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
 
     run([&] {
         PoneColumnas(lista, {{"Codigo", 15},     {"Descripcion", 40}, {"UD", 6},          {"Cantidad", 12, kCantidad},
-                             {"Costo", 11, kImporte},      {"Dep.", 6},         {"Fh.Entrada", 11}, {"Vencimiento", 11},
+                             {"Costo", 11, kImporte},      {"Dep.", 6},         {"Fh.Entrada", 11, kFecha}, {"Vencimiento", 11, kFecha},
                              {"Situacion", 10},  {"Rubro", 12},       {"Proveedor", 25},  {"Stock", 11, kCantidad}});
     });
     run([&] {

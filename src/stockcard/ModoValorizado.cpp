@@ -21,8 +21,8 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
         // The numbers are right-aligned; the costs and valuations are amounts.
         PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
                              {"CantidadUD", 12, kCantidad},      {"UltimoCosto", 12, kImporte},    {"Moneda", 10},
-                             {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18},
-                             {"Fecha Stock", 12},     {"Cotización", 12, Qt::AlignRight, kNumero}});
+                             {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18, kFecha},
+                             {"Fecha Stock", 12, kFecha},     {"Cotización", 12, Qt::AlignRight, kNumero}});
     });
     if (deposito.isEmpty()) {
         prompt::MsgBox(QStringLiteral("Debe informar el deposito"), prompt::vbInformation + prompt::vbOKOnly,
@@ -32,7 +32,7 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     }
     // The stock is valued at a date: the field must hold one.
     QDate fecha;
-    if (!FechaTexto(c.e.fecha, fecha)) {
+    if (!FechaCompleta(c.e.fecha, fecha)) {
         prompt::MsgBox(QStringLiteral("La fecha ingresada es incorrecta"), prompt::vbCritical + prompt::vbOKOnly,
                        QStringLiteral("Atención"));
         c.finRun = true;
@@ -42,10 +42,11 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     run([&] {
         // The date in the form no server reads the wrong way round; the
         // warehouse between quotes with its own quotes doubled. Through the
-        // data-access object, as every mode.
-        gDB().AbrirRecordset(QStringLiteral("exec ZK_RP_SALDOVALORIZADO  '") + FechaSql(fecha) + QStringLiteral("', '")
-                                 + ComillasSql(deposito) + QStringLiteral("'"),
-                             rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+        // data-access object, as every mode: a read it could not open (and
+        // told already) leaves the step without a second message.
+        Abre(QStringLiteral("exec ZK_RP_SALDOVALORIZADO  '") + FechaSql(fecha) + QStringLiteral("', '")
+                 + ComillasSql(deposito) + QStringLiteral("'"),
+             rs);
     });
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });

@@ -372,6 +372,7 @@ using Dato = ListaResultado::Dato;
 constexpr Dato kCantidad = Dato::Cantidad;
 constexpr Dato kNumero = Dato::Numero;
 constexpr Dato kImporte = Dato::Importe;
+constexpr Dato kFecha = Dato::Fecha;
 
 // A column of a result list: its title, width in characters and what it holds.
 struct Columna {

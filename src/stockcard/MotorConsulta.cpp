@@ -217,7 +217,7 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
         v_.FiltroFecha.clear();
         if (usaFecha && !e_.fecha.trimmed().isEmpty()) {
             QDate fecha;
-            if (!FechaTexto(e_.fecha, fecha)) {
+            if (!FechaCompleta(e_.fecha, fecha)) {
                 fechaValida = false;
                 return;
             }
@@ -289,7 +289,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
             int letras;
             D dato = D::Texto;
         } columnas[] = {
-            {"Fecha", 12},        {"Cpte.", 6},     {"Número", 14},        {"Entradas", 12, D::Cantidad},
+            {"Fecha", 12, D::Fecha}, {"Cpte.", 6},     {"Número", 14},        {"Entradas", 12, D::Cantidad},
             {"Salidas", 12, D::Cantidad}, {"Saldo", 12, D::Cantidad}, {"UD", 10}, {"Importe", 12, D::Numero},
             {"Nro.Lote", 15},     {"Nro.Serie", 12},
             {"Cuenta Prov.", 15}, {"Nombre", 20},   {"UNegocio", 10},      {"Depósito", 10},    {"Motivo", 20},

@@ -218,6 +218,34 @@ TEST_F(BusquedaTest, DateMaskOfTheTextBox)
     QTest::keyClicks(txt, QStringLiteral("15032024"));
     EXPECT_EQ(txt->text(), QStringLiteral("15/03/2024"));
 
+    // Eight digits in a row are the date wherever the caret stood; fewer
+    // overwrite from the caret, and anything between them (a click, another
+    // key) starts a new row.
+    const struct {
+        const char* antes;
+        int caret;
+        const char* teclas;
+        const char* despues;
+    } casos[] = {
+        {"12/09/2026", 4, "02072026", "02/07/2026"},
+        {"12/09/2026", 9, "02072026", "02/07/2026"},
+        {"12/09/2026", 10, "02072026", "02/07/2026"},
+        {"12/09/2026", 6, "2025", "12/09/2025"},
+        {"12/09/2026", 0, "0103", "01/03/2026"},
+    };
+    for (const auto& c : casos) {
+        txt->setText(QString::fromLatin1(c.antes));
+        txt->setCursorPosition(c.caret);
+        QTest::keyClicks(txt, QString::fromLatin1(c.teclas));
+        EXPECT_EQ(txt->text(), QString::fromLatin1(c.despues)) << c.caret << " " << c.teclas;
+    }
+    txt->setText(QStringLiteral("12/09/2026"));
+    txt->setCursorPosition(0);
+    QTest::keyClicks(txt, QStringLiteral("0207"));
+    txt->setCursorPosition(6);   // the caret moved: the row starts again
+    QTest::keyClicks(txt, QStringLiteral("2026"));
+    EXPECT_EQ(txt->text(), QStringLiteral("02/07/2026"));
+
     // A letter is swallowed: the text keeps its digits under the mask.
     txt->setText(QStringLiteral("1"));
     txt->setCursorPosition(1);

@@ -142,14 +142,15 @@ TEST_F(ExportarValoresTest, StockCardListGoesOutAsNumbersDatesAndTexts)
                    {"D3", "12", "General"},
                    {"F3", "2026-01-30T00:00:00", "dd/mm/yyyy"},
                    {"G3", "00010000001A", "General"},
-                   // Number columns: the value, with the decimals the list shows.
+                   // Number columns: the value, with the decimals the list
+                   // shows (amounts always with their thousands grouped).
                    {"B2", 1, "0.00"},
                    {"C2", 3.41666666666667, "0.00"},
-                   {"E2", 5113.28, "0.00"},
+                   {"E2", 5113.28, "#,##0.00"},
                    {"B3", -2.5, "0.00"},
                    {"C3", 0, "0.00"},
                    {"E3", 1234.5, "#,##0.00"},
-                   {"E4", 6347.78, "0.00"},
+                   {"E4", 6347.78, "#,##0.00"},
                });
     EXPECT_TRUE(celda(x, "E4").value("b").toBool());
     EXPECT_FALSE(x.value("cells").toObject().contains("I3"));

@@ -1,7 +1,7 @@
 // The stock card under the keyboard, as a user types: the code-search box
 // opened over a field and closed with Esc or Enter, the date typed digit by
 // digit, the run with F9 after Enter, and the list's selection through a sort.
-#include "FichaFixture.h"
+#include "VentanaFixture.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -32,58 +32,27 @@ void atencion(prompt::ScriptedPrompt& sp, const char* texto)
     sp.expectMsgBox(QString::fromUtf8(texto), prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
 }
 
-// Types text key by key into whatever widget holds the focus, as a user does.
-void teclea(const QString& texto)
-{
-    for (QChar c : texto) {
-        QWidget* w = QApplication::focusWidget();
-        ASSERT_NE(w, nullptr);
-        QTest::keyClick(w, c.toLatin1());
-    }
-}
-
-void tecla(Qt::Key k)
-{
-    QWidget* w = QApplication::focusWidget();
-    ASSERT_NE(w, nullptr);
-    QTest::keyClick(w, k);
-}
-
-class TecladoTest : public FichaTest {
+class TecladoTest : public VentanaTest {
 protected:
     void SetUp() override
     {
-        FichaTest::SetUp();
+        VentanaTest::SetUp();
         cargaMovimientos();
         abre();
         nuevaFicha();
     }
-    // A new stock card on screen, the active window.
-    void nuevaFicha()
+    // The search box switched off by its setting, for the forms made from now on.
+    void apagaCaja()
     {
-        f_ = std::make_unique<FrmTarsel>();
-        f_->show();
-        QApplication::setActiveWindow(f_.get());
-        QApplication::processEvents();
+        ejecutaKelo({"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('DeshabilitaBusquedaCodigo', "
+                     "'DATOS', 'SI')"});
     }
-    void TearDown() override
-    {
-        f_.reset();
-        FichaTest::TearDown();
-    }
-    void enfoca(int i)
-    {
-        f_->txtfields[i]->setFocus();
-        QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), f_->txtfields[i]);
-    }
-    std::unique_ptr<FrmTarsel> f_;
 };
 
 } // namespace
 
 // Esc in the box opened over a field gives up: the field gets back the text
-// it had when the box opened (an emptied field stays empty), nothing is
+// it had before the typing began (also when Backspace emptied it), nothing is
 // validated and the focus returns to the field.
 TEST_F(TecladoTest, EscInTheBoxPutsBackTheFieldsText)
 {
@@ -97,11 +66,11 @@ TEST_F(TecladoTest, EscInTheBoxPutsBackTheFieldsText)
     teclea("9");
     tecla(Qt::Key_Escape);
     EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
-    EXPECT_EQ(f.txtfields[0]->text(), "78");
+    EXPECT_EQ(f.txtfields[0]->text(), "7");   // what it held before the typing began
     EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
 
-    // Backspace to empty: the box shows nothing; Esc leaves the field empty
-    // and says nothing; Enter on the empty box asks for an article.
+    // Backspace to empty: the box shows nothing; Esc puts the code back and
+    // says nothing; Enter on the empty box asks for an article.
     f.txtfields[0]->setText("7");
     enfoca(0);
     f.txtfields[0]->end(false);
@@ -109,7 +78,7 @@ TEST_F(TecladoTest, EscInTheBoxPutsBackTheFieldsText)
     ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
     EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "");
     tecla(Qt::Key_Escape);
-    EXPECT_EQ(f.txtfields[0]->text(), "");
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
     enfoca(0);
     f.txtfields[0]->setText("7");
     f.txtfields[0]->end(false);
@@ -248,26 +217,6 @@ TEST_F(TecladoTest, TheStyleColoursTheGrids)
     }
 }
 
-namespace {
-
-// The centre of a header section of a list, where a user clicks it.
-void clicEnTitulo(QTreeView* lista, int columna)
-{
-    QHeaderView* h = lista->header();
-    const QPoint centro(h->sectionViewportPosition(columna) + h->sectionSize(columna) / 2, h->height() / 2);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, centro);
-}
-
-QStringList columna(QTreeView* lista, int c)
-{
-    QStringList t;
-    for (int r = 0; r < lista->model()->rowCount(); ++r)
-        t << lista->model()->index(r, c).data().toString();
-    return t;
-}
-
-} // namespace
-
 // Header clicks sort every movement, the last one filled included, one way
 // and then the other. The card's last row (AJ) belongs first when ascending.
 TEST_F(TecladoTest, HeaderClicksSortEveryMovement)
@@ -312,8 +261,7 @@ TEST_F(TecladoTest, DatesTypedAfterEveryWayIn)
     const Luego luegos[] = {Nada, Inicio, Fin};
     for (bool conCaja : {true, false}) {
         if (!conCaja) {
-            ejecutaKelo({"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('DeshabilitaBusquedaCodigo', "
-                         "'DATOS', 'SI')"});
+            apagaCaja();
             nuevaFicha();
         }
         FrmTarsel& f = *f_;
@@ -587,4 +535,212 @@ TEST_F(TecladoTest, VerComprobanteWithoutARowSaysSo)
                     prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
     QTest::mouseClick(f.cmdVerCpte, Qt::LeftButton);
     EXPECT_TRUE(sp.verify());
+}
+
+namespace {
+
+// Whatever holds the focus, a click into a field at a point of its width.
+void clicEn(QLineEdit* campo, double donde)
+{
+    QTest::mouseClick(campo, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(campo->width() * donde), campo->height() / 2));
+}
+
+} // namespace
+
+// F9 right after typing a date, without Enter: the date typed (over the
+// calendar opened on the first digit, or into the field when the search box
+// is switched off) is the run's from-date, and nothing is said.
+TEST_F(TecladoTest, F9TakesTheDateJustTyped)
+{
+    for (bool conCaja : {true, false}) {
+        SCOPED_TRACE(conCaja);
+        if (!conCaja) {
+            apagaCaja();
+            nuevaFicha();
+        }
+        FrmTarsel& f = *f_;
+        conArticulo("7");
+        f.txtfields[2]->setText("12/09/2026");
+        enfoca(0);
+        clicEn(f.txtfields[2], 0.1);   // into "Fecha desde"
+        ASSERT_EQ(QApplication::focusWidget(), f.txtfields[2]);
+        teclea("02072026");
+        ASSERT_EQ(f.BusquedaCodigo1->isVisible(), conCaja);
+        if (conCaja)
+            EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "02/07/2026");
+        tecla(Qt::Key_F9);
+        EXPECT_EQ(f.Motor().UltimosValores().FiltroFecha, " and fecha >= '2026-07-02'");
+        EXPECT_EQ(f.txtfields[2]->text(), "02/07/2026");
+        EXPECT_EQ(f.Motor().Lista1().CantidadColumnas(), 18);   // the card ran
+        EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+    }
+}
+
+// Eight digits typed into a date field are that date wherever the caret
+// stood (a click into the field that has the focus already leaves it in the
+// middle), and so are eight digits retyped after a click inside the open
+// calendar's text; a date not typed whole is told, never taken as some date.
+TEST_F(TecladoTest, EightDigitsAreTheDateWhereverTheCaretWas)
+{
+    FrmTarsel& f = *f_;
+    QLineEdit* fecha = f.txtfields[2];
+    for (double donde : {0.3, 0.5, 0.8}) {
+        SCOPED_TRACE(donde);
+        f.BusquedaCodigo1->setVisible(false);
+        fecha->setText("12/09/2026");
+        enfoca(2);
+        clicEn(fecha, donde);
+        ASSERT_FALSE(fecha->hasSelectedText());
+        ASSERT_GT(fecha->cursorPosition(), 0);
+        teclea("02072026");
+        ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+        QLineEdit* texto = f.BusquedaCodigo1->txtBusqueda();
+        EXPECT_EQ(texto->text(), "02/07/2026");
+        // Retyped inside the calendar's text, from a click in its middle.
+        clicEn(texto, donde);
+        teclea("15032024");
+        EXPECT_EQ(texto->text(), "15/03/2024");
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(fecha->text(), "15/03/2024");
+        EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[3]);
+    }
+    // Part of a date: Enter says so and keeps the focus in the field.
+    for (const char* parte : {"020720", "0207", "02"}) {
+        SCOPED_TRACE(parte);
+        f.BusquedaCodigo1->setVisible(false);
+        fecha->setText("12/09/2026");
+        enfoca(2);
+        teclea(QString::fromLatin1(parte));
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "La fecha ingresada es incorrecta");
+        tecla(Qt::Key_Return);
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(QApplication::focusWidget(), fecha);
+    }
+}
+
+namespace {
+
+// The keys of two characters typed with the second pressed before the first
+// is released, as a fast typist does.
+void tecleaSolapadas(QChar a, QChar b)
+{
+    QWidget* w = QApplication::focusWidget();
+    QTest::keyPress(w, a.toLatin1());
+    QTest::keyPress(QApplication::focusWidget(), b.toLatin1());
+    QTest::keyRelease(w, a.toLatin1());
+    QTest::keyRelease(QApplication::focusWidget(), b.toLatin1());
+}
+
+} // namespace
+
+// Esc in the search box puts back the code and the description the field had
+// before the typing began, however the keys came (one after the other, or
+// the second pressed before the first was released); for the article, the
+// warehouse and the category alike.
+TEST_F(TecladoTest, EscPutsBackTheCodeBeforeTheTyping)
+{
+    ejecutaKelo({"INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('   3', 'SUCURSAL NORTE')",
+                 "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   3', 'LIMPIEZA')"});
+    FrmTarsel& f = *f_;
+    f.Option1[11]->click();   // the category field is shown
+    struct Caso {
+        int campo;
+        const char* codigo;
+        QLabel* etiqueta;
+        const char* descripcion;
+    };
+    const Caso casos[] = {{0, "7", f.lblArt, "YERBA 1KG"}, {1, "3", f.lblDep, "SUCURSAL NORTE"},
+                          {4, "3", f.lblRubro, "LIMPIEZA"}};
+    for (const Caso& c : casos) {
+        for (int modo : {0, 1, 2}) {   // after the code, over it, over it with the keys overlapping
+            SCOPED_TRACE(std::to_string(c.campo) + "/" + std::to_string(modo));
+            QLineEdit* t = f.txtfields[c.campo];
+            t->setText(QString::fromLatin1(c.codigo));
+            f.ValidarCampo(t);
+            ASSERT_EQ(c.etiqueta->text(), QString::fromLatin1(c.descripcion));
+            enfoca(c.campo);
+            if (modo == 0)
+                t->end(false);
+            if (modo == 2)
+                tecleaSolapadas(QLatin1Char('3'), QLatin1Char('4'));
+            else
+                teclea("34");
+            ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+            tecla(Qt::Key_Escape);
+            EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+            EXPECT_EQ(t->text(), QString::fromLatin1(c.codigo));
+            EXPECT_EQ(c.etiqueta->text(), QString::fromLatin1(c.descripcion));
+            EXPECT_EQ(QApplication::focusWidget(), t);
+        }
+    }
+}
+
+// F9 with a code typed that does not exist (in the open box, or in the field
+// with the box switched off) says so as Enter does, keeps the focus in the
+// field and runs nothing; a lot typed is taken as it is.
+TEST_F(TecladoTest, F9WithACodeThatDoesNotExistSaysSo)
+{
+    for (bool conCaja : {true, false}) {
+        SCOPED_TRACE(conCaja);
+        if (!conCaja)
+            apagaCaja();
+        struct Caso {
+            int campo;
+            int modo;
+            const char* mensaje;
+        };
+        const Caso casos[] = {{0, 0, "El artículo ingresado es inexistente"},
+                              {1, 0, "El depósito ingresado es inexistente"},
+                              {4, 11, "El rubro ingresado es inexistente"}};
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.campo);
+            nuevaFicha();
+            FrmTarsel& f = *f_;
+            f.Option1[c.modo]->click();
+            conArticulo("7");
+            f.txtfields[2]->setText("");
+            f.txtfields[c.campo]->setText("1");
+            enfoca(c.campo);
+            f.txtfields[c.campo]->selectAll();   // as a way in leaves it
+            teclea("34");
+            EXPECT_EQ(f.BusquedaCodigo1->isVisible(), conCaja);
+            {
+                prompt::ScriptedPrompt sp;
+                atencion(sp, c.mensaje);
+                tecla(Qt::Key_F9);
+                EXPECT_TRUE(sp.verify());
+            }
+            EXPECT_EQ(f.txtfields[c.campo]->text(), "34");
+            EXPECT_EQ(QApplication::focusWidget(), f.txtfields[c.campo]);
+            EXPECT_TRUE(f.Motor().UltimosValores().FiltroArticulo.isEmpty());   // nothing ran
+            EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+        }
+        // The lot has no table: what is typed is the run's lot.
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        conArticulo("7");
+        f.txtfields[2]->setText("");
+        enfoca(3);
+        teclea("L2");
+        tecla(Qt::Key_F9);
+        EXPECT_EQ(f.Motor().UltimosValores().FiltroLote, " and NroLote = 'L2' ");
+        EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 1);
+        // An article typed away in a mode that does without one: the run
+        // covers every article, and the emptied field describes none.
+        f.Option1[ModoSaldos]->click();
+        enfoca(0);
+        f.txtfields[0]->selectAll();
+        tecla(Qt::Key_Backspace);
+        EXPECT_EQ(f.BusquedaCodigo1->isVisible(), conCaja);
+        tecla(Qt::Key_F9);
+        EXPECT_EQ(f.txtfields[0]->text(), "");
+        EXPECT_EQ(f.lblArt->text(), "...");
+        EXPECT_TRUE(f.Motor().UltimosValores().FiltroArticulo.isEmpty());
+        EXPECT_EQ(f.SSTab1->currentIndex(), 1);
+        EXPECT_GT(f.Motor().Lista2().CantidadFilas(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+    }
 }

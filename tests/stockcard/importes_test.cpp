@@ -30,9 +30,10 @@ QString titulos(const ListaResultado& l, bool ocultas)
 
 } // namespace
 
-// Quantities take the configured decimals, prices and amounts two; a text
-// that is not a plain number is shown as it is. The exact text stays the
-// cell's edit value (what sorting and the spreadsheet read).
+// Quantities take the configured decimals, prices and amounts two with
+// their thousands grouped, however the step wrote them; a text that is not a
+// plain number is shown as it is. The exact text stays the cell's edit value
+// (what the spreadsheet reads).
 TEST(ListaResultadoTest, NumbersShowTheirColumnsDecimalsAndKeepTheirValue)
 {
     ListaResultado l;
@@ -48,7 +49,7 @@ TEST(ListaResultadoTest, NumbersShowTheirColumnsDecimalsAndKeepTheirValue)
         const char* cantidadVista;
         const char* costoVista;
     } casos[] = {
-        {"1", "0,166666666666667", "1814,891", "0,17", "1814,89"},
+        {"1", "0,166666666666667", "1814,891", "0,17", "1.814,89"},
         {"2", "1", "   1.234,50", "1,00", "1.234,50"},
         {"3", "-2,5", "", "-2,50", ""},
         {"4", "2,2170", "7", "2,22", "7,00"},
@@ -66,7 +67,7 @@ TEST(ListaResultadoTest, NumbersShowTheirColumnsDecimalsAndKeepTheirValue)
         EXPECT_EQ(l.index(r, 1).data().toString(), casos[r].cantidadVista) << r;
         EXPECT_EQ(l.index(r, 2).data().toString(), casos[r].costoVista) << r;
         EXPECT_EQ(l.index(r, 1).data(Qt::EditRole).toString(), casos[r].cantidad) << r;
-        EXPECT_EQ(l.index(r, 3).data().toString(), "1000,00");
+        EXPECT_EQ(l.index(r, 3).data().toString(), "1.000,00");
     }
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(l.index(0, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter)) << c;

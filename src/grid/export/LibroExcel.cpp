@@ -69,7 +69,10 @@ LibroExcel::LibroExcel(const QString& ruta, int hojas) : ruta_(ruta)
     if (!libro_)
         return;
     for (int i = 0; i < qMax(1, hojas); ++i) {
-        lxw_worksheet* h = workbook_add_worksheet(libro_, nullptr);
+        // Sheets named in the program's language, as a spreadsheet in Spanish
+        // names a new workbook's: "Hoja1", "Hoja2" ...
+        const QByteArray nombre = QStringLiteral("Hoja%1").arg(i + 1).toUtf8();
+        lxw_worksheet* h = workbook_add_worksheet(libro_, nombre.constData());
         if (i == 0)
             hoja_ = h;
     }

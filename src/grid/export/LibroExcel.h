@@ -41,8 +41,9 @@ public:
         QString clave() const;
     };
 
-    // Creates the file's workbook with `hojas` worksheets (at least one); the
-    // first is the active one that receives the cells.
+    // Creates the file's workbook with `hojas` worksheets (at least one),
+    // named "Hoja1", "Hoja2" ...; the first is the active one that receives
+    // the cells.
     // What the workbook left out of what it was given.
     struct Recortes {
         long filas = 0;        // rows past the sheet's last row

@@ -407,7 +407,7 @@ int EncabezadoExcel(int NumColumnas, const QStringList& Titulos, const QVector<l
     eh.negrita = true;
     lxw_format* fh = x->formato(eh);
     for (int k = 1; k <= n; ++k)
-        x->texto(fila, k, Titulos.value(k), fh);
+        x->texto(fila, k, textosql::Trim(Titulos.value(k)), fh);
     for (int k = 1; k <= n; ++k)
         x->anchoColumna(k, double(Anchos.value(k)) / 90.0);
     m.gFilaExcel = fila;
@@ -474,7 +474,9 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
             if (ritmo.toca())
                 cartel.CartelMostrar(cancelado, QStringLiteral("Exportando Encabezados"),
                                      QStringLiteral("Espere Por Favor"), textosql::Trim(texto));
-            x->texto(1, c, texto, fh);
+            // The header's text without the blanks it may carry (a code's
+            // padding before a warehouse's name).
+            x->texto(1, c, textosql::Trim(texto), fh);
             const long ancho = cab ? long(cab->sectionSize(k - 1)) * 15 : 0;
             x->anchoColumna(c, double(qRound(AnchoColumnaExcel(ancho))));
         }

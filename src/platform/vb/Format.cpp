@@ -108,12 +108,15 @@ Value classify(const QVariant& v)
         r.number.normalize();
         return r;
     case QMetaType::Float:
-        r.kind = Kind::Number;
-        r.number = Decimal::fromDouble(v.toFloat(), 7);
-        return r;
     case QMetaType::Double:
+        // The runtime's Double holds no infinity and no "not a number": a
+        // value read as one (a database's float) is an overflow, as a number
+        // beyond the type's range is, and never a silent 0.
+        if (!std::isfinite(v.toDouble()))
+            throw err::overflow();
         r.kind = Kind::Number;
-        r.number = Decimal::fromDouble(v.toDouble());
+        r.number = v.metaType().id() == QMetaType::Float ? Decimal::fromDouble(v.toFloat(), 7)
+                                                          : Decimal::fromDouble(v.toDouble());
         return r;
     default:
         r.kind = Kind::Text;
@@ -860,7 +863,9 @@ QString plainNumber(const Decimal& d, const Locale& locale)
 
 QString doubleText(double v, const Locale& locale)
 {
-    if (v == 0 || !std::isfinite(v))
+    if (!std::isfinite(v))
+        throw err::overflow();   // no text of the runtime's stands for it
+    if (v == 0)
         return QStringLiteral("0");
     const double a = std::fabs(v);
     if (a >= 1e15 || a < 1e-5)
@@ -1194,7 +1199,7 @@ double CDbl(const QVariant& value, const Locale& locale)
 {
     const int id = value.metaType().id();
     if (id == QMetaType::Double || id == QMetaType::Float)
-        return value.toDouble();
+        return finite(value.toDouble());
     if (isCurrency(value))
         return value.value<Currency>().toDouble();
     return finite(numberOrThrow(value, locale).toDouble());
@@ -1269,7 +1274,10 @@ bool IsNumeric(const QVariant& value, const Locale& locale)
     if (!value.isValid() || value.isNull() || isDateType(value))
         return false;
     // Numeric means CDbl takes it: a number beyond the range of a Double
-    // ("1e400") is not.
+    // ("1e400"), or a float that holds none, is not.
+    const int id = value.metaType().id();
+    if ((id == QMetaType::Double || id == QMetaType::Float) && !std::isfinite(value.toDouble()))
+        return false;
     const Value v = classify(value);
     if (v.kind == Kind::Number)
         return std::isfinite(v.number.toDouble());

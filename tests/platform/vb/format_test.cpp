@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
 
@@ -259,6 +261,31 @@ TEST(Format, CStrWritesNumbersInTheLocale)
     EXPECT_EQ(vb::CStr(QVariant(10.0 / 3), vb::Locale::enUS()), QStringLiteral("3.33333333333333"));
     EXPECT_EQ(errorOf([] { vb::CStr(QVariant()); }), 94);
     EXPECT_EQ(vb::Format(1234.5), QStringLiteral("1234,5"));
+}
+
+// A double that holds no number of the runtime's (an infinity, "not a
+// number") read from a database is an overflow wherever it becomes text or
+// a number, as a value beyond the type's range is: never a silent 0.
+TEST(Format, NonFiniteDoublesAreOverflows)
+{
+    vb::LocaleScope es(vb::Locale::esAR());
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const QVariant& v : {QVariant(inf), QVariant(-inf), QVariant(nan), QVariant(float(inf))}) {
+        SCOPED_TRACE(v.toString().toStdString());
+        EXPECT_EQ(errorOf([&] { vb::CStr(v); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::Format(v, QStringLiteral("#,##0.00")); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::FormatNumber(v, 2); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::CDbl(v); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::CCur(v); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::CLng(v); }), 6);
+        EXPECT_FALSE(vb::IsNumeric(v));
+    }
+    EXPECT_EQ(errorOf([&] { vb::CStr(inf); }), 6);
+    // The largest finite ones still read, as before.
+    EXPECT_EQ(vb::CStr(1e308), QStringLiteral("1E+308"));
+    EXPECT_EQ(vb::CStr(0.0), QStringLiteral("0"));
+    EXPECT_EQ(errorOf([] { vb::CCur(1e308); }), 6);
 }
 
 TEST(Format, DateRecognition)

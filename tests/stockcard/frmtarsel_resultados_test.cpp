@@ -1,0 +1,345 @@
+// The stock card's results as a user sees them on the window: lists sorted
+// by a header click, one form for amounts in every mode, the workbook of a
+// list, values the database holds that no number stands for, and the band
+// and the panel's button where the layout puts them.
+#include "ModosFixture.h"
+#include "VentanaFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include "codesearch/BusquedaCodigo.h"
+#include "grid/FlexGrid.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsSistema.h"
+#include "startup/config/Config.h"
+
+namespace {
+
+using Art = ModosTest::Art;
+
+class ResultadosTest : public VentanaTest {
+protected:
+    void SetUp() override
+    {
+        VentanaTest::SetUp();
+        gGlobal().gCantidadDecimales = QStringLiteral("2");
+    }
+    // A field as the user fills it: reached, typed over and left with Enter
+    // (an empty one is only emptied).
+    void escribe(int campo, const QString& texto)
+    {
+        QLineEdit* t = f_->txtfields[campo];
+        if (texto.isEmpty()) {
+            t->clear();
+            return;
+        }
+        enfoca(campo);
+        t->selectAll();
+        teclea(texto);
+        tecla(Qt::Key_Return);
+        ASSERT_EQ(t->text(), texto);
+    }
+    // A mode chosen with the mouse, its fields typed, and F9.
+    void corre(int modo, const QString& articulo, const QString& deposito = QString(), const QString& fecha = QString())
+    {
+        QTest::mouseClick(f_->Option1[modo], Qt::LeftButton, Qt::NoModifier, QPoint(6, f_->Option1[modo]->height() / 2));
+        ASSERT_TRUE(f_->Option1[modo]->isChecked());
+        escribe(0, articulo);
+        escribe(1, deposito);
+        if (!fecha.isEmpty()) {
+            enfoca(2);
+            teclea(QString(fecha).remove(QLatin1Char('/')));
+            tecla(Qt::Key_Return);
+        } else {
+            f_->txtfields[2]->clear();
+        }
+        enfoca(3);
+        tecla(Qt::Key_F9);
+    }
+    QTreeView* lista(int modo) const { return modo <= ModoOrdenesProduccion ? f_->ListView1 : f_->ListView2; }
+};
+
+QString cpte(const QString& numero, const QString& fecha)
+{
+    return "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, FECHA, CUENTA, NOMBRE, UNEGOCIO, IdDeposito, ANULADA) VALUES "
+           "('NP', '" + numero + "', '" + fecha + "', 'C001', 'CLIENTE', '   1', '   1', 0)";
+}
+
+QString item(const QString& numero, const QString& articulo, const QString& cantidad, const QString& importe)
+{
+    return "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IDARTICULO, CANTIDAD, CANTIDADPREPARADA, IDUNIDAD, "
+           "IMPORTE) VALUES ('NP', '" + numero + "', '" + cod(articulo, 25) + "', " + cantidad + ", 0, 'UN', "
+           + importe + ")";
+}
+
+} // namespace
+
+// A header click sorts quantities and amounts by their value and dates by
+// their date, one way and then the other, in the movement card and in the
+// vouchers of an article; the texts shown stay as they were.
+TEST_F(ResultadosTest, HeaderClicksSortNumbersAndDatesByValue)
+{
+    ejecutaKelo({
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::articulo(Art{"9", "SORTEO"}),
+        ModosTest::movimiento("9", "1", "2024-12-20 00:00:00", "9", "PRECIOVENTA=1500"),
+        ModosTest::movimiento("9", "1", "2025-01-05 00:00:00", "4", "PRECIOVENTA=75.5"),
+        ModosTest::movimiento("9", "1", "2025-02-10 00:00:00", "27", "PRECIOVENTA=9"),
+        cpte("0001000000001", "2024-12-20 00:00:00"), item("0001000000001", "9", "9", "1500"),
+        cpte("0001000000002", "2025-01-05 00:00:00"), item("0001000000002", "9", "4", "75.5"),
+        cpte("0001000000003", "2025-02-10 00:00:00"), item("0001000000003", "9", "27", "9"),
+    });
+    abre();
+    nuevaFicha();
+    // The order flips at every click, on any column: descending first.
+    const struct {
+        int columna;
+        QStringList descendente;
+    } clics[] = {
+        {3, {"27,00", "9,00", "4,00"}},                     // Entradas / Cantidad
+        {6, {"1.500,00", "75,50", "9,00"}},                 // Importe
+        {0, {"10/02/2025", "05/01/2025", "20/12/2024"}},    // Fecha
+    };
+    for (int modo : {ModoFichaStock, ModoNotasPedido}) {
+        SCOPED_TRACE(modo);
+        corre(modo, QStringLiteral("9"));
+        QTreeView* v = f_->ListView1;
+        ASSERT_EQ(v->model()->rowCount(), 3);
+        for (const auto& c : clics) {
+            const int columnaVista = modo == ModoFichaStock && c.columna == 6 ? 7 : c.columna;
+            SCOPED_TRACE(columnaVista);
+            QStringList antes = columna(v, columnaVista);
+            clicEnTitulo(v, columnaVista);
+            EXPECT_EQ(columna(v, columnaVista), c.descendente);
+            clicEnTitulo(v, columnaVista);
+            QStringList ascendente = c.descendente;
+            std::reverse(ascendente.begin(), ascendente.end());
+            EXPECT_EQ(columna(v, columnaVista), ascendente);
+            // The same texts, only in another order.
+            QStringList despues = columna(v, columnaVista);
+            antes.sort();
+            despues.sort();
+            EXPECT_EQ(despues, antes);
+        }
+    }
+}
+
+// Every amount column of every mode shows its amounts one way: two decimals
+// and the thousands grouped, whatever the step wrote (a cost as the database
+// gave it beside a valuation already formatted).
+TEST_F(ResultadosTest, EveryAmountColumnShowsOneFormat)
+{
+    ejecutaKelo({
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::articulo(Art{"7", "CARO", "UN", "", "75943.16", "'1'"}),
+        ModosTest::movimiento("7", "1", "2025-01-05 00:00:00", "44", "PRECIOVENTA=1234.5"),
+        cpte("0001000000001", "2025-01-05 00:00:00"), item("0001000000001", "7", "2", "1234.5"),
+    });
+    abre();
+    nuevaFicha();
+    static const QRegularExpression importe(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d{2}$"));
+    const struct {
+        int modo;
+        const char* articulo;
+        const char* deposito;
+        const char* fecha;
+        QStringList esperados;   // amounts that must be among those shown
+    } casos[] = {
+        {ModoFichaStock, "7", "", "", {"1.234,50"}},
+        {ModoNotasPedido, "7", "", "", {"1.234,50"}},
+        {ModoSaldos, "7", "", "", {"75.943,16", "3.341.499,04"}},
+        {ModoSaldosDeposito, "7", "", "", {"75.943,16"}},
+        {ModoSaldosDepositoValorizado, "7", "", "", {"75.943,16", "3.341.499,04"}},
+        {ModoStockValorizado, "", "1", "31/12/2025", {"75.943,16", "3.341.499,04"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        corre(c.modo, QString::fromLatin1(c.articulo), QString::fromLatin1(c.deposito), QString::fromLatin1(c.fecha));
+        QTreeView* v = lista(c.modo);
+        auto* m = qobject_cast<ListaResultado*>(v->model());
+        ASSERT_NE(m, nullptr);
+        ASSERT_GT(m->rowCount(), 0);
+        QStringList vistos;
+        for (int col = 0; col < m->CantidadColumnas(); ++col) {
+            const ListaResultado::Dato d = m->columna(col).dato;
+            if (d != ListaResultado::Dato::Numero && d != ListaResultado::Dato::Importe)
+                continue;
+            for (const QString& t : columna(v, col)) {
+                if (t.isEmpty())
+                    continue;
+                vistos << t;
+                EXPECT_TRUE(importe.match(t).hasMatch()) << m->columna(col).titulo.toStdString() << ": " << t.toStdString();
+            }
+        }
+        for (const QString& e : c.esperados)
+            EXPECT_TRUE(vistos.contains(e)) << e.toStdString() << " in " << vistos.join(" ").toStdString();
+    }
+}
+
+// The workbook of a list of warehouses (mode 10) has its titles without the
+// blanks of the warehouse codes, and its sheet is named as every workbook's.
+TEST_F(ResultadosTest, WorkbookTitlesAreTrimmedAndTheSheetNamed)
+{
+    ejecutaKelo({
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::articulo(Art{"7", "CARO", "UN", "", "75943.16", "'1'"}),
+        ModosTest::movimiento("7", "1", "2025-01-05 00:00:00", "44"),
+    });
+    abre();
+    nuevaFicha();
+    QStringList abiertos;
+    ClsSistema::setProgramasHandler([](const QString&) { return true; });
+    ClsSistema::setShellHandler([&](const ClsSistema::PedidoShell& p) {
+        abiertos << p.target;
+        return true;
+    });
+    corre(ModoSaldosDepositoValorizado, QString());
+    ASSERT_EQ(f_->SSTab1->currentIndex(), 1);
+    QTest::mouseClick(f_->CmdExpExcel, Qt::LeftButton);
+    ClsSistema::setShellHandler(nullptr);
+    ClsSistema::setProgramasHandler(nullptr);
+    ASSERT_EQ(abiertos.size(), 1);
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                            "print('|'.join(wb.sheetnames))\n"
+                            "print('|'.join(str(c.value) for c in wb.worksheets[0][1]))\n"),
+             abiertos.first()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList salida = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QFile::remove(abiertos.first());
+    ASSERT_GE(salida.size(), 2) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(salida.at(0), "Hoja1");
+    EXPECT_EQ(salida.at(1), "Codigo|Descripcion|UD|1 CENTRAL|$ CENTRAL|Rubro|Costo");
+}
+
+// A quantity or a price the database holds as an infinity is an overflow,
+// told in every mode (by the step, or by the read where the database's
+// procedure works with it) as a value past the largest already is: never a
+// silent 0,00. Each case has an article and a warehouse of its own.
+TEST_F(ResultadosTest, InfiniteValuesAreToldAsOverflows)
+{
+    const QString paso = QStringLiteral("Error 6 - Aviso al operador!!!");
+    const QString lectura = QStringLiteral("Error 6 en AbrirRecordset - Aviso al operador!!!");
+    const struct {
+        int modo;
+        const char* columna;   // of the article's movement or voucher item, or "COSTO" of the article
+        const QString& titulo;
+        bool comoElMayor;      // 1e308 there is an overflow too
+    } casos[] = {
+        {ModoFichaStock, "CANTIDADUD", paso, true},
+        {ModoFichaStock, "PRECIOVENTA", paso, true},
+        {ModoNotasPedido, "IMPORTE", paso, true},
+        {ModoSaldos, "COSTO", paso, true},
+        {ModoSaldos, "CANTIDADUD", paso, true},
+        {ModoSaldosDeposito, "CANTIDADUD", paso, false},   // 1e308 is shown as "1E+308"
+        {ModoSaldosDepositoValorizado, "COSTO", paso, true},
+        {ModoStockValorizado, "COSTO", lectura, true},
+        {ModoStockValorizado, "CANTIDADUD", lectura, true},
+    };
+    QStringList sql;
+    int n = 0;
+    for (const auto& c : casos) {
+        for (const char* valor : {"1e999", "1e308"}) {
+            ++n;
+            const QString art = QString::number(100 + n);
+            const QString dep = QString::number(n);
+            const QString v = QString::fromLatin1(valor);
+            const QString col = QString::fromLatin1(c.columna);
+            const QString numero = QString::number(n).rightJustified(13, QLatin1Char('0'));
+            sql << ModosTest::deposito(dep, "DEP " + dep)
+                << ModosTest::articulo(Art{art, "ARTICULO " + art, "UN", "", col == "COSTO" ? v : "10", "'1'"})
+                << ModosTest::movimiento(art, dep, "2025-01-05 00:00:00", col == "CANTIDADUD" ? v : "3",
+                                         "PRECIOVENTA=" + (col == "PRECIOVENTA" ? v : "5"))
+                << cpte(numero, "2025-01-05 00:00:00") << item(numero, art, "2", col == "IMPORTE" ? v : "5");
+        }
+    }
+    ejecutaKelo(sql);
+    abre();
+    n = 0;
+    for (const auto& c : casos) {
+        for (const bool infinito : {true, false}) {
+            ++n;
+            if (!infinito && !c.comoElMayor)
+                continue;
+            SCOPED_TRACE(std::to_string(c.modo) + " " + c.columna + (infinito ? " 1e999" : " 1e308"));
+            nuevaFicha();
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(QStringLiteral("Desbordamiento"), prompt::vbAbort,
+                            prompt::vbAbortRetryIgnore + prompt::vbCritical, c.titulo);
+            if (c.modo == ModoStockValorizado)
+                corre(c.modo, QString(), QString::number(n), QStringLiteral("31/12/2025"));
+            else
+                corre(c.modo, QString::number(100 + n));
+            EXPECT_TRUE(sp.verify());
+        }
+    }
+}
+
+// Choosing a warehouse leaves the modes where they are (the room of the
+// descriptions is the widest the tables need, from the start), at the
+// design's size and on a large screen; each description is read whole.
+TEST_F(ResultadosTest, TheModesStayWhereTheyAre)
+{
+    ejecutaKelo({
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::deposito("3", "SUCURSAL NORTE"),
+        ModosTest::deposito("4", "DEPOSITO CENTRAL DE DISTRIBUCION"),
+        ModosTest::articulo(Art{"7", "YERBA"}),
+    });
+    abre();
+    nuevaFicha();
+    for (const QSize tam : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(tam.width());
+        f_->resize(tam);
+        QApplication::processEvents();
+        QList<QRect> antes;
+        for (QRadioButton* o : f_->Option1)
+            antes << o->geometry();
+        for (const char* codigo : {"3", "1", "4", "3"}) {
+            SCOPED_TRACE(codigo);
+            escribe(1, QString::fromLatin1(codigo));
+            QApplication::processEvents();
+            for (int i = 0; i < f_->Option1.size(); ++i)
+                EXPECT_EQ(f_->Option1[i]->geometry(), antes.at(i)) << i;
+            EXPECT_GE(f_->lblDep->width(), f_->lblDep->fontMetrics().horizontalAdvance(f_->lblDep->text()));
+        }
+    }
+}
+
+// "Ver Detalle" stays beside the panel's current row when the window grows
+// (maximised) or shrinks again: it follows the panel where the layout takes it.
+TEST_F(ResultadosTest, VerDetalleFollowsThePanelsCurrentRow)
+{
+    cargaMovimientos();
+    abre();
+    nuevaFicha();
+    f_->resize(1024, 700);
+    corre(ModoFichaStock, QStringLiteral("7"));
+    FlexGrid* g = f_->MSFlexGrid3;
+    ASSERT_GE(g->Rows(), 2);
+    for (int fila : {1, 0}) {
+        SCOPED_TRACE(fila);
+        const QModelIndex i = g->model()->index(fila, 2);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(i).center());
+        ASSERT_EQ(g->currentIndex().row(), fila);
+        ASSERT_FALSE(f_->cmdVerReserva->isHidden());
+        for (const QSize tam : {QSize(1600, 1000), QSize(1024, 700)}) {
+            SCOPED_TRACE(tam.width());
+            f_->resize(tam);
+            QApplication::processEvents();
+            const QRect celda = g->visualRect(g->currentIndex());
+            const int arribaFila = g->y() + g->viewport()->y() + celda.top();
+            EXPECT_EQ(f_->cmdVerReserva->y(), arribaFila);
+            EXPECT_EQ(f_->cmdVerReserva->height(), celda.height());
+            EXPECT_GT(f_->cmdVerReserva->x(), g->x());
+        }
+    }
+}
