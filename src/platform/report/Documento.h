@@ -79,6 +79,11 @@ bool GuardaPdf(const Documento& doc, const QString& archivo);
 // lines, measured on a 1200 dpi reference (what layout and checks use).
 double AnchoTexto(const QFont& fuente, const QString& texto);
 double AltoLinea(const QFont& fuente);
+// Whether a text fits on one line of a box `ancho` mm wide with the room the
+// layout leaves for devices that set text a little wider: what a number must
+// do to be drawn at its own size (one that does not is drawn smaller, or as
+// a row of "#" when even the smallest size cannot hold it).
+bool CabeEnLinea(const QFont& fuente, const QString& texto, double ancho);
 
 // What a reader of the paper would find wrong: texts wider than their box
 // (cut when painted) and texts or pictures that cover one another, one
