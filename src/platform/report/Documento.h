@@ -39,12 +39,15 @@ struct Trazo {
 
 struct Documento {
     QString titulo;
+    QString nombre;                          // for files and print jobs; empty: the title
     QSizeF pagina;                           // mm
     QList<QFont> fuentes;
     QList<QImage> imagenes;
     QVector<QVector<Trazo>> paginas;
     // Every text of every page, in drawing order (tests, search).
     QStringList textos() const;
+    // The name files and print jobs of the document take: `nombre`, else the title.
+    QString nombreDocumento() const { return nombre.trimmed().isEmpty() ? titulo : nombre; }
 };
 
 // What a print adds to the report file: formula values, the values of the

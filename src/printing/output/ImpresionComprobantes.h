@@ -119,4 +119,9 @@ inline const QString kTituloAviso = QStringLiteral("Aviso al Operador");
 // A voucher whose print data came out empty ("El comprobante CB 000100000077X
 // no tiene datos para imprimir.").
 QString TextoSinDatos(const QString& TC, const QString& IdComprobante);
+// The name a voucher's print goes by while ImprimirComprobante runs (the
+// report printer's NombreDocumento): its type, point of sale and number,
+// "FC 0001-00001737" of FC 000100001737A; a key that is not of 12 or 13
+// characters stands as it is.
+QString NombreDocumento(const QString& TC, const QString& IdComprobante);
 } // namespace impresion

@@ -116,8 +116,21 @@ private:
     bool salida = false;    // something was sent
 };
 
+// The voucher's name on the report printer for the length of one print.
+class NombreEnImpresion {
+public:
+    NombreEnImpresion(report::ClsReporte& rep, const QString& nombre) : rep_(rep) { rep_.setNombreDocumento(nombre); }
+    ~NombreEnImpresion() { rep_.setNombreDocumento(QString()); }
+    NombreEnImpresion(const NombreEnImpresion&) = delete;
+    NombreEnImpresion& operator=(const NombreEnImpresion&) = delete;
+
+private:
+    report::ClsReporte& rep_;
+};
+
 bool Impresion::imprime()
 {
+    const NombreEnImpresion nombre(rep, impresion::NombreDocumento(TC, IdComprobante));
     sistema();
     if (!run.active())
         return false;
@@ -731,6 +744,13 @@ void Impresion::impresionDividida(const QString& archivo)
 }
 
 } // namespace
+
+QString impresion::NombreDocumento(const QString& TC, const QString& IdComprobante)
+{
+    const QString clave = trim(IdComprobante);
+    const QString numero = clave.size() == 12 || clave.size() == 13 ? clave.left(4) + QLatin1Char('-') + clave.mid(4, 8) : clave;
+    return trim(trim(TC) + QLatin1Char(' ') + numero);
+}
 
 QString impresion::TextoImpresoraNoDisponible(const QString& dispositivo)
 {

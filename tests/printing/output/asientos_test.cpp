@@ -42,6 +42,7 @@ TEST_F(SalidaTest, ComprobanteContableMuestraSusAsientos)
     EXPECT_EQ(c.SubReportes, QStringList({"", "", ""}));
     EXPECT_EQ(c.Destino, rec().DestinoPantalla());
     EXPECT_TRUE(c.ModoAsiento);
+    EXPECT_EQ(c.NombreDocumento, "AS 0001-00000015");
     EXPECT_TRUE(rec().llamadas[1].Seleccion.endsWith("{MV_ASIENTOS.NUMERO ASIENTO} = 16"));
     // No fixed formulas and no voucher wait: only the entries' waits.
     EXPECT_EQ(rec().esperas, QList<short>({10, 10}));
