@@ -124,4 +124,9 @@ QString TextoSinDatos(const QString& TC, const QString& IdComprobante);
 // "FC 0001-00001737" of FC 000100001737A; a key that is not of 12 or 13
 // characters stands as it is.
 QString NombreDocumento(const QString& TC, const QString& IdComprobante);
+// The line that heads each ticket of an order's split printing (the report
+// formula "ImpresionDividida"): the rule's name (its CLAVE after
+// "NPS_IMPRESION_") and the printer it goes to, "Impresión dividida: COCINA -
+// Impresora: EPSON_COCINA".
+QString TextoImpresionDividida(const QString& clave, const QString& dispositivo);
 } // namespace impresion

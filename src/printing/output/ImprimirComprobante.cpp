@@ -673,6 +673,7 @@ void Impresion::impresionDividida(const QString& archivo)
     while (run.active() && !reglas.Eof()) {
         const QString aux = trim(campoTexto(reglas, "VALORAUX"));
         const QString valor = trim(campoTexto(reglas, "VALOR"));
+        const QString clave = trim(campoTexto(reglas, "CLAVE"));
         reglas.MoveNext();
         const int barra = aux.indexOf(QLatin1Char('|'));
         if (aux.isEmpty() || barra < 0)
@@ -738,12 +739,27 @@ void Impresion::impresionDividida(const QString& archivo)
         }
         const QString seleccionVoucher = Seleccion;
         Seleccion = seleccionVoucher + seleccionArticulos;
-        imprimir(archivo, {QVariant(), QVariant(), QVariant(), QStringLiteral("Encabezado = '") + LeyendaCopia + QLatin1Char('\'')});
+        // Tickets of one order look alike: each names its rule and printer.
+        imprimir(archivo, {QStringLiteral("ImpresionDividida = '") + impresion::TextoImpresionDividida(clave, dispositivo) +
+                               QLatin1Char('\''),
+                           QVariant(), QVariant(), QStringLiteral("Encabezado = '") + LeyendaCopia + QLatin1Char('\'')});
         Seleccion = seleccionVoucher;
     }
 }
 
 } // namespace
+
+QString impresion::TextoImpresionDividida(const QString& clave, const QString& dispositivo)
+{
+    static const QString prefijo = QStringLiteral("NPS_IMPRESION_");
+    QString regla = trim(clave);
+    if (regla.startsWith(prefijo, Qt::CaseInsensitive) && !trim(regla.mid(prefijo.size())).isEmpty())
+        regla = trim(regla.mid(prefijo.size()));
+    QString texto = QStringLiteral("Impresión dividida: ") + regla;
+    if (!trim(dispositivo).isEmpty())
+        texto += QStringLiteral(" - Impresora: ") + trim(dispositivo);
+    return texto;
+}
 
 QString impresion::NombreDocumento(const QString& TC, const QString& IdComprobante)
 {
