@@ -163,9 +163,12 @@ void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, cons
     case kImpresora:
         ImprimeEnImpresora(doc);
         break;
-    case kEMail:
-        EnviaPorEMail(doc, base);
+    case kEMail: {
+        // The attachment goes by the print's name (the voucher's type and number) when it has one.
+        const QString nombre = NombreDeArchivo(nombreDocumento_);
+        EnviaPorEMail(doc, nombre.isEmpty() ? base : nombre);
         break;
+    }
     default:
         MuestraVistaPrevia(doc);
         break;

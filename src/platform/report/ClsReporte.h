@@ -69,8 +69,9 @@ public:
 
     // The name the following prints go by (a voucher's type and number,
     // "FC 0001-00001737"): the file name "Guardar PDF..." of the preview
-    // proposes and the name of the print job. Empty (the default): the
-    // report's title. Callers clear it when their print is over.
+    // proposes, the name of the print job and of the PDF an e-mail
+    // attaches. Empty (the default): the report's title (the report file's
+    // name for the e-mail). Callers clear it when their print is over.
     void setNombreDocumento(const QString& nombre) { nombreDocumento_ = nombre; }
     QString NombreDocumento() const { return nombreDocumento_; }
 

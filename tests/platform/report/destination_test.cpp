@@ -155,6 +155,15 @@ TEST_F(Destino, EmailWithoutAMailProgramSaysWhereThePdfIs)
     rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
     EXPECT_TRUE(QFile::exists(pdf));
     QFile::remove(pdf);
+    // A print with a name (a voucher's type and number) attaches a file of that name.
+    const QString nombrado = QDir(QDir::tempPath()).filePath("kelo-reportes/FC 0001-00001737_0002.pdf");
+    QFile::remove(nombrado);
+    sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + nombrado,
+                    prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
+    rep.setNombreDocumento("FC 0001-00001737");
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_TRUE(QFile::exists(nombrado));
+    QFile::remove(nombrado);
     QDir().rmdir(QFileInfo(pdf).absolutePath());
 }
 
