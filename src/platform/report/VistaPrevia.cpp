@@ -139,7 +139,7 @@ void VistaPreviaReporte::imprime()
     if (!nombre.isEmpty() && !QPrinterInfo::printerInfo(nombre).isNull())
         printer.setPrinterName(nombre);
     printer.setFullPage(true);
-    printer.setDocName(doc_.nombreDocumento());
+    printer.setDocName(NombreDeArchivo(doc_.nombreDocumento()));
     QPrintDialog dialogo(&printer, this);
     dialogo.setWindowTitle(QStringLiteral("Imprimir"));
     if (dialogo.exec() == QDialog::Accepted)
