@@ -99,16 +99,17 @@ bool patronNumerico(const QString& formato)
 }
 
 // Whether a field, formula or sum prints a number: its pattern prints
-// numbers, or without a pattern its value is a number or its text one
-// ("1.234,56", "-10.5").
+// numbers, or without a pattern its value is a decimal number or its text a
+// number with a separator ("1.234,56", "-10.5"). Whole numbers and digits
+// without a pattern are codes (ids, entry numbers, bar codes), not numbers.
 bool EsNumero(const QVariant& valor, const QString& formato, const QString& texto)
 {
     if (!formato.isEmpty())
         return patronNumerico(formato);
     const int tipo = valor.typeId();
-    if (!valor.isNull() && tipo != QMetaType::QString && tipo != QMetaType::QByteArray && tipo != QMetaType::Bool)
-        return vb::IsNumeric(valor);
-    static const QRegularExpression re(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
+    if (tipo == QMetaType::Double || tipo == QMetaType::Float || valor.metaType() == QMetaType::fromType<vb::Currency>())
+        return true;
+    static const QRegularExpression re(QStringLiteral("^[-+]?[0-9]+(?:[.,][0-9]+)+$"));
     return re.match(texto.trimmed()).hasMatch();
 }
 

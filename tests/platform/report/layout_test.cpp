@@ -306,12 +306,14 @@ TEST_F(Maquetacion, NumbersThatDoNotFitAreDrawnSmallerOrMarkedNeverCut)
       "details": [{"height": 5, "objects": [
         {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 30, "h": 5},
         {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA6}", "format": "#,##0.00", "x": 40, "y": 0, "w": 20, "h": 5, "align": "right"},
-        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA7}", "x": 70, "y": 0, "w": 20, "h": 5, "align": "right", "wrap": true}]}],
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA7}", "x": 70, "y": 0, "w": 20, "h": 5, "align": "right", "wrap": true},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA2}", "x": 100, "y": 0, "w": 15, "h": 5, "wrap": true}]}],
       "reportFooter": {"height": 10, "objects": [
         {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "format": "#,##0.00", "x": 40, "y": 0, "w": 20, "h": 5,
          "align": "right", "when": "{AUX_MV_CPTE.COLUMNA1} = 'chico'"},
         {"type": "formula", "name": "Total", "format": "#,##0.00", "x": 40, "y": 5, "w": 20, "h": 5, "align": "right"}]}})");
-    ejecuta({"INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA6, COLUMNA7) VALUES (1, 'chico', '1234,56', '1.234,56')",
+    ejecuta({"INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2, COLUMNA6, COLUMNA7) VALUES (1, 'chico', "
+             "'77900012345678901234', '1234,56', '1.234,56')",
              "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA6, COLUMNA7) VALUES (2, 'mediano', '12345678,9', '12.345.678,90')",
              "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA6, COLUMNA7) VALUES (3, 'grande', '999999999999,99', "
              "'999.999.999.999,99')"});
@@ -325,8 +327,11 @@ TEST_F(Maquetacion, NumbersThatDoNotFitAreDrawnSmallerOrMarkedNeverCut)
         double puntos;
     };
     QList<Dibujo> numeros;
+    QStringList codigo;
     for (const Trazo& t : d.paginas.first()) {
-        if (t.tipo != Trazo::Tipo::Texto || t.rect.left() < 50)
+        if (t.tipo == Trazo::Tipo::Texto && t.rect.left() >= 110)
+            codigo << t.texto;
+        if (t.tipo != Trazo::Tipo::Texto || t.rect.left() < 50 || t.rect.left() >= 110)
             continue;
         const QFont& f = d.fuentes.at(t.fuente);
         EXPECT_LE(AnchoTexto(f, t.texto), t.rect.width()) << t.texto.toStdString();
@@ -358,6 +363,9 @@ TEST_F(Maquetacion, NumbersThatDoNotFitAreDrawnSmallerOrMarkedNeverCut)
             EXPECT_EQ(n.puntos, e.puntos);
         }
     }
+    // Digits alone are a code (a bar code), not a number: they wrap as a text does.
+    EXPECT_GE(codigo.size(), 2);
+    EXPECT_EQ(codigo.join(QString()), "77900012345678901234");
     EXPECT_TRUE(Desbordes(d).isEmpty()) << Desbordes(d).join('\n').toStdString();
 }
 
