@@ -32,6 +32,20 @@ QVariantList comoLista(const QVariant& F1, const QVariant& F2, const QVariant& F
 
 } // namespace
 
+QString NombreDeArchivo(const QString& nombre)
+{
+    QString r;
+    r.reserve(nombre.size());
+    for (const QChar c : nombre)
+        r += (c.unicode() < 32 || c.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(c))
+                 ? QChar(u'_')
+                 : c;
+    r = r.trimmed();
+    while (r.endsWith(QLatin1Char('.')))
+        r.chop(1);
+    return r.trimmed();
+}
+
 ClsReporte& gReporte()
 {
     auto& r = compartido();
@@ -139,6 +153,7 @@ void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, cons
     const QString base = QFileInfo(ArchivoReporte(Reporte)).completeBaseName();
     if (doc.titulo.isEmpty())
         doc.titulo = base;
+    doc.nombre = nombreDocumento_;
     const QString carpeta = CarpetaPdf();
     if (!carpeta.isEmpty() || destino_ == kArchivoPdf) {
         EscribePdf(doc, carpeta.isEmpty() ? QDir::tempPath() : carpeta, base);
@@ -148,9 +163,12 @@ void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, cons
     case kImpresora:
         ImprimeEnImpresora(doc);
         break;
-    case kEMail:
-        EnviaPorEMail(doc, base);
+    case kEMail: {
+        // The attachment goes by the print's name (the voucher's type and number) when it has one.
+        const QString nombre = NombreDeArchivo(nombreDocumento_);
+        EnviaPorEMail(doc, nombre.isEmpty() ? base : nombre);
         break;
+    }
     default:
         MuestraVistaPrevia(doc);
         break;
@@ -179,7 +197,7 @@ void ClsReporte::ImprimeEnImpresora(const Documento& doc)
                                                           : QStringLiteral("No se encuentra la impresora ") + nombre);
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setDocName(doc.titulo);
+    printer.setDocName(doc.nombreDocumento());
     Imprime(doc, printer);
 }
 
@@ -225,6 +243,7 @@ void ClsReporteGrabador::Imprimir(const QString& Reporte, const QStringList& Ord
     l.NombreImpresora = NombreImpresora();
     l.DriverImpresora = DriverImpresora();
     l.FormulasFijas = FormulasFijas();
+    l.NombreDocumento = NombreDocumento();
     l.ModoAsiento = ModoAsiento();
     llamadas << l;
 }

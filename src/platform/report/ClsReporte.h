@@ -67,6 +67,14 @@ public:
     void FormulasFijas(const QStringList& Formulas, int Indice = 0);
     QStringList FormulasFijas() const { return fijas_; }
 
+    // The name the following prints go by (a voucher's type and number,
+    // "FC 0001-00001737"): the file name "Guardar PDF..." of the preview
+    // proposes, the name of the print job and of the PDF an e-mail
+    // attaches. Empty (the default): the report's title (the report file's
+    // name for the e-mail). Callers clear it when their print is over.
+    void setNombreDocumento(const QString& nombre) { nombreDocumento_ = nombre; }
+    QString NombreDocumento() const { return nombreDocumento_; }
+
     // Kept for the callers; it changes nothing in the output.
     void setModoAsiento(bool modo) { modoAsiento_ = modo; }
     bool ModoAsiento() const { return modoAsiento_; }
@@ -109,6 +117,7 @@ private:
     short destino_ = kPantalla;
     QString dispositivo_, impresora_, driver_;
     QStringList fijas_;
+    QString nombreDocumento_;
     bool modoAsiento_ = false;
     ado::Connection conexion_;
     QString carpetaPdf_;
@@ -126,6 +135,7 @@ struct LlamadaImprimir {
     short Destino = 0;
     QString DispositivoImpresora, NombreImpresora, DriverImpresora;
     QStringList FormulasFijas;
+    QString NombreDocumento;
     bool ModoAsiento = false;
 };
 
@@ -143,6 +153,12 @@ public:
     QList<LlamadaImprimir> llamadas;
     QList<short> esperas;
 };
+
+// A name made safe as a file name on any system: the characters a file name
+// cannot hold (\ / : * ? " < > | and control characters) become "_", and
+// the blanks around it and the dots at its end go ("FC 0001/00001737" ->
+// "FC 0001_00001737").
+QString NombreDeArchivo(const QString& nombre);
 
 // The shared instance, created on first use.
 ClsReporte& gReporte();

@@ -67,6 +67,52 @@ double comoNumero(const QVariant& v)
     return ok ? d : vb::Val(v.toString());
 }
 
+// A number that does not fit its box is drawn down to this part of its size.
+constexpr double kEscalaMinima = 0.7;
+// The most "#" of a number that does not fit even so.
+constexpr qsizetype kMaximoDesborde = 200;
+
+// A pattern of the suite's Format that prints numbers: a named number format
+// or digit placeholders ("#,##0.00", "\"COD. \"00"); not a date pattern nor
+// one of "@".
+bool patronNumerico(const QString& formato)
+{
+    static const QStringList nombres{QStringLiteral("General Number"), QStringLiteral("Currency"), QStringLiteral("Fixed"),
+                                     QStringLiteral("Standard"), QStringLiteral("Percent"), QStringLiteral("Scientific")};
+    if (nombres.contains(formato.trimmed(), Qt::CaseInsensitive))
+        return true;
+    bool literal = false, digitos = false;
+    for (qsizetype i = 0; i < formato.size(); ++i) {
+        const QChar c = formato.at(i);
+        if (c == QLatin1Char('"'))
+            literal = !literal;
+        else if (literal)
+            continue;
+        else if (c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('0') || c == QLatin1Char('#'))
+            digitos = true;
+        else if (c == QLatin1Char('@') || QStringLiteral("dmyhnsDMYHNS").contains(c))
+            return false;
+    }
+    return digitos;
+}
+
+// Whether a field, formula or sum prints a number: its pattern prints
+// numbers, or without a pattern its value is a decimal number or its text a
+// number with a separator ("1.234,56", "-10.5"). Whole numbers and digits
+// without a pattern are codes (ids, entry numbers, bar codes), not numbers.
+bool EsNumero(const QVariant& valor, const QString& formato, const QString& texto)
+{
+    if (!formato.isEmpty())
+        return patronNumerico(formato);
+    const int tipo = valor.typeId();
+    if (tipo == QMetaType::Double || tipo == QMetaType::Float || valor.metaType() == QMetaType::fromType<vb::Currency>())
+        return true;
+    static const QRegularExpression re(QStringLiteral("^[-+]?[0-9]+(?:[.,][0-9]+)+$"));
+    return re.match(texto.trimmed()).hasMatch();
+}
+
 // Breaks paragraphs into lines no wider than `limite` (reference pixels).
 struct Parrafo {
     Parrafo(const QFontMetricsF& m, double l) : medidas(m), limite(l) { std::fill(std::begin(latinos), std::end(latinos), -1.0); }
@@ -199,6 +245,11 @@ public:
     double ancho(const QFont& f, const QString& t) { return QFontMetricsF(f, &ref_).horizontalAdvance(t) * kMm; }
     double alto(const QFont& f) { return QFontMetricsF(f, &ref_).height() * kMm; }
     double interlinea(const QFont& f) { return QFontMetricsF(f, &ref_).lineSpacing() * kMm; }
+    // The part of a box `lugar` mm wide that a line may fill: the rest is
+    // room for devices that set text a little wider.
+    static double util(double lugar) { return lugar * kMargen; }
+    // The text fits on one line of a box `lugar` mm wide, on every device.
+    bool cabe(const QFont& f, const QString& t, double lugar) { return ancho(f, t) <= util(lugar); }
 
     // The text broken into lines no wider than `ancho` mm: where a line may
     // break (after blanks, by the Unicode rules), or inside a word that alone
@@ -210,7 +261,7 @@ public:
     {
         QString t = texto;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        Parrafo p{QFontMetricsF(f, &ref_), std::max(1.0, ancho * kMargen / kMm)};
+        Parrafo p{QFontMetricsF(f, &ref_), std::max(1.0, util(ancho) / kMm)};
         QStringList r;
         for (const QString& parrafo : t.split(QLatin1Char('\n')))
             p.parte(parrafo, r);
@@ -559,21 +610,27 @@ private:
             t.rect = o.rect.translated(origen);
             t.alineacion = o.alineacion;
             t.grosor = o.grosor;
+            bool numero = false;   // a number: never cut nor broken into lines
             switch (o.tipo) {
             case Objeto::Tipo::Texto:
                 t.texto = expande(o.texto, f);
                 break;
-            case Objeto::Tipo::Campo:
-                t.texto = TextoCampo(o.sumaSi ? primeraQueCumple(o, f) : f.valor(o.campo.clave()), o.formato);
+            case Objeto::Tipo::Campo: {
+                const QVariant v = o.sumaSi ? primeraQueCumple(o, f) : f.valor(o.campo.clave());
+                t.texto = TextoCampo(v, o.formato);
+                numero = EsNumero(v, o.formato, t.texto);
                 break;
+            }
             case Objeto::Tipo::Formula:
                 t.texto = o.formato.isEmpty() ? formula(o.formula) : TextoCampo(formula(o.formula), o.formato);
+                numero = EsNumero(QVariant(), o.formato, t.texto);
                 break;
             case Objeto::Tipo::Especial:
                 especial(o.texto, t);
                 break;
             case Objeto::Tipo::Suma:
                 t.texto = TextoCampo(suma(o, f), o.formato);
+                numero = true;
                 break;
             case Objeto::Tipo::Linea:
                 t.tipo = Trazo::Tipo::Linea;
@@ -592,7 +649,9 @@ private:
                 if (t.texto.isEmpty() && t.especial == Trazo::Especial::Ninguno)
                     continue;
                 t.fuente = fuente(o.fuente);
-                if (o.ajusta && t.especial == Trazo::Especial::Ninguno) {
+                if (numero)
+                    encaja(o, t);
+                else if (o.ajusta && t.especial == Trazo::Especial::Ninguno) {
                     const qsizetype antes = b.trazos.size();
                     const double cuanto = ajusta(o, t, b.trazos);
                     for (qsizetype i = antes; i < b.trazos.size(); ++i)
@@ -621,6 +680,34 @@ private:
             b.trazos[i].rect.translate(0, baja(arriba.at(i)));
         b.alto = s.alto + extra;
         return b;
+    }
+
+    // A number that does not fit its box on one line is drawn smaller, down
+    // to kEscalaMinima of the object's size; when not even that holds it, the
+    // box shows a row of "#" (as many as fit at the object's size) instead
+    // of some of its digits.
+    void encaja(const Objeto& o, Trazo& t)
+    {
+        Medidor& m = Medidor::uno();
+        const double lugar = t.rect.width();
+        if (m.cabe(o.fuente, t.texto, lugar))
+            return;
+        // The width grows with the size: the first try is the size that just
+        // fills the box, then a tenth of a point less until the text fits.
+        const double puntos = o.fuente.pointSizeF();
+        const double lleno = puntos * m.util(lugar) / std::max(1e-6, m.ancho(o.fuente, t.texto));
+        QFont menor = o.fuente;
+        for (double tamano = std::floor(lleno * 10) / 10; tamano >= puntos * kEscalaMinima - 1e-9; tamano -= 0.1) {
+            menor.setPointSizeF(tamano);
+            if (m.cabe(menor, t.texto, lugar)) {
+                t.fuente = fuente(menor);
+                return;
+            }
+        }
+        qsizetype n = 1;
+        while (n < kMaximoDesborde && m.cabe(o.fuente, QString(n + 1, QLatin1Char('#')), lugar))
+            ++n;
+        t.texto = QString(n, QLatin1Char('#'));
     }
 
     // The lines of a wrapped text, each a mark of its own: centred in the
@@ -920,6 +1007,11 @@ double AnchoTexto(const QFont& fuente, const QString& texto)
 double AltoLinea(const QFont& fuente)
 {
     return Medidor::uno().alto(fuente);
+}
+
+bool CabeEnLinea(const QFont& fuente, const QString& texto, double ancho)
+{
+    return Medidor::uno().cabe(fuente, texto, ancho);
 }
 
 QStringList Desbordes(const Documento& doc)

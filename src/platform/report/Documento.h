@@ -39,12 +39,15 @@ struct Trazo {
 
 struct Documento {
     QString titulo;
+    QString nombre;                          // for files and print jobs; empty: the title
     QSizeF pagina;                           // mm
     QList<QFont> fuentes;
     QList<QImage> imagenes;
     QVector<QVector<Trazo>> paginas;
     // Every text of every page, in drawing order (tests, search).
     QStringList textos() const;
+    // The name files and print jobs of the document take: `nombre`, else the title.
+    QString nombreDocumento() const { return nombre.trimmed().isEmpty() ? titulo : nombre; }
 };
 
 // What a print adds to the report file: formula values, the values of the
@@ -79,6 +82,11 @@ bool GuardaPdf(const Documento& doc, const QString& archivo);
 // lines, measured on a 1200 dpi reference (what layout and checks use).
 double AnchoTexto(const QFont& fuente, const QString& texto);
 double AltoLinea(const QFont& fuente);
+// Whether a text fits on one line of a box `ancho` mm wide with the room the
+// layout leaves for devices that set text a little wider: what a number must
+// do to be drawn at its own size (one that does not is drawn smaller, or as
+// a row of "#" when even the smallest size cannot hold it).
+bool CabeEnLinea(const QFont& fuente, const QString& texto, double ancho);
 
 // What a reader of the paper would find wrong: texts wider than their box
 // (cut when painted) and texts or pictures that cover one another, one

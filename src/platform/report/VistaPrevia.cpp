@@ -109,6 +109,12 @@ void VistaPreviaReporte::actualizaPagina()
     pagina_->setText(QStringLiteral("Página %1 de %2").arg(vista_->currentPage()).arg(vista_->pageCount()));
 }
 
+QString VistaPreviaReporte::archivoPropuesto() const
+{
+    const QString nombre = NombreDeArchivo(doc_.nombreDocumento());
+    return (nombre.isEmpty() ? QStringLiteral("reporte") : nombre) + QStringLiteral(".pdf");
+}
+
 bool VistaPreviaReporte::guardaPdf(const QString& archivo)
 {
     if (GuardaPdf(doc_, archivo))
@@ -120,7 +126,7 @@ bool VistaPreviaReporte::guardaPdf(const QString& archivo)
 
 void VistaPreviaReporte::guardaComo()
 {
-    const QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como PDF"), doc_.titulo + QStringLiteral(".pdf"),
+    const QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como PDF"), archivoPropuesto(),
                                                          QStringLiteral("Documentos PDF (*.pdf)"));
     if (!archivo.isEmpty())
         guardaPdf(archivo);
@@ -133,7 +139,7 @@ void VistaPreviaReporte::imprime()
     if (!nombre.isEmpty() && !QPrinterInfo::printerInfo(nombre).isNull())
         printer.setPrinterName(nombre);
     printer.setFullPage(true);
-    printer.setDocName(doc_.titulo);
+    printer.setDocName(NombreDeArchivo(doc_.nombreDocumento()));
     QPrintDialog dialogo(&printer, this);
     dialogo.setWindowTitle(QStringLiteral("Imprimir"));
     if (dialogo.exec() == QDialog::Accepted)

@@ -40,6 +40,9 @@ public:
     QPrintPreviewWidget* vista() const { return vista_; }
     // What "Guardar como PDF..." does once the file is chosen.
     bool guardaPdf(const QString& archivo);
+    // The file name "Guardar como PDF..." proposes: the document's name
+    // (the voucher's type and number) made safe as a file name, ".pdf".
+    QString archivoPropuesto() const;
 
 private:
     void actualizaPagina();

@@ -119,4 +119,14 @@ inline const QString kTituloAviso = QStringLiteral("Aviso al Operador");
 // A voucher whose print data came out empty, its number as the paper shows
 // it ("El comprobante CB 0001-00000077 X no tiene datos para imprimir.").
 QString TextoSinDatos(const QString& TC, const QString& IdComprobante);
+// The name a voucher's print goes by while ImprimirComprobante runs (the
+// report printer's NombreDocumento): its type, point of sale and number,
+// "FC 0001-00001737" of FC 000100001737A; a key that is not of 12 or 13
+// characters stands as it is.
+QString NombreDocumento(const QString& TC, const QString& IdComprobante);
+// The line that heads each ticket of an order's split printing (the report
+// formula "ImpresionDividida"): the rule's name (its CLAVE after
+// "NPS_IMPRESION_") and the printer it goes to, "Impresión dividida: COCINA -
+// Impresora: EPSON_COCINA".
+QString TextoImpresionDividida(const QString& clave, const QString& dispositivo);
 } // namespace impresion

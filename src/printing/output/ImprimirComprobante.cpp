@@ -116,8 +116,21 @@ private:
     bool salida = false;    // something was sent
 };
 
+// The voucher's name on the report printer for the length of one print.
+class NombreEnImpresion {
+public:
+    NombreEnImpresion(report::ClsReporte& rep, const QString& nombre) : rep_(rep) { rep_.setNombreDocumento(nombre); }
+    ~NombreEnImpresion() { rep_.setNombreDocumento(QString()); }
+    NombreEnImpresion(const NombreEnImpresion&) = delete;
+    NombreEnImpresion& operator=(const NombreEnImpresion&) = delete;
+
+private:
+    report::ClsReporte& rep_;
+};
+
 bool Impresion::imprime()
 {
+    const NombreEnImpresion nombre(rep, impresion::NombreDocumento(TC, IdComprobante));
     sistema();
     if (!run.active())
         return false;
@@ -660,6 +673,7 @@ void Impresion::impresionDividida(const QString& archivo)
     while (run.active() && !reglas.Eof()) {
         const QString aux = trim(campoTexto(reglas, "VALORAUX"));
         const QString valor = trim(campoTexto(reglas, "VALOR"));
+        const QString clave = trim(campoTexto(reglas, "CLAVE"));
         reglas.MoveNext();
         const int barra = aux.indexOf(QLatin1Char('|'));
         if (aux.isEmpty() || barra < 0)
@@ -725,12 +739,34 @@ void Impresion::impresionDividida(const QString& archivo)
         }
         const QString seleccionVoucher = Seleccion;
         Seleccion = seleccionVoucher + seleccionArticulos;
-        imprimir(archivo, {QVariant(), QVariant(), QVariant(), QStringLiteral("Encabezado = '") + LeyendaCopia + QLatin1Char('\'')});
+        // Tickets of one order look alike: each names its rule and printer.
+        imprimir(archivo, {QStringLiteral("ImpresionDividida = '") + impresion::TextoImpresionDividida(clave, dispositivo) +
+                               QLatin1Char('\''),
+                           QVariant(), QVariant(), QStringLiteral("Encabezado = '") + LeyendaCopia + QLatin1Char('\'')});
         Seleccion = seleccionVoucher;
     }
 }
 
 } // namespace
+
+QString impresion::TextoImpresionDividida(const QString& clave, const QString& dispositivo)
+{
+    static const QString prefijo = QStringLiteral("NPS_IMPRESION_");
+    QString regla = trim(clave);
+    if (regla.startsWith(prefijo, Qt::CaseInsensitive) && !trim(regla.mid(prefijo.size())).isEmpty())
+        regla = trim(regla.mid(prefijo.size()));
+    QString texto = QStringLiteral("Impresión dividida: ") + regla;
+    if (!trim(dispositivo).isEmpty())
+        texto += QStringLiteral(" - Impresora: ") + trim(dispositivo);
+    return texto;
+}
+
+QString impresion::NombreDocumento(const QString& TC, const QString& IdComprobante)
+{
+    const QString clave = trim(IdComprobante);
+    const QString numero = clave.size() == 12 || clave.size() == 13 ? clave.left(4) + QLatin1Char('-') + clave.mid(4, 8) : clave;
+    return trim(trim(TC) + QLatin1Char(' ') + numero);
+}
 
 QString impresion::TextoImpresoraNoDisponible(const QString& dispositivo)
 {

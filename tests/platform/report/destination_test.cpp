@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -82,6 +86,33 @@ TEST_F(Destino, ScreenShowsAModalPreviewWithPagesZoomAndSaveAsPdf)
     EXPECT_TRUE(rep.ArchivosPdf().isEmpty());
 }
 
+// "Guardar PDF..." and the print job go by the name the caller gives the
+// print (a voucher's type and number), made safe as a file name; without
+// one, by the report's title.
+TEST_F(Destino, SaveAsPdfProposesTheDocumentsName)
+{
+    QStringList propuestos;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) { propuestos << v.archivoPropuesto(); });
+    rep.setNombreDocumento("FC 0001-00001737");
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    rep.setNombreDocumento("NC 0001/00000052: \"copia\"?");
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    rep.setNombreDocumento(QString());
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_EQ(propuestos, (QStringList{"FC 0001-00001737.pdf", "NC 0001_00000052_ _copia__.pdf", "Comprobante.pdf"}));
+
+    const struct {
+        const char* nombre;
+        const char* archivo;
+    } casos[] = {
+        {"FC 0001-00001737", "FC 0001-00001737"},   {"a\\b/c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"  RM 0002-00000001 A  ", "RM 0002-00000001 A"}, {"X 1...", "X 1"},
+        {"tab\there\nline", "tab_here_line"},           {"", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(NombreDeArchivo(QString::fromUtf8(c.nombre)), QString::fromUtf8(c.archivo)) << c.nombre;
+}
+
 TEST_F(Destino, PdfFolderFromTheEnvironmentTakesEveryPrint)
 {
     const QString carpeta = dir.file("salida");
@@ -124,6 +155,15 @@ TEST_F(Destino, EmailWithoutAMailProgramSaysWhereThePdfIs)
     rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
     EXPECT_TRUE(QFile::exists(pdf));
     QFile::remove(pdf);
+    // A print with a name (a voucher's type and number) attaches a file of that name.
+    const QString nombrado = QDir(QDir::tempPath()).filePath("kelo-reportes/FC 0001-00001737_0002.pdf");
+    QFile::remove(nombrado);
+    sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + nombrado,
+                    prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
+    rep.setNombreDocumento("FC 0001-00001737");
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_TRUE(QFile::exists(nombrado));
+    QFile::remove(nombrado);
     QDir().rmdir(QFileInfo(pdf).absolutePath());
 }
 
@@ -192,6 +232,87 @@ TEST_F(Destino, DISABLED_ShowPreviewWindow)
                       0);
     rep.Imprimir("Comprobante", {""}, seleccion(), kDsn, QVariant(), QVariant(), QVariant(),
                  QString("Encabezado = 'ORIGINAL'"));
+}
+
+namespace {
+
+// Remembers every text Qt asks to translate and answers none of them.
+class TextosPedidos : public QTranslator {
+public:
+    struct Pedido {
+        QByteArray contexto, texto, desambiguacion;
+    };
+    QString translate(const char* c, const char* t, const char* d, int) const override
+    {
+        pedidos << Pedido{c, t, d};
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    mutable QList<Pedido> pedidos;
+};
+
+} // namespace
+
+// Every text of the print dialog (its options unfolded, the printer's
+// properties opened), of the preview and of its save-as-PDF dialog has a
+// Spanish translation: Qt's catalogue or the program's own.
+TEST(DialogosDeLaVistaPrevia, CadaTextoDeLosDialogosDeImpresionTieneSuTraduccion)
+{
+    ASSERT_TRUE(InstalaTraduccionQt()) << "Qt's translations (qt6-translations-l10n) are not installed";
+    TextosPedidos pedidos;
+    QCoreApplication::installTranslator(&pedidos);   // asked first, answers nothing
+
+    QPrinter impresora(QPrinter::HighResolution);
+    impresora.setDocName("FC 0001-00001737");
+    QPrintDialog dialogo(&impresora);
+    dialogo.show();
+    for (QPushButton* b : dialogo.findChildren<QPushButton*>())
+        if (b->text().remove('&').startsWith("Opciones"))
+            b->click();
+    // The printer's properties: a modal window, closed once it shows.
+    QPushButton* propiedades = dialogo.findChild<QPushButton*>("properties");
+    ASSERT_NE(propiedades, nullptr);
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    propiedades->click();
+    const auto texto = [&](const char* nombre) {
+        const QAbstractButton* b = dialogo.findChild<QAbstractButton*>(nombre);
+        return b ? b->text().remove('&') : QStringLiteral("(no está)");
+    };
+    // What the dialog showed in English.
+    EXPECT_EQ(texto("pagesRadioButton"), "Páginas");
+    EXPECT_EQ(texto("noDuplex"), "Desactivada");
+    EXPECT_EQ(texto("duplexLong"), "Encuadernación por el lado largo");
+    EXPECT_EQ(texto("duplexShort"), "Encuadernación por el lado corto");
+    const QGroupBox* dobleCara = dialogo.findChild<QGroupBox*>("duplex");
+    ASSERT_NE(dobleCara, nullptr);
+    EXPECT_EQ(dobleCara->title(), "Impresión a doble cara");
+    dialogo.close();
+
+    QFileDialog guardar(nullptr, QStringLiteral("Guardar como PDF"), QDir::tempPath(), "Documentos PDF (*.pdf)");
+    guardar.setOption(QFileDialog::DontUseNativeDialog);
+    guardar.setAcceptMode(QFileDialog::AcceptSave);
+    guardar.setViewMode(QFileDialog::Detail);
+    guardar.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    guardar.close();
+    QCoreApplication::removeTranslator(&pedidos);
+
+    QTranslator catalogo;
+    ASSERT_TRUE(catalogo.load(QLocale(QLocale::Spanish), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    const TraduccionComplementariaQt propia;
+    QStringList faltan;
+    for (const TextosPedidos::Pedido& p : pedidos.pedidos) {
+        const char* d = p.desambiguacion.isNull() ? nullptr : p.desambiguacion.constData();
+        if (catalogo.translate(p.contexto, p.texto, d).isNull() && propia.translate(p.contexto, p.texto, d).isNull())
+            faltan << QString::fromUtf8(p.contexto + " \"" + p.texto + "\"");
+    }
+    faltan.removeDuplicates();
+    EXPECT_GT(pedidos.pedidos.size(), 50);
+    EXPECT_TRUE(faltan.isEmpty()) << faltan.join('\n').toStdString();
 }
 
 // The preview's print and save-as-PDF dialogs are Qt's own: with the Spanish

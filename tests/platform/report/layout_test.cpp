@@ -293,6 +293,82 @@ TEST_F(Maquetacion, NumberFormatsOfFieldsAndFormulas)
     EXPECT_EQ(rep.Arma("Formato", {""}, "").textos(), QStringList{"12.345,50"});
 }
 
+// A number is never drawn cut: one wider than its box is drawn smaller,
+// and one that not even the smallest allowed size holds shows a row of "#".
+// Fields, formulas and sums alike; a number in a wrapping box stays whole on
+// one line.
+TEST_F(Maquetacion, NumbersThatDoNotFitAreDrawnSmallerOrMarkedNeverCut)
+{
+    escribeReporte("Estrecho.rpt", R"({"format": "kelo-report", "version": 1,
+      "font": {"family": "DejaVu Sans", "size": 8},
+      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+      "formulas": {"Total": ""},
+      "details": [{"height": 5, "objects": [
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 30, "h": 5},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA6}", "format": "#,##0.00", "x": 40, "y": 0, "w": 20, "h": 5, "align": "right"},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA7}", "x": 70, "y": 0, "w": 20, "h": 5, "align": "right", "wrap": true},
+        {"type": "field", "field": "{AUX_MV_CPTE.COLUMNA2}", "x": 100, "y": 0, "w": 15, "h": 5, "wrap": true}]}],
+      "reportFooter": {"height": 10, "objects": [
+        {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "format": "#,##0.00", "x": 40, "y": 0, "w": 20, "h": 5,
+         "align": "right", "when": "{AUX_MV_CPTE.COLUMNA1} = 'chico'"},
+        {"type": "formula", "name": "Total", "format": "#,##0.00", "x": 40, "y": 5, "w": 20, "h": 5, "align": "right"}]}})");
+    ejecuta({"INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA2, COLUMNA6, COLUMNA7) VALUES (1, 'chico', "
+             "'77900012345678901234', '1234,56', '1.234,56')",
+             "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA6, COLUMNA7) VALUES (2, 'mediano', '12345678,9', '12.345.678,90')",
+             "INSERT INTO AUX_MV_CPTE (ID, COLUMNA1, COLUMNA6, COLUMNA7) VALUES (3, 'grande', '999999999999,99', "
+             "'999.999.999.999,99')"});
+    rep.FormulasFijas({"Total = '12345678,9'", ""}, 0);
+    const Documento d = rep.Arma("Estrecho", {""}, "");
+    ASSERT_EQ(d.paginas.size(), 1);
+
+    // Every number as drawn: its text, its size, and it fits its box at that size.
+    struct Dibujo {
+        QString texto;
+        double puntos;
+    };
+    QList<Dibujo> numeros;
+    QStringList codigo;
+    for (const Trazo& t : d.paginas.first()) {
+        if (t.tipo == Trazo::Tipo::Texto && t.rect.left() >= 110)
+            codigo << t.texto;
+        if (t.tipo != Trazo::Tipo::Texto || t.rect.left() < 50 || t.rect.left() >= 110)
+            continue;
+        const QFont& f = d.fuentes.at(t.fuente);
+        EXPECT_LE(AnchoTexto(f, t.texto), t.rect.width()) << t.texto.toStdString();
+        EXPECT_TRUE(CabeEnLinea(f, t.texto, t.rect.width())) << t.texto.toStdString();
+        numeros << Dibujo{t.texto, f.pointSizeF()};
+    }
+    const QList<Dibujo> esperados = {
+        {"1.234,56", 8}, {"1.234,56", 8},                 // fits: its own size
+        {"12.345.678,90", -1}, {"12.345.678,90", -1},     // smaller, whole
+        {"#", 8}, {"#", 8},                               // not even at the smallest size: marked
+        {"1.234,56", 8},                                  // the sum of the row that fits
+        {"12.345.678,90", -1},                            // the formula
+    };
+    ASSERT_EQ(numeros.size(), esperados.size());
+    for (qsizetype i = 0; i < numeros.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Dibujo& n = numeros.at(i);
+        const Dibujo& e = esperados.at(i);
+        if (e.texto == "#") {
+            EXPECT_GE(n.texto.size(), 5);
+            EXPECT_EQ(n.texto, QString(n.texto.size(), '#')) << n.texto.toStdString();   // no digit drawn
+            EXPECT_EQ(n.puntos, 8);
+        } else if (e.puntos < 0) {
+            EXPECT_EQ(n.texto, e.texto);
+            EXPECT_LT(n.puntos, 8);
+            EXPECT_GE(n.puntos, 8 * 0.7 - 1e-9);
+        } else {
+            EXPECT_EQ(n.texto, e.texto);
+            EXPECT_EQ(n.puntos, e.puntos);
+        }
+    }
+    // Digits alone are a code (a bar code), not a number: they wrap as a text does.
+    EXPECT_GE(codigo.size(), 2);
+    EXPECT_EQ(codigo.join(QString()), "77900012345678901234");
+    EXPECT_TRUE(Desbordes(d).isEmpty()) << Desbordes(d).join('\n').toStdString();
+}
+
 TEST_F(Maquetacion, BadLayoutMembersAreRefused)
 {
     const char* miembros[] = {R"("pages": "segunda")", R"("wrap": "si")", R"("running": 1)", R"("factor": "sin llaves")"};

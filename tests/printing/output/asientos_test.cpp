@@ -42,6 +42,7 @@ TEST_F(SalidaTest, ComprobanteContableMuestraSusAsientos)
     EXPECT_EQ(c.SubReportes, QStringList({"", "", ""}));
     EXPECT_EQ(c.Destino, rec().DestinoPantalla());
     EXPECT_TRUE(c.ModoAsiento);
+    EXPECT_EQ(c.NombreDocumento, "AS 0001-00000015");
     EXPECT_TRUE(rec().llamadas[1].Seleccion.endsWith("{MV_ASIENTOS.NUMERO ASIENTO} = 16"));
     // No fixed formulas and no voucher wait: only the entries' waits.
     EXPECT_EQ(rec().esperas, QList<short>({10, 10}));
@@ -112,6 +113,10 @@ TEST_F(SalidaTest, PedidoSeImprimeOtraVezPorCadaReglaDeDivision)
     const QString voucher = rec().llamadas[0].Seleccion;
     EXPECT_EQ(rec().llamadas[1].Seleccion, voucher + " AND ( {AUX_MV_CPTE.IDARTICULO}='A2' )");
     EXPECT_EQ(rec().llamadas[1].F.value(3).toString(), "Encabezado = 'ORIGINAL'");
+    // The ticket names its rule and printer; the order's own copies name none.
+    EXPECT_EQ(rec().llamadas[1].F.value(0).toString(), "ImpresionDividida = 'Impresión dividida: COCINA - Impresora: PDF'");
+    EXPECT_TRUE(rec().llamadas[0].F.value(0).isNull());
+    EXPECT_TRUE(rec().llamadas[2].F.value(0).isNull());
     EXPECT_EQ(rec().llamadas[1].NombreImpresora, "PDF");
     EXPECT_EQ(rec().llamadas[1].DriverImpresora, "CUPS-PDF");
     EXPECT_EQ(rec().llamadas[2].Seleccion, voucher);

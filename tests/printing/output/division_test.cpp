@@ -64,6 +64,13 @@ TEST_F(SalidaTest, CadaImpresoraDeUnPedidoDivididoImprimeSusArticulos)
     // Each ticket heads with the order's point of sale and number.
     for (const QString& t : tickets)
         EXPECT_TRUE(t.contains(QLatin1String("0001-00000077"))) << t.toStdString();
+    // Tickets that come one after another tell themselves apart: each names its rule and the
+    // printer it goes to, the order's own print names none.
+    EXPECT_TRUE(tickets.at(0).simplified().contains(QStringLiteral("Impresión dividida: COCINA - Impresora: COCINA")))
+        << tickets.at(0).toStdString();
+    EXPECT_TRUE(tickets.at(1).simplified().contains(QStringLiteral("Impresión dividida: BARRA - Impresora: BARRA")))
+        << tickets.at(1).toStdString();
+    EXPECT_FALSE(pedido.contains(QStringLiteral("Impresión dividida"))) << pedido.toStdString();
     // The order closes with its total and the amount in words; each ticket with the total of
     // its own items, neither the order's total nor its words.
     EXPECT_TRUE(pedido.contains(QLatin1String("Total: 5.400,00"))) << pedido.toStdString();

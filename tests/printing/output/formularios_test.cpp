@@ -97,14 +97,14 @@ TEST_F(FormularioTest, FacturaAConFleteRotuladoYUnIvaPorAlicuota)
     EXPECT_FALSE(t.contains(QStringLiteral("IVA de otros conceptos")));
     EXPECT_TRUE(t.contains(QStringLiteral("Total: 4.516,11"))) << t.toStdString();
 
-    // The trip and its date stand under the description (x 23 to 105 of the
+    // The trip and its date stand under the description (x 23 to 98 of the
     // body, 10 mm of margin), clear of "Unid.", "Cantidad" and "Precio".
     const double margen = 10;
     for (const char* s : {"V-00077", "01/12/2024", "Viaje:", "Fecha:"}) {
         const QRectF r = dondeEsta(QString::fromLatin1(s));
         ASSERT_FALSE(r.isEmpty()) << s;
         EXPECT_GE(r.left(), margen + 23) << s;
-        EXPECT_LE(r.right(), margen + 105) << s;
+        EXPECT_LE(r.right(), margen + 98) << s;
         EXPECT_GT(r.top(), dondeEsta(QStringLiteral("Flete a domicilio")).top()) << s;
     }
     EXPECT_EQ(report::Desbordes(documento()), QStringList());

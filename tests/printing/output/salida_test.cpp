@@ -50,6 +50,35 @@ TEST_F(SalidaTest, CopiasEnPantallaMuestranCadaArchivoUnaVez)
     EXPECT_EQ(rec().esperas, QList<short>({30, 30}));
 }
 
+// Every print of a voucher goes by its type and number (what the preview's
+// "Guardar PDF" proposes as the file's name), and only while it prints.
+TEST_F(SalidaTest, CadaImpresionLlevaElNombreDelComprobante)
+{
+    forma(QStringLiteral("Uno.rpt"));
+    forma(QStringLiteral("Dos.rpt"));
+    impresoraCpte("FC", "X", QString(), QString(), "2", "Pantalla");
+    reportes("FC-X", "Uno", "Dos");
+    Llamada l;
+    l.tc = l.reporte = QStringLiteral("FC");
+    l.id = QStringLiteral("000100001737X");
+    imprime(l);
+    ASSERT_EQ(rec().llamadas.size(), 2);
+    for (const auto& c : rec().llamadas)
+        EXPECT_EQ(c.NombreDocumento, "FC 0001-00001737");
+    EXPECT_EQ(report::gReporte().NombreDocumento(), QString());
+
+    const struct {
+        const char *tc, *id, *nombre;
+    } casos[] = {
+        {"FC", "000100001737A", "FC 0001-00001737"}, {" CB ", "000100000077X", "CB 0001-00000077"},
+        {"RM", "000200000001", "RM 0002-00000001"},  {"FC", "12", "FC 12"},
+        {"FC", "", "FC"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(impresion::NombreDocumento(QString::fromLatin1(c.tc), QString::fromLatin1(c.id)), QString::fromLatin1(c.nombre))
+            << c.tc << " " << c.id;
+}
+
 TEST_F(SalidaTest, CincoCopiasALaImpresoraUsanLosArchivos1234y4)
 {
     for (const char* f : {"A1.rpt", "A2.rpt", "A3.rpt", "A4.rpt"})
