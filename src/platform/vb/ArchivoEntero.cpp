@@ -142,7 +142,7 @@ public:
     // first failure's number (0 when none).
     int termina()
     {
-        if (!vacia() && error_ == 0)
+        if (error_ == 0 && !vacia())
             error_ = errno ? errno : EIO;
 #ifdef Q_OS_UNIX
         if (fd_ >= 0) {
