@@ -9,8 +9,7 @@
 
 #include "app/TraduccionesQt.h"
 
-#include "data/DB_Dll.h"
-#include "stockcard/FrmTarsel.h"
+#include "stockcard/ProgramaFicha.h"
 #include "ui/EnPantalla.h"
 
 int main(int argc, char** argv)
@@ -22,11 +21,5 @@ int main(int argc, char** argv)
 
     InstalaTraduccionQt();   // Qt's own dialogs in Spanish
 
-    // The stock card sees every warehouse: no synonym for V_TA_DEPOSITO.
-    DB_Dll::setExentoDeposito(true);
-
-    FrmTarsel frm;
-    frm.Form_Load();   // signs in (or ends the program) and runs the article given on the command line
-    frm.show();
-    return QApplication::exec();
+    return EjecutaProgramaFicha();
 }

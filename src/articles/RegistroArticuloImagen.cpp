@@ -7,6 +7,7 @@
 
 #include "data/TextoSql.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
@@ -79,9 +80,12 @@ DescargaImagen DescargarImagen(const QString& codigo, const std::function<QStrin
     const productweb::RespuestaHttp r = productweb::ObtenerHttp(url, productweb::gTiemposHttp(), productweb::kTopeDescarga);
     const QString local = QString(archivoTemporal).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (r.ok && r.estado == 200 && !r.cuerpo.isEmpty()) {
-        QFile f;
-        if (vb::AbreArchivoRegularParaEscribir(f, local, QIODevice::WriteOnly))
-            f.write(r.cuerpo);
+        // The picture is in the file whole, or the file is not there.
+        vb::ArchivoEntero f(local);
+        if (!f.Abre() || f.archivo().write(r.cuerpo) != r.cuerpo.size() || !f.Termina()) {
+            d.mensaje = f.mensaje();
+            return d;
+        }
     }
     if (QFileInfo(local).isFile()) {
         d.mensaje = QStringLiteral("Imagen descargada con exito...");
@@ -101,8 +105,9 @@ QString PegarImagen(const QImage& portapapeles, const QString& archivoTemporal)
     if (portapapeles.isNull())
         throw vb::VbError(380, QStringLiteral("El portapapeles no contiene una imagen"));
     const QString local = QString(archivoTemporal).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!vb::GuardaImagenRegular(portapapeles, local, "BMP"))
-        throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    QString error;
+    if (!vb::GuardaImagenRegular(portapapeles, local, "BMP", &error))
+        throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + error);
     return archivoTemporal;
 }
 

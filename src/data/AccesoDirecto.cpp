@@ -7,7 +7,7 @@
 
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
-#include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/VbError.h"
 
 QString CarpetaEscritorio()
@@ -68,12 +68,10 @@ QString ContenidoAccesoDirecto(const QString& Nombre, const QString& Destino, co
 void GrabaAccesoDirecto(const QString& Archivo, const QString& Contenido)
 {
     QDir().mkpath(QFileInfo(Archivo).absolutePath());
-    QFile f;
-    if (!vb::AbreArchivoRegularParaEscribir(f, Archivo, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    // Whole or not at all: a shortcut cut short is never left on the desktop.
+    vb::ArchivoEntero f(Archivo);
     const QByteArray bytes = Contenido.toUtf8();
-    if (f.write(bytes) != bytes.size())
-        throw vb::VbError(61, QStringLiteral("Disco lleno"));
-    f.close();
+    if (!f.Abre() || f.archivo().write(bytes) != bytes.size() || !f.Termina())
+        throw vb::VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + f.mensaje());
     QFile::setPermissions(Archivo, QFile::permissions(Archivo) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }

@@ -248,7 +248,7 @@ bool ClienteProductInfo::descarga(const QString& direccion, const QString& Filen
         return false;
     }
     if (!r.archivoEscrito)
-        throw vb::VbError(3004, QStringLiteral("Error al escribir en el archivo."));
+        throw vb::VbError(3004, r.errorArchivo);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "productweb/HttpSincrono.h"
 
-#include <QSaveFile>
+#include "platform/vb/ArchivoEntero.h"
 
 namespace productweb {
 
@@ -42,23 +42,34 @@ RespuestaHttp ObtenerHttp(const QUrl& url, const TiemposHttp& tiempos, qint64 to
 
 RespuestaHttp DescargarHttp(const QUrl& url, const QString& archivo, const TiemposHttp& tiempos, qint64 tope)
 {
-    // The file is opened at the first piece of a 200 answer and replaces the
-    // old one only when the whole body is in it.
-    QSaveFile f(archivo);
-    const auto abre = [&] { return f.isOpen() || f.open(QIODevice::WriteOnly); };
+    // The file is made at the first piece of a 200 answer and replaces the
+    // old one only when the whole body is in it; whatever goes wrong, nothing
+    // of it is left (vb::ArchivoEntero).
+    vb::ArchivoEntero f(archivo);
+    bool abierto = false;
+    bool fallo = false;
+    const auto abre = [&] {
+        if (!abierto && !fallo) {
+            abierto = f.Abre();
+            fallo = !abierto;
+        }
+        return abierto;
+    };
     bool fallaDestino = false;
     RespuestaHttp r = comoRespuesta(pedidohttp::Envia(
         pedidohttp::Pedido(url), tiempos, tope,
         [&](int estado, const QByteArray& pieza) {
             if (estado != 200)
                 return true;
-            return abre() && f.write(pieza) == pieza.size();
+            return abre() && f.archivo().write(pieza) == pieza.size();
         },
         fallaDestino));
-    if (r.ok && r.estado == 200 && !fallaDestino)
-        r.archivoEscrito = abre() && f.commit();
-    else if (f.isOpen())
-        f.cancelWriting();
+    if (r.ok && r.estado == 200) {
+        // A piece that could not be written makes the end fail with its reason.
+        r.archivoEscrito = abre() && f.Termina();
+        if (!r.archivoEscrito)
+            r.errorArchivo = f.mensaje();
+    }
     return r;
 }
 

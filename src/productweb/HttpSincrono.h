@@ -23,6 +23,7 @@ struct RespuestaHttp {
     int estado = 0;           // HTTP status when ok
     QByteArray cuerpo;        // ObtenerHttp: the body, at most its cap
     bool archivoEscrito = false;   // DescargarHttp: the file holds the body of a 200 answer
+    QString errorArchivo;          // DescargarHttp: why a 200 answer's body is not in the file
     QString error;            // why no answer arrived, when !ok
     int errorRed = 0;         // its QNetworkReply::NetworkError (OperationCanceledError after a time-out)
 };
@@ -31,7 +32,8 @@ RespuestaHttp ObtenerHttp(const QUrl& url, const TiemposHttp& tiempos = TiemposH
 
 // The body of a 200 answer written to `archivo` (created or replaced whole,
 // only when the answer arrived whole); other statuses leave the file as it
-// was. archivoEscrito is false when the file could not be written.
+// was. archivoEscrito is false when the file could not be written (nothing
+// of it is then left; errorArchivo says why, naming the file).
 RespuestaHttp DescargarHttp(const QUrl& url, const QString& archivo, const TiemposHttp& tiempos = TiemposHttp(),
                             qint64 tope = kTopeDescarga);
 

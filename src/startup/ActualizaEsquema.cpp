@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
@@ -44,14 +45,24 @@ private:
     bool mostrado_ = false;
 };
 
-void Informa(const vb::VbError& e, const QString& base, int version)
+// A failure because another program held the file (past the wait).
+bool esBloqueo(const vb::VbError& e)
+{
+    const int codigo = int(e.info().NativeError) & 0xff;
+    return codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED;
+}
+
+void Informa(const vb::VbError& e, const QString& base, int version, int msEspera)
 {
     vb::ErrInfo info = e.info();
+    const QString porque = esBloqueo(e) ? QStringLiteral("otro programa la tiene en uso (se esperó %1 segundos)")
+                                              .arg(qMax(1, (msEspera + 500) / 1000))
+                                        : e.description();
     info.Description = QStringLiteral("No se pudo actualizar la base de datos %1 a la versión %2 del esquema: %3. "
                                       "El programa sigue con la versión %4; se intentará de nuevo al iniciarlo.")
                            .arg(base)
                            .arg(dbschema::kSchemaVersion)
-                           .arg(e.description())
+                           .arg(porque)
                            .arg(version);
     ReportaError(vb::VbError(info), prompt::vbOKOnly + prompt::vbExclamation,
                  QVariant(QStringLiteral("ActualizaEsquemaBase")));
@@ -63,9 +74,28 @@ struct Archivo {
     ~Archivo() { sqlite3_close(db); }
 };
 
+// The waits of the migration for other programs: each lock it cannot have is
+// tried again every few milliseconds until the deadline, which holds for the
+// migration as a whole (SQLite's own time-out would start anew for every
+// lock: at every step and again at the commit).
+struct Espera {
+    std::chrono::steady_clock::time_point limite;
+
+    static int reintenta(void* p, int)
+    {
+        const auto* e = static_cast<const Espera*>(p);
+        const auto ahora = std::chrono::steady_clock::now();
+        if (ahora >= e->limite)
+            return 0;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20),
+                                                                                  e->limite - ahora));
+        return 1;
+    }
+};
+
 } // namespace
 
-bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso)
+bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso, int msEsperaMaxima)
 {
     auto* motor = dynamic_cast<ado::SqliteEngine*>(db.gCnn.engine());
     if (!motor || !motor->isOpen() || motor->fileName().isEmpty())
@@ -74,15 +104,16 @@ bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso)
     std::optional<dbschema::Kind> tipo;
     int version = 0;
     Aviso aviso(db.gDBName, msAntesDelAviso);
+    Espera espera{std::chrono::steady_clock::now() + std::chrono::milliseconds(msEsperaMaxima)};
     try {
         archivo.db = dbschema::openDatabase(motor->fileName(), false);
+        // Another program holding the file is waited for (on the migration's
+        // thread, the notice showing) until the deadline.
+        sqlite3_busy_handler(archivo.db, &Espera::reintenta, &espera);
         tipo = dbschema::recordedKind(archivo.db);
         version = tipo ? dbschema::schemaVersion(archivo.db, *tipo) : 0;
         if (!tipo || version >= dbschema::kSchemaVersion)
             return false;
-        // Another program holding the file is waited for on the migration's
-        // thread, the notice showing.
-        sqlite3_busy_timeout(archivo.db, kMsEsperaMaxima);
         // The steps run on a thread of their own (on their own connection,
         // which nothing else uses meanwhile); this thread keeps the notice
         // drawn and the window's events going until they end.
@@ -98,7 +129,7 @@ bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso)
         } while (pasos.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
         pasos.get();
     } catch (const vb::VbError& e) {
-        Informa(e, db.gDBName, version);
+        Informa(e, db.gDBName, version, msEsperaMaxima);
     }
     return aviso.mostrado();
 }

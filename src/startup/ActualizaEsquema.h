@@ -10,8 +10,11 @@
 // the migration has run for kMsAntesDelAviso (half a second), the notice
 // window (showing the start-up's notice) says that the database is being
 // brought up to date, and is drawn again about every kMsEntreAvisos, letting
-// the window's events through, until the work ends; another program holding
-// the file is waited for up to kMsEsperaMaxima.
+// the window's events through, until the work ends. Another program holding
+// the file (writing it, or reading it: a reader keeps the migration from
+// being committed) is waited for, but the waits of the whole migration
+// together never pass kMsEsperaMaxima (a minute) from its start: past it,
+// every lock the migration still needs is refused at once, and it fails.
 //
 // A database this build did not make (no SCHEMA_VERSION), one that is
 // current or newer, and connections to SQL Server are left alone. A migration
@@ -28,5 +31,6 @@ inline constexpr int kMsEntreAvisos = 100;
 inline constexpr int kMsEsperaMaxima = 60000;
 
 // True when the notice window's lines were changed (the caller shows its own
-// again). msAntesDelAviso: how long the migration runs before the notice.
-bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso = kMsAntesDelAviso);
+// again). msAntesDelAviso: how long the migration runs before the notice;
+// msEsperaMaxima: how long from its start it may wait for other programs.
+bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso = kMsAntesDelAviso, int msEsperaMaxima = kMsEsperaMaxima);

@@ -22,6 +22,7 @@
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
 #include "startup/ActualizaEsquema.h"
+#include "startup/ArchivoTienda.h"
 #include "startup/FormularioAcceso.h"
 #include "startup/KeloCore.h"
 #include "startup/ParametrosInicio.h"
@@ -243,6 +244,12 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
             // OpenServerADODB has shown why (or the user left the form).
             if (!gDB().gOpenFlag)
                 Termina(kSalidaFallida);
+            // An embedded file that is no shop: said once, and nobody signs in on it.
+            if (const std::optional<QString> noEsTienda = ArchivoNoEsTienda(gDB())) {
+                gCartel().CartelCerrar();
+                prompt::MsgBox(*noEsTienda, prompt::vbCritical + prompt::vbOKOnly);
+                Termina(kSalidaFallida);
+            }
             // An embedded shop of an earlier schema is brought up to date.
             run([&] {
                 if (ActualizaEsquemaBase(gDB()))

@@ -274,8 +274,7 @@ void FrmTarsel::creaControles()
     connect(CmdBuscar, &QPushButton::clicked, this, [this] { EjecutaLoTecleado(); });
     connect(CmdConsulta, &QPushButton::clicked, this, [this] { CmdConsulta_Click(); });
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
-    connect(CmdExpExcel, &QPushButton::clicked, this,
-            [this] { ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2); });
+    connect(CmdExpExcel, &QPushButton::clicked, this, [this] { exportaResultado(); });
     connect(cmdVerCpte, &QPushButton::clicked, this, [this] { cmdVerCpte_Click(); });
     for (QWidget* w : {static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
                        static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
@@ -587,24 +586,95 @@ void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
     }
 }
 
+// ---- the end of the program -----------------------------------------------------
+
+// A long work of the form: while one runs, a request to close the form is
+// asked about and kept for its end; a close request that came while the
+// program could not answer (a wait for a lock, a workbook being written)
+// reaches the form before a message box would block it.
+class FrmTarsel::Trabajo {
+public:
+    Trabajo(FrmTarsel& f, const QString& que, bool cancelable) : f_(f)
+    {
+        if (f_.trabajos_++ > 0)
+            return;
+        f_.trabajo_ = que;
+        f_.trabajoCancelable_ = cancelable;
+        prompt::setBeforePrompt([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    }
+    ~Trabajo()
+    {
+        if (--f_.trabajos_ > 0)
+            return;
+        prompt::setBeforePrompt({});
+        if (!f_.cierrePendiente_)
+            return;
+        try {
+            f_.pideCierre();   // the end asked meanwhile, now from the event loop
+        } catch (...) {
+        }
+    }
+    Trabajo(const Trabajo&) = delete;
+    Trabajo& operator=(const Trabajo&) = delete;
+
+private:
+    FrmTarsel& f_;
+};
+
 void FrmTarsel::cmdCancelar_Click()
 {
-    // Unloading the stock card ends the program: straight to the end, which
-    // takes the windows away itself, rather than through a close event.
-    cerrando_ = true;
-    prompt::EndProgram(0);
+    pideCierre();
 }
 
 void FrmTarsel::closeEvent(QCloseEvent* e)
 {
-    // Form_Unload: closing the stock card ends the program, without asking.
-    if (cerrando_) {
-        e->accept();
+    // Form_Unload: the program ends, and the form goes with it.
+    e->ignore();
+    pideCierre();
+}
+
+void FrmTarsel::pideCierre()
+{
+    if (cerrando_)
+        return;
+    if (trabajos_ == 0) {
+        // Idle: the program ends, from the event loop.
+        cerrando_ = true;
+        prompt::EndProgramFromLoop(0);
         return;
     }
-    cerrando_ = true;
-    e->accept();
-    prompt::EndProgram(0);
+    if (cierrePendiente_ || preguntando_)
+        return;
+    preguntando_ = true;
+    bool cierra = false;
+    bool cancela = false;
+    if (trabajoCancelable_) {
+        const int r = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
+                                                               "Sí: se cancela y el programa se cierra.\r\n"
+                                                               "No: el programa se cierra cuando termine.\r\n"
+                                                               "Cancelar: el programa sigue abierto."),
+                                     prompt::vbYesNoCancel + prompt::vbQuestion);
+        cierra = r == prompt::vbYes || r == prompt::vbNo;
+        cancela = r == prompt::vbYes;
+    } else {
+        cierra = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
+                                prompt::vbYesNo + prompt::vbQuestion)
+                 == prompt::vbYes;
+    }
+    preguntando_ = false;
+    if (!cierra)
+        return;
+    cierrePendiente_ = true;
+    if (cancela)
+        gCartel().Interrumpe();
+    if (trabajos_ == 0)
+        pideCierre();
+}
+
+void FrmTarsel::exportaResultado()
+{
+    const Trabajo trabajo(*this, QStringLiteral("La exportación a Excel"), true);
+    ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2);
 }
 
 bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
@@ -706,6 +776,7 @@ void FrmTarsel::CmdBuscar_Click()
 {
     if (motor_.EnCurso())
         return;
+    const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
     // Keys typed during the run wait till it ends.
     TeclasEnOrden::Ocupado ocupado(teclas_);
     MotorConsulta::Entrada e;

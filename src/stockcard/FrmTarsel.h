@@ -10,7 +10,10 @@
 // Form_Load runs the start-up (connection and sign-in), fills the status
 // bar, reads "@IdArticulo", "@IdDeposito" and "@Lote" from the command line
 // and, when an article is given, runs its movement card at once. Closing the
-// form ends the program.
+// form ends the program, from the event loop (prompt::EndProgramFromLoop):
+// at once when the form is idle; while a query or an export runs, the user is
+// asked whether to cancel it (an export) or wait for it, and the program ends
+// when it is over.
 #pragma once
 
 #include <QList>
@@ -88,6 +91,7 @@ public:
     void Form_Resize();
     // F9 runs what the user typed (EjecutaLoTecleado); F5 and Esc as the suite's.
     void Form_KeyDown(int KeyCode, int Shift);
+    // Closes the form (the program ends, see above).
     void cmdCancelar_Click();
     void cmdCancelarCarga_Click() { CargaCancelada = true; }
     void CmdConsulta_Click() { ConsultarCampo(); }
@@ -140,6 +144,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    class Trabajo;
+    // The end of the program asked (closing the form, Esc, "Cancelar").
+    void pideCierre();
+    void exportaResultado();
+
     void creaControles();
     void ubicaBarraEstado();
     void ubicaBotones();
@@ -194,6 +203,13 @@ private:
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
+    // The long work running (nested runs counted), and whether the program
+    // ends when it is over.
+    int trabajos_ = 0;
+    QString trabajo_;
+    bool trabajoCancelable_ = false;
+    bool cierrePendiente_ = false;
+    bool preguntando_ = false;
     QLineEdit* clicQueEnfoca_ = nullptr;   // the field a click has just brought the focus into
     // What each field held before its typing began: its text, its
     // description labels' texts and the shared-supplier flag of the article,

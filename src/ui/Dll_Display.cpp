@@ -37,10 +37,10 @@ QString NuloAVacio(const QVariant& v)
 
 Dll_Display::~Dll_Display()
 {
-    // After the application object is gone its windows can no longer be
-    // destroyed safely; the process is ending anyway.
-    if (frm_ && QCoreApplication::instance())
-        delete frm_.data();
+    // The shared instance goes with the process's static objects, when no
+    // window can be destroyed safely any more: after the application object,
+    // or after exit() has taken Qt's per-thread data down. The window (if one
+    // is still loaded) goes with the process.
 }
 
 Lbf_CtrlDisplay* Dll_Display::ventana() const
@@ -57,6 +57,7 @@ Lbf_CtrlDisplay* Dll_Display::Form()
 
 void Dll_Display::CartelInicio(const QString& Titulo, int PermiteCancelar)
 {
+    interrumpido_ = false;
     Lbf_CtrlDisplay* f = nullptr;
     Ignora([&] { f = Form(); });
     if (!f)
@@ -107,6 +108,7 @@ void Dll_Display::CartelMostrar(bool& Cancelado, const std::optional<QVariant>& 
 
 void Dll_Display::CartelCerrar()
 {
+    interrumpido_ = false;
     if (!frm_)
         return;
     Lbf_CtrlDisplay* f = frm_;
@@ -118,6 +120,13 @@ void Dll_Display::CartelCerrar()
     Ignora([&] { f->hide(); });
     frm_ = nullptr;
     delete f;
+}
+
+void Dll_Display::Interrumpe()
+{
+    interrumpido_ = true;
+    if (frm_)
+        frm_->CmdDisplayCancelar_Click();
 }
 
 void Dll_Display::setSiempre_Visible(bool vNewValue)

@@ -57,6 +57,15 @@ public:
     // there is none.
     void CartelCerrar();
 
+    // The work the window tells of is to stop: its window (when there is
+    // one) reads cancelled, as after a click on "&Cancelar", even where it
+    // shows no such button, and Interrumpido() is true until the next
+    // CartelInicio or CartelCerrar. A window closed while a long work runs
+    // asks its work to stop this way; the work then drops what it had not
+    // finished.
+    void Interrumpe();
+    bool Interrumpido() const { return interrumpido_; }
+
     // True keeps the window above other windows; False returns it to normal
     // stacking. Position and size stay.
     void setSiempre_Visible(bool vNewValue);
@@ -70,6 +79,7 @@ private:
     QPointer<Lbf_CtrlDisplay> frm_;
     // Since the window was last drawn by CartelMostrar (invalid: never).
     QElapsedTimer dibujado_;
+    bool interrumpido_ = false;
 };
 
 // The shared instance.

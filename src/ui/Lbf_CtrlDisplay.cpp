@@ -1,5 +1,6 @@
 #include "ui/Lbf_CtrlDisplay.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -150,4 +151,11 @@ void Lbf_CtrlDisplay::Timer1_Timer()
 void Lbf_CtrlDisplay::CmdDisplayCancelar_Click()
 {
     CmdDisplayCancelar->setText(QStringLiteral("Abortado"));
+}
+
+void Lbf_CtrlDisplay::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    if (CmdDisplayCancelar->isVisibleTo(this))
+        CmdDisplayCancelar_Click();
 }

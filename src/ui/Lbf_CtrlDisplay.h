@@ -37,6 +37,11 @@ public slots:
     void Timer1_Timer();
     void CmdDisplayCancelar_Click();
 
+protected:
+    // The window stays while its work runs: a request to close it is turned
+    // down, and counts as the cancel button where the work shows one.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void Form_Load();
     void MostrarCuadro(int n);

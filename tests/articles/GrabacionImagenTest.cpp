@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
 #include "articles/RegistroArticuloImagen.h"
 #include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
+#include "support/CarpetaLimitada.h"
 #include "support/Fifo.h"
 #include "support/ServidorPrueba.h"
 #include "support/TestSupport.h"
@@ -98,6 +100,25 @@ TEST(GrabacionImagen, DescargaLaImagenDelCodigoDeBarras)
     EXPECT_EQ(d.codigo, QStringLiteral("99/../x"));
     EXPECT_EQ(d.mensaje, QStringLiteral("No se encontro la imagen para el Codigo 99/../x"));
     EXPECT_EQ(servidor.pedidos().last(), QStringLiteral("/UPC/99%2F..%2Fx.png"));
+
+    // Found, but its file cannot be written: said so, by the file's name, and
+    // nothing of it is left (not a picture cut short).
+    const QString sinCarpeta = dir.file(QStringLiteral("no/existe/TMP_.jpg"));
+    leida = QSize();
+    d = DescargarImagen(QStringLiteral("7790001"), {}, servidor.base(), sinCarpeta, muestra);
+    EXPECT_FALSE(d.encontrada);
+    EXPECT_EQ(d.mensaje, QStringLiteral("No se pudo grabar el archivo %1: la carpeta no existe.")
+                             .arg(QDir::toNativeSeparators(sinCarpeta)));
+    EXPECT_EQ(leida, QSize());
+    {
+        testsupport::LimiteDeTamano limite(32);
+        ASSERT_TRUE(limite.activo());
+        d = DescargarImagen(QStringLiteral("7790001"), {}, servidor.base(), tmp, muestra);
+    }
+    EXPECT_FALSE(d.encontrada);
+    EXPECT_EQ(d.mensaje, QStringLiteral("No se pudo grabar el archivo %1: el archivo supera el tamaño que el sistema admite.")
+                             .arg(QDir::toNativeSeparators(tmp)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(GrabacionImagen, PegarEscribeUnMapaDeBitsBajoElNombreTemporal)
@@ -154,7 +175,8 @@ TEST(GrabacionImagen, UnFifoEnElNombreTemporalNoSeEspera)
     const DescargaImagen d =
         DescargarImagen(QStringLiteral("7790001"), {}, servidor.base(), tmp, [&](const QString&) { ++mostradas; });
     EXPECT_FALSE(d.encontrada);
-    EXPECT_EQ(d.mensaje, QStringLiteral("No se encontro la imagen para el Codigo 7790001"));
+    EXPECT_EQ(d.mensaje, QStringLiteral("No se pudo grabar el archivo %1: lo que hay con ese nombre no es un archivo.")
+                             .arg(QDir::toNativeSeparators(tmp)));
     EXPECT_EQ(mostradas, 0);
 }
 #endif

@@ -21,6 +21,11 @@
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
 
+#include "support/CarpetaLimitada.h"
+
+#include <QDir>
+#include <iostream>
+
 namespace {
 
 class ExportarExcelTest : public GridTest {
@@ -354,13 +359,77 @@ TEST_F(ExportarExcelTest, WorkbookFailuresAreReportedAndEndTheExport)
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: "
                                        "no se pudo guardar el libro como ")
-                            + nombre,
+                            + nombre + QStringLiteral(": la carpeta no existe."),
                         prompt::vbAbort);
         ExportarExcelListView(&lista, 0, false, nombre);
     }
     EXPECT_FALSE(QFileInfo::exists(nombre));
     EXPECT_EQ(gCartel().ventana(), nullptr);
     EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
+}
+
+// A workbook that does not fit where it goes (a full file system; the
+// process's file-size limit) is told, naming the file and why, and nothing of
+// it is left: not under its name, not beside it; a file of the name asked for
+// stays as it was.
+TEST_F(ExportarExcelTest, AWorkbookThatDoesNotFitIsToldAndNothingOfItIsLeft)
+{
+    QTreeWidget lista;
+    lista.setHeaderLabels({"Codigo", "Texto"});
+    for (int i = 0; i < 3000; ++i)
+        new QTreeWidgetItem(&lista, {QString::number(i * 7919), QStringLiteral("fila %1 %2").arg(i).arg(i * 104729 % 9973)});
+    const QString prefijo = QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el archivo: ");
+    const auto exporta = [&](const QString& nombre) {
+        AvisosGrabados avisos(prompt::vbAbort);
+        ExportarExcelListView(&lista, 0, false, nombre);
+        EXPECT_TRUE(abiertos_.isEmpty());
+        EXPECT_EQ(gCartel().ventana(), nullptr);
+        EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
+        return avisos.textos;
+    };
+    const QString casa = qEnvironmentVariable("HOME");
+    {
+        testsupport::CarpetaChica chica(64);
+        if (!chica.montada()) {
+            std::cout << "[ SKIPPED  ] full folder: " << chica.porque().toStdString() << std::endl;
+        } else {
+            // The documents folder on the small file system, 8 KB left.
+            qputenv("HOME", QFile::encodeName(chica.path()));
+            ASSERT_TRUE(QDir(chica.path()).mkpath(QStringLiteral("Documents")));
+            const QString nombre = chica.file(QStringLiteral("Documents/ficha.xlsx"));
+            ASSERT_TRUE(testsupport::writeFile(nombre, "libro anterior"));
+            chica.llena(8 * 1024);
+            const QStringList nuevo = exporta(QString());
+            const QStringList nombrado = exporta(nombre);
+            qputenv("HOME", QFile::encodeName(casa));
+            ASSERT_EQ(nuevo.size(), 1);
+            EXPECT_TRUE(nuevo[0].startsWith(prefijo + QStringLiteral("no se pudo grabar el libro ")
+                                            + QDir::toNativeSeparators(chica.file(QStringLiteral("Documents/Planilla ")))))
+                << nuevo[0].toStdString();
+            EXPECT_TRUE(nuevo[0].endsWith(QStringLiteral(".xlsx: no queda lugar en el disco."))) << nuevo[0].toStdString();
+            EXPECT_EQ(nombrado, QStringList{prefijo + QStringLiteral("no se pudo guardar el libro como ")
+                                            + QDir::toNativeSeparators(nombre)
+                                            + QStringLiteral(": no queda lugar en el disco.")});
+            EXPECT_EQ(testsupport::readFile(nombre), QByteArray("libro anterior"));
+            EXPECT_EQ(QDir(chica.file(QStringLiteral("Documents"))).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("ficha.xlsx")});
+        }
+    }
+    // Without privileges: a file-size limit of 16 KB.
+    const QString documentos = casa + QStringLiteral("/Documents");
+    const QStringList antes = QDir(documentos).entryList(QDir::Files | QDir::Hidden);
+    QStringList avisos;
+    {
+        testsupport::LimiteDeTamano limite(16 * 1024);
+        ASSERT_TRUE(limite.activo());
+        avisos = exporta(QString());
+    }
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].startsWith(prefijo + QStringLiteral("no se pudo grabar el libro "))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].endsWith(
+        QStringLiteral(".xlsx: el libro no quedó entero (falta lugar en el disco o en la carpeta temporal).")))
+        << avisos[0].toStdString();
+    EXPECT_EQ(QDir(documentos).entryList(QDir::Files | QDir::Hidden), antes);
 }
 
 // The grid's own export: names compared ignoring case ("id" left out, the

@@ -3,8 +3,10 @@
 #include "support/ServidorPrueba.h"
 #include "platform/vb/Locale.h"
 #include "productweb/HttpSincrono.h"
+#include "support/CarpetaLimitada.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -289,7 +291,19 @@ TEST(Downloads, WriteTheBytesAndReportStatuses)
                            }));
     // A file that cannot be written, and an address too long.
     EXPECT_FALSE(c.DownloadProductImage(QStringLiteral("779"), dir.file(QStringLiteral("no/existe/y.jpg")), error));
-    EXPECT_EQ(error, QStringLiteral("Error al escribir en el archivo."));
+    EXPECT_EQ(error, QStringLiteral("No se pudo grabar el archivo %1: la carpeta no existe.")
+                         .arg(QDir::toNativeSeparators(dir.file(QStringLiteral("no/existe/y.jpg")))));
+    // A picture that does not fit (the process's file-size limit): the old
+    // file stays as it was, nothing is left beside it, and the error names it.
+    {
+        testsupport::LimiteDeTamano limite(8);
+        ASSERT_TRUE(limite.activo());
+        EXPECT_FALSE(c.DownloadProductImage(QStringLiteral("779"), archivo, error));
+    }
+    EXPECT_EQ(error, QStringLiteral("No se pudo grabar el archivo %1: el archivo supera el tamaño que el sistema admite.")
+                         .arg(QDir::toNativeSeparators(archivo)));
+    EXPECT_EQ(testsupport::readFile(archivo), imagen);
+    EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').contains(QLatin1String(".parcial")));
     EXPECT_FALSE(c.DownloadCommerceFavIcon(QString(2100, QLatin1Char('a')), dir.file(QStringLiteral("l.ico")), error));
     EXPECT_EQ(error, QStringLiteral("URL parameter too long"));
 }

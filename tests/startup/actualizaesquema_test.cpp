@@ -4,6 +4,9 @@
 #include "InicioFixture.h"
 
 #include <QLabel>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "data/DB_Dll.h"
 #include "platform/ado/Ado.h"
@@ -13,6 +16,7 @@
 #include "db/sqlite/DbSchema.h"
 #include "startup/ActualizaEsquema.h"
 #include "startup/VerificaConexion.h"
+#include "support/db/Bloqueo.h"
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
 
@@ -129,4 +133,48 @@ TEST_F(ActualizaEsquemaTest, ADatabaseTheSchemaDidNotMakeOrANewerOneIsLeftAlone)
     Inicia();
     EXPECT_TRUE(anota.textos.isEmpty());
     EXPECT_TRUE(filas(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'SCHEMA_VERSION'")).isEmpty());
+}
+
+// Another program reading the shop (its read transaction open) keeps the
+// migration from being committed. The migration waits for it no longer than
+// its limit from its start, however many locks it asks for on the way (each
+// step, the commit): past it, it gives up, says why, and the program goes on
+// with the older version.
+TEST_F(ActualizaEsquemaTest, AProgramReadingTheShopIsWaitedForNoLongerThanTheLimit)
+{
+    const QString archivo = data_.file(QStringLiteral("demo/DEMO.db"));
+    {
+        Db db(archivo);
+        comoVersion4(db);
+        // A cache of a few pages, as a large shop's migration outgrows its
+        // own: the migration writes pages out (and asks for the lock the
+        // reader keeps from it) many times before its commit.
+        db.exec("PRAGMA default_cache_size = 10");
+    }
+    abreDemo();
+    constexpr int kLimite = 1500;
+    auto lector = std::make_unique<testsupport::BloqueoAjeno>(archivo, testsupport::BloqueoAjeno::Lectura);
+    ASSERT_TRUE(lector->activo());
+    // The reader lets go twice the limit after the start, or once the
+    // migration has given up: a limit counted anew for each lock the
+    // migration waits for would see the reader go, and migrate.
+    std::promise<void> termino;
+    std::thread soltar([&, fin = termino.get_future()] {
+        fin.wait_for(std::chrono::milliseconds(2 * kLimite));
+        lector->libera();
+    });
+    Anota anota;
+    ActualizaEsquemaBase(gDB(), kMsAntesDelAviso, kLimite);
+    termino.set_value();
+    soltar.join();
+
+    ASSERT_EQ(anota.textos.size(), 1);
+    EXPECT_EQ(anota.textos[0], QStringLiteral(
+        "Ha ocurrido el Siguiente Error (-2147467259) No se pudo actualizar la base de datos DEMO a la versión 5 del "
+        "esquema: otro programa la tiene en uso (se esperó 2 segundos). El programa sigue con la versión 4; se "
+        "intentará de nuevo al iniciarlo."));
+    EXPECT_EQ(filas(QStringLiteral("SELECT VERSION FROM SCHEMA_VERSION")), QStringList({QStringLiteral("4")}));
+    EXPECT_TRUE(filas(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'IX_MV_STOCK_FICHA'")).isEmpty());
+    // The program's connection reads on.
+    EXPECT_EQ(gDB().gCnn.Execute(QStringLiteral("SELECT count(*) FROM TA_USUARIOS"))(0).Value().toInt() > 0, true);
 }

@@ -110,13 +110,10 @@ TEST_F(TecladoTest, TypeEnterThenF9RunsWithoutABox)
     EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
     EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), f.txtfields[1]);
-    // Esc then ends the program: no box is open. The end leaves by an
-    // exception, which Qt's event delivery cannot carry: the key goes
-    // straight to the form's key preview, as Qt hands it over.
+    // Esc then ends the program (from its event loop): no box is open.
     prompt::ScriptedPrompt sp;
-    sp.expectEnd(0);
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_THROW(static_cast<QObject&>(f).eventFilter(QApplication::focusWidget(), &esc), prompt::ProgramEnded);
+    sp.expectEndFromLoop(0);
+    tecla(Qt::Key_Escape);
 }
 
 // Digits typed into the date field land in order behind the mask, whether

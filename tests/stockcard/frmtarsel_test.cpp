@@ -4,6 +4,7 @@
 #include "FichaFixture.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "startup/config/StatusBarPanels.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/LineaComando.h"
+#include "support/db/Bloqueo.h"
 #include "ui/UiContext.h"
 
 namespace {
@@ -235,14 +237,13 @@ TEST_F(FichaTest, KeysEnterF9AndEsc)
     EXPECT_EQ(f.MSFlexGrid3->TextMatrix(1, 3), "2,00");
     EXPECT_EQ(f.ListView1->model()->rowCount(), 6);
     {
+        // Idle: the program's end is asked of its event loop, and the key's
+        // handler returns.
         prompt::ScriptedPrompt sp;
-        sp.expectEnd(0);
+        sp.expectEndFromLoop(0);
         f.BusquedaCodigo1->setVisible(false);
         f.txtfields[1]->setFocus();
-        // The end leaves by an exception, which Qt's event delivery cannot
-        // carry: the key goes straight to the form's key preview.
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        EXPECT_THROW(static_cast<QObject&>(f).eventFilter(f.txtfields[1], &esc), prompt::ProgramEnded);
+        QTest::keyClick(f.txtfields[1], Qt::Key_Escape);
     }
 }
 
@@ -464,4 +465,31 @@ TEST_F(FichaTest, TheStatusBarFitsTheWindow)
             EXPECT_LE(texto, p->contentsRect().width()) << i << " " << p->text().toStdString();
         }
     }
+}
+
+// A request to close the window that came while the card could not answer
+// (its query waiting for another program's lock) reaches the window before
+// the lock is told, instead of being lost behind the message: the user is
+// asked, and the program ends once the query is over.
+TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    testsupport::EsperaDeBloqueo espera(200);
+    testsupport::BloqueoAjeno otro(dir_.file("KELO.db"), testsupport::BloqueoAjeno::Exclusivo);
+    ASSERT_TRUE(otro.activo());
+    // The window system's close request, waiting to be delivered.
+    QCoreApplication::postEvent(&f, new QCloseEvent);
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("La consulta está en curso.\r\n¿Cerrar el programa cuando termine?"), prompt::vbYes,
+                    prompt::vbYesNo + prompt::vbQuestion);
+    // The movements and the warehouses' balances, each read refused.
+    sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
+    sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
+    sp.expectEndFromLoop(0);
+    f.CmdBuscar_Click();
 }

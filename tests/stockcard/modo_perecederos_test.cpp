@@ -3,6 +3,10 @@
 
 #include "platform/ado/FaultPlan.h"
 #include "startup/config/Config.h"
+#include "platform/prompt/ScriptedPrompt.h"
+#include "support/db/BaseEmbebida.h"
+
+#include <QFile>
 
 namespace {
 
@@ -319,4 +323,41 @@ TEST_F(PerecederosTest, AwkwardRows)
             EXPECT_EQ(obtenidas, modo == ModoPerecederos ? modo7 : modo8);
             EXPECT_EQ(c.porcentajes.size(), 5);
         }
+}
+
+// A damaged page of the shop's file is told as the engine tells it, in both
+// modes: the first read's failure is taken down before the columns are
+// described, which clears the engine's last error (the box read "(not an
+// error)" on the second run).
+TEST_F(PerecederosTest, ADamagedFileIsToldAsTheEngineTellsItEachTime)
+{
+    carga();
+    const QString archivo = dir_.file("KELO.db");
+    const int raiz = testsupport::filasDe(archivo, "SELECT rootpage FROM sqlite_master WHERE name = 'V_MA_ARTICULOS'")
+                         .value(0)
+                         .toInt();
+    const int pagina = testsupport::filasDe(archivo, "PRAGMA page_size").value(0).toInt();
+    ASSERT_GT(raiz, 1);
+    {
+        // The page header of the articles' table overwritten.
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(raiz - 1) * pagina));
+        f.write(QByteArray(12, char(0x5A)));
+    }
+    abre();
+    for (const int modo : {ModoPerecederos, ModoPerecederosVencidos, ModoPerecederos}) {
+        SCOPED_TRACE(modo);
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("El archivo de la base de datos no es una base de datos válida (database disk image "
+                                       "is malformed)."),
+                        prompt::vbAbort);
+        Corrida c;
+        prepara(c, modo);
+        c.trampa = [](const vb::VbError& e) {
+            ADD_FAILURE() << e.description().toStdString();
+            return 3;
+        };
+        corre(c);
+    }
 }

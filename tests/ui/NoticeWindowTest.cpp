@@ -202,6 +202,32 @@ TEST(NoticeWindow, WithoutCancelNothingReportsCancellation)
     gCartel().CartelCerrar();
 }
 
+// The window stays while its work runs: a request to close it is turned down
+// and counts as its cancel button where the work shows one. A stop asked of
+// the notice (its owner's window being closed) reads as cancelled even
+// without the button, and is told apart until the notice closes.
+TEST(NoticeWindow, ClosingItIsItsCancelButtonAndAStopReadsCancelled)
+{
+    AppFolder app;
+    for (const int permite : {0, 1}) {
+        SCOPED_TRACE(permite);
+        bool cancelado = false;
+        gCartel().CartelInicio(QStringLiteral("Exportando a Excel"), permite);
+        Lbf_CtrlDisplay* f = gCartel().ventana();
+        EXPECT_FALSE(f->close());
+        EXPECT_TRUE(f->isVisible());
+        gCartel().CartelMostrar(cancelado, QStringLiteral("Fila 1"));
+        EXPECT_EQ(cancelado, permite != 0);
+        EXPECT_FALSE(gCartel().Interrumpido());
+        gCartel().Interrumpe();
+        gCartel().CartelMostrar(cancelado, QStringLiteral("Fila 2"));
+        EXPECT_TRUE(cancelado);
+        EXPECT_TRUE(gCartel().Interrumpido());
+        gCartel().CartelCerrar();
+        EXPECT_FALSE(gCartel().Interrumpido());
+    }
+}
+
 TEST(NoticeWindow, ClosingTwiceOrWithoutStartIsHarmless)
 {
     AppFolder app;

@@ -1,6 +1,9 @@
 #include "grid/export/LibroExcel.h"
 
+#include "grid/export/LibroEntero.h"
+
 #include <QFile>
+#include <cerrno>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -60,11 +63,14 @@ QString LetrasColumna(int columna)
     return r;
 }
 
-LibroExcel::LibroExcel(const QString& ruta, int hojas) : ruta_(ruta)
+LibroExcel::LibroExcel(const QString& ruta, int hojas)
+    : ruta_(ruta), archivo_(std::make_unique<vb::ArchivoEntero>(ruta))
 {
+    if (!archivo_->Abre())
+        return;
     lxw_workbook_options opciones{};
     opciones.constant_memory = LXW_TRUE;
-    const QByteArray nombre = QFile::encodeName(ruta);
+    const QByteArray nombre = QFile::encodeName(archivo_->temporal());
     libro_ = workbook_new_opt(nombre.constData(), &opciones);
     if (!libro_)
         return;
@@ -80,8 +86,10 @@ LibroExcel::LibroExcel(const QString& ruta, int hojas) : ruta_(ruta)
 
 LibroExcel::~LibroExcel()
 {
+    // A workbook not closed is dropped unwritten (its temporary file goes
+    // with archivo_).
     if (libro_)
-        cierra();
+        lxw_workbook_free(libro_);
 }
 
 lxw_format* LibroExcel::formato(const Estilo& e)
@@ -283,6 +291,11 @@ void LibroExcel::AjustaColumnas()
 
 bool LibroExcel::cierra()
 {
+    return escribe() && coloca(ruta_, true);
+}
+
+bool LibroExcel::escribe()
+{
     if (!libro_)
         return false;
     if (hoja_) {
@@ -293,8 +306,25 @@ bool LibroExcel::cierra()
                 worksheet_set_column(hoja_, lxw_col_t(c), lxw_col_t(c), conAncho ? anchos_[c] : LXW_DEF_COL_WIDTH, f);
         }
     }
+    errno = 0;
     const lxw_error r = workbook_close(libro_);
+    const int numero = errno;
     libro_ = nullptr;
     hoja_ = nullptr;
-    return r == LXW_NO_ERROR;
+    if (r != LXW_NO_ERROR) {
+        return archivo_->Falla(numero != 0 ? numero : EIO);
+    }
+    // What the library packed is read back: it does not report a part it
+    // could not write whole (exportexcel::LibroEntero).
+    if (!exportexcel::LibroEntero(archivo_->temporal()))
+        return archivo_->Falla(QStringLiteral("el libro no quedó entero (falta lugar en el disco o en la carpeta temporal)"));
+    return true;
+}
+
+bool LibroExcel::coloca(const QString& ruta, bool reemplaza)
+{
+    if (!archivo_->Termina(ruta, reemplaza))
+        return false;
+    ruta_ = ruta;
+    return true;
 }

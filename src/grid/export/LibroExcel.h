@@ -16,6 +16,12 @@
 // as written; rows past the sheet's last (1,048,576) are left out. Each of
 // these is counted (Recortes), for the exporter to tell the user.
 //
+// The file is written whole or not at all (vb::ArchivoEntero): the workbook
+// goes to a temporary file beside the name it is given, and takes that name
+// only once it is written and checked whole (cierra, then coloca). A workbook
+// dropped before (its object destroyed, as when an export fails, is cancelled
+// or the program ends under it) writes nothing, and its temporary file goes.
+//
 // Colours are the suite's values (red in the low byte).
 #pragma once
 
@@ -23,6 +29,9 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <memory>
+
+#include "platform/vb/ArchivoEntero.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -54,12 +63,16 @@ public:
     static constexpr int kFilasHoja = 1048576;
     static constexpr int kLargoTexto = 32767;
 
+    // The workbook that becomes the file `ruta` (its temporary file is made
+    // beside it at once: when the folder does not take it, the workbook is
+    // not valid and error() says why).
     LibroExcel(const QString& ruta, int hojas);
     ~LibroExcel();
     LibroExcel(const LibroExcel&) = delete;
     LibroExcel& operator=(const LibroExcel&) = delete;
 
     bool valido() const { return libro_ && hoja_; }
+    // The name the workbook is to have (the one it took, after coloca).
     const QString& ruta() const { return ruta_; }
     lxw_worksheet* hoja() const { return hoja_; }
 
@@ -92,8 +105,19 @@ public:
     static int filasHoja();
     static void setFilasHojaParaPruebas(int filas);
 
-    // Writes the file. False when the library refused it.
+    // Writes the file under ruta() (escribe, then coloca replacing). False
+    // (error()) when it could not be; nothing is left then.
     bool cierra();
+    // Writes the workbook into its temporary file and checks it whole. False
+    // (error()) when it could not be written; nothing is left then.
+    bool escribe();
+    // Puts the written workbook under `ruta`, replacing a file of that name
+    // or only where there is none (reemplaza false: then existia() is true and
+    // another name can be tried). False (error()) otherwise.
+    bool coloca(const QString& ruta, bool reemplaza);
+    bool existia() const { return archivo_->existia(); }
+    // Why the file could not be made, written or put in place (Spanish); empty when nothing failed.
+    const QString& error() const { return archivo_->error(); }
 
 private:
     // The text as a cell can hold it (see above).
@@ -102,6 +126,7 @@ private:
     lxw_workbook* libro_ = nullptr;
     lxw_worksheet* hoja_ = nullptr;
     QString ruta_;
+    std::unique_ptr<vb::ArchivoEntero> archivo_;
     QHash<QString, lxw_format*> formatos_;
     QVector<int> largos_;
     QVector<double> anchos_;

@@ -53,18 +53,22 @@ void sigue(F&& paso)
 
 // A failure that ends an export (no workbook, a workbook not written, not
 // saved under the name asked for, not opened): the notice window closes, the
-// unfinished workbook is dropped and the user is told through the common
-// error reporter.
+// unfinished workbook is dropped (nothing of it is left) and the user is told
+// through the common error reporter.
 void fallaExportacion(const vb::VbError& e, const QString& rutina)
 {
     gCartel().CartelCerrar();
-    EstadoExportarExcel& m = gModExportarExcel();
-    if (m.gExcel) {
-        const QString ruta = m.gExcel->ruta();
-        m.gExcel.reset();
-        QFile::remove(ruta);
-    }
+    gModExportarExcel().gExcel.reset();
     ReportaError(e, rutina);
+}
+
+// An export the user cancelled (the notice window's cancel, which the stock
+// card also gives when it is closed during the export): the notice closes and
+// the unfinished workbook is dropped, without a word.
+void cancelaExportacion()
+{
+    gCartel().CartelCerrar();
+    gModExportarExcel().gExcel.reset();
 }
 
 // A step on the workbook (creating it, or writing, saving and showing it at
@@ -119,25 +123,42 @@ QString carpetaLibros()
     return gSistema().CarpetaAuxiliar();
 }
 
-// A new workbook's file: "Planilla" and the date and time it is made, taken
-// for this export alone (a second one in the same second gets " (2)" ...).
+// A new workbook's file: "Planilla" and the date and time it is made; the
+// n-th name of it (from 2 on, " (n)" before the extension) for a workbook
+// that finds the earlier ones taken.
+QString archivoLibro(const QString& primero, int n)
+{
+    if (n <= 1)
+        return primero;
+    return primero.chopped(5) + QStringLiteral(" (%1).xlsx").arg(n);
+}
+
 QString archivoLibro()
 {
-    const QDir carpeta(carpetaLibros());
-    const QString base = QStringLiteral("Planilla ")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    for (int n = 1; n < 1000; ++n) {
-        const QString nombre = carpeta.filePath(base + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString())
-                                                + QStringLiteral(".xlsx"));
-        QFile f(nombre);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            f.close();
-            return nombre;
-        }
-        if (!f.exists())
-            return nombre;   // not writable: the workbook reports it when it is written
+    return QDir(carpetaLibros())
+        .filePath(QStringLiteral("Planilla ")
+                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")) + QStringLiteral(".xlsx"));
+}
+
+// The workbook's own file: the name asked for, or a new one.
+void abreLibro(int& Hojas, const QString& nombre)
+{
+    if (Hojas == 0)
+        Hojas = 2;
+    EstadoExportarExcel& m = gModExportarExcel();
+    m.gExcel.reset();
+    gUltimoArchivo.clear();
+    m.gExcel = std::make_unique<LibroExcel>(nombre.isEmpty() ? archivoLibro() : nombre, Hojas);
+    if (!m.gExcel->valido()) {
+        const QString porque = m.gExcel->error();
+        const QString ruta = m.gExcel->ruta();
+        m.gExcel.reset();
+        if (!porque.isEmpty())
+            errorDeArchivo((nombre.isEmpty() ? QStringLiteral("no se pudo grabar el libro ")
+                                             : QStringLiteral("no se pudo guardar el libro como "))
+                           + QDir::toNativeSeparators(ruta) + QStringLiteral(": ") + porque + QLatin1Char('.'));
+        throw vb::VbError(429, QStringLiteral("El componente ActiveX no puede crear el objeto"));
     }
-    return carpeta.filePath(base + QStringLiteral(".xlsx"));
 }
 
 // The workbook could not be shown: where it was saved is told to the user.
@@ -196,20 +217,30 @@ void terminaLibro(bool mostrar, const QString& nombre)
     const QString ruta = libro->ruta();
     const LibroExcel::Recortes recortes = libro->recortes();
     gUltimoArchivo.clear();
-    if (!libro->cierra()) {
-        QFile::remove(ruta);
-        errorDeArchivo(QStringLiteral("no se pudo grabar el libro ") + QDir::toNativeSeparators(ruta));
-    }
-    QString final = ruta;
+    const auto noSeGrabo = [&](const QString& que) {
+        errorDeArchivo(que + QDir::toNativeSeparators(libro->ruta()) + QStringLiteral(": ") + libro->error()
+                       + QLatin1Char('.'));
+    };
+    if (!libro->escribe())
+        noSeGrabo(nombre.isEmpty() ? QStringLiteral("no se pudo grabar el libro ")
+                                   : QStringLiteral("no se pudo guardar el libro como "));
     if (!nombre.isEmpty()) {
-        // The named file is replaced only now that there is a workbook to put in its place.
-        QFile::remove(nombre);
-        if (!QFile::rename(ruta, nombre)) {
-            QFile::remove(ruta);
-            errorDeArchivo(QStringLiteral("no se pudo guardar el libro como ") + QDir::toNativeSeparators(nombre));
+        // The named file is replaced only now that there is a whole workbook
+        // to put in its place.
+        if (!libro->coloca(nombre, true))
+            noSeGrabo(QStringLiteral("no se pudo guardar el libro como "));
+    } else {
+        // A new name is never taken from a file another export made meanwhile.
+        bool puesto = false;
+        for (int n = 1; n < 1000 && !puesto; ++n) {
+            puesto = libro->coloca(archivoLibro(ruta, n), false);
+            if (!puesto && !libro->existia())
+                noSeGrabo(QStringLiteral("no se pudo grabar el libro "));
         }
-        final = nombre;
+        if (!puesto)
+            noSeGrabo(QStringLiteral("no se pudo grabar el libro "));
     }
+    const QString final = libro->ruta();
     gUltimoArchivo = final;
     // Nothing on this machine opens workbooks, or the desktop could not start
     // the one it has: the workbook is written all the same, and the user is
@@ -344,11 +375,7 @@ QString ultimoArchivo() { return gUltimoArchivo; }
 void reset()
 {
     EstadoExportarExcel& m = gModExportarExcel();
-    if (m.gExcel) {
-        const QString ruta = m.gExcel->ruta();
-        m.gExcel.reset();
-        QFile::remove(ruta);
-    }
+    m.gExcel.reset();
     m.gTituloExcel.clear();
     m.gSubtituloExcel.clear();
     m.gFilaExcel = 0;
@@ -359,19 +386,7 @@ void reset()
 
 void AbrirLibroExcel(int& Hojas)
 {
-    if (Hojas == 0)
-        Hojas = 2;
-    EstadoExportarExcel& m = gModExportarExcel();
-    if (m.gExcel) {
-        const QString anterior = m.gExcel->ruta();
-        m.gExcel.reset();
-        QFile::remove(anterior);
-    }
-    m.gExcel = std::make_unique<LibroExcel>(archivoLibro(), Hojas);
-    if (!m.gExcel->valido()) {
-        m.gExcel.reset();
-        throw vb::VbError(429, QStringLiteral("El componente ActiveX no puede crear el objeto"));
-    }
+    abreLibro(Hojas, QString());
 }
 
 int EncabezadoExcel(int NumColumnas, const QStringList& Titulos, const QVector<long>& Anchos)
@@ -453,7 +468,7 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
         QHeaderView* cab = cabecera(Lista);
         EstadoExportarExcel& m = gModExportarExcel();
         int hojas = 1;
-        AbrirLibroExcel(hojas);
+        abreLibro(hojas, NombreArchivo);
         LibroExcel* x = m.gExcel.get();
         const int cols = modelo->columnCount();
         // Left out: the column asked for, and columns the list hides from its
@@ -520,6 +535,12 @@ void ExportarExcelListView(QAbstractItemView* Lista, int ColOmitir, bool CopiarC
                                      QStringLiteral("Fila ") + QString::number(r) + QStringLiteral(" de ")
                                          + QString::number(items));
                 dejaPasarMensajes();
+            }
+            // The list's notice has no cancel button: only a stop asked of
+            // the notice (the window closed meanwhile) cancels.
+            if (cancelado || cartel.Interrumpido()) {
+                cancelaExportacion();
+                return;
             }
         }
         x->AjustaColumnas();
@@ -605,6 +626,8 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
             ++k;
             if (!x)
                 continue;
+            if (cancelado || cartel.Interrumpido())
+                break;
             sigue([&] {
                 const QString t = g.texto(r, c);
                 const exportexcel::CeldaPantalla celda = exportexcel::LeeCeldaPantalla(
@@ -615,6 +638,10 @@ void ExportaExcelHFlexGrid(QTableView* Grilla, bool Preview, const QString& ElTi
                     e = ef;
                 escribeCelda(*x, fila0 + r, k, celda, e, false);
             });
+        }
+        if (cancelado || cartel.Interrumpido()) {
+            cancelaExportacion();
+            return;
         }
     }
     sigue([&] { cartel.CartelCerrar(); });
@@ -674,7 +701,8 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
     m.gFilaExcel = 1;
     // One sheet: the workbook holds the rows and nothing else.
     int hojas = 1;
-    if (!pasoDelLibro(QStringLiteral("ExportarExcelPorRS"), [&] { AbrirLibroExcel(hojas); })) {
+    const QString nombreLibro = Preview ? QString() : ElNombre;
+    if (!pasoDelLibro(QStringLiteral("ExportarExcelPorRS"), [&] { abreLibro(hojas, nombreLibro); })) {
         sigue([&] { gDB().CierraRecordset(rs); });
         return;
     }
@@ -866,6 +894,12 @@ void ExportarExcelPorRS(QString& sql, bool Preview, const QString& ElTitulo, con
         x->AjustaColumnas();
     if (!cancelado && opciones.ocultaPicMsg && PicMsg)
         sigue([&] { PicMsg->hide(); });
+    // Stopped because its window is being closed: nothing of it is kept.
+    if (cartel.Interrumpido()) {
+        cancelaExportacion();
+        sigue([&] { gDB().CierraRecordset(rs); });
+        return;
+    }
 
     sigue([&] { cartel.CartelCerrar(); });
     pasoDelLibro(QStringLiteral("ExportarExcelPorRS"), [&] {

@@ -19,8 +19,12 @@
 //
 // A workbook that cannot be made, written or saved under the name asked for
 // ends the export: the notice window closes, the unfinished workbook is
-// dropped and the failure goes to ReportaError (routine: the exporter's
-// name). No exporter raises it to its caller.
+// dropped (nothing of it is left: it is written under a temporary name and
+// takes its own only when whole, LibroExcel.h) and the failure goes to
+// ReportaError (routine: the exporter's name), naming the file and why. No
+// exporter raises it to its caller. An export stopped through the notice
+// window (Dll_Display::Interrumpe: its owner's window is being closed) drops
+// its workbook without a word.
 //
 // Sheet positions are (row, column), both from 1; colours are the suite's
 // values (red in the low byte).

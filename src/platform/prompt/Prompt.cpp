@@ -26,15 +26,41 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? appTitle() : title;
 }
 
+std::function<void()>& beforePrompt()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+// The hook before a prompt, once: a prompt it leads to (a question of the
+// window being closed) does not run it again.
+void runBeforePrompt()
+{
+    static bool running = false;
+    if (running || !beforePrompt())
+        return;
+    running = true;
+    const std::function<void()> f = beforePrompt();
+    try {
+        f();
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = false;
+}
+
 } // namespace
 
 int MsgBox(const QString& text, int style, const QString& title)
 {
+    runBeforePrompt();
     return handler()->msgBox(text, style, titleOr(title));
 }
 
 QString InputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)
 {
+    runBeforePrompt();
     bool accepted = false;
     const QString answer = handler()->inputBox(text, titleOr(title), defaultText, &accepted);
     if (ok)
@@ -46,6 +72,16 @@ void EndProgram(int exitCode)
 {
     handler()->endProgram(exitCode);
     std::exit(exitCode);   // a handler must not return; if one does, the program still ends
+}
+
+void EndProgramFromLoop(int exitCode)
+{
+    handler()->endProgramFromLoop(exitCode);
+}
+
+void setBeforePrompt(std::function<void()> antes)
+{
+    beforePrompt() = std::move(antes);
 }
 
 QString appTitle()

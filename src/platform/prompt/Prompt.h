@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 namespace prompt {
 
@@ -67,6 +68,9 @@ public:
     virtual QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) = 0;
     // Never returns normally.
     [[noreturn]] virtual void endProgram(int exitCode) = 0;
+    // Returns at once; the program ends once control is back in its event
+    // loop (see EndProgramFromLoop). By default the Qt way.
+    virtual void endProgramFromLoop(int exitCode);
 };
 
 // An empty title means the application's title, as the suite's MsgBox did.
@@ -74,6 +78,22 @@ int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QSt
 QString InputBox(const QString& text, const QString& title = QString(), const QString& defaultText = QString(),
                  bool* ok = nullptr);
 [[noreturn]] void EndProgram(int exitCode = 0);
+
+// The end of the program from its event loop: the windows go at once (without
+// their closing events), and the program's event loop ends when control is
+// back in it, after the handler that asked and whatever it is in returned; no
+// message box is shown after that. Returns at once. A window that runs long
+// work inside its handlers ends the program this way, never from inside them.
+void EndProgramFromLoop(int exitCode = 0);
+// Whether the end was asked for, and with what code: the start-up checks it
+// before it enters the event loop (an end asked before then).
+bool EndRequested(int* exitCode = nullptr);
+
+// Runs before each message box and input box while set (nullptr clears it):
+// a window busy with long work lets a request to close it, which came while
+// the program could not answer (a wait for a lock, a file being written),
+// reach it before a box blocks it.
+void setBeforePrompt(std::function<void()> antes);
 
 // The application's title (QCoreApplication::applicationName unless set).
 QString appTitle();

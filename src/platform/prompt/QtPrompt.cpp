@@ -202,6 +202,46 @@ QString QtHandler::inputBox(const QString& text, const QString& title, const QSt
     return accepted ? dlg.value() : QString();
 }
 
+namespace {
+
+struct EndRequest {
+    bool requested = false;
+    int exitCode = 0;
+};
+
+EndRequest& endRequest()
+{
+    static EndRequest r;
+    return r;
+}
+
+} // namespace
+
+bool EndRequested(int* exitCode)
+{
+    if (exitCode && endRequest().requested)
+        *exitCode = endRequest().exitCode;
+    return endRequest().requested;
+}
+
+void Handler::endProgramFromLoop(int exitCode)
+{
+    if (endRequest().requested)
+        return;
+    endRequest() = EndRequest{true, exitCode};
+    if (haveWidgets()) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows)
+            w->hide();
+    }
+    // Queued: it runs from the event loop, once the handler that asked (and
+    // the long work it may be inside) has returned to it, or from the first
+    // event loop entered after this. A loop entered after it (a message box
+    // of a routine still unwinding) ends at once.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
 void QtHandler::endProgram(int exitCode)
 {
     // A second end (from a destructor or a handler run during the first)

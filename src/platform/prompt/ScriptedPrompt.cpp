@@ -100,8 +100,18 @@ ScriptedPrompt& ScriptedPrompt::expectInputBoxCancel(const QString& text, std::o
 
 ScriptedPrompt& ScriptedPrompt::expectEnd(int exitCode)
 {
+    return expectEndOf(Kind::End, exitCode);
+}
+
+ScriptedPrompt& ScriptedPrompt::expectEndFromLoop(int exitCode)
+{
+    return expectEndOf(Kind::EndFromLoop, exitCode);
+}
+
+ScriptedPrompt& ScriptedPrompt::expectEndOf(Kind kind, int exitCode)
+{
     Expectation e;
-    e.kind = Kind::End;
+    e.kind = kind;
     e.exitCode = exitCode;
     expected_.append(e);
     return *this;
@@ -122,6 +132,8 @@ QString ScriptedPrompt::describe(const Expectation& e)
         return QStringLiteral("InputBox ") + quoted(e.text) + (e.title ? QStringLiteral(" title ") + quoted(*e.title) : QString());
     case Kind::End:
         return QStringLiteral("End %1").arg(e.exitCode);
+    case Kind::EndFromLoop:
+        return QStringLiteral("End from the event loop %1").arg(e.exitCode);
     }
     return {};
 }
@@ -206,25 +218,38 @@ QString ScriptedPrompt::inputBox(const QString& text, const QString& title, cons
     return shown.answerText;
 }
 
-void ScriptedPrompt::endProgram(int exitCode)
+void ScriptedPrompt::end(Kind kind, int exitCode)
 {
     Shown shown;
-    shown.kind = Kind::End;
+    shown.kind = kind;
     shown.exitCode = exitCode;
-    const QString actual = QStringLiteral("End %1").arg(exitCode);
+    Expectation as;
+    as.kind = kind;
+    as.exitCode = exitCode;
+    const QString actual = describe(as);
     if (expected_.isEmpty()) {
         reportFailure(QStringLiteral("unexpected prompt: ") + actual);
         shown.expected = false;
     } else {
         const Expectation e = expected_.takeFirst();
-        if (e.kind != Kind::End || e.exitCode != exitCode) {
+        if (e.kind != kind || e.exitCode != exitCode) {
             reportFailure(QStringLiteral("prompt mismatch:\n  expected ") + describe(e) +
                           QStringLiteral("\n  shown    ") + actual);
             shown.expected = false;
         }
     }
     shown_.append(shown);
+}
+
+void ScriptedPrompt::endProgram(int exitCode)
+{
+    end(Kind::End, exitCode);
     throw ProgramEnded(exitCode);
+}
+
+void ScriptedPrompt::endProgramFromLoop(int exitCode)
+{
+    end(Kind::EndFromLoop, exitCode);
 }
 
 } // namespace prompt

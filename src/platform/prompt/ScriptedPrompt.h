@@ -30,7 +30,7 @@ void reportFailure(const QString& message);
 
 class ScriptedPrompt : public Handler {
 public:
-    enum class Kind { MsgBox, InputBox, End };
+    enum class Kind { MsgBox, InputBox, End, EndFromLoop };
 
     // What was shown, in order (also the unexpected ones).
     struct Shown {
@@ -60,6 +60,8 @@ public:
                                    std::optional<QString> title = std::nullopt);
     ScriptedPrompt& expectInputBoxCancel(const QString& text, std::optional<QString> title = std::nullopt);
     ScriptedPrompt& expectEnd(int exitCode = 0);
+    // The end asked of the event loop (EndProgramFromLoop), which returns.
+    ScriptedPrompt& expectEndFromLoop(int exitCode = 0);
 
     // Reports the expectations not yet met and forgets them; true when none.
     bool verify();
@@ -72,6 +74,7 @@ public:
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
     [[noreturn]] void endProgram(int exitCode) override;
+    void endProgramFromLoop(int exitCode) override;
 
 private:
     struct Expectation {
@@ -85,6 +88,8 @@ private:
         int exitCode = 0;
     };
     static QString describe(const Expectation& e);
+    ScriptedPrompt& expectEndOf(Kind kind, int exitCode);
+    void end(Kind kind, int exitCode);
 
     QList<Expectation> expected_;
     QList<Shown> shown_;

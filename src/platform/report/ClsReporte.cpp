@@ -210,8 +210,9 @@ QString ClsReporte::EscribePdf(const Documento& doc, const QString& carpeta, con
         if (!QFileInfo::exists(archivo))
             break;
     }
-    if (!GuardaPdf(doc, archivo))
-        throw err::error(err::Salida, QStringLiteral("No se pudo escribir el archivo ") + archivo);
+    QString error;
+    if (!GuardaPdf(doc, archivo, &error))
+        throw err::error(err::Salida, error);
     pdfs_ << archivo;
     return archivo;
 }

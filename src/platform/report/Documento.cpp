@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/report/RutasReporte.h"
+#include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/VbError.h"
@@ -986,17 +987,23 @@ void Imprime(const Documento& doc, QPagedPaintDevice& destino)
         p.end();
 }
 
-bool GuardaPdf(const Documento& doc, const QString& archivo)
+bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error)
 {
-    {
-        QPdfWriter w(archivo);
-        w.setTitle(doc.titulo);
-        w.setCreator(QStringLiteral("fichastock"));
-        w.setResolution(600);
-        Imprime(doc, w);
+    vb::ArchivoEntero pdf(archivo);
+    bool escrito = pdf.Abre();
+    if (escrito) {
+        {
+            QPdfWriter w(&pdf.archivo());
+            w.setTitle(doc.titulo);
+            w.setCreator(QStringLiteral("fichastock"));
+            w.setResolution(600);
+            Imprime(doc, w);
+        }
+        escrito = pdf.Termina();
     }
-    const QFileInfo f(archivo);
-    return f.exists() && f.size() > 0;
+    if (!escrito && error)
+        *error = pdf.mensaje();
+    return escrito;
 }
 
 double AnchoTexto(const QFont& fuente, const QString& texto)

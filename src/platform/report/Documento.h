@@ -75,8 +75,12 @@ Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, c
 void PintaPagina(const Documento& doc, int pagina, QPainter& p);
 // Sets the device's page size to the report's (no margins) and paints every page.
 void Imprime(const Documento& doc, QPagedPaintDevice& destino);
-// Writes the document as a PDF file; false when the file could not be written.
-bool GuardaPdf(const Documento& doc, const QString& archivo);
+// Writes the document as a PDF file, whole or not at all (vb::ArchivoEntero:
+// a file of that name is replaced only by a whole PDF, and nothing is left
+// of one that could not be written); false when the file could not be
+// written, and then `error`, when given, receives the message for the user
+// ("No se pudo grabar el archivo ...: no queda lugar en el disco.").
+bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error = nullptr);
 
 // Width in millimetres of a text in a font, and the height of one of its
 // lines, measured on a 1200 dpi reference (what layout and checks use).

@@ -117,10 +117,10 @@ QString VistaPreviaReporte::archivoPropuesto() const
 
 bool VistaPreviaReporte::guardaPdf(const QString& archivo)
 {
-    if (GuardaPdf(doc_, archivo))
+    QString error;
+    if (GuardaPdf(doc_, archivo, &error))
         return true;
-    prompt::MsgBox(QStringLiteral("No se pudo guardar el archivo ") + archivo, prompt::vbExclamation,
-                   QStringLiteral("Guardar como PDF"));
+    prompt::MsgBox(error, prompt::vbExclamation, QStringLiteral("Guardar como PDF"));
     return false;
 }
 

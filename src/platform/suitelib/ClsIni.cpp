@@ -1,13 +1,14 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/ArchivoRegular.h"
 
+#include "platform/prompt/Prompt.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/CodificacionTexto.h"
 #include "platform/vb/Format.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QVector>
 
@@ -222,11 +223,14 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     enArchivo.unidades.clear();
     for (const LineaGuardada& l : lineas)
         enArchivo.unidades += l.texto + l.salto;
-    QSaveFile out(ruta);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(vb::UnirContenido(enArchivo));
-    return out.commit();
+    // Whole or not at all: the file is replaced only by its whole new
+    // content; when it cannot be, it stays as it was and the user is told.
+    vb::ArchivoEntero out(ruta);
+    const QByteArray bytes = vb::UnirContenido(enArchivo);
+    if (out.Abre() && out.archivo().write(bytes) == bytes.size() && out.Termina())
+        return true;
+    prompt::MsgBox(out.mensaje(), prompt::vbExclamation + prompt::vbOKOnly);
+    return false;
 }
 
 namespace {

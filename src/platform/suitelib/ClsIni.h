@@ -27,7 +27,9 @@ public:
     // Writes one key; the file and section are created when missing. Line
     // breaks in the value become blanks. False when the section or key name
     // cannot be written (empty, line breaks, "]" in a section, "=" in a key)
-    // or the file cannot be written.
+    // or the file cannot be written: the file is rewritten whole or left as
+    // it was (vb::ArchivoEntero), and a file that cannot be written is told
+    // to the user ("No se pudo grabar el archivo ...", OK only).
     bool GrabaIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const;
 
     // The full path of the file: the existing one matched without regard to

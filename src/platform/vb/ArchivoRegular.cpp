@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <limits>
 
+#include "platform/vb/ArchivoEntero.h"
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -129,12 +131,15 @@ QImage LeeImagenRegular(const QString& ruta, bool* grande)
     return bytes ? QImage::fromData(*bytes) : QImage();
 }
 
-bool GuardaImagenRegular(const QImage& imagen, const QString& ruta, const char* formato)
+bool GuardaImagenRegular(const QImage& imagen, const QString& ruta, const char* formato, QString* error)
 {
-    QFile f;
-    if (!AbreArchivoRegularParaEscribir(f, ruta, QIODevice::WriteOnly))
-        return false;
-    return imagen.save(&f, formato) && f.flush();
+    ArchivoEntero archivo(ruta);
+    if (archivo.Abre() && imagen.save(&archivo.archivo(), formato) && archivo.Termina())
+        return true;
+    if (error)
+        *error = archivo.error().isEmpty() ? MensajeNoSeGrabo(ruta, QStringLiteral("la imagen no se pudo convertir"))
+                                           : archivo.mensaje();
+    return false;
 }
 
 } // namespace vb

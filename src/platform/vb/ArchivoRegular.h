@@ -50,8 +50,10 @@ std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope, bo
 // read from its content); a null picture otherwise (`grande` as above).
 QImage LeeImagenRegular(const QString& ruta, bool* grande = nullptr);
 
-// Writes the picture in `formato` ("BMP", "PNG" ...) to `ruta`, created or
-// emptied, unless something other than a regular file is there.
-bool GuardaImagenRegular(const QImage& imagen, const QString& ruta, const char* formato);
+// Writes the picture in `formato` ("BMP", "PNG" ...) to `ruta`, whole or not
+// at all (vb::ArchivoEntero: a file there is replaced only by the whole
+// picture), unless something other than a regular file is there. False when
+// it was not written; `error`, when given, then says why, naming the file.
+bool GuardaImagenRegular(const QImage& imagen, const QString& ruta, const char* formato, QString* error = nullptr);
 
 } // namespace vb

@@ -7,6 +7,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "startup/config/Servicios.h"
 
@@ -51,12 +52,13 @@ bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope)
     QString origen = Origen;
     origen.remove(QLatin1Char('"'));
     QFile in;
-    QFile out;
     if (!vb::AbreArchivoRegular(in, rutaLocal(origen), Tope))
         return false;
-    // The destination is created or emptied first.
-    if (!vb::AbreArchivoRegularParaEscribir(out, vb::toLocalSeparators(Destino), QIODevice::WriteOnly | QIODevice::Truncate))
+    // The copy replaces the destination only once it is whole.
+    vb::ArchivoEntero copia(vb::toLocalSeparators(Destino));
+    if (!copia.Abre())
         return false;
+    QIODevice& out = copia.archivo();
     // First the odd part (size modulo 32768), then blocks of 16384 bytes.
     const qint64 n = in.size();
     qint64 bloque = n % 32768;
@@ -70,7 +72,7 @@ bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope)
             break;
         bloque = 16384;
     }
-    return out.flush();
+    return copia.Termina();
 }
 
 void AbreDocumento(const QString& Objetivo, bool Minimizado)

@@ -6,6 +6,10 @@
 #include "ado_fixture.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
+#include "support/CarpetaLimitada.h"
+
+#include <QDir>
+#include <QFile>
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
@@ -498,4 +502,66 @@ TEST_F(SqliteEngineTest, ConversionsToADecimalKeepTheirScale)
         }
         EXPECT_EQ(x.Value().toDouble(), c.first.toDouble());
     }
+}
+
+// A shop left with a write to undo (its journal beside it, "hot") where
+// nothing may be written (a read-only file system, or a folder and file
+// without write permission): SQLite cannot roll the write back, and the
+// program says so in Spanish, naming the file: a read-only shop that needs
+// its journal rolled back, never a lost network.
+TEST_F(SqliteEngineTest, AHotJournalWhereNothingMayBeWrittenIsToldAsSuch)
+{
+    // The file and its journal as a program left them, in the middle of a write.
+    QByteArray base;
+    QByteArray diario;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        // A write larger than the connection's cache: pages go to the file
+        // before the commit, so the journal is synced and hot.
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; CREATE TABLE RELLENO (X TEXT); BEGIN; "
+                               "UPDATE ARTICULOS SET STOCK = 7; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                               "FROM n WHERE i < 2000) INSERT INTO RELLENO SELECT printf('%0100d', i) FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        base = testsupport::readFile(file);
+        diario = testsupport::readFile(file + QStringLiteral("-journal"));
+        sqlite3_close(db);
+    }
+    conn.Close();
+    ASSERT_FALSE(diario.isEmpty());
+
+    testsupport::CarpetaChica chica(512);
+    testsupport::ScratchDir sinPermiso;
+    QString carpeta;
+    if (chica.montada()) {
+        carpeta = chica.path();
+        ASSERT_TRUE(testsupport::writeFile(carpeta + QStringLiteral("/DEMO.db"), base));
+        ASSERT_TRUE(testsupport::writeFile(carpeta + QStringLiteral("/DEMO.db-journal"), diario));
+        ASSERT_TRUE(chica.soloLectura());
+    } else if (!testsupport::escribeSinPermiso()) {
+        carpeta = sinPermiso.path();
+        ASSERT_TRUE(testsupport::writeFile(carpeta + QStringLiteral("/DEMO.db"), base));
+        ASSERT_TRUE(testsupport::writeFile(carpeta + QStringLiteral("/DEMO.db-journal"), diario));
+        for (const char* f : {"/DEMO.db", "/DEMO.db-journal"})
+            QFile::setPermissions(carpeta + QLatin1String(f), QFileDevice::ReadOwner);
+        QFile::setPermissions(carpeta, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    } else {
+        GTEST_SKIP() << "no read-only place here: " << chica.porque().toStdString();
+    }
+    const QString ruta = carpeta + QStringLiteral("/DEMO.db");
+    Connection c;
+    const vb::ErrInfo e = errorOf([&] {
+        c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + ruta + QStringLiteral(";"));
+    });
+    QFile::setPermissions(carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(e.Description,
+              QStringLiteral("La base de datos %1 quedó con una escritura sin terminar, que se deshace con su diario %1-journal, "
+                             "y está donde no se puede escribir: no se puede abrir así. Ábrala donde se pueda escribir "
+                             "(o dé permiso de escritura a su carpeta) para que se recupere.")
+                  .arg(QDir::toNativeSeparators(ruta)));
+    EXPECT_EQ(e.SQLState, QStringLiteral("HY000"));
+    EXPECT_NE(e.NativeError, 11);
+    EXPECT_EQ(c.State(), adStateClosed);
 }

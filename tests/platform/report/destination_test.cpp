@@ -19,6 +19,10 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/Errores.h"
 #include "report_fixture.h"
+#include "support/CarpetaLimitada.h"
+
+#include <QDir>
+#include <iostream>
 
 using namespace report;
 using reporttest::kEquipo;
@@ -126,6 +130,71 @@ TEST_F(Destino, PdfFolderFromTheEnvironmentTakesEveryPrint)
                                               carpeta + "/Comprobante_0003.pdf", carpeta + "/Comprobante_0004.pdf"}));
     EXPECT_EQ(paginasPdf(rep.ArchivosPdf().last()), 2);
     rep.EsperaImpresion(30);   // output is done already: returns at once
+}
+
+// A PDF that does not fit its folder (8 KB left on a small file system, or no
+// room at all; the process's file-size limit) is never left cut nor empty: the
+// print fails naming the file and why, and nothing is left in the folder. The
+// preview's "Guardar PDF..." says the same and keeps the file it would replace.
+TEST_F(Destino, APdfThatDoesNotFitIsToldAndNothingOfItIsLeft)
+{
+    const auto imprime = [&](const QString& carpeta) {
+        rep.setCarpetaPdf(carpeta);
+        try {
+            rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), err::Salida);
+            return e.description();
+        }
+        return QString();
+    };
+    const auto archivos = [](const QString& carpeta) {
+        QStringList r = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+        r.removeAll(QStringLiteral(".relleno"));
+        return r;
+    };
+    {
+        testsupport::CarpetaChica chica(64);
+        if (!chica.montada()) {
+            std::cout << "[ SKIPPED  ] full folder: " << chica.porque().toStdString() << std::endl;
+        } else {
+            const QString guardado = chica.file("guardado.pdf");
+            ASSERT_TRUE(testsupport::writeFile(guardado, "%PDF anterior"));
+            for (const qint64 libre : {qint64(8 * 1024), qint64(0)}) {
+                chica.llena(libre);
+                EXPECT_EQ(imprime(chica.path()), QStringLiteral("No se pudo grabar el archivo %1: no queda lugar en el disco.")
+                                                     .arg(chica.file("Comprobante_0001.pdf")));
+                EXPECT_EQ(archivos(chica.path()), QStringList{"guardado.pdf"});
+            }
+            VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+                prompt::ScriptedPrompt sp;
+                sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: no queda lugar en el disco.").arg(guardado),
+                                prompt::vbOK, prompt::vbExclamation, QStringLiteral("Guardar como PDF"));
+                EXPECT_FALSE(v.guardaPdf(guardado));
+            });
+            rep.setCarpetaPdf(QString());
+            rep.setDestino(rep.DestinoPantalla());
+            rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+            VistaPreviaReporte::setAlMostrar({});
+            EXPECT_EQ(testsupport::readFile(guardado), QByteArray("%PDF anterior"));
+            EXPECT_EQ(archivos(chica.path()), QStringList{"guardado.pdf"});
+        }
+    }
+    // Without privileges: a file-size limit of 8 KB.
+    const QString carpeta = dir.file("limite");
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    QString error;
+    {
+        testsupport::LimiteDeTamano limite(8 * 1024);
+        ASSERT_TRUE(limite.activo());
+        error = imprime(carpeta);
+    }
+    EXPECT_EQ(error, QStringLiteral("No se pudo grabar el archivo %1: el archivo supera el tamaño que el sistema admite.")
+                         .arg(carpeta + "/Comprobante_0001.pdf"));
+    EXPECT_TRUE(archivos(carpeta).isEmpty());
+    // With room, the same print is whole.
+    EXPECT_EQ(imprime(carpeta), QString());
+    EXPECT_EQ(paginasPdf(carpeta + "/Comprobante_0001.pdf"), 2);
 }
 
 TEST_F(Destino, PrinterIsTheNamedQueueAndAMissingOneIsAnError)

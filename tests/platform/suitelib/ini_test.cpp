@@ -2,8 +2,11 @@
 
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
+#include "support/CarpetaLimitada.h"
 #include "support/Fifo.h"
+#include "platform/prompt/ScriptedPrompt.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -132,6 +135,28 @@ TEST_F(SuitelibTest, GrabaIniEscribeLoQueLeeIniDevuelve)
     EXPECT_FALSE(ini.GrabaIni(f, QString(), QStringLiteral("K"), QStringLiteral("v")));
     EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S"), QStringLiteral(" "), QStringLiteral("v")));
     EXPECT_FALSE(ini.GrabaIni(f, QStringLiteral("S\nT"), QStringLiteral("K"), QStringLiteral("v")));
+}
+
+// A file that cannot take its new content (here: past the process's file-size
+// limit) stays as it was, nothing is left beside it, and the user is told.
+TEST_F(SuitelibTest, GrabaIniQueNoEntraDejaElArchivoComoEstabaYLoDice)
+{
+    const ClsIni ini;
+    const QByteArray antes = "[A]\r\nX=1\r\n";
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), antes);
+    bool grabado = true;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: el archivo supera el tamaño que el sistema admite.")
+                            .arg(QDir::toNativeSeparators(ruta)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        testsupport::LimiteDeTamano limite(16);
+        ASSERT_TRUE(limite.activo());
+        grabado = ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("largo"));
+    }
+    EXPECT_FALSE(grabado);
+    EXPECT_EQ(testsupport::readFile(ruta), antes);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
 }
 
 // Writing one key leaves every other line as it was, byte for byte: bytes the

@@ -69,6 +69,20 @@ QString verbOf(const QString& sql)
     return QStringLiteral("INSERT");
 }
 
+// A file SQLite must write before it can read it (a journal left hot by a
+// write another program did not finish is rolled back first), where nothing
+// may be written: said as such, naming the file.
+QString readOnlyText(const QString& file, int extended)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    if (extended == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("La base de datos %1 quedó con una escritura sin terminar, que se deshace con su diario "
+                              "%1-journal, y está donde no se puede escribir: no se puede abrir así. Ábrala donde se pueda "
+                              "escribir (o dé permiso de escritura a su carpeta) para que se recupere.")
+            .arg(name);
+    return QStringLiteral("La base de datos %1 está donde no se puede escribir, y así no se puede abrir.").arg(name);
+}
+
 // SQLite's failures in SQL Server's numbers and words.
 vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
 {
@@ -124,6 +138,8 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     // use, the session and its transaction are still there.
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return lockTimeout(kSource);
+    if (ext == SQLITE_READONLY_ROLLBACK)
+        return info(err::Unspecified, readOnlyText(QString::fromUtf8(sqlite3_db_filename(db, "main")), ext), "HY000", 0);
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
         return info(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01",
                     11);
@@ -938,6 +954,9 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
         // Another program holds the whole file: the server answers, the data is in use.
         if ((prc & 0xff) == SQLITE_BUSY || (prc & 0xff) == SQLITE_LOCKED)
             throw vb::VbError(lockTimeout(kSource));
+        // A file that must be written before it can be read, where it cannot be.
+        if ((prc & 0xff) == SQLITE_READONLY)
+            raise(err::Unspecified, readOnlyText(path, prc), "HY000", 0);
         raise(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01", 11);
     }
     db_ = db;
@@ -1440,6 +1459,12 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
     // The first step comes before the columns are read: a statement SQLite
     // prepares again for a changed schema may describe other columns.
     int rc = sqlite3_step(st);
+    // A failure is taken down as the engine tells it now: describing the
+    // columns asks the engine about their tables, which clears its last
+    // error ("not an error" would be all that is left to tell).
+    std::optional<vb::ErrInfo> fallo;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fallo = mapError(db_, rc, sql, timedOut_);
     Columns own;
     const Columns* cols = &own;
     if (cached) {
@@ -1493,8 +1518,10 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
         }
         if (rc == SQLITE_DONE)
             break;
+        const vb::ErrInfo info = fallo ? *fallo : mapError(db_, rc, sql, timedOut_);
         feeder.reset();
-        throwError(rc, sql);
+        syncTranCount();
+        throw vb::VbError(info);
     }
     if (feeder) {
         feeder->finish();
