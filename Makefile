@@ -53,6 +53,11 @@ bench: build
 
 # make sanitize  builds a separate Debug tree with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any finding stops the program) and runs the suite.
+# intercept_tls_get_addr=0: the leak checker of this compiler's runtime misreads
+# the thread storage of a library loaded at run time with the C library here
+# (Qt's JPEG plugin brings libjpeg, which has some) and its tracer crashes at
+# the end of the process, with no finding of ours; without the interception
+# that storage is simply not followed.
 ASAN_BUILD ?= build-asan
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 .PHONY: sanitize
@@ -62,7 +67,7 @@ sanitize: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+	  ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 1200 2>&1 | tail -n 60; exit $${PIPESTATUS[0]}
 
