@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -60,12 +62,27 @@ void borraAnotacion(int& ranura)
     ranura = -1;
 }
 
+// Removes the temporary files still being written (async-signal-safe).
+void borraPendientes()
+{
+    for (Ranura& r : gRanuras)
+        if (r.estado.load() == 2) {
+#ifdef Q_OS_UNIX
+            ::unlink(r.ruta);
+#else
+            std::remove(r.ruta);
+#endif
+        }
+}
+
+// A program ended with exit() while a file is written (a handler that ends
+// it with the writer still on the stack, whose destructor never runs).
+extern "C" void terminaPorSalida() { borraPendientes(); }
+
 #ifdef Q_OS_UNIX
 extern "C" void terminaPorSenal(int senal)
 {
-    for (Ranura& r : gRanuras)
-        if (r.estado.load() == 2)
-            ::unlink(r.ruta);
+    borraPendientes();
     ::signal(senal, SIG_DFL);
     ::raise(senal);
 }
@@ -73,6 +90,8 @@ extern "C" void terminaPorSenal(int senal)
 
 void instalaSenales()
 {
+    static std::once_flag salida;
+    std::call_once(salida, [] { std::atexit(terminaPorSalida); });
 #ifdef Q_OS_UNIX
     static std::once_flag una;
     std::call_once(una, [] {

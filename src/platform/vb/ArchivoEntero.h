@@ -11,9 +11,10 @@
 // link is written where the link leads (the link stays); a name held by
 // something other than a file (a folder, a FIFO, a device) is refused.
 //
-// A program ended by SIGTERM, SIGINT or SIGHUP while such a file is being
-// written removes it on its way out: the handlers are installed with the
-// first file, for each of these signals that still has its default action.
+// A program ended by exit(), SIGTERM, SIGINT or SIGHUP while such a file is
+// being written removes it on its way out: the handlers are installed with
+// the first file, for each of these signals that still has its default
+// action.
 // SIGXFSZ is then ignored (where it has its default action), so that a file
 // past the process's size limit is told as a failed write instead of ending
 // the program.

@@ -140,3 +140,29 @@ TEST(ArchivoEntero, AFolderThatCannotTakeTheFileIsToldAndLeftAsItWas)
         }
     }
 }
+
+// A program that ends with exit() while a file is half written (the user
+// chose to close it after the connection was lost, in the middle of an
+// export) leaves neither the file nor the temporary one.
+TEST(ArchivoEnteroDeathTest, AProgramEndedWhileWritingLeavesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::ScratchDir dir;
+    // The child runs the test again from its start (a folder of its own):
+    // it is told the parent's folder.
+    if (qEnvironmentVariableIsEmpty("KELO_PRUEBA_CARPETA"))
+        qputenv("KELO_PRUEBA_CARPETA", dir.path().toLocal8Bit());
+    const QString ruta = QString::fromLocal8Bit(qgetenv("KELO_PRUEBA_CARPETA")) + QStringLiteral("/existencias.xlsx");
+    EXPECT_EXIT(
+        {
+            auto* a = new vb::ArchivoEntero(ruta);
+            if (!a->Abre())
+                std::_Exit(3);
+            a->archivo().write(QByteArray(5000, 'x'));
+            a->archivo().waitForBytesWritten(-1);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    qunsetenv("KELO_PRUEBA_CARPETA");
+    EXPECT_EQ(archivosDe(dir.path()), QStringList{});
+}
