@@ -138,19 +138,27 @@ QString siguienteCodigo(const QString& tabla, const QString& columna)
     return c;
 }
 
+// The code column of a category, brand or unit table.
+QString columnaLlana(const QString& Tabla)
+{
+    if (igual(Tabla, QStringLiteral("v_ta_tipoarticulo")))
+        return QStringLiteral("IdTipo");
+    if (igual(Tabla, QStringLiteral("v_ta_rubros")))
+        return QStringLiteral("IdRubro");
+    return QStringLiteral("IdUnidad");
+}
+
 QString tablaLlana(const QString& Tabla, const QString& valor, bool& creado)
 {
-    QString columna, lista;
+    const QString columna = columnaLlana(Tabla);
+    QString lista;
     bool cuatro = true;
     if (igual(Tabla, QStringLiteral("v_ta_tipoarticulo"))) {
-        columna = QStringLiteral("IdTipo");
         lista = QStringLiteral("(idtipo,descripcion) values('");
         cuatro = false;
     } else if (igual(Tabla, QStringLiteral("v_ta_rubros"))) {
-        columna = QStringLiteral("IdRubro");
         lista = QStringLiteral("(idrubro,descripcion) values('");
     } else {
-        columna = QStringLiteral("IdUnidad");
         lista = QStringLiteral("(idUnidad,descripcion) values('");
     }
     ado::Recordset rs;
@@ -287,13 +295,17 @@ QString sinSeparadores(const QString& valor)
 
 } // namespace
 
-bool CodigoPorCrear(const QString& Tabla, QString& valor)
+bool CodigoPorCrear(const QString& Tabla, QString& valor, QString* codigo)
 {
     valor = sinSeparadores(valor);
     if (!esTablaLlana(Tabla))
         return false;
     ado::Recordset rs;
-    return !existeST(Tabla, valor, QStringLiteral("descripcion"), QString(), rs);
+    if (!existeST(Tabla, valor, QStringLiteral("descripcion"), QString(), rs))
+        return true;
+    if (codigo)
+        *codigo = rs(columnaLlana(Tabla)).Value().toString();
+    return false;
 }
 
 QString ElCodigo(const QString& Tabla, QString& valor, bool* creado)

@@ -18,10 +18,11 @@
 // is computed again (a few times) instead of being handed out twice. When
 // `creado` is given it tells whether the code's row was made by this call.
 //
-// CodigoPorCrear(Tabla, valor): whether ElCodigo would make a new row for
-// the description of a category, brand or unit (no row of the table holds
-// it); `valor` comes back as ElCodigo would store it. False for the other
-// tables. It writes nothing.
+// CodigoPorCrear(Tabla, valor, codigo): whether ElCodigo would make a new
+// row for the description of a category, brand or unit (no row of the table
+// holds it); `valor` comes back as ElCodigo would store it, and *codigo (when
+// given) gets the code of the row that holds it, as stored. False for the
+// other tables. It writes nothing.
 //
 // BuscaCodigoLibre(CodigoPropuesto, ponCodigo): the first gap among the
 // numeric article codes (from the second code on), as plain digits; the
@@ -34,7 +35,7 @@
 namespace articulos {
 
 QString ElCodigo(const QString& Tabla, QString& valor, bool* creado = nullptr);
-bool CodigoPorCrear(const QString& Tabla, QString& valor);
+bool CodigoPorCrear(const QString& Tabla, QString& valor, QString* codigo = nullptr);
 void BuscaCodigoLibre(QString& CodigoPropuesto, const std::function<void(const QString&)>& ponCodigo = {});
 
 } // namespace articulos

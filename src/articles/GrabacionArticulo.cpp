@@ -106,17 +106,17 @@ QString RutaDeLaPlataforma(const QString& ruta)
 
 // Stores the chosen picture under the article's code, with its thumbnails,
 // and puts the stored file into the row; false when it was not stored. A
-// pictures folder that cannot be made or written is named to the user.
-bool GuardaImagen(ado::Recordset& rs, const QString& carpeta, const QString& ruta, const QString& codigo)
+// pictures folder that cannot be made or written leaves in `aviso` what to
+// tell the user (once the save let the shop go).
+bool GuardaImagen(ado::Recordset& rs, const QString& carpeta, const QString& ruta, const QString& codigo,
+                  QString& aviso)
 {
     const QString base = RutaDeLaPlataforma(productweb::RutaAbsoluta(carpeta));
     QDir().mkpath(base);
     const QFileInfo fi(base);
     if (!fi.isDir() || !fi.isWritable()) {
-        prompt::MsgBox(QStringLiteral("La imagen del articulo no se guardo: no se puede escribir en la carpeta de "
-                                      "imagenes ")
-                           + base + CRLF + QStringLiteral("Indique otra carpeta en la configuracion (RutaImagenes)."),
-                       prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Aviso al operador..."));
+        aviso = QStringLiteral("La imagen del articulo no se guardo: no se puede escribir en la carpeta de imagenes ")
+                + base + CRLF + QStringLiteral("Indique otra carpeta en la configuracion (RutaImagenes).");
         return false;
     }
     QString carpetaImagenes = carpeta;
@@ -142,28 +142,124 @@ constexpr TablaCodigo kTablasCodigo[] = {
     {"V_TA_TipoArticulo", "idTipo", "idTipo", "La marca", "la", "una marca nueva llamada"},
     {"v_ta_unidad", "idUnidad", "idunidad", "La unidad de medida", "la", "una unidad de medida nueva llamada"}};
 
-// A category, brand or unit that the save would create for a typed
-// description (its code blank, no row with that description) is named to
-// the operator before anything is written; No ends the save with nothing
-// written and the dialog as it was (Desistida).
-struct Desistida {};
-void ConfirmaCodigosNuevos(const QString (&codigos)[3], const QString (&descripciones)[3])
+// A code the article is filed under (category, brand, unit, family,
+// supplier account) as its table holds it: the row whose code, trimmed, is
+// the code trimmed (the one written as `siNo` first), else `siNo`. Written in
+// another form, the article would leave that row for every join on the code.
+QString ComoEnTabla(TransaccionArticulo& t, const QString& tabla, const QString& columna, const QString& codigo,
+                    const QString& siNo)
 {
-    QStringList nuevos;
+    const QString buscado = Trim(codigo);
+    if (buscado.isEmpty())
+        return siNo;
+    ado::Recordset rs = t.lee(QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla
+                              + QStringLiteral(" WHERE LTRIM(RTRIM(") + columna + QStringLiteral(")) = '")
+                              + ComillasSql(buscado) + kComilla);
+    QString primero;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString guardado = gUtiles().SinNuloTexto(rs(0).Value());
+        if (guardado == siNo)
+            return siNo;
+        if (primero.isEmpty())
+            primero = guardado;
+    }
+    return primero.isEmpty() ? siNo : primero;
+}
+
+// The code of a category, brand or unit box as its table holds it (a code
+// the table lacks in its 4-character stored form).
+QString CodigoDeCaja(TransaccionArticulo& t, const TablaCodigo& tabla, const QString& codigo)
+{
+    return ComoEnTabla(t, QString::fromLatin1(tabla.tabla), QString::fromLatin1(tabla.clave), codigo, F(codigo, 4));
+}
+
+// The operator said No to the codes the save would create: the record is
+// given back as it was and nothing is written.
+struct Desistida {};
+// The shop changed, since the operator was asked, in what the questions were
+// about (another program created, renamed or removed a category, brand or
+// unit): the save is rolled back and the questions are asked again.
+struct Replantea {};
+// Rounds of questions a save makes before it gives up.
+constexpr int kVueltasPreguntas = 3;
+
+// What the operator answered before the save's transaction began: nobody is
+// asked anything while it holds the shop.
+struct Respuestas {
+    // Per table, the descriptions (as ElCodigo stores them) whose new rows
+    // the operator agreed to.
+    QStringList crear[3];
+    // A stored description the save would change: asked about as it was then.
+    struct Cambio {
+        QString codigo, antes, nueva;
+        bool si = false;
+    };
+    QList<Cambio> cambios[3];
+};
+
+// The categories, brands and units the save would create for typed
+// descriptions (code blank, no row holding the description): per table the
+// description as ElCodigo would store it, or a null text.
+void PorCrear(const QString (&codigos)[3], const QString (&descripciones)[3], QString (&nuevos)[3])
+{
     for (int i = 0; i < 3; ++i) {
+        nuevos[i] = QString();
         QString buscada = descripciones[i];
         if (Trim(codigos[i]).isEmpty() && !buscada.isEmpty()
             && CodigoPorCrear(QString::fromLatin1(kTablasCodigo[i].tabla), buscada))
-            nuevos << QStringLiteral("Se creará ") + QString::fromLatin1(kTablasCodigo[i].nuevo) + QStringLiteral(" \"")
-                          + Trim(descripciones[i]) + QStringLiteral("\".");
+            nuevos[i] = buscada.isNull() ? QStringLiteral("") : buscada;
     }
-    if (nuevos.isEmpty())
+}
+
+// Before the save: names what it would create, in one question (default
+// No); No ends the save with nothing written and the dialog as it was.
+void PreguntaCodigosNuevos(const QString (&codigos)[3], const QString (&descripciones)[3], Respuestas& respuestas)
+{
+    QString nuevos[3];
+    PorCrear(codigos, descripciones, nuevos);
+    QStringList lineas;
+    for (int i = 0; i < 3; ++i)
+        if (!nuevos[i].isNull())
+            lineas << QStringLiteral("Se creará ") + QString::fromLatin1(kTablasCodigo[i].nuevo) + QStringLiteral(" \"")
+                          + Trim(descripciones[i]) + QStringLiteral("\".");
+    if (lineas.isEmpty())
         return;
-    const QString texto = nuevos.join(CRLF) + CRLF + QStringLiteral("¿Desea grabar el artículo?") + CRLF + CRLF
+    const QString texto = lineas.join(CRLF) + CRLF + QStringLiteral("¿Desea grabar el artículo?") + CRLF + CRLF
                           + QStringLiteral("Si responde No, el artículo no se graba y los datos quedan como están.");
     if (prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
                        QStringLiteral("Aviso al operador...")) != prompt::vbYes)
         throw Desistida{};
+    for (int i = 0; i < 3; ++i)
+        if (!nuevos[i].isNull())
+            respuestas.crear[i] << nuevos[i];
+}
+
+// Inside the save: what it would create now must be what the operator agreed to.
+void VerificaCodigosNuevos(const QString (&codigos)[3], const QString (&descripciones)[3], const Respuestas& respuestas)
+{
+    QString nuevos[3];
+    PorCrear(codigos, descripciones, nuevos);
+    for (int i = 0; i < 3; ++i)
+        if (!nuevos[i].isNull() && !respuestas.crear[i].contains(nuevos[i]))
+            throw Replantea{};
+}
+
+// The codes the category, brand and unit end with, as CodigosDeDescripciones
+// gives them but without writing: a blank code takes the code of the row
+// that holds its typed description; one that would be created stays blank
+// (porCrear). The descriptions come back as ElCodigo leaves them.
+void PlanCodigos(QString (&codigos)[3], QString (&descripciones)[3], bool (&porCrear)[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        porCrear[i] = false;
+        if (!Trim(codigos[i]).isEmpty() || descripciones[i].isEmpty())
+            continue;
+        QString encontrado;
+        if (CodigoPorCrear(QString::fromLatin1(kTablasCodigo[i].tabla), descripciones[i], &encontrado))
+            porCrear[i] = true;
+        else
+            codigos[i] = encontrado;
+    }
 }
 
 // Gives a blank category, brand or unit code the code of its typed
@@ -179,42 +275,90 @@ void CodigosDeDescripciones(QString (&codigos)[3], QString (&descripciones)[3], 
         }
 }
 
-// The description of a category, brand or unit is every article's that uses
-// it: a save that would change the stored one asks first. False when the
-// operator keeps the stored description.
-bool CambiaDescripcionCompartida(TransaccionArticulo& t, const TablaCodigo& tabla, const QString& codigo,
-                                 const QString& nueva)
+// The stored description of a category, brand or unit code: the row the
+// description update finds; false when there is none.
+bool DescripcionGuardada(TransaccionArticulo& t, const TablaCodigo& tabla, const QString& codigo, QString& descripcion)
 {
-    // The row the description update finds.
     ado::Recordset rs = t.lee(QStringLiteral("select descripcion from ") + QString::fromLatin1(tabla.tabla)
                               + QStringLiteral(" where ") + QString::fromLatin1(tabla.clave) + QStringLiteral(" = '")
                               + ComillasSql(codigo) + kComilla);
     if (rs.Bof() && rs.Eof())
+        return false;
+    descripcion = gUtiles().SinNuloTexto(rs(QStringLiteral("descripcion")).Value());
+    return true;
+}
+
+// The description of a category, brand or unit is every article's that uses
+// it: before the save, a change of the stored one is asked about (default No).
+void PreguntaDescripciones(TransaccionArticulo& t, const QString (&codigos)[3], const QString (&nuevas)[3],
+                           const bool (&porCrear)[3], Respuestas& respuestas)
+{
+    for (int i = 0; i < 3; ++i) {
+        const TablaCodigo& tabla = kTablasCodigo[i];
+        QString antes;
+        if (porCrear[i] || !DescripcionGuardada(t, tabla, codigos[i], antes) || Trim(antes) == Trim(nuevas[i]))
+            continue;
+        const QString texto =
+            QString::fromLatin1(tabla.nombre) + QStringLiteral(" ") + Trim(codigos[i])
+            + QStringLiteral(" tiene la descripción \"") + Trim(antes) + QStringLiteral("\".") + CRLF
+            + QStringLiteral("¿Desea cambiarla por \"") + Trim(nuevas[i])
+            + QStringLiteral("\" para todos los artículos que ") + QString::fromLatin1(tabla.pronombre)
+            + QStringLiteral(" usan?") + CRLF + CRLF + QStringLiteral("Si responde No, se mantiene \"") + Trim(antes)
+            + QStringLiteral("\" y el artículo se graba igual.");
+        const bool si = prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
+                                       QStringLiteral("Aviso al operador...")) == prompt::vbYes;
+        respuestas.cambios[i].append({codigos[i], antes, nuevas[i], si});
+    }
+}
+
+// Inside the save: whether the stored description is changed, as the
+// operator answered for that row as it was; false keeps it.
+bool CambiaDescripcionCompartida(TransaccionArticulo& t, int i, const QString& codigo, const QString& nueva,
+                                 const Respuestas& respuestas)
+{
+    QString antes;
+    if (!DescripcionGuardada(t, kTablasCodigo[i], codigo, antes) || Trim(antes) == Trim(nueva))
         return true;
-    const QString antes = gUtiles().SinNuloTexto(rs(QStringLiteral("descripcion")).Value());
-    if (Trim(antes) == Trim(nueva))
-        return true;
-    const QString texto =
-        QString::fromLatin1(tabla.nombre) + QStringLiteral(" ") + Trim(codigo)
-        + QStringLiteral(" tiene la descripción \"") + Trim(antes) + QStringLiteral("\".") + CRLF
-        + QStringLiteral("¿Desea cambiarla por \"") + Trim(nueva) + QStringLiteral("\" para todos los artículos que ")
-        + QString::fromLatin1(tabla.pronombre) + QStringLiteral(" usan?") + CRLF + CRLF
-        + QStringLiteral("Si responde No, se mantiene \"") + Trim(antes)
-        + QStringLiteral("\" y el artículo se graba igual.");
-    return prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
-                          QStringLiteral("Aviso al operador...")) == prompt::vbYes;
+    for (const Respuestas::Cambio& c : respuestas.cambios[i])
+        if (c.codigo == codigo && c.antes == antes && c.nueva == nueva)
+            return c.si;
+    throw Replantea{};
+}
+
+// Before the save, the questions about its category, brand and unit rows:
+// the rows it would create, then the stored descriptions it would change
+// (cambio: the description written over the stored one, from the typed one
+// as ElCodigo leaves it).
+void PreguntaCodigos(TransaccionArticulo& consulta, QString (&codigos)[3], QString (&descripciones)[3],
+                     const std::function<QString(int, const QString&)>& cambio, Respuestas& respuestas)
+{
+    PreguntaCodigosNuevos(codigos, descripciones, respuestas);
+    bool porCrear[3];
+    PlanCodigos(codigos, descripciones, porCrear);
+    if (!porCrear[2] && Trim(codigos[2]).isEmpty())
+        codigos[2] = QStringLiteral("UD");
+    QString cambios[3];
+    for (int i = 0; i < 3; ++i)
+        cambios[i] = cambio(i, descripciones[i]);
+    PreguntaDescripciones(consulta, codigos, cambios, porCrear, respuestas);
+}
+
+// The supplier account as MA_CUENTAS holds its code (trimmed when it has none).
+QString CuentaComoEnTabla(TransaccionArticulo& t, const QString& cuenta)
+{
+    return ComoEnTabla(t, QStringLiteral("MA_CUENTAS"), QStringLiteral("Codigo"), cuenta, Trim(cuenta));
 }
 
 // The two statements of each category, brand and unit row; the description
-// update only when the row is new to this save or the operator agrees to
+// update only when the row is new to this save or the operator agreed to
 // change the stored description.
 QStringList SentenciasCodigos(TransaccionArticulo& t, const QString (&codigos)[3], const QString (&altas)[3],
-                              const QString (&cambios)[3], const bool (&creados)[3])
+                              const QString (&cambios)[3], const bool (&creados)[3], const Respuestas& respuestas)
 {
     QStringList todas;
     for (int i = 0; i < 3; ++i) {
         QStringList par = SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i], altas[i], cambios[i]);
-        if (!creados[i] && !CambiaDescripcionCompartida(t, kTablasCodigo[i], codigos[i], cambios[i]))
+        if (!creados[i] && !CambiaDescripcionCompartida(t, i, codigos[i], cambios[i], respuestas))
             par.removeLast();
         todas << par;
     }
@@ -259,10 +403,18 @@ GrabacionArticulo::GrabacionArticulo(RegistroArticulo& registro, EntornoGrabacio
 void GrabacionArticulo::AltaArticulos()
 {
     const RegistroArticulo antes = r;
+    int vueltas = 0;
     for (;;) {
+        avisoImagen_.clear();
         switch (alta()) {
         case Fin::OtraVez:
             continue;
+        case Fin::Replantea:
+            r = antes;
+            if (++vueltas < kVueltasPreguntas)
+                continue;
+            CambiosDuranteLasPreguntas();
+            return;
         case Fin::Existente:
             // The update path's outcome stands: a failed update is not a save.
             ActualizarDatos();
@@ -277,14 +429,68 @@ void GrabacionArticulo::AltaArticulos()
             r = antes;
             return;
         }
-        // After the commit: the pictures of an article saved without one,
-        // and the saved row to the points of sale and the group, once, after
-        // its last change.
+        // After the commit: what the save has to tell, the pictures of an
+        // article saved without one, and the saved row to the points of sale
+        // and the group, once, after its last change.
+        avisaImagen();
         if (r.hayImagen && Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty())
             productweb::BorrarImagenArticulo(e.mRutaImagenes, Trim(CodArtNuevo), 0);
         vb::StepRunner run(ReportaErrorEn(QStringLiteral("AltaArticulos")));
         run([&] { Replica(r.texto(QStringLiteral("IdArticulo"))); });
         return;
+    }
+}
+
+void GrabacionArticulo::CambiosDuranteLasPreguntas()
+{
+    mError = true;
+    CodArtNuevo.clear();
+    prompt::MsgBox(QStringLiteral("Mientras se respondían las preguntas, otro usuario cambió los rubros, marcas o "
+                                  "unidades de medida del artículo, y no se grabó nada.")
+                       + CRLF + QStringLiteral("Revise los datos y vuelva a grabar."),
+                   prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Aviso al operador..."));
+}
+
+void GrabacionArticulo::avisaImagen()
+{
+    if (!avisoImagen_.isEmpty())
+        prompt::MsgBox(std::exchange(avisoImagen_, QString()), prompt::vbExclamation + prompt::vbOKOnly,
+                       QStringLiteral("Aviso al operador..."));
+}
+
+bool GrabacionArticulo::existente(TransaccionArticulo& t)
+{
+    const QString barra = Trim(r.texto(QStringLiteral("Codigo")));
+    const QString descripcion = Trim(r.texto(QStringLiteral("Descripcion")));
+    if (!barra.isEmpty()) {
+        if (t.existe(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("codigobarra"))) {
+            mArticuloNuevo = false;
+            mArticuloExiste = true;
+            r.ponTexto(QStringLiteral("IdArticulo"), Trim(t.datos(QStringLiteral("V_MA_ARTICULOS"), barra,
+                                                                  QStringLiteral("IDARTICULO"),
+                                                                  QStringLiteral("codigobarra"))));
+            return true;
+        }
+    } else if (!descripcion.isEmpty()) {
+        ado::Recordset rs;
+        if (t.existe(QStringLiteral("V_MA_ARTICULOS"), descripcion, QStringLiteral("DESCRIPCION"), &rs)) {
+            mArticuloNuevo = false;
+            mArticuloExiste = true;
+            r.ponTexto(QStringLiteral("IdArticulo"), gUtiles().SinNuloTexto(rs(QStringLiteral("IdArticulo")).Value()));
+            return true;
+        }
+        mArticuloNuevo = true;
+        mArticuloExiste = false;
+    }
+    return false;
+}
+
+void GrabacionArticulo::codigosDeCajas(TransaccionArticulo& t, QString (&codigos)[3], QString (&descripciones)[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
+        codigos[i] = CodigoDeCaja(t, kTablasCodigo[i], r.texto(campo));
+        descripciones[i] = r.desc(campo);
     }
 }
 
@@ -295,8 +501,24 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
     QString codigo25;
     // The write being run, when a statement is what failed.
     QString sentencia;
+    // Boxes routines showed while the save held the shop, shown once it let go.
+    QList<CajaRetenida> retenidas;
     try {
-        TransaccionArticulo t;
+        // The questions first, on reads that keep nothing: nobody is asked
+        // anything while the save holds the shop.
+        Respuestas respuestas;
+        {
+            TransaccionArticulo consulta{TransaccionArticulo::SoloLectura{}};
+            if (existente(consulta))
+                return Fin::Existente;
+            QString codigos[3], descripciones[3];
+            codigosDeCajas(consulta, codigos, descripciones);
+            PreguntaCodigos(consulta, codigos, descripciones,
+                            [](int i, const QString& d) { return i == 2 && d.isEmpty() ? QStringLiteral("UNIDAD") : d; },
+                            respuestas);
+        }
+
+        TransaccionArticulo t(retenidas);
         // Runs one write; filasDebidas > 0: it must write that many rows.
         const auto ejecuta = [&](const QString& sql, long filasDebidas = 0) {
             sentencia = sql;
@@ -314,37 +536,15 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
         const QString descripcion = Trim(r.texto(QStringLiteral("Descripcion")));
         const QString n = Clase(t, QStringLiteral("ClasePrecioVenta"));
 
-        // Is the article already there? Then it is updated.
-        if (!barra.isEmpty()) {
-            if (t.existe(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("codigobarra"))) {
-                mArticuloNuevo = false;
-                mArticuloExiste = true;
-                r.ponTexto(QStringLiteral("IdArticulo"),
-                           Trim(t.datos(QStringLiteral("V_MA_ARTICULOS"), barra, QStringLiteral("IDARTICULO"),
-                                        QStringLiteral("codigobarra"))));
-                return Fin::Existente;
-            }
-        } else if (!descripcion.isEmpty()) {
-            ado::Recordset rs;
-            if (t.existe(QStringLiteral("V_MA_ARTICULOS"), descripcion, QStringLiteral("DESCRIPCION"), &rs)) {
-                mArticuloNuevo = false;
-                mArticuloExiste = true;
-                r.ponTexto(QStringLiteral("IdArticulo"), u.SinNuloTexto(rs(QStringLiteral("IdArticulo")).Value()));
-                return Fin::Existente;
-            }
-            mArticuloNuevo = true;
-            mArticuloExiste = false;
-        }
+        // Is the article already there (another program saved it since)? Then it is updated.
+        if (existente(t))
+            return Fin::Existente;
 
-        // Category, brand and unit: what the save would create is asked first.
+        // Category, brand and unit: only what the operator agreed to is created.
         QString codigos[3], descripciones[3];
         bool creados[3] = {false, false, false};
-        for (int i = 0; i < 3; ++i) {
-            const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
-            codigos[i] = F(r.texto(campo), 4);
-            descripciones[i] = r.desc(campo);
-        }
-        ConfirmaCodigosNuevos(codigos, descripciones);
+        codigosDeCajas(t, codigos, descripciones);
+        VerificaCodigosNuevos(codigos, descripciones, respuestas);
 
         // The new code.
         CodArtNuevo.clear();
@@ -357,6 +557,7 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
             tomado = BuscaArticulo(buscado, rs);
         });
         if (tomado) {
+            // Kept until the save let go of the shop.
             prompt::MsgBox(QStringLiteral("Error al obtener el nuevo codigo ") + codigo25 + CRLF
                                + QStringLiteral("No se pudo dar de alta automaticamente"),
                            prompt::vbCritical, QStringLiteral("Atención"));
@@ -370,7 +571,7 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
             codigos[2] = QStringLiteral("UD");
         if (descripciones[2].isEmpty())
             descripciones[2] = QStringLiteral("UNIDAD");
-        for (const QString& s : SentenciasCodigos(t, codigos, descripciones, descripciones, creados))
+        for (const QString& s : SentenciasCodigos(t, codigos, descripciones, descripciones, creados, respuestas))
             ejecuta(s);
 
         // The article row.
@@ -390,14 +591,14 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
                     + QStringLiteral(", ") + QStringLiteral("CuentaProveedor") + QStringLiteral(", ")
                     + QStringLiteral("CodigoArtProveedor,RutaImagen") + QStringLiteral(") VALUES (") + kComilla
                     + ComillasSql(codigo25) + QStringLiteral("',0,'") + ComillasSql(F(barra, 25))
-                    + QStringLiteral("','") + ComillasSql(descripcion) + QStringLiteral("', ") + Q(F(codigos[2], 4))
+                    + QStringLiteral("','") + ComillasSql(descripcion) + QStringLiteral("', ") + Q(codigos[2])
                     + QStringLiteral(",0,0,") + exento + QStringLiteral(",0,") + pesable + QStringLiteral(",")
-                    + Q(F(codigos[1], 4)) + QStringLiteral(",") + Q(F(codigos[0], 4)) + QStringLiteral(",")
+                    + Q(codigos[1]) + QStringLiteral(",") + Q(codigos[0]) + QStringLiteral(",")
                     + kComilla + textosql::FechaHoraSql(ahora[0]) + kComilla + QStringLiteral(",") + kComilla
                     + textosql::FechaHoraSql(ahora[1]) + kComilla + QStringLiteral(",") + Num(costo)
                     + QStringLiteral(",") + Num(r.texto(QStringLiteral("Precio")))
                     + (conCostoAparte ? QStringLiteral(",") + Num(Trim(costo)) : QString()) + QStringLiteral(",")
-                    + Q(Trim(r.texto(QStringLiteral("CuentaProveedor")))) + QStringLiteral(",")
+                    + Q(CuentaComoEnTabla(t, r.texto(QStringLiteral("CuentaProveedor")))) + QStringLiteral(",")
                     + Q(F(r.texto(QStringLiteral("CodigoArtProveedor")), 25)) + QStringLiteral(",")
                     + Q(Trim(r.texto(QStringLiteral("RutaImagen")))) + QStringLiteral(")"),
                 1);
@@ -407,7 +608,7 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
         if (r.hayImagen && !Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty()) {
             ado::Recordset rs;
             if (AbreArticulo(t, rs, codigo25)
-                && GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo25))
+                && GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo25, avisoImagen_))
                 t.graba(rs);
         }
 
@@ -451,6 +652,8 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
         sentencia = QStringLiteral("COMMIT TRANSACTION");
         t.confirma();
         return Fin::Grabado;
+    } catch (const Replantea&) {
+        return Fin::Replantea;
     } catch (const Desistida&) {
         mError = true;
         CodArtNuevo.clear();
@@ -458,12 +661,14 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
     } catch (const FallaInformada&) {
         mError = true;
         CodArtNuevo.clear();
+        MuestraRetenidas(retenidas);
         return Fin::NoGrabado;
     } catch (const vb::VbError& err) {
         // Nothing of this save stays (the transaction was rolled back when it
         // went out of scope); the failure is recorded and shown once.
         mError = true;
         CodArtNuevo.clear();
+        MuestraRetenidas(retenidas);
         if (!sentencia.isEmpty()) {
             long numero = 0;
             QString mensaje = TextoErrores(numero);
@@ -487,22 +692,35 @@ void GrabacionArticulo::ActualizarDatos()
 {
     const RegistroArticulo antes = r;
     desistida_ = false;
+    int vueltas = 0;
     for (;;) {
         int contador = 0;   // the box the failure handler points at
         mCampoError.clear();
+        avisoImagen_.clear();
+        // Boxes routines showed while the save held the shop, shown once it let go.
+        QList<CajaRetenida> retenidas;
         try {
-            actualiza(contador);
+            actualiza(contador, retenidas);
             break;
+        } catch (const Replantea&) {
+            r = antes;
+            if (++vueltas < kVueltasPreguntas)
+                continue;
+            CambiosDuranteLasPreguntas();
+            return;
         } catch (const Desistida&) {
             mError = true;
             desistida_ = true;
             r = antes;
             return;
         } catch (const FallaInformada&) {
-            // Shown where it happened (the script's own box); nothing stays.
+            // Shown where it happened (the script's own box, once the save
+            // let go of the shop); nothing stays.
             mError = true;
+            MuestraRetenidas(retenidas);
             return;
         } catch (const vb::VbError& err) {
+            MuestraRetenidas(retenidas);
             gUtiles().EstadoEspera(false);
             mError = true;
             const QString campo = contador >= 0 && contador < r.txtfields.size() ? r.txtfields[contador].DataField
@@ -517,9 +735,11 @@ void GrabacionArticulo::ActualizarDatos()
         }
     }
     mError = false;
-    // After the commit: the pictures of an article saved without one, and
-    // the saved row to the points of sale and the group, once, after its
-    // last change (the automatic barcode included).
+    // After the commit: what the save has to tell, the pictures of an
+    // article saved without one, and the saved row to the points of sale
+    // and the group, once, after its last change (the automatic barcode
+    // included).
+    avisaImagen();
     const QString codigo = Trim(r.texto(QStringLiteral("IdArticulo")));
     if (r.hayImagen && Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty())
         productweb::BorrarImagenArticulo(e.mRutaImagenes, codigo, 0);
@@ -527,10 +747,27 @@ void GrabacionArticulo::ActualizarDatos()
     run([&] { Replica(r.texto(QStringLiteral("IDARTICULO"))); });
 }
 
-void GrabacionArticulo::actualiza(int& contador)
+void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
 {
     ClsUtiles& u = gUtiles();
-    TransaccionArticulo t;
+    // The codes come from the descriptions (the code boxes are not read);
+    // the descriptions each save writes over the stored ones.
+    const auto cambio = [&](int i) {
+        const QString c = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+        return i == 2 && c.isEmpty() ? QStringLiteral("UNIDAD") : c;
+    };
+    // The questions first, on reads that keep nothing: nobody is asked
+    // anything while the save holds the shop.
+    Respuestas respuestas;
+    {
+        TransaccionArticulo consulta{TransaccionArticulo::SoloLectura{}};
+        QString codigos[3], descripciones[3];
+        for (int i = 0; i < 3; ++i)
+            descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+        PreguntaCodigos(consulta, codigos, descripciones, [&](int i, const QString&) { return cambio(i); }, respuestas);
+    }
+
+    TransaccionArticulo t(retenidas);
 
     const QString m = e.mRetail ? Clase(t, QStringLiteral("ClasePrecioListaProv")) : QString();
     QString tipoLista = e.programaCompras ? QStringLiteral("C") : QStringLiteral("V");
@@ -542,25 +779,32 @@ void GrabacionArticulo::actualiza(int& contador)
     for (int i = 0; i < 3; ++i)
         descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
 
-    // Codes of the typed descriptions (twice, for a code still blank); what
-    // would be created is asked first.
-    ConfirmaCodigosNuevos(codigos, descripciones);
+    // Codes of the typed descriptions (twice, for a code still blank); only
+    // what the operator agreed to is created.
+    VerificaCodigosNuevos(codigos, descripciones, respuestas);
     for (int pasada = 0; pasada < 2; ++pasada)
         CodigosDeDescripciones(codigos, descripciones, creados);
     if (Trim(codigos[2]).isEmpty())
         codigos[2] = QStringLiteral("UD");
-    for (int i = 0; i < 3; ++i)
-        r.ponTexto(QString::fromLatin1(kTablasCodigo[i].campo), F(codigos[i], 4));
+    // The codes as their tables hold them (a blank one in its stored form).
+    QString guardados[3];
+    for (int i = 0; i < 3; ++i) {
+        guardados[i] = Trim(codigos[i]).isEmpty() ? F(codigos[i], 4) : codigos[i];
+        r.ponTexto(QString::fromLatin1(kTablasCodigo[i].campo), guardados[i]);
+    }
+    const auto guardado = [&](const QString& campo) {
+        for (int i = 0; i < 3; ++i)
+            if (campo.compare(QLatin1String(kTablasCodigo[i].campo), Qt::CaseInsensitive) == 0)
+                return guardados[i];
+        return QString();
+    };
     // Lookup rows.
     QString altas[3], cambios[3];
     for (int i = 0; i < 3; ++i) {
-        const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
-        altas[i] = r.etiqueta(campo);
-        cambios[i] = r.desc(campo);
-        if (i == 2 && cambios[i].isEmpty())
-            cambios[i] = QStringLiteral("UNIDAD");
+        altas[i] = r.etiqueta(QString::fromLatin1(kTablasCodigo[i].campo));
+        cambios[i] = cambio(i);
     }
-    for (const QString& s : SentenciasCodigos(t, codigos, altas, cambios, creados))
+    for (const QString& s : SentenciasCodigos(t, codigos, altas, cambios, creados, respuestas))
         t.ejecuta(s);
     if (r.chk(QStringLiteral("PESABLE")) == 1 && Trim(r.texto(QStringLiteral("Codigo"))).isEmpty())
         r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo, e.mDigitosCodigo));
@@ -585,12 +829,18 @@ void GrabacionArticulo::actualiza(int& contador)
                     AgregaCampoValor(QStringLiteral("Precio") + m, Trim(texto), kNumero, false);
                 AgregaCampoValor(QStringLiteral("Costo"), Trim(texto), kNumero, false);
             } else if (es("Utl_P1")) {
-            } else if (es("Descripcion") || es("idFamilia") || es("CuentaProveedor") || es("RutaImagen")) {
+            } else if (es("Descripcion") || es("RutaImagen")) {
                 AgregaCampoValor(campo, Trim(texto), kComilla, false);
+            } else if (es("idFamilia")) {
+                AgregaCampoValor(campo, ComoEnTabla(t, QStringLiteral("V_TA_FAMILIAS"), QStringLiteral("IdFamilia"),
+                                                    texto, Trim(texto)),
+                                 kComilla, false);
+            } else if (es("CuentaProveedor")) {
+                AgregaCampoValor(campo, CuentaComoEnTabla(t, texto), kComilla, false);
             } else if (es("TasaIva")) {
                 AgregaCampoValor(campo, Trim(texto), kNumero, false);
             } else if (es("IdUnidad") || es("IdRubro") || es("IdTipo")) {
-                AgregaCampoValor(campo, F(texto, 4), kComilla, false);
+                AgregaCampoValor(campo, guardado(campo), kComilla, false);
             } else if (es("CodigoArtProveedor")) {
                 AgregaCampoValor(QStringLiteral("CodigoArtProveedor"), F(texto, 25), kComilla, false);
             } else {
@@ -626,8 +876,8 @@ void GrabacionArticulo::actualiza(int& contador)
     // The pairs both price statements share after their own.
     const auto paresComunes = [&] {
         AgregaCampoValor(QStringLiteral("DESCRIPCIONARTICULO"), r.texto(QStringLiteral("descripcion")), kComilla, false);
-        AgregaCampoValor(QStringLiteral("RUBRO"), F(r.texto(QStringLiteral("IdRubro")), 4), kComilla, false);
-        AgregaCampoValor(QStringLiteral("Idunidad"), F(r.texto(QStringLiteral("IdUnidad")), 4), kComilla, false);
+        AgregaCampoValor(QStringLiteral("RUBRO"), guardados[0], kComilla, false);
+        AgregaCampoValor(QStringLiteral("Idunidad"), guardados[2], kComilla, false);
     };
     const auto insertaPrecio = [&](bool conUtilidad) {
         // The list id is written in its stored form, as the row is looked up.
@@ -732,7 +982,7 @@ void GrabacionArticulo::actualiza(int& contador)
     if (r.hayImagen && !Trim(r.texto(QStringLiteral("RutaImagen"))).isEmpty()) {
         ado::Recordset rs;
         if (AbreArticulo(t, rs, F(codigo, 25))
-            && GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo))
+            && GuardaImagen(rs, e.mRutaImagenes, r.texto(QStringLiteral("RutaImagen")), codigo, avisoImagen_))
             t.graba(rs);
     }
 

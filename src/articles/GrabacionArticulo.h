@@ -20,9 +20,22 @@
 //                  barcode (CodigoBarraAutomatico). Other failures go to
 //                  MensajeErrorGrabacion.
 //
-// A category, brand or unit that a typed description would create is named
-// to the operator before anything is written (one question, default No);
-// No ends the save with nothing written and mError set, no other message.
+// Every question of a save is asked before its transaction begins, so that
+// nobody is waited for while the save holds the shop: a category, brand or
+// unit that a typed description would create is named first (one question,
+// default No; No ends the save with nothing written and mError set, no other
+// message), then each stored description of a category, brand or unit the
+// save would change (default No keeps it). When, inside the transaction, the
+// shop no longer is what the questions were about (another program made,
+// renamed or removed one of those rows meanwhile), the save is rolled back
+// and asks again; after three rounds it gives up and says so. Messages of
+// routines that fail inside the transaction are shown once it let go.
+//
+// The codes an article is filed under (category, brand, unit, family,
+// supplier account) are written as their tables hold them: a code typed or
+// loaded in another form (trimmed, say) takes the form of the row whose
+// trimmed code it is; a code no row has takes its stored form (4 wide for
+// category, brand and unit; trimmed for family and account).
 //
 // Typed texts are written as typed: literals double their apostrophes. In
 // retail mode the cost also goes to the supplier list's price column, unless
@@ -46,6 +59,7 @@
 #include <functional>
 
 #include "articles/RegistroArticulo.h"
+#include "articles/TransaccionArticulo.h"
 
 namespace articulos {
 
@@ -83,17 +97,30 @@ public:
 
 private:
     // Desistida: the operator did not want the codes it would create; the
-    // record is given back as it was.
-    enum class Fin { Grabado, Existente, NoGrabado, OtraVez, Desistida };
-    // One try of each path inside its transaction (thrown failures are the
-    // caller's); contador: the box a failure points at.
+    // record is given back as it was. Replantea: the questions are to be
+    // asked again (the shop changed while they were up).
+    enum class Fin { Grabado, Existente, NoGrabado, OtraVez, Desistida, Replantea };
+    // One try of each path: its questions, then its transaction (thrown
+    // failures are the caller's); contador: the box a failure points at;
+    // retenidas: the boxes shown while the transaction was open.
     Fin alta();
-    void actualiza(int& contador);
+    void actualiza(int& contador, QList<CajaRetenida>& retenidas);
     bool nuevo() const { return mArticuloNuevo.isValid() && mArticuloNuevo.toBool(); }
+    // The typed barcode (or, without one, description) names a stored
+    // article: the flags and the IdArticulo box say which.
+    bool existente(TransaccionArticulo& t);
+    // The insert path's category, brand and unit codes (as their tables hold
+    // them) and typed descriptions.
+    void codigosDeCajas(TransaccionArticulo& t, QString (&codigos)[3], QString (&descripciones)[3]);
+    // The save gave up asking: nothing was written.
+    void CambiosDuranteLasPreguntas();
+    // What the picture step had to tell, once the save is committed.
+    void avisaImagen();
 
     RegistroArticulo& r;
     EntornoGrabacion e;
     bool desistida_ = false;   // the last update was given up at the question
+    QString avisoImagen_;      // the pictures folder could not be written
 };
 
 // The two statements that make sure a category ("v_ta_rubros"), brand

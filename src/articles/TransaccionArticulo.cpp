@@ -1,5 +1,7 @@
 #include "articles/TransaccionArticulo.h"
 
+#include <utility>
+
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
@@ -32,7 +34,55 @@ QString busqueda(const QString& tabla, const QString& valor, const QString& camp
 
 } // namespace
 
-TransaccionArticulo::TransaccionArticulo()
+// Keeps the message boxes shown while the save holds the shop and answers
+// each as a user who gives up would; the save shows them once it let go.
+class TransaccionArticulo::Retencion : public prompt::Handler {
+public:
+    explicit Retencion(QList<CajaRetenida>& cajas) : cajas_(cajas), previo_(prompt::installedHandler())
+    {
+        prompt::setHandler(this);
+    }
+    ~Retencion() override
+    {
+        if (prompt::installedHandler() == this)
+            prompt::setHandler(previo_);
+    }
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        cajas_.append({text, style, title});
+        switch (style & 0x7) {
+        case prompt::vbOKOnly: return prompt::vbOK;
+        case prompt::vbAbortRetryIgnore: return prompt::vbAbort;
+        case prompt::vbYesNo: return prompt::vbNo;
+        default: return prompt::vbCancel;
+        }
+    }
+    QString inputBox(const QString& text, const QString& title, const QString&, bool* ok) override
+    {
+        cajas_.append({text, prompt::vbOKOnly, title});
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    [[noreturn]] void endProgram(int exitCode) override
+    {
+        prompt::setHandler(previo_);
+        prompt::EndProgram(exitCode);
+    }
+
+private:
+    QList<CajaRetenida>& cajas_;
+    prompt::Handler* previo_;
+};
+
+void MuestraRetenidas(QList<CajaRetenida>& retenidas)
+{
+    const QList<CajaRetenida> cajas = std::exchange(retenidas, {});
+    for (const CajaRetenida& c : cajas)
+        prompt::MsgBox(c.texto, (c.estilo & 0x70) + prompt::vbOKOnly, c.titulo);
+}
+
+TransaccionArticulo::TransaccionArticulo(QList<CajaRetenida>& retenidas) : retenidas_(&retenidas)
 {
     ado::Connection& c = gDB().gCnn;
     c.errors().Clear();
@@ -43,6 +93,14 @@ TransaccionArticulo::TransaccionArticulo()
         deshace();   // a session lost on the way is opened again
         throw;
     }
+    retencion_ = new Retencion(retenidas);
+    anterior_ = abiertaAhora();
+    abiertaAhora() = this;
+}
+
+TransaccionArticulo::TransaccionArticulo(SoloLectura) : escritura_(false)
+{
+    abierta_ = true;
     anterior_ = abiertaAhora();
     abiertaAhora() = this;
 }
@@ -50,8 +108,15 @@ TransaccionArticulo::TransaccionArticulo()
 TransaccionArticulo::~TransaccionArticulo()
 {
     deshace();
+    suelta();
     if (abiertaAhora() == this)
         abiertaAhora() = anterior_;
+}
+
+void TransaccionArticulo::suelta()
+{
+    delete retencion_;
+    retencion_ = nullptr;
 }
 
 TransaccionArticulo* TransaccionArticulo::actual() { return abiertaAhora(); }
@@ -59,7 +124,7 @@ TransaccionArticulo* TransaccionArticulo::actual() { return abiertaAhora(); }
 void TransaccionArticulo::verifica() const
 {
     const ado::Connection& c = gDB().gCnn;
-    if (abierta_ && c.State() == ado::adStateOpen && c.engine() && c.engine()->inTransaction())
+    if (abierta_ && c.State() == ado::adStateOpen && (!escritura_ || (c.engine() && c.engine()->inTransaction())))
         return;
     throw vb::VbError(vb::ErrInfo{3709,
                                   QStringLiteral("Se perdió la conexión con la base de datos durante la grabación: "
@@ -84,6 +149,7 @@ ado::Recordset TransaccionArticulo::lee(const QString& sql, bool edicion, bool s
 
 long TransaccionArticulo::ejecuta(const QString& sql)
 {
+    Q_ASSERT(escritura_);
     verifica();
     DB_Dll& db = gDB();
     db.gCnn.errors().Clear();
@@ -105,6 +171,7 @@ long TransaccionArticulo::ejecuta(const QString& sql)
 
 void TransaccionArticulo::graba(ado::Recordset& rs)
 {
+    Q_ASSERT(escritura_);
     verifica();
     gDB().gCnn.errors().Clear();
     rs.Update();
@@ -197,8 +264,12 @@ void TransaccionArticulo::ajeno(const std::function<void()>& rutina)
 void TransaccionArticulo::confirma()
 {
     verifica();
+    // A routine showed a failure meanwhile (kept until now): not a save.
+    if (retenidas_ && !retenidas_->isEmpty())
+        throw FallaInformada{};
     gDB().gCnn.CommitTrans();
     abierta_ = false;
+    suelta();
 }
 
 void TransaccionArticulo::deshace()
@@ -206,13 +277,16 @@ void TransaccionArticulo::deshace()
     if (!abierta_)
         return;
     abierta_ = false;
+    suelta();
     DB_Dll& db = gDB();
     ado::Connection& c = db.gCnn;
     // The errors of the failure stay on the connection for its report.
     QList<ado::Error> previos;
     for (int i = 0; i < c.errors().Count(); ++i)
         previos.append(c.errors().Item(i));
-    bool hecho = c.State() != ado::adStateOpen || !c.engine() || !c.engine()->inTransaction();
+    // Reads only: nothing to roll back, but a session lost on the way is
+    // opened again all the same.
+    bool hecho = !escritura_ || c.State() != ado::adStateOpen || !c.engine() || !c.engine()->inTransaction();
     if (!hecho) {
         try {
             c.RollbackTrans();

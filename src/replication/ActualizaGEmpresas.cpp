@@ -210,6 +210,20 @@ ado::Recordset lee(DB_Dll& db, const QString& sql)
     return rs;
 }
 
+// The master tables a row of a table refers to: the column of the row that
+// holds the code, the table whose key it is, and how a message names a row
+// of it and what a different row there means for the row that refers to it.
+struct Referencia {
+    const char* columna;
+    const char* tabla;
+    const char* nombre;
+    const char* queda;
+};
+constexpr Referencia kReferenciasArticulo[] = {
+    {"IdRubro", "V_TA_RUBROS", "el rubro", "queda en ese rubro"},
+    {"IdTipo", "V_TA_TIPOARTICULO", "la marca", "queda con esa marca"},
+    {"IdUnidad", "V_TA_UNIDAD", "la unidad de medida", "queda con esa unidad de medida"}};
+
 struct Pedido {
     QString tabla;
     long operacion = 0;
@@ -219,6 +233,27 @@ struct Pedido {
     // unit), as the main database holds them: they reach a destination in
     // the same step as the row, or neither does.
     QList<Pedido> referidas;
+    // For a master row referred to: what refers to it, and its code.
+    const Referencia* referencia = nullptr;
+    QString codigo;
+};
+
+// A destination of one call: the operations it allows ("1" in position 1
+// insert, 2 update, 3 delete), the tables its own rules send it (a point of
+// sale's table groups and skip flags, the group's GRP_Tablas), and how a
+// message names it.
+struct Destino {
+    QString banderas;
+    std::function<bool(const QString& tabla)> recibe;
+    QString nombre;
+};
+
+// A master row a destination keeps as it is (its rules keep the table away
+// from it, or its updates are not allowed) while it says something else than
+// the main database's: where the copied row is filed there.
+struct Diferencia {
+    QString sentencia;   // the destination's read of the row
+    QString texto;
 };
 
 // The key condition: CondicionExtra, then " AND k = value" for each key
@@ -236,15 +271,6 @@ QString condicionClave(const QStringList& claves, const QStringList& valores, co
     }
     return c;
 }
-
-// The master tables a row of a table refers to: the column of the row that
-// holds the code, and the table whose key it is.
-struct Referencia {
-    const char* columna;
-    const char* tabla;
-};
-constexpr Referencia kReferenciasArticulo[] = {
-    {"IdRubro", "V_TA_RUBROS"}, {"IdTipo", "V_TA_TIPOARTICULO"}, {"IdUnidad", "V_TA_UNIDAD"}};
 
 // The master rows the rows of an insert or update refer to, each once, that
 // the main database holds (a code without its row has nothing to send).
@@ -275,6 +301,8 @@ QList<Pedido> referidas(const Pedido& p)
             Pedido ref;
             ref.tabla = QString::fromLatin1(r.tabla);
             ref.operacion = p.operacion;
+            ref.referencia = &r;
+            ref.codigo = TextoValor(codigo);
             ref.claves = ClavesTabla(ref.tabla).mid(0, 6);
             QStringList valores(6);
             valores[0] = Literal(TextoValor(codigo));
@@ -300,7 +328,13 @@ struct FalloDestino {
 
 class CopiaDestino {
 public:
-    CopiaDestino(const Pedido& p, const QString& banderas, DB_Dll& destino) : p_(p), banderas_(banderas), d_(destino) {}
+    CopiaDestino(const Pedido& p, const Destino& destino, DB_Dll& db)
+        : p_(p), banderas_(destino.banderas), destino_(destino), d_(db)
+    {
+    }
+
+    // The master rows left different at the destination by the last copy.
+    const QList<Diferencia>& diferencias() const { return diferencias_; }
 
     // Writes the destination in one transaction: the row and the master
     // rows it refers to, or nothing; throws FalloDestino.
@@ -308,6 +342,7 @@ public:
     {
         sentencia_.clear();
         esInsert_ = false;
+        diferencias_.clear();
         bool enTransaccion = false;
         try {
             const QString columnas = columnasDe(p_.tabla);
@@ -373,16 +408,43 @@ private:
     }
 
     // A master row the copied row refers to: inserted when the destination
-    // lacks it (as part of the row's own insert or update), else updated
-    // where it differs, when updates are allowed.
+    // lacks it (as part of the row's own insert or update); one it has is
+    // updated where it differs only when the destination's own rules send it
+    // that table and allow updates. A row kept as it is that names the code
+    // otherwise is noted: the copied row is filed under it there.
     void copiaReferida(const Pedido& ref)
     {
         ado::Recordset existe = existente(ref);
+        const QString lectura = sentencia_;
         if (existe.Eof())
             inserta(ref, columnasDe(ref.tabla));
-        else if (permite(banderas_, 2))
+        else if (permite(banderas_, 2) && destino_.recibe(ref.tabla))
             actualiza(ref, existe);
+        else
+            notaDiferencia(ref, existe, lectura);
         existe.Close();
+    }
+
+    void notaDiferencia(const Pedido& ref, const ado::Recordset& existe, const QString& lectura)
+    {
+        const int columna = existe.columnIndex(QStringLiteral("Descripcion"));
+        if (columna < 0 || !ref.referencia)
+            return;
+        sentencia_ = QStringLiteral("SELECT * FROM  ") + ref.tabla + ref.condicion;
+        ado::Recordset fuente = lee(gDB(), sentencia_);
+        const QString alli = Trim(TextoValor(gUtiles().SinNulo(existe(columna).Value())));
+        QString aqui;
+        if (!fuente.Eof() && fuente.columnIndex(QStringLiteral("Descripcion")) >= 0)
+            aqui = Trim(TextoValor(gUtiles().SinNulo(fuente(QStringLiteral("Descripcion")).Value())));
+        fuente.Close();
+        if (alli.compare(aqui, Qt::CaseInsensitive) == 0)
+            return;
+        const Referencia& r = *ref.referencia;
+        diferencias_.append({lectura, QStringLiteral("En ") + destino_.nombre + QStringLiteral(" ")
+                                          + QString::fromLatin1(r.nombre) + QStringLiteral(" ") + Trim(ref.codigo)
+                                          + QStringLiteral(" se llama \"") + alli + QStringLiteral("\" y no \"") + aqui
+                                          + QStringLiteral("\": allí el artículo ") + QString::fromLatin1(r.queda)
+                                          + QStringLiteral(".")});
     }
 
     void inserta(const Pedido& p, const QString& columnas)
@@ -440,30 +502,35 @@ private:
 
     const Pedido& p_;
     QString banderas_;
+    const Destino& destino_;
     DB_Dll& d_;
+    QList<Diferencia> diferencias_;
     // The statement being run, and whether it is an insert, when a failure comes.
     QString sentencia_;
     bool esInsert_ = false;
 };
 
-// Records and shows the failure of one destination.
-void informaFallo(const FalloDestino& f, DB_Dll& destino)
+QString procesoDe(const QString& servidor) { return vb::App::EXEName() + QStringLiteral("/") + servidor; }
+
+// Records and shows the failure of one destination (server, database).
+void informaFallo(const FalloDestino& f, const QString& servidor, const QString& base)
 {
     const vb::ErrInfo& e = f.error.info();
-    RegistraErrorAux(f.sentencia, vb::App::EXEName() + QStringLiteral("/") + destino.gServidor, e.NativeError,
-                     e.Description);
+    RegistraErrorAux(f.sentencia, procesoDe(servidor), e.NativeError, e.Description);
     gCartel().CartelCerrar();
     if (f.esInsert)
         prompt::MsgBox(QStringLiteral("Error en base de datos ") + e.Description, prompt::vbInformation,
                        QStringLiteral("Atencion"));
     else
-        prompt::MsgBox(e.Description + QStringLiteral("\r\nNo se pudo actualizar la base de datos ") + destino.gDBName
-                           + QStringLiteral(" Server: ") + destino.gServidor,
+        prompt::MsgBox(e.Description + QStringLiteral("\r\nNo se pudo actualizar la base de datos ") + base
+                           + QStringLiteral(" Server: ") + servidor,
                        prompt::vbCritical, QStringLiteral("Atención"));
 }
 
-// C: copy to one destination.
-void copia(const Pedido& p, const QString& banderas, QString servidor, QString base, QString usuario)
+// C: copy to one destination. The master rows it keeps different are
+// recorded in AUX_ERR and added to `diferencias` (their texts).
+void copia(const Pedido& p, const Destino& d, QString servidor, QString base, QString usuario,
+           QStringList& diferencias)
 {
     ConexionGrupo(servidor, base, usuario);
     DB_Dll& destino = gDBDestino();
@@ -474,9 +541,14 @@ void copia(const Pedido& p, const QString& banderas, QString servidor, QString b
     if (obs.destinoAbierto)
         obs.destinoAbierto(servidor, destino);
     try {
-        CopiaDestino(p, banderas, destino).ejecuta();
+        CopiaDestino trabajo(p, d, destino);
+        trabajo.ejecuta();
+        for (const Diferencia& dif : trabajo.diferencias()) {
+            RegistraErrorAux(dif.sentencia, procesoDe(destino.gServidor), 0, dif.texto);
+            diferencias << dif.texto;
+        }
     } catch (const FalloDestino& f) {
-        informaFallo(f, destino);
+        informaFallo(f, destino.gServidor, destino.gDBName);
     }
     if (obs.destinoTerminado)
         obs.destinoTerminado(servidor, destino);
@@ -494,18 +566,31 @@ QString texto(const ado::Recordset& rs, const char* nombre)
 }
 
 // A.3: one row of V_TA_TPV.
-void terminal(const Pedido& p, Grupo grupo, const ado::Recordset& rs)
+void terminal(const Pedido& p, Grupo grupo, const ado::Recordset& rs, QStringList& diferencias)
 {
     if (const char* b = banderaDe(grupo); b && bandera(rs, b))
         return;
+    // The groups this terminal leaves out.
+    QList<Grupo> fuera;
+    for (const Grupo g : {Grupo::Articulos, Grupo::Precios, Grupo::Cuentas, Grupo::Tablas})
+        if (bandera(rs, banderaDe(g)))
+            fuera << g;
     const QString descripcion = texto(rs, "Descripcion");
     const QString server = texto(rs, "Server");
     const QString dbname = texto(rs, "Dbname");
     const QString aviso = QStringLiteral("No se pudo conectar al Punto de ventas ") + descripcion;
     // A terminal without a server or database would land on the group server.
-    if (Trim(server).isEmpty() || Trim(dbname).isEmpty()
-        || !ConexionBaseRemota(server, dbname, dbname, dbname, texto(rs, "codigo"), QString())) {
+    if (Trim(server).isEmpty() || Trim(dbname).isEmpty()) {
         prompt::MsgBox(aviso, prompt::vbInformation, QStringLiteral("Aviso al operador"));
+        return;
+    }
+    if (!ConexionBaseRemota(server, dbname, dbname, dbname, texto(rs, "codigo"), QString())) {
+        // Its data held by another program: the row missed it, as at any
+        // destination that refused it.
+        if (const auto bloqueo = BloqueoAlAbrir(gDBRemota()))
+            informaFallo(FalloDestino{*bloqueo, QString(), false}, HostDeServidor(Trim(server)), dbname);
+        else
+            prompt::MsgBox(aviso, prompt::vbInformation, QStringLiteral("Aviso al operador"));
         return;
     }
     DB_Dll& remota = gDBRemota();
@@ -514,7 +599,13 @@ void terminal(const Pedido& p, Grupo grupo, const ado::Recordset& rs)
     } catch (const vb::VbError&) {
     }
     remota.gOpenFlag = false;
-    copia(p, QStringLiteral("111"), HostDeServidor(Trim(server)), dbname, texto(rs, "Usuario"));
+    const Destino d{QStringLiteral("111"),
+                    [fuera](const QString& tabla) {
+                        const Grupo g = grupoDe(tabla);
+                        return g != Grupo::Ninguno && !fuera.contains(g);
+                    },
+                    QStringLiteral("el Punto de ventas ") + Trim(descripcion)};
+    copia(p, d, HostDeServidor(Trim(server)), dbname, texto(rs, "Usuario"), diferencias);
 }
 
 ado::Recordset& gRsTPV()
@@ -585,6 +676,12 @@ void ActualizaGEmpresas(QString& TablaMaestra, long Operacion, const QString& Va
     }
 
     const Grupo grupo = grupoDe(p.tabla);
+    // The master rows left different at some destination, told once at the end.
+    QStringList diferencias;
+    const auto avisaDiferencias = [&] {
+        if (!diferencias.isEmpty())
+            prompt::MsgBox(diferencias.join(QStringLiteral("\r\n")), prompt::vbExclamation, QStringLiteral("Atención"));
+    };
     vb::StepRunner run(ReportaErrorEn(QStringLiteral("ActualizaGEmpresas")));
     run([&] { p.referidas = referidas(p); });
     if (!run.active())
@@ -595,17 +692,22 @@ void ActualizaGEmpresas(QString& TablaMaestra, long Operacion, const QString& Va
             QStringLiteral("SELECT * FROM V_TA_TPV  with(nolock)  WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO "), rs);
     });
     while (run.active() && grupo != Grupo::Ninguno && rs.State() == ado::adStateOpen && !rs.Eof()) {
-        run([&] { terminal(p, grupo, rs); });
+        run([&] { terminal(p, grupo, rs, diferencias); });
         run([&] { rs.MoveNext(); });
     }
-    if (!run.active())
+    if (!run.active()) {
+        avisaDiferencias();
         return;
+    }
     run([&] {
         if (!ReplicaEnGrupo(p.tabla))
             return;
-        copia(p, Cfg(QStringLiteral("GRP_Tipos")), Cfg(QStringLiteral("GRP_Server")), Cfg(QStringLiteral("GRP_Base")),
-              Cfg(QStringLiteral("GRP_User")));
+        const QString base = Cfg(QStringLiteral("GRP_Base"));
+        const Destino d{Cfg(QStringLiteral("GRP_Tipos")), [](const QString& tabla) { return ReplicaEnGrupo(tabla); },
+                        QStringLiteral("la base de datos del grupo ") + Trim(base)};
+        copia(p, d, Cfg(QStringLiteral("GRP_Server")), base, Cfg(QStringLiteral("GRP_User")), diferencias);
     });
+    avisaDiferencias();
 }
 
 void ActualizaGEmpresas(const QString& TablaMaestra, long Operacion, const QString& ValorClave1,

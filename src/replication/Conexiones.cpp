@@ -5,6 +5,7 @@
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "data/TextoSql.h"
+#include "platform/ado/Engine.h"
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
@@ -185,7 +186,7 @@ bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QStr
     }
 
     run([&] { abreRemota(Servidor, Base, Login, Clave); });
-    if (!run.active())
+    if (!run.active() || (!gDBRemota().gOpenFlag && BloqueoAlAbrir(gDBRemota())))
         return false;
     const QString codigo = Codigo.isEmpty() ? QString() : gUtiles().FormatoCodigo(Codigo);
     if (gDBRemota().gOpenFlag) {
@@ -213,6 +214,15 @@ bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QStr
             gDB().EjecutaConsultaSQL(sentenciaRegistro(QStringLiteral("PEND_ARTICULOS = 1,PEND_PRECIOS = 1"), codigo));
     });
     return false;
+}
+
+std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db)
+{
+    const ado::Errors& errores = db.gCnn.errors();
+    if (errores.Count() == 0 || errores.Item(0).NativeError != ado::kLockTimeoutNative)
+        return std::nullopt;
+    const ado::Error& e = errores.Item(0);
+    return vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
 }
 
 void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario)

@@ -9,6 +9,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "platform/vb/VbError.h"
 
 class DB_Dll;
 
@@ -56,12 +59,19 @@ QString HostDeServidor(const QString& Servidor);
 // statistics database's sets grServer/grdbname/gruser/grpass and then
 // the same keys ending in "1", writing the deployment defaults back for
 // missing values. Port "3306" (blanks ignored) answers false at once and
-// touches nothing. True when gDBRemota() is open.
+// touches nothing. True when gDBRemota() is open. A database held by
+// another program (BloqueoAlAbrir) answers false and leaves the register as
+// it was: the terminal answered.
 // Traps its errors: 3704 is skipped; anything else goes to ReportaError
 // (Retry/Cancel) as "Conexion Base Remota": Retry repeats the step, Cancel
 // answers false.
 bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QString& Login, const QString& Clave,
                         const QString& Codigo, const QString& Puerto);
+
+// The failure that kept a connection from opening when it was another
+// program's lock (ado::lockTimeout): the server answered, its data was held.
+// Empty for any other outcome.
+std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db);
 
 // Points gDBDestino() at a database: an empty argument is filled from the
 // settings GRP_Server, GRP_Base, GRP_User (the caller sees the filled

@@ -14,9 +14,14 @@
 // An article (V_MA_ARTICULOS, insert or update) takes with it the master rows
 // it refers to that the main database holds, its category (V_TA_RUBROS),
 // brand (V_TA_TIPOARTICULO) and unit (V_TA_UNIDAD), to every destination it
-// goes to, whatever that destination's table groups or GRP_Tablas say of
-// those tables: each is inserted when the destination lacks it, else updated
-// where it differs (when updates are allowed there), in the article's step.
+// goes to, in the article's step: each is inserted when the destination
+// lacks it; one the destination has is updated where it differs only when
+// that destination's own rules send it the table (a point of sale's table
+// group and skip flag, the group's GRP_Tablas) and allow updates (GRP_Tipos
+// for the group). Otherwise the destination's row stays as it is; when its
+// description says something else, the article is filed under another
+// category, brand or unit there: one AUX_ERR row per such row (Error 0) and
+// one message at the end of the call, a line each.
 // Each destination is written in one transaction of its own: a destination
 // that fails (the article or one of its master rows refused) is left as it
 // was, gets one AUX_ERR row in the main database (Proceso = executable name
@@ -30,8 +35,12 @@
 // Prompts it may show: "No se pudo conectar al Punto de ventas <name>"
 // (information, "Aviso al operador"); for a failed insert "Error en base de
 // datos <description>" (information, "Atencion"); for a failed update,
-// delete or read "<description>\r\nNo se pudo actualizar la base de datos
-// <db> Server: <server>" (critical, "Atención"); the data-access layer's own
+// delete or read, and for a point of sale whose database another program
+// holds (the lock's description, and an AUX_ERR row), "<description>\r\nNo
+// se pudo actualizar la base de datos <db> Server: <server>" (critical,
+// "Atención"); the master rows kept different, "En el Punto de ventas <name>
+// el rubro 7 se llama "X" y no "Y": allí el artículo queda en ese rubro." a
+// line each (exclamation, "Atención"); the data-access layer's own
 // connection error box for a group database that cannot be opened; and
 // ReportaError "ActualizaGEmpresas" for an unexpected failure (Retry repeats
 // the step, Ignore goes on, anything else ends the call).

@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
+#include "support/db/OtroPrograma.h"
 
 using articulos::EntornoGrabacion;
 using articulos::GrabacionArticulo;
@@ -717,6 +718,12 @@ TEST_F(GrabacionTest, UnaDescripcionCompartidaSoloCambiaSiElOperadorLoConfirma)
                                        "\"1\" para todos los artículos que la usan?\r\n\r\nSi responde No, se mantiene "
                                        "\"UNIDAD\" y el artículo se graba igual."),
                         respuesta, estilo, QStringLiteral("Aviso al operador..."));
+        // Renamed, the unit reaches the points of sale; the group, whose list
+        // does not name units, keeps its own (the previous save's), and says so.
+        if (respuesta == prompt::vbYes)
+            sp.expectMsgBox(QStringLiteral("En la base de datos del grupo GRUPO la unidad de medida UN se llama \"UNIDAD\" "
+                                           "y no \"1\": allí el artículo queda con esa unidad de medida."),
+                            prompt::vbOK, prompt::vbExclamation, QStringLiteral("Atención"));
         g.AltaArticulos();
         sp.verify();
         EXPECT_FALSE(g.mError);
@@ -777,4 +784,281 @@ TEST_F(GrabacionTest, UnaDescripcionCompartidaSoloCambiaSiElOperadorLoConfirma)
                                                 "ORDER BY idunidad"),
                   (QStringList{"UNIDAD", "1"}));
     }
+}
+
+// ------------------------------------------------------------------ questions and the shop
+
+// Another program saves while a question of the save is up (a process of its
+// own, started by the user's answer): nobody is waited for while the shop is
+// held, so its write goes through at once, whatever the question (a brand
+// to create for a new article or for a stored one, a stored description the
+// save would change), and the article is saved with the answer.
+TEST_F(GrabacionTest, MientrasElOperadorContestaOtroProgramaGraba)
+{
+    ejecuta(QStringLiteral("KELO"), {"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('OTRO', 'DATOS', '0')"});
+    // The group takes what the save changes, as the points of sale do.
+    config(QStringLiteral("GRP_Tablas"), QString(), QStringLiteral("|V_MA_ARTICULOS|V_TA_TIPOARTICULO|V_TA_UNIDAD|"));
+    struct Caso {
+        const char* nombre;
+        std::function<RegistroArticulo()> registro;
+        const char* pregunta;
+        const char* marcaYUnidad;   // of the saved article
+    } casos[] = {
+        {"a brand to create, new article",
+         [] {
+             RegistroArticulo r = nuevo();
+             r.ponTexto(QStringLiteral("IdTipo"), QString());
+             r.ponDesc(QStringLiteral("IdTipo"), QStringLiteral("MARCA NUEVA"));
+             return r;
+         },
+         "Se creará una marca nueva llamada \"MARCA NUEVA\".", "MARCA NUEVA|UNIDAD"},
+        {"a brand to create, stored article",
+         [] {
+             RegistroArticulo r = existente();
+             r.ponDesc(QStringLiteral("IdTipo"), QStringLiteral("OTRA MARCA"));
+             return r;
+         },
+         "Se creará una marca nueva llamada \"OTRA MARCA\".", "OTRA MARCA|UNIDAD"},
+        {"a stored description to change",
+         [] {
+             RegistroArticulo r = nuevo();
+             r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790098"));
+             r.ponDesc(QStringLiteral("IdUnidad"), QStringLiteral("UNIDADES"));
+             return r;
+         },
+         "La unidad de medida UN tiene la descripción \"UNIDAD\".", "NATURA|UNIDADES"},
+    };
+    int vez = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString otro = QString::number(++vez);
+        RegistroArticulo r = c.registro();
+        GrabacionArticulo g(r, entorno_);
+        QStringList dijo;   // what the other program said of its write
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+            EXPECT_TRUE(caja.texto.startsWith(QString::fromUtf8(c.pregunta))) << caja.texto.toStdString();
+            dijo << testsupport::OtroPrograma(archivo(QStringLiteral("KELO")),
+                                              "UPDATE TA_CONFIGURACION SET VALOR = '" + otro + "' WHERE CLAVE = 'OTRO'")
+                        .espera();
+            return int(prompt::vbYes);
+        });
+        g.AltaArticulos();
+        EXPECT_EQ(usuario.cajas.size(), 1);
+        EXPECT_EQ(dijo, QStringList{QString()});
+        EXPECT_FALSE(g.mError);
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'OTRO'")),
+                  QStringList{otro});
+        EXPECT_EQ(filas(QStringLiteral("KELO"),
+                        "SELECT t.Descripcion, u.Descripcion FROM V_MA_ARTICULOS a JOIN V_TA_TIPOARTICULO t ON t.idTipo = "
+                        "a.idTipo JOIN V_TA_UNIDAD u ON u.idunidad = a.IdUnidad WHERE a.IdArticulo = '"
+                            + cod(r.texto(QStringLiteral("IdArticulo"))) + "'"),
+                  QStringList{QString::fromUtf8(c.marcaYUnidad)});
+    }
+}
+
+// What a save has to tell when a routine inside its transaction fails (the
+// update script's own box, the new code that is another article's barcode)
+// or when its picture could not be stored reaches the user once the save
+// let go of the shop: another program's write made while the box is up goes
+// through. A failed save still writes nothing.
+TEST_F(GrabacionTest, LosAvisosDeLaGrabacionLleganCuandoSoltoLaTienda)
+{
+    ejecuta(QStringLiteral("KELO"), {"INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('OTRO', 'DATOS', '0')"});
+    QImage foto(40, 30, QImage::Format_RGB32);
+    foto.fill(Qt::darkCyan);
+    const QString origen = dir_.file(QStringLiteral("foto.png"));
+    ASSERT_TRUE(foto.save(origen));
+    // A file where the pictures folder should be: it cannot be made.
+    const QString noCarpeta = dir_.write(QStringLiteral("no-es-carpeta"), "x");
+    struct Caso {
+        const char* nombre;
+        std::function<void()> prepara;
+        std::function<void(GrabacionArticulo&)> graba;
+        bool guardado;   // a stored article (else a new one)
+        const char* titulo;
+        bool grabado;
+    } casos[] = {
+        {"the update script fails", [] { gDB().gCnn.faults().failAt(7, ado::FaultPlan::timeout(), ado::FaultPlan::Op::Execute); },
+         [](GrabacionArticulo& g) {
+             g.mArticuloExiste = true;
+             g.ActualizarDatos();
+         },
+         true, "Aviso al Operador!", false},
+        {"the new code is another article's barcode",
+         [this] {
+             ejecuta(QStringLiteral("KELO"), {"UPDATE V_MA_ARTICULOS SET CodigoBarra = '" + cod("00123")
+                                              + "' WHERE IdArticulo = '" + cod("00120") + "'"});
+         },
+         [](GrabacionArticulo& g) { g.AltaArticulos(); }, false, "Atención", false},
+        {"the picture cannot be stored",
+         [&] {
+             ejecuta(QStringLiteral("KELO"), {"UPDATE V_MA_ARTICULOS SET CodigoBarra = '" + cod("7790001")
+                                              + "' WHERE IdArticulo = '" + cod("00120") + "'"});
+             entorno_.mRutaImagenes = noCarpeta;
+         },
+         [](GrabacionArticulo& g) { g.AltaArticulos(); }, false, "Aviso al operador...", true},
+    };
+    int vez = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString otro = QString::number(++vez);
+        c.prepara();
+        RegistroArticulo r = c.guardado ? existente() : nuevo();
+        r.ponTexto(QStringLiteral("RutaImagen"), origen);
+        r.hayImagen = true;
+        GrabacionArticulo g(r, entorno_);
+        const QStringList antes = estado();
+        QStringList dijo;
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+            EXPECT_EQ(caja.titulo, QString::fromUtf8(c.titulo)) << caja.texto.toStdString();
+            EXPECT_EQ(caja.estilo & 0x7, prompt::vbOKOnly);
+            dijo << testsupport::OtroPrograma(archivo(QStringLiteral("KELO")),
+                                              "UPDATE TA_CONFIGURACION SET VALOR = '" + otro + "' WHERE CLAVE = 'OTRO'")
+                        .espera();
+            return int(prompt::vbOK);
+        });
+        c.graba(g);
+        gDB().gCnn.faults().clear();
+        EXPECT_EQ(usuario.cajas.size(), 1);
+        EXPECT_EQ(dijo, QStringList{QString()});
+        EXPECT_EQ(g.mError, !c.grabado);
+        if (!c.grabado)
+            EXPECT_EQ(estado(), antes);
+        else
+            EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IdArticulo = '" + g.CodArtNuevo + "'"),
+                      QStringList{QStringLiteral("1")});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'OTRO'")),
+                  QStringList{otro});
+    }
+}
+
+// The shop changes while the question is up: another program renames the
+// very unit the save asks about. The answer given for what is no longer
+// there is not acted on: the save asks again about what is there now; when
+// it keeps changing, the save gives up after three rounds, says so and
+// writes nothing.
+TEST_F(GrabacionTest, LoQueCambiaMientrasSePreguntaSePreguntaDeNuevo)
+{
+    const auto pregunta = [](const QString& guardada) {
+        return "La unidad de medida UN tiene la descripción \"" + guardada + "\".\r\n¿Desea cambiarla por \"UNIDADES\" "
+               "para todos los artículos que la usan?\r\n\r\nSi responde No, se mantiene \"" + guardada
+               + "\" y el artículo se graba igual.";
+    };
+    const auto renombra = [&](const QString& nombre) {
+        EXPECT_EQ(testsupport::OtroPrograma(archivo(QStringLiteral("KELO")),
+                                            "UPDATE V_TA_UNIDAD SET Descripcion = '" + nombre + "' WHERE idunidad = 'UN'")
+                      .espera(),
+                  QString());
+    };
+    const auto articulos = [&] { return filas(QStringLiteral("KELO"), "SELECT COUNT(*) FROM V_MA_ARTICULOS").value(0); };
+    const QString antes = articulos();
+
+    // Renamed once: asked again, about the new name; No keeps it.
+    {
+        RegistroArticulo r = nuevo();
+        r.ponDesc(QStringLiteral("IdUnidad"), QStringLiteral("UNIDADES"));
+        GrabacionArticulo g(r, entorno_);
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+            if (caja.texto == pregunta(QStringLiteral("UNIDAD"))) {
+                renombra(QStringLiteral("UNIDAD MEDIDA"));
+                return int(prompt::vbYes);
+            }
+            EXPECT_EQ(caja.texto, pregunta(QStringLiteral("UNIDAD MEDIDA")));
+            return int(prompt::vbNo);
+        });
+        g.AltaArticulos();
+        EXPECT_EQ(usuario.cajas.size(), 2);
+        EXPECT_FALSE(g.mError);
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UN'"),
+                  QStringList{QStringLiteral("UNIDAD MEDIDA")});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = '" + g.CodArtNuevo + "'"),
+                  QStringList{QStringLiteral("UN")});
+        EXPECT_NE(articulos(), antes);
+    }
+
+    // Renamed at every question: three rounds, then the save gives up.
+    {
+        const QString guardados = articulos();
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("7790097"));
+        r.ponDesc(QStringLiteral("IdUnidad"), QStringLiteral("UNIDADES"));
+        const RegistroArticulo tecleado = r;
+        GrabacionArticulo g(r, entorno_);
+        int ronda = 0;
+        QString guardada = QStringLiteral("UNIDAD MEDIDA");
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+            if (ronda == 3) {
+                EXPECT_EQ(caja.texto, QStringLiteral("Mientras se respondían las preguntas, otro usuario cambió los rubros, "
+                                                     "marcas o unidades de medida del artículo, y no se grabó nada.\r\n"
+                                                     "Revise los datos y vuelva a grabar."));
+                EXPECT_EQ(caja.estilo, prompt::vbExclamation);
+                EXPECT_EQ(caja.titulo, QStringLiteral("Aviso al operador..."));
+                return int(prompt::vbOK);
+            }
+            EXPECT_EQ(caja.texto, pregunta(guardada));
+            guardada = QStringLiteral("UNIDAD %1").arg(++ronda);
+            renombra(guardada);
+            return int(prompt::vbYes);
+        });
+        g.AltaArticulos();
+        EXPECT_EQ(usuario.cajas.size(), 4);
+        EXPECT_TRUE(g.mError);
+        EXPECT_TRUE(g.CodArtNuevo.isEmpty());
+        EXPECT_EQ(articulos(), guardados);
+        EXPECT_EQ(r.texto(QStringLiteral("IdArticulo")), tecleado.texto(QStringLiteral("IdArticulo")));
+        EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT Descripcion FROM V_TA_UNIDAD WHERE idunidad = 'UN'"),
+                  QStringList{QStringLiteral("UNIDAD 3")});
+    }
+}
+
+// ------------------------------------------------------------------ codes as their tables hold them
+
+// The codes an article is filed under are written as their tables hold
+// them, on both paths and at every replica, so that every join on the code
+// still finds the article: a family loaded or typed without its blanks, a
+// category stored without them, a supplier account stored with them. A code
+// no row has keeps the form it always had.
+TEST_F(GrabacionTest, LosCodigosDelArticuloSeEscribenComoLosGuardaSuTabla)
+{
+    ejecuta(QStringLiteral("KELO"),
+            {"INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('   1', 'CONSUMO'), ('   2', 'HOGAR')",
+             "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('7', 'BEBIDAS')",
+             "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, TipoVista) VALUES ('    77', 'PROVEEDOR 77', 'P', 'PR')",
+             "UPDATE V_MA_ARTICULOS SET IdFamilia = '   2' WHERE IdArticulo = '" + cod("00120") + "'"});
+    const QString sql = QStringLiteral("SELECT IdFamilia, idRubro, CuentaProveedor FROM V_MA_ARTICULOS WHERE IdArticulo = '");
+    struct Caso {
+        const char* nombre;
+        const char* familia;   // as the box holds it
+        const char* cuenta;
+        bool existente;        // the update path (else the insert path)
+        const char* fila;      // IdFamilia|idRubro|CuentaProveedor
+    } casos[] = {
+        {"stored article, family as loaded", "   2", "77", true, "   2|7|    77"},
+        {"stored article, family typed", "2", "    77", true, "   2|7|    77"},
+        {"stored article, codes no row has", "9", "88", true, "9|7|88"},
+        {"new article", "", "77", false, "NULL|7|    77"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        RegistroArticulo r = c.existente ? existente() : nuevo();
+        r.ponTexto(QStringLiteral("IdFamilia"), QString::fromLatin1(c.familia));
+        r.ponTexto(QStringLiteral("IdRubro"), QStringLiteral("7"));
+        r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("BEBIDAS"));
+        r.ponTexto(QStringLiteral("CuentaProveedor"), QString::fromLatin1(c.cuenta));
+        GrabacionArticulo g(r, entorno_);
+        g.AltaArticulos();
+        ASSERT_FALSE(g.mError);
+        const QString codigo = c.existente ? cod("00120") : g.CodArtNuevo;
+        const QStringList fila{QString::fromLatin1(c.fila)};
+        EXPECT_EQ(filas(QStringLiteral("KELO"), sql + codigo + "'"), fila);
+        for (const char* b : {"TPV1", "TPV2", "GRUPO"})
+            EXPECT_EQ(filas(QString::fromLatin1(b), sql + codigo + "'"), fila) << b;
+        EXPECT_EQ(r.texto(QStringLiteral("IdRubro")), QStringLiteral("7"));
+        if (c.existente)
+            EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT RUBRO FROM V_MA_PRECIOS WHERE IDARTICULO = '" + codigo + "'"),
+                      QStringList{QStringLiteral("7")});
+    }
+    // No category made of the stored one's code in another form.
+    EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT idRubro FROM V_TA_RUBROS WHERE trim(idRubro) = '7'"),
+              QStringList{QStringLiteral("7")});
 }

@@ -125,3 +125,20 @@ TEST_F(ArticulosTest, LosCodigosSeTecleanSinRenombrarLoQueNombran)
     EXPECT_EQ(filas("SELECT IdUnidad FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790601") + "'"),
               QStringList{QStringLiteral("UN")});
 }
+
+TEST_F(ArticulosTest, UnArticuloCargadoSeGrabaEnSuFamilia)
+{
+    // The families are stored right-aligned; the article loaded by its
+    // barcode and saved again stays in its family, code as the table has it.
+    ejecuta({"INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('   1', 'CONSUMO'), ('   2', 'HOGAR')",
+             "UPDATE V_MA_ARTICULOS SET IdFamilia = '   2' WHERE IdArticulo = '" + cod("1") + "'"});
+    FrmArtAlta& d = frm();
+    enter("Codigo", "7790001");
+    ASSERT_EQ(d.texto(QStringLiteral("Descripcion")), QStringLiteral("YERBA MATE 1KG"));
+    f("Descripcion")->setText(QStringLiteral("YERBA MATE SUAVE 1KG"));
+    d.Form_KeyDown(113);   // F2
+    ASSERT_FALSE(d.mError);
+    EXPECT_EQ(filas("SELECT a.Descripcion, a.IdFamilia, f.Descripcion FROM V_MA_ARTICULOS a JOIN V_TA_FAMILIAS f ON "
+                    "f.IdFamilia = a.IdFamilia WHERE a.IdArticulo = '" + cod("1") + "'"),
+              QStringList{QStringLiteral("YERBA MATE SUAVE 1KG|   2|HOGAR")});
+}

@@ -10,6 +10,8 @@
 #include "platform/vb/App.h"
 #include "replication/Replicacion.h"
 #include "startup/config/ModGlobal.h"
+#include "support/db/Bloqueo.h"
+#include "support/db/OtroPrograma.h"
 
 namespace {
 
@@ -454,6 +456,142 @@ TEST_F(ArticuloConSusTablas, AReplicaThatRefusesAMasterRowIsLeftWithoutTheArticl
     const QString insert = QStringLiteral("|INSERT INTO V_TA_TIPOARTICULO(idTipo,Descripcion)  VALUES (' 021','ANDINA SA')");
     EXPECT_EQ(aux, (QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1") + insert,
                                 vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv2") + insert}));
+}
+
+// The master rows a destination already has that say something else: each
+// follows that destination's own rules for its table. Changed only where
+// they send it the table and allow updates (a point of sale without
+// OL_ExceptoTablas for categories and units; the group with the table in
+// GRP_Tablas and updates in GRP_Tipos); elsewhere kept as they are (brands
+// never go to points of sale), with one AUX_ERR row and one line of the
+// message each, saying under what the article is filed there. A row the
+// destination lacks is added wherever the article goes.
+TEST_F(ArticuloConSusTablas, LasFilasQueUnDestinoYaTieneSiguenSusReglas)
+{
+    const QString kTpv1Marca = QStringLiteral(
+        "En el Punto de ventas CAJA MOSTRADOR la marca 021 se llama \"ANDINA VIEJA\" y no \"ANDINA SA\": allí el "
+        "artículo queda con esa marca.");
+    const QString kTpv2Rubro = QStringLiteral(
+        "En el Punto de ventas SUCURSAL NORTE el rubro 7 se llama \"YERBA\" y no \"YERBAS\": allí el artículo queda en "
+        "ese rubro.");
+    const QString kTpv2Unidad = QStringLiteral(
+        "En el Punto de ventas SUCURSAL NORTE la unidad de medida UN se llama \"UNIDADES\" y no \"UNIDAD\": allí el "
+        "artículo queda con esa unidad de medida.");
+    const QString kGrupoRubro = QStringLiteral(
+        "En la base de datos del grupo GRUPO el rubro 7 se llama \"YERBA\" y no \"YERBAS\": allí el artículo queda en "
+        "ese rubro.");
+    const QString kGrupoMarca = QStringLiteral(
+        "En la base de datos del grupo GRUPO la marca 021 se llama \"ANDINA VIEJA\" y no \"ANDINA SA\": allí el "
+        "artículo queda con esa marca.");
+    const QString selRubro = QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE IDRUBRO = '   7'");
+    const QString selMarca = QStringLiteral("SELECT * FROM V_TA_TIPOARTICULO WHERE IDTIPO = ' 021'");
+    const QString selUnidad = QStringLiteral("SELECT * FROM V_TA_UNIDAD WHERE IDUNIDAD = 'UN'");
+    const QString tpv1 = vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1|0|");
+    const QString tpv2 = vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv2|0|");
+    const QString grupo = vb::App::EXEName() + QStringLiteral("/(sqlite)\\grupo|0|");
+    struct Caso {
+        const char* nombre;
+        const char* tipos;    // GRP_Tipos
+        const char* tablas;   // GRP_Tablas
+        QStringList mensaje;
+        QStringList auxErr;   // Proceso|Error|Descripcion|sql
+        const char* grupo;    // the article and its rows at the group: brand, category, unit
+    } casos[] = {
+        {"group: categories listed, updates allowed", "110", "|V_MA_ARTICULOS|V_TA_RUBROS|",
+         {kTpv1Marca, kTpv2Rubro, kTpv2Unidad, kGrupoMarca},
+         {tpv1 + kTpv1Marca + "|" + selMarca, tpv2 + kTpv2Rubro + "|" + selRubro, tpv2 + kTpv2Unidad + "|" + selUnidad,
+          grupo + kGrupoMarca + "|" + selMarca},
+         "YERBA 1KG| 021|ANDINA VIEJA|   7|YERBAS|UN|UNIDAD"},
+        {"group: every table listed, no updates", "100",
+         "|V_MA_ARTICULOS|V_TA_RUBROS|V_TA_TIPOARTICULO|V_TA_UNIDAD|",
+         {kTpv1Marca, kTpv2Rubro, kTpv2Unidad, kGrupoRubro, kGrupoMarca},
+         {tpv1 + kTpv1Marca + "|" + selMarca, tpv2 + kTpv2Rubro + "|" + selRubro, tpv2 + kTpv2Unidad + "|" + selUnidad,
+          grupo + kGrupoRubro + "|" + selRubro, grupo + kGrupoMarca + "|" + selMarca},
+         "YERBA 1KG| 021|ANDINA VIEJA|   7|YERBA|UN|UNIDAD"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        creaBases();
+        guardado();
+        config(QStringLiteral("GRP_Tipos"), QString::fromLatin1(c.tipos));
+        config(QStringLiteral("GRP_Tablas"), QString(), QString::fromLatin1(c.tablas));
+        // TPV1 keeps categories and units as the main database sends them,
+        // but has its own old name of the new brand; TPV2 keeps its own code
+        // tables; the group has old names of the category and the brand.
+        ejecuta(QStringLiteral("TPV1"),
+                {QStringLiteral("INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES (' 021', 'ANDINA VIEJA')"),
+                 QStringLiteral("INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN', 'UNIDADES')")});
+        ejecuta(QStringLiteral("KELO"), {QStringLiteral("UPDATE V_TA_TPV SET OL_ExceptoTablas = 1 "
+                                                        "WHERE CODIGO = '                        2'")});
+        ejecuta(QStringLiteral("TPV2"),
+                {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBA')"),
+                 QStringLiteral("INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN', 'UNIDADES')")});
+        ejecuta(QStringLiteral("GRUPO"),
+                {QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   7', 'YERBA')"),
+                 QStringLiteral("INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES (' 021', 'ANDINA VIEJA')"),
+                 QStringLiteral("INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UN', 'UNIDAD')")});
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(c.mensaje.join(QStringLiteral("\r\n")), prompt::vbOK, prompt::vbExclamation,
+                        QStringLiteral("Atención"));
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+        sp.verify();
+        EXPECT_EQ(articulo(QStringLiteral("TPV1")),
+                  QStringList{QStringLiteral("YERBA 1KG| 021|ANDINA VIEJA|   7|YERBAS|UN|UNIDAD")});
+        EXPECT_EQ(articulo(QStringLiteral("TPV2")),
+                  QStringList{QStringLiteral("YERBA 1KG| 021|ANDINA SA|   7|YERBA|UN|UNIDADES")});
+        EXPECT_EQ(articulo(QStringLiteral("GRUPO")), QStringList{QString::fromLatin1(c.grupo)});
+        EXPECT_EQ(filas(QStringLiteral("KELO"),
+                        QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR ORDER BY ID")),
+                  c.auxErr);
+    }
+}
+
+// A point of sale whose database another program holds (a process of its
+// own) while the article is copied: told as the lock it is and recorded as
+// any destination that missed the row, its register left as it was (the
+// terminal answered); the others are written, and it too once released.
+// Held so that it cannot even be read, or only written.
+TEST_F(ArticuloConSusTablas, UnPuntoDeVentaRetenidoPorOtroProgramaQuedaRegistrado)
+{
+    const testsupport::EsperaDeBloqueo espera(300);
+    const QString enUso = QString::fromUtf8(testsupport::kDatosEnUso);
+    struct Caso {
+        const char* nombre;
+        testsupport::BloqueoAjeno::Tipo tipo;
+        const char* sql;   // what was being done
+    } casos[] = {
+        {"held whole", testsupport::BloqueoAjeno::Exclusivo, ""},
+        {"held for writing", testsupport::BloqueoAjeno::Escritura,
+         "UPDATE V_TA_RUBROS SET Descripcion='YERBAS'   WHERE IDRUBRO = '   7'"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        creaBases();
+        guardado();
+        const QStringList antes = todo(QStringLiteral("TPV1"));
+        const QString registro = QStringLiteral("SELECT ULTIMA_DETECCION, PEND_ARTICULOS FROM V_TA_TPV ORDER BY CODIGO");
+        const QStringList registroAntes = filas(QStringLiteral("KELO"), registro);
+        {
+            testsupport::OtroPrograma otro(archivo(QStringLiteral("TPV1")), c.tipo);
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(enUso + QStringLiteral("\r\nNo se pudo actualizar la base de datos TPV1 Server: (sqlite)\\tpv1"),
+                            prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+            ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+            sp.verify();
+            otro.libera();
+        }
+        EXPECT_EQ(todo(QStringLiteral("TPV1")), antes);
+        for (const char* b : {"TPV2", "GRUPO"})
+            EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+                  QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1|1222|") + enUso + QStringLiteral("|")
+                              + QString::fromLatin1(c.sql)});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), registro), registroAntes);
+
+        // Released: the next save reaches it.
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+        EXPECT_EQ(articulo(QStringLiteral("TPV1")), articulo(QStringLiteral("KELO")));
+    }
 }
 
 } // namespace
