@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
 
 #include "data/LoginFormHost.h"
 #include "data/Pasos.h"
@@ -193,6 +194,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                              bool MuestraError)
 {
     bool repetido3705 = false;
+    const std::function<void()> alAbrir = std::exchange(alAbrir_, nullptr);
     auto cerrarYRepetir = [&]() {
         repetido3705 = true;
         try {
@@ -220,6 +222,10 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             [&] { gCnn.setConnectionTimeout(3); },
             [&] { gCnn.setCursorLocation(int(lCursor)); },
             [&] { gCnn.Open(gConnString, QString(), QString(), -1); },
+            [&] {
+                if (alAbrir)
+                    alAbrir();
+            },
             [&] {
                 if (!ValidaAdmin) {
                     gEsAdmin = true;

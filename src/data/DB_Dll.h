@@ -75,6 +75,12 @@ public:
                          const QString& ConnString = QString(), bool ValidaAdmin = false, bool MuestraError = false);
     void OpenLocalADODB(const QString& ConnString = QString(), const QString& CadenaID = QString(),
                         const QString& CadenaPWD = QString());
+    // A step the next OpenServerADODB of this instance runs once its
+    // connection is open, before it reads anything there (the administrator
+    // check reads the users' table): the start-up checks there that an
+    // embedded file is a shop. Taken by that call alone; calls made meanwhile
+    // (the login form's registration) do not run it.
+    void AlAbrirConexion(std::function<void()> paso) { alAbrir_ = std::move(paso); }
 
     bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo = QString(),
                          ado::Recordset* LRCS = nullptr, const QVariant& Tipodato = QVariant(),
@@ -224,6 +230,8 @@ private:
     // The reconnect loop with its window frmReconectar; true when the
     // connection is open on return.
     bool IntentaReconexion(short intentos, const QString& rutina);
+
+    std::function<void()> alAbrir_;   // see AlAbrirConexion
 
     QString ArmaCadenaServidor();
     bool PideParametros();

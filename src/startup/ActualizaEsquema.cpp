@@ -1,5 +1,6 @@
 #include "startup/ActualizaEsquema.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <chrono>
 #include <future>
@@ -52,12 +53,17 @@ bool esBloqueo(const vb::VbError& e)
     return codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED;
 }
 
-void Informa(const vb::VbError& e, const QString& base, int version, int msEspera)
+void Informa(const vb::VbError& e, const QString& base, const QString& archivo, int version, int msEspera)
 {
     vb::ErrInfo info = e.info();
+    // What the file could not do (written, on a read-only medium, say) is
+    // told in Spanish, naming the file; any other failure as it came.
+    const QString almacenamiento = ado::storageFailureReason(int(e.info().NativeError));
     const QString porque = esBloqueo(e) ? QStringLiteral("otro programa la tiene en uso (se esperó %1 segundos)")
                                               .arg(qMax(1, (msEspera + 500) / 1000))
-                                        : e.description();
+                           : !almacenamiento.isEmpty()
+                               ? almacenamiento + QStringLiteral(" (") + QDir::toNativeSeparators(archivo) + QLatin1Char(')')
+                               : e.description();
     info.Description = QStringLiteral("No se pudo actualizar la base de datos %1 a la versión %2 del esquema: %3. "
                                       "El programa sigue con la versión %4; se intentará de nuevo al iniciarlo.")
                            .arg(base)
@@ -129,7 +135,7 @@ bool ActualizaEsquemaBase(DB_Dll& db, int msAntesDelAviso, int msEsperaMaxima)
         } while (pasos.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
         pasos.get();
     } catch (const vb::VbError& e) {
-        Informa(e, db.gDBName, version, msEsperaMaxima);
+        Informa(e, db.gDBName, motor->fileName(), version, msEsperaMaxima);
     }
     return aviso.mostrado();
 }

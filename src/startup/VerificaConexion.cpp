@@ -237,6 +237,16 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
         if (abrir) {
             run([&] {
                 const bool pide = RecortaBlancos(servidor).isEmpty() || RecortaBlancos(usuario).isEmpty();
+                // An embedded file that is no shop: said once, as soon as it
+                // is open, and nothing is read or written on it, nor does
+                // anybody sign in on it.
+                gDB().AlAbrirConexion([] {
+                    if (const std::optional<QString> noEsTienda = ArchivoNoEsTienda(gDB())) {
+                        gCartel().CartelCerrar();
+                        prompt::MsgBox(*noEsTienda, prompt::vbCritical + prompt::vbOKOnly);
+                        Termina(kSalidaFallida);
+                    }
+                });
                 gDB().OpenServerADODB(pide, lCursor, ConnString, true, true);
                 RegistraPerf(QStringLiteral("VerificaConexion OpenServerADODB"), inicio,
                              QStringLiteral("OpenFlag=") + vb::CStr(QVariant(gDB().gOpenFlag)));
@@ -244,12 +254,6 @@ void VerificaConexion(bool UltimoValor, const QString& Parametros, QString& Conn
             // OpenServerADODB has shown why (or the user left the form).
             if (!gDB().gOpenFlag)
                 Termina(kSalidaFallida);
-            // An embedded file that is no shop: said once, and nobody signs in on it.
-            if (const std::optional<QString> noEsTienda = ArchivoNoEsTienda(gDB())) {
-                gCartel().CartelCerrar();
-                prompt::MsgBox(*noEsTienda, prompt::vbCritical + prompt::vbOKOnly);
-                Termina(kSalidaFallida);
-            }
             // An embedded shop of an earlier schema is brought up to date.
             run([&] {
                 if (ActualizaEsquemaBase(gDB()))

@@ -1,6 +1,8 @@
 #include "InicioFixture.h"
 #include "support/db/BaseEmbebida.h"
 
+#include <QProcess>
+
 #include "data/ArchivoBases.h"
 #include "data/DB_Dll.h"
 #include "data/LoginFormHost.h"
@@ -72,4 +74,49 @@ void InicioTest::formulario(std::function<void(frmAcceso&)> f)
         ++veces_;
         f(form);
     });
+}
+
+InicioTest::Corrida InicioTest::correPrograma(const QString& datos) const
+{
+    Corrida c;
+#ifdef KELO_FICHA_GUIADA
+    const testsupport::ScratchDir app;
+    const testsupport::ScratchDir casa;
+    const QString registro = casa.file(QStringLiteral("registro.txt"));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("KELO_APPDIR"), app.path());
+    e.insert(QStringLiteral("KELO_DATADIR"), datos);
+    e.insert(QStringLiteral("HOME"), casa.path());
+    e.insert(QStringLiteral("TMPDIR"), casa.path());
+    e.insert(QStringLiteral("TEMP"), casa.path());
+    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    e.insert(QStringLiteral("KELO_GUION"), QStringLiteral("inicio"));
+    e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(KELO_FICHA_GUIADA),
+            {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")});
+    EXPECT_TRUE(p.waitForStarted(10000));
+    if (!p.waitForFinished(120000)) {
+        ADD_FAILURE() << "the program did not end";
+        p.kill();
+        p.waitForFinished(5000);
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+        c.codigo = p.exitCode();
+    }
+    c.registro = QString::fromUtf8(testsupport::readFile(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+#else
+    Q_UNUSED(datos);
+#endif
+    return c;
+}
+
+bool InicioTest::hayProgramaGuiado()
+{
+#ifdef KELO_FICHA_GUIADA
+    return true;
+#else
+    return false;
+#endif
 }

@@ -32,6 +32,19 @@ protected:
     void formulario(std::function<void(frmAcceso&)> f);
     int vecesFormulario() const { return veces_; }
 
+    // The stock card program started as a process of its own on the data
+    // folder `datos` with the demo's sign-in ("@Server=(sqlite)\demo;
+    // @DbName=DEMO;@Usuario=ANA;..."), driven through its start only (see
+    // tests/support/programas/FichaGuiada.cpp, script "inicio"): what it
+    // showed ("caja <text>", "ventana <title>", "ficha" once the card was on
+    // screen) and its exit code. Needs the driven program (KELO_FICHA_GUIADA).
+    struct Corrida {
+        int codigo = -1;       // -1: it did not end by itself
+        QStringList registro;
+    };
+    Corrida correPrograma(const QString& datos) const;
+    static bool hayProgramaGuiado();
+
     testsupport::ScratchDir app_;
     testsupport::ScratchDir data_;
     testsupport::ScratchDir temp_;

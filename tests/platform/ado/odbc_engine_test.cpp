@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "odbc_fixture.h"
+#include "support/CarpetaLimitada.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/odbc/OdbcEngine.h"
 #include "platform/ado/odbc/OdbcErrors.h"
@@ -266,6 +267,44 @@ TEST_F(OdbcEngineTest, RolledBackTransactionLeavesNothing)
     OdbcEngine other;
     other.open(params(database));
     EXPECT_EQ(other.execute(QStringLiteral("SELECT COUNT(*) FROM RUBROS"), 30).front().rows.cells.value(0).toInt(), 3);
+}
+
+// A commit the disk cannot take: SQLite rolls the transaction back on its
+// own, and its driver goes on counting it. The session counts none after it:
+// the next transaction begins (never "Only one transaction can be active on
+// this session."), what it does stays inside it until its commit, and
+// nothing of the failed one is kept.
+TEST_F(OdbcEngineTest, ACommitTheDiskCannotTakeEndsTheTransaction)
+{
+    testsupport::CarpetaChica chica(512);
+    if (!chica.montada())
+        GTEST_SKIP() << chica.porque().toStdString();
+    const QString archivo = odbctest::createDatabase(
+        chica.path(), QStringLiteral("llena.db"), QStringLiteral("CREATE TABLE T (X TEXT); INSERT INTO T VALUES ('a');"));
+    const auto filas = [&] {
+        OdbcEngine otra;
+        otra.open(params(archivo));
+        return otra.execute(QStringLiteral("SELECT COUNT(*) FROM T"), 30).front().rows.cells.value(0).toInt();
+    };
+    OdbcEngine llena;
+    llena.open(params(archivo));
+    chica.llena(16 * 1024);
+    llena.beginTransaction(adXactReadCommitted);
+    // New pages, kept in the cache until the commit writes them.
+    llena.execute(QStringLiteral("INSERT INTO T SELECT printf('%01000d', i) FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                                 "UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)"),
+                  30);
+    EXPECT_THROW(llena.commit(), vb::VbError);
+    EXPECT_FALSE(llena.inTransaction());
+    EXPECT_EQ(filas(), 1);
+
+    llena.beginTransaction(adXactReadCommitted);
+    llena.execute(QStringLiteral("INSERT INTO T VALUES ('chica')"), 30);
+    EXPECT_EQ(filas(), 1) << "not before its commit";
+    llena.commit();
+    EXPECT_EQ(filas(), 2);
+    llena.close();
+    EXPECT_FALSE(llena.isOpen());
 }
 
 TEST_F(OdbcEngineTest, TransactionStatementsPassThroughAsText)

@@ -10,6 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
@@ -564,4 +568,221 @@ TEST_F(SqliteEngineTest, AHotJournalWhereNothingMayBeWrittenIsToldAsSuch)
     EXPECT_EQ(e.SQLState, QStringLiteral("HY000"));
     EXPECT_NE(e.NativeError, 11);
     EXPECT_EQ(c.State(), adStateClosed);
+}
+
+namespace {
+
+// A database of one table T (X TEXT) holding `filas` texts of 1,000
+// characters, made with plain SQLite at `ruta`.
+void creaBaseT(const QString& ruta, int filas = 1)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ruta).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("PRAGMA journal_mode = DELETE; CREATE TABLE T (X TEXT); "
+                                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO T SELECT printf('%01000d', i) FROM n")
+                               .arg(filas)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+QString jet(const QString& ruta)
+{
+    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + ruta + QStringLiteral(";");
+}
+
+// One INSERT of `filas` texts of 1,000 characters: new pages of the file.
+QString altaGrande(int filas = 200)
+{
+    QStringList valores;
+    for (int i = 0; i < filas; ++i)
+        valores << QStringLiteral("('%1')").arg(i, 1000, 10, QLatin1Char('0'));
+    return QStringLiteral("INSERT INTO T (X) VALUES ") + valores.join(QStringLiteral(", "));
+}
+
+const QString kAltaChica = QStringLiteral("INSERT INTO T (X) VALUES ('chica')");
+
+} // namespace
+
+// What the file of a database cannot do (be written, take more on its disk,
+// be read, have its journal made) is told in Spanish, naming the file, with
+// the server's kind of failure: a write to a read-only database (3906) or to
+// a full file group (1105) is a failed statement; a file that cannot be read
+// or whose journal cannot be made is a connection lost, as a share gone.
+TEST_F(SqliteEngineTest, WhatTheFileOfADatabaseCannotDoIsToldInSpanishNamingIt)
+{
+    const auto soloLectura = [](const QString& r) {
+        return QStringLiteral("No se puede grabar en la base de datos %1: el archivo es de solo lectura o está en un "
+                              "disco o carpeta donde no se puede escribir.")
+            .arg(QDir::toNativeSeparators(r));
+    };
+    const auto movida = [](const QString& r) {
+        return QStringLiteral("No se puede grabar en la base de datos %1: el archivo fue movido o borrado mientras el "
+                              "programa lo tenía abierto.")
+            .arg(QDir::toNativeSeparators(r));
+    };
+    const auto llena = [](const QString& r) {
+        return QStringLiteral("No se puede grabar en la base de datos %1: no queda lugar en el disco.")
+            .arg(QDir::toNativeSeparators(r));
+    };
+    const auto falla = [](const QString& r) {
+        return QStringLiteral("No se pudo leer o grabar la base de datos %1: falló el disco o la red.")
+            .arg(QDir::toNativeSeparators(r));
+    };
+    const auto sinDiario = [](const QString& r) {
+        return QStringLiteral("No se pudo leer o grabar la base de datos %1: no se pudo crear su diario o un archivo "
+                              "temporal (su carpeta no está o no se puede escribir en ella).")
+            .arg(QDir::toNativeSeparators(r));
+    };
+    enum Lugar { Carpeta, SoloLectura, Llena };
+    const struct Caso {
+        const char* caso;
+        Lugar lugar;
+        std::function<void(const QString&)> antesDeAbrir;   // done to the file's place before the opening
+        std::function<void(const QString&)> abierta;        // ... once it is open
+        QString sql;                                        // empty: the opening fails
+        std::function<QString(const QString&)> texto;
+        long numero;
+        const char* estado;
+        long nativo;
+    } casos[] = {
+        {"a read-only medium", SoloLectura, {}, {}, kAltaChica, soloLectura, err::CommandError, "HY000", 3906},
+        {"moved while open", Carpeta, {},
+         [](const QString& r) { ASSERT_TRUE(QFile::rename(r, r + QStringLiteral(".movida"))); }, kAltaChica, movida,
+         err::CommandError, "HY000", 3906},
+        {"a full disk", Llena, {}, {}, altaGrande(), llena, err::CommandError, "HY000", 1105},
+        {"a read the disk fails", Carpeta, {},
+         [](const QString& r) { ASSERT_TRUE(QDir().mkdir(r + QStringLiteral("-journal"))); },
+         QStringLiteral("SELECT COUNT(*) FROM T"), falla, err::Unspecified, "08S01", 11},
+        {"the same, at the opening", Carpeta,
+         [](const QString& r) { ASSERT_TRUE(QDir().mkdir(r + QStringLiteral("-journal"))); }, {}, QString(), falla,
+         err::Unspecified, "08S01", 11},
+        {"a journal whose folder is gone", Carpeta, {},
+         [](const QString& r) {
+             ASSERT_TRUE(QFile::link(QStringLiteral("/no/existe/diario"), r + QStringLiteral("-journal")));
+         },
+         kAltaChica, sinDiario, err::Unspecified, "08S01", 11},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        testsupport::ScratchDir carpeta;
+        std::optional<testsupport::CarpetaChica> chica;
+        QString lugar = carpeta.path();
+        if (c.lugar != Carpeta) {
+            chica.emplace(c.lugar == Llena ? 256 : 1024);
+            // Without a file system of its own, a read-only file does, where
+            // permissions hold (not for root).
+            if (!chica->montada() && (c.lugar == Llena || testsupport::escribeSinPermiso())) {
+                std::cout << "skipped: " << c.caso << ": " << chica->porque().toStdString() << std::endl;
+                continue;
+            }
+            if (chica->montada())
+                lugar = chica->path();
+        }
+        const QString ruta = lugar + QStringLiteral("/CASO.db");
+        creaBaseT(ruta);
+        if (c.lugar == Llena)
+            chica->llena(16 * 1024);
+        if (c.lugar == SoloLectura) {
+            if (chica->montada())
+                ASSERT_TRUE(chica->soloLectura());
+            else
+                QFile::setPermissions(ruta, QFileDevice::ReadOwner);
+        }
+        if (c.antesDeAbrir)
+            c.antesDeAbrir(ruta);
+        Connection cn;
+        vb::ErrInfo e;
+        if (c.sql.isEmpty()) {
+            e = errorOf([&] { cn.Open(jet(ruta)); });
+        } else {
+            cn.Open(jet(ruta));
+            if (c.abierta)
+                c.abierta(ruta);
+            e = errorOf([&] { cn.Execute(c.sql); });
+            ASSERT_EQ(cn.errors().Count(), 1);
+            EXPECT_EQ(cn.errors()[0].Description, e.Description);
+        }
+        EXPECT_EQ(e.Description, c.texto(ruta));
+        EXPECT_EQ(e.Number, c.numero);
+        EXPECT_EQ(e.SQLState, QString::fromLatin1(c.estado));
+        EXPECT_EQ(e.NativeError, c.nativo);
+        if (cn.State() == adStateOpen)
+            cn.Close();
+        QFile::remove(ruta + QStringLiteral("-journal"));
+        QDir().rmdir(ruta + QStringLiteral("-journal"));
+    }
+}
+
+// A commit the disk cannot take (full, or failing to write) is rolled back by
+// SQLite on its own: the session counts no transaction after it, so the next
+// one begins (never "Only one transaction can be active on this session.")
+// and nothing of the failed one is kept; one begun by statement text is gone
+// the same way.
+TEST_F(SqliteEngineTest, ACommitTheDiskCannotTakeLeavesNoTransactionOpen)
+{
+    testsupport::CarpetaChica chica(512);
+    if (!chica.montada())
+        GTEST_SKIP() << chica.porque().toStdString();
+    const QString llena = chica.file(QStringLiteral("LLENA.db"));
+    creaBaseT(llena);
+    chica.llena(16 * 1024);
+    testsupport::ScratchDir carpeta;
+    const QString limitada = carpeta.file(QStringLiteral("LIMITADA.db"));
+    creaBaseT(limitada, 100);
+    const qint64 tamano = QFileInfo(limitada).size();
+
+    const struct {
+        const char* caso;
+        QString ruta;
+        bool limite;        // the process may not write the file past its size
+        bool porTexto;      // BEGIN / COMMIT TRANSACTION as statements
+        long nativo;
+        int filas;          // the rows there before
+    } casos[] = {
+        {"a full disk", llena, false, false, 1105, 1},
+        {"a full disk, begun by text", llena, false, true, 1105, 1},
+        {"a write the disk refuses", limitada, true, false, 11, 100},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Connection cn;
+        cn.Open(jet(c.ruta));
+        if (c.porTexto)
+            cn.Execute(QStringLiteral("BEGIN TRANSACTION \r\r") + altaGrande() + QStringLiteral("\r"));
+        else {
+            cn.BeginTrans();
+            cn.Execute(altaGrande());
+        }
+        vb::ErrInfo e;
+        {
+            std::optional<testsupport::LimiteDeTamano> limite;
+            if (c.limite)
+                limite.emplace(tamano);
+            e = errorOf([&] {
+                if (c.porTexto)
+                    cn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+                else
+                    cn.CommitTrans();
+            });
+        }
+        EXPECT_EQ(e.NativeError, c.nativo) << e.Description.toStdString();
+        ASSERT_NE(cn.engine(), nullptr);
+        EXPECT_FALSE(cn.engine()->inTransaction());
+        EXPECT_FALSE(cn.TransactionLost());
+        const auto filas = [&] { return cn.Execute(QStringLiteral("SELECT COUNT(*) FROM T"))(0).Value().toInt(); };
+        EXPECT_EQ(filas(), c.filas);
+        if (c.porTexto)
+            EXPECT_EQ(errorOf([&] { cn.Execute(QStringLiteral("ROLLBACK TRANSACTION")); }).NativeError, 3903);
+        // The next transaction begins, and what it does is kept.
+        cn.BeginTrans();
+        cn.Execute(kAltaChica);
+        EXPECT_EQ(scalar(c.ruta, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), c.filas) << "not before its commit";
+        cn.CommitTrans();
+        EXPECT_EQ(filas(), c.filas + 1);
+        EXPECT_EQ(scalar(c.ruta, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), c.filas + 1);
+        cn.Execute(QStringLiteral("DELETE FROM T WHERE X = 'chica'"));
+        cn.Close();
+    }
 }

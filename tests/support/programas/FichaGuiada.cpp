@@ -5,13 +5,18 @@
 // what KELO_GUION says:
 //   cierra-si / cierra-no / cierra-cancelar: closes the window and answers the
 //       question with "&Sí", "&No" or "Cancelar";
-//   senal: waits there (the test sends a signal).
+//   senal: waits there (the test sends a signal);
+//   inicio: only the start: every message box is answered ("Cancelar"
+//       where it has it, else its first button), any other dialog cancelled
+//       and noted "ventana <title>", and the card, once on screen, is noted
+//       "ficha" and closed.
 // Every message box is answered (the question as above, any other with its
 // first button) and its text appended to the file KELO_GUION_REGISTRO, with
 // the lines "exportando" (rows being written) and "abierto <file>" (the
 // workbook handed to the desktop). With cierra-cancelar the window is closed
 // again once the workbook is shown. The program's end is the real one.
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,8 +92,27 @@ int main(int argc, char** argv)
     enum class Fase { Carga, Consulta, Exporta, Cierra } fase = Fase::Carga;
     QTimer reloj;
     reloj.setInterval(0);   // at every pass of the events, the export's too
+    bool fichaCerrada = false;
     QObject::connect(&reloj, &QTimer::timeout, [&] {
         FrmTarsel* f = ficha();
+        if (guion == QLatin1String("inicio")) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && !qobject_cast<QMessageBox*>(modal) && modal->isVisible()) {
+                anota(QStringLiteral("ventana ") + modal->windowTitle());
+                if (auto* d = qobject_cast<QDialog*>(modal))
+                    d->reject();
+                else
+                    modal->close();
+                return;
+            }
+            responde(guion);
+            if (f && f->isVisible() && !f->Motor().EnCurso() && !modal && !fichaCerrada) {
+                fichaCerrada = true;
+                anota(QStringLiteral("ficha"));
+                QTimer::singleShot(0, f, [f] { f->close(); });
+            }
+            return;
+        }
         switch (fase) {
         case Fase::Carga:
             // The whole card of the article: from a date before its first movement.

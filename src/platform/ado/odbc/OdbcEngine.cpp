@@ -599,12 +599,40 @@ void OdbcEngine::endTransaction(bool commitIt)
         throw vb::VbError(vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."));
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, commitIt ? SQL_COMMIT : SQL_ROLLBACK);
     if (!SQL_SUCCEEDED(rc)) {
-        // A failed commit leaves the transaction open, as the server has it.
-        failOn(SQL_HANDLE_DBC, dbc_, QString());
+        const QString source = target_.driver.isEmpty() ? QStringLiteral("ODBC") : target_.driver;
+        const vb::ErrInfo e = mapDiagnostics(diagnostics(SQL_HANDLE_DBC, dbc_), dbms_, QString(), source);
+        // A commit that waited past the lock time-out leaves the transaction
+        // open, as the server has it: it can be committed again or rolled
+        // back. Any other failed end leaves none on the server (it rolled
+        // the transaction back, as it does when a commit cannot be
+        // written): what may be left is rolled back, and the session no
+        // longer counts one, so the next transaction can begin.
+        if (!(commitIt && e.NativeError == kLockTimeoutNative) && rollBackWhatIsLeft()) {
+            inTransaction_ = false;
+            SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        }
+        throw vb::VbError(e);
     }
     inTransaction_ = false;
     if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)))
         failOn(SQL_HANDLE_DBC, dbc_, QString());
+}
+
+bool OdbcEngine::rollBackWhatIsLeft()
+{
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK)))
+        return true;
+    // SQLite's driver goes on counting a transaction SQLite rolled back on
+    // its own, and fails to end it since SQLite has none: given one, it ends
+    // both. Where SQLite still has one, the BEGIN fails and nothing changes.
+    if (dbms_ != Dbms::Sqlite)
+        return false;
+    try {
+        execute(QStringLiteral("BEGIN"), -1);
+    } catch (const vb::VbError&) {
+        return false;
+    }
+    return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK));
 }
 
 void OdbcEngine::commit()

@@ -67,6 +67,10 @@ private:
     [[noreturn]] void failOn(short handleType, void* handle, const QString& statement) const;
     void requireOpen() const;
     void endTransaction(bool commitIt);
+    // After a failed end of the transaction: rolls back what the server may
+    // still hold; true when nothing is left (only then may autocommit be set
+    // again: over a transaction still there, it would commit it).
+    bool rollBackWhatIsLeft();
     QVector<StatementResult> collectResults(Stmt& st, short rc, const QString& statement);
     RowSet readRows(Stmt& st, const QString& statement);
 

@@ -83,6 +83,37 @@ QString readOnlyText(const QString& file, int extended)
     return QStringLiteral("La base de datos %1 está donde no se puede escribir, y así no se puede abrir.").arg(name);
 }
 
+// What the file of a database could not do, said in Spanish and naming the
+// file, for the failures of the storage under it (see storageFailureReason).
+// Empty for any other failure. A journal to roll back where nothing may be
+// written has its own text (readOnlyText).
+QString storageText(const QString& file, int extended)
+{
+    const QString reason = storageFailureReason(extended);
+    if (reason.isEmpty())
+        return QString();
+    const int primary = extended & 0xff;
+    const QString lead = primary == SQLITE_READONLY || primary == SQLITE_FULL
+                             ? QStringLiteral("No se puede grabar en la base de datos %1: %2.")
+                             : QStringLiteral("No se pudo leer o grabar la base de datos %1: %2.");
+    return lead.arg(QDir::toNativeSeparators(file), reason);
+}
+
+// The file a failure of the storage is about: the main database's, or, when
+// a write is refused and only a database attached to it cannot be written,
+// that one's.
+QString storageFile(sqlite3* db, int primary)
+{
+    if (!db)
+        return QString();
+    if (primary == SQLITE_READONLY && sqlite3_db_readonly(db, "main") != 1) {
+        for (int i = 2; const char* schema = sqlite3_db_name(db, i); ++i)
+            if (sqlite3_db_readonly(db, schema) == 1)
+                return QString::fromUtf8(sqlite3_db_filename(db, schema));
+    }
+    return QString::fromUtf8(sqlite3_db_filename(db, "main"));
+}
+
 // SQLite's failures in SQL Server's numbers and words.
 vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
 {
@@ -140,9 +171,15 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
         return lockTimeout(kSource);
     if (ext == SQLITE_READONLY_ROLLBACK)
         return info(err::Unspecified, readOnlyText(QString::fromUtf8(sqlite3_db_filename(db, "main")), ext), "HY000", 0);
+    // A database that cannot be written is the server's read-only database
+    // (3906), a full disk its full file group (1105): statements that failed.
+    if (primary == SQLITE_READONLY)
+        return info(err::CommandError, storageText(storageFile(db, primary), ext), "HY000", 3906);
+    if (primary == SQLITE_FULL)
+        return info(err::CommandError, storageText(storageFile(db, primary), ext), "HY000", 1105);
+    // The file read or written no more: a connection lost, as a share gone.
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
-        return info(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01",
-                    11);
+        return info(err::Unspecified, storageText(storageFile(db, primary), ext), "08S01", 11);
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
         return info(err::Unspecified, QStringLiteral("El archivo de la base de datos no es una base de datos válida (%1).").arg(msg),
                     "HY000", 0);
@@ -184,6 +221,33 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
 }
 
 }   // namespace
+
+QString storageFailureReason(int extended)
+{
+    switch (extended) {
+    case SQLITE_READONLY_DIRECTORY:
+        return QStringLiteral("no se puede escribir en su carpeta, donde se crea su diario mientras graba");
+    case SQLITE_READONLY_DBMOVED:
+        return QStringLiteral("el archivo fue movido o borrado mientras el programa lo tenía abierto");
+    case SQLITE_READONLY_ROLLBACK:
+        return QString();
+    default:
+        break;
+    }
+    switch (extended & 0xff) {
+    case SQLITE_READONLY:
+        return QStringLiteral("el archivo es de solo lectura o está en un disco o carpeta donde no se puede escribir");
+    case SQLITE_FULL:
+        return QStringLiteral("no queda lugar en el disco");
+    case SQLITE_IOERR:
+        return QStringLiteral("falló el disco o la red");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("no se pudo crear su diario o un archivo temporal (su carpeta no está o no se puede "
+                              "escribir en ella)");
+    default:
+        return QString();
+    }
+}
 
 int sqliteProgress(void* p)
 {
@@ -957,7 +1021,9 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
         // A file that must be written before it can be read, where it cannot be.
         if ((prc & 0xff) == SQLITE_READONLY)
             raise(err::Unspecified, readOnlyText(path, prc), "HY000", 0);
-        raise(err::Unspecified, QStringLiteral("General network error. Check your network documentation."), "08S01", 11);
+        // Anything else: the file cannot be read, as a share that is gone.
+        const QString text = storageText(path, prc);
+        raise(err::Unspecified, text.isEmpty() ? storageText(path, SQLITE_IOERR) : text, "08S01", 11);
     }
     db_ = db;
     file_ = path;

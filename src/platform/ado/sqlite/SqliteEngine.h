@@ -25,6 +25,15 @@ struct sqlite3_stmt;
 
 namespace ado {
 
+// Why SQLite could not do with the file of a database what it was asked, for
+// the failures of the storage under it, from SQLite's extended result code: a
+// clause in Spanish (no file name, no final period) for a file that cannot be
+// written (read-only file, medium or folder; moved or deleted while open), a
+// full disk, a read or write the disk or the network failed, a journal or
+// temporary file that cannot be made; empty for any other failure (a journal
+// to roll back where nothing may be written has a message of its own).
+QString storageFailureReason(int extendedCode);
+
 class SqliteEngine : public Engine {
 public:
     SqliteEngine();
