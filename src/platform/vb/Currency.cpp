@@ -61,7 +61,7 @@ Currency Currency::fromText(const QString& text, const Locale& locale)
 {
     detail::Decimal d;
     if (!detail::parseNumberText(text, locale.decimal, locale.grouping, d))
-        throw err::typeMismatch();
+        throw detail::spellsNonFinite(text) ? err::overflow() : err::typeMismatch();
     std::int64_t raw = 0;
     if (!d.toRaw(4, raw))
         throw err::overflow();

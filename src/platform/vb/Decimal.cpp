@@ -192,6 +192,22 @@ bool parseRadix(const QString& t, Decimal& out)
 
 } // namespace
 
+bool spellsNonFinite(const QString& text)
+{
+    QString t = text.trimmed().toLower();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    if (t == QLatin1String("nan") || t == QLatin1String("inf") || t == QLatin1String("infinity"))
+        return true;
+    // The forms of the Windows runtime: "1.#INF", "1.#QNAN", "1.#SNAN", "1.#IND".
+    if (t.size() < 4 || t.at(0) != QLatin1Char('1') || (t.at(1) != QLatin1Char('.') && t.at(1) != QLatin1Char(','))
+        || t.at(2) != QLatin1Char('#'))
+        return false;
+    const QString tail = t.mid(3);
+    return tail == QLatin1String("inf") || tail == QLatin1String("qnan") || tail == QLatin1String("snan")
+        || tail == QLatin1String("ind");
+}
+
 bool parseNumberText(const QString& text, QChar decimal, QChar grouping, Decimal& out)
 {
     QString t = text;

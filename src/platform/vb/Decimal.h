@@ -35,4 +35,9 @@ struct Decimal {
 // trailing sign, parentheses for negative, "$", exponent E/D, "&H"/"&O".
 bool parseNumberText(const QString& text, QChar decimal, QChar grouping, Decimal& out);
 
+// Whether the text is how a float that holds no number is written ("NaN",
+// "-nan", "Inf", "Infinity", "1.#INF", "-1,#IND", "1.#QNAN"; any case, blanks
+// around, an optional sign): a value some program stored as text.
+bool spellsNonFinite(const QString& text);
+
 } // namespace vb::detail

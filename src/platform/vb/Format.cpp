@@ -928,8 +928,13 @@ Decimal numberOrThrow(const QVariant& value, const Locale& locale)
     if (v.kind == Kind::Number)
         return v.number;
     Decimal d;
-    if (!detail::parseNumberText(v.text, locale.decimal, locale.grouping, d))
+    if (!detail::parseNumberText(v.text, locale.decimal, locale.grouping, d)) {
+        // A float with no number, stored as its text, is the overflow the
+        // float itself is, never a text that merely is not a number.
+        if (detail::spellsNonFinite(v.text))
+            throw err::overflow();
         throw err::typeMismatch();
+    }
     return d;
 }
 

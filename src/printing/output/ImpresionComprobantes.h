@@ -23,6 +23,9 @@
 //
 // The dispatcher prints nothing for a voucher whose print data came out empty
 // (no rows of the workstation): it says so in a message and answers false.
+// A build that failed (the user answered other than Retry to its error, as
+// to another program's lock or an overflow) was told as what it was: the
+// dispatcher prints nothing and says nothing more.
 //
 // Both print routines answer whether the voucher left completely: true only
 // when every copy was handed to the report printer (or the kitchen ticket

@@ -1,6 +1,8 @@
 // The print dispatcher: print rows by voucher type, then the voucher printing.
 #include "printing/output/ImpresionComprobantes.h"
 
+#include <optional>
+
 #include "data/DB_Dll.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -18,22 +20,23 @@ namespace {
 
 // Whether a print-data builder left rows of the voucher for the workstation:
 // none when the voucher has nothing to print (a receipt without applied
-// documents or entries, a voucher that is not in the sales tables) or when
-// the builder failed and was abandoned.
-bool hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
+// documents or entries, a voucher that is not in the sales tables). Nothing
+// when the count could not be read (the data-access object told the user
+// why): that is no empty voucher either.
+std::optional<bool> hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
 {
-    bool hay = false;
     try {
         ado::Recordset rs;
-        gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS FILAS FROM AUX_MV_CPTE WHERE USUARIO = '") + q(clave) +
-                                 QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
-                             rs);
-        hay = !rs.Eof() && rs(QStringLiteral("FILAS")).Value().toInt() > 0;
+        if (!gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS FILAS FROM AUX_MV_CPTE WHERE USUARIO = '") + q(clave) +
+                                      QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
+                                  rs))
+            return std::nullopt;
+        const bool hay = !rs.Eof() && rs(QStringLiteral("FILAS")).Value().toInt() > 0;
         gDB().CierraRecordset(rs);
+        return hay;
     } catch (const vb::VbError&) {
-        hay = false;
+        return std::nullopt;
     }
-    return hay;
 }
 
 } // namespace
@@ -65,7 +68,9 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
     QString seleccion;
     QString fecha;
     QStringList* adicionales = &formulas;
-    bool datos = true;
+    // Built and counted: a build that failed, or a count that could not be
+    // read, was told in its own box and prints nothing more.
+    std::optional<bool> datos = true;
 
     if (enLista(TC, {"CB", "CBCT", "CBFP", "PG", "PGFP", "OPG"})) {
         if (enLista(TC, {"PG", "PGFP", "OPG"}))
@@ -74,7 +79,8 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
         std::int32_t items = gUtiles().TextoAEntero(Cfg(QStringLiteral("CobranzasItems")));
         std::int32_t copias = 1;
         QString tc = TC, cuenta = Cuenta;
-        GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, items);
+        if (!GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, items))
+            return false;
         datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
     } else if (igual(TC, "FCC")) {
         seleccion = QStringLiteral("{C_MV_CPTE.CUENTA}= '") + q(trim(Cuenta)) + QLatin1Char('\'');
@@ -82,14 +88,17 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
         fecha = Fecha;
     } else {
         QString tc = TC;
-        GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
-                                   QString(), QString(), QString(), QString(), false);
+        if (!GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
+                                        QString(), QString(), QString(), QString(), false))
+            return false;
         datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
     }
 
+    if (!datos)
+        return false;
     // A voucher whose print data came out empty has nothing to show: the
     // user is told so instead of getting a blank form.
-    if (!datos) {
+    if (!*datos) {
         prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
         return false;
     }

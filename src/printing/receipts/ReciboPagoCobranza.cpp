@@ -98,7 +98,8 @@ public:
     {
     }
 
-    void Genera();
+    // False when the user left the build after a failure.
+    bool Genera();
 
 private:
     // ---- the row under construction ----------------------------------------
@@ -199,14 +200,26 @@ void ArmadoRecibo::CuentaFilas(ado::Recordset& rs, long& cantidad)
     });
 }
 
-void ArmadoRecibo::Genera()
+bool ArmadoRecibo::Genera()
 {
     run_([&] { clave_ = ClaveImpresion(); });
     run_([&] { cuitLibrador_ = Igual(Cfg(QStringLiteral("IncluirCuitLibrador")), QStringLiteral("SI")); });
     run_([&] { esRecibo_ = EsUnoDe(tc_, {"CB", "CBFP", "CBCT"}); });
     run_([&] { tipoGuardado_ = gUtiles().FormatoCodigo(Trim(tc_), 4); });
     run_([&] { CuentaIVADF(ctaRetIVA_, ctaRetIB_, ctaRetGan_, ctaDescuento_, esRecibo_); });
-    run_([&] { gDB().EjecutaConsultaSQL(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = ") + Sql(clave_)); });
+    // The data-access object leaves a refused delete in the connection's
+    // errors: it reaches the trap here, so that the rows are never written
+    // beside the ones it had to remove (data held by another program, say:
+    // Retry deletes again once it is let go).
+    run_([&] {
+        gDB().gCnn.errors().Clear();
+        gDB().EjecutaConsultaSQL(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = ") + Sql(clave_));
+        const ado::Errors& errores = gDB().gCnn.errors();
+        if (errores.Count() > 0) {
+            const ado::Error& e = errores.Item(0);
+            throw vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
+        }
+    });
     run_([&] {
         if (!gDB().AbrirRecordset(QStringLiteral("SELECT TOP 1 * FROM AUX_MV_CPTE "), escritor_, nullptr,
                                  ado::adOpenDynamic, ado::adLockOptimistic, -1, true))
@@ -234,7 +247,7 @@ void ArmadoRecibo::Genera()
     CuentaFilas(aplicados_, cantAplicados_);
     CuentaFilas(asientos_, cantAsientos_);
     if (!run_.active() || (cantAplicados_ == 0 && cantAsientos_ == 0))
-        return;
+        return run_.ok();
 
     // One line row per record of the driving set. When the entries drive and
     // some were passed over, the applied documents left over still get their
@@ -268,6 +281,7 @@ void ArmadoRecibo::Genera()
     AgregaCopias();
     TotalesDelEncabezado();
     AgregaFormulas();
+    return run_.ok();
 }
 
 // ---------------------------------------------------------------- left half
@@ -710,10 +724,10 @@ void ArmadoRecibo::AgregaFormulas()
 
 } // namespace
 
-void GeneraAuxiliarRecibo_PagoCobranza(QString& TC, QString& Sucursal, QString& Numero, QString& Letra,
+bool GeneraAuxiliarRecibo_PagoCobranza(QString& TC, QString& Sucursal, QString& Numero, QString& Letra,
                                        QString& Cuenta, QStringList& Formulas, std::int32_t& Copias,
                                        std::int32_t& ItemsPorPagina)
 {
     ArmadoRecibo armado(TC, Sucursal, Numero, Letra, Cuenta, Formulas, Copias, ItemsPorPagina);
-    armado.Genera();
+    return armado.Genera();
 }

@@ -17,7 +17,7 @@
 // The print dispatcher calls it with the trimmed type, the 13-character key
 // cut into point of sale (4), number (8) and letter (1), one copy, the
 // setting "CobranzasItems" as ItemsPorPagina and a one-entry Formulas, and
-// prints whatever the call left, whether it ended normally or not.
+// prints what the call left when it ended normally.
 //
 // Failures: error 401 and the provider's rejected-statement error (0x80040E14)
 // skip the failing statement without a box (a line goes to ZKERR.LOG); any
@@ -25,13 +25,16 @@
 // Retry repeats the statement, Ignore goes on with the next, Abort leaves
 // (rows written so far stay). A voucher with neither applied documents nor
 // entries leaves no row and Formulas as passed.
+//
+// Answers false when the user left the build after a failure (its rows are
+// then no receipt to print), true otherwise.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
-void GeneraAuxiliarRecibo_PagoCobranza(QString& TC, QString& Sucursal, QString& Numero, QString& Letra,
+bool GeneraAuxiliarRecibo_PagoCobranza(QString& TC, QString& Sucursal, QString& Numero, QString& Letra,
                                        QString& Cuenta, QStringList& Formulas, std::int32_t& Copias,
                                        std::int32_t& ItemsPorPagina);
 

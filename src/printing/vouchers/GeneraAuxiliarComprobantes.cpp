@@ -129,11 +129,23 @@ void cierra(ado::Recordset& rs)
 
 // The user abandoned the build (an answer other than Retry and Ignore).
 struct Anulado {};
-// The transaction itself could not go on (a savepoint that could not be
-// marked or gone back to, as after a lost connection): the failure to show.
+// The build cannot go on in its transaction: a savepoint could not be marked
+// or gone back to (as after a lost connection), or a statement waited past
+// its time for data another program holds. Nothing of the build stays, and
+// its locks are let go before the failure is shown (the other program may be
+// waiting for them while the user reads the box); Retry builds again.
 struct TransaccionPerdida {
     vb::VbError error;
 };
+
+// A statement that waited past its time: another program's lock (the
+// server's lock-wait time-out) or the command time-out a blocked statement
+// ends with on a server without one.
+bool esEsperaAgotada(const vb::VbError& e)
+{
+    return e.number() == vb::hresult(0x80040E31);
+}
+
 // A read the user chose to go on without: the part that needed its rows ends.
 struct SinFilas {};
 
@@ -395,6 +407,10 @@ bool Armado::repite(const vb::VbError& e)
     // data-access object clears it outside a transaction.
     if (e.info().NativeError == 8152)
         return false;
+    // Waiting again inside the build would keep its own locks (and the
+    // other program waiting on them) for as long as the box is shown.
+    if (esEsperaAgotada(e))
+        throw TransaccionPerdida{e};
     const int respuesta = ReportaError(e, kRutina);
     if (respuesta == vb::StepRetry)
         return true;
@@ -1384,7 +1400,7 @@ QString ClaveImpresion()
     return clave.isEmpty() ? ClaveEquipoDelSistema() : clave;
 }
 
-void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,
+bool GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,
                                 const QString& Complemento, short LineasTitulo, const QString& SucursalHasta,
                                 const QString& NumeroHasta, const QString& LetraHasta, const QString& ComplementoHasta,
                                 const QString& ListaIds, const QString& ListaComprobantes, const QString& IdTarea,
@@ -1414,7 +1430,7 @@ void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
             // last one opens it anew (told by the data-access object when it
             // cannot).
             if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
-                return;
+                return false;
             cnn.BeginTrans();
             enTransaccion = true;
             Armado armado(TC, IdTarea, LineasTitulo);
@@ -1422,19 +1438,25 @@ void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
                         ListaIds, ListaComprobantes, NoBorrar);
             cnn.CommitTrans();
             enTransaccion = false;
-            return;
+            return true;
         } catch (const Anulado&) {
             // Already reported: the user chose to abandon the build.
             deshace();
-            return;
+            return false;
         } catch (const TransaccionPerdida& p) {
             falla = p.error;
         } catch (const vb::VbError& e) {
             falla = e;
+        } catch (...) {
+            // Nothing leaves the build with its transaction open.
+            deshace();
+            throw;
         }
-        // The transaction itself failed: nothing of the build stays; Retry builds again.
+        // The transaction itself failed, or the data was held by another
+        // program: nothing of the build stays, and only then is the failure
+        // shown; Retry builds again.
         deshace();
         if (ReportaError(*falla, kRutina) != vb::StepRetry)
-            return;
+            return false;
     }
 }

@@ -26,11 +26,18 @@
 // text too long for its column (native error 8152) is passed over without a
 // box, as the data-access object passes it over outside a transaction. When
 // the transaction itself fails (it cannot start or commit, or a savepoint
-// cannot be marked or gone back to, as after a lost connection) nothing of the
-// build stays and the failure is shown; Retry builds again from the start.
-// Settings read through Cfg report their own failures (routine "Cfg") and the
-// build goes on with the value Cfg gives. Throws nothing but
-// prompt::ProgramEnded.
+// cannot be marked or gone back to, as after a lost connection), or a
+// statement waits past its time for data another program holds (the lock
+// message "Los datos están en uso ..."), nothing of the build stays, its locks
+// are let go, and then the failure is shown; Retry builds again from the
+// start, any other answer leaves. Settings read through Cfg report their own
+// failures (routine "Cfg") and the build goes on with the value Cfg gives.
+// Throws nothing but prompt::ProgramEnded.
+//
+// Answers true when the build was written (also after failures the user
+// chose to go on without), false when it was left after a failure the user
+// was shown: the caller then has no print data to speak of, neither a
+// voucher nor an empty one.
 #pragma once
 
 #include <QString>
@@ -43,7 +50,7 @@
 // IDs of V_MV_CPTE ("todo" as TC selects by IDs alone). ListaComprobantes:
 // comma-separated keys between apostrophes. IdTarea: task mode (only that
 // task's rows). NoBorrar: keep the workstation's existing rows.
-void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,
+bool GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QString& Numero, const QString& Letra,
                                 const QString& Complemento, short LineasTitulo,
                                 const QString& SucursalHasta = QString(), const QString& NumeroHasta = QString(),
                                 const QString& LetraHasta = QString(), const QString& ComplementoHasta = QString(),
@@ -51,11 +58,11 @@ void GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
                                 const QString& IdTarea = QString(), bool NoBorrar = false);
 
 // The same, for a caller that does not need the stored type back.
-inline void GeneraAuxiliarComprobantes(const QString& TC, const QString& Sucursal, const QString& Numero,
+inline bool GeneraAuxiliarComprobantes(const QString& TC, const QString& Sucursal, const QString& Numero,
                                        const QString& Letra, const QString& Complemento, short LineasTitulo)
 {
     QString tc = TC;
-    GeneraAuxiliarComprobantes(tc, Sucursal, Numero, Letra, Complemento, LineasTitulo);
+    return GeneraAuxiliarComprobantes(tc, Sucursal, Numero, Letra, Complemento, LineasTitulo);
 }
 
 // This workstation's key in the print tables (USUARIO of AUX_MV_CPTE and

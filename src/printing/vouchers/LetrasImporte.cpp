@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/VbError.h"
 #include "startup/config/Formatos.h"
 
 namespace {
@@ -52,22 +53,14 @@ void InicializaTablasLetras()
     t.llenas = true;
 }
 
-QString NumeroEnLetras(const QString& Numero)
+namespace {
+
+// The words of twelve digits: four groups of three counted from the right
+// (units, thousands, millions, thousands of millions), the highest first.
+QString palabrasDoceCifras(const QString& digitos)
 {
-    TablasLetras& t = tablas();
-    if (!t.llenas)
-        InicializaTablasLetras();
-    double valor = 0;
-    try {
-        valor = gUtiles().TextoADoble(Numero);
-    } catch (const vb::VbError&) {
-        valor = 0;   // any error reads as zero
-    }
-    const double a = std::fabs(valor);
-    const bool negativo = valor != a;
-    if (!(a >= 1))
-        return QStringLiteral("cero");
-    const QString digitos = QString::number(static_cast<qint64>(std::llround(a))).rightJustified(12, QLatin1Char('0')).right(12);
+    const TablasLetras& t = tablas();
+    const qint64 a = digitos.toLongLong();
     const auto grupo = [&](int i) { return digitos.mid(12 - 3 * i, 3); };
     int n = 4;
     while (n > 1 && grupo(n) == QLatin1String("000"))
@@ -97,6 +90,68 @@ QString NumeroEnLetras(const QString& Numero)
             texto = QStringLiteral(" mil ") + texto;
         if (i == 2 && a > 999999)
             texto = (a > 1999999 ? QStringLiteral(" millones ") : QStringLiteral("un millon ")) + texto;
+    }
+    return texto;
+}
+
+// The whole digits of a number's absolute value, without leading zeros: the
+// text's own digits when it is a plain whole number (so that the words say
+// what the figure says, however long), otherwise those of the value read.
+QString cifrasEnteras(const QString& numero, double absoluto)
+{
+    QString t = numero.trimmed();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    bool soloCifras = !t.isEmpty();
+    for (const QChar c : t)
+        soloCifras = soloCifras && c.unicode() >= '0' && c.unicode() <= '9';
+    if (soloCifras) {
+        int i = 0;
+        while (i < t.size() - 1 && t.at(i) == QLatin1Char('0'))
+            ++i;
+        return t.mid(i);
+    }
+    // No whole number of more than eighteen digits reaches here as a value
+    // (Currency holds fifteen); the bound keeps the conversion exact.
+    if (absoluto >= 1e18)
+        throw vb::err::overflow();
+    return QString::number(static_cast<qint64>(std::llround(absoluto)));
+}
+
+} // namespace
+
+QString NumeroEnLetras(const QString& Numero)
+{
+    TablasLetras& t = tablas();
+    if (!t.llenas)
+        InicializaTablasLetras();
+    double valor = 0;
+    try {
+        valor = gUtiles().TextoADoble(Numero);
+    } catch (const vb::VbError& e) {
+        // A float that holds no number, or one beyond the range, has no
+        // words: the overflow it is. Any other text reads as zero.
+        if (e.number() == vb::err::overflow().number())
+            throw;
+        valor = 0;
+    }
+    const double a = std::fabs(valor);
+    const bool negativo = valor != a;
+    if (!(a >= 1))
+        return QStringLiteral("cero");
+    // Up to twelve digits as the groups read them; the digits above them
+    // count the billones (millions of millions), up to 999999 of them.
+    const QString cifras = cifrasEnteras(Numero, a);
+    if (cifras.size() > 18)
+        throw vb::err::overflow();
+    QString texto = palabrasDoceCifras(cifras.right(12).rightJustified(12, QLatin1Char('0')));
+    if (cifras.size() > 12) {
+        const QString billones = cifras.left(cifras.size() - 12);
+        if (billones.toLongLong() == 1)
+            texto = QStringLiteral("un billon ") + texto;
+        else if (billones.toLongLong() > 1)
+            texto = palabrasDoceCifras(billones.rightJustified(12, QLatin1Char('0'))) + QStringLiteral(" billones ")
+                    + texto;
     }
     texto = texto.simplified();
     if (negativo)

@@ -5,8 +5,11 @@
 //   ImporteEnLetras("100,00", 0, "Pesos") -> "cien Pesos"
 //   ImporteEnLetras("100", 0, "Pesos")    -> "cien Pesos con 00/100"
 //   NumeroEnLetras("1001000")             -> "un millon un mil"
+//   NumeroEnLetras("2000001000000")       -> "dos billones un millon"
 //
-// Pure; throws nothing and shows no prompt. The decimal separator is the one
+// Pure; shows no prompt. A number that holds no value ("NaN", "Inf" as a
+// float is written) or is too large to be named (from 10^18, past any
+// Currency) throws the overflow (error 6), never "cero". The decimal separator is the one
 // of the regional settings (vb::Locale).
 #pragma once
 
@@ -20,7 +23,7 @@
 QString ImporteEnLetras(const QString& Importe, int Ancho = 0, const QString& Moneda = QString(),
                         const QVariant& Cuarto = QVariant());
 
-// The words of the whole number held in the text (last twelve digits);
+// The words of the whole number held in the text, up to 999999 billones;
 // "cero" below 1 and for a text that is not a number; "menos " for negatives.
 QString NumeroEnLetras(const QString& Numero);
 

@@ -282,6 +282,19 @@ TEST(Format, NonFiniteDoublesAreOverflows)
         EXPECT_FALSE(vb::IsNumeric(v));
     }
     EXPECT_EQ(errorOf([&] { vb::CStr(inf); }), 6);
+    // The same float stored as its text by some program: an overflow where it
+    // becomes a number; a text that merely is no number stays a mismatch.
+    for (const char* t : {"NaN", "-nan", " Inf ", "-Infinity", "1.#INF", "-1,#IND", "1.#QNAN"}) {
+        SCOPED_TRACE(t);
+        const QVariant v(QString::fromLatin1(t));
+        EXPECT_EQ(errorOf([&] { vb::CDbl(v); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::CCur(v); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::CLng(v); }), 6);
+        EXPECT_EQ(errorOf([&] { vb::Currency::fromText(QString::fromLatin1(t)); }), 6);
+        EXPECT_FALSE(vb::IsNumeric(v));
+        EXPECT_EQ(vb::CStr(v), QString::fromLatin1(t));
+    }
+    EXPECT_EQ(errorOf([] { vb::CDbl(QVariant(QStringLiteral("nano"))); }), 13);
     // The largest finite ones still read, as before.
     EXPECT_EQ(vb::CStr(1e308), QStringLiteral("1E+308"));
     EXPECT_EQ(vb::CStr(0.0), QStringLiteral("0"));

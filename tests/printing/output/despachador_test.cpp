@@ -87,16 +87,16 @@ TEST_F(SalidaTest, FallaDeLosDatosDeImpresionSeInformaYNoSeCuelga)
     sql(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE) VALUES "
                        "('FC', '000100000077X', '0001', '00000077', 'X', 'C1', 10)"));
     prompt::ScriptedPrompt sp;
+    // The failure is what the user is told: no word of a voucher without data.
     sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (-2147217873) Infraccion de PRIMARY KEY"),
                     prompt::vbAbort);
-    sp.expectMsgBox(QStringLiteral("El comprobante FC 0001-00000077 X no tiene datos para imprimir."), prompt::vbOK);
     gDB().gCnn.faults().failAt(1, vb::ErrInfo{-2147217873, QStringLiteral("Infraccion de PRIMARY KEY"),
                                               QStringLiteral("prueba"), QStringLiteral("23000"), 2627},
                                ado::FaultPlan::Op::Execute);
     QString tc = QStringLiteral("FC");
     EXPECT_FALSE(ImprimirComprobanteGenerico(tc, QStringLiteral("000100000077X"), QString(), QString()));
     gDB().gCnn.faults().clear();
-    sp.verify();
+    EXPECT_TRUE(sp.verify());
     // The builder left nothing: no blank form goes to the printer.
     EXPECT_TRUE(rec().llamadas.isEmpty());
     // Built without a fault, it does.

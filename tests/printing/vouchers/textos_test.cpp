@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/Currency.h"
+#include "platform/vb/VbError.h"
 #include "printing/vouchers/FmtNroAS400.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/SeriesLotes.h"
@@ -66,6 +68,76 @@ TEST(NumeroEnLetras, WorkedResults)
         SCOPED_TRACE(c.entrada);
         EXPECT_EQ(NumeroEnLetras(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.esperado));
     }
+}
+
+// From one billon (a million millions) up, the words name every digit of the
+// figure, in the routine's own spelling ("un", "veintitres", no accents), up
+// to the largest amount a Currency holds.
+TEST(NumeroEnLetras, BillonesAgreeWithTheFigure)
+{
+    const QString grande = QStringLiteral("novecientos veintidos billones trescientos treinta y siete mil doscientos tres "
+                                          "millones seiscientos ochenta y cinco mil cuatrocientos setenta y siete");
+    const QString nueves = QStringLiteral("novecientos noventa y nueve mil novecientos noventa y nueve");
+    const struct {
+        const char* numero;
+        QString palabras;
+    } casos[] = {
+        {"1000000000000", "un billon"},
+        {"1000000000001", "un billon un"},
+        {"1000000001000", "un billon un mil"},
+        {"1000001000000", "un billon un millon"},
+        {"1000002000000", "un billon dos millones"},
+        {"1001000000000", "un billon un mil millones"},
+        {"1999999999999", "un billon " + nueves + " millones " + nueves},
+        {"2000000000000", "dos billones"},
+        {"2000001000000", "dos billones un millon"},
+        {"21000000000000", "veintiun billones"},
+        {"100000000000000", "cien billones"},
+        {"1000000000000000", "un mil billones"},
+        {"1.000.000.000.000", "un billon"},
+        {"1E+15", "un mil billones"},
+        {"1234567890123", "un billon doscientos treinta y cuatro mil quinientos sesenta y siete millones ochocientos "
+                          "noventa mil ciento veintitres"},
+        {"922337203685477", grande},
+        {"-922337203685477", "menos " + grande},
+        {"999999999999999999", nueves + " billones " + nueves + " millones " + nueves},
+        // Below a billon, as always.
+        {"999999999999", nueves + " millones " + nueves},
+        {"1000000", "un millon"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(NumeroEnLetras(QString::fromLatin1(c.numero)), c.palabras);
+    }
+    EXPECT_EQ(ImporteEnLetras(QStringLiteral("1234567890123,45"), 0, QStringLiteral("Pesos")),
+              QStringLiteral("un billon doscientos treinta y cuatro mil quinientos sesenta y siete millones ochocientos "
+                             "noventa mil ciento veintitres Pesos con 45/100"));
+    // The largest and the smallest Currency, as the receipts write their totals.
+    EXPECT_EQ(ImporteEnLetras(vb::Currency::fromRaw(INT64_MAX).toString(), 0, QStringLiteral(" Pesos ")),
+              grande + " Pesos con 58/100");
+    EXPECT_EQ(ImporteEnLetras(vb::Currency::fromRaw(INT64_MIN).toString(), 0, QStringLiteral(" Pesos ")),
+              "menos " + grande + " Pesos con 58/100");
+}
+
+// What has no words is the overflow, never "cero": a float that holds no
+// number, written as its text, and a figure past any Currency.
+TEST(NumeroEnLetras, NoNumberAndBeyondAreAnOverflow)
+{
+    for (const char* t : {"NaN", "-nan", " inf ", "Infinity", "1,#INF", "-1.#IND", "1E+400", "1000000000000000000",
+                          "1E+18"}) {
+        SCOPED_TRACE(t);
+        try {
+            NumeroEnLetras(QString::fromLatin1(t));
+            ADD_FAILURE() << "no overflow";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 6);
+            EXPECT_EQ(e.description(), QStringLiteral("Desbordamiento"));
+        }
+    }
+    EXPECT_THROW(ImporteEnLetras(QStringLiteral("NaN"), 0, QStringLiteral("Pesos")), vb::VbError);
+    // A text that is simply no number still reads as zero.
+    EXPECT_EQ(NumeroEnLetras(QStringLiteral("nano")), QStringLiteral("cero"));
+    EXPECT_EQ(ImporteEnLetras(QStringLiteral("abc"), 0, QStringLiteral("Pesos")), QStringLiteral("cero Pesos con 00/100"));
 }
 
 TEST(FmtNroFijo, ImpliedDecimalsCutNotRounded)
