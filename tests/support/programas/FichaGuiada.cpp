@@ -93,13 +93,16 @@ void responde(const QString& guion)
     else
         boton = QStringLiteral("Cancelar");
     const QList<QAbstractButton*> botones = caja->buttons();
+    QAbstractButton* pulsado = botones.isEmpty() ? nullptr : botones.first();
     for (QAbstractButton* b : botones)
-        if (b->text() == boton) {
-            b->click();
-            return;
-        }
-    if (!botones.isEmpty())
-        botones.first()->click();
+        if (b->text() == boton)
+            pulsado = b;
+    if (pulsado)
+        pulsado->click();
+    // The box gone, the desktop makes the card the active window again (where
+    // the user's keys go).
+    if (FrmTarsel* f = ficha(); f && f->isVisible() && !QApplication::activeModalWidget())
+        QApplication::setActiveWindow(f);
 }
 
 // The user's request to close the window, as the window system hands it over.
@@ -181,7 +184,7 @@ int main(int argc, char** argv)
                 && momento == QLatin1String("bloqueo")) {
                 // The article typed again over its code: F9 must validate it.
                 fase = Fase::Tecleado;
-                f->activateWindow();
+                QApplication::setActiveWindow(f);
                 const QString codigo = f->txtfields[0]->text();
                 f->txtfields[0]->setFocus();
                 f->txtfields[0]->selectAll();
@@ -221,7 +224,12 @@ int main(int argc, char** argv)
                 // The rows written, the notice closes: the request comes then.
                 fase = Fase::Cierra;
                 anota(QStringLiteral("exportando"));
-                alCerrarCartel.accion = [ventana = f->windowHandle(), conEsc] { pideCierreDelUsuario(ventana, conEsc); };
+                alCerrarCartel.accion = [f, conEsc] {
+                    // The card is the window left on screen, the active one
+                    // again (where a key the user types goes).
+                    QApplication::setActiveWindow(f);
+                    pideCierreDelUsuario(f->windowHandle(), conEsc);
+                };
                 qApp->installEventFilter(&alCerrarCartel);
                 break;
             }
