@@ -785,7 +785,7 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
 
 void FrmTarsel::CmdBuscar_Click()
 {
-    if (motor_.EnCurso())
+    if (motor_.EnCurso() || validandoConsulta_)
         return;
     const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
     // Keys typed during the run wait till it ends.
@@ -818,10 +818,17 @@ void FrmTarsel::CmdBuscar_Click()
 
 void FrmTarsel::EjecutaLoTecleado()
 {
-    if (motor_.EnCurso())
+    if (motor_.EnCurso() || validandoConsulta_)
         return;
-    // The query's work begins with the validations, which read the database too.
+    // The query's work begins with the validations, which read the database
+    // too; a run asked meanwhile (a click let through before a message) is
+    // ignored as during the run.
     const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
+    struct Validando {
+        bool& b;
+        explicit Validando(bool& v) : b(v) { b = true; }
+        ~Validando() { b = false; }
+    } validando(validandoConsulta_);
     // The search box open over a field: what was typed in it is taken as
     // Enter takes it there (and validated as the field's own Enter does).
     // Emptied, the field is left empty with no description: the modes that
@@ -859,6 +866,7 @@ void FrmTarsel::EjecutaLoTecleado()
             return;
         }
     }
+    validandoConsulta_ = false;
     CmdBuscar_Click();
 }
 

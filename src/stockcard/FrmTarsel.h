@@ -212,6 +212,7 @@ private:
     bool trabajoCancelable_ = false;
     bool cierrePendiente_ = false;
     bool preguntando_ = false;
+    bool validandoConsulta_ = false;   // F9 validates what was typed before its run
     // The date field's text was refused by its validation: the next digit
     // typed into it begins a new date (other editing keeps it, as a correction).
     bool fechaRechazada_ = false;
