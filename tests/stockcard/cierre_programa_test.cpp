@@ -195,9 +195,9 @@ TEST_F(CierreProgramaTest, AClosingThatComesWhileTheProgramCannotAnswerIsHonoure
                     QThread::msleep(20);
             }, QStringLiteral("listo"));
             QFile::remove(senal());
-            EXPECT_EQ(c.estado, QProcess::NormalExit);
-            EXPECT_EQ(c.codigo, 0);
             const QString todo = c.registro.join(QLatin1Char('|'));
+            EXPECT_EQ(c.estado, QProcess::NormalExit) << todo.toStdString();
+            EXPECT_EQ(c.codigo, 0);
             EXPECT_TRUE(tiene(c.registro, QString::fromUtf8(testsupport::kDatosEnUso))) << todo.toStdString();
             if (QLatin1String(manera) == QLatin1String("cierre"))
                 EXPECT_EQ(c.registro.value(1), consulta) << todo.toStdString();

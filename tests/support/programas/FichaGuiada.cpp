@@ -99,10 +99,6 @@ void responde(const QString& guion)
             pulsado = b;
     if (pulsado)
         pulsado->click();
-    // The box gone, the desktop makes the card the active window again (where
-    // the user's keys go).
-    if (FrmTarsel* f = ficha(); f && f->isVisible() && !QApplication::activeModalWidget())
-        QApplication::setActiveWindow(f);
 }
 
 // The user's request to close the window, as the window system hands it over.
@@ -177,6 +173,12 @@ int main(int argc, char** argv)
     reloj.setInterval(0);   // at every pass of the events, the export's too
     QObject::connect(&reloj, &QTimer::timeout, [&] {
         FrmTarsel* f = ficha();
+        // As a desktop does, the card is the active window again (where the
+        // user's keys go) once the window that was active has gone (a
+        // message box answered, the notice window closed): the offscreen
+        // platform leaves none active.
+        if (f && f->isVisible() && !QApplication::activeWindow() && !QApplication::activeModalWidget())
+            QApplication::setActiveWindow(f);
         switch (fase) {
         case Fase::Carga:
             // The whole card of the article: from a date before its first movement.
@@ -224,12 +226,7 @@ int main(int argc, char** argv)
                 // The rows written, the notice closes: the request comes then.
                 fase = Fase::Cierra;
                 anota(QStringLiteral("exportando"));
-                alCerrarCartel.accion = [f, conEsc] {
-                    // The card is the window left on screen, the active one
-                    // again (where a key the user types goes).
-                    QApplication::setActiveWindow(f);
-                    pideCierreDelUsuario(f->windowHandle(), conEsc);
-                };
+                alCerrarCartel.accion = [f, conEsc] { pideCierreDelUsuario(f->windowHandle(), conEsc); };
                 qApp->installEventFilter(&alCerrarCartel);
                 break;
             }
