@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QRegion>
 #include <functional>
 
 #include "codesearch/Rt_BusquedaCodigo.h"
@@ -164,6 +165,9 @@ BusquedaCodigo::BusquedaCodigo(QWidget* parent) : QWidget(parent)
             LstBusqueda_Click();
     });
     connect(LstBusqueda, &QListWidget::itemDoubleClicked, this, [this] { LstBusqueda_DblClick(); });
+    connect(LstBusqueda->model(), &QAbstractItemModel::rowsInserted, this, [this] { ajustaMascara(); });
+    connect(LstBusqueda->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ajustaMascara(); });
+    connect(LstBusqueda->model(), &QAbstractItemModel::modelReset, this, [this] { ajustaMascara(); });
     LstBusqueda->installEventFilter(this);
 
     IMGOK = new Imagen(this);
@@ -312,6 +316,21 @@ void BusquedaCodigo::Layout()
     const int lstArriba = vb::pixelsToTwips(txt.y()) + vb::pixelsToTwips(txt.height()) + 20;
     LstBusqueda->setGeometry(px(20), px(lstArriba), std::max(0, px(ancho - 40)), px(alto));
     mEnLayout = false;
+    ajustaMascara();
+}
+
+void BusquedaCodigo::ajustaMascara()
+{
+    // A list without a line (an emptied text, or one nothing matches) covers
+    // nothing: the box is then its text row alone, so a click on a field
+    // under the list's place reaches that field, and the box, left, closes.
+    if (!LstBusqueda->isHidden() && LstBusqueda->count() == 0) {
+        const QRegion fila(0, 0, width(), LstBusqueda->y());
+        if (mask() != fila)
+            setMask(fila);
+    } else if (!mask().isEmpty()) {
+        clearMask();
+    }
 }
 
 // --------------------------------------------------------------- key handling

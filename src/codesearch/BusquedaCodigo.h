@@ -203,6 +203,8 @@ protected:
 private:
     void EstiloPlano();
     void Layout();
+    // The box as tall as what it shows (see Layout).
+    void ajustaMascara();
     void TxtBusqueda_Change();
     bool TxtBusqueda_KeyPress(int& KeyAscii);
     void TxtBusqueda_KeyDown(int KeyCode);

@@ -72,6 +72,7 @@ void BusquedaCodigo::CargarCalendario()
 {
     Calendar->show();
     LstBusqueda->hide();
+    ajustaMascara();   // the calendar shown whole
     if (CmbMes->count() >= 2)
         AjustaListasCalendario();
     TxtBusqueda->setMaxLength(10);

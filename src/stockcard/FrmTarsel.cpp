@@ -33,7 +33,7 @@
 #include "printing/output/ImpresionComprobantes.h"
 #include "startup/VerificaConexion.h"
 #include "startup/config/Config.h"
-#include "stockcard/FechaSql.h"
+#include "stockcard/FechaCompleta.h"
 #include "stockcard/GrillaTalles.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
@@ -57,6 +57,8 @@ constexpr int kFinCodigos = 3300;        // where the fields' part of the band e
 constexpr int kInicioModos = 3330;       // the vertical line before the modes
 constexpr int kArribaBotones = 120;
 constexpr int kAltoGrilla3 = 1500;
+// The title of the program's questions to its user.
+const QString kTituloAviso = QStringLiteral("Aviso al operador");
 
 using prompt::Ignora;
 
@@ -589,9 +591,13 @@ void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
 // ---- the end of the program -----------------------------------------------------
 
 // A long work of the form: while one runs, a request to close the form is
-// asked about and kept for its end; a close request that came while the
-// program could not answer (a wait for a lock, a workbook being written)
-// reaches the form before a message box would block it.
+// asked about and kept for its end. A request that came while the program
+// could not answer (a wait for another program's lock, a workbook being
+// written) is let through before any message box: once the box is up the
+// window system drops a close of the window it blocks, and a key goes to the
+// box. Every pending event is let through there, as the work's own pauses do,
+// for a window system may count a close as the user's input (X11 does) and
+// Esc is a key.
 class FrmTarsel::Trabajo {
 public:
     Trabajo(FrmTarsel& f, const QString& que, bool cancelable) : f_(f)
@@ -600,7 +606,7 @@ public:
             return;
         f_.trabajo_ = que;
         f_.trabajoCancelable_ = cancelable;
-        prompt::setBeforePrompt([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
     }
     ~Trabajo()
     {
@@ -648,17 +654,19 @@ void FrmTarsel::pideCierre()
     preguntando_ = true;
     bool cierra = false;
     bool cancela = false;
-    if (trabajoCancelable_) {
+    // An export can be cancelled while it writes its rows (its notice window
+    // is up); writing the workbook, or showing it, it is only waited for.
+    if (trabajoCancelable_ && gCartel().ventana()) {
         const int r = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
                                                                "Sí: se cancela y el programa se cierra.\r\n"
                                                                "No: el programa se cierra cuando termine.\r\n"
                                                                "Cancelar: el programa sigue abierto."),
-                                     prompt::vbYesNoCancel + prompt::vbQuestion);
+                                     prompt::vbYesNoCancel + prompt::vbQuestion, kTituloAviso);
         cierra = r == prompt::vbYes || r == prompt::vbNo;
         cancela = r == prompt::vbYes;
     } else {
         cierra = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
-                                prompt::vbYesNo + prompt::vbQuestion)
+                                prompt::vbYesNo + prompt::vbQuestion, kTituloAviso)
                  == prompt::vbYes;
     }
     preguntando_ = false;
@@ -745,6 +753,9 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
                            || (acorde && (tecla == vb::vbKeyV || tecla == vb::vbKeyX));
         if (indice >= 0 && edita)
             empiezaATeclear(indice);
+        if (edita && !(tecla >= vb::vbKey0 && tecla <= vb::vbKey9) && campo
+            && campo->property("Tag").toString().compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) == 0)
+            fechaRechazada_ = false;   // the refused date is being corrected
         Form_KeyDown(tecla, shiftDe(k));
         if (indice < 0)
             return false;
@@ -774,7 +785,7 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
 
 void FrmTarsel::CmdBuscar_Click()
 {
-    if (motor_.EnCurso())
+    if (motor_.EnCurso() || validandoConsulta_)
         return;
     const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
     // Keys typed during the run wait till it ends.
@@ -807,8 +818,17 @@ void FrmTarsel::CmdBuscar_Click()
 
 void FrmTarsel::EjecutaLoTecleado()
 {
-    if (motor_.EnCurso())
+    if (motor_.EnCurso() || validandoConsulta_)
         return;
+    // The query's work begins with the validations, which read the database
+    // too; a run asked meanwhile (a click let through before a message) is
+    // ignored as during the run.
+    const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
+    struct Validando {
+        bool& b;
+        explicit Validando(bool& v) : b(v) { b = true; }
+        ~Validando() { b = false; }
+    } validando(validandoConsulta_);
     // The search box open over a field: what was typed in it is taken as
     // Enter takes it there (and validated as the field's own Enter does).
     // Emptied, the field is left empty with no description: the modes that
@@ -823,8 +843,10 @@ void FrmTarsel::EjecutaLoTecleado()
         } else {
             CampoInvalido = false;
             BusquedaCodigo1->AceptaComoEnter();
-            if (CampoInvalido)
+            if (CampoInvalido) {
+                vaciaResultado();
                 return;
+            }
         }
     }
     // Then every field shown that was typed into and no validation has
@@ -839,11 +861,23 @@ void FrmTarsel::EjecutaLoTecleado()
         }
         ValidarCampo(txtfields[i]);
         if (CampoInvalido) {
+            vaciaResultado();
             Ignora([&] { txtfields[i]->setFocus(); });
             return;
         }
     }
+    validandoConsulta_ = false;
     CmdBuscar_Click();
+}
+
+void FrmTarsel::vaciaResultado()
+{
+    // Nothing runs: what the last run listed does not stand for the codes
+    // now typed.
+    const int modo = ModoSeleccionado();
+    motor_.VaciaResultado(modo);
+    if (modo == ModoTalleColor || modo == ModoTalle)
+        muestraGrilla2();
 }
 
 void FrmTarsel::filaTerminada(long filas, long total)
@@ -1094,7 +1128,14 @@ void FrmTarsel::digitoEnFecha(QLineEdit* campo, int& KeyAscii)
     if (campo->property("Tag").toString().compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) != 0)
         return;
     const QString texto = campo->text();
-    if (campo->hasSelectedText()) {
+    if (fechaRechazada_) {
+        // The date was refused: what is typed now is a new date, wherever
+        // the caret stands.
+        fechaRechazada_ = false;
+        campo->deselect();
+        campo->clear();
+        BusquedaCodigo1->NuevaFecha();
+    } else if (campo->hasSelectedText()) {
         // The whole date selected (as every way into the field leaves it):
         // a new date begins; part of it: typed over from where it starts.
         const bool todo = campo->selectedText().trimmed() == texto.trimmed();
@@ -1177,6 +1218,8 @@ void FrmTarsel::ValidarCampo(QLineEdit* Campo)
     // Accepted or refused, the field's text is settled: a refused one is
     // still to be validated by F9.
     asienta(txtfields.indexOf(Campo), CampoInvalido);
+    if (Campo->property("Tag").toString().compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) == 0)
+        fechaRechazada_ = CampoInvalido;
 }
 
 void FrmTarsel::validaCampo(QLineEdit* Campo)

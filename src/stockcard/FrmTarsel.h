@@ -148,6 +148,8 @@ private:
     // The end of the program asked (closing the form, Esc, "Cancelar").
     void pideCierre();
     void exportaResultado();
+    // F9 refused a field: the result of the selected mode is emptied.
+    void vaciaResultado();
 
     void creaControles();
     void ubicaBarraEstado();
@@ -210,6 +212,10 @@ private:
     bool trabajoCancelable_ = false;
     bool cierrePendiente_ = false;
     bool preguntando_ = false;
+    bool validandoConsulta_ = false;   // F9 validates what was typed before its run
+    // The date field's text was refused by its validation: the next digit
+    // typed into it begins a new date (other editing keeps it, as a correction).
+    bool fechaRechazada_ = false;
     QLineEdit* clicQueEnfoca_ = nullptr;   // the field a click has just brought the focus into
     // What each field held before its typing began: its text, its
     // description labels' texts and the shared-supplier flag of the article,

@@ -3,6 +3,7 @@
 #include "platform/prompt/Prompt.h"
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
+#include "stockcard/FechaCompleta.h"
 #include "stockcard/FechaSql.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"

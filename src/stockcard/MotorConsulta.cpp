@@ -12,6 +12,7 @@
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
 #include "grid/BaseGrupo.h"
+#include "stockcard/FechaCompleta.h"
 #include "stockcard/FechaSql.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/ModosConsulta.h"
@@ -174,6 +175,38 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     Registros = ado::Recordset();
     enCurso_ = false;
     return true;
+}
+
+void MotorConsulta::VaciaResultado(int modo)
+{
+    switch (modo) {
+    case ModoFichaStock:
+    case ModoNotasPedido:
+    case ModoPresupuestos:
+    case ModoOrdenesTrabajo:
+    case ModoOrdenesProduccion:
+        lista1_.LimpiaFilas();
+        panel_.clear();
+        if (vista_.panelCambiado)
+            vista_.panelCambiado();
+        break;
+    case ModoSaldos:
+    case ModoPerecederos:
+    case ModoPerecederosVencidos:
+    case ModoSaldosDeposito:
+    case ModoSaldosDepositoValorizado:
+    case ModoStockValorizado:
+        lista2_.LimpiaFilas();
+        break;
+    case ModoTalleColor:
+    case ModoTalle:
+        // The titles' row and one empty row, as the grid keeps at least.
+        grilla2_.setFilas(grilla2_.FilasFijas());
+        grilla2_.setFilas(grilla2_.FilasFijas() + 1);
+        break;
+    default:
+        break;
+    }
 }
 
 bool MotorConsulta::Prepara(vb::StepRunner& run)

@@ -114,6 +114,12 @@ public:
     bool Ejecuta(const Entrada& entrada);
     bool EnCurso() const { return enCurso_; }
 
+    // The rows a run of the mode would show are emptied (its list, with the
+    // warehouse panel on the card's page; the size grid down to its titles):
+    // a run refused before it began leaves no earlier result under the codes
+    // just typed. Columns and titles stay.
+    void VaciaResultado(int modo);
+
     // The result controls the steps fill.
     ListaResultado& Lista1() { return lista1_; }   // ListView1: movements, vouchers
     ListaResultado& Lista2() { return lista2_; }   // ListView2: balance lists

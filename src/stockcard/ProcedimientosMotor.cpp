@@ -560,12 +560,14 @@ QVector<ado::StatementResult> prCrosstab(ado::SqliteEngine& motor, const QVarian
 }
 
 // A date argument as the server reads a date text: the stored form,
-// yyyymmdd or day first.
+// yyyymmdd or day first. One it cannot read fails as the server's conversion
+// does (its state and native code), telling the user which date it was.
 QDate fechaArgumento(const QVariant& valor)
 {
-    const QDateTime d = ado::tsql::dates::parseAny(valor.toString().trimmed());
+    const QString texto = valor.toString().trimmed();
+    const QDateTime d = ado::tsql::dates::parseAny(texto);
     if (!d.isValid())
-        falla(QStringLiteral("Conversion failed when converting date and/or time from character string."), "22007", 241);
+        falla(QStringLiteral("No se pudo leer la fecha '%1': no es una fecha válida.").arg(texto), "22007", 241);
     return d.date();
 }
 

@@ -36,7 +36,7 @@ protected:
     // folder `datos` with the demo's sign-in ("@Server=(sqlite)\demo;
     // @DbName=DEMO;@Usuario=ANA;..."), driven through its start only (see
     // tests/support/programas/FichaGuiada.cpp, script "inicio"): what it
-    // showed ("caja <text>", "ventana <title>", "ficha" once the card was on
+    // showed ("caja [title] text", "ventana <title>", "ficha" once the card was on
     // screen) and its exit code. Needs the driven program (KELO_FICHA_GUIADA).
     struct Corrida {
         int codigo = -1;       // -1: it did not end by itself

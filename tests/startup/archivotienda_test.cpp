@@ -194,7 +194,7 @@ TEST_F(ArchivoTiendaTest, TheProgramStartedOnAFileOfAnotherProgramSaysSoOnceAndE
 
     const Corrida c = correPrograma(data_.path());
     EXPECT_EQ(c.registro,
-              QStringList{QStringLiteral("caja ") + kNoEsTienda.arg(QDir::toNativeSeparators(archivo), kPorqueAjenas)});
+              QStringList{QStringLiteral("caja [fichastock] ") + kNoEsTienda.arg(QDir::toNativeSeparators(archivo), kPorqueAjenas)});
     EXPECT_EQ(c.codigo, 1);
     EXPECT_EQ(testsupport::readFile(archivo), antes);
 }

@@ -49,7 +49,7 @@ TEST_F(TiendaSoloLecturaTest, TheProgramStartedOnAShopItCannotWriteSaysSoInSpani
 
     const Corrida c = correPrograma(datos);
     EXPECT_EQ(c.registro,
-              QStringList({QStringLiteral("caja 3906 : No se puede grabar en la base de datos %1: %2. / ")
+              QStringList({QStringLiteral("caja [Aviso al Operador!] 3906 : No se puede grabar en la base de datos %1: %2. / ")
                                .arg(archivo, kSoloLectura),
                            QStringLiteral("ficha")}));
     EXPECT_EQ(c.codigo, 0);

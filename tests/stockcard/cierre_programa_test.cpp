@@ -1,10 +1,11 @@
-// The program closed, or sent SIGTERM, while "Exportar Excel" writes rows:
-// the stock card program runs as a process of its own (the program's real
-// start and end), driven from inside as a user drives it
-// (tests/support/programas/FichaGuiada.cpp). Closing asks whether to cancel
-// the export or wait for it; either way the program ends normally, from its
-// event loop, and no unfinished workbook is ever left: not under its name,
-// not beside it.
+// The program closed, or sent SIGTERM, while "Exportar Excel" writes rows,
+// and closed at moments it cannot answer (F9 waiting for another program's
+// lock, the end of an export being written): the stock card program runs as a
+// process of its own (the program's real start and end), driven from inside
+// as a user drives it (tests/support/programas/FichaGuiada.cpp). Closing asks
+// whether to cancel the export or wait for it; either way the program ends
+// normally, from its event loop, and no unfinished workbook is ever left: not
+// under its name, not beside it.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -16,7 +17,9 @@
 #include "db/sqlite/DemoGenerator.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -47,8 +50,10 @@ protected:
         QStringList documentos;   // the files of the documents folder, hidden ones too
     };
 
-    // Runs the program with the script; `mientras` runs once it is exporting.
-    Corrida corre(const QString& guion, const std::function<void(QProcess&)>& mientras = {})
+    // Runs the program with the script; `mientras` runs once the program has
+    // written the line `marca` ("exportando": it is exporting).
+    Corrida corre(const QString& guion, const std::function<void(QProcess&)>& mientras = {},
+                  const QString& marca = QStringLiteral("exportando"))
     {
         const QString registro = casa_.file(QStringLiteral("registro.txt"));
         QProcess p;
@@ -61,6 +66,7 @@ protected:
         e.remove(QStringLiteral("XDG_CONFIG_HOME"));
         e.insert(QStringLiteral("KELO_GUION"), guion);
         e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
+        e.insert(QStringLiteral("KELO_GUION_SENAL"), senal());
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(KELO_FICHA_GUIADA),
                 {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
@@ -68,7 +74,7 @@ protected:
         EXPECT_TRUE(p.waitForStarted(10000));
         if (mientras) {
             QDeadlineTimer plazo(60000);
-            while (!testsupport::readFile(registro).contains("exportando\n") && !plazo.hasExpired()
+            while (!testsupport::readFile(registro).contains((marca + QLatin1Char('\n')).toUtf8()) && !plazo.hasExpired()
                    && p.state() == QProcess::Running)
                 QThread::msleep(20);
             mientras(p);
@@ -99,6 +105,9 @@ protected:
         return p.exitCode() == 0 ? p.readAllStandardOutput().trimmed().toInt() : -1;
     }
 
+    // The file the test makes to let the program go on (KELO_GUION_SENAL).
+    QString senal() { return casa_.file(QStringLiteral("senal")); }
+
     testsupport::ScratchDir datos_;
     testsupport::ScratchDir app_;
     testsupport::ScratchDir casa_;
@@ -107,7 +116,8 @@ protected:
 };
 
 // The question, its line breaks written " / ".
-const QString kPregunta = QStringLiteral("caja La exportación a Excel está en curso. / ¿Cancelarla y cerrar el programa? /  / "
+const QString kPregunta = QStringLiteral("caja [Aviso al operador] La exportación a Excel está en curso. / "
+                                         "¿Cancelarla y cerrar el programa? /  / "
                                          "Sí: se cancela y el programa se cierra. / "
                                          "No: el programa se cierra cuando termine. / "
                                          "Cancelar: el programa sigue abierto.");
@@ -150,6 +160,67 @@ TEST_F(CierreProgramaTest, ClosedWhileExportingItCancelsOrWaitsAndEndsFromItsEve
                                            QStringLiteral("abierto ") + casa_.file(QStringLiteral("Documents/") + c.documentos.first())}))
             << c.registro.join(QLatin1Char('|')).toStdString();
         QFile::remove(casa_.file(QStringLiteral("Documents/") + c.documentos.first()));
+    }
+}
+
+// Closed with its close box or with Esc while it cannot answer: F9 waits for
+// the lock another program holds on the shop (the article typed again, so F9
+// validates it first), or the last rows of an export are written and the
+// workbook after them (and then the export tells that nothing opens it). The
+// request is never lost behind the message that comes next: the user is
+// asked, or the program ends once the work is over (an Esc waits its turn as
+// any key typed during a run), and the program ends normally.
+TEST_F(CierreProgramaTest, AClosingThatComesWhileTheProgramCannotAnswerIsHonoured)
+{
+    const QString consulta = QStringLiteral("caja [Aviso al operador] La consulta está en curso. / "
+                                            "¿Cerrar el programa cuando termine?");
+    const QString exportacion = QStringLiteral("caja [Aviso al operador] La exportación a Excel está en curso. / "
+                                               "¿Cerrar el programa cuando termine?");
+    auto tiene = [](const QStringList& registro, const QString& texto) {
+        return std::any_of(registro.cbegin(), registro.cend(), [&](const QString& l) { return l.contains(texto); });
+    };
+    for (const char* manera : {"cierre", "esc"}) {
+        SCOPED_TRACE(manera);
+        // F9 while another program holds the shop: the lock goes once the
+        // program has said something.
+        {
+            const Corrida c = corre(QStringLiteral("bloqueo ") + QString::fromLatin1(manera), [&](QProcess& p) {
+                testsupport::BloqueoAjeno otro(datos_.file(QStringLiteral("demo/DEMO.db")), testsupport::BloqueoAjeno::Exclusivo);
+                ASSERT_TRUE(otro.activo());
+                testsupport::writeFile(senal(), "1");
+                const QString registro = casa_.file(QStringLiteral("registro.txt"));
+                QDeadlineTimer plazo(60000);
+                while (!testsupport::readFile(registro).contains("caja ") && !plazo.hasExpired()
+                       && p.state() == QProcess::Running)
+                    QThread::msleep(20);
+            }, QStringLiteral("listo"));
+            QFile::remove(senal());
+            const QString todo = c.registro.join(QLatin1Char('|'));
+            EXPECT_EQ(c.estado, QProcess::NormalExit) << todo.toStdString();
+            EXPECT_EQ(c.codigo, 0);
+            EXPECT_TRUE(tiene(c.registro, QString::fromUtf8(testsupport::kDatosEnUso))) << todo.toStdString();
+            if (QLatin1String(manera) == QLatin1String("cierre"))
+                EXPECT_EQ(c.registro.value(1), consulta) << todo.toStdString();
+            EXPECT_TRUE(c.documentos.isEmpty());
+        }
+        // The export's end: the workbook is written whole, its place told,
+        // and the program ends after it.
+        {
+            const Corrida c = corre(QStringLiteral("final ") + QString::fromLatin1(manera));
+            EXPECT_EQ(c.estado, QProcess::NormalExit);
+            EXPECT_EQ(c.codigo, 0);
+            const QString todo = c.registro.join(QLatin1Char('|'));
+            ASSERT_EQ(c.documentos.size(), 1) << c.documentos.join(QLatin1Char(' ')).toStdString();
+            const QString libro = casa_.file(QStringLiteral("Documents/") + c.documentos.first());
+            EXPECT_EQ(c.registro,
+                      QStringList({QStringLiteral("exportando"), exportacion,
+                                   QStringLiteral("caja [Exportar a Excel] No hay un programa para abrir planillas en "
+                                                  "este equipo. / El libro se guardó en ")
+                                       + libro}))
+                << todo.toStdString();
+            EXPECT_GT(filasDelLibro(libro), 150);
+            QFile::remove(libro);
+        }
     }
 }
 

@@ -741,3 +741,148 @@ TEST_F(TecladoTest, F9WithACodeThatDoesNotExistSaysSo)
         EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
     }
 }
+
+namespace {
+
+// A click where a user clicks: at the middle of a widget, on its window (the
+// widget found there is the one under the point, whatever covers it).
+void clicEnVentana(QWidget* w, double donde = 0.5)
+{
+    const QPoint punto = w->mapTo(w->window(), QPoint(int(w->width() * donde), w->height() / 2));
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, punto);
+}
+
+} // namespace
+
+// Article 7, "Fecha desde": part of a date and Enter is refused; a click at
+// the end of the field and eight digits are the date typed, not digits added
+// to what the refused one left. A year no server keeps (before 1753) is
+// refused as any wrong date, by Enter and by F9 alike.
+TEST_F(TecladoTest, AfterARefusedDateTheDigitsTypedAreANewDate)
+{
+    FrmTarsel& f = *f_;
+    QLineEdit* fecha = f.txtfields[2];
+    conArticulo("7");
+    enfoca(2);
+    teclea("0207");
+    {
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "La fecha ingresada es incorrecta");
+        tecla(Qt::Key_Return);
+        EXPECT_TRUE(sp.verify());
+    }
+    ASSERT_EQ(fecha->text().trimmed(), "02/07/");
+    ASSERT_EQ(QApplication::focusWidget(), fecha);
+    clicEn(fecha, 0.95);
+    teclea("01012026");
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "01/01/2026");
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(fecha->text(), "01/01/2026");
+    EXPECT_EQ(f.Motor().UltimosValores().FiltroFecha, " and fecha >= '2026-01-01'");
+
+    // Years before 1753: Enter in the calendar, F9 in the field.
+    for (bool conF9 : {false, true}) {
+        SCOPED_TRACE(conF9);
+        gDB().gCnn.clearStatementLog();
+        enfoca(2);
+        teclea("02070101");
+        EXPECT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "02/07/0101");
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "La fecha ingresada es incorrecta");
+        tecla(conF9 ? Qt::Key_F9 : Qt::Key_Return);
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(QApplication::focusWidget(), fecha);
+        EXPECT_TRUE(log().filter(QStringLiteral("V_MV_STOCK")).isEmpty());   // nothing ran
+    }
+    // A correction of the refused date (Backspace, then a digit) keeps the rest.
+    tecla(Qt::Key_End);
+    tecla(Qt::Key_Backspace);
+    teclea("9");
+    QLineEdit* donde = f.BusquedaCodigo1->isVisible() ? f.BusquedaCodigo1->txtBusqueda() : fecha;
+    EXPECT_TRUE(donde->text().startsWith("02/07/01")) << donde->text().toStdString();
+}
+
+// F9 with a code that does not exist runs nothing, and what the last run
+// listed does not stay under the new code: the mode's list (on the card's
+// page with its warehouse panel) is emptied, its columns kept.
+TEST_F(TecladoTest, F9WithACodeThatDoesNotExistEmptiesTheResult)
+{
+    struct Caso {
+        int campo;
+        int modo;
+        const char* mensaje;
+    };
+    const Caso casos[] = {{0, ModoFichaStock, "El artículo ingresado es inexistente"},
+                          {1, ModoFichaStock, "El depósito ingresado es inexistente"},
+                          {1, ModoSaldos, "El depósito ingresado es inexistente"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.campo) + "/" + std::to_string(c.modo));
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        f.Option1[c.modo]->click();
+        conArticulo("7");
+        f.txtfields[2]->setText("");
+        f.CmdBuscar_Click();
+        ListaResultado& lista = c.modo == ModoSaldos ? f.Motor().Lista2() : f.Motor().Lista1();
+        QTreeView* vista = c.modo == ModoSaldos ? f.ListView2 : f.ListView1;
+        const int columnas = lista.CantidadColumnas();
+        if (c.modo == ModoFichaStock) {
+            ASSERT_GT(lista.CantidadFilas(), 0);
+            ASSERT_FALSE(f.Motor().Panel().isEmpty());
+        }
+        if (c.modo == ModoSaldos)
+            ASSERT_GT(lista.CantidadFilas(), 0);
+        enfoca(c.campo);
+        f.txtfields[c.campo]->selectAll();
+        teclea("34");
+        {
+            prompt::ScriptedPrompt sp;
+            atencion(sp, c.mensaje);
+            tecla(Qt::Key_F9);
+            EXPECT_TRUE(sp.verify());
+        }
+        EXPECT_EQ(lista.CantidadFilas(), 0);
+        EXPECT_EQ(vista->model()->rowCount(), 0);
+        EXPECT_EQ(lista.CantidadColumnas(), columnas);
+        if (c.modo <= ModoOrdenesProduccion) {
+            EXPECT_TRUE(f.Motor().Panel().isEmpty());
+            EXPECT_LE(f.MSFlexGrid3->model()->rowCount(), 1);
+            EXPECT_TRUE(f.MSFlexGrid3->TextMatrix(0, 0).isEmpty());
+        }
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[c.campo]);
+    }
+}
+
+// "Depósito" emptied: the search box over it has nothing to list and covers
+// no other field; a click on "Fecha desde" reaches it (the box, left,
+// closes) and the date typed then is that field's.
+TEST_F(TecladoTest, AnEmptiedFieldsBoxLetsTheClickThrough)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[1]->setText("1");
+    f.ValidarCampo(f.txtfields[1]);
+    ASSERT_EQ(f.lblDep->text(), "CENTRAL");
+    f.txtfields[2]->setText("12/09/2026");
+    enfoca(1);
+    f.txtfields[1]->selectAll();
+    tecla(Qt::Key_Backspace);
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    ASSERT_EQ(f.BusquedaCodigo1->txtBusqueda()->text(), "");
+    // The box lies over "Fecha desde" (it is ten fields high).
+    ASSERT_TRUE(f.BusquedaCodigo1->geometry().contains(f.txtfields[2]->mapTo(&f, f.txtfields[2]->rect().center())));
+    clicEnVentana(f.txtfields[2]);
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[2]);
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+    teclea("01062026");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(f.txtfields[2]->text(), "01/06/2026");
+    EXPECT_EQ(f.txtfields[1]->text(), "");
+    // A box that lists something still takes the click on its list.
+    enfoca(1);
+    teclea("1");
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    ASSERT_GT(f.BusquedaCodigo1->lstBusqueda()->count(), 0);
+    clicEnVentana(f.BusquedaCodigo1->lstBusqueda(), 0.5);
+    EXPECT_TRUE(f.BusquedaCodigo1->isVisible());
+}

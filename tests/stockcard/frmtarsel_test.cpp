@@ -486,7 +486,7 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
     QCoreApplication::postEvent(&f, new QCloseEvent);
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(QStringLiteral("La consulta está en curso.\r\n¿Cerrar el programa cuando termine?"), prompt::vbYes,
-                    prompt::vbYesNo + prompt::vbQuestion);
+                    prompt::vbYesNo + prompt::vbQuestion, QStringLiteral("Aviso al operador"));
     // The movements and the warehouses' balances, each read refused.
     sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
     sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);

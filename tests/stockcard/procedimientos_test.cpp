@@ -167,12 +167,16 @@ TEST_F(ProcedimientosTest, ValuedStockAtADate)
     // Before any rate: nothing in dollars.
     ado::Recordset rs = exec("exec ZK_RP_SALDOVALORIZADO  '15/05/2024', '1'");
     EXPECT_EQ(valores(rs).first(), cod("2", 25) + "|DOLARES|UN|4|2|2|0|0|NULL|15/05/2024|0");
-    // A text that is no date is the server's conversion error.
+    // A text that is no date is the server's conversion error (its number,
+    // state and native code), told in Spanish with the date it could not read.
     try {
         exec("exec ZK_RP_SALDOVALORIZADO  '31/02/2024', '1'");
         ADD_FAILURE() << "no error";
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.info().NativeError, 241);
+        EXPECT_EQ(e.info().SQLState, "22007");
+        EXPECT_EQ(e.number(), ado::err::CommandError);
+        EXPECT_EQ(e.description(), "No se pudo leer la fecha '31/02/2024': no es una fecha válida.");
     }
     EXPECT_THROW(exec("exec ZK_RP_SALDOVALORIZADO  '', '1'"), vb::VbError);
 }

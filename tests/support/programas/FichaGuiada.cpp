@@ -10,14 +10,31 @@
 //       where it has it, else its first button), any other dialog cancelled
 //       and noted "ventana <title>", and the card, once on screen, is noted
 //       "ficha" and closed.
+// Or, as "<moment> <way>", the user closes the window at a moment the program
+// cannot answer, the way a window system hands it over (queued for the
+// program, from another thread when the program is busy):
+//   bloqueo: the card's article is typed again and F9 pressed while another
+//       program holds the shop: the line "listo" is written once the article
+//       is typed, and F9 waits for the file KELO_GUION_SENAL (the test takes
+//       the lock, then makes it); the request comes during the lock wait;
+//   final: the request comes once the export's rows are all written (as its
+//       notice window closes), and waits while the workbook is written;
+//       nothing on this machine opens workbooks, so the export then tells
+//       where it saved it;
+//   cierre: the window's close box; esc: the key Esc.
+// There every question is answered "&Sí".
 // Every message box is answered (the question as above, any other with its
-// first button) and its text appended to the file KELO_GUION_REGISTRO, with
-// the lines "exportando" (rows being written) and "abierto <file>" (the
-// workbook handed to the desktop). With cierra-cancelar the window is closed
-// again once the workbook is shown. The program's end is the real one.
+// first button) and its title and text appended to the file
+// KELO_GUION_REGISTRO ("caja [title] text"), with the lines "exportando"
+// (rows being written) and "abierto <file>" (the workbook handed to the
+// desktop). With cierra-cancelar the window is closed again once the workbook
+// is shown. The program's end is the real one.
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +48,22 @@
 #include "stockcard/ProgramaFicha.h"
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
+
+#include <thread>
+
+// What a platform plugin calls to hand the program an event of the window
+// system (exported by Qt's GUI library; its header is not installed here).
+// Asynchronous delivery queues the event from any thread, as the window
+// system's own events wait for the program while it is busy.
+class QWindowSystemInterface {
+public:
+    struct AsynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+};
 
 namespace {
 
@@ -55,23 +88,66 @@ void responde(const QString& guion)
     auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!caja || !caja->isVisible())
         return;
-    anota(QStringLiteral("caja ") + caja->text().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+    anota(QStringLiteral("caja [") + caja->windowTitle() + QStringLiteral("] ")
+          + caja->text().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
     QString boton;
-    if (guion == QLatin1String("cierra-si"))
+    if (guion == QLatin1String("cierra-si") || guion.contains(QLatin1Char(' ')))
         boton = QStringLiteral("&Sí");
     else if (guion == QLatin1String("cierra-no"))
         boton = QStringLiteral("&No");
     else
         boton = QStringLiteral("Cancelar");
     const QList<QAbstractButton*> botones = caja->buttons();
+    QAbstractButton* pulsado = botones.isEmpty() ? nullptr : botones.first();
     for (QAbstractButton* b : botones)
-        if (b->text() == boton) {
-            b->click();
-            return;
-        }
-    if (!botones.isEmpty())
-        botones.first()->click();
+        if (b->text() == boton)
+            pulsado = b;
+    if (pulsado)
+        pulsado->click();
 }
+
+// The user's request to close the window, as the window system hands it over.
+void pideCierreDelUsuario(QWindow* ventana, bool conEsc)
+{
+    using Q = QWindowSystemInterface;
+    if (!conEsc) {
+        Q::handleCloseEvent<Q::AsynchronousDelivery>(ventana);
+        return;
+    }
+    Q::handleKeyEvent<Q::AsynchronousDelivery>(ventana, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier,
+                                               QStringLiteral("\x1b"));
+    Q::handleKeyEvent<Q::AsynchronousDelivery>(ventana, QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier,
+                                               QStringLiteral("\x1b"));
+}
+
+// A key typed into the widget that has the focus.
+void teclea(int tecla, const QString& texto = QString())
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return;
+    QKeyEvent baja(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &baja);
+    QKeyEvent alta(QEvent::KeyRelease, tecla, Qt::NoModifier, texto);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &alta);
+}
+
+// Runs `accion` once, when a notice window is hidden.
+class AlCerrarCartel : public QObject {
+public:
+    std::function<void()> accion;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && accion && qobject_cast<Lbf_CtrlDisplay*>(o)) {
+            const std::function<void()> a = std::move(accion);
+            accion = nullptr;
+            a();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -88,13 +164,27 @@ int main(int argc, char** argv)
         return true;
     });
     bool otraVez = false;
+    const QString momento = guion.section(QLatin1Char(' '), 0, 0);
+    const bool conEsc = guion.section(QLatin1Char(' '), 1) == QLatin1String("esc");
+    const bool alFinal = momento == QLatin1String("final");
+    if (alFinal)
+        ClsSistema::setProgramasHandler([](const QString&) { return false; });
+    (void)QInputDevice::primaryKeyboard();   // made here, not first in another thread
+    std::thread pedido;
+    AlCerrarCartel alCerrarCartel;
 
-    enum class Fase { Carga, Consulta, Exporta, Cierra } fase = Fase::Carga;
+    enum class Fase { Carga, Consulta, Exporta, Cierra, Tecleado } fase = Fase::Carga;
     QTimer reloj;
     reloj.setInterval(0);   // at every pass of the events, the export's too
     bool fichaCerrada = false;
     QObject::connect(&reloj, &QTimer::timeout, [&] {
         FrmTarsel* f = ficha();
+        // As a desktop does, the card is the active window again (where the
+        // user's keys go) once the window that was active has gone (a
+        // message box answered, the notice window closed): the offscreen
+        // platform leaves none active.
+        if (f && f->isVisible() && !QApplication::activeWindow() && !QApplication::activeModalWidget())
+            QApplication::setActiveWindow(f);
         if (guion == QLatin1String("inicio")) {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal && !qobject_cast<QMessageBox*>(modal) && modal->isVisible()) {
@@ -116,7 +206,18 @@ int main(int argc, char** argv)
         switch (fase) {
         case Fase::Carga:
             // The whole card of the article: from a date before its first movement.
-            if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
+            if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()
+                && momento == QLatin1String("bloqueo")) {
+                // The article typed again over its code: F9 must validate it.
+                fase = Fase::Tecleado;
+                QApplication::setActiveWindow(f);
+                const QString codigo = f->txtfields[0]->text();
+                f->txtfields[0]->setFocus();
+                f->txtfields[0]->selectAll();
+                for (const QChar c : codigo)
+                    teclea(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+                anota(QStringLiteral("listo"));
+            } else if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
                 fase = Fase::Consulta;
                 f->txtfields[2]->setText(QStringLiteral("01/01/2000"));
                 QTimer::singleShot(0, f, [f] { f->CmdBuscar_Click(); });
@@ -128,11 +229,31 @@ int main(int argc, char** argv)
                 QTimer::singleShot(0, f->CmdExpExcel, &QPushButton::click);
             }
             break;
+        case Fase::Tecleado:
+            if (!QFile::exists(qEnvironmentVariable("KELO_GUION_SENAL")))
+                break;
+            // Another program holds the shop: the user presses F9 and, while
+            // the program waits, closes it.
+            fase = Fase::Cierra;
+            pedido = std::thread([ventana = f->windowHandle(), conEsc] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                pideCierreDelUsuario(ventana, conEsc);
+            });
+            QTimer::singleShot(0, f, [] { teclea(Qt::Key_F9); });
+            break;
         case Fase::Exporta: {
             const Lbf_CtrlDisplay* cartel = gCartel().ventana();
             const QString linea = cartel ? cartel->LblCtrol[0]->text() : QString();
             if (linea != QLatin1String("Exportando Datos") && linea != QLatin1String("Exportando a Excel"))
                 break;
+            if (alFinal) {
+                // The rows written, the notice closes: the request comes then.
+                fase = Fase::Cierra;
+                anota(QStringLiteral("exportando"));
+                alCerrarCartel.accion = [f, conEsc] { pideCierreDelUsuario(f->windowHandle(), conEsc); };
+                qApp->installEventFilter(&alCerrarCartel);
+                break;
+            }
             fase = Fase::Cierra;
             anota(QStringLiteral("exportando"));
             if (guion == QLatin1String("senal")) {
@@ -156,5 +277,8 @@ int main(int argc, char** argv)
         }
     });
     reloj.start();
-    return EjecutaProgramaFicha();
+    const int codigo = EjecutaProgramaFicha();
+    if (pedido.joinable())
+        pedido.join();
+    return codigo;
 }
