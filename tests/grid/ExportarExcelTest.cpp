@@ -426,11 +426,43 @@ TEST_F(ExportarExcelTest, AWorkbookThatDoesNotFitIsToldAndNothingOfItIsLeft)
     }
     ASSERT_EQ(avisos.size(), 1);
     EXPECT_TRUE(avisos[0].startsWith(prefijo + QStringLiteral("no se pudo grabar el libro "))) << avisos[0].toStdString();
-    EXPECT_TRUE(avisos[0].endsWith(
-        QStringLiteral(".xlsx: el libro no quedó entero (falta lugar en el disco o en la carpeta temporal).")))
+    // The library's own part files stopped at the limit: told as such, not as a full disk.
+    EXPECT_TRUE(avisos[0].endsWith(QStringLiteral(".xlsx: el archivo supera el tamaño que el sistema admite.")))
         << avisos[0].toStdString();
     EXPECT_EQ(QDir(documentos).entryList(QDir::Files | QDir::Hidden), antes);
 }
+
+#ifdef Q_OS_UNIX
+// A workbook saved under a name that is a link goes into the file the link
+// leads to (in another folder, and on another file system where there is
+// one): the link stays a link, and nothing is left beside either.
+TEST_F(ExportarExcelTest, AWorkbookSavedOverALinkGoesWhereItLeads)
+{
+    QTreeWidget lista;
+    lista.setHeaderLabels({"Codigo", "Texto"});
+    new QTreeWidgetItem(&lista, {QStringLiteral("C1"), QStringLiteral("uno")});
+    QStringList carpetas{dir_.file("lejos")};
+    ASSERT_TRUE(QDir().mkpath(carpetas.first()));
+    std::unique_ptr<QTemporaryDir> otroSistema;
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        otroSistema = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kelo-libro-XXXXXX"));
+        if (otroSistema->isValid())
+            carpetas << otroSistema->path();
+    }
+    for (int i = 0; i < carpetas.size(); ++i) {
+        SCOPED_TRACE(carpetas[i].toStdString());
+        const QString real = carpetas[i] + QStringLiteral("/ficha.xlsx");
+        ASSERT_TRUE(testsupport::writeFile(real, "libro anterior"));
+        const QString enlace = dir_.file(QStringLiteral("enlace-%1.xlsx").arg(i));
+        ASSERT_TRUE(QFile::link(real, enlace));
+        ExportarExcelListView(&lista, 0, false, enlace);
+        EXPECT_EQ(QFileInfo(enlace).symLinkTarget(), real);
+        EXPECT_EQ(celda(leeXlsx(real), "A2").value("v").toString(), QStringLiteral("C1"));
+        EXPECT_EQ(QDir(carpetas[i]).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"ficha.xlsx"});
+        EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral(".*.parcial")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+#endif
 
 // The grid's own export: names compared ignoring case ("id" left out, the
 // totals list in any case), the title and subtitle above the header, the

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -45,16 +46,7 @@ bool EnPantallaDe(const QSize& tamano)
     p.setProcessEnvironment(entorno);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + nombre});
-    const bool termino = p.waitForFinished(kPlazoMs);
-    if (!termino) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const QByteArray salida = p.readAll();
-    EXPECT_TRUE(termino && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-                && salida.contains("[  PASSED  ] 1 test"))
-        << "on a " << medida(tamano).toStdString() << " screen:\n"
-        << salida.toStdString();
+    JuzgaHijo(p, QDeadlineTimer(kPlazoMs), QStringLiteral("on a ") + medida(tamano) + QStringLiteral(" screen"));
     return false;
 }
 

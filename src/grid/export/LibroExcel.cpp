@@ -1,15 +1,33 @@
 #include "grid/export/LibroExcel.h"
 
-#include "grid/export/LibroEntero.h"
+#include "grid/export/VerificaLibroEscrito.h"
 
 #include <QFile>
 #include <cerrno>
 #include <cmath>
 #include <xlsxwriter.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 int gFilasHoja = LibroExcel::kFilasHoja;
+
+// A file (or a part of the workbook) of `tamano` bytes reached the process's
+// file-size limit: what the library could not write was cut there.
+bool pasaElLimiteDeTamano(quint64 tamano)
+{
+#ifdef Q_OS_UNIX
+    struct rlimit limite {};
+    return ::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
+           && tamano >= quint64(limite.rlim_cur);
+#else
+    Q_UNUSED(tamano);
+    return false;
+#endif
+}
 
 bool esHexa(QChar c)
 {
@@ -315,9 +333,12 @@ bool LibroExcel::escribe()
         return archivo_->Falla(numero != 0 ? numero : EIO);
     }
     // What the library packed is read back: it does not report a part it
-    // could not write whole (exportexcel::LibroEntero).
-    if (!exportexcel::LibroEntero(archivo_->temporal()))
-        return archivo_->Falla(QStringLiteral("el libro no quedó entero (falta lugar en el disco o en la carpeta temporal)"));
+    // could not write whole (exportexcel::VerificaLibroEscrito).
+    quint64 mayor = 0;
+    if (!exportexcel::VerificaLibroEscrito(archivo_->temporal(), &mayor))
+        return archivo_->Falla(pasaElLimiteDeTamano(mayor) ? vb::PorQueNoSeGrabo(EFBIG)
+                                                          : QStringLiteral("el libro no quedó entero (falta lugar en el "
+                                                                           "disco o en la carpeta temporal)"));
     return true;
 }
 

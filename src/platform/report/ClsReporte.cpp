@@ -13,6 +13,7 @@
 #include "platform/report/Errores.h"
 #include "platform/report/VistaPrevia.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoEntero.h"
 
 namespace report {
 
@@ -204,22 +205,36 @@ void ClsReporte::ImprimeEnImpresora(const Documento& doc)
 QString ClsReporte::EscribePdf(const Documento& doc, const QString& carpeta, const QString& base)
 {
     QDir().mkpath(carpeta);
-    QString archivo;
-    for (int n = int(pdfs_.size()) + 1;; ++n) {
-        archivo = QDir(carpeta).filePath(QStringLiteral("%1_%2.pdf").arg(base).arg(n, 4, 10, QLatin1Char('0')));
-        if (!QFileInfo::exists(archivo))
-            break;
-    }
+    // The first number no file has, taken as the file gets its name: another
+    // program printing into the same folder keeps its own.
+    const auto nombre = [&](int n) {
+        return QDir(carpeta).filePath(QStringLiteral("%1_%2.pdf").arg(base).arg(n, 4, 10, QLatin1Char('0')));
+    };
     QString error;
-    if (!GuardaPdf(doc, archivo, &error))
+    const QString archivo = GuardaPdfNumerado(doc, nombre, int(pdfs_.size()) + 1, &error);
+    if (archivo.isEmpty())
         throw err::error(err::Salida, error);
     pdfs_ << archivo;
     return archivo;
 }
 
+QString CarpetaAdjuntos()
+{
+    QString carpeta = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (carpeta.isEmpty())
+        carpeta = QDir::homePath() + QStringLiteral("/.cache/fichastock");
+    return QDir(carpeta).filePath(QStringLiteral("reportes"));
+}
+
 void ClsReporte::EnviaPorEMail(const Documento& doc, const QString& base)
 {
-    const QString archivo = EscribePdf(doc, QDir(QDir::tempPath()).filePath(QStringLiteral("kelo-reportes")), base);
+    // A folder of the user's own, which no one else can enter nor put a
+    // link at.
+    const QString carpeta = CarpetaAdjuntos();
+    QString porque;
+    if (!vb::CarpetaPropia(carpeta, porque))
+        throw err::error(err::Salida, vb::MensajeNoSeGrabo(carpeta, porque));
+    const QString archivo = EscribePdf(doc, carpeta, base);
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (programa.isEmpty() || !QProcess::startDetached(programa, {QStringLiteral("--attach"), archivo})) {
         prompt::MsgBox(QStringLiteral("No se encontró el programa de correo del escritorio (xdg-email).")

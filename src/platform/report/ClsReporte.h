@@ -12,11 +12,15 @@
 //
 // Output: Destino() 0 DestinoPantalla (modal preview), 1 DestinoImpresora
 // (the queue NombreImpresora names, the default printer when empty),
-// 2 DestinoEMail (a PDF handed to xdg-email), 3 DestinoArchivoPdf (a PDF in
+// 2 DestinoEMail (a PDF handed to xdg-email, written into CarpetaAdjuntos()),
+// 3 DestinoArchivoPdf (a PDF in
 // CarpetaPdf(), or in the temporary folder when none is set); any other code
 // shows the preview. When CarpetaPdf() is set
 // (setCarpetaPdf, or the environment variable KELO_REPORTES_PDF) every print
 // goes to a numbered PDF file in that folder, whatever the destination.
+// A numbered PDF takes the first number that nothing in the folder holds,
+// never replacing a file: programs printing into one folder at the same
+// time each keep every print.
 //
 // Failures throw vb::VbError into the caller's trap (numbers in Errores.h):
 // a missing file ("No se encuentra el reporte: <file>"), a file of another
@@ -159,6 +163,11 @@ public:
 // the blanks around it and the dots at its end go ("FC 0001/00001737" ->
 // "FC 0001_00001737").
 QString NombreDeArchivo(const QString& nombre);
+
+// Where the PDFs handed to the mail program are written: a folder of the
+// user's own under his cache folder (made for him only, mode 0700, and
+// checked to be his and no link before a PDF goes in).
+QString CarpetaAdjuntos();
 
 // The shared instance, created on first use.
 ClsReporte& gReporte();

@@ -987,23 +987,45 @@ void Imprime(const Documento& doc, QPagedPaintDevice& destino)
         p.end();
 }
 
+namespace {
+
+// Paints the document into the open temporary file of `pdf` (a failed write
+// is told by its Termina).
+void pintaPdf(const Documento& doc, vb::ArchivoEntero& pdf)
+{
+    QPdfWriter w(&pdf.archivo());
+    w.setTitle(doc.titulo);
+    w.setCreator(QStringLiteral("fichastock"));
+    w.setResolution(600);
+    Imprime(doc, w);
+}
+
+} // namespace
+
 bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error)
 {
     vb::ArchivoEntero pdf(archivo);
     bool escrito = pdf.Abre();
     if (escrito) {
-        {
-            QPdfWriter w(&pdf.archivo());
-            w.setTitle(doc.titulo);
-            w.setCreator(QStringLiteral("fichastock"));
-            w.setResolution(600);
-            Imprime(doc, w);
-        }
+        pintaPdf(doc, pdf);
         escrito = pdf.Termina();
     }
     if (!escrito && error)
         *error = pdf.mensaje();
     return escrito;
+}
+
+QString GuardaPdfNumerado(const Documento& doc, const std::function<QString(int)>& nombre, int desde, QString* error)
+{
+    vb::ArchivoEntero pdf(nombre(desde));
+    if (pdf.AbreNuevo()) {
+        pintaPdf(doc, pdf);
+        if (pdf.TerminaNumerado(nombre, desde))
+            return pdf.destino();
+    }
+    if (error)
+        *error = pdf.mensaje();
+    return QString();
 }
 
 double AnchoTexto(const QFont& fuente, const QString& texto)

@@ -5,6 +5,8 @@
 // nothing of their own.
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QHash>
 #include <QFont>
@@ -81,6 +83,15 @@ void Imprime(const Documento& doc, QPagedPaintDevice& destino);
 // written, and then `error`, when given, receives the message for the user
 // ("No se pudo grabar el archivo ...: no queda lugar en el disco.").
 bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error = nullptr);
+// Writes the document as a new PDF file under the first of the names
+// `nombre(n)`, n = desde, desde + 1 ..., that nothing holds (a file, a link
+// that leads nowhere): written whole under a temporary name, it takes the
+// name only where none is, so a program writing into the same folder at
+// the same moment never loses its file to this one, nor this one to it.
+// The name taken; empty when the file could not be written (then `error`,
+// when given, receives the message for the user).
+QString GuardaPdfNumerado(const Documento& doc, const std::function<QString(int)>& nombre, int desde,
+                          QString* error = nullptr);
 
 // Width in millimetres of a text in a font, and the height of one of its
 // lines, measured on a 1200 dpi reference (what layout and checks use).

@@ -7,8 +7,6 @@
 #include "platform/vb/CodificacionTexto.h"
 #include "platform/vb/Format.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QVector>
 
@@ -162,17 +160,25 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
     const QString ruta = rutaDe(archivo);
+    // Read, changed and written back under the file's lock: a key another
+    // program writes into the same file meanwhile waits, and is kept. The
+    // file is rewritten whole or left as it was; when it cannot be (a file
+    // this user may not write, a folder at its name ...), the user is told.
+    vb::ArchivoEntero out(ruta);
+    const auto noSeGrabo = [&] {
+        prompt::MsgBox(out.mensaje(), prompt::vbExclamation + prompt::vbOKOnly);
+        return false;
+    };
+    QByteArray contenido;
+    if (!out.AbreParaCambiar(contenido, vb::kTopeConfiguracion))
+        return noSeGrabo();
     // The file is kept as it is stored: only the line of the key (or the
     // lines added) is written anew, in the file's coding; every other line
     // and line break, and a byte-order mark, come back exactly as they were,
     // whatever their bytes.
     vb::ContenidoTexto enArchivo;
-    if (QFileInfo::exists(ruta)) {
-        const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
-        if (!contenido)
-            return false;
-        enArchivo = vb::PartirContenido(*contenido);
-    }
+    if (!contenido.isEmpty())
+        enArchivo = vb::PartirContenido(contenido);
     QVector<LineaGuardada> lineas = lineasGuardadas(enArchivo.unidades);
     const auto guardado = [&](const QString& texto) { return vb::AUnidades(enArchivo.codificacion, texto); };
     const auto leido = [&](const LineaGuardada& l) { return vb::DeUnidades(enArchivo.codificacion, l.texto); };
@@ -223,14 +229,10 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     enArchivo.unidades.clear();
     for (const LineaGuardada& l : lineas)
         enArchivo.unidades += l.texto + l.salto;
-    // Whole or not at all: the file is replaced only by its whole new
-    // content; when it cannot be, it stays as it was and the user is told.
-    vb::ArchivoEntero out(ruta);
     const QByteArray bytes = vb::UnirContenido(enArchivo);
-    if (out.Abre() && out.archivo().write(bytes) == bytes.size() && out.Termina())
+    if (out.archivo().write(bytes) == bytes.size() && out.Termina())
         return true;
-    prompt::MsgBox(out.mensaje(), prompt::vbExclamation + prompt::vbOKOnly);
-    return false;
+    return noSeGrabo();
 }
 
 namespace {

@@ -27,9 +27,12 @@ public:
     // Writes one key; the file and section are created when missing. Line
     // breaks in the value become blanks. False when the section or key name
     // cannot be written (empty, line breaks, "]" in a section, "=" in a key)
-    // or the file cannot be written: the file is rewritten whole or left as
-    // it was (vb::ArchivoEntero), and a file that cannot be written is told
-    // to the user ("No se pudo grabar el archivo ...", OK only).
+    // or the file cannot be written: the file is read, changed and rewritten
+    // whole under its lock (vb::ArchivoEntero::AbreParaCambiar: keys other
+    // programs write into it at the same time are all kept), or left as it
+    // was; a file that cannot be written (one this user may not write, a
+    // folder at its name, a full disk) is told to the user ("No se pudo
+    // grabar el archivo ...", OK only).
     bool GrabaIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const;
 
     // The full path of the file: the existing one matched without regard to

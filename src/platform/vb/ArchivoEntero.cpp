@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QDeadlineTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -13,9 +15,11 @@
 #include <mutex>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -39,6 +43,25 @@ struct Ranura {
     char ruta[kLargoRuta];
 };
 Ranura gRanuras[kRanuras];
+
+// Links followed in one chain, as the system allows (ELOOP past them).
+constexpr int kEnlaces = 40;
+// Names a numbered file tries past the first.
+constexpr int kNombresNumerados = 100000;
+// Times a file changed in place is looked at again when another program
+// replaced it between the open and the lock.
+constexpr int kIntentosCambio = 100;
+// How long a change waits for another program's change of the same file.
+constexpr int kEsperaCerrojoMs = 10000;
+
+// The temporary name: "." + the file's name + "." + six letters or digits +
+// ".parcial".
+constexpr int kLetrasSufijo = 6;
+const char kExtension[] = ".parcial";
+constexpr int kLargoExtension = int(sizeof kExtension) - 1;
+
+const QString kSinPermisoArchivo = QStringLiteral("no hay permiso para escribir en el archivo");
+const QString kNoEsArchivo = QStringLiteral("lo que hay con ese nombre no es un archivo");
 
 int anota(const QByteArray& ruta)
 {
@@ -112,17 +135,145 @@ void instalaSenales()
 #endif
 }
 
-QString nombreTemporal(const QString& destino)
+QByteArray nativo(const QString& ruta)
 {
-    const QFileInfo f(destino);
+    return QFile::encodeName(ruta);
+}
+
+// The longest name the folder takes, in bytes.
+qsizetype largoMaximoNombre(const QString& carpeta)
+{
+#ifdef Q_OS_UNIX
+    const long n = ::pathconf(nativo(carpeta).constData(), _PC_NAME_MAX);
+    return n > 0 ? qsizetype(n) : 255;
+#else
+    Q_UNUSED(carpeta);
+    return 255;
+#endif
+}
+
+// The temporary name of a file `nombre` in `carpeta`. A long name is cut
+// (never inside a character) so that the temporary name fits the folder's
+// longest name in bytes wherever the file's own name fits.
+QString nombreTemporal(const QString& carpeta, const QString& nombre)
+{
     static const char kLetras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString sufijo;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kLetrasSufijo; ++i)
         sufijo += QLatin1Char(kLetras[QRandomGenerator::global()->bounded(int(sizeof kLetras) - 1)]);
-    // A long name is shortened: the temporary name must fit where the file's does.
-    return QDir(f.absolutePath()).filePath(QLatin1Char('.') + f.fileName().left(120) + QLatin1Char('.') + sufijo
-                                           + QStringLiteral(".parcial"));
+    const qsizetype cabe = largoMaximoNombre(carpeta) - (2 + kLetrasSufijo + kLargoExtension);
+    QString parte = nombre;
+    while (!parte.isEmpty() && nativo(parte).size() > cabe) {
+        parte.chop(1);
+        if (!parte.isEmpty() && parte.back().isHighSurrogate())
+            parte.chop(1);
+    }
+    return QDir(carpeta).filePath(QLatin1Char('.') + parte + QLatin1Char('.') + sufijo
+                                  + QLatin1String(kExtension));
 }
+
+#ifdef Q_OS_UNIX
+
+bool mismoArchivo(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool esLetraODigito(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A name this program gives its temporary files (nombreTemporal).
+bool esNombreTemporal(const char* nombre)
+{
+    const size_t n = std::strlen(nombre);
+    const size_t minimo = 3 + kLetrasSufijo + kLargoExtension;   // ".x.abcdef.parcial"
+    if (n < minimo || nombre[0] != '.' || std::strcmp(nombre + n - kLargoExtension, kExtension) != 0)
+        return false;
+    const char* sufijo = nombre + n - kLargoExtension - kLetrasSufijo;
+    if (sufijo[-1] != '.')
+        return false;
+    for (int i = 0; i < kLetrasSufijo; ++i)
+        if (!esLetraODigito(sufijo[i]))
+            return false;
+    return true;
+}
+
+// Removes from the folder the temporary files of this program and user that
+// no writer holds any more (a program killed while writing): a writer holds
+// its lock until the file has its name or is gone. A file is removed only
+// while this holds its lock, and only when the name still leads to it.
+void borraAbandonados(const QString& carpeta)
+{
+    const int dir = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return;
+    }
+    const uid_t yo = ::geteuid();
+    while (const dirent* e = ::readdir(d)) {
+        if (!esNombreTemporal(e->d_name))
+            continue;
+        struct stat antes {};
+        if (::fstatat(dir, e->d_name, &antes, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(antes.st_mode)
+            || antes.st_uid != yo)
+            continue;
+        const int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat abierto {}, ahora {};
+        if (::fstat(fd, &abierto) == 0 && mismoArchivo(antes, abierto) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dir, e->d_name, &ahora, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, ahora))
+            ::unlinkat(dir, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Takes the lock of a file another program may hold for a moment (its
+// change of the same file); false when it is still held after a while. A
+// file system that keeps no locks gives none, and the change goes on.
+bool esperaCerrojo(int fd)
+{
+    QDeadlineTimer plazo(kEsperaCerrojoMs);
+    for (unsigned long pausa = 1;; pausa = qMin(pausa * 2, 20ul)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;
+        if (plazo.hasExpired())
+            return false;
+        QThread::msleep(pausa);
+    }
+}
+
+// The whole content of an open file, at most `tope` bytes; false with errno
+// (EFBIG: larger).
+bool leeTodo(int fd, qint64 tope, QByteArray& contenido)
+{
+    contenido.clear();
+    char bloque[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::pread(fd, bloque, sizeof bloque, off_t(contenido.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        contenido.append(bloque, qsizetype(n));
+        if (contenido.size() > tope) {
+            errno = EFBIG;
+            return false;
+        }
+    }
+}
+
+#endif
 
 } // namespace
 
@@ -133,20 +284,50 @@ public:
     ~Escritura() override { cierraSinMas(); }
 
 #ifdef Q_OS_UNIX
-    // Creates `ruta` (none there before); false with errno.
-    bool crea(const QString& ruta, const QString& destino)
+    // Creates `ruta` (none there before), with the owner, group and
+    // permissions of `anterior` when it replaces that file; false with errno
+    // (EEXIST: another name is to be tried).
+    bool crea(const QString& ruta, const struct stat* anterior)
     {
-        fd_ = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray n = nativo(ruta);
+        fd_ = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0)
             return false;
-        // A file that replaces another keeps its permissions.
-        struct stat st {};
-        if (::stat(QFile::encodeName(destino).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::fchmod(fd_, st.st_mode & 07777);
+        // The writer's lock tells that the file is being written. It is held
+        // through a handle of its own until the file has its name or is gone
+        // (closing the file to finish it lets go of nothing). A clean-up that
+        // took the file between its making and the lock removes it: then
+        // another name.
+        // (A file system that keeps no locks gives none: the file is
+        // written all the same.)
+        struct stat abierto {}, nombrado {};
+        const bool tomado = ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (tomado || ::fstat(fd_, &abierto) != 0 || ::lstat(n.constData(), &nombrado) != 0
+            || !mismoArchivo(abierto, nombrado)) {
+            cierraSinMas();
+            errno = EEXIST;
+            return false;
+        }
+        cerrojo_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (cerrojo_ < 0) {
+            const int numero = errno;
+            ::unlink(n.constData());
+            cierraSinMas();
+            errno = numero;
+            return false;
+        }
+        if (anterior) {
+            // The owner and group where this process may give them (a user
+            // gives only a group of his own), then the permissions, which a
+            // change of owner may have cut.
+            if (::fchown(fd_, anterior->st_uid, anterior->st_gid) != 0)
+                (void)::fchown(fd_, uid_t(-1), anterior->st_gid);
+            ::fchmod(fd_, anterior->st_mode & 07777);
+        }
         return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
 #else
-    bool crea(const QString& ruta, const QString&)
+    bool crea(const QString& ruta, const void*)
     {
         archivo_.setFileName(ruta);
         if (!archivo_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -157,8 +338,8 @@ public:
     }
 #endif
 
-    // Writes what is left, takes the file to the disk and closes it; the
-    // first failure's number (0 when none).
+    // Writes what is left, takes the file to the disk and closes it (the
+    // writer's lock stays); the first failure's number (0 when none).
     int termina()
     {
         if (error_ == 0 && !vacia())
@@ -188,6 +369,9 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+        if (cerrojo_ >= 0)
+            ::close(cerrojo_);
+        cerrojo_ = -1;
 #else
         archivo_.close();
 #endif
@@ -238,11 +422,29 @@ private:
 
 #ifdef Q_OS_UNIX
     int fd_ = -1;
+    int cerrojo_ = -1;   // the writer's lock
 #else
     QFile archivo_;
 #endif
     QByteArray buffer_;
     int error_ = 0;
+};
+
+// The lock of a file changed where it is: a handle on the file the name led
+// to when it was read, locked. `creado`: the file was made empty to be
+// locked, and goes again when nothing takes its place.
+class ArchivoEntero::Cambio {
+public:
+#ifdef Q_OS_UNIX
+    ~Cambio()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+    struct stat st {};
+#endif
+    bool creado = false;
 };
 
 ArchivoEntero::ArchivoEntero(const QString& destino) : destino_(destino) {}
@@ -259,37 +461,131 @@ QIODevice& ArchivoEntero::archivo()
     return *archivo_;
 }
 
-bool ArchivoEntero::Abre()
+bool ArchivoEntero::empieza()
 {
     Descarta();
     error_.clear();
     existia_ = false;
-    if (destino_.trimmed().isEmpty())
-        return falla(ENOENT);
+    return !destino_.trimmed().isEmpty() || fallaDelSistema(ENOENT);
+}
+
+bool ArchivoEntero::Abre()
+{
+    return abre(false);
+}
+
+bool ArchivoEntero::AbreNuevo()
+{
+    return abre(true);
+}
+
+bool ArchivoEntero::abre(bool nuevo)
+{
+    if (!empieza())
+        return false;
+    const int numero = nuevo ? ResuelveCarpeta(destino_, real_) : ResuelveEnlaces(destino_, real_);
+    return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo);
+}
+
+bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
+{
+    contenido.clear();
+    if (!empieza())
+        return false;
+#ifdef Q_OS_UNIX
+    for (int intento = 0; intento < kIntentosCambio; ++intento) {
+        if (const int numero = ResuelveEnlaces(destino_, real_))
+            return fallaDelSistema(numero);
+        const QByteArray n = nativo(real_);
+        struct stat st {};
+        // Something other than a file is not even opened (a device could
+        // take the open as an order).
+        if (::lstat(n.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+        auto c = std::make_unique<Cambio>();
+        // Opened for writing: a file this process may not write is refused here.
+        c->fd = ::open(n.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (c->fd < 0 && errno == ENOENT) {
+            c->fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (c->fd < 0 && errno == EEXIST)
+                continue;   // made meanwhile: that one is read
+            if (c->fd < 0)
+                return fallaDelSistema(errno);
+            c->creado = true;
+        } else if (c->fd < 0) {
+            if (errno == ELOOP)
+                continue;   // the name became a link meanwhile
+            if (errno == EACCES || errno == EPERM)
+                return Falla(kSinPermisoArchivo);
+            return fallaDelSistema(errno);
+        }
+        if (::fstat(c->fd, &c->st) != 0 || !S_ISREG(c->st.st_mode))
+            return Falla(kNoEsArchivo);
+        if (!esperaCerrojo(c->fd))
+            return Falla(QStringLiteral("otro programa lo está grabando"));
+        // Another program replaced the file before the lock was taken: its
+        // new content is the one to change.
+        struct stat ahora {};
+        if (::lstat(n.constData(), &ahora) != 0 || !mismoArchivo(ahora, c->st))
+            continue;
+        if (!leeTodo(c->fd, tope, contenido))
+            return errno == EFBIG ? Falla(QStringLiteral("el archivo es demasiado grande")) : fallaDelSistema(errno);
+        cambio_ = std::move(c);
+        return creaTemporal(false);
+    }
+    return Falla(QStringLiteral("otro programa lo está grabando"));
+#else
+    if (const int numero = ResuelveEnlaces(destino_, real_))
+        return fallaDelSistema(numero);
+    QFile f(real_);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly) || f.size() > tope)
+            return Falla(kNoEsArchivo);
+        contenido = f.readAll();
+    }
+    return creaTemporal(false);
+#endif
+}
+
+bool ArchivoEntero::creaTemporal(bool nuevo)
+{
     instalaSenales();
-    // A file reached through a link is written where the link leads: the
-    // link stays.
-    const QFileInfo enlace(destino_);
-    if (enlace.isSymLink() && !enlace.symLinkTarget().isEmpty())
-        destino_ = enlace.symLinkTarget();
-    // Only a file is replaced: a folder, a FIFO or a device of that name stays.
-    const QFileInfo hay(destino_);
-    if (hay.exists() && !hay.isFile())
-        return Falla(QStringLiteral("lo que hay con ese nombre no es un archivo"));
+    const QFileInfo real(real_);
+#ifdef Q_OS_UNIX
+    const QByteArray n = nativo(real_);
+    struct stat anterior {};
+    bool hay = !nuevo;
+    if (cambio_)
+        anterior = cambio_->st;
+    else if (hay)
+        hay = ::lstat(n.constData(), &anterior) == 0;
+    // Only a file is replaced: a folder, a FIFO or a device of that name
+    // stays, and so does a file this process may not write.
+    if (hay && !S_ISREG(anterior.st_mode))
+        return S_ISDIR(anterior.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+    if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0)
+        return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
+    borraAbandonados(real.absolutePath());
+    const struct stat* reemplazado = hay ? &anterior : nullptr;
+#else
+    if (!nuevo && real.exists() && !real.isFile())
+        return real.isDir() ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+    const void* reemplazado = nullptr;
+#endif
     auto escritura = std::make_unique<Escritura>();
     for (int intento = 0; intento < 100; ++intento) {
-        const QString ruta = nombreTemporal(destino_);
+        const QString ruta = nombreTemporal(real.absolutePath(), real.fileName());
         errno = 0;
-        if (escritura->crea(ruta, destino_)) {
+        if (escritura->crea(ruta, reemplazado)) {
             temporal_ = ruta;
             archivo_ = std::move(escritura);
-            ranura_ = anota(QFile::encodeName(ruta));
+            ranura_ = anota(nativo(ruta));
             return true;
         }
         if (errno != EEXIST)
-            return falla(errno ? errno : EIO);
+            return fallaDelSistema(errno ? errno : EIO);
     }
-    return falla(EEXIST);
+    return fallaDelSistema(EEXIST);
 }
 
 bool ArchivoEntero::cierra()
@@ -297,7 +593,7 @@ bool ArchivoEntero::cierra()
     if (!archivo_ || !archivo_->isOpen())
         return true;
     const int numero = archivo_->termina();
-    return numero == 0 || falla(numero);
+    return numero == 0 || fallaDelSistema(numero);
 }
 
 bool ArchivoEntero::Termina(bool reemplaza)
@@ -321,21 +617,48 @@ bool ArchivoEntero::Termina(const QString& destino, bool reemplaza)
     temporal_.clear();
     borraAnotacion(ranura_);
     archivo_.reset();
+    cambio_.reset();
     error_.clear();
     return true;
+}
+
+bool ArchivoEntero::TerminaNumerado(const std::function<QString(int)>& nombre, int desde)
+{
+    for (int n = desde; n - desde <= kNombresNumerados; ++n) {
+        if (Termina(nombre(n), false))
+            return true;
+        if (!existia_)
+            return false;
+    }
+    return Falla(QStringLiteral("ya hay archivos con todos los números siguientes"));
 }
 
 bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray de = QFile::encodeName(temporal_);
-    const QByteArray a = QFile::encodeName(destino);
+    const QByteArray de = nativo(temporal_);
+    QString ruta = destino;
     if (reemplaza) {
+        // Onto the file the name leads to: every link on the way stays.
+        if (destino == destino_ && !real_.isEmpty())
+            ruta = real_;
+        else if (const int numero = ResuelveEnlaces(destino, ruta))
+            return fallaDelSistema(numero);
+        const QByteArray a = nativo(ruta);
+        struct stat st {};
+        if (::lstat(a.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return S_ISDIR(st.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+            if (!cambio_ && ::faccessat(AT_FDCWD, a.constData(), W_OK, AT_EACCESS) != 0)
+                return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
+        }
         if (::rename(de.constData(), a.constData()) != 0)
-            return falla(errno);
+            return fallaDelSistema(errno);
     } else {
-        // Put there only where no file is: a file made meanwhile by another
-        // program under the same name is never replaced.
+        // Put there only where nothing has the name (a link that leads
+        // nowhere has it too): a file made meanwhile by another program
+        // under the same name is never replaced.
+        const QByteArray a = nativo(ruta);
         int r = ::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE);
         if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
             r = ::link(de.constData(), a.constData());
@@ -348,42 +671,53 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
                 error_ = QStringLiteral("ya hay un archivo con ese nombre");
                 return false;
             }
-            return falla(errno);
+            return fallaDelSistema(errno);
         }
     }
     // The new name itself reaches the disk.
-    const int carpeta = ::open(QFile::encodeName(QFileInfo(destino).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int carpeta = ::open(nativo(QFileInfo(ruta).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (carpeta >= 0) {
         ::fsync(carpeta);
         ::close(carpeta);
     }
     return true;
 #else
-    if (QFile::exists(destino)) {
+    const QString ruta = reemplaza && destino == destino_ && !real_.isEmpty() ? real_ : destino;
+    if (QFile::exists(ruta)) {
         if (!reemplaza) {
             existia_ = true;
             error_ = QStringLiteral("ya hay un archivo con ese nombre");
             return false;
         }
-        QFile::remove(destino);
+        QFile::remove(ruta);
     }
-    return QFile::rename(temporal_, destino) || falla(EACCES);
+    return QFile::rename(temporal_, ruta) || fallaDelSistema(EACCES);
 #endif
 }
 
 void ArchivoEntero::Descarta()
 {
+    // The file goes before its writer's lock does.
+    if (!temporal_.isEmpty())
+        QFile::remove(temporal_);
     if (archivo_)
         archivo_->cierraSinMas();
     archivo_.reset();
-    if (!temporal_.isEmpty())
-        QFile::remove(temporal_);
     temporal_.clear();
     borraAnotacion(ranura_);
+#ifdef Q_OS_UNIX
+    // A file made empty only to be locked goes again, if it is still the one.
+    if (cambio_ && cambio_->creado) {
+        struct stat ahora {};
+        const QByteArray n = nativo(real_);
+        if (::lstat(n.constData(), &ahora) == 0 && mismoArchivo(ahora, cambio_->st) && ahora.st_size == 0)
+            ::unlink(n.constData());
+    }
+#endif
+    cambio_.reset();
 }
 
-bool ArchivoEntero::falla(int numero)
+bool ArchivoEntero::fallaDelSistema(int numero)
 {
     error_ = PorQueNoSeGrabo(numero);
     Descarta();
@@ -424,6 +758,8 @@ QString PorQueNoSeGrabo(int numero)
         return QStringLiteral("el nombre es demasiado largo");
     case EISDIR:
         return QStringLiteral("hay una carpeta con ese nombre");
+    case ELOOP:
+        return QStringLiteral("el nombre lleva a demasiados enlaces");
     case EIO:
         return QStringLiteral("falló la escritura en el disco");
     default:
@@ -434,6 +770,133 @@ QString PorQueNoSeGrabo(int numero)
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque)
 {
     return QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(QDir::toNativeSeparators(ruta), porque);
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// The name `actual` (absolute) as its folder's real path, with a trailing
+// "/", and the name in it; 0 or the system's error number.
+int partes(const QByteArray& actual, QByteArray& enCarpeta, QByteArray& nombre)
+{
+    const qsizetype barra = actual.lastIndexOf('/');
+    nombre = actual.mid(barra + 1);
+    if (nombre.isEmpty() || nombre == "." || nombre == "..")
+        return EISDIR;
+    // The folder as the system reaches it (its own links resolved).
+    const QByteArray carpeta = barra > 0 ? actual.left(barra) : QByteArray("/");
+    char resuelta[PATH_MAX];
+    if (!::realpath(carpeta.constData(), resuelta))
+        return errno;
+    enCarpeta = resuelta;
+    if (!enCarpeta.endsWith('/'))
+        enCarpeta += '/';
+    return 0;
+}
+
+QByteArray absoluta(const QString& ruta)
+{
+    const QByteArray r = nativo(ruta);
+    return r.startsWith('/') ? r : nativo(QDir::currentPath()) + '/' + r;
+}
+
+} // namespace
+#endif
+
+int ResuelveCarpeta(const QString& ruta, QString& real)
+{
+#ifdef Q_OS_UNIX
+    if (ruta.isEmpty())
+        return ENOENT;
+    QByteArray enCarpeta, nombre;
+    if (const int numero = partes(absoluta(ruta), enCarpeta, nombre))
+        return numero;
+    real = QFile::decodeName(enCarpeta + nombre);
+    return 0;
+#else
+    real = QFileInfo(ruta).absoluteFilePath();
+    return 0;
+#endif
+}
+
+int ResuelveEnlaces(const QString& ruta, QString& real)
+{
+#ifdef Q_OS_UNIX
+    if (ruta.isEmpty())
+        return ENOENT;
+    QByteArray actual = absoluta(ruta);
+    for (int enlaces = 0;; ++enlaces) {
+        QByteArray enCarpeta, nombre;
+        if (const int numero = partes(actual, enCarpeta, nombre))
+            return numero;
+        const QByteArray lleno = enCarpeta + nombre;
+        struct stat st {};
+        const bool hay = ::lstat(lleno.constData(), &st) == 0;
+        if (!hay && errno != ENOENT)
+            return errno;
+        if (!hay || !S_ISLNK(st.st_mode)) {
+            real = QFile::decodeName(lleno);
+            return 0;
+        }
+        if (enlaces >= kEnlaces)
+            return ELOOP;
+        char destino[PATH_MAX];
+        const ssize_t n = ::readlink(lleno.constData(), destino, sizeof destino);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOENT;
+        if (size_t(n) >= sizeof destino)
+            return ENAMETOOLONG;
+        // A relative link is read from the folder it lies in.
+        const QByteArray leido(destino, qsizetype(n));
+        actual = leido.startsWith('/') ? leido : enCarpeta + leido;
+    }
+#else
+    const QFileInfo f(ruta);
+    real = f.exists() ? f.canonicalFilePath() : f.absoluteFilePath();
+    return 0;
+#endif
+}
+
+bool CarpetaPropia(const QString& ruta, QString& porque)
+{
+    const QString carpeta = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    QDir().mkpath(QFileInfo(carpeta).absolutePath());
+#ifdef Q_OS_UNIX
+    const QByteArray n = nativo(carpeta);
+    if (::mkdir(n.constData(), 0700) != 0 && errno != EEXIST) {
+        porque = PorQueNoSeGrabo(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(n.constData(), &st) != 0) {
+        porque = PorQueNoSeGrabo(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        porque = QStringLiteral("la carpeta es un enlace");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        porque = QStringLiteral("lo que hay con ese nombre no es una carpeta");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        porque = QStringLiteral("la carpeta es de otro usuario");
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(n.constData(), 0700) != 0) {
+        porque = PorQueNoSeGrabo(errno);
+        return false;
+    }
+    return true;
+#else
+    if (QDir().mkpath(carpeta))
+        return true;
+    porque = PorQueNoSeGrabo(EACCES);
+    return false;
+#endif
 }
 
 } // namespace vb

@@ -7,9 +7,32 @@
 // flushed to the disk and closed without a failure. Until then a file of that
 // name stays as it was. A failure removes the temporary file, and so does the
 // end of the object without Termina: nothing unfinished is ever left under
-// the file's name, and nothing is left beside it. A name that is a symbolic
-// link is written where the link leads (the link stays); a name held by
-// something other than a file (a folder, a FIFO, a device) is refused.
+// the file's name, and nothing is left beside it.
+//
+// The name is followed as the system follows it: a chain of symbolic links
+// (each link read from the folder it lies in, through linked folders too, at
+// most 40 links) leads to the real file; the temporary file is made beside
+// that one and renamed onto it, so every link stays a link. A name held by
+// something other than a file (a folder, a FIFO, a device) is refused, and so
+// is a file the process may not write: it is never replaced. A replaced file
+// keeps its permission bits, and its owner and group where the process may
+// give them.
+//
+// A new file that takes a name only where none is (Termina(nombre, false),
+// TerminaNumerado) never replaces anything there, a link that leads nowhere
+// included: another program that takes the same name at the same moment
+// keeps its file, and this one tries the next name.
+//
+// A file changed where it is (read, changed and written back, as an INI
+// file: AbreParaCambiar) is locked from the read to the rename (an advisory
+// lock of the file, which other programs changing it through here wait for),
+// so that no change another program makes meanwhile is lost.
+//
+// While a temporary file is written, its writer holds an advisory lock on it.
+// A temporary file of this program that no one holds (its writer was killed)
+// is removed at the next write into its folder; one that another running
+// program is writing, and any file that is not one of this program's
+// temporary files of the same user, are left alone.
 //
 // A program ended by exit(), SIGTERM, SIGINT or SIGHUP while such a file is
 // being written removes it on its way out: the handlers are installed with
@@ -23,8 +46,10 @@
 // disco"), mensaje() the sentence for the user, naming the file.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace vb {
@@ -37,8 +62,21 @@ public:
     ArchivoEntero& operator=(const ArchivoEntero&) = delete;
 
     // Creates the temporary file beside the destination and opens it for
-    // writing. False (error()) when the folder does not take it.
+    // writing. False (error()) when the folder does not take it, or the file
+    // of that name may not be replaced.
     bool Abre();
+    // For a file changed where it is: locks the file of that name (see
+    // above; a missing file is created empty to be locked, and removed again
+    // when nothing takes its place), reads it into `contenido` (empty when
+    // it was missing; at most `tope` bytes) and opens the temporary file as
+    // Abre does. The lock is held until Termina or Descarta. False
+    // (error()) when it cannot be read, locked or replaced.
+    bool AbreParaCambiar(QByteArray& contenido, qint64 tope);
+    // For a file that is to take a name nothing holds (Termina(nombre,
+    // false), TerminaNumerado): creates the temporary file in the folder of
+    // the destination, whatever holds the name itself (which is not
+    // followed, nor replaced).
+    bool AbreNuevo();
     // The open temporary file, to write through (a failed write returns -1
     // and the failure is told by Termina).
     QIODevice& archivo();
@@ -50,19 +88,23 @@ public:
 
     // Flushes the file to the disk, closes it and puts it under `destino`
     // (the one given at construction, or another one in the same folder),
-    // replacing a file of that name, or only where there is none
+    // replacing the file that name leads to, or only where no name is
     // (reemplaza false: then existia() tells that one was there, and the
     // temporary file is kept for another name). False (error()) on any
     // failure; the temporary file is then removed.
     bool Termina(bool reemplaza = true);
     bool Termina(const QString& destino, bool reemplaza);
     bool existia() const { return existia_; }
+    // Puts the file under the first of the names `nombre(n)`, n = desde,
+    // desde + 1 ..., that nothing holds, replacing none. False (error()) on
+    // a failure, or when none of the next 100000 names is free.
+    bool TerminaNumerado(const std::function<QString(int)>& nombre, int desde);
 
     // Drops the temporary file (closing it).
     void Descarta();
     // Drops it for the reason given (a writer that opens the file by name
     // and failed: its error number, or why in words); returns false.
-    bool Falla(int numeroDeError) { return falla(numeroDeError); }
+    bool Falla(int numeroDeError) { return fallaDelSistema(numeroDeError); }
     bool Falla(const QString& porque);
 
     // Why the last step failed; empty when none did.
@@ -72,14 +114,21 @@ public:
 
 private:
     class Escritura;
+    class Cambio;
 
-    bool falla(int numero);
+    // Drops what an earlier opening left; false (error()) for an empty name.
+    bool empieza();
+    bool abre(bool nuevo);
+    bool fallaDelSistema(int numero);
     bool cierra();
     bool coloca(const QString& destino, bool reemplaza);
+    bool creaTemporal(bool nuevo);
 
     QString destino_;
+    QString real_;   // the file destino_ leads to
     QString temporal_;
     std::unique_ptr<Escritura> archivo_;
+    std::unique_ptr<Cambio> cambio_;
     QString error_;
     int ranura_ = -1;   // in the list the signal handlers clean
     bool existia_ = false;
@@ -90,5 +139,20 @@ QString PorQueNoSeGrabo(int numeroDeError);
 
 // "No se pudo grabar el archivo <ruta>: <porque>."
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque);
+
+// The file `ruta` leads to: each symbolic link of a chain read from the
+// folder it lies in, as the system does (at most 40 of them); a name that
+// leads to nothing gives the name where a file would be made. 0 and
+// `real`, or the system's error number (ENOENT: a folder on the way is
+// missing; ELOOP: too many links).
+int ResuelveEnlaces(const QString& ruta, QString& real);
+// The same for the folder of `ruta` only: the name in it is not followed.
+int ResuelveCarpeta(const QString& ruta, QString& real);
+
+// Makes the folder `ruta` (its parents as needed) for this user only
+// (mode 0700), or checks the one that is there: a folder, not a link, of
+// this user (then made 0700 when others could enter it). False, with why
+// in `porque`, otherwise.
+bool CarpetaPropia(const QString& ruta, QString& porque);
 
 } // namespace vb

@@ -20,9 +20,15 @@
 #include "platform/report/Errores.h"
 #include "report_fixture.h"
 #include "support/CarpetaLimitada.h"
+#include "support/ProcesosHijos.h"
 
 #include <QDir>
 #include <iostream>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace report;
 using reporttest::kEquipo;
@@ -50,6 +56,8 @@ protected:
     }
     // No folder from the environment unless a test sets one.
     testsupport::EnvScope sinCarpeta{"KELO_REPORTES_PDF", QString()};
+    // The user's cache folder (where e-mail attachments go) is the one under the run's home.
+    testsupport::EnvScope sinCache{"XDG_CACHE_HOME", QString()};
 };
 
 TEST_F(Destino, ScreenShowsAModalPreviewWithPagesZoomAndSaveAsPdf)
@@ -212,28 +220,107 @@ TEST_F(Destino, PrinterIsTheNamedQueueAndAMissingOneIsAnError)
     }
 }
 
+// The PDF handed to the mail program is written into a folder of the user's
+// own (made for him only), never into the shared temporary folder.
 TEST_F(Destino, EmailWithoutAMailProgramSaysWhereThePdfIs)
 {
     testsupport::EnvScope sinProgramas("PATH", dir.file("vacio"));
     rep.setDestino(rep.DestinoEMail());
     prompt::ScriptedPrompt sp;
-    const QString pdf = QDir(QDir::tempPath()).filePath("kelo-reportes/Comprobante_0001.pdf");
-    QFile::remove(pdf);
+    const QString carpeta = CarpetaAdjuntos();
+    EXPECT_TRUE(carpeta.startsWith(QDir::homePath() + "/")) << carpeta.toStdString();
+    const QString pdf = carpeta + "/Comprobante_0001.pdf";
     sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + pdf,
                     prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
     rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
     EXPECT_TRUE(QFile::exists(pdf));
-    QFile::remove(pdf);
+    EXPECT_FALSE(QDir(QDir::tempPath()).exists("kelo-reportes"));
     // A print with a name (a voucher's type and number) attaches a file of that name.
-    const QString nombrado = QDir(QDir::tempPath()).filePath("kelo-reportes/FC 0001-00001737_0002.pdf");
-    QFile::remove(nombrado);
+    const QString nombrado = carpeta + "/FC 0001-00001737_0002.pdf";
     sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + nombrado,
                     prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
     rep.setNombreDocumento("FC 0001-00001737");
     rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
     EXPECT_TRUE(QFile::exists(nombrado));
-    QFile::remove(nombrado);
-    QDir().rmdir(QFileInfo(pdf).absolutePath());
+    QDir(carpeta).removeRecursively();
+}
+
+#ifdef Q_OS_UNIX
+// The attachments' folder is checked before a PDF goes in: one that others
+// could enter is closed to them; a link at its name (to a folder someone
+// else reads) is refused, and nothing is written where it leads.
+TEST_F(Destino, TheAttachmentsFolderIsTheUsersOwnAndNoLink)
+{
+    testsupport::EnvScope sinProgramas("PATH", dir.file("vacio"));
+    rep.setDestino(rep.DestinoEMail());
+    const QString carpeta = CarpetaAdjuntos();
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0777), 0);
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + carpeta
+                            + "/Comprobante_0001.pdf",
+                        prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(carpeta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(QDir(carpeta).removeRecursively());
+
+    const QString ajena = dir.file("ajena");
+    ASSERT_TRUE(QDir().mkpath(ajena));
+    ASSERT_EQ(::symlink(QFile::encodeName(ajena).constData(), QFile::encodeName(carpeta).constData()), 0);
+    try {
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        ADD_FAILURE() << "printed";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), err::Salida);
+        EXPECT_EQ(e.description(), "No se pudo grabar el archivo " + carpeta + ": la carpeta es un enlace.");
+    }
+    EXPECT_TRUE(QDir(ajena).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QFile::remove(carpeta);
+}
+#endif
+
+// Two programs printing into one PDF folder at the same time: every print of
+// each is kept, whole, under a number of its own.
+TEST_F(Destino, TwoProgramsPrintingIntoOneFolderKeepEveryPrint)
+{
+    constexpr int kImpresiones = 10;
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope env("KELO_REPORTES_PDF", carpeta);
+        testsupport::Largada();
+        for (int i = 0; i < kImpresiones; ++i)
+            rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        // What this program was told it printed.
+        ASSERT_TRUE(testsupport::writeFile(carpeta + QStringLiteral("/../impreso-%1.txt").arg(hijo),
+                                           rep.ArchivosPdf().join(QLatin1Char('\n')).toUtf8()));
+        return;
+    }
+    const QString carpeta = dir.file("salida");
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    testsupport::CorreEnHijos(2, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}});
+    QStringList dichos;
+    for (int hijo = 0; hijo < 2; ++hijo) {
+        const QStringList impresos =
+            QString::fromUtf8(testsupport::readFile(dir.file(QStringLiteral("impreso-%1.txt").arg(hijo))))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(impresos.size(), kImpresiones);
+        dichos << impresos;
+    }
+    QStringList esperados;
+    for (int n = 1; n <= 2 * kImpresiones; ++n)
+        esperados << carpeta + QStringLiteral("/Comprobante_%1.pdf").arg(n, 4, 10, QLatin1Char('0'));
+    dichos.sort();
+    EXPECT_EQ(dichos, esperados);
+    QStringList hay;
+    for (const QString& f : QDir(carpeta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        hay << carpeta + QLatin1Char('/') + f;
+    EXPECT_EQ(hay, esperados);
+    for (const QString& f : esperados)
+        EXPECT_EQ(paginasPdf(f), 2) << f.toStdString();
 }
 
 TEST_F(Destino, SharedInstanceKeepsItsStateAndCanBeARecorder)

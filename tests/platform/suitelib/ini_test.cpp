@@ -4,10 +4,17 @@
 #include "platform/vb/Text1252.h"
 #include "support/CarpetaLimitada.h"
 #include "support/Fifo.h"
+#include "support/ProcesosHijos.h"
 #include "platform/prompt/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -208,7 +215,8 @@ TEST_F(SuitelibTest, NombresConBytesSinCaracterVuelvenByteAByte)
 
 // Only a regular INI file is read: a FIFO of that name (or a file far too
 // large to be an INI file) reads as missing and is not written, and neither
-// waits for a writer.
+// waits for a writer. A FIFO or a folder at its name is not written, and the
+// user is told.
 TEST_F(SuitelibTest, AnIniThatIsNoRegularFileReadsAsMissing)
 {
     ClsIni ini;
@@ -216,8 +224,23 @@ TEST_F(SuitelibTest, AnIniThatIsNoRegularFileReadsAsMissing)
     ASSERT_TRUE(testsupport::creaFifo(tubo));
     EXPECT_EQ(testsupport::sinEsperarA(tubo, [&] { return ini.LeeIni(QStringLiteral("HQ742VT.INI"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")); }),
               QStringLiteral("def"));
-    EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return ini.GrabaIni(QStringLiteral("hq742vt.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")); }));
-    QFile::remove(tubo);
+    {
+        // Neither it nor a folder of that name is written, and the user is told.
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: lo que hay con ese nombre no es un archivo.")
+                            .arg(QDir::toNativeSeparators(tubo)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(testsupport::sinEsperarA(tubo, [&] { return ini.GrabaIni(QStringLiteral("hq742vt.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")); }));
+        QFile::remove(tubo);
+        const QString carpeta = dir_.file(QStringLiteral("Carpeta.ini"));
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: hay una carpeta con ese nombre.")
+                            .arg(QDir::toNativeSeparators(carpeta)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("Carpeta.ini"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+        EXPECT_TRUE(QFileInfo(carpeta).isDir());
+        EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 
     const QString grande = dir_.write(QStringLiteral("grande.ini"), "[S]\r\nk=v\r\n");
     EXPECT_EQ(ini.LeeIni(QStringLiteral("grande.ini"), QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
@@ -267,3 +290,99 @@ TEST_F(SuitelibTest, AByteOrderMarkIsNoPartOfTheFirstSection)
     ASSERT_TRUE(ini.GrabaIni(f, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("ü")));
     EXPECT_EQ(testsupport::readFile(dir_.file(f)), QByteArray("\xEF\xBB\xBF[S]\r\nK=\xC3\xBC\r\n"));
 }
+
+// Two programs writing keys into one INI file at the same time (200 each,
+// into one section and into one of their own): every key each wrote is there
+// afterwards, once.
+TEST_F(SuitelibTest, TwoProgramsWritingOneIniAtOnceKeepEveryKey)
+{
+    constexpr int kClaves = 200;
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        testsupport::EnvScope carpeta("KELO_APPDIR", qEnvironmentVariable("KELO_PRUEBA_CARPETA"));
+        const ClsIni ini;
+        testsupport::Largada();
+        for (int k = 0; k < kClaves; ++k) {
+            const QString seccion = k % 2 == 0 ? QStringLiteral("Compartida") : QStringLiteral("Programa%1").arg(hijo);
+            ASSERT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), seccion, QStringLiteral("P%1K%2").arg(hijo).arg(k),
+                                     QStringLiteral("%1-%2").arg(hijo).arg(k)));
+        }
+        return;
+    }
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), "; puesto\r\n[Compartida]\r\nAntes=1\r\n");
+    testsupport::CorreEnHijos(2, {{QStringLiteral("KELO_PRUEBA_CARPETA"), dir_.path()}});
+    const ClsIni ini;
+    int halladas = 0;
+    for (int hijo = 0; hijo < 2; ++hijo)
+        for (int k = 0; k < kClaves; ++k) {
+            const QString seccion = k % 2 == 0 ? QStringLiteral("Compartida") : QStringLiteral("Programa%1").arg(hijo);
+            halladas += ini.LeeIni(QStringLiteral("HQ742vt.INI"), seccion, QStringLiteral("P%1K%2").arg(hijo).arg(k))
+                        == QStringLiteral("%1-%2").arg(hijo).arg(k);
+        }
+    EXPECT_EQ(halladas, 2 * kClaves);
+    const QByteArray contenido = testsupport::readFile(ruta);
+    EXPECT_EQ(contenido.count("=") , 2 * kClaves + 1);
+    EXPECT_EQ(contenido.count("[Compartida]"), 1);
+    EXPECT_TRUE(contenido.startsWith("; puesto\r\n[Compartida]\r\nAntes=1\r\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
+#ifdef Q_OS_UNIX
+// An ordinary user may not replace a file he may not write: his own INI file
+// of mode 0444, or root's INI file (0644) in a folder he may write. Each is
+// refused with the reason, and stays as it was (the same file, its content,
+// owner and mode); a new INI file of his in that folder is written.
+TEST_F(SuitelibTest, AnOrdinaryUserDoesNotReplaceAnIniHeMayNotWrite)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope app("KELO_APPDIR", carpeta);
+        ASSERT_NE(::geteuid(), 0u);
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;
+        for (const char* nombre : {"HQ742vt.INI", "raiz.ini"})
+            sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/%2: no hay permiso para escribir en el archivo.")
+                                .arg(carpeta, QString::fromLatin1(nombre)),
+                            prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("2")));
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("raiz.ini"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("2")));
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("propio.ini"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("2")));
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as an ordinary user: needs root and setpriv";
+    testsupport::CarpetaParaOtroUsuario otro;
+    ASSERT_TRUE(otro.valida());
+    const QString carpeta = otro.file(QStringLiteral("app"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_EQ(::chown(QFile::encodeName(carpeta).constData(), 65534, 65534), 0);
+    struct Archivo {
+        QString ruta;
+        uid_t dueno;
+        mode_t modo;
+        struct stat antes {};
+    };
+    Archivo archivos[] = {{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0444, {}},
+                          {carpeta + QStringLiteral("/raiz.ini"), 0, 0644, {}}};
+    const QByteArray contenido = "[A]\r\nX=1\r\n";
+    for (Archivo& a : archivos) {
+        ASSERT_TRUE(testsupport::writeFile(a.ruta, contenido));
+        const QByteArray n = QFile::encodeName(a.ruta);
+        ASSERT_EQ(::chown(n.constData(), a.dueno, a.dueno), 0);
+        ASSERT_EQ(::chmod(n.constData(), a.modo), 0);
+        ASSERT_EQ(::stat(n.constData(), &a.antes), 0);
+    }
+    const testsupport::Usuario nadie{65534, 65534};
+    testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, &nadie, otro.path());
+    for (const Archivo& a : archivos) {
+        SCOPED_TRACE(a.ruta.toStdString());
+        struct stat despues {};
+        ASSERT_EQ(::stat(QFile::encodeName(a.ruta).constData(), &despues), 0);
+        EXPECT_EQ(despues.st_ino, a.antes.st_ino);
+        EXPECT_EQ(despues.st_uid, a.dueno);
+        EXPECT_EQ(despues.st_mode & 07777, a.modo);
+        EXPECT_EQ(testsupport::readFile(a.ruta), contenido);
+    }
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("propio.ini"), QStringLiteral("raiz.ini")}));
+}
+#endif

@@ -4,13 +4,22 @@
 #include "platform/vb/ArchivoEntero.h"
 
 #include "support/CarpetaLimitada.h"
+#include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -31,6 +40,40 @@ bool escribe(vb::ArchivoEntero& a, qint64 bytes)
         a.archivo().write(bloque);
     return a.Termina();
 }
+
+// Every name in a folder and below it, hidden ones too, with what a link
+// reads (" -> target").
+QStringList arbol(const QString& carpeta)
+{
+    QStringList r;
+    const QDir d(carpeta);
+    for (const QFileInfo& f : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name)) {
+        if (f.isSymLink()) {
+            r << f.fileName() + QStringLiteral(" -> ") + QFile::symLinkTarget(f.filePath());
+            continue;
+        }
+        r << f.fileName();
+        if (f.isDir())
+            for (const QString& dentro : arbol(f.filePath()))
+                r << f.fileName() + QLatin1Char('/') + dentro;
+    }
+    return r;
+}
+
+#ifdef Q_OS_UNIX
+bool enlaza(const QString& destino, const QString& enlace)
+{
+    return ::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(enlace).constData()) == 0;
+}
+
+QString leeEnlace(const QString& enlace)
+{
+    char b[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(enlace).constData(), b, sizeof b);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(b, qsizetype(n)));
+}
+#endif
 
 } // namespace
 
@@ -166,3 +209,222 @@ TEST(ArchivoEnteroDeathTest, AProgramEndedWhileWritingLeavesNothing)
     qunsetenv("KELO_PRUEBA_CARPETA");
     EXPECT_EQ(archivosDe(dir.path()), QStringList{});
 }
+
+#ifdef Q_OS_UNIX
+// A name is followed as the system follows it: each link of a chain read
+// from the folder it lies in (through a linked folder, "..", absolute and
+// relative links), to the real file, which gets the new content; every link
+// stays the link it was, nothing else is touched and nothing is left beside.
+// A link that leads nowhere makes the file it names; a loop of links is told.
+TEST(ArchivoEntero, TheWholeChainOfLinksLeadsToTheRealFileAndEveryLinkStays)
+{
+    struct Caso {
+        const char* que;
+        QStringList carpetas;
+        QList<QPair<QString, QString>> enlaces;   // link, what it reads ("@": the scratch folder)
+        QString escrito;                          // the name written
+        QString real;                             // the file that gets the content; empty: refused
+        bool nuevo = false;                       // the real file is not there before
+        QString porque;                           // why, when refused
+    };
+    const Caso casos[] = {
+        {"a chain of two links", {}, {{"uno.ini", "dos.ini"}, {"dos.ini", "real.ini"}}, "uno.ini", "real.ini"},
+        {"a relative link reached through a linked folder, its \"..\" read from where it lies",
+         {"otra/x", "otra/datos"},
+         {{"enlace", "otra/x"}, {"otra/x/a.ini", "../datos/b.ini"}, {"otra/datos/b.ini", "c.ini"}},
+         "enlace/a.ini",
+         "otra/datos/c.ini"},
+        {"an absolute link to a link in a linked folder",
+         {"lejos/datos"},
+         {{"cerca", "@/lejos"}, {"arriba.ini", "@/cerca/datos/medio.ini"}, {"lejos/datos/medio.ini", "../final.ini"}},
+         "arriba.ini",
+         "lejos/final.ini"},
+        {"a link that leads nowhere yet", {"nuevo"}, {{"huerfano.ini", "nuevo/archivo.ini"}}, "huerfano.ini",
+         "nuevo/archivo.ini", true},
+        {"a loop of links", {}, {{"l1.ini", "l2.ini"}, {"l2.ini", "l1.ini"}}, "l1.ini", {}, false,
+         "el nombre lleva a demasiados enlaces"},
+        {"a link to a folder", {"carpeta"}, {{"es.ini", "carpeta"}}, "es.ini", {}, false,
+         "hay una carpeta con ese nombre"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        testsupport::ScratchDir dir;
+        for (const QString& carpeta : c.carpetas)
+            ASSERT_TRUE(QDir(dir.path()).mkpath(carpeta));
+        for (const auto& e : c.enlaces) {
+            QString destino = e.second;
+            destino.replace(QLatin1Char('@'), dir.path());
+            ASSERT_TRUE(enlaza(destino, dir.file(e.first))) << e.first.toStdString();
+        }
+        // The file the chain ends at, and one that a ".." taken as text
+        // (enlace/../datos) would reach.
+        dir.write(QStringLiteral("datos/b.ini"), "ajeno");
+        if (!c.real.isEmpty() && !c.nuevo)
+            dir.write(c.real, "viejo");
+        const QStringList antes = arbol(dir.path());
+
+        vb::ArchivoEntero a(dir.file(c.escrito));
+        const bool escrito = a.Abre() && a.archivo().write("nuevo") == 5 && a.Termina();
+        if (c.real.isEmpty()) {
+            EXPECT_FALSE(escrito);
+            EXPECT_EQ(a.error(), c.porque);
+            EXPECT_EQ(arbol(dir.path()), antes);
+            continue;
+        }
+        ASSERT_TRUE(escrito) << a.error().toStdString();
+        EXPECT_EQ(testsupport::readFile(dir.file(c.real)), QByteArray("nuevo"));
+        EXPECT_EQ(testsupport::readFile(dir.file(QStringLiteral("datos/b.ini"))), QByteArray("ajeno"));
+        for (const auto& e : c.enlaces) {
+            QString destino = e.second;
+            destino.replace(QLatin1Char('@'), dir.path());
+            EXPECT_EQ(leeEnlace(dir.file(e.first)), destino) << e.first.toStdString();
+        }
+        QStringList despues = antes;
+        if (!despues.contains(c.real))
+            despues << c.real;
+        despues.sort();
+        QStringList ahora = arbol(dir.path());
+        ahora.sort();
+        EXPECT_EQ(ahora, despues);
+    }
+}
+
+// A numbered file takes the first name nothing holds: a file there stays,
+// and so does a link that leads nowhere (nothing is written where it leads).
+TEST(ArchivoEntero, ANumberedFileTakesTheFirstFreeNameAndReplacesNothing)
+{
+    testsupport::ScratchDir dir;
+    const QString carpeta = dir.file(QStringLiteral("salida"));
+    const QString otra = dir.file(QStringLiteral("otra"));
+    ASSERT_TRUE(QDir().mkpath(carpeta) && QDir().mkpath(otra));
+    const auto nombre = [&](int n) { return carpeta + QStringLiteral("/Informe_%1.pdf").arg(n); };
+    testsupport::writeFile(nombre(1), "primero");
+    ASSERT_TRUE(enlaza(otra + QStringLiteral("/robado.pdf"), nombre(2)));
+    vb::ArchivoEntero a(nombre(1));
+    ASSERT_TRUE(a.AbreNuevo());
+    a.archivo().write("tercero");
+    ASSERT_TRUE(a.TerminaNumerado(nombre, 1)) << a.error().toStdString();
+    EXPECT_EQ(a.destino(), nombre(3));
+    EXPECT_EQ(testsupport::readFile(nombre(1)), QByteArray("primero"));
+    EXPECT_EQ(leeEnlace(nombre(2)), otra + QStringLiteral("/robado.pdf"));
+    EXPECT_EQ(testsupport::readFile(nombre(3)), QByteArray("tercero"));
+    EXPECT_EQ(arbol(otra), QStringList{});
+    EXPECT_EQ(arbol(carpeta).size(), 3);
+}
+
+// A replaced file keeps its permission bits, and its owner and group where
+// the process may give them (as root: any).
+TEST(ArchivoEntero, AReplacedFileKeepsItsModeAndOwner)
+{
+    testsupport::ScratchDir dir;
+    const QString ruta = dir.write(QStringLiteral("HQ742vt.INI"), "[A]\r\n");
+    const QByteArray n = QFile::encodeName(ruta);
+    ASSERT_EQ(::chmod(n.constData(), 0640), 0);
+    const bool comoRoot = ::geteuid() == 0;
+    if (comoRoot)
+        ASSERT_EQ(::chown(n.constData(), 65534, 65534), 0);
+    struct stat antes {};
+    ASSERT_EQ(::stat(n.constData(), &antes), 0);
+    vb::ArchivoEntero a(ruta);
+    ASSERT_TRUE(a.Abre());
+    a.archivo().write("[B]\r\n");
+    ASSERT_TRUE(a.Termina()) << a.error().toStdString();
+    struct stat despues {};
+    ASSERT_EQ(::stat(n.constData(), &despues), 0);
+    EXPECT_NE(despues.st_ino, antes.st_ino);
+    EXPECT_EQ(despues.st_mode & 07777, 0640u);
+    EXPECT_EQ(despues.st_uid, antes.st_uid);
+    EXPECT_EQ(despues.st_gid, antes.st_gid);
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("[B]\r\n"));
+}
+
+// The temporary name of a file whose own name fits the system's limit (255
+// bytes) fits too, however many bytes its characters take.
+TEST(ArchivoEntero, ALongNameThatFitsHasATemporaryNameThatFits)
+{
+    const QString casos[] = {
+        QString(125, QChar(u'á')) + QStringLiteral(".pdf"),              // 254 bytes
+        QString(62, QChar(u'ñ')) + QStringLiteral("€").repeated(41) + QStringLiteral(".ini"),   // 251 bytes
+        QStringLiteral("\U0001F600").repeated(62) + QStringLiteral(".ini"),                 // 252 bytes, surrogate pairs
+    };
+    for (const QString& nombre : casos) {
+        ASSERT_LE(QFile::encodeName(nombre).size(), 255);
+        testsupport::ScratchDir dir;
+        vb::ArchivoEntero a(dir.file(nombre));
+        ASSERT_TRUE(a.Abre()) << a.error().toStdString();
+        EXPECT_LE(QFile::encodeName(QFileInfo(a.temporal()).fileName()).size(), 255);
+        a.archivo().write("hecho");
+        ASSERT_TRUE(a.Termina()) << a.error().toStdString();
+        EXPECT_EQ(testsupport::readFile(dir.file(nombre)), QByteArray("hecho"));
+        EXPECT_EQ(archivosDe(dir.path()), QStringList{nombre});
+    }
+}
+
+// A temporary file left by a program that was killed while writing it goes
+// at the next write into its folder; one that a running program is writing
+// stays, and so does everything that is not one of this program's temporary
+// files of this user.
+TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        // The other program: starts a file, says so and waits to be killed.
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        vb::ArchivoEntero a(carpeta + QStringLiteral("/existencias.xlsx"));
+        ASSERT_TRUE(a.Abre());
+        a.archivo().write(QByteArray(5000, 'x'));
+        testsupport::writeFile(carpeta + QStringLiteral("/../escribiendo"), a.temporal().toUtf8());
+        QThread::sleep(120);
+        return;
+    }
+    testsupport::ScratchDir dir;
+    const QString carpeta = dir.file(QStringLiteral("documentos"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    // Not ours: other names, a folder and a link under a name of ours, and
+    // (as root) a file of another user.
+    QStringList ajenos{QStringLiteral(".notas.parcial"), QStringLiteral(".x.abc12.parcial"),
+                       QStringLiteral(".x.abc-12.parcial"), QStringLiteral("x.abcdef.parcial"),
+                       QStringLiteral(".x.abcdef.parcial.txt")};
+    for (const QString& n : ajenos)
+        dir.write(QStringLiteral("documentos/") + n, "ajeno");
+    ASSERT_TRUE(QDir(carpeta).mkdir(QStringLiteral(".carpeta.abcdef.parcial")));
+    const QString lejos = dir.write(QStringLiteral("lejos.txt"), "lejos");
+    ASSERT_TRUE(enlaza(lejos, carpeta + QStringLiteral("/.enlace.abcdef.parcial")));
+    ajenos << QStringLiteral(".carpeta.abcdef.parcial") << QStringLiteral(".enlace.abcdef.parcial -> ") + lejos;
+    if (::geteuid() == 0) {
+        const QString otro = dir.write(QStringLiteral("documentos/.otro.abcdef.parcial"), "de otro usuario");
+        ASSERT_EQ(::chown(QFile::encodeName(otro).constData(), 65534, 65534), 0);
+        ajenos << QStringLiteral(".otro.abcdef.parcial");
+    }
+    ajenos.sort();
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
+    std::unique_ptr<QProcess> otro =
+        testsupport::ArrancaHijo(0, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, dir.file(QStringLiteral("tmp")));
+    const QString aviso = dir.file(QStringLiteral("escribiendo"));
+    QString suTemporal;
+    for (QDeadlineTimer plazo(60000); suTemporal.isEmpty() && !plazo.hasExpired() && otro->state() != QProcess::NotRunning;
+         QThread::msleep(10))
+        suTemporal = QFileInfo(QString::fromUtf8(testsupport::readFile(aviso))).fileName();
+    ASSERT_FALSE(suTemporal.isEmpty()) << otro->readAll().toStdString();
+
+    const auto escribe = [&](const QString& nombre) {
+        vb::ArchivoEntero a(carpeta + QLatin1Char('/') + nombre);
+        return a.Abre() && a.archivo().write("hecho") == 5 && a.Termina();
+    };
+    const auto esperado = [&](QStringList nombres) {
+        nombres << ajenos;
+        nombres.sort();
+        return nombres;
+    };
+    // Its writer is running: it stays.
+    ASSERT_TRUE(escribe(QStringLiteral("uno.pdf")));
+    EXPECT_EQ(arbol(carpeta), esperado({suTemporal, QStringLiteral("uno.pdf")}));
+    // Killed (nothing of it can clean up): the file is left, until the next write.
+    otro->kill();
+    otro->waitForFinished();
+    EXPECT_EQ(arbol(carpeta), esperado({suTemporal, QStringLiteral("uno.pdf")}));
+    ASSERT_TRUE(escribe(QStringLiteral("dos.pdf")));
+    EXPECT_EQ(arbol(carpeta), esperado({QStringLiteral("dos.pdf"), QStringLiteral("uno.pdf")}));
+    EXPECT_EQ(testsupport::readFile(dir.file(QStringLiteral("lejos.txt"))), QByteArray("lejos"));
+}
+#endif

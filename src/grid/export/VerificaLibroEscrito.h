@@ -1,4 +1,4 @@
-// Whether a workbook file that libxlsxwriter wrote is whole.
+// Checks a workbook file that libxlsxwriter wrote: is it whole?
 //
 // The library writes each part of a workbook (the sheets' XML above all) to a
 // temporary file of its own before it packs them, and does not report a write
@@ -14,6 +14,10 @@
 
 namespace exportexcel {
 
-bool LibroEntero(const QString& ruta);
+// True when the workbook at `ruta` is whole. `mayor`, when given, receives
+// the largest of the file's size and the sizes its index records for its
+// parts: a part the library could not write past the process's file-size
+// limit is packed cut at that size.
+bool VerificaLibroEscrito(const QString& ruta, quint64* mayor = nullptr);
 
 } // namespace exportexcel

@@ -1,4 +1,4 @@
-#include "grid/export/LibroEntero.h"
+#include "grid/export/VerificaLibroEscrito.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -90,12 +90,18 @@ bool parteEntera(const uchar* datos, quint32 comprimido, quint16 metodo, quint32
 
 } // namespace
 
-bool LibroEntero(const QString& ruta)
+bool VerificaLibroEscrito(const QString& ruta, quint64* mayor)
 {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 22)
+    if (mayor)
+        *mayor = 0;
+    if (!f.open(QIODevice::ReadOnly))
         return false;
     const qint64 largo = f.size();
+    if (mayor)
+        *mayor = quint64(largo);
+    if (largo < 22)
+        return false;
     const uchar* p = f.map(0, largo);
     if (!p)
         return false;
@@ -118,6 +124,8 @@ bool LibroEntero(const QString& ruta)
         const quint32 crc = le32(e + 16);
         const quint32 comprimido = le32(e + 20);
         const quint32 tamano = le32(e + 24);
+        if (mayor)
+            *mayor = qMax(*mayor, quint64(tamano));
         const quint16 largoNombre = le16(e + 28);
         const quint16 extra = le16(e + 30);
         const quint16 comentario = le16(e + 32);
