@@ -567,7 +567,7 @@ QDate fechaArgumento(const QVariant& valor)
     const QString texto = valor.toString().trimmed();
     const QDateTime d = ado::tsql::dates::parseAny(texto);
     if (!d.isValid())
-        falla(QStringLiteral("No se pudo leer la fecha '%1': no es una fecha válida.").arg(texto), "22007", 241);
+        falla(ado::tsql::dates::unreadableDate(texto), "22007", 241);
     return d.date();
 }
 

@@ -61,6 +61,22 @@ protected:
             << stock("8", "0");
         ejecutaKelo(sql);
     }
+
+    // Runs the mode, which fails with one box saying `mensaje` (answered
+    // Abort) and nothing for the caller's trap.
+    void fallaDiciendo(int modo, const QString& mensaje)
+    {
+        SCOPED_TRACE(modo);
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(mensaje, prompt::vbAbort);
+        Corrida c;
+        prepara(c, modo);
+        c.trampa = [](const vb::VbError& e) {
+            ADD_FAILURE() << e.description().toStdString();
+            return 3;
+        };
+        corre(c);
+    }
 };
 
 namespace {
@@ -325,6 +341,19 @@ TEST_F(PerecederosTest, AwkwardRows)
         }
 }
 
+// A movement whose stored date cannot be read as a date (a file written by
+// another program) fails the lots' statement where its expiry is computed:
+// the user is told in Spanish which date it was, in both modes.
+TEST_F(PerecederosTest, AStoredDateThatIsNoDateIsToldNamingIt)
+{
+    carga();
+    testsupport::ejecutaSqlite(dir_.file("KELO.db"),
+                               {"UPDATE MV_STOCK SET FECHA = '30/02/2025' WHERE NROLOTE IS NULL AND IDARTICULO LIKE '%4'"});
+    abre();
+    for (const int modo : {ModoPerecederos, ModoPerecederosVencidos})
+        fallaDiciendo(modo, QStringLiteral("No se pudo leer la fecha '30/02/2025': no es una fecha válida."));
+}
+
 // A damaged page of the shop's file is told as the engine tells it, in both
 // modes: the first read's failure is taken down before the columns are
 // described, which clears the engine's last error (the box read "(not an
@@ -346,18 +375,7 @@ TEST_F(PerecederosTest, ADamagedFileIsToldAsTheEngineTellsItEachTime)
         f.write(QByteArray(12, char(0x5A)));
     }
     abre();
-    for (const int modo : {ModoPerecederos, ModoPerecederosVencidos, ModoPerecederos}) {
-        SCOPED_TRACE(modo);
-        prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(QStringLiteral("El archivo de la base de datos no es una base de datos válida (database disk image "
-                                       "is malformed)."),
-                        prompt::vbAbort);
-        Corrida c;
-        prepara(c, modo);
-        c.trampa = [](const vb::VbError& e) {
-            ADD_FAILURE() << e.description().toStdString();
-            return 3;
-        };
-        corre(c);
-    }
+    for (const int modo : {ModoPerecederos, ModoPerecederosVencidos, ModoPerecederos})
+        fallaDiciendo(modo, QStringLiteral("El archivo de la base de datos no es una base de datos válida (database "
+                                           "disk image is malformed)."));
 }

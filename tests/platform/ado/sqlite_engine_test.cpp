@@ -74,6 +74,15 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
         {"INSERT INTO ARTICULOS (NADA) VALUES (1)", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
         {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Incorrect syntax near 'FROMM'."},
         {"exec PR_QUE_NO_EXISTE 1", err::CommandError, 2812, "42000", "Could not find stored procedure 'PR_QUE_NO_EXISTE'."},
+        // A text that is no date, wherever it is read as one: said in Spanish, naming it.
+        {"SELECT CONVERT(datetime, '31/02/2024')", err::CommandError, 241, "22007",
+         "No se pudo leer la fecha '31/02/2024': no es una fecha válida."},
+        {"SELECT DATEDIFF(day, '01/01/2024', 'LOTE 7')", err::CommandError, 241, "22007",
+         "No se pudo leer la fecha 'LOTE 7': no es una fecha válida."},
+        {"SELECT DATEADD(day, 1, 'ayer')", err::CommandError, 241, "22007",
+         "No se pudo leer la fecha 'ayer': no es una fecha válida."},
+        {"SELECT DATEPART(year, '2024-13-45')", err::CommandError, 241, "22007",
+         "No se pudo leer la fecha '2024-13-45': no es una fecha válida."},
     };
     for (const Case& c : cases) {
         const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromLatin1(c.sql)); });

@@ -264,7 +264,7 @@ TEST_F(TsqlDb, UnreadableConversionsFailTheStatement)
     run(QStringLiteral("SELECT CONVERT(int, 'abc')"));
     EXPECT_EQ(lastError_, QStringLiteral("Conversion failed when converting the varchar value 'abc' to data type int."));
     run(QStringLiteral("SELECT CONVERT(datetime, '31/02/2024')"));
-    EXPECT_EQ(lastError_, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    EXPECT_EQ(lastError_, QStringLiteral("No se pudo leer la fecha '31/02/2024': no es una fecha válida."));
     run(QStringLiteral("SELECT DATEADD(fortnight, 1, '01/01/2024')"));
     EXPECT_EQ(lastError_, QStringLiteral("'fortnight' is not a recognized datepart option."));
 }

@@ -20,6 +20,7 @@
 #include "platform/ado/Values.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/TsqlDateLiterals.h"
+#include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/ado/sqlite/TsqlShape.h"
 
@@ -214,6 +215,8 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
         return info(err::CommandError,
                     QStringLiteral("Incorrect syntax near '%1'.").arg(afterColon(msg).remove(QLatin1Char('"'))), "42000",
                     102);
+    if (tsql::dates::isUnreadableDate(msg))
+        return info(err::CommandError, msg, "22007", 241);
     // Any other failure is the statement's, reported as the server reports
     // its own errors: never the provider's unspecified failure, which the
     // suite takes for a dropped connection.

@@ -138,6 +138,24 @@ QDateTime parseMonthFirst(QStringView s) { return local(slashed(s, false)); }
 
 QDateTime parseAny(QStringView text, int style) { return local(parseAnyNaive(text, style)); }
 
+namespace {
+const QString& unreadableDatePrefix()
+{
+    static const QString p = QStringLiteral("No se pudo leer la fecha '");
+    return p;
+}
+} // namespace
+
+QString unreadableDate(const QString& text)
+{
+    return unreadableDatePrefix() + text + QStringLiteral("': no es una fecha válida.");
+}
+
+bool isUnreadableDate(const QString& message)
+{
+    return message.startsWith(unreadableDatePrefix()) && message.endsWith(QStringLiteral("': no es una fecha válida."));
+}
+
 QDateTime parseAnyNaive(QStringView text, int style)
 {
     const QStringView s = text.trimmed();

@@ -33,6 +33,12 @@ QDateTime parseStorageNaive(QStringView text);
 
 QString storage(const QDateTime& value);
 
+// What a text that is no date is told as, in the user's words and naming the
+// text, wherever the engine reads one as a date (the server's failed date
+// conversion: state 22007, native 241).
+QString unreadableDate(const QString& text);
+bool isUnreadableDate(const QString& message);
+
 // Date/time as CONVERT(varchar, date, style) writes it; style -1 = default.
 QString format(const QDateTime& value, int style);
 

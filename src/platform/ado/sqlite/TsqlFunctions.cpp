@@ -584,9 +584,12 @@ void badPart(sqlite3_context* ctx, sqlite3_value* v)
     conversionError(ctx, QStringLiteral("'%1' is not a recognized datepart option.").arg(textArg(v)));
 }
 
-void badDate(sqlite3_context* ctx)
+// A text the date functions cannot read as a date: told in the user's words,
+// naming the text; the engine gives it the server's state and native code of
+// a failed date conversion (22007, 241).
+void badDate(sqlite3_context* ctx, sqlite3_value* v)
 {
-    conversionError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    conversionError(ctx, dates::unreadableDate(textArg(v)));
 }
 
 // The part named by the first argument; false once the result is given: an
@@ -614,7 +617,7 @@ void dateaddFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     const QDateTime d = dateArg(argv[2]);
     if (!d.isValid()) {
-        badDate(ctx);
+        badDate(ctx, argv[2]);
         return;
     }
     const qint64 n = sqlite3_value_int64(argv[1]);
@@ -650,7 +653,7 @@ void datediffFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     const QDateTime a = dateArg(argv[1]);
     const QDateTime b = dateArg(argv[2]);
     if (!a.isValid() || !b.isValid()) {
-        badDate(ctx);
+        badDate(ctx, a.isValid() ? argv[2] : argv[1]);
         return;
     }
     const qint64 da = dayNumber(a.date());
@@ -712,7 +715,7 @@ void datepartFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     const QDateTime d = dateArg(argv[1]);
     if (!d.isValid()) {
-        badDate(ctx);
+        badDate(ctx, argv[1]);
         return;
     }
     sqlite3_result_int(ctx, datePart(part, d));
@@ -851,7 +854,7 @@ void convertFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (oneOf(b, {"DATETIME", "SMALLDATETIME", "DATE", "DATETIME2", "TIME"})) {
         QDateTime d = isNumeric(v) ? dateArg(v) : dates::parseAnyNaive(textArg(v), style);
         if (!d.isValid()) {
-            badDate(ctx);
+            badDate(ctx, v);
             return;
         }
         if (b == QLatin1String("DATE"))
