@@ -695,6 +695,9 @@ TEST_F(GrabacionTest, UnaActualizacionFallidaDesdeElAltaNoSeDaPorGrabada)
     EXPECT_TRUE(g.mArticuloExiste);
     EXPECT_TRUE(g.mError);
     EXPECT_EQ(m.titulos, QStringList{QStringLiteral("Aviso al Operador!")});
+    // The refused script is on record, though the save it was part of was
+    // rolled back.
+    EXPECT_EQ(erroresAux(), 1);
 }
 
 TEST_F(GrabacionTest, UnaDescripcionCompartidaSoloCambiaSiElOperadorLoConfirma)
