@@ -57,7 +57,8 @@ bench: build
 # the thread storage of a library loaded at run time with the C library here
 # (Qt's JPEG plugin brings libjpeg, which has some) and its tracer crashes at
 # the end of the process, with no finding of ours; without the interception
-# that storage is simply not followed.
+# that storage is simply not followed. tests/support/lsan.supp lists leaks of
+# system libraries (fontconfig's, at an exit() after text was drawn).
 ASAN_BUILD ?= build-asan
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 .PHONY: sanitize
@@ -69,6 +70,7 @@ sanitize: deps
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(abspath tests/support/lsan.supp):print_suppressions=0 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 1200 2>&1 | tail -n 60; exit $${PIPESTATUS[0]}
 
 # The program's folder for `make run`: INI files, CONSULTAS.ZKD and ZKERR.LOG

@@ -265,6 +265,8 @@ BusquedaCodigo::~BusquedaCodigo()
     // The focus leaves the box's own widgets while the QWidget part of it is
     // being torn down: this object is no longer whole by then.
     disconnect(qApp, &QApplication::focusChanged, this, &BusquedaCodigo::focoCambiado);
+    // The list empties its model as it goes, after this part of the object.
+    disconnect(LstBusqueda->model(), nullptr, this, nullptr);
 }
 
 // ------------------------------------------------------------ look and layout

@@ -104,6 +104,8 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos) const
         p.waitForFinished(5000);
     } else if (p.exitStatus() == QProcess::NormalExit) {
         c.codigo = p.exitCode();
+    } else {
+        ADD_FAILURE() << "the program crashed: " << p.readAllStandardError().right(6000).toStdString();
     }
     c.registro = QString::fromUtf8(testsupport::readFile(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 #else
