@@ -177,8 +177,32 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     return true;
 }
 
+namespace {
+
+// The modes whose result is the balances list (ListView2).
+bool ListaDeSaldos(int modo)
+{
+    switch (modo) {
+    case ModoSaldos:
+    case ModoPerecederos:
+    case ModoPerecederosVencidos:
+    case ModoSaldosDeposito:
+    case ModoSaldosDepositoValorizado:
+    case ModoStockValorizado:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void MotorConsulta::VaciaResultado(int modo)
 {
+    if (ListaDeSaldos(modo)) {
+        lista2_.LimpiaFilas();
+        return;
+    }
     switch (modo) {
     case ModoFichaStock:
     case ModoNotasPedido:
@@ -189,14 +213,6 @@ void MotorConsulta::VaciaResultado(int modo)
         panel_.clear();
         if (vista_.panelCambiado)
             vista_.panelCambiado();
-        break;
-    case ModoSaldos:
-    case ModoPerecederos:
-    case ModoPerecederosVencidos:
-    case ModoSaldosDeposito:
-    case ModoSaldosDepositoValorizado:
-    case ModoStockValorizado:
-        lista2_.LimpiaFilas();
         break;
     case ModoTalleColor:
     case ModoTalle:
@@ -915,19 +931,8 @@ void MotorConsulta::corre(Paso paso, vb::StepRunner& run)
         if (vista_.progresoCompleto)
             vista_.progresoCompleto();
     };
-    switch (e_.modo) {
-    case ModoSaldos:
-    case ModoPerecederos:
-    case ModoPerecederosVencidos:
-    case ModoSaldosDeposito:
-    case ModoSaldosDepositoValorizado:
-    case ModoStockValorizado:
-        if (!e_.deposito.trimmed().isEmpty() || e_.modo != ModoStockValorizado)
-            modoLista2_ = e_.modo;
-        break;
-    default:
-        break;
-    }
+    if (ListaDeSaldos(e_.modo) && (!e_.deposito.trimmed().isEmpty() || e_.modo != ModoStockValorizado))
+        modoLista2_ = e_.modo;
     paso(c, run);
     if (c.finRun)
         finRun_ = true;
