@@ -98,6 +98,27 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 1);
 }
 
+// A stored text that is no date is named as a line a box can show: control
+// characters (a NUL included) as blanks, a long one cut after 100 characters.
+TEST_F(SqliteEngineTest, AnUnreadableDateIsNamedAsALine)
+{
+    const struct {
+        QString texto;
+        QString nombrado;
+    } casos[] = {
+        {QStringLiteral("30/02") + QChar(0) + QStringLiteral("2025"), QStringLiteral("30/02 2025")},
+        {QStringLiteral("1\t2\n3"), QStringLiteral("1 2 3")},
+        {QString(150, QLatin1Char('x')), QString(100, QLatin1Char('x')) + QChar(0x2026)},
+        {QString(100, QChar(0xf1)), QString(100, QChar(0xf1))},
+    };
+    for (const auto& c : casos) {
+        const vb::ErrInfo e = errorOf([&] { conn.Execute(QStringLiteral("SELECT CONVERT(datetime, '") + c.texto + "')"); });
+        EXPECT_EQ(e.NativeError, 241) << c.nombrado.toStdString();
+        EXPECT_EQ(e.Description, QStringLiteral("No se pudo leer la fecha '") + c.nombrado
+                                     + QStringLiteral("': no es una fecha válida."));
+    }
+}
+
 // Another program's lock, met past the busy wait wherever the engine takes
 // one (a read, a write, the commit, a database it attaches, the opening): the
 // server's lock-wait time-out, never a lost connection. The session and its

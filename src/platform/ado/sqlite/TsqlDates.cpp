@@ -148,7 +148,20 @@ const QString& unreadableDatePrefix()
 
 QString unreadableDate(const QString& text)
 {
-    return unreadableDatePrefix() + text + QStringLiteral("': no es una fecha válida.");
+    // The text as a line a message can show: control characters (a NUL
+    // would end the engine's message) as blanks, and a long one cut.
+    constexpr qsizetype kShownLength = 100;
+    QString shown = text.left(kShownLength + 1);
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    if (shown.size() > kShownLength) {
+        shown.truncate(kShownLength);
+        if (shown.back().isHighSurrogate())
+            shown.chop(1);
+        shown += QChar(0x2026);
+    }
+    return unreadableDatePrefix() + shown + QStringLiteral("': no es una fecha válida.");
 }
 
 bool isUnreadableDate(const QString& message)
