@@ -85,17 +85,25 @@ std::unique_ptr<QProcess> arranca(int numero, int cuantos, const QString& largad
                                   const QList<QPair<QString, QString>>& entorno, const Usuario* usuario,
                                   const QString& temporal)
 {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QString::fromLatin1(kHijo), QString::number(numero));
-    e.insert(QString::fromLatin1(kHijos), QString::number(cuantos));
+    QList<QPair<QString, QString>> todo{{QString::fromLatin1(kHijo), QString::number(numero)},
+                                        {QString::fromLatin1(kHijos), QString::number(cuantos)},
+                                        {QStringLiteral("TMPDIR"), temporal}};
     if (!largada.isEmpty())
-        e.insert(QString::fromLatin1(kLargada), largada);
-    e.insert(QStringLiteral("TMPDIR"), temporal);
+        todo.append({QString::fromLatin1(kLargada), largada});
+    return ArrancaPrueba(nombreDeLaPrueba(), todo + entorno, usuario);
+}
+
+} // namespace
+
+std::unique_ptr<QProcess> ArrancaPrueba(const QString& prueba, const QList<QPair<QString, QString>>& entorno,
+                                        const Usuario* usuario)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     for (const auto& v : entorno)
         e.insert(v.first, v.second);
     QString programa = QCoreApplication::applicationFilePath();
-    QStringList argumentos{QStringLiteral("--gtest_filter=") + nombreDeLaPrueba()};
+    QStringList argumentos{QStringLiteral("--gtest_filter=") + prueba};
     if (usuario) {
         argumentos = QStringList{QStringLiteral("--reuid=%1").arg(usuario->uid),
                                  QStringLiteral("--regid=%1").arg(usuario->gid), QStringLiteral("--clear-groups"),
@@ -109,8 +117,6 @@ std::unique_ptr<QProcess> arranca(int numero, int cuantos, const QString& largad
     p->start(programa, argumentos);
     return p;
 }
-
-} // namespace
 
 std::unique_ptr<QProcess> ArrancaHijo(int numero, const QList<QPair<QString, QString>>& entorno,
                                       const QString& temporal)

@@ -51,6 +51,12 @@ struct Usuario {
 void CorreEnHijos(int cuantos, const QList<QPair<QString, QString>>& entorno = {}, const Usuario* usuario = nullptr,
                   const QString& temporal = QString());
 
+// Starts this test program, run only for the test `prueba` ("Suite.Name"),
+// with the environment variables given over this process's own (its output
+// channels merged), as `usuario` when given; returns at once.
+std::unique_ptr<QProcess> ArrancaPrueba(const QString& prueba, const QList<QPair<QString, QString>>& entorno,
+                                        const Usuario* usuario = nullptr);
+
 // Starts the current test in child `numero` and returns at once (a test
 // that stops the child itself; it has no Largada). `temporal` as below.
 std::unique_ptr<QProcess> ArrancaHijo(int numero, const QList<QPair<QString, QString>>& entorno = {},

@@ -6,7 +6,7 @@
 // prints the voucher with its data; Abort prints nothing and says nothing
 // more; no transaction is left open.
 #include "ImpresionSalidaFixture.h"
-#include "OtroPrograma.h"
+#include "ConsolaSqlite.h"
 
 #include "platform/prompt/Prompt.h"
 #include "printing/output/ImpresionComprobantes.h"
@@ -97,13 +97,13 @@ TEST_F(DatosEnUsoTest, ReintentarUnaVezLiberadosImprimeElComprobanteConSusDatos)
 {
     const struct {
         const char* tc;
-        OtroPrograma::Bloqueo bloqueo;
+        ConsolaSqlite::Bloqueo bloqueo;
         const char* titulo;
     } casos[] = {
-        {"FC", OtroPrograma::Escritura, "GeneraAuxiliarComprobantes"},
-        {"FC", OtroPrograma::Exclusivo, nullptr},
-        {"FC", OtroPrograma::Lectura, "GeneraAuxiliarComprobantes"},
-        {"CB", OtroPrograma::Escritura, "GeneraAuxiliarRecibo_PagoCobranza"},
+        {"FC", ConsolaSqlite::Escritura, "GeneraAuxiliarComprobantes"},
+        {"FC", ConsolaSqlite::Exclusivo, nullptr},
+        {"FC", ConsolaSqlite::Lectura, "GeneraAuxiliarComprobantes"},
+        {"CB", ConsolaSqlite::Escritura, "GeneraAuxiliarRecibo_PagoCobranza"},
     };
     int n = 0;
     for (const auto& c : casos) {
@@ -113,8 +113,8 @@ TEST_F(DatosEnUsoTest, ReintentarUnaVezLiberadosImprimeElComprobanteConSusDatos)
         const QStringList completas = sinOtroPrograma(tc);
         ASSERT_FALSE(completas.isEmpty());
 
-        OtroPrograma otro(base_, c.bloqueo);
-        const bool escribe = c.bloqueo != OtroPrograma::Lectura;
+        ConsolaSqlite otro(base_, c.bloqueo);
+        const bool escribe = c.bloqueo != ConsolaSqlite::Lectura;
         if (escribe)
             ASSERT_TRUE(otro.ejecuta(trabajoAjeno(n)));
         bool otroTermino = false;
@@ -157,7 +157,7 @@ TEST_F(DatosEnUsoTest, AnularNoHablaDeUnComprobanteSinDatos)
         const QString tc = QString::fromLatin1(tipo);
         // The same voucher printed before on this workstation.
         const QStringList anteriores = sinOtroPrograma(tc);
-        OtroPrograma otro(base_, OtroPrograma::Escritura);
+        ConsolaSqlite otro(base_, ConsolaSqlite::Escritura);
         QStringList cajas;
         Usuario usuario([&](const Usuario::Caja& caja) {
             cajas << caja.texto;

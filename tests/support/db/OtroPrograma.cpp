@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcessEnvironment>
 #include <iostream>
 #include <string>
 
 #include "platform/vb/VbError.h"
+#include "support/ProcesosHijos.h"
 #include "support/db/BaseEmbebida.h"
 
 namespace testsupport {
@@ -49,49 +48,45 @@ OtroPrograma::OtroPrograma(const QString& archivo, BloqueoAjeno::Tipo tipo)
     arranca(QStringLiteral("retiene"), archivo, QString::number(int(tipo)));
     // Back once it holds the file.
     QDeadlineTimer plazo(kPlazoMs);
-    while (loQueDijo(salida_) != QLatin1String("retenido") && proceso_.state() == QProcess::Running
+    while (loQueDijo(salida_) != QLatin1String("retenido") && proceso_->state() == QProcess::Running
            && !plazo.hasExpired()) {
-        proceso_.waitForReadyRead(100);
-        salida_ += QString::fromUtf8(proceso_.readAllStandardOutput());
+        proceso_->waitForReadyRead(100);
+        salida_ += QString::fromUtf8(proceso_->readAllStandardOutput());
     }
     EXPECT_EQ(loQueDijo(salida_), QStringLiteral("retenido")) << salida_.toStdString();
 }
 
 OtroPrograma::~OtroPrograma()
 {
-    if (proceso_.state() == QProcess::NotRunning)
+    if (proceso_->state() == QProcess::NotRunning)
         return;
-    proceso_.closeWriteChannel();
-    if (!proceso_.waitForFinished(kPlazoMs)) {
-        proceso_.kill();
-        proceso_.waitForFinished();
+    proceso_->closeWriteChannel();
+    if (!proceso_->waitForFinished(kPlazoMs)) {
+        proceso_->kill();
+        proceso_->waitForFinished();
     }
 }
 
 void OtroPrograma::arranca(const QString& que, const QString& archivo, const QString& detalle)
 {
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QString::fromLatin1(kQue), que);
-    entorno.insert(QString::fromLatin1(kArchivo), archivo);
-    entorno.insert(QString::fromLatin1(kDetalle), detalle);
-    proceso_.setProcessEnvironment(entorno);
-    proceso_.setProcessChannelMode(QProcess::MergedChannels);
-    proceso_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OtroPrograma.EnSuProceso")});
-    EXPECT_TRUE(proceso_.waitForStarted(kPlazoMs)) << proceso_.errorString().toStdString();
+    proceso_ = ArrancaPrueba(QStringLiteral("OtroPrograma.EnSuProceso"), {{QString::fromLatin1(kQue), que},
+                                                                          {QString::fromLatin1(kArchivo), archivo},
+                                                                          {QString::fromLatin1(kDetalle), detalle}});
+    EXPECT_TRUE(proceso_->waitForStarted(kPlazoMs)) << proceso_->errorString().toStdString();
 }
 
 QString OtroPrograma::espera()
 {
-    proceso_.closeWriteChannel();
-    const bool termino = proceso_.state() == QProcess::NotRunning || proceso_.waitForFinished(kPlazoMs);
-    salida_ += QString::fromUtf8(proceso_.readAllStandardOutput());
+    proceso_->closeWriteChannel();
+    const bool termino = proceso_->state() == QProcess::NotRunning || proceso_->waitForFinished(kPlazoMs);
+    salida_ += QString::fromUtf8(proceso_->readAllStandardOutput());
     if (!termino) {
-        proceso_.kill();
-        proceso_.waitForFinished();
+        proceso_->kill();
+        proceso_->waitForFinished();
         return QStringLiteral("el otro programa no terminó");
     }
     const QString dicho = loQueDijo(salida_);
-    if (dicho == QLatin1String("hecho") && proceso_.exitStatus() == QProcess::NormalExit && proceso_.exitCode() == 0)
+    if (dicho == QLatin1String("hecho") && proceso_->exitStatus() == QProcess::NormalExit && proceso_->exitCode() == 0)
         return QString();
     return dicho.isEmpty() ? QStringLiteral("el otro programa no dijo nada:\n") + salida_ : dicho;
 }

@@ -17,6 +17,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <memory>
 
 #include "support/db/Bloqueo.h"
 
@@ -42,7 +43,7 @@ public:
 private:
     void arranca(const QString& que, const QString& archivo, const QString& detalle);
 
-    QProcess proceso_;
+    std::unique_ptr<QProcess> proceso_;
     QString salida_;   // what it said so far
 };
 

@@ -7,17 +7,17 @@
 #include <QProcess>
 #include <QString>
 
-class OtroPrograma {
+class ConsolaSqlite {
 public:
     // Escritura: BEGIN IMMEDIATE (nobody else writes); Exclusivo: BEGIN
     // EXCLUSIVE (nobody else reads or writes); Lectura: a read transaction
     // left open (nobody else can commit a write).
     enum Bloqueo { Escritura, Exclusivo, Lectura };
     // Waits `esperaMs` for a lock of ours before it gives up on one of its statements.
-    OtroPrograma(const QString& archivo, Bloqueo bloqueo, int esperaMs = 1000);
-    ~OtroPrograma();
-    OtroPrograma(const OtroPrograma&) = delete;
-    OtroPrograma& operator=(const OtroPrograma&) = delete;
+    ConsolaSqlite(const QString& archivo, Bloqueo bloqueo, int esperaMs = 1000);
+    ~ConsolaSqlite();
+    ConsolaSqlite(const ConsolaSqlite&) = delete;
+    ConsolaSqlite& operator=(const ConsolaSqlite&) = delete;
 
     // Runs statements inside its transaction; false when one failed.
     bool ejecuta(const QString& sentencias);

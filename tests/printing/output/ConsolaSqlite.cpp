@@ -1,11 +1,11 @@
-#include "OtroPrograma.h"
+#include "ConsolaSqlite.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <iostream>
 
-OtroPrograma::OtroPrograma(const QString& archivo, Bloqueo bloqueo, int esperaMs)
+ConsolaSqlite::ConsolaSqlite(const QString& archivo, Bloqueo bloqueo, int esperaMs)
 {
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     EXPECT_FALSE(programa.isEmpty()) << "the sqlite3 program is not installed";
@@ -18,12 +18,12 @@ OtroPrograma::OtroPrograma(const QString& archivo, Bloqueo bloqueo, int esperaMs
         << "the other program did not get its lock";
 }
 
-OtroPrograma::~OtroPrograma()
+ConsolaSqlite::~ConsolaSqlite()
 {
     libera();
 }
 
-bool OtroPrograma::envia(const QString& sentencias)
+bool ConsolaSqlite::envia(const QString& sentencias)
 {
     if (p_.state() != QProcess::Running)
         return false;
@@ -42,17 +42,17 @@ bool OtroPrograma::envia(const QString& sentencias)
     return salida.contains(marca) && errores.isEmpty();
 }
 
-bool OtroPrograma::ejecuta(const QString& sentencias)
+bool ConsolaSqlite::ejecuta(const QString& sentencias)
 {
     return envia(sentencias);
 }
 
-bool OtroPrograma::confirma()
+bool ConsolaSqlite::confirma()
 {
     return envia(QStringLiteral("COMMIT;"));
 }
 
-void OtroPrograma::libera()
+void ConsolaSqlite::libera()
 {
     if (p_.state() == QProcess::NotRunning)
         return;
