@@ -7,6 +7,11 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QTest>
+#include <memory>
+#include <optional>
+
+#include "support/db/Bloqueo.h"
+#include "support/db/OtroPrograma.h"
 
 TEST_F(ArticulosTest, GrabacionDesdeElDialogoGuardaElArticuloNuevo)
 {
@@ -141,4 +146,94 @@ TEST_F(ArticulosTest, UnArticuloCargadoSeGrabaEnSuFamilia)
     EXPECT_EQ(filas("SELECT a.Descripcion, a.IdFamilia, f.Descripcion FROM V_MA_ARTICULOS a JOIN V_TA_FAMILIAS f ON "
                     "f.IdFamilia = a.IdFamilia WHERE a.IdArticulo = '" + cod("1") + "'"),
               QStringList{QStringLiteral("YERBA MATE SUAVE 1KG|   2|HOGAR")});
+}
+
+// Another program holds the shop while Grabar is pressed: the save is refused
+// with the lock's box, the other program lets go and the box is answered
+// Reintentar. The save then ends exactly as a plain save: no other message,
+// the dialog cleared and closed with the saved article's line, and its rows
+// written once. A new article (the lock met by the save's first reads), a
+// stored one (the same, on the update path), and a stored one whose shop can
+// be read but not written (the lock met inside the update's transaction).
+TEST_F(ArticulosTest, UnaGrabacionReintentadaTrasUnBloqueoTerminaComoUnaComun)
+{
+    const testsupport::EsperaDeBloqueo espera(300);
+    const QString enUso = QString::fromUtf8(testsupport::kDatosEnUso);
+    FrmArtAlta& d = frm();
+    struct Fin {
+        QStringList cajas;   // other than the lock's
+        bool error = true;
+        bool aceptado = false;
+        bool visible = true;
+        QString proceso, descripcion;
+    };
+    // Types the article (a stored one is loaded by its barcode first) and
+    // presses F2, another program holding the shop as `tipo` until the lock's
+    // box is answered Reintentar (none: a plain save).
+    const auto graba = [&](const QString& barra, const QString& descripcion,
+                           std::optional<testsupport::BloqueoAjeno::Tipo> tipo, int& cajasDeBloqueo) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        enter("Codigo", barra);
+        f("Descripcion")->setText(descripcion);
+        f("Precio")->setText(QStringLiteral("75"));
+        f("Descripcion")->setFocus();
+        QApplication::processEvents();
+        std::unique_ptr<testsupport::OtroPrograma> otro;
+        if (tipo)
+            otro = std::make_unique<testsupport::OtroPrograma>(dir_.file(QStringLiteral("ARTICULOS.db")), *tipo);
+        Fin fin;
+        cajasDeBloqueo = 0;
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+            if (otro && c.texto.contains(enUso)) {
+                ++cajasDeBloqueo;
+                otro->libera();
+                return int(prompt::vbRetry);
+            }
+            fin.cajas << c.texto;
+            return int(prompt::vbOK);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        fin.error = d.mError;
+        fin.aceptado = d.pAceptar;
+        fin.visible = d.isVisible();
+        fin.proceso = d.LblProceso->text();
+        fin.descripcion = f("Descripcion")->text();
+        return fin;
+    };
+    const auto cuenta = [&](const QString& sql) { return filas(sql).value(0).toInt(); };
+
+    // A new article.
+    int bloqueos = 0;
+    const Fin nuevo = graba(QStringLiteral("7790777"), QStringLiteral("MATE COCIDO"), testsupport::BloqueoAjeno::Exclusivo,
+                            bloqueos);
+    EXPECT_EQ(bloqueos, 1);
+    EXPECT_EQ(nuevo.cajas, QStringList());
+    EXPECT_FALSE(nuevo.error);
+    EXPECT_TRUE(nuevo.aceptado);
+    EXPECT_FALSE(nuevo.visible);
+    EXPECT_EQ(nuevo.proceso, QStringLiteral("Se ha grabado correctamente el articulo ") + cod("4"));
+    EXPECT_EQ(nuevo.descripcion, QString());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790777") + "'"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("4") + "'"), 1);
+
+    // A stored one: as its plain save ends.
+    const Fin comun = graba(QStringLiteral("7790001"), QStringLiteral("YERBA MATE 500G"), std::nullopt, bloqueos);
+    ASSERT_FALSE(comun.error);
+    for (const auto tipo : {testsupport::BloqueoAjeno::Exclusivo, testsupport::BloqueoAjeno::Escritura}) {
+        SCOPED_TRACE(tipo == testsupport::BloqueoAjeno::Exclusivo ? "held whole" : "held for writing");
+        const QString descripcion = tipo == testsupport::BloqueoAjeno::Exclusivo ? QStringLiteral("YERBA MATE 2KG")
+                                                                                 : QStringLiteral("YERBA MATE 3KG");
+        const Fin fin = graba(QStringLiteral("7790001"), descripcion, tipo, bloqueos);
+        EXPECT_EQ(bloqueos, 1);
+        EXPECT_EQ(fin.cajas, comun.cajas);
+        EXPECT_EQ(fin.error, comun.error);
+        EXPECT_EQ(fin.aceptado, comun.aceptado);
+        EXPECT_EQ(fin.visible, comun.visible);
+        EXPECT_EQ(fin.proceso, comun.proceso);
+        EXPECT_EQ(fin.descripcion, comun.descripcion);
+        EXPECT_EQ(filas("SELECT Descripcion FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790001") + "'"),
+                  QStringList{descripcion});
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("1") + "'"), 1);
+    }
 }
