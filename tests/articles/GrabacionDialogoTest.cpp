@@ -1,15 +1,19 @@
 // Grabar (F2) in the article dialog saves through the save paths.
 #include "ArticulosFixture.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "articles/TransaccionArticulo.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
 
@@ -236,4 +240,91 @@ TEST_F(ArticulosTest, UnaGrabacionReintentadaTrasUnBloqueoTerminaComoUnaComun)
                   QStringList{descripcion});
         EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("1") + "'"), 1);
     }
+}
+
+// One command at a time: while a save runs, its pumps (the reads of the
+// data-access object, the code searches, the replication) let the window's
+// events through. A second Grabar (F2, or the command bar's item clicked),
+// Esc, F7, Enter in a field or the close box coming then starts nothing
+// inside the save: the save ends as a plain one, nothing is asked or shown,
+// and the article is written once. An option box clicked then is stored once
+// the save has ended.
+TEST_F(ArticulosTest, MientrasSeGrabaOtraOrdenNoEmpiezaDentro)
+{
+    const auto tecla = [](int k) {
+        return [k](FrmArtAlta&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+    };
+    const struct {
+        const char* caso;
+        std::function<void(FrmArtAlta&)> orden;
+    } casos[] = {
+        {"F2 again", tecla(Qt::Key_F2)},
+        {"the command bar's Grabar clicked",
+         [](FrmArtAlta& d) {
+             for (int i = 0; i < d.UtilVek1->Count(); ++i)
+                 if (d.UtilVek1->TagAt(i) == QLatin1String("GRABAR"))
+                     QTest::mouseClick(d.UtilVek1, Qt::LeftButton, {},
+                                       (d.UtilVek1->CeldaAt(i).pic.rect.center() / 15).toPoint());
+         }},
+        {"Esc", tecla(Qt::Key_Escape)},
+        {"F7", tecla(Qt::Key_F7)},
+        {"Enter in the barcode",
+         [](FrmArtAlta& d) {
+             d.campo(QStringLiteral("Codigo"))->setFocus();
+             QTest::keyClick(d.campo(QStringLiteral("Codigo")), Qt::Key_Return);
+         }},
+        {"the close box", [](FrmArtAlta& d) { d.close(); }},
+        // What the box stores is written once the save ended.
+        {"an option box clicked", [](FrmArtAlta& d) { QTest::mouseClick(d.ChkBuscarImagen, Qt::LeftButton); }},
+    };
+    FrmArtAlta& d = frm();
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString barra = QStringLiteral("77906%1").arg(++n);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        enter("Codigo", barra);
+        f("Descripcion")->setText(QStringLiteral("ARTICULO %1").arg(n));
+        f("Precio")->setText(QStringLiteral("75"));
+        f("Descripcion")->setFocus();
+        QApplication::processEvents();
+        const int antes = filas("SELECT COUNT(*) FROM V_MA_ARTICULOS").value(0).toInt();
+        // The second command comes at the first pump inside the save's
+        // transaction, and does nothing there: no statement, the window
+        // shown with what was typed.
+        bool hecho = false;
+        QTimer reloj;
+        reloj.setInterval(0);
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            if (hecho || !articulos::TransaccionArticulo::actual())
+                return;
+            hecho = true;
+            const QStringList leido = log();
+            c.orden(d);
+            EXPECT_EQ(log(), leido);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("ARTICULO %1").arg(n));
+        });
+        reloj.start();
+        {
+            prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            sp.verify();
+        }
+        reloj.stop();
+        EXPECT_TRUE(hecho);
+        EXPECT_FALSE(d.mError);
+        EXPECT_TRUE(d.pAceptar);
+        EXPECT_FALSE(d.isVisible());
+        const QString codigo = filas("SELECT IdArticulo FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod(barra) + "'").value(0);
+        EXPECT_EQ(d.LblProceso->text(), QStringLiteral("Se ha grabado correctamente el articulo ") + codigo);
+        EXPECT_EQ(filas("SELECT COUNT(*) FROM V_MA_ARTICULOS"), QStringList{QString::number(antes + 1)});
+        EXPECT_EQ(filas("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + codigo + "'"), QStringList{"1"});
+    }
+    // The option box's state as the save left it (which clears the dialog),
+    // stored once it ended.
+    EXPECT_EQ(filas("SELECT VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = 'FrmArtAlta' AND USUARIO = 'ANA' "
+                    "AND NOMBRE = 'ChkBuscarImagen'"),
+              QStringList{d.ChkBuscarImagen->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
 }
