@@ -138,7 +138,7 @@ void FrmArtAlta::armaPantalla()
     UtilVek1->setActiveBarColor(ui::RGB(204, 204, 204));
     UtilVek1->setFixedHeight(px(855));
     raiz->addWidget(UtilVek1);
-    connect(UtilVek1, &UtilVek::click, this, [this](QString& t) { UtilVek1_click(t); });
+    connect(UtilVek1, &UtilVek::click, this, [this](QString& t) { Orden([&] { UtilVek1_click(t); }); });
 
     Label1 = rotulo(QStringLiteral("Articulo inexistente...! - Opcion Alta Directa por Codigo de Barra"), this,
                     QStringLiteral("Label1"));
@@ -321,10 +321,10 @@ void FrmArtAlta::armaPantalla()
     botonesImagen[1]->setObjectName(QStringLiteral("CmdBuscar1"));
     botonesImagen[2]->setObjectName(QStringLiteral("CmdGoogle"));
     botonesImagen[3]->setObjectName(QStringLiteral("CmdQuitar1"));
-    connect(botonesImagen[0], &QPushButton::clicked, this, [this] { CmdPegar_Click(); });
-    connect(botonesImagen[1], &QPushButton::clicked, this, [this] { CmdBuscar1_Click(); });
-    connect(botonesImagen[2], &QPushButton::clicked, this, [this] { CmdGoogle_Click(); });
-    connect(botonesImagen[3], &QPushButton::clicked, this, [this] { CmdQuitar1_Click(); });
+    connect(botonesImagen[0], &QPushButton::clicked, this, [this] { Orden([this] { CmdPegar_Click(); }); });
+    connect(botonesImagen[1], &QPushButton::clicked, this, [this] { Orden([this] { CmdBuscar1_Click(); }); });
+    connect(botonesImagen[2], &QPushButton::clicked, this, [this] { Orden([this] { CmdGoogle_Click(); }); });
+    connect(botonesImagen[3], &QPushButton::clicked, this, [this] { Orden([this] { CmdQuitar1_Click(); }); });
     derecha->addLayout(filaImg);
     auto opcion = [&](const QString& texto, const QString& nombre) {
         auto* c = new QCheckBox(texto, this);
@@ -353,11 +353,11 @@ void FrmArtAlta::armaPantalla()
         b->setVisible(false);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
-    connect(CmdAlta, &QPushButton::clicked, this, [this] { CmdAlta_Click(); });
-    connect(CmdConsultar, &QPushButton::clicked, this, [this] { CmdConsultar_Click(); });
-    connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(CmdMaestro, &QPushButton::clicked, this, [this] { CmdMaestro_Click(); });
+    connect(CmdAlta, &QPushButton::clicked, this, [this] { Orden([this] { CmdAlta_Click(); }); });
+    connect(CmdConsultar, &QPushButton::clicked, this, [this] { Orden([this] { CmdConsultar_Click(); }); });
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] { Orden([this] { cmdCancelar_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Orden([this] { Command1_Click(); }); });
+    connect(CmdMaestro, &QPushButton::clicked, this, [this] { Orden([this] { CmdMaestro_Click(); }); });
 
     // Reference prices.
     auto* Label5 = rotulo(QStringLiteral("PRECIOS DE REFERENCIA"), this, QStringLiteral("Label5"));
@@ -399,10 +399,13 @@ void FrmArtAlta::ordenTabulacion()
 
 void FrmArtAlta::conectaOpciones()
 {
-    // A change of an option box, by the user or by the dialog, is stored for the user.
+    // A change of an option box, by the user or by the dialog, is stored for
+    // the user (once a command that runs has ended: not inside its save).
     for (QCheckBox* c : {ChkBaseMaestra, ChkBuscarImagen, ChkControlPrecios, ChkOrdenDP})
         connect(c, &QCheckBox::toggled, this, [this, c] {
-            prompt::Ignora([&] { GuardaUltimosValoresDB(this, QString(), c->objectName(), false); });
+            Despues([this, c] {
+                prompt::Ignora([&] { GuardaUltimosValoresDB(this, QString(), c->objectName(), false); });
+            });
         });
     connect(ChkLimpiar, &QCheckBox::toggled, this, [this] {
         prompt::Ignora([&] {
@@ -765,6 +768,31 @@ void FrmArtAlta::Form_KeyDown(int KeyCode)
         CmdConsultar_Click();
 }
 
+bool FrmArtAlta::Orden(const std::function<void()>& orden)
+{
+    if (mOrdenEnCurso)
+        return false;
+    struct EnCurso {
+        FrmArtAlta& f;
+        explicit EnCurso(FrmArtAlta& frm) : f(frm) { f.mOrdenEnCurso = true; }
+        ~EnCurso() { f.mOrdenEnCurso = false; }
+    } enCurso(*this);
+    orden();
+    // What waited for the command's end (leaving by an exception, the
+    // program ending, runs nothing more).
+    while (!mDespues.isEmpty())
+        mDespues.takeFirst()();
+    return true;
+}
+
+void FrmArtAlta::Despues(const std::function<void()>& tarea)
+{
+    if (mOrdenEnCurso)
+        mDespues << tarea;
+    else
+        tarea();
+}
+
 void FrmArtAlta::txtfields_GotFocus(int Index)
 {
     QLineEdit* t = txtfields.value(Index);
@@ -856,7 +884,7 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         // sees it once, when it reaches the focused control.
         if (obj != focusWidget())
             return false;
-        Form_KeyDown(codigo);
+        Orden([&] { Form_KeyDown(codigo); });
         if (codigo == vb::vbKeyEscape)
             return true;
         // Enter in a description box moves along the tab order.
@@ -867,7 +895,7 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         }
         if (i >= 0) {
             if (codigo == vb::vbKeyReturn) {
-                txtfields_KeyDown(i, codigo);
+                Orden([&] { txtfields_KeyDown(i, codigo); });
                 return true;
             }
             if (k->text().size() == 1) {
@@ -898,13 +926,13 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
             });
             const auto r = static_cast<QFocusEvent*>(ev)->reason();
             if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason)
-                txtfields_Validate(i);
+                Orden([&] { txtfields_Validate(i); });
         }
         return false;
     case QEvent::MouseButtonDblClick:
         // A double-click anywhere on the reference list, on a row or not.
         if (obj == ListView1->viewport()) {
-            ListView1_DblClick();
+            Orden([this] { ListView1_DblClick(); });
             return true;
         }
         return false;
@@ -918,7 +946,7 @@ void FrmArtAlta::keyPressEvent(QKeyEvent* ev)
     // Keys that reach the window itself (no control had them).
     const int codigo = codigoTecla(ev);
     if (!focusWidget())
-        Form_KeyDown(codigo);
+        Orden([&] { Form_KeyDown(codigo); });
     if (codigo == vb::vbKeyEscape || codigo == vb::vbKeyReturn)
         return;
     QDialog::keyPressEvent(ev);
@@ -933,6 +961,11 @@ void FrmArtAlta::changeEvent(QEvent* ev)
 
 void FrmArtAlta::closeEvent(QCloseEvent* ev)
 {
+    // The close box while a command runs is ignored, as any command then.
+    if (mOrdenEnCurso) {
+        ev->ignore();
+        return;
+    }
     pAceptar = false;
     Form_Unload();
     QDialog::closeEvent(ev);

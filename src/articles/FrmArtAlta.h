@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 #include "platform/ado/Ado.h"
 #include "platform/vb/Currency.h"
@@ -184,6 +185,20 @@ protected:
     void closeEvent(QCloseEvent* ev) override;
 
 private:
+    // One command of the user at a time. A command lets pending events
+    // through while it runs (the data-access object after each read, the
+    // code searches, the replication): the user's next key, click or close
+    // must not start another command inside it (a second save inside the
+    // first's transaction, a box waiting while it holds the shop). Every
+    // command of the dialog (its keys, the command bar, the buttons, Enter
+    // and leaving a field, the reference list, the close box) runs through
+    // here; one that comes while another runs is ignored (false). What the
+    // option boxes store waits for the command's end (Despues).
+    bool Orden(const std::function<void()>& orden);
+    void Despues(const std::function<void()>& tarea);
+    bool mOrdenEnCurso = false;
+    QList<std::function<void()>> mDespues;
+
     void armaPantalla();
     // The banner "Articulo inexistente..." while the dialog holds no stored
     // article (never when DesdeConsulta).

@@ -402,12 +402,25 @@ GrabacionArticulo::GrabacionArticulo(RegistroArticulo& registro, EntornoGrabacio
 
 void GrabacionArticulo::AltaArticulos()
 {
+    // Each try starts from the dialog's values and state as Grabar found
+    // them: a try refused (a lock, say) and answered Reintentar leaves
+    // nothing behind, so the save that goes through ends as a plain one.
     const RegistroArticulo antes = r;
+    const QString codigoAntes = CodArtNuevo;
+    const QString listaAntes = pIdLista;
+    const QVariant nuevoAntes = mArticuloNuevo;
+    const bool existeAntes = mArticuloExiste;
     int vueltas = 0;
     for (;;) {
         avisoImagen_.clear();
+        mError = false;
         switch (alta()) {
         case Fin::OtraVez:
+            r = antes;
+            CodArtNuevo = codigoAntes;
+            pIdLista = listaAntes;
+            mArticuloNuevo = nuevoAntes;
+            mArticuloExiste = existeAntes;
             continue;
         case Fin::Replantea:
             r = antes;
@@ -727,8 +740,11 @@ void GrabacionArticulo::ActualizarDatos()
                                                                                   : QString();
             const int respuesta = MensajeErrorGrabacion(err, campo);
             gDB().gCnn.errors().Clear();
-            if (respuesta == vb::StepRetry)
+            // Reintentar: the whole save again, from the values it began with.
+            if (respuesta == vb::StepRetry) {
+                r = antes;
                 continue;
+            }
             if (respuesta != 3 && respuesta != vb::StepIgnore)
                 mCampoError = campo;
             return;

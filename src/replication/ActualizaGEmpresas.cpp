@@ -527,6 +527,17 @@ void informaFallo(const FalloDestino& f, const QString& servidor, const QString&
                        prompt::vbCritical, QStringLiteral("Atención"));
 }
 
+// Records a destination the row did not reach because its connection did not
+// open (its database missing, say), with what the opening met; `porque` when
+// it met nothing the connection kept.
+void registraSinConexion(const DB_Dll& db, const QString& servidor, const QString& porque)
+{
+    const ado::Errors& errores = db.gCnn.errors();
+    const bool hay = errores.Count() > 0;
+    RegistraErrorAux(QString(), procesoDe(servidor), hay ? errores.Item(0).NativeError : 0,
+                     hay ? errores.Item(0).Description : porque);
+}
+
 // C: copy to one destination. The master rows it keeps different are
 // recorded in AUX_ERR and added to `diferencias` (their texts).
 void copia(const Pedido& p, const Destino& d, QString servidor, QString base, QString usuario,
@@ -534,9 +545,13 @@ void copia(const Pedido& p, const Destino& d, QString servidor, QString base, QS
 {
     ConexionGrupo(servidor, base, usuario);
     DB_Dll& destino = gDBDestino();
-    // A destination that did not open has been reported by the data layer.
-    if (!destino.gOpenFlag)
+    // A destination that did not open has been shown by the data layer; it
+    // missed the row, as one that refused it.
+    if (!destino.gOpenFlag) {
+        registraSinConexion(destino, destino.gServidor,
+                            QStringLiteral("No se pudo conectar a ") + d.nombre);
         return;
+    }
     ObservadorReplicacion& obs = gObservadorReplicacion();
     if (obs.destinoAbierto)
         obs.destinoAbierto(servidor, destino);
@@ -580,17 +595,21 @@ void terminal(const Pedido& p, Grupo grupo, const ado::Recordset& rs, QStringLis
     const QString dbname = texto(rs, "Dbname");
     const QString aviso = QStringLiteral("No se pudo conectar al Punto de ventas ") + descripcion;
     // A terminal without a server or database would land on the group server.
+    // Either way the row missed the terminal, as one that refused it: it is
+    // recorded, and told once.
     if (Trim(server).isEmpty() || Trim(dbname).isEmpty()) {
+        RegistraErrorAux(QString(), procesoDe(Trim(server)), 0, aviso);
         prompt::MsgBox(aviso, prompt::vbInformation, QStringLiteral("Aviso al operador"));
         return;
     }
     if (!ConexionBaseRemota(server, dbname, dbname, dbname, texto(rs, "codigo"), QString())) {
-        // Its data held by another program: the row missed it, as at any
-        // destination that refused it.
-        if (const auto bloqueo = BloqueoAlAbrir(gDBRemota()))
+        // Its data held by another program: told as the lock it is.
+        if (const auto bloqueo = BloqueoAlAbrir(gDBRemota())) {
             informaFallo(FalloDestino{*bloqueo, QString(), false}, HostDeServidor(Trim(server)), dbname);
-        else
+        } else {
+            registraSinConexion(gDBRemota(), HostDeServidor(Trim(server)), aviso);
             prompt::MsgBox(aviso, prompt::vbInformation, QStringLiteral("Aviso al operador"));
+        }
         return;
     }
     DB_Dll& remota = gDBRemota();

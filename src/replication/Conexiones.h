@@ -25,12 +25,14 @@ void ReiniciaReplicacion();
 
 // Which program of the suite is running decides the pending flags a failed
 // point-of-sale connection sets. Each list holds executable names (without
-// extension, any case); all are empty in this program, which takes the
-// branch of "any other program".
+// extension, any case): the article program KeloArticulos marks articles and
+// prices pending; the stock card is in none of them and takes the branch of
+// "any other program" (it marks nothing).
 struct ProgramasPendientes {
     QStringList clientes;    // PEND_CLIENTES, PEND_PROVEEDORES
     QStringList tablas;      // PEND_TABLAS (tables and salespeople programs)
-    QStringList articulos;   // PEND_ARTICULOS, PEND_PRECIOS (articles and data-sheet programs)
+    // PEND_ARTICULOS, PEND_PRECIOS (articles and data-sheet programs)
+    QStringList articulos{QStringLiteral("KeloArticulos")};
 };
 ProgramasPendientes& gProgramasPendientes();
 

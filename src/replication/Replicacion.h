@@ -26,7 +26,9 @@
 // that fails (the article or one of its master rows refused) is left as it
 // was, gets one AUX_ERR row in the main database (Proceso = executable name
 // + "/" + server) and one message, and the next destination is still
-// written.
+// written. A destination the row cannot reach (its database missing, a point
+// of sale registered without server or database) is recorded the same way,
+// with what its opening met.
 //
 //   // after saving article '   123' (stored form, 25 wide):
 //   QString tabla = "V_MA_ARTICULOS";

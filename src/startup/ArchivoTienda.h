@@ -1,11 +1,19 @@
 // What the start-up checks of the shop's file, on the embedded engine, before
-// anybody signs in on it: a file that is empty, that lacks the tables every
-// program of the suite reads at its start (the settings, the users and the
-// access record), or whose tables of those names lack the columns the
-// start-up reads and writes there, is no shop. SQLite takes an empty file for
-// an empty database and would answer every statement of the start-up with a
-// missing table or column; the user gets one message instead, and the
-// program ends.
+// anybody signs in on it: a file that is empty, that lacks a table or view the
+// start-up or the stock card's first screen read (the settings, the users,
+// the access record, tasks and menu, business unit, cash boxes, articles,
+// warehouses, categories, brands, accounts, exchange rates, reasons and the
+// stock views the card's first run reads), whose tables and views of those
+// names lack a column read or written there, whose views cannot be read, or
+// that has a view where the start-up writes rows, is no shop. SQLite takes
+// an empty file for an empty database and would answer every statement of
+// the start-up or the card with a missing table or column (in English); the
+// user gets one message instead, and the program ends.
+//
+// The file's catalog is read twice in all (its objects, then the columns of
+// the ones checked), whatever the number of objects. On SQL Server (ODBC)
+// nothing is checked here: the suite's installer makes those shops, and the
+// server names what it lacks itself.
 #pragma once
 
 #include <QString>
@@ -15,11 +23,14 @@
 
 class DB_Dll;
 
-// A table a shop cannot be without, and the columns the start-up, the
-// sign-in, the access record and the preloaded settings use there.
+// A table or view a shop cannot be without, and the columns the start-up,
+// the sign-in, the access record, the preloaded settings and the card's
+// first screen use there.
 struct TablaDeLaTienda {
     QString nombre;
     QStringList columnas;
+    bool vista = false;     // a view in the shop's schema (how a missing one is named)
+    bool seGraba = false;   // the start-up writes rows into it: a view will not do
 };
 const QVector<TablaDeLaTienda>& TablasDeLaTienda();
 

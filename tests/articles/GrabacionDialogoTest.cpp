@@ -1,12 +1,21 @@
 // Grabar (F2) in the article dialog saves through the save paths.
 #include "ArticulosFixture.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "articles/TransaccionArticulo.h"
+#include "support/db/Bloqueo.h"
+#include "support/db/OtroPrograma.h"
 
 TEST_F(ArticulosTest, GrabacionDesdeElDialogoGuardaElArticuloNuevo)
 {
@@ -141,4 +150,181 @@ TEST_F(ArticulosTest, UnArticuloCargadoSeGrabaEnSuFamilia)
     EXPECT_EQ(filas("SELECT a.Descripcion, a.IdFamilia, f.Descripcion FROM V_MA_ARTICULOS a JOIN V_TA_FAMILIAS f ON "
                     "f.IdFamilia = a.IdFamilia WHERE a.IdArticulo = '" + cod("1") + "'"),
               QStringList{QStringLiteral("YERBA MATE SUAVE 1KG|   2|HOGAR")});
+}
+
+// Another program holds the shop while Grabar is pressed: the save is refused
+// with the lock's box, the other program lets go and the box is answered
+// Reintentar. The save then ends exactly as a plain save: no other message,
+// the dialog cleared and closed with the saved article's line, and its rows
+// written once. A new article (the lock met by the save's first reads), a
+// stored one (the same, on the update path), and a stored one whose shop can
+// be read but not written (the lock met inside the update's transaction).
+TEST_F(ArticulosTest, UnaGrabacionReintentadaTrasUnBloqueoTerminaComoUnaComun)
+{
+    const testsupport::EsperaDeBloqueo espera(300);
+    const QString enUso = QString::fromUtf8(testsupport::kDatosEnUso);
+    FrmArtAlta& d = frm();
+    struct Fin {
+        QStringList cajas;   // other than the lock's
+        bool error = true;
+        bool aceptado = false;
+        bool visible = true;
+        QString proceso, descripcion;
+    };
+    // Types the article (a stored one is loaded by its barcode first) and
+    // presses F2, another program holding the shop as `tipo` until the lock's
+    // box is answered Reintentar (none: a plain save).
+    const auto graba = [&](const QString& barra, const QString& descripcion,
+                           std::optional<testsupport::BloqueoAjeno::Tipo> tipo, int& cajasDeBloqueo) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        enter("Codigo", barra);
+        f("Descripcion")->setText(descripcion);
+        f("Precio")->setText(QStringLiteral("75"));
+        f("Descripcion")->setFocus();
+        QApplication::processEvents();
+        std::unique_ptr<testsupport::OtroPrograma> otro;
+        if (tipo)
+            otro = std::make_unique<testsupport::OtroPrograma>(dir_.file(QStringLiteral("ARTICULOS.db")), *tipo);
+        Fin fin;
+        cajasDeBloqueo = 0;
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+            if (otro && c.texto.contains(enUso)) {
+                ++cajasDeBloqueo;
+                otro->libera();
+                return int(prompt::vbRetry);
+            }
+            fin.cajas << c.texto;
+            return int(prompt::vbOK);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        fin.error = d.mError;
+        fin.aceptado = d.pAceptar;
+        fin.visible = d.isVisible();
+        fin.proceso = d.LblProceso->text();
+        fin.descripcion = f("Descripcion")->text();
+        return fin;
+    };
+    const auto cuenta = [&](const QString& sql) { return filas(sql).value(0).toInt(); };
+
+    // A new article.
+    int bloqueos = 0;
+    const Fin nuevo = graba(QStringLiteral("7790777"), QStringLiteral("MATE COCIDO"), testsupport::BloqueoAjeno::Exclusivo,
+                            bloqueos);
+    EXPECT_EQ(bloqueos, 1);
+    EXPECT_EQ(nuevo.cajas, QStringList());
+    EXPECT_FALSE(nuevo.error);
+    EXPECT_TRUE(nuevo.aceptado);
+    EXPECT_FALSE(nuevo.visible);
+    EXPECT_EQ(nuevo.proceso, QStringLiteral("Se ha grabado correctamente el articulo ") + cod("4"));
+    EXPECT_EQ(nuevo.descripcion, QString());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790777") + "'"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("4") + "'"), 1);
+
+    // A stored one: as its plain save ends.
+    const Fin comun = graba(QStringLiteral("7790001"), QStringLiteral("YERBA MATE 500G"), std::nullopt, bloqueos);
+    ASSERT_FALSE(comun.error);
+    for (const auto tipo : {testsupport::BloqueoAjeno::Exclusivo, testsupport::BloqueoAjeno::Escritura}) {
+        SCOPED_TRACE(tipo == testsupport::BloqueoAjeno::Exclusivo ? "held whole" : "held for writing");
+        const QString descripcion = tipo == testsupport::BloqueoAjeno::Exclusivo ? QStringLiteral("YERBA MATE 2KG")
+                                                                                 : QStringLiteral("YERBA MATE 3KG");
+        const Fin fin = graba(QStringLiteral("7790001"), descripcion, tipo, bloqueos);
+        EXPECT_EQ(bloqueos, 1);
+        EXPECT_EQ(fin.cajas, comun.cajas);
+        EXPECT_EQ(fin.error, comun.error);
+        EXPECT_EQ(fin.aceptado, comun.aceptado);
+        EXPECT_EQ(fin.visible, comun.visible);
+        EXPECT_EQ(fin.proceso, comun.proceso);
+        EXPECT_EQ(fin.descripcion, comun.descripcion);
+        EXPECT_EQ(filas("SELECT Descripcion FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod("7790001") + "'"),
+                  QStringList{descripcion});
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + cod("1") + "'"), 1);
+    }
+}
+
+// One command at a time: while a save runs, its pumps (the reads of the
+// data-access object, the code searches, the replication) let the window's
+// events through. A second Grabar (F2, or the command bar's item clicked),
+// Esc, F7, Enter in a field or the close box coming then starts nothing
+// inside the save: the save ends as a plain one, nothing is asked or shown,
+// and the article is written once. An option box clicked then is stored once
+// the save has ended.
+TEST_F(ArticulosTest, MientrasSeGrabaOtraOrdenNoEmpiezaDentro)
+{
+    const auto tecla = [](int k) {
+        return [k](FrmArtAlta&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+    };
+    const struct {
+        const char* caso;
+        std::function<void(FrmArtAlta&)> orden;
+    } casos[] = {
+        {"F2 again", tecla(Qt::Key_F2)},
+        {"the command bar's Grabar clicked",
+         [](FrmArtAlta& d) {
+             for (int i = 0; i < d.UtilVek1->Count(); ++i)
+                 if (d.UtilVek1->TagAt(i) == QLatin1String("GRABAR"))
+                     QTest::mouseClick(d.UtilVek1, Qt::LeftButton, {},
+                                       (d.UtilVek1->CeldaAt(i).pic.rect.center() / 15).toPoint());
+         }},
+        {"Esc", tecla(Qt::Key_Escape)},
+        {"F7", tecla(Qt::Key_F7)},
+        {"Enter in the barcode",
+         [](FrmArtAlta& d) {
+             d.campo(QStringLiteral("Codigo"))->setFocus();
+             QTest::keyClick(d.campo(QStringLiteral("Codigo")), Qt::Key_Return);
+         }},
+        {"the close box", [](FrmArtAlta& d) { d.close(); }},
+        // What the box stores is written once the save ended.
+        {"an option box clicked", [](FrmArtAlta& d) { QTest::mouseClick(d.ChkBuscarImagen, Qt::LeftButton); }},
+    };
+    FrmArtAlta& d = frm();
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString barra = QStringLiteral("77906%1").arg(++n);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        enter("Codigo", barra);
+        f("Descripcion")->setText(QStringLiteral("ARTICULO %1").arg(n));
+        f("Precio")->setText(QStringLiteral("75"));
+        f("Descripcion")->setFocus();
+        QApplication::processEvents();
+        const int antes = filas("SELECT COUNT(*) FROM V_MA_ARTICULOS").value(0).toInt();
+        // The second command comes at the first pump inside the save's
+        // transaction, and does nothing there: no statement, the window
+        // shown with what was typed.
+        bool hecho = false;
+        QTimer reloj;
+        reloj.setInterval(0);
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            if (hecho || !articulos::TransaccionArticulo::actual())
+                return;
+            hecho = true;
+            const QStringList leido = log();
+            c.orden(d);
+            EXPECT_EQ(log(), leido);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("ARTICULO %1").arg(n));
+        });
+        reloj.start();
+        {
+            prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            sp.verify();
+        }
+        reloj.stop();
+        EXPECT_TRUE(hecho);
+        EXPECT_FALSE(d.mError);
+        EXPECT_TRUE(d.pAceptar);
+        EXPECT_FALSE(d.isVisible());
+        const QString codigo = filas("SELECT IdArticulo FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod(barra) + "'").value(0);
+        EXPECT_EQ(d.LblProceso->text(), QStringLiteral("Se ha grabado correctamente el articulo ") + codigo);
+        EXPECT_EQ(filas("SELECT COUNT(*) FROM V_MA_ARTICULOS"), QStringList{QString::number(antes + 1)});
+        EXPECT_EQ(filas("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + codigo + "'"), QStringList{"1"});
+    }
+    // The option box's state as the save left it (which clears the dialog),
+    // stored once it ended.
+    EXPECT_EQ(filas("SELECT VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = 'FrmArtAlta' AND USUARIO = 'ANA' "
+                    "AND NOMBRE = 'ChkBuscarImagen'"),
+              QStringList{d.ChkBuscarImagen->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
 }

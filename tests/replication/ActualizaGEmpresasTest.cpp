@@ -1,8 +1,14 @@
 // Replication of saved rows to the points of sale and the group database.
 #include "ReplicacionFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "data/DB_Dll.h"
 #include "platform/ado/FaultPlan.h"
@@ -11,6 +17,7 @@
 #include "replication/Replicacion.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/Bloqueo.h"
+#include "support/ProcesosHijos.h"
 #include "support/db/OtroPrograma.h"
 
 namespace {
@@ -20,6 +27,33 @@ const QString kCodigo1 = QStringLiteral("'                        1'");
 const QString kCodigo2 = QStringLiteral("'                        2'");
 const QString kSelTpv = QStringLiteral("SELECT * FROM V_TA_TPV  with(nolock)  WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO ");
 const QString kConectado = QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 1 WHERE CODIGO = ");
+// The suite's articles program: a point of sale it cannot reach is left
+// marked with articles and prices pending.
+const QString kProgramaArticulos = QStringLiteral("KeloArticulos");
+// What the embedded engine says of a database whose file is not there.
+QString sinArchivo(const char* base)
+{
+    return QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(QLatin1String(base));
+}
+
+// Runs the current test again in a process of its own whose program is named
+// `nombre` (this test program under that name, beside it) and judges it.
+void CorreComo(const QString& nombre)
+{
+    QTemporaryDir carpeta(QCoreApplication::applicationDirPath() + QStringLiteral("/como-XXXXXX"));
+    ASSERT_TRUE(carpeta.isValid());
+    const QString programa = carpeta.filePath(nombre);
+    if (::link(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
+               QFile::encodeName(programa).constData())
+        != 0)
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), programa));
+    const ::testing::TestInfo* prueba = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(prueba->test_suite_name()),
+                                                                  QLatin1String(prueba->name()))});
+    testsupport::JuzgaHijo(p, QDeadlineTimer(120000), nombre);
+}
 
 class ActualizaGEmpresasTest : public ReplicacionTest {
 protected:
@@ -230,16 +264,20 @@ TEST_F(ActualizaGEmpresasTest, AnUnreachableTerminalIsReportedAndNothingElseChan
     EXPECT_EQ(rubros(QStringLiteral("GRUPO")), rubros(QStringLiteral("KELO")));
     EXPECT_FALSE(QFile::exists(archivo(QStringLiteral("TPV2"))));   // never created
     const QStringList log = logPrincipal();
-    ASSERT_EQ(log.size(), 6);
+    ASSERT_EQ(log.size(), 8) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.at(3), QStringLiteral("select  getDate() as fecha"));   // the server's time of the attempt
     EXPECT_TRUE(log.at(4).startsWith(QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = '20")));
     EXPECT_TRUE(log.at(4).endsWith(QStringLiteral("' WHERE CODIGO = ") + kCodigo2));
-    EXPECT_EQ(log.at(5), log.at(2));   // the group's source read
+    EXPECT_EQ(log.at(5), QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "));   // the missed terminal
+    EXPECT_EQ(log.at(7), log.at(2));   // the group's source read
     EXPECT_EQ(filas(QStringLiteral("KELO"),
                     QStringLiteral("SELECT CONECTADO, ULTIMA_DETECCION IS NOT NULL, PEND_ARTICULOS FROM V_TA_TPV ORDER BY CODIGO")),
               (QStringList{QStringLiteral("true|0|false"), QStringLiteral("false|1|false"),
                            QStringLiteral("false|0|false"), QStringLiteral("false|0|false")}));
-    EXPECT_TRUE(auxErr().isEmpty());
+    // Recorded as any destination that missed the row.
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+              QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv2|4060|") + sinArchivo("TPV2")
+                          + QStringLiteral("|")});
 }
 
 TEST_F(ActualizaGEmpresasTest, ATerminalWithoutServerOrDatabaseIsNotSentToTheGroupServer)
@@ -259,6 +297,11 @@ TEST_F(ActualizaGEmpresasTest, ATerminalWithoutServerOrDatabaseIsNotSentToTheGro
     EXPECT_EQ(logs_.keys(), (QStringList{kGrupo, kTpv1}));
     EXPECT_EQ(logs_.value(kGrupo), QStringList());   // "110": the group gets no delete
     EXPECT_EQ(rubros(QStringLiteral("TPV2")), QStringList{QStringLiteral("   7|YERBAS")});
+    // Each missed the row: recorded as any destination that did.
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+              (QStringList{vb::App::EXEName() + QStringLiteral("/|0|No se pudo conectar al Punto de ventas SUCURSAL NORTE|"),
+                           vb::App::EXEName() + QStringLiteral("/(sqlite)\\grupo|0|No se pudo conectar al Punto de ventas "
+                                                               "SIN BASE|")}));
 }
 
 TEST_F(ActualizaGEmpresasTest, AFailureAtAnyStepLeavesThatDestinationUnchangedAndTheOthersComplete)
@@ -592,6 +635,55 @@ TEST_F(ArticuloConSusTablas, UnPuntoDeVentaRetenidoPorOtroProgramaQuedaRegistrad
         ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
         EXPECT_EQ(articulo(QStringLiteral("TPV1")), articulo(QStringLiteral("KELO")));
     }
+}
+
+// A destination whose database file is not there: the article misses it as it
+// misses one that refuses it: one message (the point of sale's own; for the
+// group, the data layer's about its connection), one AUX_ERR row with what
+// the opening met, and the others written. A point of sale the articles
+// program could not reach is also marked pending in the register (articles
+// and prices); the stock card, as any other program, marks nothing. Run here
+// and again as the articles program (this test program under its name).
+TEST_F(ArticuloConSusTablas, UnDestinoSinArchivoQuedaRegistrado)
+{
+    const bool articulos = vb::App::EXEName() == kProgramaArticulos;
+    const QString pendiente = articulos ? QStringLiteral("true|true") : QStringLiteral("false|false");
+    struct Caso {
+        const char* base;
+        QString proceso;
+        QStringList pendientes;   // PEND_ARTICULOS|PEND_PRECIOS of TPV1 and TPV2
+    } casos[] = {
+        {"TPV1", QStringLiteral("/(sqlite)\\tpv1"), {pendiente, QStringLiteral("false|false")}},
+        {"GRUPO", QStringLiteral("/(sqlite)\\grupo"), {QStringLiteral("false|false"), QStringLiteral("false|false")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.base);
+        creaBases();
+        guardado();
+        QFile::remove(archivo(QString::fromLatin1(c.base)));
+        AnotaMensajes mensajes;
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+        ASSERT_EQ(mensajes.mensajes.size(), 1);
+        if (QLatin1String(c.base) == QLatin1String("TPV1")) {
+            EXPECT_EQ(mensajes.mensajes.first().texto, QStringLiteral("No se pudo conectar al Punto de ventas CAJA MOSTRADOR"));
+            EXPECT_EQ(mensajes.mensajes.first().titulo, QStringLiteral("Aviso al operador"));
+        } else {
+            EXPECT_TRUE(mensajes.mensajes.first().texto.contains(sinArchivo("GRUPO")))
+                << mensajes.mensajes.first().texto.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(archivo(QString::fromLatin1(c.base))));   // never created
+        for (const char* b : {"TPV1", "TPV2", "GRUPO"})
+            if (QLatin1String(b) != QLatin1String(c.base))
+                EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+                  QStringList{vb::App::EXEName() + c.proceso + QStringLiteral("|4060|") + sinArchivo(c.base)
+                              + QStringLiteral("|")});
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT PEND_ARTICULOS, PEND_PRECIOS FROM V_TA_TPV "
+                                                               "WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO")),
+                  c.pendientes);
+    }
+    if (!articulos)
+        CorreComo(kProgramaArticulos);
 }
 
 } // namespace
