@@ -3,16 +3,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QDeadlineTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -234,21 +237,89 @@ void borraAbandonados(const QString& carpeta)
     ::closedir(d);
 }
 
-// Takes the lock of a file another program may hold for a moment (its
-// change of the same file); false when it is still held after a while. A
-// file system that keeps no locks gives none, and the change goes on.
-bool esperaCerrojo(int fd)
+// Takes the lock of `fd` (flock, exclusive), waiting for it until `plazo`.
+// The wait is the system's own (a blocked flock, woken when the holder lets
+// go, in the order the waiters came, give or take a few of them woken at
+// once), never a poll: a program that polls loses every turn to the one
+// that lets go and takes the lock again at once. A flock cannot be given a
+// time-out, so the blocked call runs in a thread of its own on a copy of the
+// handle (the same lock): when the time is up the thread is left to its
+// wait, and lets go of the lock as soon as it gets it. Tomado, Vencido, or
+// SinCerrojos for a file system that keeps no locks (the change then goes
+// on without one, as it always did there).
+enum class Cerrojo { Tomado, Vencido, SinCerrojos };
+
+Cerrojo tomaCerrojo(int fd, const QDeadlineTimer& plazo)
 {
-    QDeadlineTimer plazo(kEsperaCerrojoMs);
-    for (unsigned long pausa = 1;; pausa = qMin(pausa * 2, 20ul)) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return true;
-        if (plazo.hasExpired())
-            return false;
-        QThread::msleep(pausa);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Cerrojo::Tomado;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return Cerrojo::SinCerrojos;
+    struct Espera {
+        std::mutex m;
+        std::condition_variable listo;
+        bool terminada = false;
+        bool abandonada = false;
+        int numero = 0;   // the flock's error, 0 when taken
+    };
+    auto espera = std::make_shared<Espera>();
+    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copia < 0)
+        return Cerrojo::SinCerrojos;
+    try {
+        std::thread([espera, copia] {
+            int r;
+            do
+                r = ::flock(copia, LOCK_EX);
+            while (r != 0 && errno == EINTR);
+            const int numero = r == 0 ? 0 : errno;
+            std::lock_guard<std::mutex> l(espera->m);
+            if (espera->abandonada && numero == 0)
+                ::flock(copia, LOCK_UN);
+            ::close(copia);
+            espera->numero = numero;
+            espera->terminada = true;
+            espera->listo.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(copia);
+        return Cerrojo::SinCerrojos;
     }
+    std::unique_lock<std::mutex> l(espera->m);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, plazo.remainingTime()));
+    if (!espera->listo.wait_until(l, fin, [&] { return espera->terminada; })) {
+        espera->abandonada = true;
+        return Cerrojo::Vencido;
+    }
+    return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
+}
+
+// The turn of a change of a file in its folder: an flock of the folder
+// itself, taken before the file's own lock and held until the file's lock is
+// taken on the file the name leads to. The file's lock alone is not fair:
+// a change ends by renaming a new file over the locked one, so the programs
+// waiting on the old file are woken only to find another file under the
+// name, which the program that just wrote has locked again meanwhile. With
+// the turn, the next program in line waits for the file's lock holding the
+// turn, so no one else can take the new file before it. A folder that cannot
+// be opened or locked gives no turn (-1): the file's lock alone then.
+int tomaTurno(const QString& carpeta, const QDeadlineTimer& plazo, bool& vencido)
+{
+    vencido = false;
+    const int fd = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    switch (tomaCerrojo(fd, plazo)) {
+    case Cerrojo::Tomado:
+        return fd;
+    case Cerrojo::Vencido:
+        vencido = true;
+        break;
+    case Cerrojo::SinCerrojos:
+        break;
+    }
+    ::close(fd);
+    return -1;
 }
 
 // The whole content of an open file, at most `tope` bytes; false with errno
@@ -493,9 +564,36 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
     if (!empieza())
         return false;
 #ifdef Q_OS_UNIX
+    const QString ocupado = QStringLiteral("otro programa lo está grabando");
+    // One deadline for the whole wait: the turn and the file's lock.
+    const QDeadlineTimer plazo(kEsperaCerrojoMs);
+    struct Turno {
+        ~Turno() { suelta(); }
+        void suelta()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        int fd = -1;
+        QString carpeta;
+        bool pedido = false;
+    } turno;
     for (int intento = 0; intento < kIntentosCambio; ++intento) {
         if (const int numero = ResuelveEnlaces(destino_, real_))
             return fallaDelSistema(numero);
+        // The turn in the folder of the file the name leads to (again when
+        // it now leads into another folder).
+        const QString carpeta = QFileInfo(real_).absolutePath();
+        if (!turno.pedido || turno.carpeta != carpeta) {
+            turno.suelta();
+            bool vencido = false;
+            turno.fd = tomaTurno(carpeta, plazo, vencido);
+            if (vencido)
+                return Falla(ocupado);
+            turno.carpeta = carpeta;
+            turno.pedido = true;
+        }
         const QByteArray n = nativo(real_);
         struct stat st {};
         // Something other than a file is not even opened (a device could
@@ -521,8 +619,8 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         }
         if (::fstat(c->fd, &c->st) != 0 || !S_ISREG(c->st.st_mode))
             return Falla(kNoEsArchivo);
-        if (!esperaCerrojo(c->fd))
-            return Falla(QStringLiteral("otro programa lo está grabando"));
+        if (tomaCerrojo(c->fd, plazo) == Cerrojo::Vencido)
+            return Falla(ocupado);
         // Another program replaced the file before the lock was taken: its
         // new content is the one to change.
         struct stat ahora {};
@@ -531,9 +629,10 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         if (!leeTodo(c->fd, tope, contenido))
             return errno == EFBIG ? Falla(QStringLiteral("el archivo es demasiado grande")) : fallaDelSistema(errno);
         cambio_ = std::move(c);
+        turno.suelta();
         return creaTemporal(false);
     }
-    return Falla(QStringLiteral("otro programa lo está grabando"));
+    return Falla(ocupado);
 #else
     if (const int numero = ResuelveEnlaces(destino_, real_))
         return fallaDelSistema(numero);

@@ -26,7 +26,10 @@
 // A file changed where it is (read, changed and written back, as an INI
 // file: AbreParaCambiar) is locked from the read to the rename (an advisory
 // lock of the file, which other programs changing it through here wait for),
-// so that no change another program makes meanwhile is lost.
+// so that no change another program makes meanwhile is lost. Programs wait
+// for that lock in turn (a lock of the folder, held by the next one in line
+// until it has the file's): one that writes the file again and again never
+// keeps another from its turn. The wait ends after 10 s.
 //
 // While a temporary file is written, its writer holds an advisory lock on it.
 // A temporary file of this program that no one holds (its writer was killed)

@@ -326,6 +326,39 @@ TEST_F(SuitelibTest, TwoProgramsWritingOneIniAtOnceKeepEveryKey)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
 }
 
+// Four programs writing one INI file as fast as they can: none is made to
+// wait its turn past the others' (a refusal after the wait would show a box
+// here), and every key each wrote is there afterwards.
+TEST_F(SuitelibTest, FourProgramsWritingOneIniAtFullSpeedAreNeverRefused)
+{
+    constexpr int kProgramas = 4;
+    constexpr int kClaves = 300;
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        testsupport::EnvScope carpeta("KELO_APPDIR", qEnvironmentVariable("KELO_PRUEBA_CARPETA"));
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;   // no box expected
+        testsupport::Largada();
+        int grabadas = 0;
+        for (int k = 0; k < kClaves; ++k)
+            grabadas += ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("Programa%1").arg(hijo),
+                                     QStringLiteral("K%1").arg(k), QString::number(k));
+        EXPECT_EQ(grabadas, kClaves);
+        return;
+    }
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), "[General]\r\nAntes=1\r\n");
+    testsupport::CorreEnHijos(kProgramas, {{QStringLiteral("KELO_PRUEBA_CARPETA"), dir_.path()}});
+    const ClsIni ini;
+    int halladas = 0;
+    for (int hijo = 0; hijo < kProgramas; ++hijo)
+        for (int k = 0; k < kClaves; ++k)
+            halladas += ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("Programa%1").arg(hijo),
+                                   QStringLiteral("K%1").arg(k))
+                        == QString::number(k);
+    EXPECT_EQ(halladas, kProgramas * kClaves);
+    EXPECT_EQ(testsupport::readFile(ruta).count("="), kProgramas * kClaves + 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
 #ifdef Q_OS_UNIX
 // An ordinary user may not replace a file he may not write: his own INI file
 // of mode 0444, or root's INI file (0644) in a folder he may write. Each is
