@@ -436,6 +436,15 @@ public:
 
     void cierraSinMas()
     {
+        sueltaArchivo();
+        if (isOpen())
+            QIODevice::close();
+    }
+
+    // Closes the file and lets go of the writer's lock, the device staying
+    // open for the writer that holds it (whose further writes fail).
+    void sueltaArchivo()
+    {
 #ifdef Q_OS_UNIX
         if (fd_ >= 0)
             ::close(fd_);
@@ -446,9 +455,12 @@ public:
 #else
         archivo_.close();
 #endif
-        if (isOpen())
-            QIODevice::close();
     }
+
+    // The first failure's number (0 when none).
+    int error() const { return error_; }
+    // Called at the first failed write.
+    std::function<void()> alFallar;
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -460,6 +472,9 @@ protected:
         buffer_.append(datos, largo);
         if (buffer_.size() >= kBuffer && !vacia()) {
             error_ = errno ? errno : EIO;
+            buffer_.clear();
+            if (alFallar)
+                alFallar();
             return -1;
         }
         return largo;
@@ -677,6 +692,7 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
         errno = 0;
         if (escritura->crea(ruta, reemplazado)) {
             temporal_ = ruta;
+            escritura->alFallar = [this] { fallaEscribiendo(); };
             archivo_ = std::move(escritura);
             ranura_ = anota(nativo(ruta));
             return true;
@@ -796,12 +812,28 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
 
 void ArchivoEntero::Descarta()
 {
+    suelta();
+    if (archivo_)
+        archivo_->cierraSinMas();
+    archivo_.reset();
+}
+
+void ArchivoEntero::fallaEscribiendo()
+{
+    // Told at once, and nothing is held meanwhile: not the temporary file,
+    // nor the lock of a file changed in place, which another program may be
+    // waiting for while this one tells its user.
+    error_ = PorQueNoSeGrabo(archivo_->error());
+    suelta();
+}
+
+void ArchivoEntero::suelta()
+{
     // The file goes before its writer's lock does.
     if (!temporal_.isEmpty())
         QFile::remove(temporal_);
     if (archivo_)
-        archivo_->cierraSinMas();
-    archivo_.reset();
+        archivo_->sueltaArchivo();
     temporal_.clear();
     borraAnotacion(ranura_);
 #ifdef Q_OS_UNIX

@@ -80,8 +80,9 @@ public:
     // the destination, whatever holds the name itself (which is not
     // followed, nor replaced).
     bool AbreNuevo();
-    // The open temporary file, to write through (a failed write returns -1
-    // and the failure is told by Termina).
+    // The open temporary file, to write through. A failed write returns -1;
+    // the temporary file and any lock are then let go of at once, error()
+    // and mensaje() tell why, and Termina fails.
     QIODevice& archivo();
     // Its name, for a writer that opens files by name: the file exists
     // (empty) from Abre on; such a writer closes its own handle before
@@ -123,6 +124,9 @@ private:
     bool empieza();
     bool abre(bool nuevo);
     bool fallaDelSistema(int numero);
+    void fallaEscribiendo();
+    // Lets go of the temporary file and the file's lock.
+    void suelta();
     bool cierra();
     bool coloca(const QString& destino, bool reemplaza);
     bool creaTemporal(bool nuevo);

@@ -7,9 +7,13 @@
 #include "support/ProcesosHijos.h"
 #include "platform/prompt/ScriptedPrompt.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -163,6 +167,73 @@ TEST_F(SuitelibTest, GrabaIniQueNoEntraDejaElArchivoComoEstabaYLoDice)
     }
     EXPECT_FALSE(grabado);
     EXPECT_EQ(testsupport::readFile(ruta), antes);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
+namespace {
+
+// A scripted prompt that does something while its box is up (before it
+// answers), as a user who leaves a box open while he works with another
+// program.
+class CajaAbierta : public prompt::ScriptedPrompt {
+public:
+    std::function<void()> mientras;
+    int msgBox(const QString& texto, int estilo, const QString& titulo) override
+    {
+        if (mientras)
+            mientras();
+        return ScriptedPrompt::msgBox(texto, estilo, titulo);
+    }
+};
+
+} // namespace
+
+// An INI file whose write fails (here past the process's file-size limit,
+// while the file is being written) is told with the reason, and only after
+// the file's lock and the temporary file are let go: another program that
+// saves a key into the same file while the box is up does so at once (a
+// lock still held would keep it waiting until it gave up, with a box of its
+// own).
+TEST_F(SuitelibTest, AFailedIniWriteLetsGoOfTheFileBeforeItsBoxAndSaysWhy)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        // The other program: once the first one's box is up, saves a key.
+        testsupport::EnvScope carpeta("KELO_APPDIR", qEnvironmentVariable("KELO_PRUEBA_CARPETA"));
+        const QString senal = qEnvironmentVariable("KELO_PRUEBA_SENAL");
+        for (QDeadlineTimer plazo(60000); !QFileInfo::exists(senal); QThread::msleep(5))
+            ASSERT_FALSE(plazo.hasExpired()) << "the first program's box never came up";
+        prompt::ScriptedPrompt sp;   // no box expected
+        EXPECT_TRUE(ClsIni().GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("Otro"), QStringLiteral("Clave"),
+                                      QStringLiteral("guardada")));
+        return;
+    }
+    // A file larger than what the writer keeps before it writes (64 KB).
+    QByteArray antes = "[A]\r\n";
+    for (int i = 0; antes.size() < 100 * 1024; ++i)
+        antes += "Clave" + QByteArray::number(i) + "=un valor que ocupa su lugar\r\n";
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), antes);
+    testsupport::ScratchDir senales;
+    const QString senal = senales.file(QStringLiteral("caja-abierta"));
+    std::unique_ptr<QProcess> otro = testsupport::ArrancaHijo(
+        0, {{QStringLiteral("KELO_PRUEBA_CARPETA"), dir_.path()}, {QStringLiteral("KELO_PRUEBA_SENAL"), senal}});
+    bool grabado = true;
+    {
+        CajaAbierta sp;
+        sp.mientras = [&] {
+            ASSERT_TRUE(testsupport::writeFile(senal, QByteArray()));
+            testsupport::JuzgaHijo(*otro, QDeadlineTimer(60000), QStringLiteral("the other program"));
+        };
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: el archivo supera el tamaño que el sistema admite.")
+                            .arg(QDir::toNativeSeparators(ruta)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        testsupport::LimiteDeTamano limite(16 * 1024);
+        ASSERT_TRUE(limite.activo());
+        grabado = ClsIni().GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Nueva"),
+                                 QStringLiteral("no entra"));
+    }
+    EXPECT_FALSE(grabado);
+    EXPECT_EQ(otro->state(), QProcess::NotRunning);
+    EXPECT_TRUE(testsupport::readFile(ruta) == antes + "\r\n[Otro]\r\nClave=guardada\r\n");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
 }
 

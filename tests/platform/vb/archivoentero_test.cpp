@@ -2,6 +2,7 @@
 // the file, put under its name only once whole; a failure leaves the file of
 // that name as it was, nothing beside it, and says why in Spanish.
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/ArchivoRegular.h"
 
 #include "support/CarpetaLimitada.h"
 #include "support/ProcesosHijos.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -182,6 +184,40 @@ TEST(ArchivoEntero, AFolderThatCannotTakeTheFileIsToldAndLeftAsItWas)
             EXPECT_EQ(testsupport::readFile(ruta), QByteArray("[A]\r\n"));
         }
     }
+}
+
+// A write that fails midway (here past the process's file-size limit, with
+// more than the writer keeps before it writes) lets go of the temporary file
+// at once, before the writer is done with the file, and the reason is known
+// from then on; a picture saved through the same writer is told by that
+// reason, not as a picture that could not be converted.
+TEST(ArchivoEntero, AWriteThatFailsMidwayLetsGoAtOnceAndSaysWhy)
+{
+    testsupport::ScratchDir dir;
+    const QString ruta = dir.write(QStringLiteral("foto.bmp"), "vieja");
+    const QString porque = QStringLiteral("el archivo supera el tamaño que el sistema admite");
+    QImage imagen(400, 400, QImage::Format_RGB888);   // a BMP of some 480 KB
+    imagen.fill(Qt::red);
+    QString error;
+    bool guardada = true;
+    {
+        testsupport::LimiteDeTamano limite(16 * 1024);
+        ASSERT_TRUE(limite.activo());
+        vb::ArchivoEntero a(ruta);
+        ASSERT_TRUE(a.Abre());
+        EXPECT_EQ(a.archivo().write(QByteArray(200 * 1024, 'x')), -1);
+        EXPECT_EQ(a.error(), porque);
+        EXPECT_EQ(archivosDe(dir.path()), QStringList{QStringLiteral("foto.bmp")});
+        EXPECT_EQ(a.archivo().write("mas"), -1);
+        EXPECT_FALSE(a.Termina());
+        EXPECT_EQ(a.mensaje(), QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(ruta, porque));
+
+        guardada = vb::GuardaImagenRegular(imagen, ruta, "BMP", &error);
+    }
+    EXPECT_FALSE(guardada);
+    EXPECT_EQ(error, QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(ruta, porque));
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("vieja"));
+    EXPECT_EQ(archivosDe(dir.path()), QStringList{QStringLiteral("foto.bmp")});
 }
 
 // A program that ends with exit() while a file is half written (the user
