@@ -58,10 +58,21 @@ constexpr int kIntentosCambio = 100;
 constexpr int kEsperaCerrojoMs = 10000;
 
 // The temporary name: "." + the file's name + "." + six letters or digits +
-// ".parcial".
+// ".parcial". Of the six, the last two are a check of all before them (from
+// the name on), so that a name of that shape that someone else gave a file
+// of his is (but for one in 3844) not taken for one of this program's.
 constexpr int kLetrasSufijo = 6;
+constexpr int kLetrasControl = 2;
 const char kExtension[] = ".parcial";
 constexpr int kLargoExtension = int(sizeof kExtension) - 1;
+const char kLetras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr unsigned kCuantasLetras = sizeof kLetras - 1;
+// A temporary file no one holds is removed only once it has not changed for
+// this long: a file being written on another machine, whose locks this one
+// does not see (a network folder), changes far more often than that, and a
+// file its writer left when it was killed is not in anyone's way for these
+// few minutes.
+constexpr qint64 kAbandonadoSegundos = 10 * 60;
 
 const QString kSinPermisoArchivo = QStringLiteral("no hay permiso para escribir en el archivo");
 const QString kNoEsArchivo = QStringLiteral("lo que hay con ese nombre no es un archivo");
@@ -155,15 +166,26 @@ qsizetype largoMaximoNombre(const QString& carpeta)
 #endif
 }
 
+// The check letters of a temporary name: of the bytes from after its first
+// "." up to them.
+QByteArray letrasDeControl(const char* desde, size_t largo)
+{
+    quint32 h = 2166136261u;   // FNV-1a
+    for (size_t i = 0; i < largo; ++i) {
+        h ^= quint8(desde[i]);
+        h *= 16777619u;
+    }
+    QByteArray r;
+    for (int i = 0; i < kLetrasControl; ++i, h /= kCuantasLetras)
+        r += kLetras[h % kCuantasLetras];
+    return r;
+}
+
 // The temporary name of a file `nombre` in `carpeta`. A long name is cut
 // (never inside a character) so that the temporary name fits the folder's
 // longest name in bytes wherever the file's own name fits.
 QString nombreTemporal(const QString& carpeta, const QString& nombre)
 {
-    static const char kLetras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString sufijo;
-    for (int i = 0; i < kLetrasSufijo; ++i)
-        sufijo += QLatin1Char(kLetras[QRandomGenerator::global()->bounded(int(sizeof kLetras) - 1)]);
     const qsizetype cabe = largoMaximoNombre(carpeta) - (2 + kLetrasSufijo + kLargoExtension);
     QString parte = nombre;
     while (!parte.isEmpty() && nativo(parte).size() > cabe) {
@@ -171,8 +193,11 @@ QString nombreTemporal(const QString& carpeta, const QString& nombre)
         if (!parte.isEmpty() && parte.back().isHighSurrogate())
             parte.chop(1);
     }
-    return QDir(carpeta).filePath(QLatin1Char('.') + parte + QLatin1Char('.') + sufijo
-                                  + QLatin1String(kExtension));
+    QByteArray cuerpo = nativo(parte) + '.';
+    for (int i = 0; i < kLetrasSufijo - kLetrasControl; ++i)
+        cuerpo += kLetras[QRandomGenerator::global()->bounded(int(kCuantasLetras))];
+    cuerpo += letrasDeControl(cuerpo.constData(), size_t(cuerpo.size()));
+    return QDir(carpeta).filePath(QLatin1Char('.') + QFile::decodeName(cuerpo) + QLatin1String(kExtension));
 }
 
 #ifdef Q_OS_UNIX
@@ -187,7 +212,8 @@ bool esLetraODigito(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// A name this program gives its temporary files (nombreTemporal).
+// A name this program gives its temporary files (nombreTemporal), its
+// check letters included.
 bool esNombreTemporal(const char* nombre)
 {
     const size_t n = std::strlen(nombre);
@@ -200,14 +226,18 @@ bool esNombreTemporal(const char* nombre)
     for (int i = 0; i < kLetrasSufijo; ++i)
         if (!esLetraODigito(sufijo[i]))
             return false;
-    return true;
+    const char* control = sufijo + kLetrasSufijo - kLetrasControl;
+    return letrasDeControl(nombre + 1, size_t(control - nombre - 1)) == QByteArray(control, kLetrasControl);
 }
 
 // Removes from the folder the temporary files of this program and user that
-// no writer holds any more (a program killed while writing): a writer holds
-// its lock until the file has its name or is gone. A file is removed only
-// while this holds its lock, and only when the name still leads to it.
-void borraAbandonados(const QString& carpeta)
+// no writer holds any more (a program killed while writing) and that have
+// not changed for kAbandonadoSegundos: a writer holds its lock until the
+// file has its name or is gone. `ahora` is the time by the folder's own
+// clock (that of a file just made there: a network folder's clock may not
+// be this machine's). A file is removed only while this holds its lock, and
+// only when the name still leads to it.
+void borraAbandonados(const QString& carpeta, const struct timespec& ahora)
 {
     const int dir = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -223,14 +253,16 @@ void borraAbandonados(const QString& carpeta)
             continue;
         struct stat antes {};
         if (::fstatat(dir, e->d_name, &antes, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(antes.st_mode)
-            || antes.st_uid != yo)
+            || antes.st_uid != yo || ahora.tv_sec - antes.st_mtim.tv_sec < kAbandonadoSegundos)
             continue;
         const int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat abierto {}, ahora {};
+        // Still that file, unchanged since, held by no one.
+        struct stat abierto {}, despues {};
         if (::fstat(fd, &abierto) == 0 && mismoArchivo(antes, abierto) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(dir, e->d_name, &ahora, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, ahora))
+            && ::fstatat(dir, e->d_name, &despues, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, despues)
+            && despues.st_mtim.tv_sec == antes.st_mtim.tv_sec && despues.st_mtim.tv_nsec == antes.st_mtim.tv_nsec)
             ::unlinkat(dir, e->d_name, 0);
         ::close(fd);
     }
@@ -457,6 +489,11 @@ public:
 #endif
     }
 
+#ifdef Q_OS_UNIX
+    // The open file's status; false when it is closed or cannot be read.
+    bool estado(struct stat& st) const { return fd_ >= 0 && ::fstat(fd_, &st) == 0; }
+#endif
+
     // The first failure's number (0 when none).
     int error() const { return error_; }
     // Called at the first failed write.
@@ -679,7 +716,6 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
         return S_ISDIR(anterior.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
     if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0)
         return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
-    borraAbandonados(real.absolutePath());
     const struct stat* reemplazado = hay ? &anterior : nullptr;
 #else
     if (!nuevo && real.exists() && !real.isFile())
@@ -695,6 +731,12 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
             escritura->alFallar = [this] { fallaEscribiendo(); };
             archivo_ = std::move(escritura);
             ranura_ = anota(nativo(ruta));
+#ifdef Q_OS_UNIX
+            // The clean-up of the folder, by the time the new file got there.
+            struct stat propio {};
+            if (archivo_->estado(propio))
+                borraAbandonados(real.absolutePath(), propio.st_mtim);
+#endif
             return true;
         }
         if (errno != EEXIST)

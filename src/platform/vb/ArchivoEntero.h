@@ -33,9 +33,12 @@
 //
 // While a temporary file is written, its writer holds an advisory lock on it.
 // A temporary file of this program that no one holds (its writer was killed)
-// is removed at the next write into its folder; one that another running
-// program is writing, and any file that is not one of this program's
-// temporary files of the same user, are left alone.
+// and that has not changed for ten minutes is removed at the next write into
+// its folder; one that another running program is writing (also on another
+// machine, whose locks this one may not see: that one is fresh), and any
+// file that is not one of this program's temporary files of the same user
+// (its name is checked to the letter: the last two of its six letters check
+// the rest), are left alone.
 //
 // A program ended by exit(), SIGTERM, SIGINT or SIGHUP while such a file is
 // being written removes it on its way out: the handlers are installed with

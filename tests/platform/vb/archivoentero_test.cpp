@@ -8,6 +8,7 @@
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -397,9 +400,9 @@ TEST(ArchivoEntero, ALongNameThatFitsHasATemporaryNameThatFits)
 }
 
 // A temporary file left by a program that was killed while writing it goes
-// at the next write into its folder; one that a running program is writing
-// stays, and so does everything that is not one of this program's temporary
-// files of this user.
+// at the next write into its folder (once it has not changed for a while);
+// one that a running program is writing stays, and so does everything that
+// is not one of this program's temporary files of this user.
 TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
 {
     if (testsupport::NumeroDeHijo() >= 0) {
@@ -452,6 +455,12 @@ TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
         nombres.sort();
         return nombres;
     };
+    // Everything there has not changed for eleven minutes.
+    const struct timespec hace[2] = {{::time(nullptr) - 11 * 60, 0}, {::time(nullptr) - 11 * 60, 0}};
+    for (const QString& n : QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(carpeta + QLatin1Char('/') + n).constData(), hace,
+                              AT_SYMLINK_NOFOLLOW),
+                  0);
     // Its writer is running: it stays.
     ASSERT_TRUE(escribe(QStringLiteral("uno.pdf")));
     EXPECT_EQ(arbol(carpeta), esperado({suTemporal, QStringLiteral("uno.pdf")}));
@@ -462,5 +471,60 @@ TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
     ASSERT_TRUE(escribe(QStringLiteral("dos.pdf")));
     EXPECT_EQ(arbol(carpeta), esperado({QStringLiteral("dos.pdf"), QStringLiteral("uno.pdf")}));
     EXPECT_EQ(testsupport::readFile(dir.file(QStringLiteral("lejos.txt"))), QByteArray("lejos"));
+}
+
+// Which files the next write into a folder removes: only a temporary file
+// that this program made (its name exactly as the writer makes it), that no
+// one holds and that has not changed for ten minutes. A user's file of a
+// name of that shape stays however old, and so does one of this program's
+// being written on a machine whose locks this one cannot see (it is fresh).
+TEST(ArchivoEntero, OnlyThisProgramsTemporaryFilesLongAbandonedAreRemoved)
+{
+    testsupport::ScratchDir dir;
+    // A name as the writer makes them, for a file of that name.
+    const auto temporal = [&](const QString& nombre) {
+        vb::ArchivoEntero a(dir.file(nombre));
+        EXPECT_TRUE(a.Abre());
+        return QFileInfo(a.temporal()).fileName();
+    };
+    struct Caso {
+        QString nombre;
+        int minutos;        // since it last changed
+        bool tomado;        // someone holds its lock
+        bool queda;
+    };
+    const Caso casos[] = {
+        {temporal(QStringLiteral("informe.pdf")), 11, false, false},
+        {temporal(QStringLiteral("HQ742vt.INI")), 24 * 60, false, false},
+        {temporal(QStringLiteral("Planilla 2026-05-04 10.00.00.xlsx")), 9, false, true},
+        {temporal(QStringLiteral("Comprobante_0001.pdf")), 0, false, true},
+        {temporal(QStringLiteral("foto.jpg")), 60, true, true},
+        {QStringLiteral(".Presupuesto 2026.borrad.parcial"), 24 * 60, false, true},
+        {QStringLiteral(".x.abcdef.parcial"), 24 * 60, false, true},
+        {QStringLiteral(".notas.parcial"), 24 * 60, false, true},
+        {QStringLiteral("informe.pdf.abcdef.parcial"), 24 * 60, false, true},
+    };
+    std::vector<std::unique_ptr<QFile>> tomados;
+    QStringList quedan;
+    for (const Caso& c : casos) {
+        const QString ruta = dir.write(c.nombre, "contenido");
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * c.minutos), QFileDevice::FileModificationTime));
+        if (c.tomado) {
+            tomados.push_back(std::make_unique<QFile>(ruta));
+            ASSERT_TRUE(tomados.back()->open(QIODevice::ReadOnly));
+            ASSERT_EQ(::flock(tomados.back()->handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        if (c.queda)
+            quedan << c.nombre;
+    }
+    vb::ArchivoEntero a(dir.file(QStringLiteral("nuevo.pdf")));
+    ASSERT_TRUE(a.Abre());
+    a.archivo().write("hecho");
+    ASSERT_TRUE(a.Termina()) << a.error().toStdString();
+    quedan << QStringLiteral("nuevo.pdf");
+    quedan.sort();
+    EXPECT_EQ(arbol(dir.path()), quedan);
 }
 #endif
