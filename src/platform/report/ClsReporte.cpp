@@ -233,7 +233,7 @@ void ClsReporte::EnviaPorEMail(const Documento& doc, const QString& base)
     const QString carpeta = CarpetaAdjuntos();
     QString porque;
     if (!vb::CarpetaPropia(carpeta, porque))
-        throw err::error(err::Salida, vb::MensajeNoSeGrabo(carpeta, porque));
+        throw err::error(err::Salida, vb::MensajeNoSeGraboEnCarpeta(carpeta, porque));
     const QString archivo = EscribePdf(doc, carpeta, base);
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (programa.isEmpty() || !QProcess::startDetached(programa, {QStringLiteral("--attach"), archivo})) {

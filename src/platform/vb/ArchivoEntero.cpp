@@ -269,6 +269,41 @@ void borraAbandonados(const QString& carpeta, const struct timespec& ahora)
     ::closedir(d);
 }
 
+// Puts the file `de` under the name `a` where nothing has that name, on a
+// file system that has neither a rename that refuses to replace nor hard
+// links: the name is taken first by an empty file made only where none is
+// (O_EXCL, as every file system does), which this program owns, and the
+// whole file is then renamed over it. Another program taking the same name
+// meanwhile finds the empty one there and tries the next name; the empty one
+// goes again when the rename fails. 0, or -1 with errno (EEXIST: the name is
+// held).
+int ponEnReservado(const QByteArray& de, const QByteArray& a)
+{
+    const int fd = ::open(a.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat reservado {};
+    const bool visto = ::fstat(fd, &reservado) == 0;
+    ::close(fd);
+    const auto esReservado = [&] {
+        struct stat ahora {};
+        return visto && ::lstat(a.constData(), &ahora) == 0 && mismoArchivo(ahora, reservado);
+    };
+    // Something else took its place meanwhile (a program that replaces
+    // whatever is there): that one stays.
+    if (!esReservado()) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (::rename(de.constData(), a.constData()) == 0)
+        return 0;
+    const int numero = errno;
+    if (esReservado())
+        ::unlink(a.constData());
+    errno = numero;
+    return -1;
+}
+
 // Takes the lock of `fd` (flock, exclusive), waiting for it until `plazo`.
 // The wait is the system's own (a blocked flock, woken when the holder lets
 // go, in the order the waiters came, give or take a few of them woken at
@@ -589,6 +624,7 @@ bool ArchivoEntero::empieza()
     Descarta();
     error_.clear();
     existia_ = false;
+    enCarpeta_ = false;
     return !destino_.trimmed().isEmpty() || fallaDelSistema(ENOENT);
 }
 
@@ -602,12 +638,17 @@ bool ArchivoEntero::AbreNuevo()
     return abre(true);
 }
 
-bool ArchivoEntero::abre(bool nuevo)
+bool ArchivoEntero::AbreParaColocar()
+{
+    return abre(false, false);
+}
+
+bool ArchivoEntero::abre(bool nuevo, bool juzgaReemplazo)
 {
     if (!empieza())
         return false;
     const int numero = nuevo ? ResuelveCarpeta(destino_, real_) : ResuelveEnlaces(destino_, real_);
-    return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo);
+    return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo, juzgaReemplazo);
 }
 
 bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
@@ -698,7 +739,7 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
 #endif
 }
 
-bool ArchivoEntero::creaTemporal(bool nuevo)
+bool ArchivoEntero::creaTemporal(bool nuevo, bool juzgaReemplazo)
 {
     instalaSenales();
     const QFileInfo real(real_);
@@ -714,8 +755,11 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
     // stays, and so does a file this process may not write.
     if (hay && !S_ISREG(anterior.st_mode))
         return S_ISDIR(anterior.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
-    if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0)
-        return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
+    if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0) {
+        if (juzgaReemplazo || errno == EROFS)
+            return errno == EROFS ? fallaLaCarpeta(EROFS) : Falla(kSinPermisoArchivo);
+        hay = false;   // never replaced: its mode and owner are none of the new file's
+    }
     const struct stat* reemplazado = hay ? &anterior : nullptr;
 #else
     if (!nuevo && real.exists() && !real.isFile())
@@ -739,6 +783,8 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
 #endif
             return true;
         }
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return fallaLaCarpeta(errno);
         if (errno != EEXIST)
             return fallaDelSistema(errno ? errno : EIO);
     }
@@ -810,17 +856,19 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
                 return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
         }
         if (::rename(de.constData(), a.constData()) != 0)
-            return fallaDelSistema(errno);
+            return fallaAlColocar(de);
     } else {
         // Put there only where nothing has the name (a link that leads
         // nowhere has it too): a file made meanwhile by another program
         // under the same name is never replaced.
         const QByteArray a = nativo(ruta);
         int r = ::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE);
-        if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP)) {
             r = ::link(de.constData(), a.constData());
             if (r == 0)
                 ::unlink(de.constData());
+            else if (errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP)
+                r = ponEnReservado(de, a);   // neither (FAT, some network shares)
         }
         if (r != 0) {
             if (errno == EEXIST) {
@@ -828,7 +876,7 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
                 error_ = QStringLiteral("ya hay un archivo con ese nombre");
                 return false;
             }
-            return fallaDelSistema(errno);
+            return fallaAlColocar(de);
         }
     }
     // The new name itself reaches the disk.
@@ -851,6 +899,19 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
     return QFile::rename(temporal_, ruta) || fallaDelSistema(EACCES);
 #endif
 }
+
+#ifdef Q_OS_UNIX
+bool ArchivoEntero::fallaAlColocar(const QByteArray& temporal)
+{
+    const int numero = errno;
+    // A name that is missing may be the temporary file's itself: someone
+    // removed it while it was written (a clean-up on another machine).
+    struct stat st {};
+    if (numero == ENOENT && ::lstat(temporal.constData(), &st) != 0 && errno == ENOENT)
+        return Falla(QStringLiteral("se borró el archivo temporal antes de terminar de grabarlo"));
+    return fallaDelSistema(numero);
+}
+#endif
 
 void ArchivoEntero::Descarta()
 {
@@ -897,6 +958,13 @@ bool ArchivoEntero::fallaDelSistema(int numero)
     return false;
 }
 
+bool ArchivoEntero::fallaLaCarpeta(int numero)
+{
+    fallaDelSistema(numero);
+    enCarpeta_ = true;
+    return false;
+}
+
 bool ArchivoEntero::Falla(const QString& porque)
 {
     Descarta();
@@ -906,6 +974,8 @@ bool ArchivoEntero::Falla(const QString& porque)
 
 QString ArchivoEntero::mensaje() const
 {
+    if (enCarpeta_)
+        return MensajeNoSeGraboEnCarpeta(QFileInfo(real_.isEmpty() ? destino_ : real_).absolutePath(), error_);
     return MensajeNoSeGrabo(destino_, error_);
 }
 
@@ -943,6 +1013,11 @@ QString PorQueNoSeGrabo(int numero)
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque)
 {
     return QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(QDir::toNativeSeparators(ruta), porque);
+}
+
+QString MensajeNoSeGraboEnCarpeta(const QString& carpeta, const QString& porque)
+{
+    return QStringLiteral("No se pudo grabar en la carpeta %1: %2.").arg(QDir::toNativeSeparators(carpeta), porque);
 }
 
 #ifdef Q_OS_UNIX

@@ -21,7 +21,10 @@
 // A new file that takes a name only where none is (Termina(nombre, false),
 // TerminaNumerado) never replaces anything there, a link that leads nowhere
 // included: another program that takes the same name at the same moment
-// keeps its file, and this one tries the next name.
+// keeps its file, and this one tries the next name. Where the file system
+// has neither a rename that refuses to replace nor hard links (FAT, some
+// network shares), the name is first taken by an empty file made only where
+// none is, and the whole file is renamed over that one.
 //
 // A file changed where it is (read, changed and written back, as an INI
 // file: AbreParaCambiar) is locked from the read to the rename (an advisory
@@ -78,6 +81,11 @@ public:
     // Abre does. The lock is held until Termina or Descarta. False
     // (error()) when it cannot be read, locked or replaced.
     bool AbreParaCambiar(QByteArray& contenido, qint64 tope);
+    // For a file that may replace the file of that name or take another
+    // name, as decided when it is finished (a workbook): as Abre, but a file
+    // at the name that may not be replaced is no refusal yet; Termina
+    // refuses to replace it, and Termina(nombre, false) passes it over.
+    bool AbreParaColocar();
     // For a file that is to take a name nothing holds (Termina(nombre,
     // false), TerminaNumerado): creates the temporary file in the folder of
     // the destination, whatever holds the name itself (which is not
@@ -116,7 +124,11 @@ public:
 
     // Why the last step failed; empty when none did.
     const QString& error() const { return error_; }
-    // "No se pudo grabar el archivo <destino>: <error>."
+    // "No se pudo grabar el archivo <destino>: <error>.", or, when the folder
+    // was what refused (the temporary file could not be made there: no
+    // permission, a read-only medium), "No se pudo grabar en la carpeta
+    // <carpeta>: <error>." (a numbered file's first name may well be another
+    // program's file).
     QString mensaje() const;
 
 private:
@@ -125,14 +137,18 @@ private:
 
     // Drops what an earlier opening left; false (error()) for an empty name.
     bool empieza();
-    bool abre(bool nuevo);
+    bool abre(bool nuevo, bool juzgaReemplazo = true);
     bool fallaDelSistema(int numero);
+    // The rename of the temporary file failed (errno).
+    bool fallaAlColocar(const QByteArray& temporal);
+    // A failure of the folder the file goes into.
+    bool fallaLaCarpeta(int numero);
     void fallaEscribiendo();
     // Lets go of the temporary file and the file's lock.
     void suelta();
     bool cierra();
     bool coloca(const QString& destino, bool reemplaza);
-    bool creaTemporal(bool nuevo);
+    bool creaTemporal(bool nuevo, bool juzgaReemplazo = true);
 
     QString destino_;
     QString real_;   // the file destino_ leads to
@@ -142,6 +158,7 @@ private:
     QString error_;
     int ranura_ = -1;   // in the list the signal handlers clean
     bool existia_ = false;
+    bool enCarpeta_ = false;   // error_ is the folder's
 };
 
 // Why a file could not be written, for the error number the system gave.
@@ -149,6 +166,8 @@ QString PorQueNoSeGrabo(int numeroDeError);
 
 // "No se pudo grabar el archivo <ruta>: <porque>."
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque);
+// "No se pudo grabar en la carpeta <carpeta>: <porque>."
+QString MensajeNoSeGraboEnCarpeta(const QString& carpeta, const QString& porque);
 
 // The file `ruta` leads to: each symbolic link of a chain read from the
 // folder it lies in, as the system does (at most 40 of them); a name that

@@ -4,6 +4,7 @@
 #include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
 
+#include "support/CarpetaFat.h"
 #include "support/CarpetaLimitada.h"
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
@@ -349,6 +350,57 @@ TEST(ArchivoEntero, ANumberedFileTakesTheFirstFreeNameAndReplacesNothing)
     EXPECT_EQ(testsupport::readFile(nombre(3)), QByteArray("tercero"));
     EXPECT_EQ(arbol(otra), QStringList{});
     EXPECT_EQ(arbol(carpeta).size(), 3);
+}
+
+// On a file system with neither hard links nor a rename that refuses to
+// replace (FAT), a numbered file takes the first free name all the same,
+// replacing nothing; two programs numbering into one such folder at once
+// keep every file of each, under a number of its own.
+TEST(ArchivoEntero, NumberedFilesOnAFileSystemWithoutLinksTakeTheirNames)
+{
+    constexpr int kPorPrograma = 10;
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        const auto nombre = [&](int n) { return carpeta + QStringLiteral("/Informe_%1.pdf").arg(n); };
+        testsupport::Largada();
+        for (int i = 0; i < kPorPrograma; ++i) {
+            vb::ArchivoEntero a(nombre(1));
+            ASSERT_TRUE(a.AbreNuevo()) << a.error().toStdString();
+            a.archivo().write(QStringLiteral("programa %1, archivo %2").arg(hijo).arg(i).toUtf8());
+            ASSERT_TRUE(a.TerminaNumerado(nombre, 1)) << a.mensaje().toStdString();
+        }
+        return;
+    }
+    testsupport::CarpetaFat fat;
+    if (!fat.montada())
+        GTEST_SKIP() << fat.porque().toStdString();
+    const auto nombre = [&](int n) { return fat.file(QStringLiteral("Informe_%1.pdf").arg(n)); };
+    ASSERT_TRUE(testsupport::writeFile(nombre(1), "de antes"));
+    {
+        vb::ArchivoEntero a(nombre(1));
+        ASSERT_TRUE(a.AbreNuevo()) << a.error().toStdString();
+        a.archivo().write("segundo");
+        ASSERT_TRUE(a.TerminaNumerado(nombre, 1)) << a.mensaje().toStdString();
+        EXPECT_EQ(a.destino(), nombre(2));
+    }
+    testsupport::CorreEnHijos(2, {{QStringLiteral("KELO_PRUEBA_CARPETA"), fat.path()}});
+    QStringList esperados{QStringLiteral("de antes"), QStringLiteral("segundo")};
+    for (int hijo = 0; hijo < 2; ++hijo)
+        for (int i = 0; i < kPorPrograma; ++i)
+            esperados << QStringLiteral("programa %1, archivo %2").arg(hijo).arg(i);
+    QStringList nombres, contenidos;
+    for (int n = 1; n <= 2 + 2 * kPorPrograma; ++n) {
+        nombres << QFileInfo(nombre(n)).fileName();
+        contenidos << QString::fromUtf8(testsupport::readFile(nombre(n)));
+    }
+    EXPECT_EQ(testsupport::readFile(nombre(1)), QByteArray("de antes"));
+    esperados.sort();
+    contenidos.sort();
+    EXPECT_EQ(contenidos, esperados);
+    nombres.sort();
+    QStringList hay = archivosDe(fat.path());
+    hay.sort();
+    EXPECT_EQ(hay, nombres);
 }
 
 // A replaced file keeps its permission bits, and its owner and group where
