@@ -476,10 +476,23 @@ public:
     }
 #endif
 
+    // Keeps everything written in memory (no file), for a file rewritten
+    // where it is; contenido() is what was written.
+    bool abreEnMemoria()
+    {
+        enMemoria_ = true;
+        return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    const QByteArray& contenido() const { return buffer_; }
+
     // Writes what is left, takes the file to the disk and closes it (the
     // writer's lock stays); the first failure's number (0 when none).
     int termina()
     {
+        if (enMemoria_) {
+            QIODevice::close();
+            return error_;
+        }
         if (error_ == 0 && !vacia())
             error_ = errno ? errno : EIO;
 #ifdef Q_OS_UNIX
@@ -542,7 +555,7 @@ protected:
         if (error_ != 0)
             return -1;
         buffer_.append(datos, largo);
-        if (buffer_.size() >= kBuffer && !vacia()) {
+        if (!enMemoria_ && buffer_.size() >= kBuffer && !vacia()) {
             error_ = errno ? errno : EIO;
             buffer_.clear();
             if (alFallar)
@@ -586,6 +599,7 @@ private:
 #endif
     QByteArray buffer_;
     int error_ = 0;
+    bool enMemoria_ = false;
 };
 
 // The lock of a file changed where it is: a handle on the file the name led
@@ -603,6 +617,7 @@ public:
     struct stat st {};
 #endif
     bool creado = false;
+    QByteArray contenido;   // as it was read, to be put back by a failed rewrite in place
 };
 
 ArchivoEntero::ArchivoEntero(const QString& destino) : destino_(destino) {}
@@ -700,6 +715,8 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
             c->fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (c->fd < 0 && errno == EEXIST)
                 continue;   // made meanwhile: that one is read
+            if (c->fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+                return fallaLaCarpeta(errno);
             if (c->fd < 0)
                 return fallaDelSistema(errno);
             c->creado = true;
@@ -721,6 +738,7 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
             continue;
         if (!leeTodo(c->fd, tope, contenido))
             return errno == EFBIG ? Falla(QStringLiteral("el archivo es demasiado grande")) : fallaDelSistema(errno);
+        c->contenido = contenido;
         cambio_ = std::move(c);
         turno.suelta();
         return creaTemporal(false);
@@ -783,6 +801,18 @@ bool ArchivoEntero::creaTemporal(bool nuevo, bool juzgaReemplazo)
 #endif
             return true;
         }
+#ifdef Q_OS_UNIX
+        // A file changed where it is, which this user may write in a folder
+        // he may not (a program folder another user installed): no file can
+        // be made beside it, so it is rewritten in place, under its lock.
+        if (cambio_ && (errno == EACCES || errno == EPERM)) {
+            escritura->cierraSinMas();
+            escritura->abreEnMemoria();
+            archivo_ = std::move(escritura);
+            enSuLugar_ = true;
+            return true;
+        }
+#endif
         if (errno == EACCES || errno == EPERM || errno == EROFS)
             return fallaLaCarpeta(errno);
         if (errno != EEXIST)
@@ -807,17 +837,25 @@ bool ArchivoEntero::Termina(bool reemplaza)
 bool ArchivoEntero::Termina(const QString& destino, bool reemplaza)
 {
     existia_ = false;
-    if (temporal_.isEmpty()) {
+    if (temporal_.isEmpty() && !enSuLugar_) {
         if (error_.isEmpty())
             error_ = PorQueNoSeGrabo(EBADF);
         return false;
     }
     if (!cierra())
         return false;
-    if (!coloca(destino, reemplaza))
+    if (enSuLugar_) {
+        // Rewritten where it is, so only under its own name.
+        if (destino != destino_ || !reemplaza)
+            return fallaLaCarpeta(EACCES);
+        if (!reescribe())
+            return false;
+    } else if (!coloca(destino, reemplaza)) {
         return false;
+    }
     destino_ = destino;
     temporal_.clear();
+    enSuLugar_ = false;
     borraAnotacion(ranura_);
     archivo_.reset();
     cambio_.reset();
@@ -901,6 +939,73 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
 }
 
 #ifdef Q_OS_UNIX
+namespace {
+
+// Writes all of `datos` at `desde`; false with errno. `escritos`: how many
+// bytes were written, also on a failure.
+bool escribeEn(int fd, const char* datos, qint64 largo, qint64 desde, qint64* escritos = nullptr)
+{
+    if (escritos)
+        *escritos = 0;
+    while (largo > 0) {
+        const ssize_t n = ::pwrite(fd, datos, size_t(largo), off_t(desde));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        datos += n;
+        largo -= n;
+        desde += n;
+        if (escritos)
+            *escritos += n;
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
+bool ArchivoEntero::reescribe()
+{
+#ifdef Q_OS_UNIX
+    // As careful editors do: what goes past the old end is written (and
+    // reaches the disk) first, so that a full disk or a size limit is met
+    // while the old content is still whole (the file is then cut back to its
+    // old length); then the rest over the old content, and the length. A
+    // failure after the old content was touched puts the old content back
+    // (it was kept in memory) and is told; when even that fails, the user is
+    // told that the file is no longer what it was.
+    const int fd = cambio_->fd;
+    const QByteArray& viejo = cambio_->contenido;
+    const QByteArray& nuevo = archivo_->contenido();
+    if (nuevo.size() > viejo.size()
+        && (!escribeEn(fd, nuevo.constData() + viejo.size(), nuevo.size() - viejo.size(), viejo.size())
+            || ::fsync(fd) != 0)) {
+        const int numero = errno;
+        if (::ftruncate(fd, off_t(viejo.size())) == 0)
+            ::fsync(fd);
+        return fallaDelSistema(numero);
+    }
+    qint64 tocados = 0;
+    if (escribeEn(fd, nuevo.constData(), qMin(nuevo.size(), viejo.size()), 0, &tocados)) {
+        tocados = qMax(viejo.size(), nuevo.size());
+        if (::ftruncate(fd, off_t(nuevo.size())) == 0 && ::fsync(fd) == 0)
+            return true;
+    }
+    const int numero = errno;
+    if (escribeEn(fd, viejo.constData(), qMin<qint64>(tocados, viejo.size()), 0)
+        && ::ftruncate(fd, off_t(viejo.size())) == 0 && ::fsync(fd) == 0)
+        return fallaDelSistema(numero);
+    return Falla(PorQueNoSeGrabo(numero) + QStringLiteral(", y no se le pudo devolver su contenido anterior"));
+#else
+    return fallaDelSistema(EACCES);
+#endif
+}
+
+#ifdef Q_OS_UNIX
 bool ArchivoEntero::fallaAlColocar(const QByteArray& temporal)
 {
     const int numero = errno;
@@ -938,6 +1043,7 @@ void ArchivoEntero::suelta()
     if (archivo_)
         archivo_->sueltaArchivo();
     temporal_.clear();
+    enSuLugar_ = false;
     borraAnotacion(ranura_);
 #ifdef Q_OS_UNIX
     // A file made empty only to be locked goes again, if it is still the one.

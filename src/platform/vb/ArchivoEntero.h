@@ -79,7 +79,12 @@ public:
     // when nothing takes its place), reads it into `contenido` (empty when
     // it was missing; at most `tope` bytes) and opens the temporary file as
     // Abre does. The lock is held until Termina or Descarta. False
-    // (error()) when it cannot be read, locked or replaced.
+    // (error()) when it cannot be read, locked or replaced. A file this user
+    // may write in a folder he may not (no temporary file can be made
+    // there) is rewritten in place by Termina, under the lock: what is
+    // written is kept in memory meanwhile (temporal() is empty), the part
+    // past the old end goes first, and a failure after the old content was
+    // touched puts it back.
     bool AbreParaCambiar(QByteArray& contenido, qint64 tope);
     // For a file that may replace the file of that name or take another
     // name, as decided when it is finished (a workbook): as Abre, but a file
@@ -139,6 +144,8 @@ private:
     bool empieza();
     bool abre(bool nuevo, bool juzgaReemplazo = true);
     bool fallaDelSistema(int numero);
+    // Writes the new content into the file changed in place, itself.
+    bool reescribe();
     // The rename of the temporary file failed (errno).
     bool fallaAlColocar(const QByteArray& temporal);
     // A failure of the folder the file goes into.
@@ -159,6 +166,7 @@ private:
     int ranura_ = -1;   // in the list the signal handlers clean
     bool existia_ = false;
     bool enCarpeta_ = false;   // error_ is the folder's
+    bool enSuLugar_ = false;   // a file changed in place, rewritten where it is (no temporary file)
 };
 
 // Why a file could not be written, for the error number the system gave.

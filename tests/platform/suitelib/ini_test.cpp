@@ -431,6 +431,45 @@ TEST_F(SuitelibTest, FourProgramsWritingOneIniAtFullSpeedAreNeverRefused)
 }
 
 #ifdef Q_OS_UNIX
+namespace {
+
+// A file of a given owner and mode, for the tests run as an ordinary user,
+// with how it was before (its inode).
+struct ArchivoDe {
+    QString ruta;
+    uid_t dueno;
+    mode_t modo;
+    struct stat antes {};
+};
+
+// Writes each file with `contenido`, its owner and mode, and notes it.
+void preparaArchivos(QList<ArchivoDe>& archivos, const QByteArray& contenido)
+{
+    for (ArchivoDe& a : archivos) {
+        ASSERT_TRUE(testsupport::writeFile(a.ruta, contenido));
+        const QByteArray n = QFile::encodeName(a.ruta);
+        ASSERT_EQ(::chown(n.constData(), a.dueno, a.dueno), 0);
+        ASSERT_EQ(::chmod(n.constData(), a.modo), 0);
+        ASSERT_EQ(::stat(n.constData(), &a.antes), 0);
+    }
+}
+
+// Each file is still the same one, with its owner and mode, holding `contenido`.
+void compruebaArchivos(const QList<ArchivoDe>& archivos, const QByteArray& contenido)
+{
+    for (const ArchivoDe& a : archivos) {
+        SCOPED_TRACE(a.ruta.toStdString());
+        struct stat despues {};
+        ASSERT_EQ(::stat(QFile::encodeName(a.ruta).constData(), &despues), 0);
+        EXPECT_EQ(despues.st_ino, a.antes.st_ino);
+        EXPECT_EQ(despues.st_uid, a.dueno);
+        EXPECT_EQ(despues.st_mode & 07777, a.modo);
+        EXPECT_TRUE(testsupport::readFile(a.ruta) == contenido) << testsupport::readFile(a.ruta).toStdString();
+    }
+}
+
+} // namespace
+
 // An ordinary user may not replace a file he may not write: his own INI file
 // of mode 0444, or root's INI file (0644) in a folder he may write. Each is
 // refused with the reason, and stays as it was (the same file, its content,
@@ -459,34 +498,70 @@ TEST_F(SuitelibTest, AnOrdinaryUserDoesNotReplaceAnIniHeMayNotWrite)
     const QString carpeta = otro.file(QStringLiteral("app"));
     ASSERT_TRUE(QDir().mkpath(carpeta));
     ASSERT_EQ(::chown(QFile::encodeName(carpeta).constData(), 65534, 65534), 0);
-    struct Archivo {
-        QString ruta;
-        uid_t dueno;
-        mode_t modo;
-        struct stat antes {};
-    };
-    Archivo archivos[] = {{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0444, {}},
-                          {carpeta + QStringLiteral("/raiz.ini"), 0, 0644, {}}};
+    QList<ArchivoDe> archivos{{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0444, {}},
+                             {carpeta + QStringLiteral("/raiz.ini"), 0, 0644, {}}};
     const QByteArray contenido = "[A]\r\nX=1\r\n";
-    for (Archivo& a : archivos) {
-        ASSERT_TRUE(testsupport::writeFile(a.ruta, contenido));
-        const QByteArray n = QFile::encodeName(a.ruta);
-        ASSERT_EQ(::chown(n.constData(), a.dueno, a.dueno), 0);
-        ASSERT_EQ(::chmod(n.constData(), a.modo), 0);
-        ASSERT_EQ(::stat(n.constData(), &a.antes), 0);
-    }
+    preparaArchivos(archivos, contenido);
     const testsupport::Usuario nadie{65534, 65534};
     testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, &nadie, otro.path());
-    for (const Archivo& a : archivos) {
-        SCOPED_TRACE(a.ruta.toStdString());
-        struct stat despues {};
-        ASSERT_EQ(::stat(QFile::encodeName(a.ruta).constData(), &despues), 0);
-        EXPECT_EQ(despues.st_ino, a.antes.st_ino);
-        EXPECT_EQ(despues.st_uid, a.dueno);
-        EXPECT_EQ(despues.st_mode & 07777, a.modo);
-        EXPECT_EQ(testsupport::readFile(a.ruta), contenido);
-    }
+    compruebaArchivos(archivos, contenido);
     EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("propio.ini"), QStringLiteral("raiz.ini")}));
+}
+
+// An INI file the user may write, in a folder he may not (the program's
+// folder, installed by another user), is written where it is: no temporary
+// file can be made beside it. The same file (the same inode, owner and mode)
+// then holds the new content; a write that does not fit (past the process's
+// file-size limit) leaves it as it was and is told; a new INI file is refused
+// naming the folder.
+TEST_F(SuitelibTest, AnIniHeMayWriteInAFolderHeMayNotIsWrittenInPlace)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope app("KELO_APPDIR", carpeta);
+        ASSERT_NE(::geteuid(), 0u);
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("comun.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        // Past the limit: a longer file fails before the old content is
+        // touched; a shorter one (still past the limit) fails midway, and
+        // the part it had written goes back as it was.
+        for (const QString& clave : {QStringLiteral("Nueva"), QStringLiteral("Largo")}) {
+            SCOPED_TRACE(clave.toStdString());
+            sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: el archivo supera el tamaño que el "
+                                           "sistema admite.")
+                                .arg(carpeta),
+                            prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+            testsupport::LimiteDeTamano limite(20);
+            ASSERT_TRUE(limite.activo());
+            EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), clave, QStringLiteral("corto")));
+        }
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar en la carpeta %1: no hay permiso para escribir en la carpeta.")
+                            .arg(carpeta),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("nuevo.ini"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1")));
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as an ordinary user: needs root and setpriv";
+    testsupport::CarpetaParaOtroUsuario otro;
+    ASSERT_TRUE(otro.valida());
+    // Root's folder (0755): his INI file (0644), and root's that everyone may write (0666).
+    const QString carpeta = otro.file(QStringLiteral("programa"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_TRUE(QFile::setPermissions(carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QList<ArchivoDe> archivos{{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0644, {}},
+                             {carpeta + QStringLiteral("/comun.ini"), 0, 0666, {}}};
+    const QByteArray antes = "[A]\r\nX=1\r\nLargo=un valor largo que no se llega a acortar\r\n";
+    preparaArchivos(archivos, antes);
+    const testsupport::Usuario nadie{65534, 65534};
+    testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, &nadie, otro.path());
+    compruebaArchivos(archivos, antes + "Y=2\r\n");
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("comun.ini")}));
 }
 #endif
