@@ -27,6 +27,7 @@
 #include <iostream>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -381,6 +382,65 @@ TEST_F(Destino, EachRefusalNamesWhatRefused)
     EXPECT_TRUE(QDir(destino).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(QDir(adjuntosAjenos).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(QDir(raiz + QStringLiteral("/propia")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// The PDFs handed to the mail program are not kept for good: at the next
+// e-mail, this program's attachments older than a day go. Anything else in
+// the folder stays: a newer attachment, files of other names, a folder or a
+// link of an attachment's name (and what it leads to).
+TEST_F(Destino, OldAttachmentsGoAtTheNextEmail)
+{
+    rep.setDestino(rep.DestinoEMail());
+    const QString carpeta = CarpetaAdjuntos();
+    QString porque;
+    ASSERT_TRUE(vb::CarpetaPropia(carpeta, porque)) << porque.toStdString();
+    const QString lejos = dir.write("lejos_0001.pdf", "%PDF lejano");
+    struct Caso {
+        QString nombre;
+        int horas;   // since it last changed
+        bool queda;
+    };
+    const Caso casos[] = {
+        {"Comprobante_0001.pdf", 48, false},
+        {"FC 0001-00001737_0002.pdf", 25, false},
+        {"Comprobante_0003.pdf", 23, true},
+        {"Comprobante.pdf", 48, true},
+        {"notas_0001.txt", 48, true},
+        {"Comprobante_01.pdf", 48, true},
+        {"carpeta_0001.pdf", 48, true},
+        {"enlace_0001.pdf", 48, true},
+    };
+    for (const Caso& c : casos) {
+        const QString ruta = carpeta + QLatin1Char('/') + c.nombre;
+        if (c.nombre.startsWith("carpeta"))
+            ASSERT_TRUE(QDir().mkpath(ruta));
+        else if (c.nombre.startsWith("enlace"))
+            ASSERT_EQ(::symlink(QFile::encodeName(lejos).constData(), QFile::encodeName(ruta).constData()), 0);
+        else
+            ASSERT_TRUE(testsupport::writeFile(ruta, "%PDF viejo"));
+        const struct timespec hace[2] = {{::time(nullptr) - c.horas * 3600, 0}, {::time(nullptr) - c.horas * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), hace, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    {
+        testsupport::EnvScope sinProgramas("PATH", dir.file("vacio"));
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + carpeta
+                            + "/Comprobante_0001.pdf",
+                        prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    QStringList quedan{"Comprobante_0001.pdf"};
+    for (const Caso& c : casos)
+        if (c.queda)
+            quedan << c.nombre;
+    quedan.sort();
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              quedan);
+    EXPECT_EQ(paginasPdf(carpeta + "/Comprobante_0001.pdf"), 2);
+    EXPECT_EQ(testsupport::readFile(lejos), QByteArray("%PDF lejano"));
+    QDir(carpeta).removeRecursively();
 }
 #endif
 
