@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <functional>
 
@@ -431,6 +432,40 @@ TEST_F(SuitelibTest, FourProgramsWritingOneIniAtFullSpeedAreNeverRefused)
 }
 
 #ifdef Q_OS_UNIX
+// An INI file whose lock another program keeps (here flock(1), for good) is
+// not waited for past ten seconds: the write is refused and told, and the
+// file stays as it was. Once that program lets go, the next write goes
+// through at once: the wait that was given up holds nothing.
+TEST_F(SuitelibTest, AnIniLockedForGoodIsRefusedAfterTheWaitAndFreedAfter)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), "[A]\r\nX=1\r\n");
+    // flock keeps the lock until the command it runs ends: cat, until its
+    // input closes (-o: the command itself does not hold the lock).
+    QProcess otro;
+    otro.start(flock, {QStringLiteral("-x"), QStringLiteral("-o"), ruta, QStringLiteral("-c"),
+                       QStringLiteral("echo tomado; exec cat")});
+    ASSERT_TRUE(otro.waitForReadyRead(60000));
+    ASSERT_EQ(otro.readAll(), QByteArray("tomado\n"));
+    const ClsIni ini;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: otro programa lo está grabando.")
+                            .arg(QDir::toNativeSeparators(ruta)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+    }
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("[A]\r\nX=1\r\n"));
+    otro.closeWriteChannel();
+    ASSERT_TRUE(otro.waitForFinished(60000));
+    prompt::ScriptedPrompt sp;   // no box expected
+    EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("3")));
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("[A]\r\nX=1\r\nY=3\r\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
 namespace {
 
 // A file of a given owner and mode, for the tests run as an ordinary user,
