@@ -29,7 +29,9 @@
 // A file changed where it is (read, changed and written back, as an INI
 // file: AbreParaCambiar) is locked from the read to the rename (an advisory
 // lock of the file, which other programs changing it through here wait for),
-// so that no change another program makes meanwhile is lost. Programs wait
+// so that no change another program makes meanwhile is lost (a file the
+// user may write in a folder he may not is rewritten in place, under the
+// same lock, its old content put back when that fails). Programs wait
 // for that lock in turn (a lock of the folder, held by the next one in line
 // until it has the file's): one that writes the file again and again never
 // keeps another from its turn. The wait ends after 10 s.
@@ -52,7 +54,10 @@
 // the program.
 //
 // Failures are told in Spanish: error() is why ("no queda lugar en el
-// disco"), mensaje() the sentence for the user, naming the file.
+// disco"), mensaje() the sentence for the user, naming the file (or the
+// folder, when the folder refused). The first failed write lets go at once
+// of the temporary file and of the lock: a box shown then holds nothing
+// another program may be waiting for.
 #pragma once
 
 #include <QByteArray>
