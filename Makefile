@@ -16,6 +16,9 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   qt6-translations-l10n
 # The desktop's tools that open an exported workbook (xdg-mime, xdg-open).
 PACKAGES += xdg-utils
+# A FAT file system mounted through FUSE, for the tests of files written where
+# there are neither hard links nor a rename that refuses to replace.
+PACKAGES += dosfstools fusefat
 
 .PHONY: deps configure build test bench run clean
 

@@ -164,9 +164,12 @@ bool GenerarMiniaturas(QString& CarpetaImagenes, const QString& ArchivoOrigen, c
     }
 
     const QString destino = local(RutaAbsoluta(ArchivoDestino));
-    if (!mismo && !CopiaArchivo(local(ArchivoOrigen), destino, vb::kTopeImagen)) {
+    QString porque;
+    if (!mismo && !CopiaArchivo(local(ArchivoOrigen), destino, vb::kTopeImagen, &porque)) {
+        // A copy that could not be written says why (a source that could
+        // not be read is told as it always was).
         prompt::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + ArchivoOrigen + QStringLiteral("\r\nen ")
-                           + ArchivoDestino,
+                           + ArchivoDestino + (porque.isEmpty() ? QString() : QStringLiteral(": ") + porque + QLatin1Char('.')),
                        prompt::vbOKOnly);
         return false;
     }

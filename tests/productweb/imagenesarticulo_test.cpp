@@ -4,6 +4,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "support/Fifo.h"
+#include "support/CarpetaLimitada.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -164,13 +165,13 @@ TEST(ImagenesArticulo, OnlyPlainFilesAreReadAndWritten)
         EXPECT_FALSE(QFileInfo::exists(d.file(QStringLiteral("Fotos/A100.jpg"))));
     }
 #ifdef Q_OS_UNIX
-    // A FIFO where the copy goes: refused, with the same message.
+    // A FIFO where the copy goes: refused, with the same message and why.
     const QString tuboCopia = d.file(QStringLiteral("Fotos/A200.jpg"));
     ASSERT_TRUE(testsupport::creaFifo(tuboCopia));
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox(QStringLiteral("No se pudo cargar la imagen ") + buena + QStringLiteral("\r\nen ") + carpeta
-                            + QStringLiteral("\\A200.jpg"),
+                            + QStringLiteral("\\A200.jpg: lo que hay con ese nombre no es un archivo."),
                         prompt::vbOK, prompt::vbOKOnly);
         QString c = carpeta;
         EXPECT_FALSE(testsupport::sinEsperarA(
@@ -187,6 +188,33 @@ TEST(ImagenesArticulo, OnlyPlainFilesAreReadAndWritten)
     EXPECT_EQ(tamano(d.file(QStringLiteral("Fotos/thumbs3/A300.bmp"))), QSize(50, 40));
     EXPECT_FALSE(QFileInfo(tuboMiniatura).isFile());
 #endif
+}
+
+// A picture that cannot be written where it goes (here past the process's
+// file-size limit, midway through the copy) is told with the reason, and
+// nothing of it is left there.
+TEST(ImagenesArticulo, APictureThatCannotBeWrittenIsToldWithTheReason)
+{
+    testsupport::ScratchDir d;
+    QString carpeta = d.path() + QStringLiteral("/Fotos");
+    QString destino;
+    QByteArray bytes(300 * 1024, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    const QString grande = d.write(QStringLiteral("grande.png"), bytes);
+    bool cargada = true;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo cargar la imagen ") + grande + QStringLiteral("\r\nen ") + carpeta
+                            + QStringLiteral("\\A100.jpg: el archivo supera el tamaño que el sistema admite."),
+                        prompt::vbOK, prompt::vbOKOnly);
+        testsupport::LimiteDeTamano limite(16 * 1024);
+        ASSERT_TRUE(limite.activo());
+        cargada = GenerarMiniaturas(carpeta, grande, QStringLiteral("A100"), 0, destino, true);
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_FALSE(cargada);
+    EXPECT_EQ(QDir(d.file(QStringLiteral("Fotos"))).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST(ImagenesArticulo, PathTables)

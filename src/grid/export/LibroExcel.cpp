@@ -84,7 +84,10 @@ QString LetrasColumna(int columna)
 LibroExcel::LibroExcel(const QString& ruta, int hojas)
     : ruta_(ruta), archivo_(std::make_unique<vb::ArchivoEntero>(ruta))
 {
-    if (!archivo_->Abre())
+    // Whether the workbook replaces the file of that name or takes another
+    // name is decided when it is put in place (coloca): a file there that
+    // may not be replaced does not keep a new workbook from its next name.
+    if (!archivo_->AbreParaColocar())
         return;
     lxw_workbook_options opciones{};
     opciones.constant_memory = LXW_TRUE;

@@ -65,7 +65,8 @@ public:
 
     // The workbook that becomes the file `ruta` (its temporary file is made
     // beside it at once: when the folder does not take it, the workbook is
-    // not valid and error() says why).
+    // not valid and error() says why). A file at that name that may not be
+    // replaced is refused only when the workbook is to replace it (coloca).
     LibroExcel(const QString& ruta, int hojas);
     ~LibroExcel();
     LibroExcel(const LibroExcel&) = delete;

@@ -1,13 +1,19 @@
 #include "platform/report/ClsReporte.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <deque>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "platform/prompt/Prompt.h"
 #include "platform/report/Errores.h"
@@ -226,6 +232,36 @@ QString CarpetaAdjuntos()
     return QDir(carpeta).filePath(QStringLiteral("reportes"));
 }
 
+namespace {
+
+// How long a PDF handed to the mail program is kept: the mail program has
+// long read it by then.
+constexpr qint64 kAdjuntoSegundos = 24 * 3600;
+
+// Removes from the attachments' folder the PDFs this program left there
+// (files of this user named "<name>_<number of four or more digits>.pdf", as
+// ClsReporte::EscribePdf names them) that have not changed for a day.
+// Anything else there stays: other names, folders, links.
+void borraAdjuntosViejos(const QString& carpeta)
+{
+    static const QRegularExpression kAdjunto(QStringLiteral("^.+_[0-9]{4,}\\.pdf$"));
+    const QDateTime limite = QDateTime::currentDateTimeUtc().addSecs(-kAdjuntoSegundos);
+    const QFileInfoList archivos =
+        QDir(carpeta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& f : archivos) {
+        if (f.isSymLink() || !f.isFile() || !kAdjunto.match(f.fileName()).hasMatch()
+            || f.lastModified().toUTC() >= limite)
+            continue;
+#ifdef Q_OS_UNIX
+        if (f.ownerId() != ::geteuid())
+            continue;
+#endif
+        QFile::remove(f.filePath());
+    }
+}
+
+} // namespace
+
 void ClsReporte::EnviaPorEMail(const Documento& doc, const QString& base)
 {
     // A folder of the user's own, which no one else can enter nor put a
@@ -233,7 +269,8 @@ void ClsReporte::EnviaPorEMail(const Documento& doc, const QString& base)
     const QString carpeta = CarpetaAdjuntos();
     QString porque;
     if (!vb::CarpetaPropia(carpeta, porque))
-        throw err::error(err::Salida, vb::MensajeNoSeGrabo(carpeta, porque));
+        throw err::error(err::Salida, vb::MensajeNoSeGraboEnCarpeta(carpeta, porque));
+    borraAdjuntosViejos(carpeta);
     const QString archivo = EscribePdf(doc, carpeta, base);
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (programa.isEmpty() || !QProcess::startDetached(programa, {QStringLiteral("--attach"), archivo})) {

@@ -165,8 +165,12 @@ bool ClsIni::GrabaIni(const QString& archivo, const QString& seccion, const QStr
     // file is rewritten whole or left as it was; when it cannot be (a file
     // this user may not write, a folder at its name ...), the user is told.
     vb::ArchivoEntero out(ruta);
+    // The box comes after the file is let go of: another program may be
+    // waiting to write into it while the user reads the box.
     const auto noSeGrabo = [&] {
-        prompt::MsgBox(out.mensaje(), prompt::vbExclamation + prompt::vbOKOnly);
+        const QString mensaje = out.mensaje();
+        out.Descarta();
+        prompt::MsgBox(mensaje, prompt::vbExclamation + prompt::vbOKOnly);
         return false;
     };
     QByteArray contenido;

@@ -30,9 +30,12 @@ public:
     // or the file cannot be written: the file is read, changed and rewritten
     // whole under its lock (vb::ArchivoEntero::AbreParaCambiar: keys other
     // programs write into it at the same time are all kept), or left as it
-    // was; a file that cannot be written (one this user may not write, a
-    // folder at its name, a full disk) is told to the user ("No se pudo
-    // grabar el archivo ...", OK only).
+    // was; a file the user may write in a folder he may not (a program
+    // folder another user installed) is rewritten in place, under the same
+    // lock (and put back as it was when that fails midway); a file that
+    // cannot be written (one this user may not write, a folder at its name,
+    // a full disk) is told to the user with the reason ("No se pudo grabar
+    // el archivo ...", OK only), once the file is let go of.
     bool GrabaIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const;
 
     // The full path of the file: the existing one matched without regard to

@@ -3,16 +3,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QDeadlineTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -55,10 +58,21 @@ constexpr int kIntentosCambio = 100;
 constexpr int kEsperaCerrojoMs = 10000;
 
 // The temporary name: "." + the file's name + "." + six letters or digits +
-// ".parcial".
+// ".parcial". Of the six, the last two are a check of all before them (from
+// the name on), so that a name of that shape that someone else gave a file
+// of his is (but for one in 3844) not taken for one of this program's.
 constexpr int kLetrasSufijo = 6;
+constexpr int kLetrasControl = 2;
 const char kExtension[] = ".parcial";
 constexpr int kLargoExtension = int(sizeof kExtension) - 1;
+const char kLetras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr unsigned kCuantasLetras = sizeof kLetras - 1;
+// A temporary file no one holds is removed only once it has not changed for
+// this long: a file being written on another machine, whose locks this one
+// does not see (a network folder), changes far more often than that, and a
+// file its writer left when it was killed is not in anyone's way for these
+// few minutes.
+constexpr qint64 kAbandonadoSegundos = 10 * 60;
 
 const QString kSinPermisoArchivo = QStringLiteral("no hay permiso para escribir en el archivo");
 const QString kNoEsArchivo = QStringLiteral("lo que hay con ese nombre no es un archivo");
@@ -152,15 +166,26 @@ qsizetype largoMaximoNombre(const QString& carpeta)
 #endif
 }
 
+// The check letters of a temporary name: of the bytes from after its first
+// "." up to them.
+QByteArray letrasDeControl(const char* desde, size_t largo)
+{
+    quint32 h = 2166136261u;   // FNV-1a
+    for (size_t i = 0; i < largo; ++i) {
+        h ^= quint8(desde[i]);
+        h *= 16777619u;
+    }
+    QByteArray r;
+    for (int i = 0; i < kLetrasControl; ++i, h /= kCuantasLetras)
+        r += kLetras[h % kCuantasLetras];
+    return r;
+}
+
 // The temporary name of a file `nombre` in `carpeta`. A long name is cut
 // (never inside a character) so that the temporary name fits the folder's
 // longest name in bytes wherever the file's own name fits.
 QString nombreTemporal(const QString& carpeta, const QString& nombre)
 {
-    static const char kLetras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString sufijo;
-    for (int i = 0; i < kLetrasSufijo; ++i)
-        sufijo += QLatin1Char(kLetras[QRandomGenerator::global()->bounded(int(sizeof kLetras) - 1)]);
     const qsizetype cabe = largoMaximoNombre(carpeta) - (2 + kLetrasSufijo + kLargoExtension);
     QString parte = nombre;
     while (!parte.isEmpty() && nativo(parte).size() > cabe) {
@@ -168,8 +193,11 @@ QString nombreTemporal(const QString& carpeta, const QString& nombre)
         if (!parte.isEmpty() && parte.back().isHighSurrogate())
             parte.chop(1);
     }
-    return QDir(carpeta).filePath(QLatin1Char('.') + parte + QLatin1Char('.') + sufijo
-                                  + QLatin1String(kExtension));
+    QByteArray cuerpo = nativo(parte) + '.';
+    for (int i = 0; i < kLetrasSufijo - kLetrasControl; ++i)
+        cuerpo += kLetras[QRandomGenerator::global()->bounded(int(kCuantasLetras))];
+    cuerpo += letrasDeControl(cuerpo.constData(), size_t(cuerpo.size()));
+    return QDir(carpeta).filePath(QLatin1Char('.') + QFile::decodeName(cuerpo) + QLatin1String(kExtension));
 }
 
 #ifdef Q_OS_UNIX
@@ -184,7 +212,8 @@ bool esLetraODigito(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// A name this program gives its temporary files (nombreTemporal).
+// A name this program gives its temporary files (nombreTemporal), its
+// check letters included.
 bool esNombreTemporal(const char* nombre)
 {
     const size_t n = std::strlen(nombre);
@@ -197,14 +226,18 @@ bool esNombreTemporal(const char* nombre)
     for (int i = 0; i < kLetrasSufijo; ++i)
         if (!esLetraODigito(sufijo[i]))
             return false;
-    return true;
+    const char* control = sufijo + kLetrasSufijo - kLetrasControl;
+    return letrasDeControl(nombre + 1, size_t(control - nombre - 1)) == QByteArray(control, kLetrasControl);
 }
 
 // Removes from the folder the temporary files of this program and user that
-// no writer holds any more (a program killed while writing): a writer holds
-// its lock until the file has its name or is gone. A file is removed only
-// while this holds its lock, and only when the name still leads to it.
-void borraAbandonados(const QString& carpeta)
+// no writer holds any more (a program killed while writing) and that have
+// not changed for kAbandonadoSegundos: a writer holds its lock until the
+// file has its name or is gone. `ahora` is the time by the folder's own
+// clock (that of a file just made there: a network folder's clock may not
+// be this machine's). A file is removed only while this holds its lock, and
+// only when the name still leads to it.
+void borraAbandonados(const QString& carpeta, const struct timespec& ahora)
 {
     const int dir = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -220,35 +253,140 @@ void borraAbandonados(const QString& carpeta)
             continue;
         struct stat antes {};
         if (::fstatat(dir, e->d_name, &antes, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(antes.st_mode)
-            || antes.st_uid != yo)
+            || antes.st_uid != yo || ahora.tv_sec - antes.st_mtim.tv_sec < kAbandonadoSegundos)
             continue;
         const int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat abierto {}, ahora {};
+        // Still that file, unchanged since, held by no one.
+        struct stat abierto {}, despues {};
         if (::fstat(fd, &abierto) == 0 && mismoArchivo(antes, abierto) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(dir, e->d_name, &ahora, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, ahora))
+            && ::fstatat(dir, e->d_name, &despues, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, despues)
+            && despues.st_mtim.tv_sec == antes.st_mtim.tv_sec && despues.st_mtim.tv_nsec == antes.st_mtim.tv_nsec)
             ::unlinkat(dir, e->d_name, 0);
         ::close(fd);
     }
     ::closedir(d);
 }
 
-// Takes the lock of a file another program may hold for a moment (its
-// change of the same file); false when it is still held after a while. A
-// file system that keeps no locks gives none, and the change goes on.
-bool esperaCerrojo(int fd)
+// Puts the file `de` under the name `a` where nothing has that name, on a
+// file system that has neither a rename that refuses to replace nor hard
+// links: the name is taken first by an empty file made only where none is
+// (O_EXCL, as every file system does), which this program owns, and the
+// whole file is then renamed over it. Another program taking the same name
+// meanwhile finds the empty one there and tries the next name; the empty one
+// goes again when the rename fails. 0, or -1 with errno (EEXIST: the name is
+// held).
+int ponEnReservado(const QByteArray& de, const QByteArray& a)
 {
-    QDeadlineTimer plazo(kEsperaCerrojoMs);
-    for (unsigned long pausa = 1;; pausa = qMin(pausa * 2, 20ul)) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return true;
-        if (plazo.hasExpired())
-            return false;
-        QThread::msleep(pausa);
+    const int fd = ::open(a.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat reservado {};
+    const bool visto = ::fstat(fd, &reservado) == 0;
+    ::close(fd);
+    const auto esReservado = [&] {
+        struct stat ahora {};
+        return visto && ::lstat(a.constData(), &ahora) == 0 && mismoArchivo(ahora, reservado);
+    };
+    // Something else took its place meanwhile (a program that replaces
+    // whatever is there): that one stays.
+    if (!esReservado()) {
+        errno = EEXIST;
+        return -1;
     }
+    if (::rename(de.constData(), a.constData()) == 0)
+        return 0;
+    const int numero = errno;
+    if (esReservado())
+        ::unlink(a.constData());
+    errno = numero;
+    return -1;
+}
+
+// Takes the lock of `fd` (flock, exclusive), waiting for it until `plazo`.
+// The wait is the system's own (a blocked flock, woken when the holder lets
+// go, in the order the waiters came, give or take a few of them woken at
+// once), never a poll: a program that polls loses every turn to the one
+// that lets go and takes the lock again at once. A flock cannot be given a
+// time-out, so the blocked call runs in a thread of its own on a copy of the
+// handle (the same lock): when the time is up the thread is left to its
+// wait, and lets go of the lock as soon as it gets it. Tomado, Vencido, or
+// SinCerrojos for a file system that keeps no locks (the change then goes
+// on without one, as it always did there).
+enum class Cerrojo { Tomado, Vencido, SinCerrojos };
+
+Cerrojo tomaCerrojo(int fd, const QDeadlineTimer& plazo)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Cerrojo::Tomado;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return Cerrojo::SinCerrojos;
+    struct Espera {
+        std::mutex m;
+        std::condition_variable listo;
+        bool terminada = false;
+        bool abandonada = false;
+        int numero = 0;   // the flock's error, 0 when taken
+    };
+    auto espera = std::make_shared<Espera>();
+    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copia < 0)
+        return Cerrojo::SinCerrojos;
+    try {
+        std::thread([espera, copia] {
+            int r;
+            do
+                r = ::flock(copia, LOCK_EX);
+            while (r != 0 && errno == EINTR);
+            const int numero = r == 0 ? 0 : errno;
+            std::lock_guard<std::mutex> l(espera->m);
+            if (espera->abandonada && numero == 0)
+                ::flock(copia, LOCK_UN);
+            ::close(copia);
+            espera->numero = numero;
+            espera->terminada = true;
+            espera->listo.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(copia);
+        return Cerrojo::SinCerrojos;
+    }
+    std::unique_lock<std::mutex> l(espera->m);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, plazo.remainingTime()));
+    if (!espera->listo.wait_until(l, fin, [&] { return espera->terminada; })) {
+        espera->abandonada = true;
+        return Cerrojo::Vencido;
+    }
+    return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
+}
+
+// The turn of a change of a file in its folder: an flock of the folder
+// itself, taken before the file's own lock and held until the file's lock is
+// taken on the file the name leads to. The file's lock alone is not fair:
+// a change ends by renaming a new file over the locked one, so the programs
+// waiting on the old file are woken only to find another file under the
+// name, which the program that just wrote has locked again meanwhile. With
+// the turn, the next program in line waits for the file's lock holding the
+// turn, so no one else can take the new file before it. A folder that cannot
+// be opened or locked gives no turn (-1): the file's lock alone then.
+int tomaTurno(const QString& carpeta, const QDeadlineTimer& plazo, bool& vencido)
+{
+    vencido = false;
+    const int fd = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    switch (tomaCerrojo(fd, plazo)) {
+    case Cerrojo::Tomado:
+        return fd;
+    case Cerrojo::Vencido:
+        vencido = true;
+        break;
+    case Cerrojo::SinCerrojos:
+        break;
+    }
+    ::close(fd);
+    return -1;
 }
 
 // The whole content of an open file, at most `tope` bytes; false with errno
@@ -338,10 +476,23 @@ public:
     }
 #endif
 
+    // Keeps everything written in memory (no file), for a file rewritten
+    // where it is; contenido() is what was written.
+    bool abreEnMemoria()
+    {
+        enMemoria_ = true;
+        return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    const QByteArray& contenido() const { return buffer_; }
+
     // Writes what is left, takes the file to the disk and closes it (the
     // writer's lock stays); the first failure's number (0 when none).
     int termina()
     {
+        if (enMemoria_) {
+            QIODevice::close();
+            return error_;
+        }
         if (error_ == 0 && !vacia())
             error_ = errno ? errno : EIO;
 #ifdef Q_OS_UNIX
@@ -365,6 +516,15 @@ public:
 
     void cierraSinMas()
     {
+        sueltaArchivo();
+        if (isOpen())
+            QIODevice::close();
+    }
+
+    // Closes the file and lets go of the writer's lock, the device staying
+    // open for the writer that holds it (whose further writes fail).
+    void sueltaArchivo()
+    {
 #ifdef Q_OS_UNIX
         if (fd_ >= 0)
             ::close(fd_);
@@ -375,9 +535,17 @@ public:
 #else
         archivo_.close();
 #endif
-        if (isOpen())
-            QIODevice::close();
     }
+
+#ifdef Q_OS_UNIX
+    // The open file's status; false when it is closed or cannot be read.
+    bool estado(struct stat& st) const { return fd_ >= 0 && ::fstat(fd_, &st) == 0; }
+#endif
+
+    // The first failure's number (0 when none).
+    int error() const { return error_; }
+    // Called at the first failed write.
+    std::function<void()> alFallar;
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -387,8 +555,11 @@ protected:
         if (error_ != 0)
             return -1;
         buffer_.append(datos, largo);
-        if (buffer_.size() >= kBuffer && !vacia()) {
+        if (!enMemoria_ && buffer_.size() >= kBuffer && !vacia()) {
             error_ = errno ? errno : EIO;
+            buffer_.clear();
+            if (alFallar)
+                alFallar();
             return -1;
         }
         return largo;
@@ -428,6 +599,7 @@ private:
 #endif
     QByteArray buffer_;
     int error_ = 0;
+    bool enMemoria_ = false;
 };
 
 // The lock of a file changed where it is: a handle on the file the name led
@@ -445,6 +617,7 @@ public:
     struct stat st {};
 #endif
     bool creado = false;
+    QByteArray contenido;   // as it was read, to be put back by a failed rewrite in place
 };
 
 ArchivoEntero::ArchivoEntero(const QString& destino) : destino_(destino) {}
@@ -466,6 +639,7 @@ bool ArchivoEntero::empieza()
     Descarta();
     error_.clear();
     existia_ = false;
+    enCarpeta_ = false;
     return !destino_.trimmed().isEmpty() || fallaDelSistema(ENOENT);
 }
 
@@ -479,12 +653,17 @@ bool ArchivoEntero::AbreNuevo()
     return abre(true);
 }
 
-bool ArchivoEntero::abre(bool nuevo)
+bool ArchivoEntero::AbreParaColocar()
+{
+    return abre(false, false);
+}
+
+bool ArchivoEntero::abre(bool nuevo, bool juzgaReemplazo)
 {
     if (!empieza())
         return false;
     const int numero = nuevo ? ResuelveCarpeta(destino_, real_) : ResuelveEnlaces(destino_, real_);
-    return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo);
+    return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo, juzgaReemplazo);
 }
 
 bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
@@ -493,9 +672,36 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
     if (!empieza())
         return false;
 #ifdef Q_OS_UNIX
+    const QString ocupado = QStringLiteral("otro programa lo está grabando");
+    // One deadline for the whole wait: the turn and the file's lock.
+    const QDeadlineTimer plazo(kEsperaCerrojoMs);
+    struct Turno {
+        ~Turno() { suelta(); }
+        void suelta()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        int fd = -1;
+        QString carpeta;
+        bool pedido = false;
+    } turno;
     for (int intento = 0; intento < kIntentosCambio; ++intento) {
         if (const int numero = ResuelveEnlaces(destino_, real_))
             return fallaDelSistema(numero);
+        // The turn in the folder of the file the name leads to (again when
+        // it now leads into another folder).
+        const QString carpeta = QFileInfo(real_).absolutePath();
+        if (!turno.pedido || turno.carpeta != carpeta) {
+            turno.suelta();
+            bool vencido = false;
+            turno.fd = tomaTurno(carpeta, plazo, vencido);
+            if (vencido)
+                return Falla(ocupado);
+            turno.carpeta = carpeta;
+            turno.pedido = true;
+        }
         const QByteArray n = nativo(real_);
         struct stat st {};
         // Something other than a file is not even opened (a device could
@@ -509,6 +715,8 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
             c->fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (c->fd < 0 && errno == EEXIST)
                 continue;   // made meanwhile: that one is read
+            if (c->fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+                return fallaLaCarpeta(errno);
             if (c->fd < 0)
                 return fallaDelSistema(errno);
             c->creado = true;
@@ -521,8 +729,8 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         }
         if (::fstat(c->fd, &c->st) != 0 || !S_ISREG(c->st.st_mode))
             return Falla(kNoEsArchivo);
-        if (!esperaCerrojo(c->fd))
-            return Falla(QStringLiteral("otro programa lo está grabando"));
+        if (tomaCerrojo(c->fd, plazo) == Cerrojo::Vencido)
+            return Falla(ocupado);
         // Another program replaced the file before the lock was taken: its
         // new content is the one to change.
         struct stat ahora {};
@@ -530,10 +738,12 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
             continue;
         if (!leeTodo(c->fd, tope, contenido))
             return errno == EFBIG ? Falla(QStringLiteral("el archivo es demasiado grande")) : fallaDelSistema(errno);
+        c->contenido = contenido;
         cambio_ = std::move(c);
+        turno.suelta();
         return creaTemporal(false);
     }
-    return Falla(QStringLiteral("otro programa lo está grabando"));
+    return Falla(ocupado);
 #else
     if (const int numero = ResuelveEnlaces(destino_, real_))
         return fallaDelSistema(numero);
@@ -547,7 +757,7 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
 #endif
 }
 
-bool ArchivoEntero::creaTemporal(bool nuevo)
+bool ArchivoEntero::creaTemporal(bool nuevo, bool juzgaReemplazo)
 {
     instalaSenales();
     const QFileInfo real(real_);
@@ -563,9 +773,11 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
     // stays, and so does a file this process may not write.
     if (hay && !S_ISREG(anterior.st_mode))
         return S_ISDIR(anterior.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
-    if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0)
-        return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
-    borraAbandonados(real.absolutePath());
+    if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0) {
+        if (juzgaReemplazo || errno == EROFS)
+            return errno == EROFS ? fallaLaCarpeta(EROFS) : Falla(kSinPermisoArchivo);
+        hay = false;   // never replaced: its mode and owner are none of the new file's
+    }
     const struct stat* reemplazado = hay ? &anterior : nullptr;
 #else
     if (!nuevo && real.exists() && !real.isFile())
@@ -578,10 +790,31 @@ bool ArchivoEntero::creaTemporal(bool nuevo)
         errno = 0;
         if (escritura->crea(ruta, reemplazado)) {
             temporal_ = ruta;
+            escritura->alFallar = [this] { fallaEscribiendo(); };
             archivo_ = std::move(escritura);
             ranura_ = anota(nativo(ruta));
+#ifdef Q_OS_UNIX
+            // The clean-up of the folder, by the time the new file got there.
+            struct stat propio {};
+            if (archivo_->estado(propio))
+                borraAbandonados(real.absolutePath(), propio.st_mtim);
+#endif
             return true;
         }
+#ifdef Q_OS_UNIX
+        // A file changed where it is, which this user may write in a folder
+        // he may not (a program folder another user installed): no file can
+        // be made beside it, so it is rewritten in place, under its lock.
+        if (cambio_ && (errno == EACCES || errno == EPERM)) {
+            escritura->cierraSinMas();
+            escritura->abreEnMemoria();
+            archivo_ = std::move(escritura);
+            enSuLugar_ = true;
+            return true;
+        }
+#endif
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return fallaLaCarpeta(errno);
         if (errno != EEXIST)
             return fallaDelSistema(errno ? errno : EIO);
     }
@@ -604,17 +837,25 @@ bool ArchivoEntero::Termina(bool reemplaza)
 bool ArchivoEntero::Termina(const QString& destino, bool reemplaza)
 {
     existia_ = false;
-    if (temporal_.isEmpty()) {
+    if (temporal_.isEmpty() && !enSuLugar_) {
         if (error_.isEmpty())
             error_ = PorQueNoSeGrabo(EBADF);
         return false;
     }
     if (!cierra())
         return false;
-    if (!coloca(destino, reemplaza))
+    if (enSuLugar_) {
+        // Rewritten where it is, so only under its own name.
+        if (destino != destino_ || !reemplaza)
+            return fallaLaCarpeta(EACCES);
+        if (!reescribe())
+            return false;
+    } else if (!coloca(destino, reemplaza)) {
         return false;
+    }
     destino_ = destino;
     temporal_.clear();
+    enSuLugar_ = false;
     borraAnotacion(ranura_);
     archivo_.reset();
     cambio_.reset();
@@ -653,17 +894,19 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
                 return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
         }
         if (::rename(de.constData(), a.constData()) != 0)
-            return fallaDelSistema(errno);
+            return fallaAlColocar(de);
     } else {
         // Put there only where nothing has the name (a link that leads
         // nowhere has it too): a file made meanwhile by another program
         // under the same name is never replaced.
         const QByteArray a = nativo(ruta);
         int r = ::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE);
-        if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP)) {
             r = ::link(de.constData(), a.constData());
             if (r == 0)
                 ::unlink(de.constData());
+            else if (errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP)
+                r = ponEnReservado(de, a);   // neither (FAT, some network shares)
         }
         if (r != 0) {
             if (errno == EEXIST) {
@@ -671,7 +914,7 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
                 error_ = QStringLiteral("ya hay un archivo con ese nombre");
                 return false;
             }
-            return fallaDelSistema(errno);
+            return fallaAlColocar(de);
         }
     }
     // The new name itself reaches the disk.
@@ -695,15 +938,112 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+
+// Writes all of `datos` at `desde`; false with errno. `escritos`: how many
+// bytes were written, also on a failure.
+bool escribeEn(int fd, const char* datos, qint64 largo, qint64 desde, qint64* escritos = nullptr)
+{
+    if (escritos)
+        *escritos = 0;
+    while (largo > 0) {
+        const ssize_t n = ::pwrite(fd, datos, size_t(largo), off_t(desde));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        datos += n;
+        largo -= n;
+        desde += n;
+        if (escritos)
+            *escritos += n;
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
+bool ArchivoEntero::reescribe()
+{
+#ifdef Q_OS_UNIX
+    // As careful editors do: what goes past the old end is written (and
+    // reaches the disk) first, so that a full disk or a size limit is met
+    // while the old content is still whole (the file is then cut back to its
+    // old length); then the rest over the old content, and the length. A
+    // failure after the old content was touched puts the old content back
+    // (it was kept in memory) and is told; when even that fails, the user is
+    // told that the file is no longer what it was.
+    const int fd = cambio_->fd;
+    const QByteArray& viejo = cambio_->contenido;
+    const QByteArray& nuevo = archivo_->contenido();
+    if (nuevo.size() > viejo.size()
+        && (!escribeEn(fd, nuevo.constData() + viejo.size(), nuevo.size() - viejo.size(), viejo.size())
+            || ::fsync(fd) != 0)) {
+        const int numero = errno;
+        if (::ftruncate(fd, off_t(viejo.size())) == 0)
+            ::fsync(fd);
+        return fallaDelSistema(numero);
+    }
+    qint64 tocados = 0;
+    if (escribeEn(fd, nuevo.constData(), qMin(nuevo.size(), viejo.size()), 0, &tocados)) {
+        tocados = qMax(viejo.size(), nuevo.size());
+        if (::ftruncate(fd, off_t(nuevo.size())) == 0 && ::fsync(fd) == 0)
+            return true;
+    }
+    const int numero = errno;
+    if (escribeEn(fd, viejo.constData(), qMin<qint64>(tocados, viejo.size()), 0)
+        && ::ftruncate(fd, off_t(viejo.size())) == 0 && ::fsync(fd) == 0)
+        return fallaDelSistema(numero);
+    return Falla(PorQueNoSeGrabo(numero) + QStringLiteral(", y no se le pudo devolver su contenido anterior"));
+#else
+    return fallaDelSistema(EACCES);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+bool ArchivoEntero::fallaAlColocar(const QByteArray& temporal)
+{
+    const int numero = errno;
+    // A name that is missing may be the temporary file's itself: someone
+    // removed it while it was written (a clean-up on another machine).
+    struct stat st {};
+    if (numero == ENOENT && ::lstat(temporal.constData(), &st) != 0 && errno == ENOENT)
+        return Falla(QStringLiteral("se borró el archivo temporal antes de terminar de grabarlo"));
+    return fallaDelSistema(numero);
+}
+#endif
+
 void ArchivoEntero::Descarta()
+{
+    suelta();
+    if (archivo_)
+        archivo_->cierraSinMas();
+    archivo_.reset();
+}
+
+void ArchivoEntero::fallaEscribiendo()
+{
+    // Told at once, and nothing is held meanwhile: not the temporary file,
+    // nor the lock of a file changed in place, which another program may be
+    // waiting for while this one tells its user.
+    error_ = PorQueNoSeGrabo(archivo_->error());
+    suelta();
+}
+
+void ArchivoEntero::suelta()
 {
     // The file goes before its writer's lock does.
     if (!temporal_.isEmpty())
         QFile::remove(temporal_);
     if (archivo_)
-        archivo_->cierraSinMas();
-    archivo_.reset();
+        archivo_->sueltaArchivo();
     temporal_.clear();
+    enSuLugar_ = false;
     borraAnotacion(ranura_);
 #ifdef Q_OS_UNIX
     // A file made empty only to be locked goes again, if it is still the one.
@@ -724,6 +1064,13 @@ bool ArchivoEntero::fallaDelSistema(int numero)
     return false;
 }
 
+bool ArchivoEntero::fallaLaCarpeta(int numero)
+{
+    fallaDelSistema(numero);
+    enCarpeta_ = true;
+    return false;
+}
+
 bool ArchivoEntero::Falla(const QString& porque)
 {
     Descarta();
@@ -733,6 +1080,8 @@ bool ArchivoEntero::Falla(const QString& porque)
 
 QString ArchivoEntero::mensaje() const
 {
+    if (enCarpeta_)
+        return MensajeNoSeGraboEnCarpeta(QFileInfo(real_.isEmpty() ? destino_ : real_).absolutePath(), error_);
     return MensajeNoSeGrabo(destino_, error_);
 }
 
@@ -770,6 +1119,11 @@ QString PorQueNoSeGrabo(int numero)
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque)
 {
     return QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(QDir::toNativeSeparators(ruta), porque);
+}
+
+QString MensajeNoSeGraboEnCarpeta(const QString& carpeta, const QString& porque)
+{
+    return QStringLiteral("No se pudo grabar en la carpeta %1: %2.").arg(QDir::toNativeSeparators(carpeta), porque);
 }
 
 #ifdef Q_OS_UNIX

@@ -21,18 +21,29 @@
 // A new file that takes a name only where none is (Termina(nombre, false),
 // TerminaNumerado) never replaces anything there, a link that leads nowhere
 // included: another program that takes the same name at the same moment
-// keeps its file, and this one tries the next name.
+// keeps its file, and this one tries the next name. Where the file system
+// has neither a rename that refuses to replace nor hard links (FAT, some
+// network shares), the name is first taken by an empty file made only where
+// none is, and the whole file is renamed over that one.
 //
 // A file changed where it is (read, changed and written back, as an INI
 // file: AbreParaCambiar) is locked from the read to the rename (an advisory
 // lock of the file, which other programs changing it through here wait for),
-// so that no change another program makes meanwhile is lost.
+// so that no change another program makes meanwhile is lost (a file the
+// user may write in a folder he may not is rewritten in place, under the
+// same lock, its old content put back when that fails). Programs wait
+// for that lock in turn (a lock of the folder, held by the next one in line
+// until it has the file's): one that writes the file again and again never
+// keeps another from its turn. The wait ends after 10 s.
 //
 // While a temporary file is written, its writer holds an advisory lock on it.
 // A temporary file of this program that no one holds (its writer was killed)
-// is removed at the next write into its folder; one that another running
-// program is writing, and any file that is not one of this program's
-// temporary files of the same user, are left alone.
+// and that has not changed for ten minutes is removed at the next write into
+// its folder; one that another running program is writing (also on another
+// machine, whose locks this one may not see: that one is fresh), and any
+// file that is not one of this program's temporary files of the same user
+// (its name is checked to the letter: the last two of its six letters check
+// the rest), are left alone.
 //
 // A program ended by exit(), SIGTERM, SIGINT or SIGHUP while such a file is
 // being written removes it on its way out: the handlers are installed with
@@ -43,7 +54,10 @@
 // the program.
 //
 // Failures are told in Spanish: error() is why ("no queda lugar en el
-// disco"), mensaje() the sentence for the user, naming the file.
+// disco"), mensaje() the sentence for the user, naming the file (or the
+// folder, when the folder refused). The first failed write lets go at once
+// of the temporary file and of the lock: a box shown then holds nothing
+// another program may be waiting for.
 #pragma once
 
 #include <QByteArray>
@@ -70,15 +84,26 @@ public:
     // when nothing takes its place), reads it into `contenido` (empty when
     // it was missing; at most `tope` bytes) and opens the temporary file as
     // Abre does. The lock is held until Termina or Descarta. False
-    // (error()) when it cannot be read, locked or replaced.
+    // (error()) when it cannot be read, locked or replaced. A file this user
+    // may write in a folder he may not (no temporary file can be made
+    // there) is rewritten in place by Termina, under the lock: what is
+    // written is kept in memory meanwhile (temporal() is empty), the part
+    // past the old end goes first, and a failure after the old content was
+    // touched puts it back.
     bool AbreParaCambiar(QByteArray& contenido, qint64 tope);
+    // For a file that may replace the file of that name or take another
+    // name, as decided when it is finished (a workbook): as Abre, but a file
+    // at the name that may not be replaced is no refusal yet; Termina
+    // refuses to replace it, and Termina(nombre, false) passes it over.
+    bool AbreParaColocar();
     // For a file that is to take a name nothing holds (Termina(nombre,
     // false), TerminaNumerado): creates the temporary file in the folder of
     // the destination, whatever holds the name itself (which is not
     // followed, nor replaced).
     bool AbreNuevo();
-    // The open temporary file, to write through (a failed write returns -1
-    // and the failure is told by Termina).
+    // The open temporary file, to write through. A failed write returns -1;
+    // the temporary file and any lock are then let go of at once, error()
+    // and mensaje() tell why, and Termina fails.
     QIODevice& archivo();
     // Its name, for a writer that opens files by name: the file exists
     // (empty) from Abre on; such a writer closes its own handle before
@@ -109,7 +134,11 @@ public:
 
     // Why the last step failed; empty when none did.
     const QString& error() const { return error_; }
-    // "No se pudo grabar el archivo <destino>: <error>."
+    // "No se pudo grabar el archivo <destino>: <error>.", or, when the folder
+    // was what refused (the temporary file could not be made there: no
+    // permission, a read-only medium), "No se pudo grabar en la carpeta
+    // <carpeta>: <error>." (a numbered file's first name may well be another
+    // program's file).
     QString mensaje() const;
 
 private:
@@ -118,11 +147,20 @@ private:
 
     // Drops what an earlier opening left; false (error()) for an empty name.
     bool empieza();
-    bool abre(bool nuevo);
+    bool abre(bool nuevo, bool juzgaReemplazo = true);
     bool fallaDelSistema(int numero);
+    // Writes the new content into the file changed in place, itself.
+    bool reescribe();
+    // The rename of the temporary file failed (errno).
+    bool fallaAlColocar(const QByteArray& temporal);
+    // A failure of the folder the file goes into.
+    bool fallaLaCarpeta(int numero);
+    void fallaEscribiendo();
+    // Lets go of the temporary file and the file's lock.
+    void suelta();
     bool cierra();
     bool coloca(const QString& destino, bool reemplaza);
-    bool creaTemporal(bool nuevo);
+    bool creaTemporal(bool nuevo, bool juzgaReemplazo = true);
 
     QString destino_;
     QString real_;   // the file destino_ leads to
@@ -132,6 +170,8 @@ private:
     QString error_;
     int ranura_ = -1;   // in the list the signal handlers clean
     bool existia_ = false;
+    bool enCarpeta_ = false;   // error_ is the folder's
+    bool enSuLugar_ = false;   // a file changed in place, rewritten where it is (no temporary file)
 };
 
 // Why a file could not be written, for the error number the system gave.
@@ -139,6 +179,8 @@ QString PorQueNoSeGrabo(int numeroDeError);
 
 // "No se pudo grabar el archivo <ruta>: <porque>."
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque);
+// "No se pudo grabar en la carpeta <carpeta>: <porque>."
+QString MensajeNoSeGraboEnCarpeta(const QString& carpeta, const QString& porque);
 
 // The file `ruta` leads to: each symbolic link of a chain read from the
 // folder it lies in, as the system does (at most 40 of them); a name that

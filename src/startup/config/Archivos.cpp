@@ -47,8 +47,10 @@ bool ExisteArchivo(const QString& Ruta)
 
 bool PuedeAbrirArchivo(const QString& Ruta) { return abreParaLeer(Ruta); }
 
-bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope)
+bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope, QString* porque)
 {
+    if (porque)
+        porque->clear();
     QString origen = Origen;
     origen.remove(QLatin1Char('"'));
     QFile in;
@@ -56,8 +58,13 @@ bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope)
         return false;
     // The copy replaces the destination only once it is whole.
     vb::ArchivoEntero copia(vb::toLocalSeparators(Destino));
-    if (!copia.Abre())
+    const auto falla = [&] {
+        if (porque)
+            *porque = copia.error();
         return false;
+    };
+    if (!copia.Abre())
+        return falla();
     QIODevice& out = copia.archivo();
     // First the odd part (size modulo 32768), then blocks of 16384 bytes.
     const qint64 n = in.size();
@@ -65,14 +72,16 @@ bool CopiaArchivo(const QString& Origen, const QString& Destino, qint64 Tope)
     while (true) {
         if (bloque > 0) {
             const QByteArray datos = in.read(bloque);
-            if (datos.size() != bloque || out.write(datos) != bloque)
+            if (datos.size() != bloque)
                 return false;
+            if (out.write(datos) != bloque)
+                return falla();
         }
         if (in.atEnd() || in.pos() >= n)
             break;
         bloque = 16384;
     }
-    return copia.Termina();
+    return copia.Termina() || falla();
 }
 
 void AbreDocumento(const QString& Objetivo, bool Minimizado)

@@ -21,11 +21,13 @@
 #include "report_fixture.h"
 #include "support/CarpetaLimitada.h"
 #include "support/ProcesosHijos.h"
+#include "platform/vb/ArchivoEntero.h"
 
 #include <QDir>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -276,10 +278,169 @@ TEST_F(Destino, TheAttachmentsFolderIsTheUsersOwnAndNoLink)
         ADD_FAILURE() << "printed";
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.number(), err::Salida);
-        EXPECT_EQ(e.description(), "No se pudo grabar el archivo " + carpeta + ": la carpeta es un enlace.");
+        EXPECT_EQ(e.description(), "No se pudo grabar en la carpeta " + carpeta + ": la carpeta es un enlace.");
     }
     EXPECT_TRUE(QDir(ajena).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QFile::remove(carpeta);
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// Each refusal names what refused (as an ordinary user): a PDF folder he may
+// not write is named, not the PDF of another user that is there already; the
+// attachments' folder is called a folder; a temporary file someone removed
+// while it was written is told as that, not as a missing folder.
+TEST_F(Destino, EachRefusalNamesWhatRefused)
+{
+    struct Caso {
+        const char* que;
+        QString cache;        // XDG_CACHE_HOME for an e-mail; empty: the print goes to KELO_REPORTES_PDF
+        QString esperado;
+    };
+    // The attachments' folder under a cache folder.
+    const auto adjuntosEn = [](const QString& cache) {
+        testsupport::EnvScope e("XDG_CACHE_HOME", cache);
+        return CarpetaAdjuntos();
+    };
+    const auto casos = [&](const QString& raiz) {
+        const QString enlace = raiz + QStringLiteral("/enlace");
+        const QString ajena = raiz + QStringLiteral("/ajena");
+        return QList<Caso>{
+            {"a PDF folder of another user, with his PDF", {},
+             QStringLiteral("No se pudo grabar en la carpeta %1/pdf: no hay permiso para escribir en la carpeta.").arg(raiz)},
+            {"an attachments' folder that is a link", enlace,
+             QStringLiteral("No se pudo grabar en la carpeta %1: la carpeta es un enlace.").arg(adjuntosEn(enlace))},
+            {"an attachments' folder of another user", ajena,
+             QStringLiteral("No se pudo grabar en la carpeta %1: la carpeta es de otro usuario.").arg(adjuntosEn(ajena))},
+        };
+    };
+    if (testsupport::NumeroDeHijo() >= 0) {
+        ASSERT_NE(::geteuid(), 0u);
+        const QString raiz = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope pdfs("KELO_REPORTES_PDF", raiz + QStringLiteral("/pdf"));
+        for (const Caso& c : casos(raiz)) {
+            SCOPED_TRACE(c.que);
+            std::unique_ptr<testsupport::EnvScope> cache;
+            std::unique_ptr<testsupport::EnvScope> sinPdfs;
+            if (!c.cache.isEmpty()) {
+                cache = std::make_unique<testsupport::EnvScope>("XDG_CACHE_HOME", c.cache);
+                sinPdfs = std::make_unique<testsupport::EnvScope>("KELO_REPORTES_PDF", QString());
+                rep.setDestino(rep.DestinoEMail());
+            }
+            try {
+                rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+                ADD_FAILURE() << "printed";
+            } catch (const vb::VbError& e) {
+                EXPECT_EQ(e.number(), err::Salida);
+                EXPECT_EQ(e.description(), c.esperado);
+            }
+        }
+        // The temporary file removed while the PDF was being written.
+        const QString propio = raiz + QStringLiteral("/propia/informe.pdf");
+        vb::ArchivoEntero a(propio);
+        ASSERT_TRUE(a.Abre()) << a.error().toStdString();
+        a.archivo().write("%PDF");
+        ASSERT_TRUE(QFile::remove(a.temporal()));
+        EXPECT_FALSE(a.Termina());
+        EXPECT_EQ(a.mensaje(), QStringLiteral("No se pudo grabar el archivo %1: se borró el archivo temporal antes de "
+                                              "terminar de grabarlo.")
+                                   .arg(propio));
+        EXPECT_FALSE(QFileInfo::exists(propio));
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as an ordinary user: needs root and setpriv";
+    testsupport::CarpetaParaOtroUsuario otro;
+    ASSERT_TRUE(otro.valida());
+    const QString raiz = otro.path();
+    const auto carpeta = [&](const QString& ruta, uid_t dueno) {
+        ASSERT_TRUE(QDir().mkpath(ruta));
+        ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), dueno, dueno), 0);
+    };
+    // Root's PDF folder, with root's first PDF in it.
+    carpeta(raiz + QStringLiteral("/pdf"), 0);
+    ASSERT_TRUE(testsupport::writeFile(raiz + QStringLiteral("/pdf/Comprobante_0001.pdf"), "%PDF de otro"));
+    // His cache folders: in one the attachments' folder is a link to a
+    // folder he may write, in the other it is root's.
+    for (const QString& cache : {raiz + QStringLiteral("/enlace"), raiz + QStringLiteral("/ajena")})
+        carpeta(QFileInfo(adjuntosEn(cache)).absolutePath(), 65534);
+    const QString destino = raiz + QStringLiteral("/destino");
+    carpeta(destino, 65534);
+    ASSERT_EQ(::symlink(QFile::encodeName(destino).constData(),
+                        QFile::encodeName(adjuntosEn(raiz + QStringLiteral("/enlace"))).constData()),
+              0);
+    const QString adjuntosAjenos = adjuntosEn(raiz + QStringLiteral("/ajena"));
+    carpeta(adjuntosAjenos, 0);
+    carpeta(raiz + QStringLiteral("/propia"), 65534);
+    for (const QString& c : {raiz + QStringLiteral("/enlace"), raiz + QStringLiteral("/ajena")})
+        ASSERT_EQ(::chown(QFile::encodeName(c).constData(), 65534, 65534), 0);
+
+    const testsupport::Usuario nadie{65534, 65534};
+    testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), raiz}}, &nadie, raiz);
+    EXPECT_EQ(QDir(raiz + QStringLiteral("/pdf")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Comprobante_0001.pdf")});
+    EXPECT_TRUE(QDir(destino).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(adjuntosAjenos).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(raiz + QStringLiteral("/propia")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// The PDFs handed to the mail program are not kept for good: at the next
+// e-mail, this program's attachments older than a day go. Anything else in
+// the folder stays: a newer attachment, files of other names, a folder or a
+// link of an attachment's name (and what it leads to).
+TEST_F(Destino, OldAttachmentsGoAtTheNextEmail)
+{
+    rep.setDestino(rep.DestinoEMail());
+    const QString carpeta = CarpetaAdjuntos();
+    QString porque;
+    ASSERT_TRUE(vb::CarpetaPropia(carpeta, porque)) << porque.toStdString();
+    const QString lejos = dir.write("lejos_0001.pdf", "%PDF lejano");
+    struct Caso {
+        QString nombre;
+        int horas;   // since it last changed
+        bool queda;
+    };
+    const Caso casos[] = {
+        {"Comprobante_0001.pdf", 48, false},
+        {"FC 0001-00001737_0002.pdf", 25, false},
+        {"Comprobante_0003.pdf", 23, true},
+        {"Comprobante.pdf", 48, true},
+        {"notas_0001.txt", 48, true},
+        {"Comprobante_01.pdf", 48, true},
+        {"carpeta_0001.pdf", 48, true},
+        {"enlace_0001.pdf", 48, true},
+    };
+    for (const Caso& c : casos) {
+        const QString ruta = carpeta + QLatin1Char('/') + c.nombre;
+        if (c.nombre.startsWith("carpeta"))
+            ASSERT_TRUE(QDir().mkpath(ruta));
+        else if (c.nombre.startsWith("enlace"))
+            ASSERT_EQ(::symlink(QFile::encodeName(lejos).constData(), QFile::encodeName(ruta).constData()), 0);
+        else
+            ASSERT_TRUE(testsupport::writeFile(ruta, "%PDF viejo"));
+        const struct timespec hace[2] = {{::time(nullptr) - c.horas * 3600, 0}, {::time(nullptr) - c.horas * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), hace, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    {
+        testsupport::EnvScope sinProgramas("PATH", dir.file("vacio"));
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("No se encontró el programa de correo del escritorio (xdg-email).\r\nEl reporte se guardó en " + carpeta
+                            + "/Comprobante_0001.pdf",
+                        prompt::vbOK, prompt::vbInformation, QString("Enviar por correo"));
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    QStringList quedan{"Comprobante_0001.pdf"};
+    for (const Caso& c : casos)
+        if (c.queda)
+            quedan << c.nombre;
+    quedan.sort();
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              quedan);
+    EXPECT_EQ(paginasPdf(carpeta + "/Comprobante_0001.pdf"), 2);
+    EXPECT_EQ(testsupport::readFile(lejos), QByteArray("%PDF lejano"));
+    QDir(carpeta).removeRecursively();
 }
 #endif
 

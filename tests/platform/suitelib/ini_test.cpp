@@ -7,9 +7,14 @@
 #include "support/ProcesosHijos.h"
 #include "platform/prompt/ScriptedPrompt.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -163,6 +168,73 @@ TEST_F(SuitelibTest, GrabaIniQueNoEntraDejaElArchivoComoEstabaYLoDice)
     }
     EXPECT_FALSE(grabado);
     EXPECT_EQ(testsupport::readFile(ruta), antes);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
+namespace {
+
+// A scripted prompt that does something while its box is up (before it
+// answers), as a user who leaves a box open while he works with another
+// program.
+class CajaAbierta : public prompt::ScriptedPrompt {
+public:
+    std::function<void()> mientras;
+    int msgBox(const QString& texto, int estilo, const QString& titulo) override
+    {
+        if (mientras)
+            mientras();
+        return ScriptedPrompt::msgBox(texto, estilo, titulo);
+    }
+};
+
+} // namespace
+
+// An INI file whose write fails (here past the process's file-size limit,
+// while the file is being written) is told with the reason, and only after
+// the file's lock and the temporary file are let go: another program that
+// saves a key into the same file while the box is up does so at once (a
+// lock still held would keep it waiting until it gave up, with a box of its
+// own).
+TEST_F(SuitelibTest, AFailedIniWriteLetsGoOfTheFileBeforeItsBoxAndSaysWhy)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        // The other program: once the first one's box is up, saves a key.
+        testsupport::EnvScope carpeta("KELO_APPDIR", qEnvironmentVariable("KELO_PRUEBA_CARPETA"));
+        const QString senal = qEnvironmentVariable("KELO_PRUEBA_SENAL");
+        for (QDeadlineTimer plazo(60000); !QFileInfo::exists(senal); QThread::msleep(5))
+            ASSERT_FALSE(plazo.hasExpired()) << "the first program's box never came up";
+        prompt::ScriptedPrompt sp;   // no box expected
+        EXPECT_TRUE(ClsIni().GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("Otro"), QStringLiteral("Clave"),
+                                      QStringLiteral("guardada")));
+        return;
+    }
+    // A file larger than what the writer keeps before it writes (64 KB).
+    QByteArray antes = "[A]\r\n";
+    for (int i = 0; antes.size() < 100 * 1024; ++i)
+        antes += "Clave" + QByteArray::number(i) + "=un valor que ocupa su lugar\r\n";
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), antes);
+    testsupport::ScratchDir senales;
+    const QString senal = senales.file(QStringLiteral("caja-abierta"));
+    std::unique_ptr<QProcess> otro = testsupport::ArrancaHijo(
+        0, {{QStringLiteral("KELO_PRUEBA_CARPETA"), dir_.path()}, {QStringLiteral("KELO_PRUEBA_SENAL"), senal}});
+    bool grabado = true;
+    {
+        CajaAbierta sp;
+        sp.mientras = [&] {
+            ASSERT_TRUE(testsupport::writeFile(senal, QByteArray()));
+            testsupport::JuzgaHijo(*otro, QDeadlineTimer(60000), QStringLiteral("the other program"));
+        };
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: el archivo supera el tamaño que el sistema admite.")
+                            .arg(QDir::toNativeSeparators(ruta)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        testsupport::LimiteDeTamano limite(16 * 1024);
+        ASSERT_TRUE(limite.activo());
+        grabado = ClsIni().GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Nueva"),
+                                 QStringLiteral("no entra"));
+    }
+    EXPECT_FALSE(grabado);
+    EXPECT_EQ(otro->state(), QProcess::NotRunning);
+    EXPECT_TRUE(testsupport::readFile(ruta) == antes + "\r\n[Otro]\r\nClave=guardada\r\n");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
 }
 
@@ -326,7 +398,113 @@ TEST_F(SuitelibTest, TwoProgramsWritingOneIniAtOnceKeepEveryKey)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
 }
 
+// Four programs writing one INI file as fast as they can: none is made to
+// wait its turn past the others' (a refusal after the wait would show a box
+// here), and every key each wrote is there afterwards.
+TEST_F(SuitelibTest, FourProgramsWritingOneIniAtFullSpeedAreNeverRefused)
+{
+    constexpr int kProgramas = 4;
+    constexpr int kClaves = 300;
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        testsupport::EnvScope carpeta("KELO_APPDIR", qEnvironmentVariable("KELO_PRUEBA_CARPETA"));
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;   // no box expected
+        testsupport::Largada();
+        int grabadas = 0;
+        for (int k = 0; k < kClaves; ++k)
+            grabadas += ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("Programa%1").arg(hijo),
+                                     QStringLiteral("K%1").arg(k), QString::number(k));
+        EXPECT_EQ(grabadas, kClaves);
+        return;
+    }
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), "[General]\r\nAntes=1\r\n");
+    testsupport::CorreEnHijos(kProgramas, {{QStringLiteral("KELO_PRUEBA_CARPETA"), dir_.path()}});
+    const ClsIni ini;
+    int halladas = 0;
+    for (int hijo = 0; hijo < kProgramas; ++hijo)
+        for (int k = 0; k < kClaves; ++k)
+            halladas += ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("Programa%1").arg(hijo),
+                                   QStringLiteral("K%1").arg(k))
+                        == QString::number(k);
+    EXPECT_EQ(halladas, kProgramas * kClaves);
+    EXPECT_EQ(testsupport::readFile(ruta).count("="), kProgramas * kClaves + 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
 #ifdef Q_OS_UNIX
+// An INI file whose lock another program keeps (here flock(1), for good) is
+// not waited for past ten seconds: the write is refused and told, and the
+// file stays as it was. Once that program lets go, the next write goes
+// through at once: the wait that was given up holds nothing.
+TEST_F(SuitelibTest, AnIniLockedForGoodIsRefusedAfterTheWaitAndFreedAfter)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
+    const QString ruta = dir_.write(QStringLiteral("HQ742vt.INI"), "[A]\r\nX=1\r\n");
+    // flock keeps the lock until the command it runs ends: cat, until its
+    // input closes (-o: the command itself does not hold the lock).
+    QProcess otro;
+    otro.start(flock, {QStringLiteral("-x"), QStringLiteral("-o"), ruta, QStringLiteral("-c"),
+                       QStringLiteral("echo tomado; exec cat")});
+    ASSERT_TRUE(otro.waitForReadyRead(60000));
+    ASSERT_EQ(otro.readAll(), QByteArray("tomado\n"));
+    const ClsIni ini;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: otro programa lo está grabando.")
+                            .arg(QDir::toNativeSeparators(ruta)),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+    }
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("[A]\r\nX=1\r\n"));
+    otro.closeWriteChannel();
+    ASSERT_TRUE(otro.waitForFinished(60000));
+    prompt::ScriptedPrompt sp;   // no box expected
+    EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("3")));
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("[A]\r\nX=1\r\nY=3\r\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}
+
+namespace {
+
+// A file of a given owner and mode, for the tests run as an ordinary user,
+// with how it was before (its inode).
+struct ArchivoDe {
+    QString ruta;
+    uid_t dueno;
+    mode_t modo;
+    struct stat antes {};
+};
+
+// Writes each file with `contenido`, its owner and mode, and notes it.
+void preparaArchivos(QList<ArchivoDe>& archivos, const QByteArray& contenido)
+{
+    for (ArchivoDe& a : archivos) {
+        ASSERT_TRUE(testsupport::writeFile(a.ruta, contenido));
+        const QByteArray n = QFile::encodeName(a.ruta);
+        ASSERT_EQ(::chown(n.constData(), a.dueno, a.dueno), 0);
+        ASSERT_EQ(::chmod(n.constData(), a.modo), 0);
+        ASSERT_EQ(::stat(n.constData(), &a.antes), 0);
+    }
+}
+
+// Each file is still the same one, with its owner and mode, holding `contenido`.
+void compruebaArchivos(const QList<ArchivoDe>& archivos, const QByteArray& contenido)
+{
+    for (const ArchivoDe& a : archivos) {
+        SCOPED_TRACE(a.ruta.toStdString());
+        struct stat despues {};
+        ASSERT_EQ(::stat(QFile::encodeName(a.ruta).constData(), &despues), 0);
+        EXPECT_EQ(despues.st_ino, a.antes.st_ino);
+        EXPECT_EQ(despues.st_uid, a.dueno);
+        EXPECT_EQ(despues.st_mode & 07777, a.modo);
+        EXPECT_TRUE(testsupport::readFile(a.ruta) == contenido) << testsupport::readFile(a.ruta).toStdString();
+    }
+}
+
+} // namespace
+
 // An ordinary user may not replace a file he may not write: his own INI file
 // of mode 0444, or root's INI file (0644) in a folder he may write. Each is
 // refused with the reason, and stays as it was (the same file, its content,
@@ -355,34 +533,70 @@ TEST_F(SuitelibTest, AnOrdinaryUserDoesNotReplaceAnIniHeMayNotWrite)
     const QString carpeta = otro.file(QStringLiteral("app"));
     ASSERT_TRUE(QDir().mkpath(carpeta));
     ASSERT_EQ(::chown(QFile::encodeName(carpeta).constData(), 65534, 65534), 0);
-    struct Archivo {
-        QString ruta;
-        uid_t dueno;
-        mode_t modo;
-        struct stat antes {};
-    };
-    Archivo archivos[] = {{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0444, {}},
-                          {carpeta + QStringLiteral("/raiz.ini"), 0, 0644, {}}};
+    QList<ArchivoDe> archivos{{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0444, {}},
+                             {carpeta + QStringLiteral("/raiz.ini"), 0, 0644, {}}};
     const QByteArray contenido = "[A]\r\nX=1\r\n";
-    for (Archivo& a : archivos) {
-        ASSERT_TRUE(testsupport::writeFile(a.ruta, contenido));
-        const QByteArray n = QFile::encodeName(a.ruta);
-        ASSERT_EQ(::chown(n.constData(), a.dueno, a.dueno), 0);
-        ASSERT_EQ(::chmod(n.constData(), a.modo), 0);
-        ASSERT_EQ(::stat(n.constData(), &a.antes), 0);
-    }
+    preparaArchivos(archivos, contenido);
     const testsupport::Usuario nadie{65534, 65534};
     testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, &nadie, otro.path());
-    for (const Archivo& a : archivos) {
-        SCOPED_TRACE(a.ruta.toStdString());
-        struct stat despues {};
-        ASSERT_EQ(::stat(QFile::encodeName(a.ruta).constData(), &despues), 0);
-        EXPECT_EQ(despues.st_ino, a.antes.st_ino);
-        EXPECT_EQ(despues.st_uid, a.dueno);
-        EXPECT_EQ(despues.st_mode & 07777, a.modo);
-        EXPECT_EQ(testsupport::readFile(a.ruta), contenido);
-    }
+    compruebaArchivos(archivos, contenido);
     EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("propio.ini"), QStringLiteral("raiz.ini")}));
+}
+
+// An INI file the user may write, in a folder he may not (the program's
+// folder, installed by another user), is written where it is: no temporary
+// file can be made beside it. The same file (the same inode, owner and mode)
+// then holds the new content; a write that does not fit (past the process's
+// file-size limit) leaves it as it was and is told; a new INI file is refused
+// naming the folder.
+TEST_F(SuitelibTest, AnIniHeMayWriteInAFolderHeMayNotIsWrittenInPlace)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope app("KELO_APPDIR", carpeta);
+        ASSERT_NE(::geteuid(), 0u);
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("comun.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        // Past the limit: a longer file fails before the old content is
+        // touched; a shorter one (still past the limit) fails midway, and
+        // the part it had written goes back as it was.
+        for (const QString& clave : {QStringLiteral("Nueva"), QStringLiteral("Largo")}) {
+            SCOPED_TRACE(clave.toStdString());
+            sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: el archivo supera el tamaño que el "
+                                           "sistema admite.")
+                                .arg(carpeta),
+                            prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+            testsupport::LimiteDeTamano limite(20);
+            ASSERT_TRUE(limite.activo());
+            EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), clave, QStringLiteral("corto")));
+        }
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar en la carpeta %1: no hay permiso para escribir en la carpeta.")
+                            .arg(carpeta),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("nuevo.ini"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1")));
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as an ordinary user: needs root and setpriv";
+    testsupport::CarpetaParaOtroUsuario otro;
+    ASSERT_TRUE(otro.valida());
+    // Root's folder (0755): his INI file (0644), and root's that everyone may write (0666).
+    const QString carpeta = otro.file(QStringLiteral("programa"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_TRUE(QFile::setPermissions(carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QList<ArchivoDe> archivos{{carpeta + QStringLiteral("/HQ742vt.INI"), 65534, 0644, {}},
+                             {carpeta + QStringLiteral("/comun.ini"), 0, 0666, {}}};
+    const QByteArray antes = "[A]\r\nX=1\r\nLargo=un valor largo que no se llega a acortar\r\n";
+    preparaArchivos(archivos, antes);
+    const testsupport::Usuario nadie{65534, 65534};
+    testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, &nadie, otro.path());
+    compruebaArchivos(archivos, antes + "Y=2\r\n");
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("comun.ini")}));
 }
 #endif

@@ -2,21 +2,27 @@
 // the file, put under its name only once whole; a failure leaves the file of
 // that name as it was, nothing beside it, and says why in Spanish.
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/ArchivoRegular.h"
 
+#include "support/CarpetaFat.h"
 #include "support/CarpetaLimitada.h"
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -184,6 +190,40 @@ TEST(ArchivoEntero, AFolderThatCannotTakeTheFileIsToldAndLeftAsItWas)
     }
 }
 
+// A write that fails midway (here past the process's file-size limit, with
+// more than the writer keeps before it writes) lets go of the temporary file
+// at once, before the writer is done with the file, and the reason is known
+// from then on; a picture saved through the same writer is told by that
+// reason, not as a picture that could not be converted.
+TEST(ArchivoEntero, AWriteThatFailsMidwayLetsGoAtOnceAndSaysWhy)
+{
+    testsupport::ScratchDir dir;
+    const QString ruta = dir.write(QStringLiteral("foto.bmp"), "vieja");
+    const QString porque = QStringLiteral("el archivo supera el tamaño que el sistema admite");
+    QImage imagen(400, 400, QImage::Format_RGB888);   // a BMP of some 480 KB
+    imagen.fill(Qt::red);
+    QString error;
+    bool guardada = true;
+    {
+        testsupport::LimiteDeTamano limite(16 * 1024);
+        ASSERT_TRUE(limite.activo());
+        vb::ArchivoEntero a(ruta);
+        ASSERT_TRUE(a.Abre());
+        EXPECT_EQ(a.archivo().write(QByteArray(200 * 1024, 'x')), -1);
+        EXPECT_EQ(a.error(), porque);
+        EXPECT_EQ(archivosDe(dir.path()), QStringList{QStringLiteral("foto.bmp")});
+        EXPECT_EQ(a.archivo().write("mas"), -1);
+        EXPECT_FALSE(a.Termina());
+        EXPECT_EQ(a.mensaje(), QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(ruta, porque));
+
+        guardada = vb::GuardaImagenRegular(imagen, ruta, "BMP", &error);
+    }
+    EXPECT_FALSE(guardada);
+    EXPECT_EQ(error, QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(ruta, porque));
+    EXPECT_EQ(testsupport::readFile(ruta), QByteArray("vieja"));
+    EXPECT_EQ(archivosDe(dir.path()), QStringList{QStringLiteral("foto.bmp")});
+}
+
 // A program that ends with exit() while a file is half written (the user
 // chose to close it after the connection was lost, in the middle of an
 // export) leaves neither the file nor the temporary one.
@@ -312,6 +352,57 @@ TEST(ArchivoEntero, ANumberedFileTakesTheFirstFreeNameAndReplacesNothing)
     EXPECT_EQ(arbol(carpeta).size(), 3);
 }
 
+// On a file system with neither hard links nor a rename that refuses to
+// replace (FAT), a numbered file takes the first free name all the same,
+// replacing nothing; two programs numbering into one such folder at once
+// keep every file of each, under a number of its own.
+TEST(ArchivoEntero, NumberedFilesOnAFileSystemWithoutLinksTakeTheirNames)
+{
+    constexpr int kPorPrograma = 10;
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        const auto nombre = [&](int n) { return carpeta + QStringLiteral("/Informe_%1.pdf").arg(n); };
+        testsupport::Largada();
+        for (int i = 0; i < kPorPrograma; ++i) {
+            vb::ArchivoEntero a(nombre(1));
+            ASSERT_TRUE(a.AbreNuevo()) << a.error().toStdString();
+            a.archivo().write(QStringLiteral("programa %1, archivo %2").arg(hijo).arg(i).toUtf8());
+            ASSERT_TRUE(a.TerminaNumerado(nombre, 1)) << a.mensaje().toStdString();
+        }
+        return;
+    }
+    testsupport::CarpetaFat fat;
+    if (!fat.montada())
+        GTEST_SKIP() << fat.porque().toStdString();
+    const auto nombre = [&](int n) { return fat.file(QStringLiteral("Informe_%1.pdf").arg(n)); };
+    ASSERT_TRUE(testsupport::writeFile(nombre(1), "de antes"));
+    {
+        vb::ArchivoEntero a(nombre(1));
+        ASSERT_TRUE(a.AbreNuevo()) << a.error().toStdString();
+        a.archivo().write("segundo");
+        ASSERT_TRUE(a.TerminaNumerado(nombre, 1)) << a.mensaje().toStdString();
+        EXPECT_EQ(a.destino(), nombre(2));
+    }
+    testsupport::CorreEnHijos(2, {{QStringLiteral("KELO_PRUEBA_CARPETA"), fat.path()}});
+    QStringList esperados{QStringLiteral("de antes"), QStringLiteral("segundo")};
+    for (int hijo = 0; hijo < 2; ++hijo)
+        for (int i = 0; i < kPorPrograma; ++i)
+            esperados << QStringLiteral("programa %1, archivo %2").arg(hijo).arg(i);
+    QStringList nombres, contenidos;
+    for (int n = 1; n <= 2 + 2 * kPorPrograma; ++n) {
+        nombres << QFileInfo(nombre(n)).fileName();
+        contenidos << QString::fromUtf8(testsupport::readFile(nombre(n)));
+    }
+    EXPECT_EQ(testsupport::readFile(nombre(1)), QByteArray("de antes"));
+    esperados.sort();
+    contenidos.sort();
+    EXPECT_EQ(contenidos, esperados);
+    nombres.sort();
+    QStringList hay = archivosDe(fat.path());
+    hay.sort();
+    EXPECT_EQ(hay, nombres);
+}
+
 // A replaced file keeps its permission bits, and its owner and group where
 // the process may give them (as root: any).
 TEST(ArchivoEntero, AReplacedFileKeepsItsModeAndOwner)
@@ -361,9 +452,9 @@ TEST(ArchivoEntero, ALongNameThatFitsHasATemporaryNameThatFits)
 }
 
 // A temporary file left by a program that was killed while writing it goes
-// at the next write into its folder; one that a running program is writing
-// stays, and so does everything that is not one of this program's temporary
-// files of this user.
+// at the next write into its folder (once it has not changed for a while);
+// one that a running program is writing stays, and so does everything that
+// is not one of this program's temporary files of this user.
 TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
 {
     if (testsupport::NumeroDeHijo() >= 0) {
@@ -416,6 +507,12 @@ TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
         nombres.sort();
         return nombres;
     };
+    // Everything there has not changed for eleven minutes.
+    const struct timespec hace[2] = {{::time(nullptr) - 11 * 60, 0}, {::time(nullptr) - 11 * 60, 0}};
+    for (const QString& n : QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(carpeta + QLatin1Char('/') + n).constData(), hace,
+                              AT_SYMLINK_NOFOLLOW),
+                  0);
     // Its writer is running: it stays.
     ASSERT_TRUE(escribe(QStringLiteral("uno.pdf")));
     EXPECT_EQ(arbol(carpeta), esperado({suTemporal, QStringLiteral("uno.pdf")}));
@@ -426,5 +523,60 @@ TEST(ArchivoEntero, AbandonedTemporaryFilesGoAtTheNextWriteAndLiveOnesStay)
     ASSERT_TRUE(escribe(QStringLiteral("dos.pdf")));
     EXPECT_EQ(arbol(carpeta), esperado({QStringLiteral("dos.pdf"), QStringLiteral("uno.pdf")}));
     EXPECT_EQ(testsupport::readFile(dir.file(QStringLiteral("lejos.txt"))), QByteArray("lejos"));
+}
+
+// Which files the next write into a folder removes: only a temporary file
+// that this program made (its name exactly as the writer makes it), that no
+// one holds and that has not changed for ten minutes. A user's file of a
+// name of that shape stays however old, and so does one of this program's
+// being written on a machine whose locks this one cannot see (it is fresh).
+TEST(ArchivoEntero, OnlyThisProgramsTemporaryFilesLongAbandonedAreRemoved)
+{
+    testsupport::ScratchDir dir;
+    // A name as the writer makes them, for a file of that name.
+    const auto temporal = [&](const QString& nombre) {
+        vb::ArchivoEntero a(dir.file(nombre));
+        EXPECT_TRUE(a.Abre());
+        return QFileInfo(a.temporal()).fileName();
+    };
+    struct Caso {
+        QString nombre;
+        int minutos;        // since it last changed
+        bool tomado;        // someone holds its lock
+        bool queda;
+    };
+    const Caso casos[] = {
+        {temporal(QStringLiteral("informe.pdf")), 11, false, false},
+        {temporal(QStringLiteral("HQ742vt.INI")), 24 * 60, false, false},
+        {temporal(QStringLiteral("Planilla 2026-05-04 10.00.00.xlsx")), 9, false, true},
+        {temporal(QStringLiteral("Comprobante_0001.pdf")), 0, false, true},
+        {temporal(QStringLiteral("foto.jpg")), 60, true, true},
+        {QStringLiteral(".Presupuesto 2026.borrad.parcial"), 24 * 60, false, true},
+        {QStringLiteral(".x.abcdef.parcial"), 24 * 60, false, true},
+        {QStringLiteral(".notas.parcial"), 24 * 60, false, true},
+        {QStringLiteral("informe.pdf.abcdef.parcial"), 24 * 60, false, true},
+    };
+    std::vector<std::unique_ptr<QFile>> tomados;
+    QStringList quedan;
+    for (const Caso& c : casos) {
+        const QString ruta = dir.write(c.nombre, "contenido");
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * c.minutos), QFileDevice::FileModificationTime));
+        if (c.tomado) {
+            tomados.push_back(std::make_unique<QFile>(ruta));
+            ASSERT_TRUE(tomados.back()->open(QIODevice::ReadOnly));
+            ASSERT_EQ(::flock(tomados.back()->handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        if (c.queda)
+            quedan << c.nombre;
+    }
+    vb::ArchivoEntero a(dir.file(QStringLiteral("nuevo.pdf")));
+    ASSERT_TRUE(a.Abre());
+    a.archivo().write("hecho");
+    ASSERT_TRUE(a.Termina()) << a.error().toStdString();
+    quedan << QStringLiteral("nuevo.pdf");
+    quedan.sort();
+    EXPECT_EQ(arbol(dir.path()), quedan);
 }
 #endif
