@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+#include <optional>
+
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "platform/prompt/Prompt.h"
@@ -15,6 +18,8 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/StepRunner.h"
 #include "printing/output/Comun.h"
 #include "startup/config/Archivos.h"
@@ -71,18 +76,16 @@ QString copiaEnCache(const QString& fuente)
     const QString copia = QDir(carpeta).filePath(origen.fileName());
     const QFileInfo enCache(copia);
     if (!enCache.exists() || enCache.size() != origen.size() || enCache.lastModified() != origen.lastModified()) {
-        // Written beside and renamed, so no reader ever sees half a file.
-        const QString parcial = copia + QStringLiteral(".parcial");
-        QFile::remove(parcial);
-        if (QFile::copy(origen.filePath(), parcial)) {
-            QFile p(parcial);
-            if (p.open(QIODevice::ReadWrite)) {
-                p.setFileTime(origen.lastModified(), QFileDevice::FileModificationTime);
-                p.close();
+        // Written whole beside it and renamed over it: no reader ever sees
+        // half a file, or none, while another program brings the same form.
+        const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), std::numeric_limits<qint64>::max());
+        vb::ArchivoEntero nueva(copia);
+        if (datos && nueva.Abre() && nueva.archivo().write(*datos) == datos->size() && nueva.Termina()) {
+            QFile c(copia);
+            if (c.open(QIODevice::ReadWrite)) {
+                c.setFileTime(origen.lastModified(), QFileDevice::FileModificationTime);
+                c.close();
             }
-            QFile::remove(copia);
-            if (!QFile::rename(parcial, copia))
-                QFile::remove(parcial);
         }
     }
     return QFileInfo(copia).isFile() ? copia : QString();

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "support/ProcesosHijos.h"
 
 namespace {
 
@@ -163,6 +165,40 @@ TEST_F(SalidaTest, CopiaLocalEnLaCarpetaTemporal)
     EXPECT_NE(copiaOtra, copia);
     EXPECT_EQ(testsupport::readFile(copiaOtra), testsupport::readFile(otra));
     EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
+}
+
+// Several programs of one machine bring the same changed form into the cache
+// at once: each finds a whole copy, of one version or the other, every time.
+TEST_F(SalidaTest, VariosProgramasTraenElMismoFormularioALaVez)
+{
+    const auto version = [](int v) { return QByteArray("{\"format\": \"kelo-report\", \"v\": ") + QByteArray(v, '7') + "}"; };
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope t("TEMP", carpeta + QStringLiteral("/temp"));
+        const QString fuente = carpeta + QStringLiteral("/formas/FC-A.rpt");
+        testsupport::Largada();
+        for (int i = 0; i < 300; ++i) {
+            if (hijo == 0) {
+                // The form changes, whole each time, and its length with it.
+                QSaveFile f(fuente);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(version(1 + i % 2));
+                ASSERT_TRUE(f.commit());
+            }
+            const QString copia = ResuelveArchivoReporte(fuente, QStringLiteral("FC-A"));
+            ASSERT_FALSE(copia.isEmpty()) << "vuelta " << i;
+            const QByteArray leido = testsupport::readFile(copia);
+            ASSERT_TRUE(leido == version(1) || leido == version(2)) << "vuelta " << i << ": " << leido.toStdString();
+        }
+        return;
+    }
+    QDir().mkpath(dir_.file(QStringLiteral("temp")));
+    testsupport::writeFile(dir_.file(QStringLiteral("formas/FC-A.rpt")), version(1));
+    testsupport::CorreEnHijos(3, {{QStringLiteral("KELO_PRUEBA_CARPETA"), dir_.path()}});
+    // Nothing of the copies' own is left beside them.
+    const QString cache = dir_.file(QStringLiteral("temp/QRB_RPT_CACHE"));
+    for (const QFileInfo& sub : QDir(cache).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_EQ(QDir(sub.filePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FC-A.rpt")});
 }
 
 TEST_F(SalidaTest, RutasGuardadasEnFormaWindows)
