@@ -16,6 +16,9 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   qt6-translations-l10n
 # The desktop's tools that open an exported workbook (xdg-mime, xdg-open).
 PACKAGES += xdg-utils
+# The tests that run the real program on an X screen of their own: the virtual
+# server, the keyboard and mouse through it, and Xlib to read the screen back.
+PACKAGES += xvfb xdotool libx11-dev
 
 .PHONY: deps configure build test bench run clean
 

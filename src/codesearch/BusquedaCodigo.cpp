@@ -326,13 +326,29 @@ void BusquedaCodigo::ajustaMascara()
     // A list without a line (an emptied text, or one nothing matches) covers
     // nothing: the box is then its text row alone, so a click on a field
     // under the list's place reaches that field, and the box, left, closes.
+    // What lies under the rest of the box is painted again at once: an update
+    // of the window leaves what the window's opaque controls cover (the band,
+    // the result pages) as the box had painted it, its earlier lines staying
+    // on the fields under it.
     if (!LstBusqueda->isHidden() && LstBusqueda->count() == 0) {
         const QRegion fila(0, 0, width(), LstBusqueda->y());
-        if (mask() != fila)
+        if (mask() != fila) {
             setMask(fila);
+            if (isVisible() && parentWidget())
+                parentWidget()->repaint(geometry());
+        }
     } else if (!mask().isEmpty()) {
         clearMask();
     }
+}
+
+void BusquedaCodigo::setVisible(bool visible)
+{
+    // Hidden whole: a box hidden with its mask had only the masked part of
+    // its place painted again.
+    if (!visible && isVisible() && !mask().isEmpty())
+        clearMask();
+    QWidget::setVisible(visible);
 }
 
 // --------------------------------------------------------------- key handling

@@ -50,6 +50,7 @@ class BusquedaCodigo : public QWidget {
 public:
     explicit BusquedaCodigo(QWidget* parent = nullptr);
     ~BusquedaCodigo() override;
+    void setVisible(bool visible) override;
 
     // ---- public variables (read and write for the host) -------------------
     QString Buscar;               // text to search for
