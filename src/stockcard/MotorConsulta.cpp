@@ -235,7 +235,7 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
             vista_.redimensiona();
     });
     run([&] {
-        if (UsuarioOcultaImportes(gGlobal().gUsuarioLogeado))
+        if (modos::OcultaImportesDe(gGlobal().gUsuarioLogeado))
             v_.OcultaImportes = true;
     });
     run([&] {

@@ -180,6 +180,110 @@ protected:
     testsupport::ScratchDir casa_;
 };
 
+// A double click on "Ver Comprobante" (its clicks 5 ms apart) prints the
+// voucher of the selected movement: the second click comes while the first
+// print builds its data inside its transaction, and is not run inside it.
+// Ten double clicks in one run of the program: each gives one or two whole
+// PDFs, never a message box, and the program ends normally.
+TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    const QString pdf = casa_.file(QStringLiteral("pdf"));
+    QDir().mkpath(pdf);
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("KELO_REPORTES_PDF"), pdf);
+    // An article whose last movement is a sale's invoice, alone at its moment.
+    const QString articulo = testsupport::filasDe(
+        datos_.file(QStringLiteral("demo/DEMO.db")),
+        QStringLiteral("SELECT m.IDARTICULO FROM MV_STOCK m WHERE m.TC = 'FC' AND m.ANULADO = 0 AND m.FECHA = "
+                       "(SELECT MAX(FECHA) FROM MV_STOCK x WHERE x.IDARTICULO = m.IDARTICULO AND x.ANULADO = 0) "
+                       "AND (SELECT COUNT(*) FROM MV_STOCK y WHERE y.IDARTICULO = m.IDARTICULO AND y.FECHA = m.FECHA) = 1 "
+                       "ORDER BY (SELECT COUNT(*) FROM MV_STOCK z WHERE z.IDARTICULO = m.IDARTICULO) DESC LIMIT 1"))
+                                 .value(0)
+                                 .trimmed();
+    ASSERT_FALSE(articulo.isEmpty());
+    QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(articulo), e);
+    const PantallaX::Ventana v = fichaEnPantalla(x, p);
+    ASSERT_NE(v.id, 0u);
+    // The last movement of the card selected (a sale's invoice).
+    x.Clic(QPoint(v.lugar.x() + 300, arribaDelPanel(x, v) - 27));
+    x.Teclas({QStringLiteral("End")});
+    const QList<QRect> fila = botones(x, v);
+    ASSERT_EQ(fila.size(), 5);
+    const QPoint verComprobante = fila.at(2).center();
+
+    constexpr int kIntentos = 10;
+    for (int i = 0; i < kIntentos; ++i) {
+        SCOPED_TRACE(i);
+        const int antes = pdfsEnteros(pdf);
+        x.Clic(verComprobante, 2, 5);
+        // The print's PDF, or a box (which would hold the print under it).
+        ASSERT_TRUE(PantallaX::Espera([&] { return pdfsEnteros(pdf) > antes || !otrasVentanas(x).isEmpty(); }))
+            << "no PDF and no box";
+        ASSERT_EQ(otrasVentanas(x), QStringList());
+    }
+    // Closed with Esc once the last print is over: every print ended whole.
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("Escape")});
+    ASSERT_TRUE(termina(p)) << otrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    QStringList rotos;
+    const int impresos = pdfsEnteros(pdf, &rotos);
+    EXPECT_GE(impresos, kIntentos);
+    EXPECT_LE(impresos, 2 * kIntentos);
+    EXPECT_EQ(rotos, QStringList());
+}
+
+// F9 while another program (the sqlite3 console) holds the shop, and Esc
+// right after it, while the run waits for the lock: the user is asked, as
+// for the window's close box, whether to close the program when the query is
+// over; the query's read is told in one box; the run stops there, and the
+// program ends.
+TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWaitHonoured)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
+    const PantallaX::Ventana v = fichaEnPantalla(x, p);
+    ASSERT_NE(v.id, 0u);
+    ConsolaSqlite otro(datos_.file(QStringLiteral("demo/DEMO.db")), ConsolaSqlite::Exclusivo);
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
+    // Every box answered with its default button (the question's "Sí", the
+    // error's "Anular") as it comes, until the program ends.
+    QStringList cajas;
+    PantallaX::Espera(
+        [&] {
+            if (termina(p, 0))
+                return true;
+            for (const PantallaX::Ventana& caja : x.Ventanas()) {
+                if (kTituloFicha.match(caja.titulo).hasMatch())
+                    continue;
+                cajas << caja.titulo;
+                x.Enfoca(caja);
+                x.Teclas({QStringLiteral("Return")});
+                PantallaX::Espera([&] {
+                    const QList<PantallaX::Ventana> ahora = x.Ventanas();
+                    return std::none_of(ahora.cbegin(), ahora.cend(), [&](const PantallaX::Ventana& w) { return w.id == caja.id; });
+                }, 10000);
+                break;
+            }
+            return false;
+        },
+        40000);
+    otro.libera();
+    const QString todas = cajas.join(QLatin1Char('|'));
+    ASSERT_EQ(cajas.size(), 2) << todas.toStdString();
+    EXPECT_EQ(cajas.at(0), QStringLiteral("Aviso al operador")) << todas.toStdString();
+    EXPECT_TRUE(cajas.at(1).startsWith(QLatin1String("Error ")) && cajas.at(1).contains(QLatin1String("AbrirRecordset")))
+        << todas.toStdString();
+    ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << todas.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 // Article 7 on the card; then an article that does not exist typed into its
 // field (10 ms a key) and F9: after "El artículo ingresado es inexistente"
 // is answered, nothing of the search box is left on the fields under the
