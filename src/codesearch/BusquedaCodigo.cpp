@@ -126,6 +126,7 @@ int asciiDeTecla(const QKeyEvent* e)
     case Qt::Key_Enter: return 13;
     case Qt::Key_Escape: return 27;
     case Qt::Key_Backspace: return 8;
+    case Qt::Key_Delete: return 127;   // the date mask blanks in place (any other text is left to the text box)
     default: break;
     }
     const QString t = e->text();
@@ -690,6 +691,17 @@ void BusquedaCodigo::ClsDatosOk(QLineEdit* Textos, int& KeyAscii)
         } else {
             p = caret;
         }
+        escribe(w);
+    } else if (KeyAscii == kTeclaSuprimir) {
+        // Delete blanks the digit after the caret (past a slash), where it
+        // stands; the caret stays, and the rest of the date keeps its places.
+        int q = caret + 1;
+        if (q == 3)
+            q = 4;
+        else if (q == 6)
+            q = 7;
+        if (q >= 1 && q <= w.size())
+            w[q - 1] = QLatin1Char(' ');
         escribe(w);
     } else if (KeyAscii == vb::vbKeyReturn) {
         if (!vb::IsDate(Textos->text())) {

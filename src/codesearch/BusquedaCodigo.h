@@ -131,7 +131,11 @@ public:
     QString FmtLeerCodigo(const QString& codigo, const QVariant& Largo = QVariant()) const;
     // A field value as text; Null gives "".
     QString FieldVal(const QVariant& recFieldVal) const;
+    // The key code ClsDatosOk takes for Delete (the ASCII DEL).
+    static constexpr int kTeclaSuprimir = 127;
     // Fixed date mask of a text box whose Tag is "FECHA"; may change or swallow the key.
+    // Backspace blanks the digit before the caret, Delete (kTeclaSuprimir)
+    // the one after it, each in its place.
     // Eight digits typed in a row are a whole date, wherever the caret stood
     // when the first came: the digits typed into the field and then into the
     // box opened over it make one row. Anything else between them (another

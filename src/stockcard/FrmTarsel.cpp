@@ -804,6 +804,17 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
         txtfields_KeyDown(indice, tecla, shiftDe(k));
         if (tecla == vb::vbKeyReturn)
             return true;   // Enter inserts nothing
+        if ((tecla == vb::vbKeyBack || tecla == vb::vbKeyDelete) && !acorde && !campo->hasSelectedText()
+            && campo->property("Tag").toString().compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) == 0) {
+            // Over the date's mask, as in the calendar box: Backspace blanks
+            // the digit before the caret and Delete the one after it, each
+            // in its place (the text box would close the gap and move the
+            // rest of the date off its places).
+            int ascii = tecla == vb::vbKeyBack ? int(vb::vbKeyBack) : BusquedaCodigo::kTeclaSuprimir;
+            BusquedaCodigo1->ClsDatosOk(campo, ascii);
+            pendiente_[indice] = true;
+            return true;
+        }
         if (AcordeConTexto(k))
             return true;   // Alt with a letter types no letter
         if (imprimible) {
