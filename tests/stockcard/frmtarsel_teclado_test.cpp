@@ -926,3 +926,42 @@ TEST_F(TecladoTest, DeleteAfterARefusedDateCorrectsItInPlace)
     EXPECT_EQ(fecha->text(), "12/07/2026");
     EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
 }
+
+// Mode 13 whose date is refused, after a movement card: its page shows its
+// own columns and no row (the card's page is not left on screen under it),
+// whether F9 refused the date typed or the run refused the date the field held.
+TEST_F(TecladoTest, AValuedStockRunRefusedForItsDateShowsItsEmptyList)
+{
+    for (bool tecleada : {true, false}) {
+        SCOPED_TRACE(tecleada);
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        conArticulo("7");
+        f.txtfields[2]->setText("");
+        f.CmdBuscar_Click();
+        ASSERT_EQ(f.SSTab1->currentIndex(), 0);
+        ASSERT_GT(f.Motor().Lista1().CantidadFilas(), 0);
+        f.Option1[ModoStockValorizado]->click();
+        f.txtfields[1]->setText("1");
+        f.ValidarCampo(f.txtfields[1]);
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "La fecha ingresada es incorrecta");
+        if (tecleada) {
+            enfoca(2);
+            teclea("0207");
+            tecla(Qt::Key_F9);
+        } else {
+            f.txtfields[2]->setText("02/07/20");
+            f.CmdBuscar_Click();
+        }
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(f.SSTab1->currentIndex(), 1);
+        const ListaResultado& lista = f.Motor().Lista2();
+        ASSERT_EQ(lista.CantidadColumnas(), 11);
+        EXPECT_EQ(lista.columna(0).titulo, "Codigo");
+        EXPECT_EQ(lista.columna(10).titulo, "Cotización");
+        EXPECT_EQ(lista.CantidadFilas(), 0);
+        EXPECT_EQ(f.ListView2->model()->columnCount(), 11);
+        EXPECT_EQ(f.ListView2->model()->rowCount(), 0);
+    }
+}
