@@ -347,6 +347,21 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
     }
 }
 
+// A message box that comes before any window of the program (the program's
+// folder cannot be written) opens in the middle of the screen.
+TEST_F(FichaEnPantallaTest, ABoxBeforeAnyWindowOpensInTheMiddleOfTheScreen)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    const QString noEsCarpeta = casa_.write(QStringLiteral("programa"), "no es una carpeta");
+    x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QString()), entorno(noEsCarpeta));
+    const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("Aviso al operador")));
+    ASSERT_TRUE(caja);
+    const QPoint centro = caja->lugar.center();
+    EXPECT_LE(std::abs(centro.x() - 512), 8) << caja->lugar.x() << "," << caja->lugar.y() << " " << caja->lugar.width();
+    EXPECT_LE(std::abs(centro.y() - 384), 8) << caja->lugar.x() << "," << caja->lugar.y() << " " << caja->lugar.height();
+}
+
 #else
 
 TEST(FichaEnPantalla, NeedsTheProgram)
