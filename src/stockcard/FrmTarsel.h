@@ -146,14 +146,13 @@ public:
 
     // The current report mode (Index of the selected option; -1 none).
     int ModoSeleccionado() const;
+    // A command of the form runs: another one is not run now.
+    bool Ocupada() const { return ordenes_ > 0; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-
-    // A command of the form runs: another one is not run now.
-    bool Ocupada() const { return ordenes_ > 0; }
 
 private:
     class Orden;
