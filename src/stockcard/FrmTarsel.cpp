@@ -1301,7 +1301,15 @@ void FrmTarsel::validaCampo(QLineEdit* Campo)
         QString codigo = u.FormatoCodigo(texto, 25);
         ado::Recordset rs;
         bool hallado = false;
-        Ignora([&] { hallado = BuscaArticulo(codigo, rs); });
+        bool noLeido = false;
+        Ignora([&] { hallado = BuscaArticulo(codigo, rs, &noLeido); });
+        if (!hallado && noLeido) {
+            // Told in its box (another program holds the shop): the code is
+            // not called one that does not exist; the field stays to be
+            // validated again.
+            CampoInvalido = true;
+            return;
+        }
         if (!hallado) {
             atencion(QStringLiteral("El artículo ingresado es inexistente"));
             CampoInvalido = true;

@@ -23,6 +23,7 @@
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "stockcard/FrmTarsel.h"
+#include "support/db/Bloqueo.h"
 #include "ui/Estilo.h"
 
 namespace {
@@ -964,4 +965,33 @@ TEST_F(TecladoTest, AValuedStockRunRefusedForItsDateShowsItsEmptyList)
         EXPECT_EQ(f.ListView2->model()->columnCount(), 11);
         EXPECT_EQ(f.ListView2->model()->rowCount(), 0);
     }
+}
+
+// F9 with the article typed again while another program holds the shop: the
+// read of its validation is told in one box and the lookup goes no further
+// (no box for each way of finding an article, no "does not exist" for a
+// code that could not be read); the field keeps the code, and nothing runs.
+TEST_F(TecladoTest, AnArticleTypedUnderAnotherProgramsLockIsToldOnce)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[2]->setText("");
+    enfoca(0);
+    teclea("7");
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    testsupport::EsperaDeBloqueo espera(200);
+    testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("KELO.db")), testsupport::BloqueoAjeno::Exclusivo);
+    ASSERT_TRUE(otro.activo());
+    QStringList cajas;
+    {
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+            cajas << caja.texto;
+            return prompt::vbAbort;
+        });
+        tecla(Qt::Key_F9);
+    }
+    EXPECT_EQ(cajas, QStringList{QString::fromUtf8(testsupport::kDatosEnUso)});
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+    EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 0);
+    EXPECT_TRUE(f.Motor().UltimosValores().FiltroArticulo.isEmpty());   // nothing ran
 }
