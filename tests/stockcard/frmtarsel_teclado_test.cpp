@@ -23,7 +23,6 @@
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "stockcard/FrmTarsel.h"
-#include "support/db/Bloqueo.h"
 #include "ui/Estilo.h"
 
 namespace {
@@ -978,16 +977,12 @@ TEST_F(TecladoTest, AnArticleTypedUnderAnotherProgramsLockIsToldOnce)
     enfoca(0);
     teclea("7");
     ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
-    testsupport::EsperaDeBloqueo espera(200);
-    testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("KELO.db")), testsupport::BloqueoAjeno::Exclusivo);
-    ASSERT_TRUE(otro.activo());
     QStringList cajas;
     {
-        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
-            cajas << caja.texto;
-            return prompt::vbAbort;
-        });
+        TiendaTomada otro(dir_.file(QStringLiteral("KELO.db")));
+        ASSERT_TRUE(otro.activa());
         tecla(Qt::Key_F9);
+        cajas = otro.cajas;
     }
     EXPECT_EQ(cajas, QStringList{QString::fromUtf8(testsupport::kDatosEnUso)});
     EXPECT_EQ(f.txtfields[0]->text(), "7");

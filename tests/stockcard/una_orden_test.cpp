@@ -13,7 +13,6 @@
 #include "grid/ResultActions.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3.h"
-#include "support/db/Bloqueo.h"
 
 namespace {
 
@@ -65,12 +64,7 @@ TEST_F(UnaOrdenTest, NothingRunsInsideAQueryThatWaits)
     const QString documentos = QDir::home().filePath(QStringLiteral("Documents"));
     const int libros = QDir(documentos).entryList(QDir::Files).size();
 
-    testsupport::EsperaDeBloqueo espera(200);
-    testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("KELO.db")), testsupport::BloqueoAjeno::Exclusivo);
-    ASSERT_TRUE(otro.activo());
-    QStringList cajas;
-    testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
-        cajas << caja.texto;
+    TiendaTomada otro(dir_.file(QStringLiteral("KELO.db")), [&](const QStringList& cajas) {
         if (cajas.size() == 1) {
             EXPECT_TRUE(f.Ocupada());
             f.EjecutaLoTecleado();
@@ -84,10 +78,10 @@ TEST_F(UnaOrdenTest, NothingRunsInsideAQueryThatWaits)
             f.BusquedaCodigo1_CodigoElegido();
             clicEnTitulo(f.ListView1, 2);
         }
-        return prompt::vbAbort;
     });
+    ASSERT_TRUE(otro.activa());
     f.CmdBuscar_Click();
-    EXPECT_EQ(cajas, QStringList{QString::fromUtf8(testsupport::kDatosEnUso)});
+    EXPECT_EQ(otro.cajas, QStringList{QString::fromUtf8(testsupport::kDatosEnUso)});
     EXPECT_EQ(listas, 0);
     EXPECT_EQ(gReservasMostradas, 0);
     EXPECT_EQ(QDir(documentos).entryList(QDir::Files).size(), libros);
