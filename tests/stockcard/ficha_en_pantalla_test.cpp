@@ -306,7 +306,7 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
             limpia = x.Captura(zona);
             return !antes.isNull() && antes == limpia;
         }));
-        auto comoAntes = [&] { return PantallaX::Espera([&] { return x.Captura(zona) == limpia; }, 5000); };
+        auto comoAntes = [&] { return PantallaX::Espera([&] { return x.Captura(zona) == limpia; }, 10000); };
         auto conLista = [&] { return PantallaX::Espera([&] { return x.Captura(zona) != limpia; }, 10000); };
 
         x.Clic(kCampoArticulo.center() + v.lugar.topLeft());

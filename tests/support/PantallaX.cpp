@@ -5,12 +5,26 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // Xlib after Qt: its macros (None, Bool, Status ...) would spoil Qt's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace testsupport {
+
+namespace {
+
+// A child that ends with the test program: a test killed (its time ran out,
+// its output cut) leaves no server or program running behind it.
+void terminaConElPadre(QProcess& p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+} // namespace
 
 struct PantallaX::Conexion {
     ::Display* display = nullptr;
@@ -33,6 +47,7 @@ QString PantallaX::Falta()
 PantallaX::PantallaX(const QSize& tamano) : tamano_(tamano)
 {
     // The server writes the number of the display it took on its output.
+    terminaConElPadre(servidor_);
     servidor_.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                      QStringLiteral("%1x%2x24").arg(tamano.width()).arg(tamano.height()), QStringLiteral("-nolisten"),
@@ -95,6 +110,7 @@ QProcess& PantallaX::Arranca(const QString& programa, const QStringList& argumen
     p->setProcessEnvironment(entorno);
     p->setProcessChannelMode(QProcess::MergedChannels);
     p->setStandardOutputFile(salidas_.filePath(QString::number(programas_.size()) + QStringLiteral(".txt")));
+    terminaConElPadre(*p);
     p->start(programa, argumentos);
     p->waitForStarted(10000);
     programas_.push_back(std::move(p));
