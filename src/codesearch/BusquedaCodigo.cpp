@@ -503,7 +503,16 @@ void BusquedaCodigo::LstBusqueda_Click()
     ponTexto(DescripcionDeLinea(linea));
 }
 
-void BusquedaCodigo::LstBusqueda_DblClick() { ObtieneCodigo(false); }
+void BusquedaCodigo::LstBusqueda_DblClick()
+{
+    if (!hostOcupado())
+        ObtieneCodigo(false);
+}
+
+bool BusquedaCodigo::hostOcupado() const
+{
+    return HostOcupado && HostOcupado();
+}
 
 void BusquedaCodigo::LstBusqueda_KeyPress(int KeyAscii)
 {
@@ -524,6 +533,8 @@ void BusquedaCodigo::LstBusqueda_KeyUp(int KeyCode)
 
 void BusquedaCodigo::IMGOK_Click()
 {
+    if (hostOcupado())
+        return;
     QListWidgetItem* it = LstBusqueda->currentItem();
     if (it && it->isSelected() && !it->text().trimmed().isEmpty()) {
         LstBusqueda_DblClick();
@@ -533,7 +544,11 @@ void BusquedaCodigo::IMGOK_Click()
     TxtBusqueda_KeyPress(enter);
 }
 
-void BusquedaCodigo::ImgX_Click() { Desiste(); }
+void BusquedaCodigo::ImgX_Click()
+{
+    if (!hostOcupado())
+        Desiste();
+}
 
 void BusquedaCodigo::Desiste()
 {

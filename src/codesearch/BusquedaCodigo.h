@@ -31,6 +31,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "platform/ado/Ado.h"
@@ -74,6 +75,11 @@ public:
     bool DeshabilitarBCArticulos = false;   // switched off for articles (setting)
     bool DeshabilitarBCTodos = false;       // switched off for every table (setting)
     QString FechaCalendario;
+    // Set by a host whose commands let events pass (a query, a print, a
+    // save): while it answers true, the box's own commands that a click lets
+    // through (the accept, add and close images, a double click on the list)
+    // are not run inside the host's.
+    std::function<bool()> HostOcupado;
 
     // ---- properties --------------------------------------------------------
     // gConnString and ConnString are two names for one value: the connection
@@ -206,6 +212,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool hostOcupado() const;
     void EstiloPlano();
     void Layout();
     // The box as tall as what it shows (see Layout).

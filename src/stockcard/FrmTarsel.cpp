@@ -344,6 +344,7 @@ void FrmTarsel::creaControles()
     BusquedaCodigo1 = new BusquedaCodigo(this);
     BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
     BusquedaCodigo1->setVisible(false);
+    BusquedaCodigo1->HostOcupado = [this] { return Ocupada(); };
     connect(BusquedaCodigo1, &BusquedaCodigo::CodigoElegido, this, [this] { BusquedaCodigo1_CodigoElegido(); });
     connect(BusquedaCodigo1, &BusquedaCodigo::LostFocus, this, [this] { BusquedaCodigo1_LostFocus(); });
 
