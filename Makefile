@@ -20,6 +20,10 @@ PACKAGES += xdg-utils
 # there are neither hard links nor a rename that refuses to replace.
 PACKAGES += dosfstools fusefat
 
+# The tests that run the real program on an X screen of their own: the virtual
+# server, the keyboard and mouse through it, and Xlib to read the screen back.
+PACKAGES += xvfb xdotool libx11-dev
+
 .PHONY: deps configure build test bench run clean
 
 deps:

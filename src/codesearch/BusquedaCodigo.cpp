@@ -126,6 +126,7 @@ int asciiDeTecla(const QKeyEvent* e)
     case Qt::Key_Enter: return 13;
     case Qt::Key_Escape: return 27;
     case Qt::Key_Backspace: return 8;
+    case Qt::Key_Delete: return 127;   // the date mask blanks in place (any other text is left to the text box)
     default: break;
     }
     const QString t = e->text();
@@ -326,13 +327,29 @@ void BusquedaCodigo::ajustaMascara()
     // A list without a line (an emptied text, or one nothing matches) covers
     // nothing: the box is then its text row alone, so a click on a field
     // under the list's place reaches that field, and the box, left, closes.
+    // What lies under the rest of the box is painted again at once: an update
+    // of the window leaves what the window's opaque controls cover (the band,
+    // the result pages) as the box had painted it, its earlier lines staying
+    // on the fields under it.
     if (!LstBusqueda->isHidden() && LstBusqueda->count() == 0) {
         const QRegion fila(0, 0, width(), LstBusqueda->y());
-        if (mask() != fila)
+        if (mask() != fila) {
             setMask(fila);
+            if (isVisible() && parentWidget())
+                parentWidget()->repaint(geometry());
+        }
     } else if (!mask().isEmpty()) {
         clearMask();
     }
+}
+
+void BusquedaCodigo::setVisible(bool visible)
+{
+    // Hidden whole: a box hidden with its mask had only the masked part of
+    // its place painted again.
+    if (!visible && isVisible() && !mask().isEmpty())
+        clearMask();
+    QWidget::setVisible(visible);
 }
 
 // --------------------------------------------------------------- key handling
@@ -486,7 +503,16 @@ void BusquedaCodigo::LstBusqueda_Click()
     ponTexto(DescripcionDeLinea(linea));
 }
 
-void BusquedaCodigo::LstBusqueda_DblClick() { ObtieneCodigo(false); }
+void BusquedaCodigo::LstBusqueda_DblClick()
+{
+    if (!hostOcupado())
+        ObtieneCodigo(false);
+}
+
+bool BusquedaCodigo::hostOcupado() const
+{
+    return HostOcupado && HostOcupado();
+}
 
 void BusquedaCodigo::LstBusqueda_KeyPress(int KeyAscii)
 {
@@ -507,6 +533,8 @@ void BusquedaCodigo::LstBusqueda_KeyUp(int KeyCode)
 
 void BusquedaCodigo::IMGOK_Click()
 {
+    if (hostOcupado())
+        return;
     QListWidgetItem* it = LstBusqueda->currentItem();
     if (it && it->isSelected() && !it->text().trimmed().isEmpty()) {
         LstBusqueda_DblClick();
@@ -516,7 +544,11 @@ void BusquedaCodigo::IMGOK_Click()
     TxtBusqueda_KeyPress(enter);
 }
 
-void BusquedaCodigo::ImgX_Click() { Desiste(); }
+void BusquedaCodigo::ImgX_Click()
+{
+    if (!hostOcupado())
+        Desiste();
+}
 
 void BusquedaCodigo::Desiste()
 {
@@ -674,6 +706,17 @@ void BusquedaCodigo::ClsDatosOk(QLineEdit* Textos, int& KeyAscii)
         } else {
             p = caret;
         }
+        escribe(w);
+    } else if (KeyAscii == kTeclaSuprimir) {
+        // Delete blanks the digit after the caret (past a slash), where it
+        // stands; the caret stays, and the rest of the date keeps its places.
+        int q = caret + 1;
+        if (q == 3)
+            q = 4;
+        else if (q == 6)
+            q = 7;
+        if (q >= 1 && q <= w.size())
+            w[q - 1] = QLatin1Char(' ');
         escribe(w);
     } else if (KeyAscii == vb::vbKeyReturn) {
         if (!vb::IsDate(Textos->text())) {

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "platform/ado/Ado.h"
@@ -50,6 +51,7 @@ class BusquedaCodigo : public QWidget {
 public:
     explicit BusquedaCodigo(QWidget* parent = nullptr);
     ~BusquedaCodigo() override;
+    void setVisible(bool visible) override;
 
     // ---- public variables (read and write for the host) -------------------
     QString Buscar;               // text to search for
@@ -73,6 +75,11 @@ public:
     bool DeshabilitarBCArticulos = false;   // switched off for articles (setting)
     bool DeshabilitarBCTodos = false;       // switched off for every table (setting)
     QString FechaCalendario;
+    // Set by a host whose commands let events pass (a query, a print, a
+    // save): while it answers true, the box's own commands that a click lets
+    // through (the accept, add and close images, a double click on the list)
+    // are not run inside the host's.
+    std::function<bool()> HostOcupado;
 
     // ---- properties --------------------------------------------------------
     // gConnString and ConnString are two names for one value: the connection
@@ -130,7 +137,11 @@ public:
     QString FmtLeerCodigo(const QString& codigo, const QVariant& Largo = QVariant()) const;
     // A field value as text; Null gives "".
     QString FieldVal(const QVariant& recFieldVal) const;
+    // The key code ClsDatosOk takes for Delete (the ASCII DEL).
+    static constexpr int kTeclaSuprimir = 127;
     // Fixed date mask of a text box whose Tag is "FECHA"; may change or swallow the key.
+    // Backspace blanks the digit before the caret, Delete (kTeclaSuprimir)
+    // the one after it, each in its place.
     // Eight digits typed in a row are a whole date, wherever the caret stood
     // when the first came: the digits typed into the field and then into the
     // box opened over it make one row. Anything else between them (another
@@ -201,6 +212,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool hostOcupado() const;
     void EstiloPlano();
     void Layout();
     // The box as tall as what it shows (see Layout).

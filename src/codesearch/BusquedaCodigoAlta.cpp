@@ -125,6 +125,8 @@ bool BusquedaCodigo::AltaDisponible()
 
 void BusquedaCodigo::imgMas_Click()
 {
+    if (hostOcupado())
+        return;   // no code is added inside the host's command
     const QString tecleado = TxtBusqueda->text().trimmed();
     if (tecleado.isEmpty() || mTabla.trimmed().isEmpty())
         return;

@@ -248,9 +248,11 @@ bool BusquedaCodigo::BusquedaDisponible(QString& TB)
     TxtBusqueda->setMaxLength(50);
     mTablaServida = resultado && !mCampoCodigo.trimmed().isEmpty() && !mCampoDescripcion.trimmed().isEmpty();
     // The box opening shows the field's text, an emptied field too (never
-    // the text of an earlier search).
+    // the text of an earlier search); a date keeps its blanks, which stand
+    // for the digits the mask still lacks.
+    const bool fecha = mTabla.compare(QLatin1String("FECHA"), Qt::CaseInsensitive) == 0;
     if (!mTabla.isEmpty() && (!Buscar.isEmpty() || isHidden()))
-        paso([&] { ponTexto(Buscar.trimmed()); });
+        paso([&] { ponTexto(fecha ? Buscar : Buscar.trimmed()); });
     return resultado;
 }
 

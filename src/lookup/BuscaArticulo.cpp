@@ -40,8 +40,10 @@ bool tieneFila(ado::Recordset& rs) { return rs.State() == ado::adStateOpen && !r
 bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS, bool SoloLectura, bool& BuscaSinInterpretar,
                    QString& Descripcion, const QString& CuentaProveedor, QString& UdBase,
                    const QString& ListaProveedor, double& Cantidad, vb::Currency& Importe, QString& Lote,
-                   const QString& TC, short& ModoUNegocio)
+                   const QString& TC, short& ModoUNegocio, bool* LecturaFallida)
 {
+    if (LecturaFallida)
+        *LecturaFallida = false;
     // 1. Blank input: no query, nothing changes.
     if (trim(Codigo).isEmpty())
         return false;
@@ -62,9 +64,14 @@ bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS, bool SoloLectura, bool
     const auto abre = [&](const QString& sentencia) {
         bool fila = false;
         run([&] {
-            gDB().AbrirRecordset(sentencia, rs, nullptr,
-                                 SoloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
-                                 SoloLectura ? ado::adLockReadOnly : ado::adLockOptimistic, -1, true);
+            if (!gDB().AbrirRecordset(sentencia, rs, nullptr,
+                                      SoloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
+                                      SoloLectura ? ado::adLockReadOnly : ado::adLockOptimistic, -1, true)) {
+                // Told in its box: the lookup ends here, without another message.
+                if (LecturaFallida)
+                    *LecturaFallida = true;
+                throw LecturaInformada(gDB());
+            }
             fila = tieneFila(rs);
             if (fila)
                 UdBase = u.SinNuloTexto(rs(QStringLiteral("UdBase")).Value());
@@ -334,7 +341,7 @@ bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS, bool SoloLectura, bool
     return encontrado;
 }
 
-bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS)
+bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS, bool* LecturaFallida)
 {
     bool sinInterpretar = false;
     QString descripcion;
@@ -344,5 +351,5 @@ bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS)
     QString lote;
     short modo = 0;
     return BuscaArticulo(Codigo, LRCS, true, sinInterpretar, descripcion, QString(), udBase, QString(), cantidad,
-                         importe, lote, QString(), modo);
+                         importe, lote, QString(), modo, LecturaFallida);
 }

@@ -10,6 +10,9 @@
 // row when found). Codes are padded with ClsUtiles::FormatoCodigo to width
 // 25 and enter the statements with apostrophes doubled.
 // Failures go to ReportaError under "ExisteArticulo"; Abort returns false.
+// A query the data-access object could not open (another program holding the
+// shop, say) was told in its box: the lookup goes no further (no box for each
+// way of finding an article) and answers false, with *LecturaFallida set.
 #pragma once
 
 #include <QString>
@@ -21,7 +24,7 @@
 bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS, bool SoloLectura, bool& BuscaSinInterpretar,
                    QString& Descripcion, const QString& CuentaProveedor, QString& UdBase,
                    const QString& ListaProveedor, double& Cantidad, vb::Currency& Importe, QString& Lote,
-                   const QString& TC, short& ModoUNegocio);
+                   const QString& TC, short& ModoUNegocio, bool* LecturaFallida = nullptr);
 
 // The same routine under the name other parts of the suite call it by.
 inline bool ExisteArticulo(QString& Codigo, ado::Recordset& LRCS, bool SoloLectura, bool& BuscaSinInterpretar,
@@ -35,4 +38,4 @@ inline bool ExisteArticulo(QString& Codigo, ado::Recordset& LRCS, bool SoloLectu
 
 // Simple form for existence tests and validations: read-only, no
 // interpretation before the scale test, no supplier, ModoUNegocio 0.
-bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS);
+bool BuscaArticulo(QString& Codigo, ado::Recordset& LRCS, bool* LecturaFallida = nullptr);

@@ -260,6 +260,17 @@ DB_Dll& Lib_FrmCons3::Base() const { return UsarUDBC ? gDBConsultas() : gDB(); }
 
 // ---- loading -------------------------------------------------------------------
 
+class Lib_FrmCons3::Orden {
+public:
+    explicit Orden(Lib_FrmCons3& d) : d_(d) { ++d_.ordenes_; }
+    ~Orden() { --d_.ordenes_; }
+    Orden(const Orden&) = delete;
+    Orden& operator=(const Orden&) = delete;
+
+private:
+    Lib_FrmCons3& d_;
+};
+
 void Lib_FrmCons3::Load()
 {
     if (cargado_)
@@ -276,6 +287,7 @@ int Lib_FrmCons3::exec()
 
 void Lib_FrmCons3::Form_Load()
 {
+    const Orden orden(*this);
     cargado_ = true;
     vb::StepRunner run([&](const vb::VbError& e) {
         const int r = lookup::detail::reportaError(e, QStringLiteral("FORM_LOAD"));
@@ -742,6 +754,10 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int)
     if (Index < 0 || Index >= CmbSearch.size())
         return;
     QComboBox* caja = CmbSearch.at(Index);
+    if (KeyCode == 116 && ordenes_ > 0) {
+        KeyCode = 0;   // the query runs: no other one inside it
+        return;
+    }
     if (KeyCode == 116) {
         // The typed text narrows the statement; conditions add up until
         // "Nueva Busqueda". The statement is cut where its GROUP BY / ORDER BY
@@ -954,6 +970,8 @@ void Lib_FrmCons3::OcultaFormulario()
 
 void Lib_FrmCons3::CmdAceptar_Click()
 {
+    if (ordenes_ > 0)
+        return;   // not from a list being loaded
     vb::StepRunner run(
         [&](const vb::VbError& e) { return lookup::detail::reportaError(e, QStringLiteral("HScroll1_Change")); });
     run([&] {
@@ -1005,6 +1023,8 @@ void Lib_FrmCons3::reject() { cmdCancelar_Click(); }
 
 void Lib_FrmCons3::CmdNueva_Click()
 {
+    if (ordenes_ > 0)
+        return;
     Ignora([&] {
         sql = SqlInicial_;
         sobreDerivada_ = false;
@@ -1016,6 +1036,9 @@ void Lib_FrmCons3::CmdNueva_Click()
 
 void Lib_FrmCons3::CmdNuevo_Click()
 {
+    if (ordenes_ > 0)
+        return;
+    const Orden orden(*this);
     Ignora([&] {
         const QString t = trim(TablaConsulta_);
         QString programa = programas::Tablas();
@@ -1059,6 +1082,9 @@ void Lib_FrmCons3::Form_KeyDown(int& KeyCode, int)
     if (KeyCode != 123 || !EsArticulos_)
         return;
     KeyCode = 0;
+    if (ordenes_ > 0)
+        return;
+    const Orden orden(*this);
     const int f = FilaSeleccionada();
     if (f < 0)
         return;

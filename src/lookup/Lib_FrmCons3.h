@@ -10,6 +10,10 @@
 // Key codes in the handlers are the suite's (Enter 13, F5 116, F12 123,
 // Insert 45, Delete 46, Down 40, Up 38, Page Down 34, Page Up 33); shift 1
 // is the Shift key.
+//
+// One command at a time: the query lets events pass (and tells a read that
+// fails in a box); a command asked meanwhile (F5, "Nueva Busqueda", "Nuevo",
+// "Aceptar", F12) is not run inside it or inside another such command.
 #pragma once
 
 #include <QDialog>
@@ -155,6 +159,10 @@ private:
     QString ColorFila(const ado::Recordset& rs, bool& sinCampos);
     DB_Dll& Base() const;
     void VigilaTeclas(QWidget* w);
+
+    // A command of the dialog runs (its query included): another is not run.
+    class Orden;
+    int ordenes_ = 0;
 
     ListaConsultaModelo* lista_ = nullptr;
     ado::Recordset rs_;

@@ -344,6 +344,7 @@ void FrmTarsel::creaControles()
     BusquedaCodigo1 = new BusquedaCodigo(this);
     BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
     BusquedaCodigo1->setVisible(false);
+    BusquedaCodigo1->HostOcupado = [this] { return Ocupada(); };
     connect(BusquedaCodigo1, &BusquedaCodigo::CodigoElegido, this, [this] { BusquedaCodigo1_CodigoElegido(); });
     connect(BusquedaCodigo1, &BusquedaCodigo::LostFocus, this, [this] { BusquedaCodigo1_LostFocus(); });
 
@@ -590,22 +591,41 @@ void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
 
 // ---- the end of the program -----------------------------------------------------
 
-// A long work of the form: while one runs, a request to close the form is
-// asked about and kept for its end. A request that came while the program
-// could not answer (a wait for another program's lock, a workbook being
-// written) is let through before any message box: once the box is up the
-// window system drops a close of the window it blocks, and a key goes to the
-// box. Every pending event is let through there, as the work's own pauses do,
-// for a window system may count a close as the user's input (X11 does) and
-// Esc is a key.
+// A command of the form (a click, a key, a choice): while one runs another
+// is not run (the entry points ask Ocupada()), and the keys typed meanwhile
+// wait for its end (TeclasEnOrden), when they are handed on in order.
+class FrmTarsel::Orden {
+public:
+    explicit Orden(FrmTarsel& f) : f_(f), teclas_(f.teclas_) { ++f_.ordenes_; }
+    ~Orden() { --f_.ordenes_; }
+    Orden(const Orden&) = delete;
+    Orden& operator=(const Orden&) = delete;
+
+private:
+    FrmTarsel& f_;
+    TeclasEnOrden::Ocupado teclas_;   // released after the count: the keys find the form free
+};
+
+// A long work of the form (a command that reads or writes for a while):
+// while one runs, a request to close the form (its close box, Esc) is asked
+// about and kept for its end. A request that came while the program could not
+// answer (a wait for another program's lock, a workbook being written) is let
+// through before any message box: once the box is up the window system drops
+// a close of the window it blocks, and a key goes to the box. Every pending
+// event is let through there, as the work's own pauses do, for a window system
+// may count a close as the user's input (X11 does) and Esc is a key; the other
+// commands it lets through are not run (Orden). A work that holds the shop in
+// a transaction (a voucher's print data) asks nothing: no box may wait over
+// the transaction, and the program ends when the work is over.
 class FrmTarsel::Trabajo {
 public:
-    Trabajo(FrmTarsel& f, const QString& que, bool cancelable) : f_(f)
+    Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool pregunta = true) : f_(f), orden_(f)
     {
         if (f_.trabajos_++ > 0)
             return;
         f_.trabajo_ = que;
         f_.trabajoCancelable_ = cancelable;
+        f_.trabajoSinPregunta_ = !pregunta;
         prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
     }
     ~Trabajo()
@@ -625,6 +645,7 @@ public:
 
 private:
     FrmTarsel& f_;
+    Orden orden_;
 };
 
 void FrmTarsel::cmdCancelar_Click()
@@ -651,6 +672,10 @@ void FrmTarsel::pideCierre()
     }
     if (cierrePendiente_ || preguntando_)
         return;
+    if (trabajoSinPregunta_) {
+        cierrePendiente_ = true;   // the program ends when the work is over
+        return;
+    }
     preguntando_ = true;
     bool cierra = false;
     bool cancela = false;
@@ -681,6 +706,8 @@ void FrmTarsel::pideCierre()
 
 void FrmTarsel::exportaResultado()
 {
+    if (Ocupada())
+        return;
     const Trabajo trabajo(*this, QStringLiteral("La exportación a Excel"), true);
     ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2);
 }
@@ -726,9 +753,25 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     // Key preview: the form sees each key once, before the focused control,
     // and one key at a time: a key that comes while another is being handled
     // (the search box opening, a field validated, a lookup) waits its turn.
-    if (!w || w->window() != this || w != QApplication::focusWidget())
+    if (!w || w->window() != this || w != focusWidget())
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    // Esc while a long work runs (with no search box open, whose Esc it is)
+    // is a request to close the window, as its close box is: asked about now,
+    // not a key that waits for the work's end.
+    if (k->key() == Qt::Key_Escape && !EsAcorde(k)) {
+        if (tipo == QEvent::KeyPress && trabajos_ > 0 && !BusquedaCodigo1->isVisible()) {
+            if (!k->isAutoRepeat()) {
+                escCierra_ = true;
+                pideCierre();
+            }
+            return true;
+        }
+        if (tipo == QEvent::KeyRelease && escCierra_) {
+            escCierra_ = k->isAutoRepeat();
+            return true;
+        }
+    }
     return teclas_.Entrega(w, k, [&] { return previsualizaTecla(indice, k); });
 }
 
@@ -762,6 +805,17 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
         txtfields_KeyDown(indice, tecla, shiftDe(k));
         if (tecla == vb::vbKeyReturn)
             return true;   // Enter inserts nothing
+        if ((tecla == vb::vbKeyBack || tecla == vb::vbKeyDelete) && !acorde && !campo->hasSelectedText()
+            && campo->property("Tag").toString().compare(QStringLiteral("FECHA"), Qt::CaseInsensitive) == 0) {
+            // Over the date's mask, as in the calendar box: Backspace blanks
+            // the digit before the caret and Delete the one after it, each
+            // in its place (the text box would close the gap and move the
+            // rest of the date off its places).
+            int ascii = tecla == vb::vbKeyBack ? int(vb::vbKeyBack) : BusquedaCodigo::kTeclaSuprimir;
+            BusquedaCodigo1->ClsDatosOk(campo, ascii);
+            pendiente_[indice] = true;
+            return true;
+        }
         if (AcordeConTexto(k))
             return true;   // Alt with a letter types no letter
         if (imprimible) {
@@ -785,11 +839,16 @@ bool FrmTarsel::previsualizaTecla(int indice, QKeyEvent* k)
 
 void FrmTarsel::CmdBuscar_Click()
 {
-    if (motor_.EnCurso() || validandoConsulta_)
+    if (Ocupada())
+        return;
+    consulta();
+}
+
+void FrmTarsel::consulta()
+{
+    if (motor_.EnCurso())
         return;
     const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
-    // Keys typed during the run wait till it ends.
-    TeclasEnOrden::Ocupado ocupado(teclas_);
     MotorConsulta::Entrada e;
     e.modo = ModoSeleccionado();
     e.articulo = campo(QStringLiteral("idarticulo"))->text();
@@ -818,17 +877,11 @@ void FrmTarsel::CmdBuscar_Click()
 
 void FrmTarsel::EjecutaLoTecleado()
 {
-    if (motor_.EnCurso() || validandoConsulta_)
+    if (Ocupada())
         return;
     // The query's work begins with the validations, which read the database
-    // too; a run asked meanwhile (a click let through before a message) is
-    // ignored as during the run.
+    // too.
     const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
-    struct Validando {
-        bool& b;
-        explicit Validando(bool& v) : b(v) { b = true; }
-        ~Validando() { b = false; }
-    } validando(validandoConsulta_);
     // The search box open over a field: what was typed in it is taken as
     // Enter takes it there (and validated as the field's own Enter does).
     // Emptied, the field is left empty with no description: the modes that
@@ -842,7 +895,9 @@ void FrmTarsel::EjecutaLoTecleado()
             limpiaDescripcion(txtfields[i]);
         } else {
             CampoInvalido = false;
+            eleccionPropia_ = true;
             BusquedaCodigo1->AceptaComoEnter();
+            eleccionPropia_ = false;
             if (CampoInvalido) {
                 vaciaResultado();
                 return;
@@ -866,8 +921,7 @@ void FrmTarsel::EjecutaLoTecleado()
             return;
         }
     }
-    validandoConsulta_ = false;
-    CmdBuscar_Click();
+    consulta();
 }
 
 void FrmTarsel::vaciaResultado()
@@ -910,6 +964,8 @@ void FrmTarsel::ubicaVerDetalle()
 
 void FrmTarsel::ordenaLista1(int columna)
 {
+    if (Ocupada())
+        return;   // the list may be filling
     // The rows change places: the movement selected (by its row key) stays
     // the current and selected one, so "Ver Comprobante" opens its voucher.
     QTreeView* v = ListView1;
@@ -1182,8 +1238,12 @@ void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
 
 void FrmTarsel::BusquedaCodigo1_CodigoElegido()
 {
-    // Validating the choice reads the database: keys typed meanwhile wait.
-    TeclasEnOrden::Ocupado ocupado(teclas_);
+    // A choice made while another command runs (a double click on the list
+    // let through by its pause) is not taken; F9 takes the box's text itself.
+    if (Ocupada() && !eleccionPropia_)
+        return;
+    // Validating the choice reads the database: another command waits.
+    const Orden orden(*this);
     // Each statement ignores its failure.
     const int i = IndiceCampoActual;
     if (BusquedaCodigo1->Desistido) {
@@ -1242,7 +1302,15 @@ void FrmTarsel::validaCampo(QLineEdit* Campo)
         QString codigo = u.FormatoCodigo(texto, 25);
         ado::Recordset rs;
         bool hallado = false;
-        Ignora([&] { hallado = BuscaArticulo(codigo, rs); });
+        bool noLeido = false;
+        Ignora([&] { hallado = BuscaArticulo(codigo, rs, &noLeido); });
+        if (!hallado && noLeido) {
+            // Told in its box (another program holds the shop): the code is
+            // not called one that does not exist; the field stays to be
+            // validated again.
+            CampoInvalido = true;
+            return;
+        }
         if (!hallado) {
             atencion(QStringLiteral("El artículo ingresado es inexistente"));
             CampoInvalido = true;
@@ -1381,9 +1449,16 @@ void FrmTarsel::asienta(int indice, bool pendiente)
     pendiente_[indice] = pendiente;
 }
 
+void FrmTarsel::CmdConsulta_Click()
+{
+    if (Ocupada())
+        return;
+    ConsultarCampo();
+}
+
 void FrmTarsel::ConsultarCampo()
 {
-    TeclasEnOrden::Ocupado ocupado(teclas_);
+    const Orden orden(*this);
     Ignora([&] { BusquedaCodigo1->setVisible(false); });
     const int i = IndiceCampoActual;
     if (i < 0 || i >= txtfields.size())
@@ -1423,6 +1498,11 @@ void FrmTarsel::ConsultarCampo()
 
 void FrmTarsel::cmdVerCpte_Click()
 {
+    if (Ocupada())
+        return;
+    // The voucher's print data is built inside a transaction: the print is a
+    // work of its own (nothing else runs inside it, nothing asks over it).
+    const Trabajo trabajo(*this, QString(), false, false);
     QString tc, numero;
     if (!FilaComprobante(ListView1, tc, numero)) {
         prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
@@ -1432,7 +1512,12 @@ void FrmTarsel::cmdVerCpte_Click()
     // The voucher shows its prices and totals: a user who may not see
     // amounts is told so instead.
     bool ocultaImportes = false;
-    Ignora([&] { ocultaImportes = UsuarioOcultaImportes(gGlobal().gUsuarioLogeado); });
+    try {
+        ocultaImportes = modos::OcultaImportesDe(gGlobal().gUsuarioLogeado);
+    } catch (const vb::VbError& e) {
+        if (e.wasReported())
+            return;   // told in its box: nothing more is read
+    }
     if (ocultaImportes) {
         prompt::MsgBox(QStringLiteral("Su usuario no tiene permiso para ver importes: el comprobante no se muestra."),
                        prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
@@ -1448,11 +1533,17 @@ void FrmTarsel::MSFlexGrid3_RowColChange()
 
 void FrmTarsel::cmdVerReserva_Click()
 {
+    if (Ocupada())
+        return;
+    const Orden orden(*this);
     VerDetalle(MSFlexGrid3, campo(QStringLiteral("idarticulo"))->text(), this);
 }
 
 void FrmTarsel::ListView2_DblClick()
 {
+    if (Ocupada())
+        return;
+    const Orden orden(*this);
     QString articulo, deposito;
     if (!FilaParaFicha(ListView2, articulo, deposito))
         return;
@@ -1476,7 +1567,7 @@ void FrmTarsel::ListView2_DblClick()
     ValidarCampo(txtfields[0]);
     // The warehouse's description follows its new code (or empties).
     ValidarCampo(txtfields[1]);
-    CmdBuscar_Click();
+    consulta();
 }
 
 // ---- the size grid --------------------------------------------------------------------
@@ -1518,6 +1609,9 @@ void FrmTarsel::muestraGrilla2()
 
 void FrmTarsel::MSFlexGrid2_DblClick()
 {
+    if (Ocupada())
+        return;
+    const Orden orden(*this);
     // The row clicked: its column 1 holds the parent article's code.
     const QString texto = MSFlexGrid2->TextMatrix(MSFlexGrid2->Row(), 1);
     if (texto.trimmed().isEmpty())
@@ -1535,7 +1629,7 @@ void FrmTarsel::MSFlexGrid2_DblClick()
     const int destino = Option1[11]->isChecked() ? 12 : 11;
     Option1[destino]->setChecked(true);
     Option1_Click(destino);
-    CmdBuscar_Click();
+    consulta();
 }
 
 QString FrmTarsel::obtenerColor(QString& Articulo)

@@ -13,7 +13,15 @@
 // form ends the program, from the event loop (prompt::EndProgramFromLoop):
 // at once when the form is idle; while a query or an export runs, the user is
 // asked whether to cancel it (an export) or wait for it, and the program ends
-// when it is over.
+// when it is over; while a voucher prints (its data built inside a
+// transaction) it ends when the print is over, without a question.
+//
+// One command at a time: while a command of the form runs (a query, an
+// export, a print, a lookup, the reservations, a drill-down, a choice in the
+// search box), another one that comes meanwhile (a click let through while
+// the first waits or lets events pass, a second click of a double click) is
+// not run: its buttons, lists and the search box's choice are ignored, and
+// the keys typed wait until it is over.
 #pragma once
 
 #include <QList>
@@ -94,8 +102,9 @@ public:
     // Closes the form (the program ends, see above).
     void cmdCancelar_Click();
     void cmdCancelarCarga_Click() { CargaCancelada = true; }
-    void CmdConsulta_Click() { ConsultarCampo(); }
-    // The query engine: one run (ignored while a run is filling).
+    // F5 and "F5 C&onsultar": the lookup of the last field used.
+    void CmdConsulta_Click();
+    // The query engine: one run (ignored while a command runs).
     void CmdBuscar_Click();
     // "F9 &Ejecutar" and F9: what the user typed is taken first, as Enter
     // takes it (the text of the search box open over a field, then each
@@ -137,6 +146,8 @@ public:
 
     // The current report mode (Index of the selected option; -1 none).
     int ModoSeleccionado() const;
+    // A command of the form runs: another one is not run now.
+    bool Ocupada() const { return ordenes_ > 0; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -144,7 +155,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    class Orden;
     class Trabajo;
+    // One run of the engine, inside a command that may start it.
+    void consulta();
     // The end of the program asked (closing the form, Esc, "Cancelar").
     void pideCierre();
     void exportaResultado();
@@ -205,14 +219,17 @@ private:
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
-    // The long work running (nested runs counted), and whether the program
-    // ends when it is over.
+    // The commands running (nested ones counted), the long works among them
+    // and whether the program ends when they are over.
+    int ordenes_ = 0;
     int trabajos_ = 0;
     QString trabajo_;
     bool trabajoCancelable_ = false;
+    bool trabajoSinPregunta_ = false;   // a close asked during it is not asked about
+    bool escCierra_ = false;            // an Esc was taken as a close: its release too
+    bool eleccionPropia_ = false;       // F9 takes the search box's text as its choice
     bool cierrePendiente_ = false;
     bool preguntando_ = false;
-    bool validandoConsulta_ = false;   // F9 validates what was typed before its run
     // The date field's text was refused by its validation: the next digit
     // typed into it begins a new date (other editing keeps it, as a correction).
     bool fechaRechazada_ = false;

@@ -10,6 +10,15 @@
 
 using namespace modos;
 
+void ColumnasValorizado(ListaResultado& lista)
+{
+    // The numbers are right-aligned; the costs and valuations are amounts.
+    PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
+                         {"CantidadUD", 12, kCantidad},      {"UltimoCosto", 12, kImporte},    {"Moneda", 10},
+                         {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18, kFecha},
+                         {"Fecha Stock", 12, kFecha},     {"Cotización", 12, Qt::AlignRight, kNumero}});
+}
+
 void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
 {
     const ClsUtiles& u = gUtiles();
@@ -18,13 +27,7 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     const QString deposito = c.e.deposito.trimmed();
     // The list is this mode's from the start: a run refused below leaves it
     // empty, not showing the rows of the mode listed before under this one.
-    run([&] {
-        // The numbers are right-aligned; the costs and valuations are amounts.
-        PoneColumnas(lista, {{"Codigo", 15},          {"Descripcion", 60},    {"UD", 6},
-                             {"CantidadUD", 12, kCantidad},      {"UltimoCosto", 12, kImporte},    {"Moneda", 10},
-                             {"Valorizado_ARS", 15, kImporte},  {"Valorizado_DOL", 15, kImporte}, {"FH Ultimo Costo", 18, kFecha},
-                             {"Fecha Stock", 12, kFecha},     {"Cotización", 12, Qt::AlignRight, kNumero}});
-    });
+    run([&] { ColumnasValorizado(lista); });
     if (deposito.isEmpty()) {
         prompt::MsgBox(QStringLiteral("Debe informar el deposito"), prompt::vbInformation + prompt::vbOKOnly,
                        QStringLiteral("Atención"));

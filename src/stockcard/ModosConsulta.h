@@ -55,6 +55,8 @@ void SaldosPorDepositoValorizado(ContextoModo& c, vb::StepRunner& run);
 void StockTalleColor(ContextoModo& c, vb::StepRunner& run);
 void StockTalle(ContextoModo& c, vb::StepRunner& run);
 void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run);
+// The columns of mode 13's list (its rows gone), as its step puts them up.
+void ColumnasValorizado(ListaResultado& lista);
 
 // The packages of an article in a warehouse: the sum of Cant_BL of its
 // movements there that are not cancelled, as a whole number (0 when none).

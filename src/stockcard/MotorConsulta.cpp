@@ -199,6 +199,17 @@ bool ListaDeSaldos(int modo)
 
 void MotorConsulta::VaciaResultado(int modo)
 {
+    // The mode's page shows its emptied result (not the page of the mode
+    // that ran last).
+    if (vista_.seleccionaPagina && modo != ModoNinguno && modo != ModoOrdenesCompra)
+        vista_.seleccionaPagina(ListaDeSaldos(modo) ? 1 : modo == ModoTalleColor || modo == ModoTalle ? 2 : 0);
+    if (modo == ModoStockValorizado) {
+        // Its list, with its columns and no row, as its refused run leaves it.
+        ColumnasValorizado(lista2_);
+        lista2_.Vuelca();
+        modoLista2_ = modo;
+        return;
+    }
     if (ListaDeSaldos(modo)) {
         lista2_.LimpiaFilas();
         return;
@@ -235,7 +246,7 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
             vista_.redimensiona();
     });
     run([&] {
-        if (UsuarioOcultaImportes(gGlobal().gUsuarioLogeado))
+        if (modos::OcultaImportesDe(gGlobal().gUsuarioLogeado))
             v_.OcultaImportes = true;
     });
     run([&] {
@@ -259,9 +270,9 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
         }
     });
     bool fechaValida = true;
-    // Only the modes that show the date field read it (the from-date of
-    // modes 0 to 5, the to-date of mode 13).
-    const bool usaFecha = (e_.modo >= ModoFichaStock && e_.modo <= ModoOrdenesProduccion) || e_.modo == ModoStockValorizado;
+    // The from-date of modes 0 to 5 is a condition of their statements; the
+    // to-date of mode 13 is read by its step, once its (empty) list is up.
+    const bool usaFecha = e_.modo >= ModoFichaStock && e_.modo <= ModoOrdenesProduccion;
     run([&] {
         v_.FiltroFecha.clear();
         if (usaFecha && !e_.fecha.trimmed().isEmpty()) {

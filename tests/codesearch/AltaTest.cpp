@@ -115,6 +115,28 @@ TEST_F(AltaTest, AddImageClickWithoutTheRightAddsNothing)
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS")).toInt(), 5);
 }
 
+// While the host runs a command of its own (a print, a query, a save), the
+// box's commands let through by its pauses are not run inside it: the new code
+// is not added, nothing is chosen or given up; once the host is free they are.
+TEST_F(AltaTest, NothingOfTheBoxRunsWhileItsHostIsBusy)
+{
+    bool ocupado = true;
+    box->HostOcupado = [&] { return ocupado; };
+    escribe(QStringLiteral("V_TA_RUBROS"), QStringLiteral("NUEVO RUBRO"));
+    box->imgMas_Click();
+    box->IMGOK_Click();
+    box->ImgX_Click();
+    box->LstBusqueda_DblClick();
+    EXPECT_TRUE(log().isEmpty());
+    EXPECT_TRUE(elegidos.isEmpty());
+    EXPECT_EQ(box->txtBusqueda()->text(), QStringLiteral("NUEVO RUBRO"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS")).toInt(), 5);
+    ocupado = false;
+    box->imgMas_Click();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS")).toInt(), 6);
+    EXPECT_EQ(elegidos.size(), 1);
+}
+
 TEST_F(AltaTest, NextCodeAndStatements)
 {
     struct Caso {

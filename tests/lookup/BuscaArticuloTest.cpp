@@ -220,8 +220,14 @@ TEST_F(BuscaArticuloTest, FailingQueriesAreReportedByTheDataLayerAndNothingIsFou
     ejecuta({"DROP VIEW VT_MA_ARTICULOS", "ALTER TABLE V_MA_ARTICULOS RENAME TO V_MA_ARTICULOS_X"});
     RespondeSiempre abortar(prompt::vbAbort);
     EXPECT_FALSE(busca(QStringLiteral("1")).encontrado);
-    // Each query of the chain reports its own failure; none returns a row.
-    EXPECT_EQ(abortar.titulos.size(), 8);
-    for (const QString& t : abortar.titulos)
-        EXPECT_TRUE(t.contains(QStringLiteral("AbrirRecordset"))) << t.toStdString();
+    // The first query that cannot be read is told, and the lookup goes no
+    // further (one failure, one box), saying it could not read.
+    ASSERT_EQ(abortar.titulos.size(), 1);
+    EXPECT_TRUE(abortar.titulos.first().contains(QStringLiteral("AbrirRecordset"))) << abortar.titulos.first().toStdString();
+    QString codigo = QStringLiteral("1");
+    ado::Recordset rs;
+    bool fallida = false;
+    EXPECT_FALSE(BuscaArticulo(codigo, rs, &fallida));
+    EXPECT_TRUE(fallida);
+    EXPECT_EQ(abortar.titulos.size(), 2);
 }

@@ -16,6 +16,7 @@
 #include "lookup/ListaConsultaModelo.h"
 #include "platform/ado/FaultPlan.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "lookup/Soporte.h"
 #include "platform/vb/Format.h"
@@ -516,6 +517,37 @@ TEST_F(ListaDialogoTest, NuevoStartsTheMaintenanceProgram)
     EXPECT_EQ(PedidosMenuExes().at(0).Objetivo, "SHELL:" + programas::ClientesProveedores());
     EXPECT_EQ(PedidosMenuExes().at(0).ParametroAdicional, QStringLiteral("0"));
     EXPECT_EQ(PedidosMenuExes().at(1).ParametroAdicional, QStringLiteral("1"));
+}
+
+// One command at a time: while the dialog's query waits (another program
+// holds the shop, its box is up), the commands asked then (F5, "Nueva
+// Busqueda", "Nuevo", "Aceptar") are not run inside it: no second query and
+// box, no program started, nothing accepted from a list being loaded.
+TEST_F(ListaDialogoTest, NothingRunsInsideItsQuery)
+{
+    auto d = abre(QStringLiteral("SELECT Descripcion, idRubro FROM V_TA_RUBROS"));
+    ASSERT_GT(d->Lista()->CantidadFilas(), 0);
+    ReiniciaMenuExes();
+    testsupport::EsperaDeBloqueo espera(200);
+    testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("LOOKUP.db")), testsupport::BloqueoAjeno::Exclusivo);
+    ASSERT_TRUE(otro.activo());
+    d->CampoDevuelto = QStringLiteral("idRubro");
+    QStringList cajas;
+    testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+        cajas << caja.texto;
+        if (cajas.size() == 1) {
+            int f5 = 116;
+            d->CmbSearch_KeyDown(0, f5, 0);
+            d->CmdNueva_Click();
+            d->CmdNuevo_Click();
+            d->CmdAceptar_Click();
+        }
+        return prompt::vbAbort;
+    });
+    d->CmdNueva_Click();
+    EXPECT_EQ(cajas, QStringList{QString::fromUtf8(testsupport::kDatosEnUso)});
+    EXPECT_TRUE(PedidosMenuExes().isEmpty());
+    EXPECT_FALSE(d->ValorDevuelto.isValid() && !d->ValorDevuelto.toString().isEmpty());
 }
 
 TEST_F(ListaDialogoTest, WidthsAreSavedOnUnloadAndRestoredOnLoad)

@@ -12,6 +12,7 @@
 
 #include "FichaFixture.h"
 #include "stockcard/FrmTarsel.h"
+#include "support/db/Bloqueo.h"
 
 // Types text key by key into whatever widget holds the focus, as a user does.
 inline void teclea(const QString& texto)
@@ -46,6 +47,31 @@ inline QStringList columna(QTreeView* lista, int c)
         t << lista->model()->index(r, c).data().toString();
     return t;
 }
+
+// Another program holding the whole shop (a database file) while this lives:
+// the card's reads wait 200 ms for it and are told in their boxes, whose
+// texts are kept; each is answered "Anular", after `alVerla` (what the user
+// does while that box is up, given the boxes seen so far) has run.
+class TiendaTomada {
+public:
+    explicit TiendaTomada(const QString& archivo, std::function<void(const QStringList& cajas)> alVerla = {})
+        : otro_(archivo, testsupport::BloqueoAjeno::Exclusivo),
+          usuario_([this, alVerla](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+              cajas << caja.texto;
+              if (alVerla)
+                  alVerla(cajas);
+              return int(prompt::vbAbort);
+          })
+    {
+    }
+    bool activa() const { return otro_.activo(); }
+    QStringList cajas;
+
+private:
+    testsupport::EsperaDeBloqueo espera_{200};
+    testsupport::BloqueoAjeno otro_;
+    testsupport::UsuarioAnteLaCaja usuario_;
+};
 
 class VentanaTest : public FichaTest {
 protected:

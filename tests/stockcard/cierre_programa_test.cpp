@@ -168,8 +168,8 @@ TEST_F(CierreProgramaTest, ClosedWhileExportingItCancelsOrWaitsAndEndsFromItsEve
 // validates it first), or the last rows of an export are written and the
 // workbook after them (and then the export tells that nothing opens it). The
 // request is never lost behind the message that comes next: the user is
-// asked, or the program ends once the work is over (an Esc waits its turn as
-// any key typed during a run), and the program ends normally.
+// asked (Esc as the close box), and the program ends normally once the work
+// is over.
 TEST_F(CierreProgramaTest, AClosingThatComesWhileTheProgramCannotAnswerIsHonoured)
 {
     const QString consulta = QStringLiteral("caja [Aviso al operador] La consulta está en curso. / "
@@ -199,8 +199,7 @@ TEST_F(CierreProgramaTest, AClosingThatComesWhileTheProgramCannotAnswerIsHonoure
             EXPECT_EQ(c.estado, QProcess::NormalExit) << todo.toStdString();
             EXPECT_EQ(c.codigo, 0);
             EXPECT_TRUE(tiene(c.registro, QString::fromUtf8(testsupport::kDatosEnUso))) << todo.toStdString();
-            if (QLatin1String(manera) == QLatin1String("cierre"))
-                EXPECT_EQ(c.registro.value(1), consulta) << todo.toStdString();
+            EXPECT_EQ(c.registro.value(1), consulta) << todo.toStdString();
             EXPECT_TRUE(c.documentos.isEmpty());
         }
         // The export's end: the workbook is written whole, its place told,

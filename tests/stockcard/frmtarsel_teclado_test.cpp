@@ -41,6 +41,22 @@ protected:
         abre();
         nuevaFicha();
     }
+    // Article 7 and, in "Fecha desde", part of a date that Enter refuses
+    // ("02/07/"); the field keeps the focus.
+    void fechaRechazada()
+    {
+        conArticulo("7");
+        enfoca(2);
+        teclea("0207");
+        {
+            prompt::ScriptedPrompt sp;
+            atencion(sp, "La fecha ingresada es incorrecta");
+            tecla(Qt::Key_Return);
+            EXPECT_TRUE(sp.verify());
+        }
+        ASSERT_EQ(f_->txtfields[2]->text().trimmed(), "02/07/");
+        ASSERT_EQ(QApplication::focusWidget(), f_->txtfields[2]);
+    }
     // The search box switched off by its setting, for the forms made from now on.
     void apagaCaja()
     {
@@ -762,17 +778,7 @@ TEST_F(TecladoTest, AfterARefusedDateTheDigitsTypedAreANewDate)
 {
     FrmTarsel& f = *f_;
     QLineEdit* fecha = f.txtfields[2];
-    conArticulo("7");
-    enfoca(2);
-    teclea("0207");
-    {
-        prompt::ScriptedPrompt sp;
-        atencion(sp, "La fecha ingresada es incorrecta");
-        tecla(Qt::Key_Return);
-        EXPECT_TRUE(sp.verify());
-    }
-    ASSERT_EQ(fecha->text().trimmed(), "02/07/");
-    ASSERT_EQ(QApplication::focusWidget(), fecha);
+    fechaRechazada();
     clicEn(fecha, 0.95);
     teclea("01012026");
     ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
@@ -885,4 +891,102 @@ TEST_F(TecladoTest, AnEmptiedFieldsBoxLetsTheClickThrough)
     ASSERT_GT(f.BusquedaCodigo1->lstBusqueda()->count(), 0);
     clicEnVentana(f.BusquedaCodigo1->lstBusqueda(), 0.5);
     EXPECT_TRUE(f.BusquedaCodigo1->isVisible());
+}
+
+// After a refused date, Delete (the first key, in the field, or in the
+// calendar box opened over it) is a correction as Backspace is: it blanks the
+// digit after the caret in place, the rest of the date staying where the mask
+// keeps it, and the digits typed then fill the date in order.
+TEST_F(TecladoTest, DeleteAfterARefusedDateCorrectsItInPlace)
+{
+    FrmTarsel& f = *f_;
+    QLineEdit* fecha = f.txtfields[2];
+    fechaRechazada();
+    auto muestra = [&] { return (f.BusquedaCodigo1->isVisible() ? f.BusquedaCodigo1->txtBusqueda() : fecha)->text(); };
+    tecla(Qt::Key_Home);
+    tecla(Qt::Key_Delete);
+    EXPECT_EQ(muestra().trimmed(), "2/07/");
+    EXPECT_EQ(muestra().left(6), " 2/07/");
+    teclea("1");
+    EXPECT_EQ(muestra().trimmed(), "12/07/");
+    // In the box: Delete at the month's first digit, then the month typed.
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    tecla(Qt::Key_Right);
+    tecla(Qt::Key_Right);
+    tecla(Qt::Key_Delete);
+    EXPECT_EQ(muestra().trimmed(), "12/ 7/");
+    teclea("0");
+    EXPECT_EQ(muestra().trimmed(), "12/07/");
+    // On to the year, past the month's last digit and the slash.
+    tecla(Qt::Key_Right);
+    tecla(Qt::Key_Right);
+    teclea("2026");
+    EXPECT_EQ(muestra(), "12/07/2026");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(fecha->text(), "12/07/2026");
+    EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+}
+
+// Mode 13 whose date is refused, after a movement card: its page shows its
+// own columns and no row (the card's page is not left on screen under it),
+// whether F9 refused the date typed or the run refused the date the field held.
+TEST_F(TecladoTest, AValuedStockRunRefusedForItsDateShowsItsEmptyList)
+{
+    for (bool tecleada : {true, false}) {
+        SCOPED_TRACE(tecleada);
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        conArticulo("7");
+        f.txtfields[2]->setText("");
+        f.CmdBuscar_Click();
+        ASSERT_EQ(f.SSTab1->currentIndex(), 0);
+        ASSERT_GT(f.Motor().Lista1().CantidadFilas(), 0);
+        f.Option1[ModoStockValorizado]->click();
+        f.txtfields[1]->setText("1");
+        f.ValidarCampo(f.txtfields[1]);
+        prompt::ScriptedPrompt sp;
+        atencion(sp, "La fecha ingresada es incorrecta");
+        if (tecleada) {
+            enfoca(2);
+            teclea("0207");
+            tecla(Qt::Key_F9);
+        } else {
+            f.txtfields[2]->setText("02/07/20");
+            f.CmdBuscar_Click();
+        }
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(f.SSTab1->currentIndex(), 1);
+        const ListaResultado& lista = f.Motor().Lista2();
+        ASSERT_EQ(lista.CantidadColumnas(), 11);
+        EXPECT_EQ(lista.columna(0).titulo, "Codigo");
+        EXPECT_EQ(lista.columna(10).titulo, "Cotización");
+        EXPECT_EQ(lista.CantidadFilas(), 0);
+        EXPECT_EQ(f.ListView2->model()->columnCount(), 11);
+        EXPECT_EQ(f.ListView2->model()->rowCount(), 0);
+    }
+}
+
+// F9 with the article typed again while another program holds the shop: the
+// read of its validation is told in one box and the lookup goes no further
+// (no box for each way of finding an article, no "does not exist" for a
+// code that could not be read); the field keeps the code, and nothing runs.
+TEST_F(TecladoTest, AnArticleTypedUnderAnotherProgramsLockIsToldOnce)
+{
+    FrmTarsel& f = *f_;
+    f.txtfields[2]->setText("");
+    enfoca(0);
+    teclea("7");
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    QStringList cajas;
+    {
+        TiendaTomada otro(dir_.file(QStringLiteral("KELO.db")));
+        ASSERT_TRUE(otro.activa());
+        tecla(Qt::Key_F9);
+        cajas = otro.cajas;
+    }
+    EXPECT_EQ(cajas, QStringList{QString::fromUtf8(testsupport::kDatosEnUso)});
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
+    EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+    EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 0);
+    EXPECT_TRUE(f.Motor().UltimosValores().FiltroArticulo.isEmpty());   // nothing ran
 }

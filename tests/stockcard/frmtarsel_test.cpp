@@ -487,8 +487,7 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(QStringLiteral("La consulta está en curso.\r\n¿Cerrar el programa cuando termine?"), prompt::vbYes,
                     prompt::vbYesNo + prompt::vbQuestion, QStringLiteral("Aviso al operador"));
-    // The movements and the warehouses' balances, each read refused.
-    sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
+    // The run's first read refused, told once: the run stops there.
     sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
     sp.expectEndFromLoop(0);
     f.CmdBuscar_Click();

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -139,7 +141,10 @@ namespace {
 
 // The window a message belongs to: the modal dialog on screen, else the
 // active window, else the last visible top-level window (a window manager may
-// not have activated any yet, as during the sign-in).
+// not have activated any yet, as during the sign-in). A window whose place
+// is not known yet (not on the screen, and not placed by the program: the
+// window manager has not said where it goes, and it reads as the screen's
+// corner) is none: the message then opens in the middle of the screen.
 QWidget* ventanaDeReferencia()
 {
     if (QWidget* w = QApplication::activeModalWidget())
@@ -151,13 +156,16 @@ QWidget* ventanaDeReferencia()
         if (w->isVisible() && w->isWindow() && !w->isMinimized() && w->windowType() != Qt::ToolTip
             && w->windowType() != Qt::Popup)
             ultima = w;
+    if (ultima && !ultima->testAttribute(Qt::WA_Moved)
+        && !(ultima->windowHandle() && ultima->windowHandle()->isExposed()))
+        return nullptr;
     return ultima;
 }
 
-// Centres a dialog on its window, or on the screen when it has none.
+// Centres a dialog, at its present size, on its window, or on the screen
+// when it has none.
 void centra(QWidget* dlg, QWidget* ventana)
 {
-    dlg->adjustSize();
     QRect zona;
     if (ventana)
         zona = ventana->frameGeometry();
@@ -165,6 +173,41 @@ void centra(QWidget* dlg, QWidget* ventana)
         zona = s->availableGeometry();
     if (zona.isValid())
         dlg->move(zona.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+}
+
+// Keeps a dialog centred while it is being shown: a message box lays itself
+// out, and takes its width, only as it shows, after its place was worked out
+// from the size it had before (a long text left it off centre by half its
+// growth). Once it is painted on the screen it is left where it is.
+class CentradoAlMostrarse : public QObject {
+public:
+    CentradoAlMostrarse(QWidget* dlg, QWidget* ventana) : QObject(dlg), dlg_(dlg), ventana_(ventana)
+    {
+        dlg->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == dlg_) {
+            if (e->type() == QEvent::Resize)
+                centra(dlg_, ventana_);
+            else if (e->type() == QEvent::Paint)
+                dlg_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* dlg_;
+    QPointer<QWidget> ventana_;
+};
+
+void colocaSobre(QWidget* dlg, QWidget* ventana)
+{
+    dlg->adjustSize();
+    centra(dlg, ventana);
+    new CentradoAlMostrarse(dlg, ventana);
 }
 
 } // namespace
@@ -179,7 +222,7 @@ int QtHandler::msgBox(const QString& text, int style, const QString& title)
     }
     QWidget* ventana = ventanaDeReferencia();
     QMessageBox* box = buildMessageBox(text, style, title, ventana);
-    centra(box, ventana);
+    colocaSobre(box, ventana);
     box->exec();
     const int answer = answerOf(box, box->clickedButton());
     delete box;
@@ -195,7 +238,7 @@ QString QtHandler::inputBox(const QString& text, const QString& title, const QSt
     }
     QWidget* ventana = ventanaDeReferencia();
     InputBoxDialog dlg(text, title, defaultText, ventana);
-    centra(&dlg, ventana);
+    colocaSobre(&dlg, ventana);
     const bool accepted = dlg.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;

@@ -141,19 +141,25 @@ TEST(QtPromptDeathTest, EndingTheProgramExitsWithItsCode)
 }
 
 // A message opens centred on the window it belongs to, even when no window
-// has been activated yet (the sign-in under a bare X server).
+// has been activated yet (the sign-in under a bare X server), and at the size
+// it takes as it shows (a long text lays it out wider than it was made).
 TEST(QtPrompt, MessagesOpenCentredOnTheirWindow)
 {
     QWidget ventana;
     ventana.setGeometry(300, 200, 500, 400);
     ventana.show();
     QtHandler qt;
-    QPoint centro;
-    whenModalShows([&centro](QWidget* w) {
-        centro = w->frameGeometry().center();
-        static_cast<QMessageBox*>(w)->accept();
-    });
-    qt.msgBox(QStringLiteral("El usuario no existe"), prompt::vbOKOnly, QStringLiteral("T"));
-    EXPECT_LE((centro - ventana.frameGeometry().center()).manhattanLength(), 4)
-        << centro.x() << "," << centro.y();
+    const QString largo = QStringLiteral("3906 : No se puede grabar en la base de datos /srv/kelo/datos/demo/DEMO.db: el "
+                                         "archivo es de solo lectura o está en un disco o carpeta donde no se puede escribir.");
+    for (const QString& texto : {QStringLiteral("El usuario no existe"), largo}) {
+        SCOPED_TRACE(texto.toStdString());
+        QPoint centro;
+        whenModalShows([&centro](QWidget* w) {
+            centro = w->frameGeometry().center();
+            static_cast<QMessageBox*>(w)->accept();
+        });
+        qt.msgBox(texto, prompt::vbOKOnly, QStringLiteral("T"));
+        EXPECT_LE((centro - ventana.frameGeometry().center()).manhattanLength(), 4)
+            << centro.x() << "," << centro.y();
+    }
 }

@@ -1,0 +1,374 @@
+// The real fichastock program on a real X screen of its own (Xvfb), used as a
+// user uses it: keys and clicks come from xdotool through the X server, as a
+// keyboard and a mouse give them, at a user's speed or faster (a double
+// click 5 ms apart, text typed 10 ms a key). What the program does is read
+// back from the screen: the windows it maps (message boxes by their titles),
+// the pixels it paints, the files it writes and its end.
+//
+// The shop is the small demo; the report forms lie in the program's folder.
+// These tests are skipped, saying why, where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "db/sqlite/DemoGenerator.h"
+#include "printing/output/ConsolaSqlite.h"
+#include "support/PantallaX.h"
+#include "support/TestSupport.h"
+#include "support/db/BaseEmbebida.h"
+
+namespace {
+
+#ifdef KELO_FICHASTOCK
+
+using testsupport::PantallaX;
+
+const QRegularExpression kTituloFicha(QStringLiteral("^Consulta Movimientos de Artículos$"));
+
+// Design places of the card (pixels from its window's corner): the article
+// field, and the part of the band under it that the search box laid over it
+// covers (3900 twips wide; down to the band's end, below which the article's
+// description changes with the code).
+const QRect kCampoArticulo(88, 10, 130, 21);
+const QRect kLugarDeLaCaja(88, 33, 262, 112);
+
+bool esAmarillo(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+}
+
+class FichaEnPantallaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
+            GTEST_SKIP() << falta.toStdString();
+        dbschema::DemoOptions o;
+        o.dataFolder = datos_.path();
+        o.size = QStringLiteral("small");
+        o.until = QDate::currentDate();
+        dbschema::generateDemo(o);
+        // The report forms and logos beside the program, as `make run` puts them.
+        const QDir programa = QFileInfo(QStringLiteral(KELO_FICHASTOCK)).dir();
+        for (const QString& f : programa.entryList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT"), QStringLiteral("*.PNG")}, QDir::Files))
+            QFile::copy(programa.filePath(f), app_.file(f));
+    }
+
+    QProcessEnvironment entorno(const QString& carpetaPrograma = QString()) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KELO_APPDIR"), carpetaPrograma.isEmpty() ? app_.path() : carpetaPrograma);
+        e.insert(QStringLiteral("KELO_DATADIR"), datos_.path());
+        e.insert(QStringLiteral("HOME"), casa_.path());
+        e.insert(QStringLiteral("TMPDIR"), casa_.path());
+        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        return e;
+    }
+
+    static QStringList argumentos(const QString& articulo)
+    {
+        QString linea = QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;");
+        if (!articulo.isEmpty())
+            linea += QStringLiteral("@IdArticulo=") + articulo + QLatin1Char(';');
+        return {linea};
+    }
+
+    // The card on screen with the movements of `articulo` (its warehouse
+    // panel painted): its window.
+    PantallaX::Ventana fichaEnPantalla(PantallaX& x, QProcess& p)
+    {
+        const auto v = x.EsperaVentana(kTituloFicha);
+        EXPECT_TRUE(v) << "the card did not open: " << x.Salida(p).toStdString();
+        if (!v)
+            return {};
+        EXPECT_TRUE(PantallaX::Espera([&] { return arribaDelPanel(x, *v) > 0; }))
+            << "the warehouse panel was not painted";
+        return *v;
+    }
+
+    // The top of the warehouse panel (its first yellow row) on the screen, 0
+    // while it is not painted.
+    static int arribaDelPanel(const PantallaX& x, const PantallaX::Ventana& v)
+    {
+        const QImage img = x.Captura(QRect(v.lugar.x() + 30, v.lugar.y(), 1, v.lugar.height()));
+        for (int y = 0; y < img.height(); ++y)
+            if (esAmarillo(img.pixel(0, y)))
+                return v.lugar.y() + y;
+        return 0;
+    }
+
+    // The buttons of the card's top row, from the right ("X", "Exportar
+    // Excel", "Ver Comprobante" ...), as the screen shows them: runs of
+    // columns that differ from the window's background, which shows in the
+    // gaps between them and in the window's right margin.
+    static QList<QRect> botones(const PantallaX& x, const PantallaX::Ventana& v)
+    {
+        const QImage img = x.Captura(v.lugar);
+        const int w = img.width();
+        const int columna = w - 14;   // inside the rightmost button
+        int arriba = -1;
+        int abajo = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            const bool boton = img.pixel(columna, y) != img.pixel(w - 3, y);
+            if (boton && arriba < 0)
+                arriba = y;
+            if (!boton && arriba >= 0) {
+                abajo = y;
+                break;
+            }
+        }
+        QList<QRect> hallados;
+        if (arriba < 0 || abajo <= arriba + 10)
+            return hallados;
+        auto esHueco = [&](int cx) {
+            for (int y = arriba; y < abajo; ++y)
+                if (img.pixel(cx, y) != img.pixel(w - 3, y))
+                    return false;
+            return true;
+        };
+        int derecha = -1;
+        for (int cx = w - 4; cx >= 0; --cx) {
+            const bool hueco = esHueco(cx);
+            if (!hueco && derecha < 0)
+                derecha = cx;
+            if (hueco && derecha >= 0) {
+                hallados << QRect(v.lugar.x() + cx + 1, v.lugar.y() + arriba, derecha - cx, abajo - arriba);
+                derecha = -1;
+                if (hallados.size() == 5)
+                    break;
+            }
+        }
+        return hallados;
+    }
+
+    // The windows on the screen other than the card (message boxes), by title.
+    static QStringList otrasVentanas(const PantallaX& x)
+    {
+        QStringList titulos;
+        for (const PantallaX::Ventana& v : x.Ventanas())
+            if (!kTituloFicha.match(v.titulo).hasMatch())
+                titulos << v.titulo;
+        return titulos;
+    }
+
+    // The PDFs of a folder, each checked whole (its header and its end).
+    static int pdfsEnteros(const QString& carpeta, QStringList* rotos = nullptr)
+    {
+        int enteros = 0;
+        for (const QString& f : QDir(carpeta).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+            const QByteArray b = testsupport::readFile(QDir(carpeta).filePath(f));
+            if (b.startsWith("%PDF-") && b.trimmed().endsWith("%%EOF"))
+                ++enteros;
+            else if (rotos)
+                *rotos << f;
+        }
+        return enteros;
+    }
+
+    // Whether the program has ended, waiting for it at most `plazoMs` (its
+    // state is known only by asking the process, no event loop runs here).
+    static bool termina(QProcess& p, int plazoMs = 30000)
+    {
+        return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
+    }
+
+    testsupport::ScratchDir datos_;
+    testsupport::ScratchDir app_;
+    testsupport::ScratchDir casa_;
+};
+
+// A double click on "Ver Comprobante" (its clicks 5 ms apart) prints the
+// voucher of the selected movement: the second click comes while the first
+// print builds its data inside its transaction, and is not run inside it.
+// Ten double clicks in one run of the program: each gives one or two whole
+// PDFs, never a message box, and the program ends normally.
+TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    const QString pdf = casa_.file(QStringLiteral("pdf"));
+    QDir().mkpath(pdf);
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("KELO_REPORTES_PDF"), pdf);
+    // An article whose last movement is a sale's invoice, alone at its moment.
+    const QString articulo = testsupport::filasDe(
+        datos_.file(QStringLiteral("demo/DEMO.db")),
+        QStringLiteral("SELECT m.IDARTICULO FROM MV_STOCK m WHERE m.TC = 'FC' AND m.ANULADO = 0 AND m.FECHA = "
+                       "(SELECT MAX(FECHA) FROM MV_STOCK x WHERE x.IDARTICULO = m.IDARTICULO AND x.ANULADO = 0) "
+                       "AND (SELECT COUNT(*) FROM MV_STOCK y WHERE y.IDARTICULO = m.IDARTICULO AND y.FECHA = m.FECHA) = 1 "
+                       "ORDER BY (SELECT COUNT(*) FROM MV_STOCK z WHERE z.IDARTICULO = m.IDARTICULO) DESC LIMIT 1"))
+                                 .value(0)
+                                 .trimmed();
+    ASSERT_FALSE(articulo.isEmpty());
+    QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(articulo), e);
+    const PantallaX::Ventana v = fichaEnPantalla(x, p);
+    ASSERT_NE(v.id, 0u);
+    // The last movement of the card selected (a sale's invoice).
+    x.Clic(QPoint(v.lugar.x() + 300, arribaDelPanel(x, v) - 27));
+    x.Teclas({QStringLiteral("End")});
+    const QList<QRect> fila = botones(x, v);
+    ASSERT_EQ(fila.size(), 5);
+    const QPoint verComprobante = fila.at(2).center();
+
+    constexpr int kIntentos = 10;
+    for (int i = 0; i < kIntentos; ++i) {
+        SCOPED_TRACE(i);
+        const int antes = pdfsEnteros(pdf);
+        x.Clic(verComprobante, 2, 5);
+        // The print's PDF, or a box (which would hold the print under it).
+        ASSERT_TRUE(PantallaX::Espera([&] { return pdfsEnteros(pdf) > antes || !otrasVentanas(x).isEmpty(); }))
+            << "no PDF and no box";
+        ASSERT_EQ(otrasVentanas(x), QStringList());
+    }
+    // Closed with Esc once the last print is over: every print ended whole.
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("Escape")});
+    ASSERT_TRUE(termina(p)) << otrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    QStringList rotos;
+    const int impresos = pdfsEnteros(pdf, &rotos);
+    EXPECT_GE(impresos, kIntentos);
+    EXPECT_LE(impresos, 2 * kIntentos);
+    EXPECT_EQ(rotos, QStringList());
+}
+
+// F9 while another program (the sqlite3 console) holds the shop, and Esc
+// right after it, while the run waits for the lock: the user is asked, as
+// for the window's close box, whether to close the program when the query is
+// over; the query's read is told in one box; the run stops there, and the
+// program ends.
+TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWaitHonoured)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
+    const PantallaX::Ventana v = fichaEnPantalla(x, p);
+    ASSERT_NE(v.id, 0u);
+    ConsolaSqlite otro(datos_.file(QStringLiteral("demo/DEMO.db")), ConsolaSqlite::Exclusivo);
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
+    // Every box answered with its default button (the question's "Sí", the
+    // error's "Anular") as it comes, until the program ends.
+    QStringList cajas;
+    PantallaX::Espera(
+        [&] {
+            if (termina(p, 0))
+                return true;
+            for (const PantallaX::Ventana& caja : x.Ventanas()) {
+                if (kTituloFicha.match(caja.titulo).hasMatch())
+                    continue;
+                cajas << caja.titulo;
+                x.Enfoca(caja);
+                x.Teclas({QStringLiteral("Return")});
+                PantallaX::Espera([&] {
+                    const QList<PantallaX::Ventana> ahora = x.Ventanas();
+                    return std::none_of(ahora.cbegin(), ahora.cend(), [&](const PantallaX::Ventana& w) { return w.id == caja.id; });
+                }, 10000);
+                break;
+            }
+            return false;
+        },
+        40000);
+    otro.libera();
+    const QString todas = cajas.join(QLatin1Char('|'));
+    ASSERT_EQ(cajas.size(), 2) << todas.toStdString();
+    EXPECT_EQ(cajas.at(0), QStringLiteral("Aviso al operador")) << todas.toStdString();
+    EXPECT_TRUE(cajas.at(1).startsWith(QLatin1String("Error ")) && cajas.at(1).contains(QLatin1String("AbrirRecordset")))
+        << todas.toStdString();
+    ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << todas.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+// Article 7 on the card; then an article that does not exist typed into its
+// field (10 ms a key) and F9: after "El artículo ingresado es inexistente"
+// is answered, nothing of the search box is left on the fields under the
+// article's, at 1024 x 768 and at 1600 x 1000. A list shown there closes with
+// Esc, the program going on; Esc with no list ends it.
+TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
+{
+    for (const QSize tamano : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(tamano.width());
+        PantallaX x(tamano);
+        ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+        QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
+        const PantallaX::Ventana v = fichaEnPantalla(x, p);
+        ASSERT_NE(v.id, 0u);
+        const QRect zona = kLugarDeLaCaja.translated(v.lugar.topLeft());
+        // The fields under the article's as the card shows them, painted and still.
+        QImage limpia;
+        ASSERT_TRUE(PantallaX::Espera([&] {
+            const QImage antes = limpia;
+            limpia = x.Captura(zona);
+            return !antes.isNull() && antes == limpia;
+        }));
+        auto comoAntes = [&] { return PantallaX::Espera([&] { return x.Captura(zona) == limpia; }, 10000); };
+        auto conLista = [&] { return PantallaX::Espera([&] { return x.Captura(zona) != limpia; }, 10000); };
+
+        x.Clic(kCampoArticulo.center() + v.lugar.topLeft());
+        x.Escribe(QStringLiteral("799999"));
+        x.Teclas({QStringLiteral("F9")});
+        const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("^Atención$")));
+        ASSERT_TRUE(caja);
+        x.Enfoca(*caja);
+        x.Teclas({QStringLiteral("Return")});
+        ASSERT_TRUE(PantallaX::Espera([&] { return otrasVentanas(x).isEmpty(); }));
+        EXPECT_TRUE(comoAntes()) << "a search list was left on the fields";
+
+        // A list shown (the field's text replaced by "7"), then Esc: it goes,
+        // the program stays (it shows the list again).
+        x.Enfoca(v);
+        for (int vez = 0; vez < 2; ++vez) {
+            x.Teclas({QStringLiteral("ctrl+a")});
+            x.Escribe(QStringLiteral("7"));
+            ASSERT_TRUE(conLista()) << "no list for 7";
+            x.Teclas({QStringLiteral("Escape")});
+            EXPECT_TRUE(comoAntes()) << "the list did not go with Esc";
+            ASSERT_FALSE(termina(p, 0));
+        }
+        // Typed on until nothing matches, then Esc.
+        x.Teclas({QStringLiteral("ctrl+a")});
+        x.Escribe(QStringLiteral("799999"));
+        x.Teclas({QStringLiteral("Escape")});
+        EXPECT_TRUE(comoAntes()) << "the emptied list was left on the fields";
+        x.Teclas({QStringLiteral("ctrl+a")});
+        x.Escribe(QStringLiteral("7"));
+        ASSERT_TRUE(conLista());
+        x.Teclas({QStringLiteral("Escape")});
+        ASSERT_TRUE(comoAntes());
+        // No list: Esc ends the program.
+        x.Teclas({QStringLiteral("Escape")});
+        EXPECT_TRUE(termina(p));
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+
+// A message box that comes before any window of the program (the program's
+// folder cannot be written) opens in the middle of the screen.
+TEST_F(FichaEnPantallaTest, ABoxBeforeAnyWindowOpensInTheMiddleOfTheScreen)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    const QString noEsCarpeta = casa_.write(QStringLiteral("programa"), "no es una carpeta");
+    x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QString()), entorno(noEsCarpeta));
+    const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("Aviso al operador")));
+    ASSERT_TRUE(caja);
+    const QPoint centro = caja->lugar.center();
+    EXPECT_LE(std::abs(centro.x() - 512), 8) << caja->lugar.x() << "," << caja->lugar.y() << " " << caja->lugar.width();
+    EXPECT_LE(std::abs(centro.y() - 384), 8) << caja->lugar.x() << "," << caja->lugar.y() << " " << caja->lugar.height();
+}
+
+#else
+
+TEST(FichaEnPantalla, NeedsTheProgram)
+{
+    GTEST_SKIP() << "the fichastock program is not built";
+}
+
+#endif
+
+} // namespace
