@@ -24,6 +24,14 @@ vb::ErrInfo lockTimeout(const QString& source)
                        source, QStringLiteral("HYT00"), kLockTimeoutNative};
 }
 
+vb::ErrInfo transactionInProgress(const QString& source)
+{
+    return vb::ErrInfo{vb::hresult(0x8004D013),
+                       QStringLiteral("Esta conexión ya tiene una transacción en curso (otra grabación o impresión de este "
+                                      "programa que todavía no terminó): no se puede empezar otra hasta que termine."),
+                       source, QString(), 0};
+}
+
 void appendError(Errors& errors, const vb::ErrInfo& info)
 {
     Error e;
@@ -183,9 +191,7 @@ long Connection::BeginTrans()
     d->requireOpen();
     d->run(FaultPlan::Op::BeginTrans, [&] {
         if (d->engine->inTransaction())
-            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D013),
-                                          QStringLiteral("Only one transaction can be active on this session."),
-                                          QString(), QString(), 0});
+            throw vb::VbError(transactionInProgress());
         d->engine->beginTransaction(d->isolationLevel);
     });
     return 1;

@@ -28,6 +28,11 @@ namespace ado {
 constexpr long kLockTimeoutNative = 1222;
 vb::ErrInfo lockTimeout(const QString& source = QString());
 
+// A transaction begun on a session that holds one already (0x8004D013): a
+// routine of this program began one and has not ended it, so the new one
+// cannot begin. Told in the user's words; nothing of the open one changes.
+vb::ErrInfo transactionInProgress(const QString& source = QString());
+
 struct ColumnMeta {
     QString name;          // as the statement named it (alias or column)
     int type = 0;          // ADO DataTypeEnum

@@ -120,6 +120,7 @@ private:
         explicit Catalog(SqliteEngine& engine) : engine_(engine) {}
         QVector<Column> columns(const QString& database, const QString& table) override;
         QString functionType(const QString& name) override;
+        QString ownDatabase() override { return engine_.database_; }
         bool consulted = false;   // asked since last reset
 
     private:
@@ -161,6 +162,8 @@ private:
     // A read kept longer than this is let go at the next statement.
     static constexpr qint64 kMsReadKept = 100;
     void exec(const char* sql);
+    // BEGIN of a transaction, with the write lock (see the .cpp).
+    void begin();
     // A savepoint statement, run from a statement prepared once per text
     // (the parts of a long job reuse a few names) for the connection's life.
     void control(const QByteArray& sql);
