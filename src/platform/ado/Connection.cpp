@@ -116,6 +116,8 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         params.commandTimeout = d->commandTimeout;
         std::unique_ptr<Engine> engine = createEngine(params);
         engine->open(params);
+        if (!d->waitForLocks)
+            engine->setWaitForLocks(false);
         d->engine = std::move(engine);
         d->lost = false;
         d->transactionLost = false;
@@ -383,6 +385,15 @@ void Connection::setDefaultDatabase(const QString& name)
         throw;
     }
 }
+
+void Connection::setWaitForLocks(bool wait)
+{
+    d->waitForLocks = wait;
+    if (d->isOpen())
+        d->engine->setWaitForLocks(wait);
+}
+
+bool Connection::WaitForLocks() const { return d->waitForLocks; }
 
 int Connection::IsolationLevel() const { return d->isolationLevel; }
 void Connection::setIsolationLevel(int level) { d->isolationLevel = level; }

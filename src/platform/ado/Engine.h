@@ -131,6 +131,9 @@ public:
     // While on, a run of reads shares one read transaction of the engine's
     // own (see HeldReads in Ado.h); engines without the need ignore it.
     virtual void holdReads(bool on) { Q_UNUSED(on); }
+    // See Connection::setWaitForLocks; engines whose server does the waiting
+    // keep their own.
+    virtual void setWaitForLocks(bool wait) { Q_UNUSED(wait); }
 };
 
 // Picks and creates the engine for a connection string (see Connection.cpp);

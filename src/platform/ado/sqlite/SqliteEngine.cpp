@@ -1004,7 +1004,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     }
     sqlite3_extended_result_codes(db, 1);
     // The first read waits for a lock as every later one does.
-    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+    sqlite3_busy_timeout(db, busyWaitMs());
     // A file that is not a database shows itself on the first read.
     sqlite3_stmt* probe = nullptr;
     int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
@@ -1043,9 +1043,21 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     sqlite3_progress_handler(db_, 4000, progressThunk, this);
 }
 
+int SqliteEngine::busyWaitMs() const
+{
+    return waitForLocks_ ? gBusyTimeoutMs.load() : 0;
+}
+
+void SqliteEngine::setWaitForLocks(bool wait)
+{
+    waitForLocks_ = wait;
+    if (db_)
+        sqlite3_busy_timeout(db_, busyWaitMs());
+}
+
 void SqliteEngine::registerFunctions()
 {
-    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
+    sqlite3_busy_timeout(db_, busyWaitMs());
     const int g = scalarFunctionGeneration();
     if (g == registryGeneration_)
         return;

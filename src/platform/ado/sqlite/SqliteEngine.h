@@ -69,6 +69,7 @@ public:
     RowSet schemaColumns(const QString& table) override;
     QStringList primaryKey(const QString& table) override;
     void holdReads(bool on) override;
+    void setWaitForLocks(bool wait) override;
     // Whether a read transaction is being kept between reads now.
     bool holdingRead() const { return keeping_; }
 
@@ -183,6 +184,9 @@ private:
     int tranCount_ = 0;
     int registryGeneration_ = -1;
     int timeoutMs_ = 0;
+    bool waitForLocks_ = true;
+    // The busy wait of this connection (none while it does not wait for locks).
+    int busyWaitMs() const;
     QElapsedTimer timer_;
     bool timedOut_ = false;
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;

@@ -1,0 +1,111 @@
+// One print attempt, one box: while another program holds the whole shop,
+// "Ver Comprobante" tells the user once that the data is in use, whichever
+// read meets the lock first (a setting, a lookup, the print data); Abort gives
+// the print up (nothing more is asked or printed), Retry tries again. No box
+// waits while a transaction of this program holds the shop.
+#include "ImpresionSalidaFixture.h"
+#include "ConsolaSqlite.h"
+
+#include <QTimer>
+
+#include "platform/ado/Engine.h"
+#include "platform/prompt/Prompt.h"
+#include "printing/output/ImpresionComprobantes.h"
+#include "support/db/BarridoFallas.h"
+#include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
+
+namespace {
+
+using Usuario = testsupport::UsuarioAnteLaCaja;
+
+const QString kId = QStringLiteral("000100001745X");
+
+class IntentoTest : public SalidaTest {
+protected:
+    void SetUp() override
+    {
+        SalidaTest::SetUp();
+        for (const char* f : {"FC-X.rpt", "CB-X.rpt", "FCC-X.rpt"})
+            forma(QString::fromLatin1(f));
+        facturaYRecibo(kId);
+        sql(QStringLiteral("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, CUENTA, "
+                           "IMPORTE) VALUES ('FCC', '%1', 0, '0001', '00001745', 'X', '2024-11-30', 'P1', 50)")
+                .arg(kId));
+    }
+
+    testsupport::EsperaDeBloqueo espera_{300};
+};
+
+} // namespace
+
+// Another program holds the whole shop (as one frozen in the middle of its
+// work): the print tells it once; Abort gives the print up, with nothing more
+// asked, printed or left open.
+TEST_F(IntentoTest, ConLaTiendaTomadaUnaSolaCajaYAnularAbandonaLaImpresion)
+{
+    for (const char* tipo : {"FC", "CB", "FCC"}) {
+        SCOPED_TRACE(tipo);
+        ConsolaSqlite otro(base_, ConsolaSqlite::Exclusivo);
+        QStringList cajas;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja.texto;
+                return int(prompt::vbAbort);
+            });
+            EXPECT_FALSE(VerComprobante(QString::fromLatin1(tipo), kId));
+        }
+        ASSERT_EQ(cajas.size(), 1) << cajas.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(cajas.at(0).contains(QString::fromUtf8(testsupport::kDatosEnUso))) << cajas.at(0).toStdString();
+        EXPECT_TRUE(rec().llamadas.isEmpty());
+        otro.libera();
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
+}
+
+// Retry once the other program let go: the same attempt goes on and prints,
+// after that one box.
+TEST_F(IntentoTest, ConLaTiendaTomadaReintentarImprimeUnaVezLiberada)
+{
+    for (const char* tipo : {"FC", "CB", "FCC"}) {
+        SCOPED_TRACE(tipo);
+        ConsolaSqlite otro(base_, ConsolaSqlite::Exclusivo);
+        int cajas = 0;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                ++cajas;
+                EXPECT_TRUE(caja.texto.contains(QString::fromUtf8(testsupport::kDatosEnUso))) << caja.texto.toStdString();
+                otro.libera();
+                return int(prompt::vbRetry);
+            });
+            EXPECT_TRUE(VerComprobante(QString::fromLatin1(tipo), kId));
+        }
+        EXPECT_EQ(cajas, 1);
+        EXPECT_EQ(rec().llamadas.size(), 1);
+        rec().llamadas.clear();
+        rec().esperas.clear();
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
+}
+
+// A print asked for while another one of this program is under way (events
+// let through by a read in the middle of its build: a second click, say) is
+// not begun: no box, nothing of it written, and the first one prints its
+// voucher.
+TEST_F(IntentoTest, UnaImpresionPedidaDuranteOtraNoEmpieza)
+{
+    int pedidas = 0;
+    bool segunda = true;
+    QTimer::singleShot(0, [&] {
+        ++pedidas;
+        segunda = VerComprobante(QStringLiteral("CB"), kId);
+    });
+    EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
+    EXPECT_EQ(pedidas, 1);
+    EXPECT_FALSE(segunda);
+    ASSERT_EQ(rec().llamadas.size(), 1);
+    EXPECT_TRUE(rec().llamadas.at(0).Seleccion.contains(QStringLiteral("{V_MV_CPTE.TC} = 'FC'")))
+        << rec().llamadas.at(0).Seleccion.toStdString();
+    EXPECT_EQ(testsupport::filasDe(base_, QStringLiteral("SELECT DISTINCT TC FROM AUX_MV_CPTE")), QStringList{"FC"});
+    EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+}
