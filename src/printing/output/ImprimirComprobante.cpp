@@ -136,6 +136,9 @@ bool Impresion::imprime()
     if (!run.active())
         return false;
     if (EsContable != 0) {
+        // The entries' reports read no print rows: the workstation's turn goes.
+        if (auto* intento = impresion::IntentoImpresion::actual())
+            intento->sueltaTurno();
         int asientos = 0;
         run([&] {
             asientos = ImprimeAsientosComprobante(TC, IdComprobante, Fecha,
@@ -165,6 +168,9 @@ bool Impresion::imprime()
             cocina = igual(TC, "PECO");
             barra = enLista(TC, {"PEBA", "PEBR"});
         }
+        // The kitchen ticket reads no print rows: the workstation's turn goes.
+        if (auto* intento = impresion::IntentoImpresion::actual())
+            intento->sueltaTurno();
         run([&] { enviado = ImprimeEnComandera(tipo, IdComprobante, DestinoDefault, cocina, barra); });
     } else {
         if (trim(Formulario).isEmpty() || igual(trim(Formulario), "Todos"))
@@ -564,11 +570,11 @@ void Impresion::imprimir(const QString& archivo, const QVariantList& f, const QS
         {
             rep.setAlLeerDatos({});
             if (intento)
-                intento->datosLeidos();
+                intento->sueltaTurno();
         }
     } alLeer{rep, intento};
     if (intento)
-        rep.setAlLeerDatos([intento] { intento->datosLeidos(); });
+        rep.setAlLeerDatos([intento] { intento->sueltaTurno(); });
     run([&] {
         // Also when a failure of the print (shown, the turn let go) is tried again.
         if (intento && !intento->antesDeLeer()) {

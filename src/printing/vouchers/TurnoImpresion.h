@@ -96,8 +96,9 @@ public:
     // print's own, built again if another program replaced them. False when
     // the print is to be given up (the user was told why).
     bool antesDeLeer();
-    // The report has read the rows: the turn goes.
-    void datosLeidos() { turno_.suelta(); }
+    // The report has read the rows (or the print goes on without reading
+    // them): the turn goes.
+    void sueltaTurno() { turno_.suelta(); }
 
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;

@@ -6,11 +6,16 @@
 #include "ImpresionSalidaFixture.h"
 #include "ConsolaSqlite.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "printing/vouchers/TurnoImpresion.h"
+#include "support/ProcesosHijos.h"
 #include "support/db/BarridoFallas.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
@@ -108,4 +113,60 @@ TEST_F(IntentoTest, UnaImpresionPedidaDuranteOtraNoEmpieza)
         << rec().llamadas.at(0).Seleccion.toStdString();
     EXPECT_EQ(testsupport::filasDe(base_, QStringLiteral("SELECT DISTINCT TC FROM AUX_MV_CPTE")), QStringList{"FC"});
     EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+}
+
+// Another program of this workstation has the turn of its print rows (it is
+// building its own or its report is reading them) for longer than the wait:
+// the user is asked; Cancel prints nothing and writes nothing, Retry waits
+// for it again and prints the voucher.
+TEST_F(IntentoTest, ElTurnoDeOtroProgramaDelEquipoSeEsperaOSeDejaDeImprimir)
+{
+    const char* const kMarcas = "KELO_PRUEBA_MARCAS";
+    if (testsupport::NumeroDeHijo() >= 0) {
+        const QString marcas = qEnvironmentVariable(kMarcas);
+        impresion::TurnoEquipo turno(QStringLiteral("CAJA1|ANA"));
+        ASSERT_TRUE(turno.toma([](const QString&, int, const QString&) { return int(prompt::vbCancel); }));
+        testsupport::writeFile(marcas + QStringLiteral("/tomado"), QByteArray());
+        QDeadlineTimer plazo(60000);
+        while (!QFile::exists(marcas + QStringLiteral("/suelta")) && !plazo.hasExpired())
+            QThread::msleep(5);
+        return;
+    }
+    testsupport::ScratchDir usuario, marcas;
+    testsupport::EnvScope runtime("XDG_RUNTIME_DIR", usuario.path());
+    impresion::TurnoEquipo::setEsperaMs(200);
+    for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
+        SCOPED_TRACE(respuesta);
+        QFile::remove(marcas.file(QStringLiteral("tomado")));
+        QFile::remove(marcas.file(QStringLiteral("suelta")));
+        auto otro = testsupport::ArrancaHijo(0, {{QStringLiteral("XDG_RUNTIME_DIR"), usuario.path()},
+                                                 {QString::fromLatin1(kMarcas), marcas.path()}});
+        QDeadlineTimer plazo(60000);
+        while (!QFile::exists(marcas.file(QStringLiteral("tomado"))) && !plazo.hasExpired())
+            QThread::msleep(5);
+        int cajas = 0;
+        bool impreso = false;
+        {
+            Usuario u([&](const Usuario::Caja& caja) {
+                ++cajas;
+                EXPECT_EQ(caja.texto, impresion::TurnoEquipo::kTexto);
+                EXPECT_EQ(caja.titulo, impresion::TurnoEquipo::kTitulo);
+                EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
+                if (respuesta == prompt::vbRetry)
+                    testsupport::writeFile(marcas.file(QStringLiteral("suelta")), QByteArray());
+                return respuesta;
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), kId);
+        }
+        testsupport::writeFile(marcas.file(QStringLiteral("suelta")), QByteArray());
+        testsupport::JuzgaHijo(*otro, QDeadlineTimer(60000), QStringLiteral("the other program"));
+        EXPECT_EQ(cajas, 1);
+        EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
+        EXPECT_EQ(rec().llamadas.size(), respuesta == prompt::vbRetry ? 1 : 0);
+        EXPECT_EQ(testsupport::filasDe(base_, QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE")).value(0) != QStringLiteral("0"),
+                  respuesta == prompt::vbRetry);
+        rec().llamadas.clear();
+        rec().esperas.clear();
+    }
+    impresion::TurnoEquipo::setEsperaMs(20000);
 }
