@@ -8,7 +8,6 @@
 
 #include <optional>
 
-#include "platform/ado/Engine.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/StepRunner.h"
@@ -27,28 +26,6 @@ bool esLectura(const QString& s)
 {
     return s.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
 }
-
-// Counts the boxes shown while the build's transaction is open (none may be:
-// the shop would stay held while the user reads) and lets the handler below
-// answer them.
-struct BoxesEnTransaccion : prompt::Handler {
-    prompt::Handler* previo = prompt::installedHandler();
-    int abiertas = 0;
-    BoxesEnTransaccion() { prompt::setHandler(this); }
-    ~BoxesEnTransaccion() override { prompt::setHandler(previo); }
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        const ado::Engine* e = gDB().gCnn.engine();
-        if (e && e->inTransaction())
-            ++abiertas;
-        return previo->msgBox(text, style, title);
-    }
-    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override
-    {
-        return previo->inputBox(text, title, defaultText, ok);
-    }
-    [[noreturn]] void endProgram(int exitCode) override { previo->endProgram(exitCode); }
-};
 
 class FallasArmado : public ImpresionTest {
 protected:
@@ -119,7 +96,7 @@ protected:
         prompt::ScriptedPrompt sp;
         if (respuesta)
             sp.expectMsgBox(mensaje(), respuesta);
-        BoxesEnTransaccion vigia;
+        testsupport::CajasEnTransaccion vigia;
         gDB().gCnn.faults().failAt(n, error, tipo);
         imprime(QStringLiteral("FC"), kFc);
         EXPECT_EQ(vigia.abiertas, 0);
@@ -287,7 +264,7 @@ TEST_F(FallasArmado, ABoxOfARoutineTheBuildRunsIsShownOnceTheTransactionIsOver)
                     cajas << c.texto + QLatin1Char('|') + c.titulo;
                     return respuesta;
                 });
-                BoxesEnTransaccion vigia;
+                testsupport::CajasEnTransaccion vigia;
                 gDB().gCnn.faults().failAt(n, rechazo(), ado::FaultPlan::Op::RecordsetOpen);
                 imprime(QStringLiteral("FC"), kFc);
                 EXPECT_EQ(vigia.abiertas, 0);
