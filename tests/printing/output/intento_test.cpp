@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -169,4 +170,49 @@ TEST_F(IntentoTest, ElTurnoDeOtroProgramaDelEquipoSeEsperaOSeDejaDeImprimir)
         rec().esperas.clear();
     }
     impresion::TurnoEquipo::setEsperaMs(20000);
+}
+
+// The shop taken by another program once the print data is built and counted,
+// at any of the print's later reads (the voucher's system, the company's and
+// tax data, the printer, the forms): the first read that meets the lock tells
+// it, and Abort gives the whole print up; the reads after it neither wait nor
+// ask again, nothing is printed.
+TEST_F(IntentoTest, LaTiendaTomadaTrasElArmadoUnaSolaCajaYAnularAbandona)
+{
+    // A print with nobody else at work: where the count of its rows comes
+    // among the connection's operations (its statements, and the build's
+    // begin and commit), and how many come after it.
+    gDB().gCnn.clearStatementLog();
+    ASSERT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
+    const QStringList sentencias = gDB().gCnn.statementLog();
+    const int cuenta = int(sentencias.indexOf(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) AS FILAS FROM AUX_MV_CPTE .*"))));
+    ASSERT_GT(cuenta, 0);
+    ASSERT_GT(sentencias.size() - cuenta - 1, 10);
+    rec().llamadas.clear();
+    int conCaja = 0;
+    for (int k = cuenta + 1; k < sentencias.size(); ++k) {
+        SCOPED_TRACE(sentencias.at(k).toStdString());
+        gDB().gCnn.faults().failFrom(k + 3, ado::lockTimeout());
+        QStringList cajas;
+        bool impreso = false;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja.texto + QLatin1Char('|') + caja.titulo;
+                return int(prompt::vbAbort);
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), kId);
+        }
+        gDB().gCnn.faults().clear();
+        EXPECT_LE(cajas.size(), 1) << cajas.join(QLatin1Char('\n')).toStdString();
+        if (!cajas.isEmpty()) {
+            ++conCaja;
+            EXPECT_TRUE(cajas.at(0).contains(QString::fromUtf8(testsupport::kDatosEnUso))) << cajas.at(0).toStdString();
+            EXPECT_FALSE(impreso);
+            EXPECT_TRUE(rec().llamadas.isEmpty());
+        }
+        rec().llamadas.clear();
+        rec().esperas.clear();
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
+    EXPECT_GT(conCaja, 5);
 }
