@@ -100,32 +100,33 @@ bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QS
     if (intento.anulada())
         return false;
 
+    // The rows built with the workstation's turn, and counted: nothing when
+    // the build failed, or the count could not be read (told in its own box
+    // as what it was, the data in use or an overflow: nothing more is said).
+    // A box the build showed let the turn go: when another program of the
+    // workstation built meanwhile, the rows are built again.
+    const auto construye = [&]() -> std::optional<bool> {
+        do {
+            if (!intento.tomaTurno())
+                return std::nullopt;
+            intento.turno().empiezaArmado();
+            if (!genera() || !intento.tomaTurno())
+                return std::nullopt;
+        } while (!intento.turno().propias());
+        return hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
+    };
+    // A voucher whose print data came out empty has nothing to show: the user
+    // is told so instead of getting a blank form. The print asks for its rows
+    // again before its report reads them (see TurnoImpresion.h).
+    const auto conFilas = [&] {
+        const std::optional<bool> datos = construye();
+        if (!datos || intento.anulada())
+            return false;
+        if (!*datos)
+            prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
+        return *datos;
+    };
     if (genera) {
-        // The rows built with the workstation's turn, and counted: nothing
-        // when the build failed, or the count could not be read (told in its
-        // own box as what it was, the data in use or an overflow: nothing more
-        // is said). A box the build showed let the turn go: when another
-        // program of the workstation built meanwhile, the rows are built again.
-        const auto construye = [&]() -> std::optional<bool> {
-            do {
-                if (!intento.tomaTurno())
-                    return std::nullopt;
-                intento.turno().empiezaArmado();
-                if (!genera() || !intento.tomaTurno())
-                    return std::nullopt;
-            } while (!intento.turno().propias());
-            return hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
-        };
-        // A voucher whose print data came out empty has nothing to show: the
-        // user is told so instead of getting a blank form.
-        const auto conFilas = [&] {
-            const std::optional<bool> datos = construye();
-            if (!datos || intento.anulada())
-                return false;
-            if (!*datos)
-                prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
-            return *datos;
-        };
         if (!conFilas())
             return false;
         intento.setRearma(conFilas);
