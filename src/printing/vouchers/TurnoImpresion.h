@@ -25,7 +25,6 @@
 
 #include <QString>
 #include <functional>
-#include <memory>
 
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
@@ -53,11 +52,12 @@ public:
     // build since this one's last.
     bool propias();
 
-    // The wait for the turn before the user is asked, and the file of a key
-    // (tests).
+    // The wait for the turn before the user is asked (20 s; tests shorten it).
     static void setEsperaMs(int ms);
+    // The file of a key's turn; empty when there is no folder for it.
     static QString archivoDe(const QString& clave);
 
+    // The question after the wait (Retry / Cancel).
     static const QString kTitulo;
     static const QString kTexto;
 
