@@ -234,7 +234,8 @@ auto IntentoImpresion::debajo(F&& f)
 
 int IntentoImpresion::muestra(const QString& text, int style, const QString& title)
 {
-    return debajo([&] { return prompt::MsgBox(text, style, title); });
+    // Straight to the handler: the prompt layer has done its part for this box.
+    return debajo([&] { return prompt::handler()->msgBox(text, style, title); });
 }
 
 bool IntentoImpresion::tomaTurno()
@@ -243,7 +244,10 @@ bool IntentoImpresion::tomaTurno()
         return false;
     if (turno_.tomado())
         return true;
-    if (turno_.toma([this](const QString& t, int s, const QString& ti) { return muestra(t, s, ti); }))
+    // The question of the wait is this print's own box, shown as any other.
+    if (turno_.toma([this](const QString& t, int s, const QString& ti) {
+            return debajo([&] { return prompt::MsgBox(t, s, ti); });
+        }))
         return true;
     anula();
     return false;
@@ -285,7 +289,7 @@ QString IntentoImpresion::inputBox(const QString& text, const QString& title, co
     }
     const bool tenia = turno_.tomado();
     turno_.suelta();
-    const QString respuesta = debajo([&] { return prompt::InputBox(text, title, defaultText, ok); });
+    const QString respuesta = debajo([&] { return prompt::handler()->inputBox(text, title, defaultText, ok); });
     if (tenia)
         tomaTurno();
     return respuesta;
