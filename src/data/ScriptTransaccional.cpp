@@ -1,5 +1,7 @@
 #include "data/ScriptTransaccional.h"
 
+#include <optional>
+
 #include "data/Auditoria.h"
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
@@ -169,7 +171,7 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
     const bool dentroDeOtra = db.gCnn.engine() && db.gCnn.engine()->inTransaction();
 
     // Ends the transaction of a failed script: rolled back, recorded, shown.
-    const auto deshace = [&](bool muestra) {
+    const auto deshace = [&](bool muestra, bool registra = true) {
         Ignorando([&] { db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION")); });
         // A rollback that did not go through (the session lost, or refusing)
         // must not leave the script's transaction open or lost on the
@@ -181,7 +183,8 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
             if (!dentroDeOtra)
                 db.ReintentaConectar();
         }
-        RegistraErrorAux(texto, vb::App::EXEName(), numero, mensaje);
+        if (registra)
+            RegistraErrorAux(texto, vb::App::EXEName(), numero, mensaje);
         if (muestra && !Trim(mensaje).isEmpty() && MostrarMensaje)
             prompt::MsgBox(mensaje, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador!"));
     };
@@ -199,43 +202,52 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
     });
     if (!run.active())
         return;
-    run([&] {
-        texto = QStringLiteral("BEGIN TRANSACTION ") + CR + CR + unidas + CR;
-        SqlEnviado = texto;
-        Ignorando([&] { db.EjecutaConsultaSQL(texto); });
-    });
-    run([&] {
-        ado::Errors& errores = gDB().gCnn.errors();
-        if (errores.Count() == 0)
-            return;
-        numero = errores.Item(0).NativeError;
-        HuboError = true;
-        mensaje.clear();
-        const auto linea = [&](const ado::Error& e) {
-            mensaje += QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
-            DescripcionError = mensaje;
-        };
-        if (errores.Count() == 1)
-            linea(errores.Item(0));
-        else
-            for (int i = 0; i <= errores.Count() - 2; ++i)
-                linea(errores.Item(i));
-        if (IgnorarDuplicado && numero == 2627) {
-            DescripcionError = errores.Item(0).Description;
-            mensaje.clear();
-        }
-        if (IgnorarRestriccion && numero == 547) {
-            DescripcionError = errores.Item(0).Description;
-            mensaje.clear();
-        }
-        errores.Clear();
-    });
-    if (HuboError) {
-        run([&] { deshace(true); });
-    } else {
-        // The commit is checked: a commit the database refused (or a
-        // connection lost on the way) is a failure, not a saved script.
+    // Sent again from the start when the user retries a commit that did not go through.
+    for (bool otraVez = true; otraVez && run.active();) {
+        otraVez = false;
         run([&] {
+            texto = QStringLiteral("BEGIN TRANSACTION ") + CR + CR + unidas + CR;
+            SqlEnviado = texto;
+            Ignorando([&] { db.EjecutaConsultaSQL(texto); });
+        });
+        run([&] {
+            ado::Errors& errores = gDB().gCnn.errors();
+            if (errores.Count() == 0)
+                return;
+            numero = errores.Item(0).NativeError;
+            HuboError = true;
+            mensaje.clear();
+            const auto linea = [&](const ado::Error& e) {
+                mensaje += QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
+                DescripcionError = mensaje;
+            };
+            if (errores.Count() == 1)
+                linea(errores.Item(0));
+            else
+                for (int i = 0; i <= errores.Count() - 2; ++i)
+                    linea(errores.Item(i));
+            if (IgnorarDuplicado && numero == 2627) {
+                DescripcionError = errores.Item(0).Description;
+                mensaje.clear();
+            }
+            if (IgnorarRestriccion && numero == 547) {
+                DescripcionError = errores.Item(0).Description;
+                mensaje.clear();
+            }
+            errores.Clear();
+        });
+        if (HuboError) {
+            run([&] { deshace(true); });
+            break;
+        }
+        // The commit is checked: a commit the database refused (another
+        // program reading the shop past the wait, a connection lost on the
+        // way) is a failure, not a saved script. No box waits while the
+        // transaction holds the shop: it is rolled back first, then the
+        // failure is shown; Retry sends the script again (not inside a
+        // caller's transaction, which went with the rollback).
+        std::optional<vb::VbError> falla;
+        try {
             if (db.gCnn.State() != ado::adStateOpen)
                 throw vb::VbError(vb::ErrInfo{ado::err::ObjectClosed,
                                               QStringLiteral("Operation is not allowed when the object is closed."),
@@ -248,16 +260,23 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
                 throw vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
             }
             confirmada = true;
-        });
-        if (!confirmada) {
-            // Left (or passed over) after its report: the script is not saved.
-            const vb::ErrInfo e = run.lastError() ? run.lastError()->info() : vb::ErrInfo{};
-            HuboError = true;
-            numero = e.NativeError;
-            mensaje = QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
-            DescripcionError = mensaje;
-            Ignorando([&] { deshace(false); });
+        } catch (const vb::VbError& e) {
+            falla = e;
         }
+        if (confirmada)
+            break;
+        const vb::ErrInfo e = falla->info();
+        numero = e.NativeError;
+        mensaje = QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
+        Ignorando([&] { deshace(false, false); });
+        if (ReportaError(*falla, QStringLiteral("GActualizarDatoScript")) == vb::StepRetry && !dentroDeOtra) {
+            otraVez = true;
+            continue;
+        }
+        // Left (or passed over) after its report: the script is not saved.
+        HuboError = true;
+        DescripcionError = mensaje;
+        Ignorando([&] { RegistraErrorAux(texto, vb::App::EXEName(), numero, mensaje); });
     }
     NroError = numero;
 }

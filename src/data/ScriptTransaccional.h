@@ -45,6 +45,10 @@ void ArmaValoresInsert(QString& Texto, QVector<CampoValor>& Pares, bool VaciarPa
 // "BEGIN TRANSACTION " CR CR (CR statement)... CR. Any provider error rolls
 // the whole script back, writes one AUX_ERR row and (MostrarMensaje) shows
 // the errors titled "Aviso al Operador!"; otherwise the script is committed.
+// A commit that does not go through is rolled back before it is shown
+// (ReportaError "GActualizarDatoScript"): Retry sends the script again (not
+// inside a caller's transaction), any other answer leaves it unsaved, with
+// its AUX_ERR row.
 // NroError receives the first error's native number (0 when none; untouched
 // when nothing was sent).
 void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long& NroError, bool IgnorarDuplicado,

@@ -350,6 +350,9 @@ public:
                 ado::Recordset existe = existente(p_);
                 const bool hay = !existe.Eof();
                 if ((!hay && permite(banderas_, 1)) || (hay && permite(banderas_, 2))) {
+                    // The transaction's begin waits for another program's
+                    // write: what failed then is no statement.
+                    sentencia_.clear();
                     d_.gCnn.BeginTrans();
                     enTransaccion = true;
                     for (const Pedido& ref : p_.referidas)

@@ -357,9 +357,9 @@ TEST_F(AltaTest, TwoWorkstationsCannotTakeTheSameCode)
     otra.Execute(QStringLiteral("INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('  11', 'OTRA TERMINAL')"));
 
     prompt::ScriptedPrompt sp;
-    const QString insercion = QStringLiteral("INSERT INTO V_TA_RUBROS(IDRUBRO,DESCRIPCION) VALUES ('  11','Nuevo rubro")
-        + QString(39, QLatin1Char(' ')) + QStringLiteral("')");
-    sp.expectMsgBox(kErrorAlta + QStringLiteral("\r\nV_TA_RUBROS\r\n") + insercion, prompt::vbOK);
+    // The addition's transaction waits for the other one as it begins (it
+    // takes the write lock then), before its insertion is written.
+    sp.expectMsgBox(kErrorAlta + QStringLiteral("\r\nV_TA_RUBROS\r\n"), prompt::vbOK);
     box->imgMas_Click();
     EXPECT_TRUE(sp.verify());
     EXPECT_TRUE(elegidos.isEmpty());

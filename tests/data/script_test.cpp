@@ -8,6 +8,7 @@
 #include "platform/vb/App.h"
 #include "support/db/BarridoFallas.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
 namespace {
 
@@ -289,7 +290,10 @@ TEST_F(ScriptTest, FallarCadaOperacionDelScriptDejaLaBaseComoEstaba)
             prompt::ScriptedPrompt sp;
             sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) %2").arg(e.Number).arg(e.Description), respuesta,
                             prompt::vbAbortRetryIgnore + prompt::vbCritical, titulo);
+            testsupport::CajasEnTransaccion vigia;
             const Resultado r = Ejecuta(sentencias);
+            // Rolled back before the box: nothing of the script holds the shop while the user reads it.
+            EXPECT_EQ(vigia.abiertas, 0);
             EXPECT_TRUE(r.huboError);
             EXPECT_EQ(r.nroError, e.NativeError);
             EXPECT_EQ(r.descripcion, QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF);
@@ -299,13 +303,15 @@ TEST_F(ScriptTest, FallarCadaOperacionDelScriptDejaLaBaseComoEstaba)
         }
     }
 
-    // Retry on a refused commit: the commit runs again and the script is saved.
+    // Retry on a refused commit: the script is sent again and saved.
     db.gCnn.faults().failAt(2, tiempo, FaultPlan::Op::Execute);
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) %2").arg(tiempo.Number).arg(tiempo.Description),
                         prompt::vbRetry);
+        testsupport::CajasEnTransaccion vigia;
         const Resultado r = Ejecuta(sentencias);
+        EXPECT_EQ(vigia.abiertas, 0);
         EXPECT_FALSE(r.huboError);
         EXPECT_EQ(r.nroError, 0);
     }

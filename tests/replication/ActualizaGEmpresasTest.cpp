@@ -604,8 +604,9 @@ TEST_F(ArticuloConSusTablas, UnPuntoDeVentaRetenidoPorOtroProgramaQuedaRegistrad
         const char* sql;   // what was being done
     } casos[] = {
         {"held whole", testsupport::BloqueoAjeno::Exclusivo, ""},
-        {"held for writing", testsupport::BloqueoAjeno::Escritura,
-         "UPDATE V_TA_RUBROS SET Descripcion='YERBAS'   WHERE IDRUBRO = '   7'"},
+        // The copy's transaction begins by taking the write lock: it waits
+        // for the other program there, before any statement of its own.
+        {"held for writing", testsupport::BloqueoAjeno::Escritura, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -141,7 +141,9 @@ void CorreEnHijos(int cuantos, const QList<QPair<QString, QString>>& entorno, co
 
 void JuzgaHijo(QProcess& p, const QDeadlineTimer& plazo, const QString& quien)
 {
-    const bool termino = p.waitForFinished(int(qMax<qint64>(1, plazo.remainingTime())));
+    // A child whose end the event loop has seen already (events let through
+    // meanwhile) has finished: waitForFinished says false for it.
+    const bool termino = p.state() == QProcess::NotRunning || p.waitForFinished(int(qMax<qint64>(1, plazo.remainingTime())));
     if (!termino) {
         p.kill();
         p.waitForFinished();

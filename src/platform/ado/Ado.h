@@ -128,6 +128,13 @@ public:
     void RollbackTransTo(const QString& name);
     void ReleaseTrans(const QString& name);
 
+    // Whether a lock another program holds is waited for (the engine's busy
+    // wait, the default) or fails the statement at once with the lock-wait
+    // time-out: a routine the user gave up on does not wait again for each
+    // statement it still runs on its way out. Kept across Close/Open.
+    void setWaitForLocks(bool wait);
+    bool WaitForLocks() const;
+
     // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE ("TABLE" / "VIEW").
     // adSchemaColumns: TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, IS_NULLABLE, DATA_TYPE (ADO code),
     //                  CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE.

@@ -24,6 +24,14 @@ vb::ErrInfo lockTimeout(const QString& source)
                        source, QStringLiteral("HYT00"), kLockTimeoutNative};
 }
 
+vb::ErrInfo transactionInProgress(const QString& source)
+{
+    return vb::ErrInfo{vb::hresult(0x8004D013),
+                       QStringLiteral("Esta conexión ya tiene una transacción en curso (otra grabación o impresión de este "
+                                      "programa que todavía no terminó): no se puede empezar otra hasta que termine."),
+                       source, QString(), 0};
+}
+
 void appendError(Errors& errors, const vb::ErrInfo& info)
 {
     Error e;
@@ -108,6 +116,8 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         params.commandTimeout = d->commandTimeout;
         std::unique_ptr<Engine> engine = createEngine(params);
         engine->open(params);
+        if (!d->waitForLocks)
+            engine->setWaitForLocks(false);
         d->engine = std::move(engine);
         d->lost = false;
         d->transactionLost = false;
@@ -183,9 +193,7 @@ long Connection::BeginTrans()
     d->requireOpen();
     d->run(FaultPlan::Op::BeginTrans, [&] {
         if (d->engine->inTransaction())
-            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D013),
-                                          QStringLiteral("Only one transaction can be active on this session."),
-                                          QString(), QString(), 0});
+            throw vb::VbError(transactionInProgress());
         d->engine->beginTransaction(d->isolationLevel);
     });
     return 1;
@@ -377,6 +385,15 @@ void Connection::setDefaultDatabase(const QString& name)
         throw;
     }
 }
+
+void Connection::setWaitForLocks(bool wait)
+{
+    d->waitForLocks = wait;
+    if (d->isOpen())
+        d->engine->setWaitForLocks(wait);
+}
+
+bool Connection::WaitForLocks() const { return d->waitForLocks; }
 
 int Connection::IsolationLevel() const { return d->isolationLevel; }
 void Connection::setIsolationLevel(int level) { d->isolationLevel = level; }

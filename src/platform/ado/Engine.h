@@ -28,6 +28,11 @@ namespace ado {
 constexpr long kLockTimeoutNative = 1222;
 vb::ErrInfo lockTimeout(const QString& source = QString());
 
+// A transaction begun on a session that holds one already (0x8004D013): a
+// routine of this program began one and has not ended it, so the new one
+// cannot begin. Told in the user's words; nothing of the open one changes.
+vb::ErrInfo transactionInProgress(const QString& source = QString());
+
 struct ColumnMeta {
     QString name;          // as the statement named it (alias or column)
     int type = 0;          // ADO DataTypeEnum
@@ -126,6 +131,9 @@ public:
     // While on, a run of reads shares one read transaction of the engine's
     // own (see HeldReads in Ado.h); engines without the need ignore it.
     virtual void holdReads(bool on) { Q_UNUSED(on); }
+    // See Connection::setWaitForLocks; engines whose server does the waiting
+    // keep their own.
+    virtual void setWaitForLocks(bool wait) { Q_UNUSED(wait); }
 };
 
 // Picks and creates the engine for a connection string (see Connection.cpp);

@@ -157,6 +157,8 @@ void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, cons
 {
     Documento doc = Arma(Reporte, Orden, Seleccion, comoLista(F1, F2, F3, F4, F5),
                          {SubReporte1, SubReporte2, SubReporte3});
+    if (alLeer_)
+        alLeer_();
     const QString base = QFileInfo(ArchivoReporte(Reporte)).completeBaseName();
     if (doc.titulo.isEmpty())
         doc.titulo = base;

@@ -33,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "platform/ado/Ado.h"
@@ -93,6 +94,11 @@ public:
                           const QVariant& F5 = QVariant(), const QString& SubReporte1 = QString(),
                           const QString& SubReporte2 = QString(), const QString& SubReporte3 = QString());
 
+    // Runs in each Imprimir once the report's data has been read, before its
+    // output (the preview, the printer, the file, the mail): a caller lets go
+    // there of what it held for the reading. Kept until changed.
+    void setAlLeerDatos(std::function<void()> alLeer) { alLeer_ = std::move(alLeer); }
+
     // Output is finished when Imprimir returns: nothing to wait for.
     virtual void EsperaImpresion(short Segundos);
 
@@ -127,6 +133,7 @@ private:
     QString carpetaPdf_;
     bool carpetaFijada_ = false;
     QStringList pdfs_;
+    std::function<void()> alLeer_;
 };
 
 // What a recording printer saw of one Imprimir call.

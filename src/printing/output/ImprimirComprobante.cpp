@@ -16,6 +16,7 @@
 #include "printing/output/Comun.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "printing/vouchers/TurnoImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/UnidadNegocio.h"
@@ -110,7 +111,7 @@ private:
     QString Nombre, CUIT, InicioActividades, IngresosBrutos, CondicionIva, Direccion;
     QString FormulaDireccion, FormulaLocalidad, FormulaCodigoPostal, FormulaTelefono;
 
-    vb::StepRunner run;
+    impresion::PasosImpresion run;
     report::ClsReporte& rep;
     bool completo = true;   // every print asked for went out
     bool salida = false;    // something was sent
@@ -135,6 +136,9 @@ bool Impresion::imprime()
     if (!run.active())
         return false;
     if (EsContable != 0) {
+        // The entries' reports read no print rows: the workstation's turn goes.
+        if (auto* intento = impresion::IntentoImpresion::actual())
+            intento->sueltaTurno();
         int asientos = 0;
         run([&] {
             asientos = ImprimeAsientosComprobante(TC, IdComprobante, Fecha,
@@ -164,6 +168,9 @@ bool Impresion::imprime()
             cocina = igual(TC, "PECO");
             barra = enLista(TC, {"PEBA", "PEBR"});
         }
+        // The kitchen ticket reads no print rows: the workstation's turn goes.
+        if (auto* intento = impresion::IntentoImpresion::actual())
+            intento->sueltaTurno();
         run([&] { enviado = ImprimeEnComandera(tipo, IdComprobante, DestinoDefault, cocina, barra); });
     } else {
         if (trim(Formulario).isEmpty() || igual(trim(Formulario), "Todos"))
@@ -552,7 +559,28 @@ void Impresion::imprimir(const QString& archivo, const QVariantList& f, const QS
     for (int i = 0; i < 5 && i < f.size(); ++i)
         F[i] = f[i];
     bool hecho = false;
+    // The workstation's print rows are this print's while the report reads
+    // them; the turn goes once they are read, before the output (a preview
+    // waits for the user).
+    impresion::IntentoImpresion* intento = impresion::IntentoImpresion::actual();
+    struct AlLeer {
+        report::ClsReporte& rep;
+        impresion::IntentoImpresion* intento;
+        ~AlLeer()
+        {
+            rep.setAlLeerDatos({});
+            if (intento)
+                intento->sueltaTurno();
+        }
+    } alLeer{rep, intento};
+    if (intento)
+        rep.setAlLeerDatos([intento] { intento->sueltaTurno(); });
     run([&] {
+        // Also when a failure of the print (shown, the turn let go) is tried again.
+        if (intento && !intento->antesDeLeer()) {
+            run.abort();
+            return;
+        }
         rep.Imprimir(RutaLocalReporte(archivo), Orden, Seleccion, gGlobal().gCadenaDsn, F[0], F[1], F[2], F[3], F[4], s1,
                      s2, s3);
         hecho = true;

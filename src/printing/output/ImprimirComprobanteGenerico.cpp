@@ -1,6 +1,7 @@
 // The print dispatcher: print rows by voucher type, then the voucher printing.
 #include "printing/output/ImpresionComprobantes.h"
 
+#include <functional>
 #include <optional>
 
 #include "data/DB_Dll.h"
@@ -11,6 +12,7 @@
 #include "printing/receipts/ReciboPagoCobranza.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/TextosImpresion.h"
+#include "printing/vouchers/TurnoImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 
@@ -51,8 +53,11 @@ QString impresion::detail::EquipoComoDevuelto()
     return gSistema().NombreMaquina() + QLatin1Char('|') + gSistema().UsuarioWindows();
 }
 
-bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, const QString& Cuenta,
-                                 const QString& Fecha)
+namespace {
+
+// One print from the dispatcher, inside its attempt (see TurnoImpresion.h).
+bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QString& IdComprobante,
+                     const QString& Cuenta, const QString& Fecha)
 {
     QStringList orden{QString()};
     QStringList formulas{QString()};
@@ -68,50 +73,90 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
     QString seleccion;
     QString fecha;
     QStringList* adicionales = &formulas;
-    // Built and counted: a build that failed, or a count that could not be
-    // read, was told in its own box and prints nothing more.
-    std::optional<bool> datos = true;
+    // The print rows' builder of the voucher's type (none for purchase invoices).
+    std::function<bool()> genera;
 
     if (enLista(TC, {"CB", "CBCT", "CBFP", "PG", "PGFP", "OPG"})) {
         if (enLista(TC, {"PG", "PGFP", "OPG"}))
             reporte = QStringLiteral("LiqOPG");
         adicionales = &formulasRecibo;
-        std::int32_t items = gUtiles().TextoAEntero(Cfg(QStringLiteral("CobranzasItems")));
-        std::int32_t copias = 1;
-        QString tc = TC, cuenta = Cuenta;
-        if (!GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, items))
-            return false;
-        datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
+        const std::int32_t items = gUtiles().TextoAEntero(Cfg(QStringLiteral("CobranzasItems")));
+        genera = [&, items] {
+            std::int32_t copias = 1, porPagina = items;
+            QString tc = TC, cuenta = Cuenta;
+            return GeneraAuxiliarRecibo_PagoCobranza(tc, sucursal, numero, letra, cuenta, formulasRecibo, copias, porPagina);
+        };
     } else if (igual(TC, "FCC")) {
         seleccion = QStringLiteral("{C_MV_CPTE.CUENTA}= '") + q(trim(Cuenta)) + QLatin1Char('\'');
         adicionales = &formulasRecibo;
         fecha = Fecha;
     } else {
-        QString tc = TC;
-        if (!GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
-                                        QString(), QString(), QString(), QString(), false))
-            return false;
-        datos = hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
+        genera = [&] {
+            QString tc = TC;
+            return GeneraAuxiliarComprobantes(tc, sucursal, numero, letra, complemento, 3, QString(), QString(), QString(),
+                                              QString(), QString(), QString(), QString(), false);
+        };
     }
+    if (intento.anulada())
+        return false;
 
-    if (!datos)
-        return false;
-    // A voucher whose print data came out empty has nothing to show: the
-    // user is told so instead of getting a blank form.
-    if (!*datos) {
-        prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
-        return false;
+    // The rows built with the workstation's turn, and counted: nothing when
+    // the build failed, or the count could not be read (told in its own box
+    // as what it was, the data in use or an overflow: nothing more is said).
+    // A box the build showed let the turn go: when another program of the
+    // workstation built meanwhile, the rows are built again.
+    const auto construye = [&]() -> std::optional<bool> {
+        do {
+            if (!intento.tomaTurno())
+                return std::nullopt;
+            intento.turno().empiezaArmado();
+            if (!genera() || !intento.tomaTurno())
+                return std::nullopt;
+        } while (!intento.turno().propias());
+        return hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
+    };
+    // A voucher whose print data came out empty has nothing to show: the user
+    // is told so instead of getting a blank form. The print asks for its rows
+    // again before its report reads them (see TurnoImpresion.h).
+    const auto conFilas = [&] {
+        const std::optional<bool> datos = construye();
+        if (!datos || intento.anulada())
+            return false;
+        if (!*datos)
+            prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
+        return *datos;
+    };
+    if (genera) {
+        if (!conFilas())
+            return false;
+        intento.setRearma(conFilas);
     }
 
     short destino = 0, sinFiltro = 0, esContable = 0, unaCopia = 0;
     QString formulario;
-    const bool impreso = ImprimirComprobante(TC, IdComprobante, complemento, reporte, orden, seleccion, *adicionales,
-                                             destino, sinFiltro, fecha, formulario, esContable, unaCopia);
-    return impreso;
+    return ImprimirComprobante(TC, IdComprobante, complemento, reporte, orden, seleccion, *adicionales, destino, sinFiltro,
+                               fecha, formulario, esContable, unaCopia);
+}
+
+} // namespace
+
+bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, const QString& Cuenta,
+                                 const QString& Fecha)
+{
+    // A print asked for while another one of this program is under way
+    // (events let through in the middle of it) is not begun: it would show
+    // its boxes, and write the workstation's rows, inside the other's.
+    if (impresion::IntentoImpresion::actual())
+        return false;
+    impresion::IntentoImpresion intento(ClaveImpresion());
+    return imprimeGenerico(intento, TC, IdComprobante, Cuenta, Fecha);
 }
 
 bool VerComprobante(const QString& TC, const QString& IdComprobante)
 {
+    if (impresion::IntentoImpresion::actual())
+        return false;
+    impresion::IntentoImpresion intento(ClaveImpresion());
     QString cuenta;
     if (enLista(trim(TC), {"FCC", "FPC"})) {
         const QVariant v = gDB().DatosTabla(QStringLiteral("C_MV_CPTE"), TC, QStringLiteral("CUENTA"),
@@ -122,5 +167,5 @@ bool VerComprobante(const QString& TC, const QString& IdComprobante)
         cuenta = v.toString();
     }
     QString tc = TC;
-    return ImprimirComprobanteGenerico(tc, IdComprobante, cuenta, QString());
+    return imprimeGenerico(intento, tc, IdComprobante, cuenta, QString());
 }

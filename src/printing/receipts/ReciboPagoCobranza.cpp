@@ -16,6 +16,7 @@
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/TextosImpresion.h"
+#include "printing/vouchers/TurnoImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/ModGlobal.h"
@@ -150,7 +151,7 @@ private:
     QStringList& formulas_;
     std::int32_t copias_;
     std::int32_t itemsPorPagina_;
-    vb::StepRunner run_;
+    impresion::PasosImpresion run_;
 
     QString clave_;           // workstation key
     QString tipoGuardado_;    // TC in its stored width

@@ -23,8 +23,10 @@
 // skip the failing statement without a box (a line goes to ZKERR.LOG); any
 // other failure is shown by ReportaError as "GeneraAuxiliarRecibo_PagoCobranza":
 // Retry repeats the statement, Ignore goes on with the next, Abort leaves
-// (rows written so far stay). A voucher with neither applied documents nor
-// entries leaves no row and Formulas as passed.
+// (rows written so far stay). Inside a print of the dispatcher that the user
+// gave up (Abort on any of its boxes, see TurnoImpresion.h) no further step
+// runs and the build answers false. A voucher with neither applied documents
+// nor entries leaves no row and Formulas as passed.
 //
 // Answers false when the user left the build after a failure (its rows are
 // then no receipt to print), true otherwise.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/SeriesLotes.h"
 #include "printing/vouchers/TextosImpresion.h"
+#include "printing/vouchers/TurnoImpresion.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -127,15 +129,88 @@ void cierra(ado::Recordset& rs)
     gDB().CierraRecordset(rs);
 }
 
-// The user abandoned the build (an answer other than Retry and Ignore).
-struct Anulado {};
-// The build cannot go on in its transaction: a savepoint could not be marked
-// or gone back to (as after a lost connection), or a statement waited past
-// its time for data another program holds. Nothing of the build stays, and
-// its locks are let go before the failure is shown (the other program may be
-// waiting for them while the user reads the box); Retry builds again.
+// No box waits for the user while the build's transaction holds the shop:
+// a failure ends the build, its transaction is rolled back, and only then is
+// the failure shown. Retry builds again from the start; Ignore builds again
+// without the step that failed (the `paso`-th step of the trap, counted in
+// the build's order); any other answer leaves.
+struct Interrumpido {
+    vb::VbError error;
+    int paso = 0;
+};
+// The same for a failure of the transaction itself (it went with the
+// connection), or a statement that waited past its time for data another
+// program holds: Retry builds again, any other answer leaves.
 struct TransaccionPerdida {
     vb::VbError error;
+};
+// A message box that a routine the build runs (a setting's read, say) showed
+// while the transaction was open: kept, and shown once it is rolled back.
+struct CajaRetenida {
+    QString texto;
+    int estilo = 0;
+    QString titulo;
+    bool operator==(const CajaRetenida&) const = default;
+};
+struct HayCajaRetenida {};
+
+// Keeps the message boxes shown while the build's transaction is open and
+// answers each as a user who gives up would (the routine that asked leaves);
+// the build ends at its next step (`comprueba`) with the first one kept. A
+// box the user answered before so that the build goes on (Ignore, OK, Yes) is
+// answered so again without ending it.
+class Retencion : public prompt::Handler {
+public:
+    explicit Retencion(const QList<QPair<CajaRetenida, int>>& contestadas)
+        : contestadas_(contestadas), previo_(prompt::installedHandler())
+    {
+        prompt::setHandler(this);
+    }
+    ~Retencion() override
+    {
+        if (prompt::installedHandler() == this)
+            prompt::setHandler(previo_);
+    }
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        const CajaRetenida caja{text, style, title};
+        for (const auto& c : contestadas_)
+            if (c.first == caja)
+                return c.second;
+        if (!retenida_)
+            retenida_ = caja;
+        return impresion::RespuestaQueAbandona(style);
+    }
+    QString inputBox(const QString& text, const QString& title, const QString&, bool* ok) override
+    {
+        if (!retenida_)
+            retenida_ = CajaRetenida{text, prompt::vbOKOnly, title};
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    [[noreturn]] void endProgram(int exitCode) override
+    {
+        prompt::setHandler(previo_);
+        prompt::EndProgram(exitCode);
+    }
+    void endProgramFromLoop(int exitCode) override
+    {
+        prompt::setHandler(previo_);
+        prompt::EndProgramFromLoop(exitCode);
+        prompt::setHandler(this);
+    }
+    void comprueba() const
+    {
+        if (retenida_)
+            throw HayCajaRetenida{};
+    }
+    const std::optional<CajaRetenida>& retenida() const { return retenida_; }
+
+private:
+    const QList<QPair<CajaRetenida, int>>& contestadas_;
+    prompt::Handler* previo_;
+    std::optional<CajaRetenida> retenida_;
 };
 
 // A statement that waited past its time: another program's lock (the
@@ -207,8 +282,11 @@ struct ArchivosTemporales {
 
 class Armado {
 public:
-    Armado(QString& TC, const QString& IdTarea, short LineasTitulo)
-        : TC_(TC), idTarea_(IdTarea), lineasTitulo_(LineasTitulo)
+    // ignorados: the steps the user chose to go on without in an earlier
+    // build of this call; retencion: the boxes kept meanwhile.
+    Armado(QString& TC, const QString& IdTarea, short LineasTitulo, const QSet<int>& ignorados,
+           const Retencion& retencion)
+        : TC_(TC), idTarea_(IdTarea), lineasTitulo_(LineasTitulo), ignorados_(ignorados), retencion_(retencion)
     {
     }
 
@@ -219,39 +297,30 @@ public:
 
 private:
     // ---- the error trap ----
+    // Each statement and each part is a step of the trap, counted in the
+    // build's order. A step the user chose to go on without in an earlier
+    // build of this call is passed over (a statement is not run; a part runs
+    // and, when it fails again, ends there, what it wrote staying). A text
+    // too long for its column (8152) is passed over without a box. Any other
+    // failure ends the build (Interrumpido, TransaccionPerdida), and so does a
+    // box kept meanwhile (HayCajaRetenida).
+    //
     // One statement that writes (a single statement, or a recordset's row
-    // saved): a failed statement changes nothing, as the server undoes a
-    // statement that fails inside a transaction and the transaction goes on.
-    // The failure is reported; false when the build goes on without it.
+    // saved; a failed statement changes nothing, as the server undoes a
+    // statement that fails inside a transaction and the transaction goes
+    // on), or one that reads: false when the build goes on without it.
     template <class F>
-    bool sentencia(F&& f);
-    // One statement that reads: false when the build goes on without it.
+    bool sentencia(F&& f) { return intenta(std::forward<F>(f)); }
     template <class F>
-    bool lectura(F&& f);
-    // Either of the two: the statement run until it goes through or the user
-    // goes on without it; a write marks the open parts' savepoints first.
+    bool lectura(F&& f) { return intenta(std::forward<F>(f)); }
     template <class F>
-    bool intenta(F&& f, bool escritura);
-    // A part of the build (a step of a voucher, a line of a loop) inside a
-    // savepoint, marked before the part's first write: a failure outside its
-    // statements is reported; Retry undoes what the part wrote and runs it
-    // again, Ignore goes on after it. An ignored read of the part (SinFilas)
-    // ends it quietly.
+    bool intenta(F&& f);
+    // A part of the build (a step of a voucher, a line of a loop): false when
+    // it ended early (a read it went on without: SinFilas).
     template <class F>
     bool tramo(F&& f);
-    // The user's answer to a failure: true to run it again, false to go on
-    // without it; any other answer abandons the build (Anulado).
-    bool repite(const vb::VbError& e);
-    // The savepoints of the parts being built, innermost last.
-    struct Punto {
-        QString nombre;
-        bool marcado = false;
-    };
-    void abrePunto();
-    // Marks the savepoints of the open parts that have not written yet.
-    void marcaPuntos();
-    void vuelvePunto(const vb::VbError& e);
-    void cierraPunto();
+    // A failure that ends the build.
+    [[noreturn]] static void termina(const vb::VbError& e, int paso);
     // After a failed statement: the transaction must still be there (a server
     // may have rolled it back, as for a deadlock); otherwise TransaccionPerdida.
     void compruebaTransaccion(const vb::VbError& e);
@@ -319,12 +388,14 @@ private:
     // The rate of an other concept, which stores its amount with and without VAT.
     vb::Currency alicuotaConcepto(vb::Currency neto, vb::Currency iva) const;
 
-    QVector<Punto> puntos_;
     QString& TC_;
     QString tc_;              // the stored type of the current voucher
     QString tipoPedido_;      // the stored type asked for
     QString idTarea_;
     short lineasTitulo_;
+    const QSet<int>& ignorados_;
+    const Retencion& retencion_;
+    int paso_ = 0;   // steps of the trap so far
     QString clave_;           // the workstation key (ClaveImpresion)
     QString claveSql_;        // the same, trimmed, apostrophes doubled
     bool entregadoMostrador_ = false;
@@ -348,36 +419,6 @@ private:
 
 // ---------------------------------------------------------------- error trap
 
-void Armado::abrePunto()
-{
-    puntos_.append(Punto{QStringLiteral("kelo_impresion_") + QString::number(puntos_.size() + 1), false});
-}
-
-void Armado::marcaPuntos()
-{
-    for (Punto& p : puntos_) {
-        if (p.marcado)
-            continue;
-        try {
-            gDB().gCnn.SaveTrans(p.nombre);
-        } catch (const vb::VbError& e) {
-            throw TransaccionPerdida{e};
-        }
-        p.marcado = true;
-    }
-}
-
-void Armado::vuelvePunto(const vb::VbError& e)
-{
-    if (!puntos_.last().marcado)
-        return;   // the part wrote nothing
-    try {
-        gDB().gCnn.RollbackTransTo(puntos_.last().nombre);
-    } catch (const vb::VbError&) {
-        throw TransaccionPerdida{e};
-    }
-}
-
 void Armado::compruebaTransaccion(const vb::VbError& e)
 {
     const QString prueba = QStringLiteral("kelo_impresion_prueba");
@@ -389,88 +430,52 @@ void Armado::compruebaTransaccion(const vb::VbError& e)
     }
 }
 
-void Armado::cierraPunto()
+void Armado::termina(const vb::VbError& e, int paso)
 {
-    const Punto p = puntos_.takeLast();
-    if (!p.marcado)
-        return;
-    try {
-        gDB().gCnn.ReleaseTrans(p.nombre);
-    } catch (const vb::VbError& e) {
-        throw TransaccionPerdida{e};
-    }
-}
-
-bool Armado::repite(const vb::VbError& e)
-{
-    // A text too long for its column is passed over without a box, as the
-    // data-access object clears it outside a transaction.
-    if (e.info().NativeError == 8152)
-        return false;
-    // Waiting again inside the build would keep its own locks (and the
-    // other program waiting on them) for as long as the box is shown.
+    // Another program's lock, or a command time-out: building again is all
+    // there is to do once it is let go.
     if (esEsperaAgotada(e))
         throw TransaccionPerdida{e};
-    const int respuesta = ReportaError(e, kRutina);
-    if (respuesta == vb::StepRetry)
-        return true;
-    if (respuesta == vb::StepIgnore)
+    throw Interrumpido{e, paso};
+}
+
+template <class F>
+bool Armado::intenta(F&& f)
+{
+    retencion_.comprueba();
+    const int paso = ++paso_;
+    if (ignorados_.contains(paso))
         return false;
-    throw Anulado{};
-}
-
-template <class F>
-bool Armado::intenta(F&& f, bool escritura)
-{
-    for (;;) {
-        if (escritura)
-            marcaPuntos();
-        try {
-            f();
-            return true;
-        } catch (const vb::VbError& e) {
-            compruebaTransaccion(e);
-            if (!repite(e))
-                return false;
-        }
+    try {
+        f();
+    } catch (const vb::VbError& e) {
+        compruebaTransaccion(e);
+        // A text too long for its column is passed over without a box, as
+        // the data-access object clears it outside a transaction.
+        if (e.info().NativeError != 8152)
+            termina(e, paso);
+        return false;
     }
-}
-
-template <class F>
-bool Armado::sentencia(F&& f)
-{
-    return intenta(std::forward<F>(f), true);
-}
-
-template <class F>
-bool Armado::lectura(F&& f)
-{
-    return intenta(std::forward<F>(f), false);
+    retencion_.comprueba();
+    return true;
 }
 
 template <class F>
 bool Armado::tramo(F&& f)
 {
-    for (;;) {
-        abrePunto();
-        try {
-            f();
-        } catch (const SinFilas&) {
-            cierraPunto();
+    retencion_.comprueba();
+    const int paso = ++paso_;
+    try {
+        f();
+    } catch (const SinFilas&) {
+        return false;
+    } catch (const vb::VbError& e) {
+        if (ignorados_.contains(paso) || e.info().NativeError == 8152)
             return false;
-        } catch (const vb::VbError& e) {
-            if (repite(e)) {
-                vuelvePunto(e);
-                cierraPunto();
-                continue;
-            }
-            // What the part wrote before the failure stays.
-            cierraPunto();
-            return false;
-        }
-        cierraPunto();
-        return true;
+        termina(e, paso);
     }
+    retencion_.comprueba();
+    return true;
 }
 
 ado::Recordset Armado::lee(const QString& sql, bool escritura)
@@ -1409,54 +1414,75 @@ bool GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
     registraFunciones();
     const QString tcPedido = TC;
     ado::Connection& cnn = gDB().gCnn;
-    bool enTransaccion = false;
-    // Leaves the build with nothing of it written: the workstation keeps what it had.
-    const auto deshace = [&] {
-        gCamposValores().clear();
-        if (!enTransaccion)
-            return;
-        enTransaccion = false;
-        try {
-            cnn.RollbackTrans();
-        } catch (const vb::VbError&) {
-            // the transaction went with the connection
-        }
-    };
+    // What the user answered in this call: the steps to go on without, the
+    // boxes to answer so again.
+    QSet<int> ignorados;
+    QList<QPair<CajaRetenida, int>> contestadas;
     for (;;) {
         TC = tcPedido;
-        std::optional<vb::VbError> falla;
-        try {
-            // A build started again after the connection was lost with the
-            // last one opens it anew (told by the data-access object when it
-            // cannot).
-            if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
-                return false;
-            cnn.BeginTrans();
-            enTransaccion = true;
-            Armado armado(TC, IdTarea, LineasTitulo);
-            armado.arma(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta, ComplementoHasta,
-                        ListaIds, ListaComprobantes, NoBorrar);
-            cnn.CommitTrans();
-            enTransaccion = false;
-            return true;
-        } catch (const Anulado&) {
-            // Already reported: the user chose to abandon the build.
-            deshace();
+        // A build started again after the connection was lost with the last
+        // one opens it anew (told by the data-access object when it cannot).
+        if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
             return false;
-        } catch (const TransaccionPerdida& p) {
-            falla = p.error;
-        } catch (const vb::VbError& e) {
-            falla = e;
-        } catch (...) {
-            // Nothing leaves the build with its transaction open.
+        std::optional<vb::VbError> falla;
+        int paso = 0;   // the step that failed, when the build can go on without it
+        std::optional<CajaRetenida> caja;
+        {
+            Retencion retencion(contestadas);
+            bool enTransaccion = false;
+            // Leaves the build with nothing of it written: the workstation
+            // keeps what it had.
+            const auto deshace = [&] {
+                gCamposValores().clear();
+                if (!enTransaccion)
+                    return;
+                enTransaccion = false;
+                try {
+                    cnn.RollbackTrans();
+                } catch (const vb::VbError&) {
+                    // the transaction went with the connection
+                }
+            };
+            try {
+                cnn.BeginTrans();
+                enTransaccion = true;
+                Armado armado(TC, IdTarea, LineasTitulo, ignorados, retencion);
+                armado.arma(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta,
+                            ComplementoHasta, ListaIds, ListaComprobantes, NoBorrar);
+                retencion.comprueba();
+                cnn.CommitTrans();
+                enTransaccion = false;
+                return true;
+            } catch (const Interrumpido& i) {
+                falla = i.error;
+                paso = i.paso;
+            } catch (const TransaccionPerdida& p) {
+                falla = p.error;
+            } catch (const HayCajaRetenida&) {
+            } catch (const vb::VbError& e) {
+                falla = e;   // the transaction's begin or commit
+            } catch (...) {
+                // Nothing leaves the build with its transaction open.
+                deshace();
+                throw;
+            }
             deshace();
-            throw;
+            caja = retencion.retenida();
         }
-        // The transaction itself failed, or the data was held by another
-        // program: nothing of the build stays, and only then is the failure
-        // shown; Retry builds again.
-        deshace();
-        if (ReportaError(*falla, kRutina) != vb::StepRetry)
+        // The transaction is over: the failure (or the first box kept) is
+        // shown now, and the answer decides.
+        if (caja) {
+            const int respuesta = prompt::MsgBox(caja->texto, caja->estilo, caja->titulo);
+            if (respuesta == prompt::vbAbort || respuesta == prompt::vbCancel || respuesta == prompt::vbNo)
+                return false;
+            if (respuesta != prompt::vbRetry)
+                contestadas.append({*caja, respuesta});
+            continue;
+        }
+        const int respuesta = ReportaError(*falla, kRutina);
+        if (respuesta == vb::StepIgnore && paso > 0)
+            ignorados.insert(paso);
+        else if (respuesta != vb::StepRetry)
             return false;
     }
 }

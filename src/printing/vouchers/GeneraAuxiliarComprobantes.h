@@ -12,26 +12,25 @@
 // selections compare; the AUX_MV_CPTEQR row replaces the voucher's previous
 // row, whoever wrote it.
 //
-// The whole build runs in one transaction of gDB().gCnn: the previous rows of
-// the workstation are deleted (unless NoBorrar) and the new ones written
-// together. A statement that fails changes nothing (the server undoes a
-// failed statement and the transaction goes on), and each part of the build
-// (a step of a voucher, a line of a loop) runs inside a savepoint of its own.
-// A failure is shown once through ReportaError with the routine name
-// "GeneraAuxiliarComprobantes": Retry runs the statement again (a failure
-// outside the statements: the part, after undoing what it wrote); Ignore goes
-// on without it and the rest of the build is written and committed (an
-// ignored read leaves out what needed its rows); any other answer rolls the
-// whole build back, and the workstation keeps what it had before the call. A
-// text too long for its column (native error 8152) is passed over without a
-// box, as the data-access object passes it over outside a transaction. When
-// the transaction itself fails (it cannot start or commit, or a savepoint
-// cannot be marked or gone back to, as after a lost connection), or a
-// statement waits past its time for data another program holds (the lock
-// message "Los datos están en uso ..."), nothing of the build stays, its locks
-// are let go, and then the failure is shown; Retry builds again from the
-// start, any other answer leaves. Settings read through Cfg report their own
-// failures (routine "Cfg") and the build goes on with the value Cfg gives.
+// The whole build runs in one transaction of gDB().gCnn, which takes the
+// shop's write lock as it begins: the previous rows of the workstation are
+// deleted (unless NoBorrar) and the new ones written together. No message box
+// waits for the user while that transaction is open: a failure ends the
+// build, the transaction is rolled back (the workstation keeps what it had),
+// and only then is it shown, once, through ReportaError with the routine name
+// "GeneraAuxiliarComprobantes". Retry builds again from the start; Ignore
+// builds again without the step that failed (a statement or a part of the
+// build, counted in the build's order: an ignored read leaves out what needed
+// its rows); any other answer leaves. When the transaction itself fails (it
+// cannot begin or commit, as when another program holds the shop past the
+// wait, or it went with the connection) or a statement waits past its time,
+// Retry builds again and any other answer leaves. A text too long for its
+// column (native error 8152) is passed over without a box, as the data-access
+// object passes it over outside a transaction. A box a routine of the build
+// shows meanwhile (the configuration store's, when a setting cannot be read)
+// is kept, answered as given up, and shown once the transaction is rolled
+// back: Retry builds again, Abort / Cancel / No leave, any other answer
+// builds again answering that box so.
 // Throws nothing but prompt::ProgramEnded.
 //
 // Answers true when the build was written (also after failures the user

@@ -232,12 +232,15 @@ TEST_F(SqliteEngineTest, HeldReadsShareOneReadAndLetItGoBeforeAnythingElse)
         EXPECT_EQ(escribeAfuera(13), SQLITE_BUSY);
         EXPECT_NE(errorOf([&] { conn.Execute(QStringLiteral("SELECT * FROM NO_EXISTE")); }).Number, 0);
         EXPECT_EQ(escribeAfuera(14), SQLITE_OK);
-        // So does a transaction, and nothing is kept inside it.
+        // So does a transaction, and nothing is kept inside it: what holds
+        // the others' writes off meanwhile is the transaction's own write
+        // lock, taken as it begins, and nothing is left once it ends.
         conn.Execute(lee);
         conn.BeginTrans();
-        EXPECT_EQ(escribeAfuera(15), SQLITE_OK);
+        EXPECT_EQ(escribeAfuera(15), SQLITE_BUSY);
         conn.Execute(lee);
         conn.CommitTrans();
+        EXPECT_EQ(escribeAfuera(15), SQLITE_OK);
         EXPECT_EQ(escribeAfuera(16), SQLITE_OK);
         conn.Execute(lee);
     }

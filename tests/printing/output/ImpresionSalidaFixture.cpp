@@ -81,6 +81,23 @@ void SalidaTest::cfg(const QString& clave, const QString& valor, const QString& 
             .arg(clave, valor, valorAux));
 }
 
+void SalidaTest::facturaYRecibo(const QString& id)
+{
+    sql(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, CUENTA, "
+                       "IMPORTE) VALUES ('FC', '%1', 0, '%2', '%3', 'X', '2024-11-30 10:00:00', 'C1', 1210.5)")
+            .arg(id, id.left(4), id.mid(4, 8)));
+    sql(QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, "
+                       "IMPORTE, TOTAL) VALUES ('FC', '%1', 0, '%2', 'Tornillo', 2, 500, 1000), "
+                       "('FC', '%1', 0, '%3', 'Tuerca', 1, 110.5, 110.5)")
+            .arg(id, QStringLiteral("1").rightJustified(25), QStringLiteral("2").rightJustified(25)));
+    sql(QStringLiteral("INSERT INTO V_MV_CPTE_Observ (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Tipo_Obs, Observacion, Importe, "
+                       "importe_s_iva) VALUES ('FC', '%1', 0, 'OC', 'Flete', 100, 100)")
+            .arg(id));
+    sql(QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, FECHA, CUENTA, IMPORTE, [DEBE-HABER], "
+                       "MEDIODEPAGO) VALUES ('CB', '%1', '%2', 'X', '2024-05-02', '1.1.01', 100, 'D', 'EF')")
+            .arg(id.left(4), id.mid(4, 8)));
+}
+
 QString SalidaTest::forma(const QString& nombre)
 {
     const QString ruta = app() + nombre;

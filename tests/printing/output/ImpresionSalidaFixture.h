@@ -37,6 +37,9 @@ protected:
     void sql(const QStringList& sentencias);
     void sql(const QString& s) { sql(QStringList{s}); }
     void cfg(const QString& clave, const QString& valor, const QString& valorAux = QString());
+    // An invoice FC `id` (letter X) with two items and another concept, and a
+    // receipt CB of the same key collected in cash.
+    void facturaYRecibo(const QString& id);
     // A report form (any content: the recording printer does not read it) in
     // the application folder; returns its path.
     QString forma(const QString& nombre);

@@ -36,19 +36,7 @@ protected:
         for (const char* f : {"FC-X.rpt", "CB-X.rpt"})
             forma(QString::fromLatin1(f));
         // An invoice with two items and another concept; a receipt collected in cash.
-        sql(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, "
-                           "CUENTA, IMPORTE) VALUES ('FC', '%1', 0, '0001', '00001745', 'X', '2024-11-30 10:00:00', 'C1', "
-                           "1210.5)")
-                .arg(kId));
-        sql(QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, "
-                           "CANTIDAD, IMPORTE, TOTAL) VALUES ('FC', '%1', 0, '%2', 'Tornillo', 2, 500, 1000), "
-                           "('FC', '%1', 0, '%3', 'Tuerca', 1, 110.5, 110.5)")
-                .arg(kId, QStringLiteral("1").rightJustified(25), QStringLiteral("2").rightJustified(25)));
-        sql(QStringLiteral("INSERT INTO V_MV_CPTE_Observ (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Tipo_Obs, Observacion, Importe, "
-                           "importe_s_iva) VALUES ('FC', '%1', 0, 'OC', 'Flete', 100, 100)")
-                .arg(kId));
-        sql(QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, FECHA, CUENTA, IMPORTE, [DEBE-HABER], "
-                           "MEDIODEPAGO) VALUES ('CB', '0001', '00001745', 'X', '2024-05-02', '1.1.01', 100, 'D', 'EF')"));
+        facturaYRecibo(kId);
     }
 
     // The workstation's print rows.

@@ -1,8 +1,9 @@
-// Failures inside a voucher print-data build. The build is one transaction;
-// a failing statement is undone alone and shown once in the error box, whose
-// answer decides: Ignore goes on without that statement and the rest is
-// written, Retry runs it again, Abort leaves the workstation's rows as they
-// were. A text too long for its column is passed over without a box.
+// Failures inside a voucher print-data build. The build is one transaction,
+// and no box is shown while it is open: a failure rolls it back and is shown
+// once in the error box, whose answer decides: Ignore builds again without
+// that statement (the rest is written), Retry builds again, Abort leaves the
+// workstation's rows as they were. A text too long for its column is passed
+// over without a box.
 #include "ImpresionFixture.h"
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "support/db/BarridoFallas.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
 namespace {
 
@@ -94,8 +96,10 @@ protected:
         prompt::ScriptedPrompt sp;
         if (respuesta)
             sp.expectMsgBox(mensaje(), respuesta);
+        testsupport::CajasEnTransaccion vigia;
         gDB().gCnn.faults().failAt(n, error, tipo);
         imprime(QStringLiteral("FC"), kFc);
+        EXPECT_EQ(vigia.abiertas, 0);
         EXPECT_EQ(gDB().gCnn.faults().failures(), 1);
         gDB().gCnn.faults().clear();
         return sp.shown();
@@ -194,7 +198,7 @@ TEST_F(FallasArmado, IgnoreOnAReadLeavesOutWhatNeededItsRows)
               QStringList{"Entrega en l'Obra| un mil doscientos diez Pesos con 50/100"});
 }
 
-TEST_F(FallasArmado, RetryRunsTheFailingStatementAgain)
+TEST_F(FallasArmado, RetryBuildsAgainAndTheRowsAreWhole)
 {
     for (int n : {1, 6, int(escrituras_.size())}) {
         SCOPED_TRACE(n);
@@ -213,7 +217,7 @@ TEST_F(FallasArmado, AbortKeepsTheWorkstationsRowsAsTheyWere)
         {ado::FaultPlan::Op::Execute, int(escrituras_.size())},
         {ado::FaultPlan::Op::RecordsetOpen, int(lecturas_.size())},
         {ado::FaultPlan::Op::WriteBack, escriturasRs_},
-        {ado::FaultPlan::Op::Savepoint, 3},
+        {ado::FaultPlan::Op::BeginTrans, 1},
         {ado::FaultPlan::Op::CommitTrans, 1},
     };
     int reportadas = 0;
@@ -236,6 +240,45 @@ TEST_F(FallasArmado, AbortKeepsTheWorkstationsRowsAsTheyWere)
     // With the faults gone the build is whole again.
     imprime(QStringLiteral("FC"), kFc);
     EXPECT_EQ(filas(kColumnas), completo_);
+}
+
+// A routine the build runs may show a box of its own (the configuration
+// store's read of a setting that fails): it is kept while the transaction is
+// open, the build ends, and it is shown once the transaction is rolled back.
+// Abort leaves the workstation's rows as they were; Retry and Ignore build
+// again.
+TEST_F(FallasArmado, ABoxOfARoutineTheBuildRunsIsShownOnceTheTransactionIsOver)
+{
+    QList<int> ajustes;
+    for (int n = 1; n <= lecturas_.size(); ++n)
+        if (lecturas_.at(n - 1).startsWith(QLatin1String("SELECT VALOR, valoraux FROM TA_CONFIGURACION")))
+            ajustes << n;
+    ASSERT_GE(ajustes.size(), 3);
+    for (const int respuesta : {int(prompt::vbAbort), int(prompt::vbRetry), int(prompt::vbIgnore)}) {
+        for (const int n : ajustes) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(respuesta).arg(lecturas_.at(n - 1)).toStdString());
+            filaAnterior();
+            QStringList cajas;
+            {
+                testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+                    cajas << c.texto + QLatin1Char('|') + c.titulo;
+                    return respuesta;
+                });
+                testsupport::CajasEnTransaccion vigia;
+                gDB().gCnn.faults().failAt(n, rechazo(), ado::FaultPlan::Op::RecordsetOpen);
+                imprime(QStringLiteral("FC"), kFc);
+                EXPECT_EQ(vigia.abiertas, 0);
+                EXPECT_EQ(gDB().gCnn.faults().failures(), 1);
+                gDB().gCnn.faults().clear();
+            }
+            EXPECT_EQ(cajas, QStringList{QStringLiteral("Falla provocada|Error %1 en AbrirRecordset - Aviso al operador!!!")
+                                             .arg(rechazo().Number)});
+            if (respuesta == prompt::vbAbort)
+                EXPECT_EQ(filas(QStringLiteral("IDCOMPROBANTE")), QStringList{"0009"});
+            else
+                EXPECT_EQ(filas(kColumnas), completo_);
+        }
+    }
 }
 
 // A failure that takes the transaction with it (here the connection is lost

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "data/DB_Dll.h"
+#include "platform/ado/Engine.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
 namespace testsupport {
@@ -75,6 +77,34 @@ void UsuarioAnteLaCaja::endProgram(int exitCode)
 {
     ADD_FAILURE() << "the program was ended";
     throw prompt::ProgramEnded(exitCode);
+}
+
+CajasEnTransaccion::CajasEnTransaccion() : instalado_(prompt::installedHandler()), debajo_(prompt::handler())
+{
+    prompt::setHandler(this);
+}
+
+CajasEnTransaccion::~CajasEnTransaccion()
+{
+    prompt::setHandler(instalado_);
+}
+
+int CajasEnTransaccion::msgBox(const QString& text, int style, const QString& title)
+{
+    const ado::Engine* e = gDB().gCnn.engine();
+    if (e && e->inTransaction())
+        ++abiertas;
+    return debajo_->msgBox(text, style, title);
+}
+
+QString CajasEnTransaccion::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)
+{
+    return debajo_->inputBox(text, title, defaultText, ok);
+}
+
+void CajasEnTransaccion::endProgram(int exitCode)
+{
+    debajo_->endProgram(exitCode);
 }
 
 } // namespace testsupport

@@ -70,4 +70,21 @@ private:
     prompt::Handler* previo_;
 };
 
+// Counts the message boxes shown while the shared gDB's connection holds a
+// transaction (none may be: the shop stays held while the user reads) and
+// lets the handler below answer them.
+class CajasEnTransaccion : public prompt::Handler {
+public:
+    CajasEnTransaccion();
+    ~CajasEnTransaccion() override;
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
+    [[noreturn]] void endProgram(int exitCode) override;
+    int abiertas = 0;
+
+private:
+    prompt::Handler* instalado_;   // restored at the end
+    prompt::Handler* debajo_;      // answers the boxes
+};
+
 } // namespace testsupport

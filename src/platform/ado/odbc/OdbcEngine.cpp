@@ -575,7 +575,7 @@ void OdbcEngine::beginTransaction(int isolationLevel)
 {
     requireOpen();
     if (inTransaction_)
-        throw vb::VbError(vb::hresult(0x8004D013), QStringLiteral("Only one transaction can be active on this session."));
+        throw vb::VbError(transactionInProgress());
     SQLULEN level = 0;
     switch (isolationLevel) {
     case adXactReadUncommitted: level = SQL_TXN_READ_UNCOMMITTED; break;

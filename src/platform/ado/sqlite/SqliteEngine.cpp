@@ -1004,7 +1004,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     }
     sqlite3_extended_result_codes(db, 1);
     // The first read waits for a lock as every later one does.
-    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+    sqlite3_busy_timeout(db, busyWaitMs());
     // A file that is not a database shows itself on the first read.
     sqlite3_stmt* probe = nullptr;
     int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
@@ -1043,9 +1043,21 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     sqlite3_progress_handler(db_, 4000, progressThunk, this);
 }
 
+int SqliteEngine::busyWaitMs() const
+{
+    return waitForLocks_ ? gBusyTimeoutMs.load() : 0;
+}
+
+void SqliteEngine::setWaitForLocks(bool wait)
+{
+    waitForLocks_ = wait;
+    if (db_)
+        sqlite3_busy_timeout(db_, busyWaitMs());
+}
+
 void SqliteEngine::registerFunctions()
 {
-    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
+    sqlite3_busy_timeout(db_, busyWaitMs());
     const int g = scalarFunctionGeneration();
     if (g == registryGeneration_)
         return;
@@ -1473,7 +1485,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
         }
         case tsql::Statement::Begin:
             if (tranCount_ == 0)
-                exec("BEGIN");
+                begin();
             ++tranCount_;
             results.append(StatementResult());
             break;
@@ -1667,8 +1679,27 @@ void SqliteEngine::beginTransaction(int isolationLevel)
 {
     releaseRead();
     exec(isolationLevel == adXactReadUncommitted ? "PRAGMA read_uncommitted = 1" : "PRAGMA read_uncommitted = 0");
-    exec("BEGIN");
+    begin();
     tranCount_ = 1;
+}
+
+void SqliteEngine::begin()
+{
+    // The write lock is taken as the transaction begins, whatever its
+    // isolation level: a transaction that read first and wrote later would
+    // be refused at once at its first write when another one read too (SQLite
+    // does not wait there, since both could wait for each other for ever).
+    // So the second program waits its turn here, for the busy wait, and then
+    // reads what the first one wrote. A database SQLite opened read-only gets
+    // a read transaction from the same statement; one that SQLite finds it
+    // cannot write only now begins as a read, and its first write says why.
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if ((rc & 0xff) == SQLITE_READONLY)
+        exec("BEGIN");
+    else if (rc != SQLITE_OK)
+        throwError(rc, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void SqliteEngine::commit()

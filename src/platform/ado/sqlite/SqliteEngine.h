@@ -69,6 +69,7 @@ public:
     RowSet schemaColumns(const QString& table) override;
     QStringList primaryKey(const QString& table) override;
     void holdReads(bool on) override;
+    void setWaitForLocks(bool wait) override;
     // Whether a read transaction is being kept between reads now.
     bool holdingRead() const { return keeping_; }
 
@@ -120,6 +121,7 @@ private:
         explicit Catalog(SqliteEngine& engine) : engine_(engine) {}
         QVector<Column> columns(const QString& database, const QString& table) override;
         QString functionType(const QString& name) override;
+        QString ownDatabase() override { return engine_.database_; }
         bool consulted = false;   // asked since last reset
 
     private:
@@ -161,6 +163,8 @@ private:
     // A read kept longer than this is let go at the next statement.
     static constexpr qint64 kMsReadKept = 100;
     void exec(const char* sql);
+    // BEGIN of a transaction, with the write lock (see the .cpp).
+    void begin();
     // A savepoint statement, run from a statement prepared once per text
     // (the parts of a long job reuse a few names) for the connection's life.
     void control(const QByteArray& sql);
@@ -180,6 +184,9 @@ private:
     int tranCount_ = 0;
     int registryGeneration_ = -1;
     int timeoutMs_ = 0;
+    bool waitForLocks_ = true;
+    // The busy wait of this connection (none while it does not wait for locks).
+    int busyWaitMs() const;
     QElapsedTimer timer_;
     bool timedOut_ = false;
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;

@@ -302,6 +302,7 @@ VType inferSeq(const Seq& s)
 // ------------------------------------------------------ level rewrites
 
 struct Ctx {
+    QString own;   // the connection's database (Schema::ownDatabase)
     QStringList databases;
 };
 
@@ -314,9 +315,9 @@ void keep(Seq& s, int& kept, int from)
     ++kept;
 }
 
-// dbo.T -> T, [DB].DBO.T and DB..T -> DB.T (DB noted for attaching). The
-// level is compacted in one pass: the nodes kept move down over the ones
-// taken out.
+// dbo.T -> T, [DB].DBO.T and DB..T -> DB.T (DB noted for attaching), or T
+// when DB is the connection's own database. The level is compacted in one
+// pass: the nodes kept move down over the ones taken out.
 void stripOwners(Seq& s, Ctx& ctx)
 {
     int w = 0;   // the level kept so far: s[0, w)
@@ -351,10 +352,15 @@ void stripOwners(Seq& s, Ctx& ctx)
             to = parts[1].dotBefore + 1;
         } else if (parts.size() >= 3 && (isDbo(parts[1]) || parts[1].idx < 0)) {
             const QString db = s[parts[0].idx].name();
-            if (!ctx.databases.contains(db, Qt::CaseInsensitive))
-                ctx.databases << db;
-            from = parts[1].dotBefore;
             to = parts[1].idx < 0 ? parts[1].dotBefore + 1 : parts[1].idx + 1;
+            if (!ctx.own.isEmpty() && db.trimmed().compare(ctx.own, Qt::CaseInsensitive) == 0) {
+                from = parts[0].idx;
+                to = parts[2].dotBefore + 1;
+            } else {
+                if (!ctx.databases.contains(db, Qt::CaseInsensitive))
+                    ctx.databases << db;
+                from = parts[1].dotBefore;
+            }
         }
         for (int k = i; k <= j; ++k)
             if (k < from || k >= to)
@@ -1319,6 +1325,14 @@ private:
     Seq s_;
     Schema* schema_;
     int pos_ = 0;
+
+    Ctx context() const
+    {
+        Ctx ctx;
+        if (schema_)
+            ctx.own = schema_->ownDatabase().trimmed();
+        return ctx;
+    }
     int depth_ = 0;   // IF and BEGIN ... END blocks being read
 
     // One more block inside the ones being read; past kMaxNesting the batch
@@ -1446,7 +1460,7 @@ private:
     Statement sqlStatement(Seq nodes) const
     {
         const QString source = toText(nodes);
-        Ctx ctx;
+        Ctx ctx = context();
         rewriteLevel(nodes, ctx);
         finishLiterals(nodes, true);
         rewriteStatement(nodes);
@@ -1602,7 +1616,7 @@ private:
         Seq probe{word(QStringLiteral("SELECT")), space(), Node::make(Kind::Number, QStringLiteral("1")), space(),
                   word(QStringLiteral("WHERE")), space()};
         probe.insert(probe.end(), cond.begin() + a, cond.end());
-        Ctx ctx;
+        Ctx ctx = context();
         rewriteLevel(probe, ctx);
         finishLiterals(probe, false);
         st.sql = toText(probe);

@@ -40,7 +40,7 @@ struct Statement {
     bool negate = false;          // If: NOT EXISTS
     QVector<Statement> thenBranch;
     QVector<Statement> elseBranch;
-    QStringList databases;        // other databases the statement reaches as [DB].DBO.table
+    QStringList databases;        // other databases the statement reaches as [DB].DBO.table (not its own)
     // Sql, a SELECT: the declared type of each result column that is a
     // conversion to DECIMAL/NUMERIC ("DECIMAL(14,2)"), by position in the
     // select list; empty entries elsewhere, and an empty list when there is
@@ -71,6 +71,11 @@ public:
         Q_UNUSED(name);
         return QString();
     }
+    // The name of the connection's own database: a table named through it
+    // ([DB].DBO.T, DB..T) is the connection's own table, never a database to
+    // attach (the same file attached again would be a second connection to
+    // it, which waits for the first one's locks). Empty when unknown.
+    virtual QString ownDatabase() { return QString(); }
 };
 
 // The columns of a table or view of an open SQLite database as Schema gives
