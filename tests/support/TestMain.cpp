@@ -29,6 +29,12 @@ int main(int argc, char** argv)
         QDir(carpetaDeLaCorrida->path()).mkpath(QStringLiteral("home"));
         qputenv("HOME", QFile::encodeName(carpetaDeLaCorrida->path() + QStringLiteral("/home")));
         qunsetenv("XDG_CONFIG_HOME");
+        // The user's cache folder is the one in the run's home, unless this
+        // run is a child of a test run, whose test may give its children one
+        // to share (programs of one user).
+        if (!qEnvironmentVariableIsSet("KELO_CORRIDA_DE_PRUEBAS"))
+            qunsetenv("XDG_CACHE_HOME");
+        qputenv("KELO_CORRIDA_DE_PRUEBAS", "1");
     }
     int resultado = 0;
     {

@@ -304,19 +304,62 @@ int ponEnReservado(const QByteArray& de, const QByteArray& a)
     return -1;
 }
 
-// Takes the lock of `fd` (flock, exclusive), waiting for it until `plazo`.
-// The wait is the system's own (a blocked flock, woken when the holder lets
-// go, in the order the waiters came, give or take a few of them woken at
-// once), never a poll: a program that polls loses every turn to the one
-// that lets go and takes the lock again at once. A flock cannot be given a
-// time-out, so the blocked call runs in a thread of its own on a copy of the
-// handle (the same lock): when the time is up the thread is left to its
-// wait, and lets go of the lock as soon as it gets it. Tomado, Vencido, or
-// SinCerrojos for a file system that keeps no locks (the change then goes
-// on without one, as it always did there).
-enum class Cerrojo { Tomado, Vencido, SinCerrojos };
+// The turn of a change of a file in its folder: an flock of the folder
+// itself, taken before the file's own lock and held until the file's lock is
+// taken on the file the name leads to. The file's lock alone is not fair:
+// a change ends by renaming a new file over the locked one, so the programs
+// waiting on the old file are woken only to find another file under the
+// name, which the program that just wrote has locked again meanwhile. With
+// the turn, the next program in line waits for the file's lock holding the
+// turn, so no one else can take the new file before it. A folder that cannot
+// be opened or locked gives no turn (-1): the file's lock alone then.
+int tomaTurno(const QString& carpeta, const QDeadlineTimer& plazo, bool& vencido)
+{
+    vencido = false;
+    const int fd = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    switch (TomaCerrojo(fd, plazo)) {
+    case Cerrojo::Tomado:
+        return fd;
+    case Cerrojo::Vencido:
+        vencido = true;
+        break;
+    case Cerrojo::SinCerrojos:
+        break;
+    }
+    ::close(fd);
+    return -1;
+}
 
-Cerrojo tomaCerrojo(int fd, const QDeadlineTimer& plazo)
+// The whole content of an open file, at most `tope` bytes; false with errno
+// (EFBIG: larger).
+bool leeTodo(int fd, qint64 tope, QByteArray& contenido)
+{
+    contenido.clear();
+    char bloque[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::pread(fd, bloque, sizeof bloque, off_t(contenido.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        contenido.append(bloque, qsizetype(n));
+        if (contenido.size() > tope) {
+            errno = EFBIG;
+            return false;
+        }
+    }
+}
+
+#endif
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return Cerrojo::Tomado;
@@ -360,60 +403,7 @@ Cerrojo tomaCerrojo(int fd, const QDeadlineTimer& plazo)
     }
     return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
 }
-
-// The turn of a change of a file in its folder: an flock of the folder
-// itself, taken before the file's own lock and held until the file's lock is
-// taken on the file the name leads to. The file's lock alone is not fair:
-// a change ends by renaming a new file over the locked one, so the programs
-// waiting on the old file are woken only to find another file under the
-// name, which the program that just wrote has locked again meanwhile. With
-// the turn, the next program in line waits for the file's lock holding the
-// turn, so no one else can take the new file before it. A folder that cannot
-// be opened or locked gives no turn (-1): the file's lock alone then.
-int tomaTurno(const QString& carpeta, const QDeadlineTimer& plazo, bool& vencido)
-{
-    vencido = false;
-    const int fd = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    switch (tomaCerrojo(fd, plazo)) {
-    case Cerrojo::Tomado:
-        return fd;
-    case Cerrojo::Vencido:
-        vencido = true;
-        break;
-    case Cerrojo::SinCerrojos:
-        break;
-    }
-    ::close(fd);
-    return -1;
-}
-
-// The whole content of an open file, at most `tope` bytes; false with errno
-// (EFBIG: larger).
-bool leeTodo(int fd, qint64 tope, QByteArray& contenido)
-{
-    contenido.clear();
-    char bloque[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::pread(fd, bloque, sizeof bloque, off_t(contenido.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        contenido.append(bloque, qsizetype(n));
-        if (contenido.size() > tope) {
-            errno = EFBIG;
-            return false;
-        }
-    }
-}
-
 #endif
-
-} // namespace
 
 // The temporary file: writes go through a buffer of its own to the file, and
 // the first failure is kept with the system's reason.
@@ -729,7 +719,7 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         }
         if (::fstat(c->fd, &c->st) != 0 || !S_ISREG(c->st.st_mode))
             return Falla(kNoEsArchivo);
-        if (tomaCerrojo(c->fd, plazo) == Cerrojo::Vencido)
+        if (TomaCerrojo(c->fd, plazo) == Cerrojo::Vencido)
             return Falla(ocupado);
         // Another program replaced the file before the lock was taken: its
         // new content is the one to change.

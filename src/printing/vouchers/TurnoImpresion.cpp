@@ -30,20 +30,18 @@ IntentoImpresion*& enCurso()
     return i;
 }
 
-// The folder of the turn files: of this user only, in his runtime folder
-// (else in his cache folder); empty when neither can be had.
+// The folder of the turn files: of this user only, in his cache folder,
+// which every program of his finds in the same place (the runtime folder is
+// not: a program started outside the desktop's session has none, or
+// another); empty when it cannot be had.
 QString carpetaDeTurnos()
 {
-    for (const auto lugar : {QStandardPaths::RuntimeLocation, QStandardPaths::GenericCacheLocation}) {
-        const QString base = QStandardPaths::writableLocation(lugar);
-        if (base.isEmpty())
-            continue;
-        const QString carpeta = QDir(base).filePath(QStringLiteral("kelo-impresion"));
-        QString porque;
-        if (vb::CarpetaPropia(carpeta, porque))
-            return carpeta;
-    }
-    return QString();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        return QString();
+    const QString carpeta = QDir(base).filePath(QStringLiteral("kelo-impresion"));
+    QString porque;
+    return vb::CarpetaPropia(carpeta, porque) ? carpeta : QString();
 }
 
 bool abandona(int estilo, int respuesta)
@@ -115,22 +113,25 @@ bool TurnoEquipo::toma(const std::function<int(const QString&, int, const QStrin
     if (tomado_)
         return true;
 #ifdef Q_OS_UNIX
-    if (fd_ < 0 && !archivo_.isEmpty())
-        fd_ = ::open(QFile::encodeName(archivo_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
-        return true;   // nowhere to keep the turn: the rows go as they went before
     for (;;) {
-        QDeadlineTimer plazo(gEsperaMs.load());
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                tomado_ = true;
-                return true;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return true;   // the system keeps no such locks here
-            if (plazo.hasExpired())
-                break;
-            QThread::msleep(5);
+        if (fd_ < 0 && !archivo_.isEmpty())
+            fd_ = ::open(QFile::encodeName(archivo_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            return true;   // nowhere to keep the turn: the rows go as they went before
+        // Waited for in the order the programs came (a poll would lose every
+        // turn to a program that prints again at once).
+        switch (vb::TomaCerrojo(fd_, QDeadlineTimer(gEsperaMs.load()))) {
+        case vb::Cerrojo::Tomado:
+            tomado_ = true;
+            return true;
+        case vb::Cerrojo::SinCerrojos:
+            return true;   // the system keeps no such locks here
+        case vb::Cerrojo::Vencido:
+            // The wait left behind still holds this handle: the next one is
+            // made on a handle of its own.
+            ::close(fd_);
+            fd_ = -1;
+            break;
         }
         if (caja(kTexto, prompt::vbRetryCancel + prompt::vbExclamation, kTitulo) != prompt::vbRetry)
             return false;

@@ -134,13 +134,13 @@ TEST_F(IntentoTest, ElTurnoDeOtroProgramaDelEquipoSeEsperaOSeDejaDeImprimir)
         return;
     }
     testsupport::ScratchDir usuario, marcas;
-    testsupport::EnvScope runtime("XDG_RUNTIME_DIR", usuario.path());
+    testsupport::EnvScope cache("XDG_CACHE_HOME", usuario.path());
     impresion::TurnoEquipo::setEsperaMs(200);
     for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
         SCOPED_TRACE(respuesta);
         QFile::remove(marcas.file(QStringLiteral("tomado")));
         QFile::remove(marcas.file(QStringLiteral("suelta")));
-        auto otro = testsupport::ArrancaHijo(0, {{QStringLiteral("XDG_RUNTIME_DIR"), usuario.path()},
+        auto otro = testsupport::ArrancaHijo(0, {{QStringLiteral("XDG_CACHE_HOME"), usuario.path()},
                                                  {QString::fromLatin1(kMarcas), marcas.path()}});
         QDeadlineTimer plazo(60000);
         while (!QFile::exists(marcas.file(QStringLiteral("tomado"))) && !plazo.hasExpired())

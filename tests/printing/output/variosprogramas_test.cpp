@@ -168,7 +168,7 @@ protected:
         testsupport::ScratchDir archivos;
         testsupport::CorreEnHijos(cuantos, {{QString::fromLatin1(kCarpeta), dir_->file(QStringLiteral("data"))},
                                             {QStringLiteral("KELO_PRUEBA_ARCHIVOS"), archivos.path()},
-                                            {QStringLiteral("XDG_RUNTIME_DIR"), usuario_.path()},
+                                            {QStringLiteral("XDG_CACHE_HOME"), usuario_.path()},
                                             {QString::fromLatin1(kClave), unEquipo ? QStringLiteral("una") : QString()}});
         for (int hijo = 0; hijo < cuantos; ++hijo)
             EXPECT_EQ(testsupport::readFile(archivos.file(QStringLiteral("impresos-%1").arg(hijo))),
@@ -208,7 +208,7 @@ protected:
     }
 
     static std::unique_ptr<testsupport::ScratchDir> dir_;
-    // Programs of one machine and one user share the user's runtime folder.
+    // Programs of one machine and one user share the user's cache folder.
     testsupport::ScratchDir usuario_;
 };
 std::unique_ptr<testsupport::ScratchDir> VariosProgramas::dir_;
@@ -253,7 +253,7 @@ TEST_F(VariosProgramas, LaSegundaCopiaTrasOtroProgramaDelEquipoEsDeSuComprobante
         EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), tienda.comprobante(QStringLiteral("FC"), 1)));
         return;
     }
-    testsupport::EnvScope usuario("XDG_RUNTIME_DIR", usuario_.path());
+    testsupport::EnvScope usuario("XDG_CACHE_HOME", usuario_.path());
     EnLaTienda tienda(dir_->file(QStringLiteral("data")), clave);
     // An invoice in two copies (electronic vouchers print the copies their setting says), the
     // duplicate on a form of its own (the screen shows each form once), each a PDF. The other
@@ -277,7 +277,7 @@ TEST_F(VariosProgramas, LaSegundaCopiaTrasOtroProgramaDelEquipoEsDeSuComprobante
             return;
         // The other program prints another invoice of the workstation.
         auto otro = testsupport::ArrancaHijo(0, {{QString::fromLatin1(kCarpeta), dir_->file(QStringLiteral("data"))},
-                                                 {QStringLiteral("XDG_RUNTIME_DIR"), usuario_.path()}});
+                                                 {QStringLiteral("XDG_CACHE_HOME"), usuario_.path()}});
         testsupport::JuzgaHijo(*otro, QDeadlineTimer(120000), QStringLiteral("the other program"));
     };
     EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), id));
