@@ -1513,7 +1513,7 @@ void FrmTarsel::cmdVerCpte_Click()
     // amounts is told so instead.
     bool ocultaImportes = false;
     try {
-        ocultaImportes = modos::OcultaImportesDe(gGlobal().gUsuarioLogeado);
+        ocultaImportes = UsuarioOcultaImportes(gGlobal().gUsuarioLogeado);
     } catch (const vb::VbError& e) {
         if (e.wasReported())
             return;   // told in its box: nothing more is read

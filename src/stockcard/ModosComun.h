@@ -28,20 +28,6 @@ inline void Abre(const QString& sql, ado::Recordset& rs)
         throw LecturaInformada(gDB());
 }
 
-// The user's StockOcultaImportes flag ("" is False). A read the data-access
-// object could not open (another program holding the shop, say), told in
-// its box, throws LecturaInformada: the caller stops there, without going on
-// to more reads that would wait and be told again.
-inline bool OcultaImportesDe(const QString& usuario)
-{
-    const QVariant v = gDB().DatosTabla(QStringLiteral("TA_USUARIOS"), usuario, QStringLiteral("StockOcultaImportes"),
-                                        QStringLiteral("NOMBRE"), 8, QString(), true, false);
-    if (v.isNull())
-        throw LecturaInformada(gDB());
-    const QString texto = v.toString().trimmed();
-    return !texto.isEmpty() && vb::CBool(texto);
-}
-
 // A field with Null read as empty text (numbers and dates in the regional form).
 inline QString Texto(const ado::Recordset& rs, const QString& campo)
 {

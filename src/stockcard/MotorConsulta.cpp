@@ -246,7 +246,7 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
             vista_.redimensiona();
     });
     run([&] {
-        if (modos::OcultaImportesDe(gGlobal().gUsuarioLogeado))
+        if (UsuarioOcultaImportes(gGlobal().gUsuarioLogeado))
             v_.OcultaImportes = true;
     });
     run([&] {

@@ -89,13 +89,13 @@ void CargaBarraEstado(StatusBarPanels& Barra, const QString& Texto)
 
 bool UsuarioOcultaImportes(const QString& Usuario)
 {
-    const QString v = gDB()
-                          .DatosTabla(QStringLiteral("TA_USUARIOS"), Usuario, QStringLiteral("StockOcultaImportes"),
-                                      QStringLiteral("NOMBRE"), 8, QString(), true, false)
-                          .toString();
-    if (trim(v).isEmpty())
-        return false;
-    return vb::CBool(v);
+    const QVariant v = gDB().DatosTabla(QStringLiteral("TA_USUARIOS"), Usuario, QStringLiteral("StockOcultaImportes"),
+                                        QStringLiteral("NOMBRE"), 8, QString(), true, false);
+    // A read that failed was told by the data layer; the caller stops there.
+    if (v.isNull())
+        throw LecturaInformada(gDB());
+    const QString texto = trim(v.toString());
+    return !texto.isEmpty() && vb::CBool(texto);
 }
 
 void DibujaProgreso(PictureBox& Caja, double Porcentaje, qint32 Color, const QString& Texto)

@@ -14,7 +14,8 @@ class StatusBarPanels;
 void CargaBarraEstado(StatusBarPanels& Barra, const QString& Texto);
 
 // The user's StockOcultaImportes flag; "" is False. Raises VbError 13 when
-// the stored text is not a Boolean.
+// the stored text is not a Boolean, and LecturaInformada when it could not
+// be read (the data layer has told the user why).
 bool UsuarioOcultaImportes(const QString& Usuario);
 
 // Draws "Caption NN%" centred and a bar from 0 to Porcentaje (of 100) in
