@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 
 // Xlib after Qt: its macros (None, Bool, Status ...) would spoil Qt's headers.
@@ -16,6 +17,20 @@
 namespace testsupport {
 
 namespace {
+
+// A window of the program may go while the screen is read (a box closing
+// between the list of windows and the read of one of them): Xlib's own
+// handler would end the test program on that error; the read then just
+// fails, and the window is not counted. Any other error is printed.
+int errorDeX(::Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow || e->error_code == BadDrawable)
+        return 0;
+    char texto[256] = {};
+    XGetErrorText(d, e->error_code, texto, sizeof texto);
+    std::fprintf(stderr, "X error: %s (request %d)\n", texto, int(e->request_code));
+    return 0;
+}
 
 // A child that ends with the test program: a test killed (its time ran out,
 // its output cut) leaves no server or program running behind it.
@@ -69,6 +84,7 @@ PantallaX::PantallaX(const QSize& tamano) : tamano_(tamano)
     }
     const QString display = QLatin1Char(':') + numero;
     x_ = std::make_unique<Conexion>();
+    XSetErrorHandler(errorDeX);
     x_->display = XOpenDisplay(display.toLatin1().constData());
     if (!x_->display) {
         error_ = QStringLiteral("cannot open display ") + display;
