@@ -65,7 +65,10 @@ bench: build
 # (Qt's JPEG plugin brings libjpeg, which has some) and its tracer crashes at
 # the end of the process, with no finding of ours; without the interception
 # that storage is simply not followed. tests/support/lsan.supp lists leaks of
-# system libraries (fontconfig's, at an exit() after text was drawn).
+# system libraries (fontconfig's, at an exit() after text was drawn; D-Bus's).
+# The tests that run the real program on an X screen drop the strict string
+# check for it: the X keyboard library copies server strings that need not
+# end in a zero.
 ASAN_BUILD ?= build-asan
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 .PHONY: sanitize

@@ -200,7 +200,7 @@ TEST(ImagenesArticulo, APictureThatCannotBeWrittenIsToldWithTheReason)
     QString destino;
     QByteArray bytes(300 * 1024, '\0');
     for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 7919) >> 3);
+        bytes[i] = char((unsigned(i) * 7919u) >> 3);
     const QString grande = d.write(QStringLiteral("grande.png"), bytes);
     bool cargada = true;
     {

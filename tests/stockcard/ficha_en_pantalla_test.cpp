@@ -227,7 +227,7 @@ TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
     x.Enfoca(v);
     x.Teclas({QStringLiteral("Escape")});
     ASSERT_TRUE(termina(p)) << otrasVentanas(x).join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
     QStringList rotos;
     const int impresos = pdfsEnteros(pdf, &rotos);
@@ -280,7 +280,7 @@ TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWai
     EXPECT_TRUE(cajas.at(1).startsWith(QLatin1String("Error ")) && cajas.at(1).contains(QLatin1String("AbrirRecordset")))
         << todas.toStdString();
     ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << todas.toStdString();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
 }
 

@@ -122,6 +122,15 @@ QProcess& PantallaX::Arranca(const QString& programa, const QStringList& argumen
     // Qt's messages go to the output, which a file keeps (a pipe nobody
     // reads would stop the program once full).
     entorno.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    // The X keyboard library copies bounded strings from the server's
+    // replies that need not end in a zero; the sanitizers' strict string
+    // check takes that for an overrun in a library that is not ours.
+    const QString asan = entorno.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty()) {
+        QStringList opciones = asan.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        opciones.removeIf([](const QString& o) { return o.startsWith(QLatin1String("strict_string_checks=")); });
+        entorno.insert(QStringLiteral("ASAN_OPTIONS"), opciones.join(QLatin1Char(':')));
+    }
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(entorno);
     p->setProcessChannelMode(QProcess::MergedChannels);

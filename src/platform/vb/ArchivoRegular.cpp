@@ -106,6 +106,9 @@ std::optional<QByteArray> LeeArchivoRegular(const QString& ruta, qint64 tope, bo
     QFile f;
     if (!AbreArchivoRegular(f, ruta, tope, grande))
         return std::nullopt;
+    // One byte past the cap tells a file that passes it; a cap as large as a
+    // size can be leaves room for that byte.
+    tope = qMin(tope, std::numeric_limits<qint64>::max() - 1);
     // What the file held when it was opened, then whatever it grew since, in
     // pieces, until it ends or passes the cap.
     QByteArray contenido = f.read(qMin(tope, f.size()));
