@@ -56,7 +56,9 @@ Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
         return Cerrojo::SinCerrojos;
     }
     std::unique_lock<std::mutex> l(espera->m);
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, plazo.remainingTime()));
+    // To the nanosecond: the wait never ends before the caller's time is up.
+    const qint64 restan = qMax<qint64>(0, plazo.remainingTimeNSecs());
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::nanoseconds(restan);
     if (!espera->listo.wait_until(l, fin, [&] { return espera->terminada; })) {
         espera->abandonada = true;
         return Cerrojo::Vencido;
