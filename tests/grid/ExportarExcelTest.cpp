@@ -21,6 +21,7 @@
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
 
+#include "support/CarpetaFat.h"
 #include "support/CarpetaLimitada.h"
 
 #include <QDir>
@@ -430,6 +431,65 @@ TEST_F(ExportarExcelTest, AWorkbookThatDoesNotFitIsToldAndNothingOfItIsLeft)
     EXPECT_TRUE(avisos[0].endsWith(QStringLiteral(".xlsx: el archivo supera el tamaño que el sistema admite.")))
         << avisos[0].toStdString();
     EXPECT_EQ(QDir(documentos).entryList(QDir::Files | QDir::Hidden), antes);
+}
+
+// A workbook that a folder refuses is told with the reason it was refused,
+// naming the workbook, and nothing of it is left there. A FAT file system
+// mounted through FUSE refuses to go on writing a file after the writer went
+// back in it (the zip's packing does, to complete each part's header): that
+// is what is said, not a want of permission.
+TEST_F(ExportarExcelTest, AWorkbookAFolderRefusesIsToldWithTheRealReason)
+{
+    QTreeWidget lista;
+    lista.setHeaderLabels({"Codigo", "Texto"});
+    for (int i = 0; i < 200; ++i)
+        new QTreeWidgetItem(&lista, {QString::number(i), QStringLiteral("fila %1").arg(i)});
+    testsupport::CarpetaFat fat;
+    testsupport::CarpetaChica chica(64);
+    struct Caso {
+        const char* que;
+        QString carpeta;   // empty: not here (why: porque)
+        QString porque;
+        QString nombre;
+        QString razon;
+    };
+    const QString tapon = dir_.write(QStringLiteral("tapon"), "no es carpeta");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("conCarpeta/libro.xlsx")));
+    const Caso casos[] = {
+        {"FAT", fat.montada() ? fat.path() : QString(), fat.porque(), QStringLiteral("libro.xlsx"),
+         QStringLiteral("el sistema de archivos de la carpeta no deja seguir escribiendo un archivo después de volver "
+                        "atrás en él")},
+        {"full disk", chica.montada() ? chica.path() : QString(), chica.porque(), QStringLiteral("libro.xlsx"),
+         QStringLiteral("no queda lugar en el disco")},
+        {"a folder at the name", dir_.file(QStringLiteral("conCarpeta")), QString(), QStringLiteral("libro.xlsx"),
+         QStringLiteral("hay una carpeta con ese nombre")},
+        {"a file in place of the folder", tapon, QString(), QStringLiteral("libro.xlsx"),
+         QStringLiteral("la carpeta no existe")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        if (c.carpeta.isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << c.que << ": " << c.porque.toStdString() << std::endl;
+            continue;
+        }
+        if (QString::fromLatin1(c.que) == QLatin1String("full disk"))
+            chica.llena(4 * 1024);
+        const QStringList antes = QDir(c.carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString nombre = c.carpeta + QLatin1Char('/') + c.nombre;
+        QStringList avisos;
+        {
+            AvisosGrabados grabados(prompt::vbAbort);
+            ExportarExcelListView(&lista, 0, false, nombre);
+            avisos = grabados.textos;
+        }
+        EXPECT_EQ(avisos, QStringList{QStringLiteral("Ha ocurrido el Siguiente Error (75) Error de acceso a la ruta o el "
+                                                     "archivo: no se pudo guardar el libro como ")
+                                      + QDir::toNativeSeparators(nombre) + QStringLiteral(": ") + c.razon
+                                      + QLatin1Char('.')});
+        EXPECT_EQ(QDir(c.carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), antes);
+        EXPECT_TRUE(abiertos_.isEmpty());
+        EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
+    }
 }
 
 #ifdef Q_OS_UNIX

@@ -333,6 +333,13 @@ bool LibroExcel::escribe()
     libro_ = nullptr;
     hoja_ = nullptr;
     if (r != LXW_NO_ERROR) {
+        // The library packs the zip into the temporary file going back to
+        // complete each part's header: a file system that refuses to go on
+        // writing after such a jump (FAT through FUSE) says EPERM, which is
+        // no question of permission.
+        if (numero == EPERM)
+            return archivo_->Falla(QStringLiteral("el sistema de archivos de la carpeta no deja seguir escribiendo un "
+                                                  "archivo después de volver atrás en él"));
         return archivo_->Falla(numero != 0 ? numero : EIO);
     }
     // What the library packed is read back: it does not report a part it

@@ -5,6 +5,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/CodificacionTexto.h"
+#include "platform/vb/CopiaDeReescritura.h"
 #include "platform/vb/Format.h"
 
 #include <QStringList>
@@ -119,6 +120,10 @@ QString ClsIni::LeeIni(const QString& archivo, const QString& seccion, const QSt
     if (archivo.trimmed().isEmpty())
         return porDefecto;
     const QString ruta = vb::findFile(vb::App::Path(), archivo.trimmed());
+    // A rewrite in place that a killed writer of this user left halfway is
+    // undone before the file is read (the old lines and a stray tail would
+    // read as keys).
+    vb::RecuperaReescritura(ruta);
     // Only a regular file of a reasonable size: anything else reads as missing.
     const auto contenido = vb::LeeArchivoRegular(ruta, vb::kTopeConfiguracion);
     if (!contenido)

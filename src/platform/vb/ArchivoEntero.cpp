@@ -1,4 +1,6 @@
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/Cerrojo.h"
+#include "platform/vb/CopiaDeReescritura.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,16 +8,12 @@
 #include <QDeadlineTimer>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -47,6 +45,17 @@ struct Ranura {
 };
 Ranura gRanuras[kRanuras];
 
+// The names taken by an empty file before a whole file is renamed over it
+// (ponEnReservado), for the signal handlers to remove while they are this
+// program's: free (0), a writer's with no name taken (4), being changed by
+// their writer (1: a handler waits for the change to end), made and named in
+// their record (2), or being removed by a handler (3).
+struct Reservado {
+    std::atomic<int> estado{0};
+    char ruta[kLargoRuta];
+};
+Reservado gReservados[kRanuras];
+
 // Links followed in one chain, as the system allows (ELOOP past them).
 constexpr int kEnlaces = 40;
 // Names a numbered file tries past the first.
@@ -65,6 +74,12 @@ constexpr int kLetrasSufijo = 6;
 constexpr int kLetrasControl = 2;
 const char kExtension[] = ".parcial";
 constexpr int kLargoExtension = int(sizeof kExtension) - 1;
+// The record that names the empty file a numbered file took its name with,
+// beside the temporary file (its name, with this extension): ".reserva".
+const char kExtensionRegistro[] = ".reserva";
+static_assert(sizeof kExtensionRegistro == sizeof kExtension, "both names are as long");
+// The first line of a record.
+const char kCabeceraRegistro[] = "kelo reserva 1";
 const char kLetras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr unsigned kCuantasLetras = sizeof kLetras - 1;
 // A temporary file no one holds is removed only once it has not changed for
@@ -99,9 +114,23 @@ void borraAnotacion(int& ranura)
     ranura = -1;
 }
 
-// Removes the temporary files still being written (async-signal-safe).
+// Removes the temporary files still being written, and the empty files
+// that hold a name for them (async-signal-safe). A handler that runs in
+// another thread while the writer changes such a name waits for the change
+// to end (a few system calls; at most two seconds).
 void borraPendientes()
 {
+#ifdef Q_OS_UNIX
+    for (Reservado& r : gReservados) {
+        struct timespec desde {}, ahora {};
+        ::clock_gettime(CLOCK_MONOTONIC, &desde);
+        while (r.estado.load() == 1 && ::clock_gettime(CLOCK_MONOTONIC, &ahora) == 0 && ahora.tv_sec - desde.tv_sec < 2)
+            ::sched_yield();
+        int hecho = 2;
+        if (r.estado.compare_exchange_strong(hecho, 3))
+            ::unlink(r.ruta);
+    }
+#endif
     for (Ranura& r : gRanuras)
         if (r.estado.load() == 2) {
 #ifdef Q_OS_UNIX
@@ -212,31 +241,151 @@ bool esLetraODigito(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// A name this program gives its temporary files (nombreTemporal), its
-// check letters included.
-bool esNombreTemporal(const char* nombre)
+// What a name of this program's shape is: a temporary file (nombreTemporal),
+// the record beside it (the same name, kExtensionRegistro), or neither; the
+// check letters are checked.
+enum class Nombre { Ajeno, Temporal, Registro };
+Nombre tipoDeNombre(const char* nombre)
 {
     const size_t n = std::strlen(nombre);
     const size_t minimo = 3 + kLetrasSufijo + kLargoExtension;   // ".x.abcdef.parcial"
-    if (n < minimo || nombre[0] != '.' || std::strcmp(nombre + n - kLargoExtension, kExtension) != 0)
-        return false;
-    const char* sufijo = nombre + n - kLargoExtension - kLetrasSufijo;
-    if (sufijo[-1] != '.')
-        return false;
+    if (n < minimo || nombre[0] != '.')
+        return Nombre::Ajeno;
+    const char* extension = nombre + n - kLargoExtension;
+    const Nombre tipo = std::strcmp(extension, kExtension) == 0           ? Nombre::Temporal
+                        : std::strcmp(extension, kExtensionRegistro) == 0 ? Nombre::Registro
+                                                                          : Nombre::Ajeno;
+    const char* sufijo = extension - kLetrasSufijo;
+    if (tipo == Nombre::Ajeno || sufijo[-1] != '.')
+        return Nombre::Ajeno;
     for (int i = 0; i < kLetrasSufijo; ++i)
         if (!esLetraODigito(sufijo[i]))
-            return false;
+            return Nombre::Ajeno;
     const char* control = sufijo + kLetrasSufijo - kLetrasControl;
-    return letrasDeControl(nombre + 1, size_t(control - nombre - 1)) == QByteArray(control, kLetrasControl);
+    return letrasDeControl(nombre + 1, size_t(control - nombre - 1)) == QByteArray(control, kLetrasControl)
+               ? tipo
+               : Nombre::Ajeno;
 }
 
-// Removes from the folder the temporary files of this program and user that
-// no writer holds any more (a program killed while writing) and that have
-// not changed for kAbandonadoSegundos: a writer holds its lock until the
-// file has its name or is gone. `ahora` is the time by the folder's own
-// clock (that of a file just made there: a network folder's clock may not
-// be this machine's). A file is removed only while this holds its lock, and
-// only when the name still leads to it.
+// The same name with the other extension (a temporary file's record, or
+// the record's temporary file).
+QByteArray conExtension(const QByteArray& nombre, const char* extension)
+{
+    return nombre.left(nombre.size() - kLargoExtension) + extension;
+}
+
+// This boot of this machine, as the system names it; empty where it does
+// not (then a record is never known to be of this machine).
+const QByteArray& arranque()
+{
+    static const QByteArray id = [] {
+        QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return f.open(QIODevice::ReadOnly) ? f.read(64).trimmed() : QByteArray();
+    }();
+    return id;
+}
+
+// What a record says: which program wrote it (the machine's boot, its
+// process) and the empty file it made to hold a name (its name in the
+// record's folder, its time as made). Only a record written whole reads.
+struct Registro {
+    QByteArray arranque;
+    pid_t proceso = 0;
+    struct timespec hecho {};
+    QByteArray nombre;   // empty: it holds no name now
+
+    QByteArray texto() const
+    {
+        return QByteArray(kCabeceraRegistro) + '\n' + arranque + '\n' + QByteArray::number(qint64(proceso)) + '\n'
+               + QByteArray::number(qint64(hecho.tv_sec)) + ' ' + QByteArray::number(qint64(hecho.tv_nsec)) + '\n'
+               + nombre + "\nfin\n";
+    }
+    bool lee(const QByteArray& texto)
+    {
+        const QList<QByteArray> l = texto.split('\n');
+        if (l.size() < 6 || l[0] != kCabeceraRegistro || l[5] != "fin")
+            return false;
+        bool ok1 = false, ok2 = false, ok3 = false;
+        const QList<QByteArray> t = l[3].split(' ');
+        proceso = pid_t(l[2].toLongLong(&ok1));
+        if (t.size() != 2)
+            return false;
+        hecho.tv_sec = time_t(t[0].toLongLong(&ok2));
+        hecho.tv_nsec = long(t[1].toLongLong(&ok3));
+        arranque = l[1];
+        nombre = l[4];
+        return ok1 && ok2 && ok3 && proceso > 0 && !nombre.contains('/') && nombre != "." && nombre != "..";
+    }
+};
+
+// Whether a record found in a folder was left by a writer that is gone:
+// its lock, which its writer holds from its making to its end, is free
+// (`libre`; false where the file system keeps no locks) and it was written
+// on this machine since it started (its locks are seen here), or its
+// process is gone, or it has not changed for kAbandonadoSegundos by the
+// folder's clock (a writer holds a record only for the few system calls
+// between taking a name and renaming the file over it). A record whose lock
+// is held is never abandoned.
+bool registroAbandonado(const Registro& r, bool leido, bool libre, const struct stat& st, const struct timespec& ahora)
+{
+    if (ahora.tv_sec - st.st_mtim.tv_sec >= kAbandonadoSegundos)
+        return true;
+    if (!leido || arranque().isEmpty() || r.arranque != arranque())
+        return false;
+    return libre || (::kill(r.proceso, 0) != 0 && errno == ESRCH);
+}
+
+// Follows up a record that a writer left (the folder `dir`, the record
+// `nombre`, seen as `antes`): when it is abandoned, the empty file it names
+// goes, if it is still the one made then (empty, a file of this user, of
+// that time) and the whole file was not renamed over it (its temporary file
+// is still there); then the temporary file, then the record. All of it only
+// while this holds the record's lock (where the file system keeps locks)
+// and the name still leads to that record, unchanged.
+void sigueRegistro(int dir, const char* nombre, const struct stat& antes, const struct timespec& ahora)
+{
+    const int fd = ::openat(dir, nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat abierto {}, despues {};
+    bool libre = false;
+    if (::fstat(fd, &abierto) == 0 && mismoArchivo(antes, abierto)) {
+        libre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!libre && (errno == EWOULDBLOCK || errno == EINTR)) {
+            ::close(fd);
+            return;   // its writer is at work
+        }
+    }
+    char texto[2 * NAME_MAX + 256];
+    const ssize_t n = ::pread(fd, texto, sizeof texto, 0);
+    Registro r;
+    const bool leido = n > 0 && r.lee(QByteArray(texto, qsizetype(n)));
+    if (registroAbandonado(r, leido, libre, abierto, ahora) && ::fstatat(dir, nombre, &despues, AT_SYMLINK_NOFOLLOW) == 0
+        && mismoArchivo(abierto, despues) && despues.st_mtim.tv_sec == antes.st_mtim.tv_sec
+        && despues.st_mtim.tv_nsec == antes.st_mtim.tv_nsec) {
+        const QByteArray temporal = conExtension(QByteArray(nombre), kExtension);
+        struct stat t {}, hecho {};
+        const bool sinColocar = ::fstatat(dir, temporal.constData(), &t, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(t.st_mode);
+        if (leido && sinColocar && ::fstatat(dir, r.nombre.constData(), &hecho, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(hecho.st_mode) && hecho.st_size == 0 && hecho.st_uid == ::geteuid()
+            && hecho.st_mtim.tv_sec == r.hecho.tv_sec && hecho.st_mtim.tv_nsec == r.hecho.tv_nsec)
+            ::unlinkat(dir, r.nombre.constData(), 0);
+        if (sinColocar && t.st_uid == ::geteuid())
+            ::unlinkat(dir, temporal.constData(), 0);
+        ::unlinkat(dir, nombre, 0);
+    }
+    ::close(fd);
+}
+
+// Removes from the folder what writers of this program and user left there
+// when they were killed. A temporary file goes once no writer holds it any
+// more and it has not changed for kAbandonadoSegundos: a writer holds its
+// lock until the file has its name or is gone. A temporary file with a
+// record beside it is the record's (sigueRegistro), which goes first.
+// `ahora` is the time by the folder's own clock (that of a file just made
+// there: a network folder's clock may not be this machine's). A file is
+// removed only while this holds its lock, and only when the name still
+// leads to it.
 void borraAbandonados(const QString& carpeta, const struct timespec& ahora)
 {
     const int dir = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -248,61 +397,211 @@ void borraAbandonados(const QString& carpeta, const struct timespec& ahora)
         return;
     }
     const uid_t yo = ::geteuid();
+    QList<QByteArray> temporales, registros;
     while (const dirent* e = ::readdir(d)) {
-        if (!esNombreTemporal(e->d_name))
-            continue;
+        const Nombre tipo = tipoDeNombre(e->d_name);
+        if (tipo == Nombre::Temporal)
+            temporales << QByteArray(e->d_name);
+        else if (tipo == Nombre::Registro)
+            registros << QByteArray(e->d_name);
+    }
+    for (const QByteArray& nombre : registros) {
         struct stat antes {};
-        if (::fstatat(dir, e->d_name, &antes, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(antes.st_mode)
-            || antes.st_uid != yo || ahora.tv_sec - antes.st_mtim.tv_sec < kAbandonadoSegundos)
+        if (::fstatat(dir, nombre.constData(), &antes, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(antes.st_mode)
+            && antes.st_uid == yo)
+            sigueRegistro(dir, nombre.constData(), antes, ahora);
+    }
+    for (const QByteArray& nombre : temporales) {
+        struct stat antes {}, registro {};
+        if (::fstatat(dir, nombre.constData(), &antes, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(antes.st_mode)
+            || antes.st_uid != yo || ahora.tv_sec - antes.st_mtim.tv_sec < kAbandonadoSegundos
+            || ::fstatat(dir, conExtension(nombre, kExtensionRegistro).constData(), &registro, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        const int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(dir, nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         // Still that file, unchanged since, held by no one.
         struct stat abierto {}, despues {};
         if (::fstat(fd, &abierto) == 0 && mismoArchivo(antes, abierto) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(dir, e->d_name, &despues, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, despues)
+            && ::fstatat(dir, nombre.constData(), &despues, AT_SYMLINK_NOFOLLOW) == 0 && mismoArchivo(abierto, despues)
             && despues.st_mtim.tv_sec == antes.st_mtim.tv_sec && despues.st_mtim.tv_nsec == antes.st_mtim.tv_nsec)
-            ::unlinkat(dir, e->d_name, 0);
+            ::unlinkat(dir, nombre.constData(), 0);
         ::close(fd);
     }
     ::closedir(d);
 }
 
-// Puts the file `de` under the name `a` where nothing has that name, on a
-// file system that has neither a rename that refuses to replace nor hard
-// links: the name is taken first by an empty file made only where none is
-// (O_EXCL, as every file system does), which this program owns, and the
-// whole file is then renamed over it. Another program taking the same name
-// meanwhile finds the empty one there and tries the next name; the empty one
-// goes again when the rename fails. 0, or -1 with errno (EEXIST: the name is
-// held).
-int ponEnReservado(const QByteArray& de, const QByteArray& a)
-{
-    const int fd = ::open(a.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat reservado {};
-    const bool visto = ::fstat(fd, &reservado) == 0;
-    ::close(fd);
-    const auto esReservado = [&] {
-        struct stat ahora {};
-        return visto && ::lstat(a.constData(), &ahora) == 0 && mismoArchivo(ahora, reservado);
-    };
-    // Something else took its place meanwhile (a program that replaces
-    // whatever is there): that one stays.
-    if (!esReservado()) {
-        errno = EEXIST;
-        return -1;
+// The signals whose handlers remove what is being written, held back in
+// this thread for the few system calls that take a name and name it in the
+// record, or rename the file over it (a handler in another thread waits for
+// them: see borraPendientes).
+class SinSenales {
+public:
+    SinSenales()
+    {
+        sigset_t s;
+        sigemptyset(&s);
+        for (const int senal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&s, senal);
+        ::pthread_sigmask(SIG_BLOCK, &s, &antes_);
     }
-    if (::rename(de.constData(), a.constData()) == 0)
+    ~SinSenales() { ::pthread_sigmask(SIG_SETMASK, &antes_, nullptr); }
+    SinSenales(const SinSenales&) = delete;
+    SinSenales& operator=(const SinSenales&) = delete;
+
+private:
+    sigset_t antes_;
+};
+
+#endif
+
+} // namespace
+
+// The record of the names a writer takes with an empty file (where a rename
+// cannot refuse to replace): made beside the temporary file at the first
+// such name, locked by its writer from then on, naming each empty file
+// while it holds a name, removed with the temporary file. So a writer that
+// was killed between the empty file and the rename leaves nothing that the
+// next write into the folder does not recognise: the empty file it names is
+// this program's, and the record's lock, machine and process tell whether
+// its writer is gone.
+class ArchivoEntero::Reserva {
+public:
+    ~Reserva() { suelta(); }
+
+#ifdef Q_OS_UNIX
+    // Makes it beside the temporary file `temporal`; false with errno.
+    bool abre(const QByteArray& temporal)
+    {
+        if (fd_ >= 0)
+            return true;
+        ruta_ = conExtension(temporal, kExtensionRegistro);
+        int libre = -1;
+        for (int i = 0; i < kRanuras && libre < 0; ++i) {
+            int cero = 0;
+            if (gReservados[i].estado.compare_exchange_strong(cero, 1))
+                libre = i;
+        }
+        if (libre < 0) {
+            errno = EMFILE;
+            return false;
+        }
+        reservado_ = libre;
+        gReservados[reservado_].estado.store(4);
+        fd_ = ::open(ruta_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            const int numero = errno;
+            suelta();
+            errno = numero;
+            return false;
+        }
+        (void)::flock(fd_, LOCK_EX | LOCK_NB);   // none where the file system keeps no locks
+        ranura_ = anota(ruta_);
+        return true;
+    }
+
+    // Takes the name `a` with an empty file and names it in the record, with
+    // no signal handler in between; 0, or -1 with errno (EEXIST: the name is
+    // held).
+    int toma(const QByteArray& a)
+    {
+        Reservado& slot = gReservados[reservado_];
+        if (size_t(a.size()) >= kLargoRuta) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        SinSenales sin;
+        std::memcpy(slot.ruta, a.constData(), size_t(a.size()) + 1);
+        slot.estado.store(1);
+        const int fd = ::open(a.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int numero = errno;
+            slot.estado.store(4);
+            errno = numero;
+            return -1;
+        }
+        visto_ = ::fstat(fd, &hecho_) == 0;
+        ::close(fd);
+        Registro r;
+        r.arranque = arranque();
+        r.proceso = ::getpid();
+        r.hecho = hecho_.st_mtim;
+        r.nombre = a.mid(a.lastIndexOf('/') + 1);
+        const QByteArray texto = r.texto();
+        (void)::pwrite(fd_, texto.constData(), size_t(texto.size()), 0);
+        slot.estado.store(2);
         return 0;
-    const int numero = errno;
-    if (esReservado())
-        ::unlink(a.constData());
-    errno = numero;
-    return -1;
-}
+    }
+
+    // Whether the name `a` still leads to the empty file made for it.
+    bool esSuyo(const QByteArray& a) const
+    {
+        struct stat ahora {};
+        return visto_ && ::lstat(a.constData(), &ahora) == 0 && mismoArchivo(ahora, hecho_);
+    }
+
+    // Renames `de` over the empty file at `a` (when it is still that one);
+    // 0, or -1 with errno. The empty file goes again when that fails.
+    int coloca(const QByteArray& de, const QByteArray& a)
+    {
+        Reservado& slot = gReservados[reservado_];
+        SinSenales sin;
+        int hecho = 2;
+        if (!slot.estado.compare_exchange_strong(hecho, 1)) {
+            errno = EINTR;   // a handler is removing it: the program is ending
+            return -1;
+        }
+        int r = 0;
+        if (!esSuyo(a)) {
+            // Something else took its place meanwhile (a program that
+            // replaces whatever is there): that one stays.
+            errno = EEXIST;
+            r = -1;
+        } else if (::rename(de.constData(), a.constData()) != 0) {
+            const int numero = errno;
+            if (esSuyo(a))
+                ::unlink(a.constData());
+            errno = numero;
+            r = -1;
+        }
+        const int numero = errno;
+        (void)::ftruncate(fd_, 0);   // it names nothing now
+        slot.estado.store(4);
+        errno = numero;
+        return r;
+    }
+#endif
+
+    // Removes the record (its writer is done with it).
+    void suelta()
+    {
+#ifdef Q_OS_UNIX
+        if (fd_ >= 0) {
+            ::unlink(ruta_.constData());
+            ::close(fd_);
+        }
+        fd_ = -1;
+        borraAnotacion(ranura_);
+        if (reservado_ >= 0)
+            gReservados[reservado_].estado.store(0);
+        reservado_ = -1;
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    QByteArray ruta_;
+    int fd_ = -1;
+    int ranura_ = -1;
+    int reservado_ = -1;
+    struct stat hecho_ {};
+    bool visto_ = false;
+#endif
+};
+
+namespace {
+
+#ifdef Q_OS_UNIX
 
 // The turn of a change of a file in its folder: an flock of the folder
 // itself, taken before the file's own lock and held until the file's lock is
@@ -332,78 +631,9 @@ int tomaTurno(const QString& carpeta, const QDeadlineTimer& plazo, bool& vencido
     return -1;
 }
 
-// The whole content of an open file, at most `tope` bytes; false with errno
-// (EFBIG: larger).
-bool leeTodo(int fd, qint64 tope, QByteArray& contenido)
-{
-    contenido.clear();
-    char bloque[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::pread(fd, bloque, sizeof bloque, off_t(contenido.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        contenido.append(bloque, qsizetype(n));
-        if (contenido.size() > tope) {
-            errno = EFBIG;
-            return false;
-        }
-    }
-}
-
 #endif
 
 } // namespace
-
-#ifdef Q_OS_UNIX
-Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
-{
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return Cerrojo::Tomado;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-        return Cerrojo::SinCerrojos;
-    struct Espera {
-        std::mutex m;
-        std::condition_variable listo;
-        bool terminada = false;
-        bool abandonada = false;
-        int numero = 0;   // the flock's error, 0 when taken
-    };
-    auto espera = std::make_shared<Espera>();
-    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copia < 0)
-        return Cerrojo::SinCerrojos;
-    try {
-        std::thread([espera, copia] {
-            int r;
-            do
-                r = ::flock(copia, LOCK_EX);
-            while (r != 0 && errno == EINTR);
-            const int numero = r == 0 ? 0 : errno;
-            std::lock_guard<std::mutex> l(espera->m);
-            if (espera->abandonada && numero == 0)
-                ::flock(copia, LOCK_UN);
-            ::close(copia);
-            espera->numero = numero;
-            espera->terminada = true;
-            espera->listo.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        ::close(copia);
-        return Cerrojo::SinCerrojos;
-    }
-    std::unique_lock<std::mutex> l(espera->m);
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, plazo.remainingTime()));
-    if (!espera->listo.wait_until(l, fin, [&] { return espera->terminada; })) {
-        espera->abandonada = true;
-        return Cerrojo::Vencido;
-    }
-    return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
-}
-#endif
 
 // The temporary file: writes go through a buffer of its own to the file, and
 // the first failure is kept with the system's reason.
@@ -610,6 +840,11 @@ public:
     QByteArray contenido;   // as it was read, to be put back by a failed rewrite in place
 };
 
+namespace pruebas {
+std::function<void()> gEntreReservaYNombre;
+std::function<void(int)> gEntreEscrituras;
+} // namespace pruebas
+
 ArchivoEntero::ArchivoEntero(const QString& destino) : destino_(destino) {}
 
 ArchivoEntero::~ArchivoEntero()
@@ -726,7 +961,9 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         struct stat ahora {};
         if (::lstat(n.constData(), &ahora) != 0 || !mismoArchivo(ahora, c->st))
             continue;
-        if (!leeTodo(c->fd, tope, contenido))
+        // A rewrite in place that a killed writer left halfway is undone first.
+        RecuperaReescritura(c->fd, real_);
+        if (!LeeTodo(c->fd, tope, contenido))
             return errno == EFBIG ? Falla(QStringLiteral("el archivo es demasiado grande")) : fallaDelSistema(errno);
         c->contenido = contenido;
         cambio_ = std::move(c);
@@ -849,6 +1086,7 @@ bool ArchivoEntero::Termina(const QString& destino, bool reemplaza)
     borraAnotacion(ranura_);
     archivo_.reset();
     cambio_.reset();
+    reserva_.reset();
     error_.clear();
     return true;
 }
@@ -863,6 +1101,33 @@ bool ArchivoEntero::TerminaNumerado(const std::function<QString(int)>& nombre, i
     }
     return Falla(QStringLiteral("ya hay archivos con todos los números siguientes"));
 }
+
+#ifdef Q_OS_UNIX
+// Puts the temporary file `de` under the name `a` where nothing has that
+// name, on a file system that has neither a rename that refuses to replace
+// nor hard links: the name is taken first by an empty file made only where
+// none is (O_EXCL, as every file system does), named in the writer's record
+// (Reserva), and the whole file is then renamed over it. Another program
+// taking the same name meanwhile finds the empty one there and tries the next
+// name; the empty one goes again when the rename fails, and a writer killed
+// in between leaves what the next write into the folder removes. 0, or -1
+// with errno (EEXIST: the name is held).
+int ArchivoEntero::ponEnReservado(const QByteArray& de, const QByteArray& a)
+{
+    // A record names a file of its own folder.
+    if (QFileInfo(QFile::decodeName(a)).absolutePath() != QFileInfo(QFile::decodeName(de)).absolutePath()) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (!reserva_)
+        reserva_ = std::make_unique<Reserva>();
+    if (!reserva_->abre(de) || reserva_->toma(a) != 0)
+        return -1;
+    if (pruebas::gEntreReservaYNombre)
+        pruebas::gEntreReservaYNombre();
+    return reserva_->coloca(de, a);
+}
+#endif
 
 bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
 {
@@ -928,35 +1193,6 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
 #endif
 }
 
-#ifdef Q_OS_UNIX
-namespace {
-
-// Writes all of `datos` at `desde`; false with errno. `escritos`: how many
-// bytes were written, also on a failure.
-bool escribeEn(int fd, const char* datos, qint64 largo, qint64 desde, qint64* escritos = nullptr)
-{
-    if (escritos)
-        *escritos = 0;
-    while (largo > 0) {
-        const ssize_t n = ::pwrite(fd, datos, size_t(largo), off_t(desde));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        datos += n;
-        largo -= n;
-        desde += n;
-        if (escritos)
-            *escritos += n;
-    }
-    return true;
-}
-
-} // namespace
-#endif
 
 bool ArchivoEntero::reescribe()
 {
@@ -967,28 +1203,40 @@ bool ArchivoEntero::reescribe()
     // old length); then the rest over the old content, and the length. A
     // failure after the old content was touched puts the old content back
     // (it was kept in memory) and is told; when even that fails, the user is
-    // told that the file is no longer what it was.
+    // told that the file is no longer what it was. Meanwhile both contents
+    // are kept in a copy in the user's cache folder, so that a writer killed
+    // halfway leaves the old file back at the next read or write.
     const int fd = cambio_->fd;
     const QByteArray& viejo = cambio_->contenido;
     const QByteArray& nuevo = archivo_->contenido();
+    CopiaDeReescritura copia;
+    QString porque;
+    if (!copia.Guarda(real_, viejo, nuevo, porque))
+        return Falla(QStringLiteral("no se pudo guardar una copia de su contenido (%1)").arg(porque));
+    if (pruebas::gEntreEscrituras)
+        pruebas::gEntreEscrituras(0);
     if (nuevo.size() > viejo.size()
-        && (!escribeEn(fd, nuevo.constData() + viejo.size(), nuevo.size() - viejo.size(), viejo.size())
+        && (!EscribeTodo(fd, nuevo.constData() + viejo.size(), nuevo.size() - viejo.size(), viejo.size())
             || ::fsync(fd) != 0)) {
         const int numero = errno;
         if (::ftruncate(fd, off_t(viejo.size())) == 0)
             ::fsync(fd);
         return fallaDelSistema(numero);
     }
+    if (pruebas::gEntreEscrituras)
+        pruebas::gEntreEscrituras(1);
     qint64 tocados = 0;
-    if (escribeEn(fd, nuevo.constData(), qMin(nuevo.size(), viejo.size()), 0, &tocados)) {
+    if (EscribeTodo(fd, nuevo.constData(), qMin(nuevo.size(), viejo.size()), 0, &tocados)) {
         tocados = qMax(viejo.size(), nuevo.size());
         if (::ftruncate(fd, off_t(nuevo.size())) == 0 && ::fsync(fd) == 0)
             return true;
     }
     const int numero = errno;
-    if (escribeEn(fd, viejo.constData(), qMin<qint64>(tocados, viejo.size()), 0)
+    if (EscribeTodo(fd, viejo.constData(), qMin<qint64>(tocados, viejo.size()), 0)
         && ::ftruncate(fd, off_t(viejo.size())) == 0 && ::fsync(fd) == 0)
         return fallaDelSistema(numero);
+    // The copy stays: the next read or write puts the old content back.
+    copia.Deja();
     return Falla(PorQueNoSeGrabo(numero) + QStringLiteral(", y no se le pudo devolver su contenido anterior"));
 #else
     return fallaDelSistema(EACCES);
@@ -1035,6 +1283,7 @@ void ArchivoEntero::suelta()
     temporal_.clear();
     enSuLugar_ = false;
     borraAnotacion(ranura_);
+    reserva_.reset();
 #ifdef Q_OS_UNIX
     // A file made empty only to be locked goes again, if it is still the one.
     if (cambio_ && cambio_->creado) {

@@ -24,14 +24,22 @@
 // keeps its file, and this one tries the next name. Where the file system
 // has neither a rename that refuses to replace nor hard links (FAT, some
 // network shares), the name is first taken by an empty file made only where
-// none is, and the whole file is renamed over that one.
+// none is, and the whole file is renamed over that one. The empty file is
+// named in a record beside the temporary file (".reserva", locked by its
+// writer): SIGTERM, SIGINT, SIGHUP and exit() remove it with the temporary
+// file; after a kill, the next write into the folder removes it once the
+// record shows its writer gone (its lock free on this machine, its process
+// gone, or ten minutes untouched), if it is still that empty file and
+// nothing was renamed over it. A user's file is never taken for one.
 //
 // A file changed where it is (read, changed and written back, as an INI
 // file: AbreParaCambiar) is locked from the read to the rename (an advisory
 // lock of the file, which other programs changing it through here wait for),
 // so that no change another program makes meanwhile is lost (a file the
 // user may write in a folder he may not is rewritten in place, under the
-// same lock, its old content put back when that fails). Programs wait
+// same lock, its old content put back when that fails, and by the next read
+// or write when its writer is killed halfway: vb::CopiaDeReescritura).
+// Programs wait
 // for that lock in turn (a lock of the folder, held by the next one in line
 // until it has the file's): one that writes the file again and again never
 // keeps another from its turn. The wait ends after 10 s.
@@ -59,6 +67,8 @@
 // of the temporary file and of the lock: a box shown then holds nothing
 // another program may be waiting for.
 #pragma once
+
+#include "platform/vb/Cerrojo.h"   // the fair lock, for the callers that include it from here
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -145,6 +155,7 @@ public:
 private:
     class Escritura;
     class Cambio;
+    class Reserva;
 
     // Drops what an earlier opening left; false (error()) for an empty name.
     bool empieza();
@@ -162,18 +173,30 @@ private:
     bool cierra();
     bool coloca(const QString& destino, bool reemplaza);
     bool creaTemporal(bool nuevo, bool juzgaReemplazo = true);
+    int ponEnReservado(const QByteArray& de, const QByteArray& a);
 
     QString destino_;
     QString real_;   // the file destino_ leads to
     QString temporal_;
     std::unique_ptr<Escritura> archivo_;
     std::unique_ptr<Cambio> cambio_;
+    std::unique_ptr<Reserva> reserva_;   // the record of the names taken with an empty file
     QString error_;
     int ranura_ = -1;   // in the list the signal handlers clean
     bool existia_ = false;
     bool enCarpeta_ = false;   // error_ is the folder's
     bool enSuLugar_ = false;   // a file changed in place, rewritten where it is (no temporary file)
 };
+
+// For the tests that stop a writer where a kill or a failure leaves most
+// behind (called when set): between the empty file that holds a new file's
+// name and the rename over it; and in a file rewritten in place, with 0 once
+// its copy is kept (before the first write), with 1 between the part past
+// the old end and the rest.
+namespace pruebas {
+extern std::function<void()> gEntreReservaYNombre;
+extern std::function<void(int)> gEntreEscrituras;
+} // namespace pruebas
 
 // Why a file could not be written, for the error number the system gave.
 QString PorQueNoSeGrabo(int numeroDeError);
@@ -197,19 +220,5 @@ int ResuelveCarpeta(const QString& ruta, QString& real);
 // this user (then made 0700 when others could enter it). False, with why
 // in `porque`, otherwise.
 bool CarpetaPropia(const QString& ruta, QString& porque);
-
-// Takes the exclusive lock (flock) of the open file `fd`, waiting for it
-// until `plazo`. The wait is the system's own (a blocked flock, woken when
-// the holder lets go, in the order the waiters came, give or take a few of
-// them woken at once), never a poll: a program that polls loses every turn
-// to the one that lets go and takes the lock again at once. A flock cannot
-// be given a time-out, so the blocked call runs in a thread of its own on a
-// copy of the handle (the same lock): when the time is up the thread is left
-// to its wait, and lets go of the lock as soon as it gets it; a caller that
-// tries again after Vencido does so on a handle of its own (opened anew),
-// which that thread's letting go cannot touch. Tomado, Vencido, or
-// SinCerrojos for a file system that keeps no locks.
-enum class Cerrojo { Tomado, Vencido, SinCerrojos };
-Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo);
 
 } // namespace vb

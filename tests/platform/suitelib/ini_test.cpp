@@ -1,8 +1,10 @@
 #include "SuitelibFixture.h"
 
+#include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetaSinCerrojos.h"
 #include "support/Fifo.h"
 #include "support/ProcesosHijos.h"
 #include "platform/prompt/ScriptedPrompt.h"
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 #include <functional>
 
 #ifdef Q_OS_UNIX
@@ -560,18 +563,36 @@ TEST_F(SuitelibTest, AnIniHeMayWriteInAFolderHeMayNotIsWrittenInPlace)
         prompt::ScriptedPrompt sp;
         EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
         EXPECT_TRUE(ini.GrabaIni(QStringLiteral("comun.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
-        // Past the limit: a longer file fails before the old content is
-        // touched; a shorter one (still past the limit) fails midway, and
-        // the part it had written goes back as it was.
+        // Past the limit (set once the copy of the file is kept): a longer
+        // file fails before the old content is touched; a shorter one (still
+        // past the limit) fails midway, and the part it had written goes
+        // back as it was.
+        std::unique_ptr<testsupport::LimiteDeTamano> limite;
+        vb::pruebas::gEntreEscrituras = [&](int etapa) {
+            if (etapa == 0)
+                limite = std::make_unique<testsupport::LimiteDeTamano>(20);
+        };
         for (const QString& clave : {QStringLiteral("Nueva"), QStringLiteral("Largo")}) {
             SCOPED_TRACE(clave.toStdString());
             sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: el archivo supera el tamaño que el "
                                            "sistema admite.")
                                 .arg(carpeta),
                             prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
-            testsupport::LimiteDeTamano limite(20);
-            ASSERT_TRUE(limite.activo());
             EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), clave, QStringLiteral("corto")));
+            ASSERT_TRUE(limite && limite->activo());
+            limite.reset();
+        }
+        vb::pruebas::gEntreEscrituras = nullptr;
+        // A copy that cannot be kept (the limit already there): no write.
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: no se pudo guardar una copia de su "
+                                       "contenido (el archivo supera el tamaño que el sistema admite).")
+                            .arg(carpeta),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        {
+            testsupport::LimiteDeTamano antes(20);
+            ASSERT_TRUE(antes.activo());
+            EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Nueva"),
+                                      QStringLiteral("corto")));
         }
         sp.expectMsgBox(QStringLiteral("No se pudo grabar en la carpeta %1: no hay permiso para escribir en la carpeta.")
                             .arg(carpeta),
@@ -600,3 +621,116 @@ TEST_F(SuitelibTest, AnIniHeMayWriteInAFolderHeMayNotIsWrittenInPlace)
               (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("comun.ini")}));
 }
 #endif
+
+#ifdef Q_OS_UNIX
+// An INI file rewritten in place (the user may write it, not its folder)
+// whose writer is killed between its writes (held there by the test hook:
+// the part past the old end written, the old content not yet touched) is
+// left as the old lines and a stray tail ("iculo=7"). The next program of
+// that user that reads or writes it finds the old content (a write then
+// adds its own key to it), never the tail; every key of the user's is kept.
+TEST_F(SuitelibTest, AnIniRewrittenInPlaceAndKilledHalfwayIsFoundWholeAfter)
+{
+    const QString papel = qEnvironmentVariable("KELO_PRUEBA_PAPEL");
+    if (!papel.isEmpty()) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        testsupport::EnvScope app("KELO_APPDIR", carpeta);
+        ASSERT_NE(::geteuid(), 0u);
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;   // no box expected
+        if (papel == QLatin1String("escribe")) {
+            vb::pruebas::gEntreEscrituras = [](int etapa) {
+                if (etapa == 0)
+                    return;
+                testsupport::writeFile(qEnvironmentVariable("KELO_PRUEBA_PARADO"), QByteArray());
+                for (;;)
+                    ::pause();
+            };
+            ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Nuevo"), QStringLiteral("1"));
+            ADD_FAILURE() << "the writer was not stopped between its writes";
+        } else if (papel == QLatin1String("lee")) {
+            EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("X")), QStringLiteral("1"));
+            EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("iculo"), QStringLiteral("no")),
+                      QStringLiteral("no"));
+            EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Articulo")), QStringLiteral("7"));
+        } else {
+            EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("2")));
+        }
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as an ordinary user: needs root and setpriv";
+    const QByteArray antes = "[A]\r\nX=1\r\n[B]\r\nArticulo=7\r\n";
+    struct Caso {
+        int senal;              // how the writer ends
+        const char* luego;      // what the next program of the user does
+        QByteArray queda;       // the file then
+    };
+    const Caso casos[] = {
+        {SIGKILL, "lee", antes},
+        {SIGKILL, "graba", antes + "Y=2\r\n"},
+        {SIGTERM, "lee", antes},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.luego) + (c.senal == SIGKILL ? " after SIGKILL" : " after SIGTERM"));
+        testsupport::CarpetaParaOtroUsuario otro;
+        ASSERT_TRUE(otro.valida());
+        const QString carpeta = otro.file(QStringLiteral("programa"));
+        const QString cache = otro.file(QStringLiteral("cache"));
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        ASSERT_TRUE(QDir().mkpath(cache));
+        ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0755), 0);
+        const QString ruta = carpeta + QStringLiteral("/HQ742vt.INI");
+        ASSERT_TRUE(testsupport::writeFile(ruta, antes));
+        ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), 65534, 65534), 0);
+        const testsupport::Usuario nadie{65534, 65534};
+        const QString parado = otro.file(QStringLiteral("parado"));
+        const QList<QPair<QString, QString>> entorno{{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta},
+                                                     {QStringLiteral("XDG_CACHE_HOME"), cache},
+                                                     {QStringLiteral("TMPDIR"), otro.path()}};
+        auto escritor = testsupport::ArrancaPrueba(
+            QStringLiteral("SuitelibTest.AnIniRewrittenInPlaceAndKilledHalfwayIsFoundWholeAfter"),
+            entorno + QList<QPair<QString, QString>>{{QStringLiteral("KELO_PRUEBA_PAPEL"), QStringLiteral("escribe")},
+                                                     {QStringLiteral("KELO_PRUEBA_PARADO"), parado}},
+            &nadie);
+        bool llego = false;
+        for (QDeadlineTimer plazo(60000); !llego && !plazo.hasExpired(); QThread::msleep(5))
+            llego = QFileInfo::exists(parado) || escritor->state() == QProcess::NotRunning;
+        ASSERT_TRUE(QFileInfo::exists(parado)) << escritor->readAll().toStdString();
+        // Ended there: the old lines and the new tail.
+        ASSERT_EQ(::kill(pid_t(escritor->processId()), c.senal), 0);
+        ASSERT_TRUE(escritor->waitForFinished(60000));
+        const QByteArray partido = testsupport::readFile(ruta);
+        ASSERT_EQ(partido, antes + "iculo=7\r\n");
+        testsupport::CorreEnHijos(1, entorno + QList<QPair<QString, QString>>{{QStringLiteral("KELO_PRUEBA_PAPEL"),
+                                                                               QString::fromLatin1(c.luego)}},
+                                  &nadie, otro.path());
+        EXPECT_EQ(testsupport::readFile(ruta), c.queda);
+        EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+        EXPECT_EQ(QDir(cache + QStringLiteral("/kelo-reescrituras")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+}
+#endif
+
+// An INI file on a file system that keeps no locks is written and read at
+// once: no lock is waited for (none can be had), no box is shown, and every
+// key is kept.
+TEST_F(SuitelibTest, AnIniOnAFileSystemWithoutLocksIsWrittenWithoutWaiting)
+{
+    testsupport::CarpetaSinCerrojos sin;
+    if (!sin.montada())
+        GTEST_SKIP() << sin.porque().toStdString();
+    ASSERT_TRUE(testsupport::writeFile(sin.file(QStringLiteral("HQ742vt.INI")), "[A]\r\nX=1\r\n"));
+    testsupport::EnvScope app("KELO_APPDIR", sin.path());
+    const ClsIni ini;
+    prompt::ScriptedPrompt sp;   // no box expected
+    const QDeadlineTimer plazo(60000);
+    EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+    EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Z"), QStringLiteral("3")));
+    EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y")), QStringLiteral("2"));
+    EXPECT_FALSE(plazo.hasExpired());
+    EXPECT_EQ(testsupport::readFile(sin.file(QStringLiteral("HQ742vt.INI"))),
+              QByteArray("[A]\r\nX=1\r\nY=2\r\n\r\n[B]\r\nZ=3\r\n"));
+    EXPECT_EQ(QDir(sin.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+}

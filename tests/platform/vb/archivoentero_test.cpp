@@ -580,3 +580,157 @@ TEST(ArchivoEntero, OnlyThisProgramsTemporaryFilesLongAbandonedAreRemoved)
     EXPECT_EQ(arbol(dir.path()), quedan);
 }
 #endif
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Waits (at most a minute) for the file `ruta`; false when it never came.
+bool esperaArchivo(const QString& ruta)
+{
+    for (QDeadlineTimer plazo(60000); !plazo.hasExpired(); QThread::msleep(5))
+        if (QFileInfo::exists(ruta))
+            return true;
+    return false;
+}
+
+// The names in `carpeta` that end with `fin`.
+QStringList terminadosEn(const QString& carpeta, const char* fin)
+{
+    QStringList r;
+    for (const QString& n : archivosDe(carpeta))
+        if (n.endsWith(QLatin1String(fin)))
+            r << n;
+    return r;
+}
+
+// Sets a file's time `segundos` back.
+void atrasa(const QString& ruta, int segundos)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &st), 0);
+    struct timespec t[2] = {st.st_atim, st.st_mtim};
+    t[0].tv_sec -= segundos;
+    t[1].tv_sec -= segundos;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), t, 0), 0);
+}
+
+} // namespace
+
+// On FAT a numbered file takes its name with an empty file of its own and is
+// renamed over it. A writer stopped between the two (a child of this test,
+// held there by the test hook) and then killed: SIGTERM leaves nothing;
+// after SIGKILL, the next write into the folder knows the empty file for
+// this program's abandoned one (its record names it, and the record's
+// writer is gone) and takes its number. What is the user's stays: his own
+// empty file of that name shape, the empty file he put in place of the
+// abandoned one, and what a writer still at work holds (or one of another
+// machine, until it has been left for ten minutes).
+TEST(ArchivoEntero, AWriterKilledBetweenTheEmptyFileAndTheRenameLeavesNothingForGood)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
+        const QString parado = qEnvironmentVariable("KELO_PRUEBA_PARADO");
+        const auto nombre = [&](int n) { return carpeta + QStringLiteral("/STK5_%1.pdf").arg(n, 4, 10, QLatin1Char('0')); };
+        vb::pruebas::gEntreReservaYNombre = [&] {
+            testsupport::writeFile(parado, QByteArray());
+            for (;;)
+                ::pause();
+        };
+        vb::ArchivoEntero a(nombre(1));
+        ASSERT_TRUE(a.AbreNuevo()) << a.error().toStdString();
+        a.archivo().write("del hijo");
+        a.TerminaNumerado(nombre, 1);
+        ADD_FAILURE() << "the writer was not stopped before the rename";
+        return;
+    }
+    testsupport::CarpetaFat fat;
+    if (!fat.montada())
+        GTEST_SKIP() << fat.porque().toStdString();
+    testsupport::ScratchDir senales;
+    const auto nombre = [&](int n) { return fat.file(QStringLiteral("STK5_%1.pdf").arg(n, 4, 10, QLatin1Char('0'))); };
+    const auto siguiente = [&](const char* texto) {
+        vb::ArchivoEntero a(nombre(1));
+        EXPECT_TRUE(a.AbreNuevo()) << a.error().toStdString();
+        a.archivo().write(texto);
+        EXPECT_TRUE(a.TerminaNumerado(nombre, 1)) << a.mensaje().toStdString();
+        return QFileInfo(a.destino()).fileName();
+    };
+    enum Luego { Nada, ElUsuarioLoCambia, DeOtraMaquina };
+    struct Caso {
+        const char* que;
+        int senal;               // 0: the writer is left at work
+        bool vacioDelUsuario;    // the user's empty STK5_0001.pdf is there before
+        Luego luego;
+        const char* tomado;      // the name the next write takes
+    };
+    const Caso casos[] = {
+        {"SIGTERM", SIGTERM, false, Nada, "STK5_0001.pdf"},
+        {"SIGKILL", SIGKILL, false, Nada, "STK5_0001.pdf"},
+        {"SIGKILL beside the user's own empty file", SIGKILL, true, Nada, "STK5_0002.pdf"},
+        {"SIGKILL, then the user puts his empty file there", SIGKILL, false, ElUsuarioLoCambia, "STK5_0002.pdf"},
+        {"a writer still at work", 0, false, Nada, "STK5_0002.pdf"},
+        {"SIGKILL on another machine", SIGKILL, false, DeOtraMaquina, "STK5_0002.pdf"},
+    };
+    int i = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        for (const QString& n : archivosDe(fat.path()))
+            ASSERT_TRUE(QFile::remove(fat.file(n)));
+        if (c.vacioDelUsuario)
+            ASSERT_TRUE(testsupport::writeFile(nombre(1), QByteArray()));
+        const QString usuario = QFileInfo(nombre(1)).fileName();
+        const QString parado = senales.file(QStringLiteral("parado-%1").arg(i++));
+        auto hijo = testsupport::ArrancaHijo(0, {{QStringLiteral("KELO_PRUEBA_CARPETA"), fat.path()},
+                                                 {QStringLiteral("KELO_PRUEBA_PARADO"), parado}});
+        ASSERT_TRUE(esperaArchivo(parado)) << hijo->readAll().toStdString();
+        const QString reservado = c.vacioDelUsuario ? QStringLiteral("STK5_0002.pdf") : usuario;
+        ASSERT_EQ(testsupport::readFile(fat.file(reservado)), QByteArray());
+        const QString registro = fat.file(terminadosEn(fat.path(), ".reserva").value(0));
+        if (c.senal != 0) {
+            ASSERT_EQ(::kill(pid_t(hijo->processId()), c.senal), 0);
+            ASSERT_TRUE(hijo->waitForFinished(60000));
+        }
+        if (c.senal == SIGTERM) {
+            EXPECT_EQ(archivosDe(fat.path()), QStringList{});
+        } else if (c.luego == ElUsuarioLoCambia) {
+            ASSERT_TRUE(QFile::remove(fat.file(reservado)));
+            ASSERT_TRUE(testsupport::writeFile(fat.file(reservado), QByteArray()));
+            atrasa(fat.file(reservado), 60);
+        } else if (c.luego == DeOtraMaquina) {
+            ASSERT_EQ(terminadosEn(fat.path(), ".reserva").size(), 1);
+            QByteArray texto = testsupport::readFile(registro);
+            const int salto = int(texto.indexOf('\n'));
+            texto.replace(salto + 1, int(texto.indexOf('\n', salto + 1)) - salto - 1, "otra-maquina");
+            ASSERT_TRUE(testsupport::writeFile(registro, texto));
+        }
+        QStringList queda = archivosDe(fat.path());
+        EXPECT_EQ(siguiente("siguiente"), QLatin1String(c.tomado));
+        EXPECT_EQ(testsupport::readFile(fat.file(QLatin1String(c.tomado))), QByteArray("siguiente"));
+        QStringList esperado{QLatin1String(c.tomado)};
+        if (c.vacioDelUsuario || c.luego == ElUsuarioLoCambia)
+            esperado << usuario;
+        if (c.senal == 0 || c.luego == DeOtraMaquina)
+            esperado = queda << QLatin1String(c.tomado);   // all of the other writer's stays
+        esperado.sort();
+        QStringList hay = archivosDe(fat.path());
+        hay.sort();
+        EXPECT_EQ(hay, esperado);
+        if (c.vacioDelUsuario || c.luego == ElUsuarioLoCambia)
+            EXPECT_EQ(testsupport::readFile(fat.file(usuario)), QByteArray());
+        if (c.senal == 0) {
+            // Once it ends, what it held goes with it.
+            ASSERT_EQ(::kill(pid_t(hijo->processId()), SIGTERM), 0);
+            ASSERT_TRUE(hijo->waitForFinished(60000));
+            EXPECT_EQ(archivosDe(fat.path()), QStringList{QLatin1String(c.tomado)});
+        }
+        if (c.luego == DeOtraMaquina) {
+            // Left for ten minutes, it is abandoned wherever it was written.
+            atrasa(registro, 11 * 60);
+            EXPECT_EQ(siguiente("otro"), QStringLiteral("STK5_0001.pdf"));
+            hay = archivosDe(fat.path());
+            hay.sort();
+            EXPECT_EQ(hay, (QStringList{QStringLiteral("STK5_0001.pdf"), QStringLiteral("STK5_0002.pdf")}));
+        }
+    }
+}
+#endif

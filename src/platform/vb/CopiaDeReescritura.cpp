@@ -1,0 +1,283 @@
+#include "platform/vb/CopiaDeReescritura.h"
+
+#include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/Cerrojo.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vb {
+
+namespace {
+
+// The first line of a copy.
+const char kCabecera[] = "kelo copia 1";
+// How long a reader waits for the file's lock to follow up a copy.
+constexpr int kEsperaMs = 10000;
+
+// The user's folder of copies; empty when it is not there (`crea` false) or
+// cannot be had (then `porque` says why).
+QString carpetaDeCopias(bool crea, QString& porque)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) {
+        porque = QStringLiteral("el usuario no tiene carpeta de caché");
+        return QString();
+    }
+    const QString carpeta = QDir(base).filePath(QStringLiteral("kelo-reescrituras"));
+    if (!crea && !QFileInfo::exists(carpeta))
+        return QString();
+    return CarpetaPropia(carpeta, porque) ? carpeta : QString();
+}
+
+// The copy of the file `real` in `carpeta`: named by a digest of its path.
+QByteArray rutaDeCopia(const QString& carpeta, const QString& real)
+{
+    const QByteArray resumen = QCryptographicHash::hash(QFile::encodeName(real), QCryptographicHash::Sha256).toHex();
+    return QFile::encodeName(carpeta) + '/' + resumen + ".copia";
+}
+
+// What a copy holds: the file's path, its old and its new content. Only a
+// copy written whole reads.
+struct Copia {
+    QByteArray ruta, viejo, nuevo;
+
+    QByteArray texto() const
+    {
+        return QByteArray(kCabecera) + '\n' + QByteArray::number(ruta.size()) + ' ' + QByteArray::number(viejo.size())
+               + ' ' + QByteArray::number(nuevo.size()) + '\n' + ruta + viejo + nuevo;
+    }
+    bool lee(const QByteArray& t)
+    {
+        const qsizetype uno = t.indexOf('\n');
+        const qsizetype dos = uno < 0 ? -1 : t.indexOf('\n', uno + 1);
+        if (dos < 0 || t.left(uno) != kCabecera)
+            return false;
+        const QList<QByteArray> largos = t.mid(uno + 1, dos - uno - 1).split(' ');
+        if (largos.size() != 3)
+            return false;
+        qint64 n[3];
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            n[i] = largos[i].toLongLong(&ok);
+            if (!ok || n[i] < 0)
+                return false;
+        }
+        const qint64 resto = t.size() - dos - 1;
+        if (n[0] > resto || n[1] > resto || n[2] > resto || n[0] + n[1] + n[2] != resto)
+            return false;
+        ruta = t.mid(dos + 1, n[0]);
+        viejo = t.mid(dos + 1 + n[0], n[1]);
+        nuevo = t.mid(dos + 1 + n[0] + n[1], n[2]);
+        return true;
+    }
+};
+
+// Whether `actual` is one of the states a rewrite from `viejo` to `nuevo`
+// passes through (the part past the old end written, the rest over the old
+// content in part or whole, the length not yet cut, the old content being
+// put back): a length between the two, and each byte the old one or the new
+// one at its place.
+bool esIntermedio(const QByteArray& actual, const QByteArray& viejo, const QByteArray& nuevo)
+{
+    if (actual.size() < qMin(viejo.size(), nuevo.size()) || actual.size() > qMax(viejo.size(), nuevo.size()))
+        return false;
+    for (qsizetype i = 0; i < actual.size(); ++i)
+        if (!(i < viejo.size() && actual[i] == viejo[i]) && !(i < nuevo.size() && actual[i] == nuevo[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+
+bool EscribeTodo(int fd, const char* datos, qint64 largo, qint64 desde, qint64* escritos)
+{
+    if (escritos)
+        *escritos = 0;
+    while (largo > 0) {
+        const ssize_t n = ::pwrite(fd, datos, size_t(largo), off_t(desde));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        datos += n;
+        largo -= n;
+        desde += n;
+        if (escritos)
+            *escritos += n;
+    }
+    return true;
+}
+
+bool LeeTodo(int fd, qint64 tope, QByteArray& contenido)
+{
+    contenido.clear();
+    char bloque[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::pread(fd, bloque, sizeof bloque, off_t(contenido.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        contenido.append(bloque, qsizetype(n));
+        if (contenido.size() > tope) {
+            errno = EFBIG;
+            return false;
+        }
+    }
+}
+
+bool CopiaDeReescritura::Guarda(const QString& real, const QByteArray& viejo, const QByteArray& nuevo, QString& porque)
+{
+    Suelta();
+    const QString carpeta = carpetaDeCopias(true, porque);
+    if (carpeta.isEmpty())
+        return false;
+    const QByteArray ruta = rutaDeCopia(carpeta, real);
+    // Made only where none is: one left there is a rewrite that could not be
+    // undone, whose old content is in it alone.
+    fd_ = ::open(ruta.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        porque = errno == EEXIST ? QStringLiteral("no se pudo deshacer una grabación anterior que quedó a medias")
+                                 : PorQueNoSeGrabo(errno);
+        return false;
+    }
+    ruta_ = ruta;
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);   // its writer's, from now on
+    const QByteArray texto = Copia{QFile::encodeName(real), viejo, nuevo}.texto();
+    if (!EscribeTodo(fd_, texto.constData(), texto.size(), 0) || ::fsync(fd_) != 0) {
+        porque = PorQueNoSeGrabo(errno);
+        Suelta();
+        return false;
+    }
+    return true;
+}
+
+void CopiaDeReescritura::Suelta()
+{
+    if (fd_ >= 0) {
+        ::unlink(ruta_.constData());
+        ::close(fd_);
+    }
+    fd_ = -1;
+    ruta_.clear();
+}
+
+void CopiaDeReescritura::Deja()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    ruta_.clear();
+}
+
+void RecuperaReescritura(int fd, const QString& real)
+{
+    QString porque;
+    const QString carpeta = carpetaDeCopias(false, porque);
+    if (carpeta.isEmpty())
+        return;
+    const QByteArray ruta = rutaDeCopia(carpeta, real);
+    const int c = ::open(ruta.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (c < 0)
+        return;
+    struct Cierra {
+        int fd;
+        ~Cierra() { ::close(fd); }
+    } cierra{c};
+    struct stat st {};
+    if (::fstat(c, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    if (::flock(c, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR))
+        return;   // its writer is at work
+    const auto quita = [&] {
+        struct stat ahora {};
+        if (::lstat(ruta.constData(), &ahora) == 0 && ahora.st_dev == st.st_dev && ahora.st_ino == st.st_ino)
+            ::unlink(ruta.constData());
+    };
+    QByteArray texto;
+    Copia copia;
+    if (!LeeTodo(c, 3 * kTopeConfiguracion, texto))
+        return;
+    if (!copia.lee(texto))
+        return quita();   // never written whole: the rewrite had not begun
+    if (copia.ruta != QFile::encodeName(real))
+        return;
+    QByteArray actual;
+    if (!LeeTodo(fd, qMax(copia.viejo.size(), copia.nuevo.size()), actual))
+        return errno == EFBIG ? quita() : void();   // longer than any state of the rewrite: changed since
+    if (actual != copia.viejo && actual != copia.nuevo && esIntermedio(actual, copia.viejo, copia.nuevo)) {
+        if (!EscribeTodo(fd, copia.viejo.constData(), copia.viejo.size(), 0)
+            || ::ftruncate(fd, off_t(copia.viejo.size())) != 0 || ::fsync(fd) != 0)
+            return;   // the copy stays for another time
+    }
+    quita();
+}
+
+void RecuperaReescritura(const QString& ruta)
+{
+    QString porque;
+    const QString carpeta = carpetaDeCopias(false, porque);
+    QString real;
+    if (carpeta.isEmpty() || ResuelveEnlaces(ruta, real) != 0)
+        return;
+    struct stat st {};
+    if (::stat(rutaDeCopia(carpeta, real).constData(), &st) != 0)
+        return;
+    const int fd = ::open(QFile::encodeName(real).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TomaCerrojo(fd, QDeadlineTimer(kEsperaMs)) != Cerrojo::Vencido)
+        RecuperaReescritura(fd, real);
+    ::close(fd);
+}
+
+#else
+
+bool EscribeTodo(int, const char*, qint64, qint64, qint64*)
+{
+    return false;
+}
+
+bool LeeTodo(int, qint64, QByteArray& contenido)
+{
+    contenido.clear();
+    return false;
+}
+
+bool CopiaDeReescritura::Guarda(const QString&, const QByteArray&, const QByteArray&, QString&)
+{
+    return true;
+}
+
+void CopiaDeReescritura::Suelta() {}
+
+void CopiaDeReescritura::Deja() {}
+
+void RecuperaReescritura(int, const QString&) {}
+
+void RecuperaReescritura(const QString&) {}
+
+#endif
+
+} // namespace vb
