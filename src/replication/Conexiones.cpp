@@ -11,6 +11,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
 #include "replication/TextoReplicacion.h"
+#include "startup/ArchivoTienda.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/ModGlobal.h"
@@ -73,6 +74,7 @@ void abreRemota(const QString& servidor, const QString& base, const QString& log
     r.gUsuario = textosql::Trim(login);
     r.gUserPassWord = textosql::Trim(clave);
     vb::DoEvents();
+    VerificaTiendaAlAbrir(r);
     r.OpenServerADODB(false, ado::adUseClient, QString(), true, false);
 }
 
@@ -216,6 +218,36 @@ bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QStr
     return false;
 }
 
+void VerificaTiendaAlAbrir(DB_Dll& db)
+{
+    db.AlAbrirConexion([&db] {
+        // Run again after it failed (the data layer's Retry, with the
+        // server or database the user gave): the connection it closed opens
+        // again first.
+        if (db.gCnn.State() != ado::adStateOpen)
+            db.gCnn.Open(db.gConnString, QString(), QString(), -1);
+        const std::optional<QString> noEsTienda = ArchivoNoEsTienda(db);
+        if (!noEsTienda)
+            return;
+        try {
+            db.gCnn.Close();
+        } catch (const vb::VbError&) {
+            // closed either way
+        }
+        const vb::ErrInfo e{ado::err::Unspecified, *noEsTienda, QStringLiteral("ado.sqlite"), QStringLiteral("42000"),
+                            kNoEsTiendaNativo};
+        ado::Error registro;
+        registro.Number = e.Number;
+        registro.Description = e.Description;
+        registro.Source = e.Source;
+        registro.SQLState = e.SQLState;
+        registro.NativeError = e.NativeError;
+        db.gCnn.errors().Clear();
+        db.gCnn.errors().Append(registro);
+        throw vb::VbError(e);
+    });
+}
+
 std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db)
 {
     const ado::Errors& errores = db.gCnn.errors();
@@ -246,5 +278,6 @@ void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario)
     d.gDBName = Base;
     d.gUsuario = Base;
     d.gUserPassWord = Base;
+    VerificaTiendaAlAbrir(d);
     d.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
 }

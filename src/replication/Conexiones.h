@@ -63,12 +63,31 @@ QString HostDeServidor(const QString& Servidor);
 // missing values. Port "3306" (blanks ignored) answers false at once and
 // touches nothing. True when gDBRemota() is open. A database held by
 // another program (BloqueoAlAbrir) answers false and leaves the register as
-// it was: the terminal answered.
+// it was: the terminal answered. An embedded file that is no shop (empty,
+// another program's database: VerificaTiendaAlAbrir) does not open: the
+// terminal is marked as one that does not answer, and gDBRemota()'s Errors
+// say why.
 // Traps its errors: 3704 is skipped; anything else goes to ReportaError
 // (Retry/Cancel) as "Conexion Base Remota": Retry repeats the step, Cancel
 // answers false.
 bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QString& Login, const QString& Clave,
                         const QString& Codigo, const QString& Puerto);
+
+// Native error of a database file that is no shop of the suite: SQL
+// Server's 4060, as for a database that is not there.
+constexpr long kNoEsTiendaNativo = 4060;
+
+// Makes the next OpenServerADODB of `db` check, once the connection is open
+// and before anything is read there, that an embedded database's file is a
+// shop of the suite (the start-up's check, ArchivoNoEsTienda): SQLite takes an
+// empty file for an empty database, and another program's database answers
+// every statement of a copy with a missing table. Such a file closes the
+// connection again and fails the opening as a database that is not there:
+// 0x80004005, SQL state 42000, native kNoEsTiendaNativo, the check's message
+// ("El archivo ... no es una base de datos de KELO GESTION: está vacío."),
+// which the connection's Errors keep for the caller. SQL Server and a file
+// that cannot be read now (another program's lock) are not judged.
+void VerificaTiendaAlAbrir(DB_Dll& db);
 
 // The failure that kept a connection from opening when it was another
 // program's lock (ado::lockTimeout): the server answered, its data was held.
@@ -80,5 +99,6 @@ std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db);
 // value). The server is cut before its first ":"; the login and the password
 // are the database name (the user is not used to log in). The outcome is
 // gDBDestino().gOpenFlag; a failed connection is shown by the data-access
-// layer (its connection error box).
+// layer (its connection error box), an embedded file that is no shop
+// (VerificaTiendaAlAbrir) as one, with the check's message.
 void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario);

@@ -18,10 +18,12 @@
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/App.h"
 #include "replication/Conexiones.h"
 #include "replication/Replicacion.h"
 #include "startup/config/ModGlobal.h"
 #include "support/TestSupport.h"
+#include "support/db/ArchivosSinTienda.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
@@ -1064,4 +1066,46 @@ TEST_F(GrabacionTest, LosCodigosDelArticuloSeEscribenComoLosGuardaSuTabla)
     // No category made of the stored one's code in another form.
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT idRubro FROM V_TA_RUBROS WHERE trim(idRubro) = '7'"),
               QStringList{QStringLiteral("7")});
+}
+
+// A new article saved while a point of sale's file is not there, or is no
+// shop of the suite (zero bytes, another program's database, a text file, a
+// folder, a link to nowhere): the shop's save stands and reaches the other
+// point of sale and the group; the one that does not answer gets one box of
+// its own, an AUX_ERR row, and is marked not connected with articles and
+// prices pending, every case as the missing file. Its file is left as it was.
+TEST_F(GrabacionTest, UnPuntoDeVentaSinTiendaSeAvisaUnaVezYQuedaPendiente)
+{
+    // This test program in the article program's place (its name marks the points of sale pending).
+    gProgramasPendientes().articulos << vb::App::EXEName();
+    const QString tpv2 = archivo(QStringLiteral("TPV2"));
+    int n = 0;
+    for (const testsupport::ArchivoSinTienda& a : testsupport::ArchivosSinTienda()) {
+        SCOPED_TRACE(a.nombre);
+        ejecuta(QStringLiteral("KELO"), {"DELETE FROM AUX_ERR", "UPDATE V_TA_TPV SET CONECTADO = 1, ULTIMA_DETECCION = NULL, "
+                                                                "PEND_ARTICULOS = 0, PEND_PRECIOS = 0"});
+        testsupport::PonArchivoSinTienda(a, tpv2);
+        const QByteArray huella = testsupport::HuellaDe(tpv2);
+        RegistroArticulo r = nuevo();
+        r.ponTexto(QStringLiteral("Codigo"), QStringLiteral("779050%1").arg(++n));
+        GrabacionArticulo g(r, entorno_);
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo conectar al Punto de ventas SUCURSAL NORTE"), prompt::vbOK,
+                        prompt::vbInformation, QStringLiteral("Aviso al operador"));
+        g.AltaArticulos();
+        sp.verify();
+        EXPECT_FALSE(g.mError);
+        const QString guardado = "SELECT Descripcion, CodigoBarra FROM V_MA_ARTICULOS WHERE IdArticulo = '" + g.CodArtNuevo + "'";
+        const QStringList fila{"AZUCAR D'ORO 1KG|" + cod(QStringLiteral("779050%1").arg(n))};
+        for (const char* b : {"KELO", "TPV1", "GRUPO"})
+            EXPECT_EQ(filas(QString::fromLatin1(b), guardado), fila) << b;
+        const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error FROM AUX_ERR"));
+        EXPECT_EQ(aux.size(), 1);
+        EXPECT_TRUE(aux.value(0).startsWith(vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv2|"))) << aux.value(0).toStdString();
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Descripcion, CONECTADO, ULTIMA_DETECCION IS NOT NULL, "
+                                                              "PEND_ARTICULOS, PEND_PRECIOS FROM V_TA_TPV ORDER BY CODIGO")),
+                  (QStringList{QStringLiteral("CAJA MOSTRADOR|true|0|false|false"),
+                               QStringLiteral("SUCURSAL NORTE|false|1|true|true")}));
+        EXPECT_EQ(testsupport::HuellaDe(tpv2), huella);
+    }
 }

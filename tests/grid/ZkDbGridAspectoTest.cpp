@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include "grid/ZkDbGrid.h"
+#include <QDir>
+
 #include "platform/prompt/ScriptedPrompt.h"
 #include "ui/ControlProperties.h"
 
@@ -133,7 +135,9 @@ TEST_F(AspectoTest, SelectedCellPaintingKeysOverNarrowColumnsAndTheEventRelay)
 TEST_F(AspectoTest, APageNamingAnUnknownColumnShowsTheHostStatement)
 {
     prompt::ScriptedPrompt p;
-    p.expectMsgBox(QStringLiteral("Invalid column name 'NOEXISTE'."), prompt::vbIgnore);
+    p.expectMsgBox(QStringLiteral("No existe la columna NOEXISTE en la base de datos ")
+                       + QDir::toNativeSeparators(dir_.file(QStringLiteral("grupo/GRUPO.db"))) + QLatin1Char('.'),
+                   prompt::vbIgnore);
     auto g = carga([](ZkDbGrid& g) { g.setCamposSel(QStringLiteral("[NOEXISTE], ID")); });
     const QStringList sql = log();
     ASSERT_GE(sql.size(), 2);

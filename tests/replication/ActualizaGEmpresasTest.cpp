@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "platform/vb/App.h"
 #include "replication/Replicacion.h"
 #include "startup/config/ModGlobal.h"
+#include "support/db/ArchivosSinTienda.h"
 #include "support/db/Bloqueo.h"
 #include "support/ProcesosHijos.h"
 #include "support/db/OtroPrograma.h"
@@ -638,50 +640,101 @@ TEST_F(ArticuloConSusTablas, UnPuntoDeVentaRetenidoPorOtroProgramaQuedaRegistrad
     }
 }
 
-// A destination whose database file is not there: the article misses it as it
-// misses one that refuses it: one message (the point of sale's own; for the
-// group, the data layer's about its connection), one AUX_ERR row with what
-// the opening met, and the others written. A point of sale the articles
-// program could not reach is also marked pending in the register (articles
-// and prices); the stock card, as any other program, marks nothing. Run here
-// and again as the articles program (this test program under its name).
-TEST_F(ArticuloConSusTablas, UnDestinoSinArchivoQuedaRegistrado)
+// What the opening of a destination met, as its AUX_ERR row keeps it (the
+// error and how its description begins), for what lies at its file's name.
+struct Motivo {
+    long error;
+    QString descripcion;
+    bool completa;   // else the beginning of the description (cut to the column's width)
+};
+Motivo motivoDe(const testsupport::ArchivoSinTienda& c, const QString& archivo, const char* base)
+{
+    const QString nombre = QDir::toNativeSeparators(archivo);
+    const QString noEsTienda = QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos de KELO GESTION: ");
+    switch (c.tipo) {
+    case testsupport::ArchivoSinTienda::CeroBytes:
+        return {4060, noEsTienda + QStringLiteral("está vacío."), true};
+    case testsupport::ArchivoSinTienda::BaseAjena:
+        return {4060, noEsTienda + QStringLiteral("le faltan las tablas TA_CONFIGURACION, TA_USUARIOS, Control_Acceso, "), false};
+    case testsupport::ArchivoSinTienda::Texto:
+        return {0, QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos válida (file is not a database)."),
+                true};
+    default:
+        return {4060, sinArchivo(base), true};
+    }
+}
+
+// A destination whose database is not there, or whose file is no shop of the
+// suite (zero bytes, another program's database, a text file, a folder, a
+// link to nowhere): the article misses it as it misses one that refuses it:
+// one message (the point of sale's own, "No se pudo conectar ..."; for the
+// group, the data layer's about its connection, naming what it met), one
+// AUX_ERR row with what the opening met, and the others written. Nothing is
+// written to what lies there. A point of sale the articles program could not
+// reach is also marked not connected and pending in the register (articles
+// and prices); the stock card, as any other program, marks nothing. A later
+// save goes the same way. Run here and again as the articles program (this
+// test program under its name).
+TEST_F(ArticuloConSusTablas, UnDestinoSinTiendaQuedaRegistrado)
 {
     const bool articulos = vb::App::EXEName() == kProgramaArticulos;
-    const QString pendiente = articulos ? QStringLiteral("true|true") : QStringLiteral("false|false");
+    const QString pendiente = articulos ? QStringLiteral("false|1|true|true") : QStringLiteral("false|1|false|false");
+    const QString conectado = QStringLiteral("true|0|false|false");
     struct Caso {
         const char* base;
         QString proceso;
-        QStringList pendientes;   // PEND_ARTICULOS|PEND_PRECIOS of TPV1 and TPV2
+        QStringList registro;   // CONECTADO|ULTIMA_DETECCION set|PEND_ARTICULOS|PEND_PRECIOS of TPV1 and TPV2
     } casos[] = {
-        {"TPV1", QStringLiteral("/(sqlite)\\tpv1"), {pendiente, QStringLiteral("false|false")}},
-        {"GRUPO", QStringLiteral("/(sqlite)\\grupo"), {QStringLiteral("false|false"), QStringLiteral("false|false")}},
+        {"TPV1", QStringLiteral("/(sqlite)\\tpv1"), {pendiente, conectado}},
+        {"GRUPO", QStringLiteral("/(sqlite)\\grupo"), {conectado, conectado}},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.base);
-        creaBases();
-        guardado();
-        QFile::remove(archivo(QString::fromLatin1(c.base)));
-        AnotaMensajes mensajes;
-        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
-        ASSERT_EQ(mensajes.mensajes.size(), 1);
-        if (QLatin1String(c.base) == QLatin1String("TPV1")) {
-            EXPECT_EQ(mensajes.mensajes.first().texto, QStringLiteral("No se pudo conectar al Punto de ventas CAJA MOSTRADOR"));
-            EXPECT_EQ(mensajes.mensajes.first().titulo, QStringLiteral("Aviso al operador"));
-        } else {
-            EXPECT_TRUE(mensajes.mensajes.first().texto.contains(sinArchivo("GRUPO")))
-                << mensajes.mensajes.first().texto.toStdString();
+        for (const testsupport::ArchivoSinTienda& a : testsupport::ArchivosSinTienda()) {
+            SCOPED_TRACE(std::string(c.base) + ", " + a.nombre);
+            creaBases();
+            guardado();
+            const QString archivoBase = archivo(QString::fromLatin1(c.base));
+            testsupport::PonArchivoSinTienda(a, archivoBase);
+            const QByteArray huella = testsupport::HuellaDe(archivoBase);
+            const QStringList carpeta = QDir(QFileInfo(archivoBase).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            const Motivo motivo = motivoDe(a, archivoBase, c.base);
+            for (int vez = 1; vez <= 2; ++vez) {
+                SCOPED_TRACE(vez);
+                AnotaMensajes mensajes;
+                ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+                ASSERT_EQ(mensajes.mensajes.size(), 1);
+                const AnotaMensajes::Mensaje& m = mensajes.mensajes.first();
+                if (QLatin1String(c.base) == QLatin1String("TPV1")) {
+                    EXPECT_EQ(m.texto, QStringLiteral("No se pudo conectar al Punto de ventas CAJA MOSTRADOR"));
+                    EXPECT_EQ(m.titulo, QStringLiteral("Aviso al operador"));
+                    EXPECT_EQ(m.estilo, prompt::vbInformation);
+                } else {
+                    EXPECT_TRUE(m.texto.contains(QStringLiteral("Descripcion: ") + motivo.descripcion)) << m.texto.toStdString();
+                    EXPECT_EQ(m.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+                }
+                const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR ORDER BY ID"));
+                ASSERT_EQ(aux.size(), vez);
+                const QString inicio = vb::App::EXEName() + c.proceso + QLatin1Char('|') + QString::number(motivo.error)
+                                       + QLatin1Char('|') + motivo.descripcion;
+                for (const QString& fila : aux) {
+                    if (motivo.completa)
+                        EXPECT_EQ(fila, inicio + QLatin1Char('|'));
+                    else
+                        EXPECT_TRUE(fila.startsWith(inicio)) << fila.toStdString();
+                }
+                for (const char* b : {"TPV1", "TPV2", "GRUPO"})
+                    if (QLatin1String(b) != QLatin1String(c.base))
+                        EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
+                EXPECT_EQ(filas(QStringLiteral("KELO"),
+                                QStringLiteral("SELECT CONECTADO, ULTIMA_DETECCION IS NOT NULL, PEND_ARTICULOS, PEND_PRECIOS "
+                                               "FROM V_TA_TPV WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO")),
+                          c.registro);
+                EXPECT_EQ(testsupport::HuellaDe(archivoBase), huella);   // never created, written or emptied
+                EXPECT_EQ(QDir(QFileInfo(archivoBase).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                          carpeta);
+            }
+            testsupport::QuitaLoQueHay(archivoBase);
         }
-        EXPECT_FALSE(QFile::exists(archivo(QString::fromLatin1(c.base))));   // never created
-        for (const char* b : {"TPV1", "TPV2", "GRUPO"})
-            if (QLatin1String(b) != QLatin1String(c.base))
-                EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
-        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
-                  QStringList{vb::App::EXEName() + c.proceso + QStringLiteral("|4060|") + sinArchivo(c.base)
-                              + QStringLiteral("|")});
-        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT PEND_ARTICULOS, PEND_PRECIOS FROM V_TA_TPV "
-                                                               "WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO")),
-                  c.pendientes);
     }
     if (!articulos)
         CorreComo(kProgramaArticulos);

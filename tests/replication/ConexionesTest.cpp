@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/DB_Dll.h"
+#include "data/LoginFormHost.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/App.h"
@@ -13,6 +15,7 @@
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
 namespace {
 
@@ -133,6 +136,80 @@ TEST_F(ConexionesTest, ConexionGrupoFillsBlankArgumentsFromTheSettings)
     EXPECT_EQ(d.gServidor, kGrupo);
     EXPECT_EQ(d.gUsuario, QStringLiteral("GRUPO"));
     EXPECT_EQ(d.gUserPassWord, QStringLiteral("GRUPO"));
+}
+
+// A point of sale whose file is no shop of the suite (zero bytes: SQLite
+// would take it for an empty database) does not open: the register marks the
+// terminal as one that does not answer, the connection is left closed and its
+// errors say why, as the opening of a database that is not there would.
+TEST_F(ConexionesTest, APointOfSaleWhoseFileIsNoShopIsOneThatDoesNotAnswer)
+{
+    gProgramasPendientes().articulos << vb::App::EXEName();
+    ASSERT_TRUE(QFile::resize(archivo(QStringLiteral("TPV2")), 0));
+    gDB().gCnn.clearStatementLog();
+    EXPECT_FALSE(ConexionBaseRemota(kTpv2, QStringLiteral("TPV2"), QStringLiteral("TPV2"), QStringLiteral("TPV2"),
+                                    kCodigo, QString()));
+    const QStringList log = gDB().gCnn.statementLog();
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.at(1).startsWith(QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = '20")));
+    EXPECT_EQ(log.at(2), QStringLiteral("UPDATE V_TA_TPV SET PEND_ARTICULOS = 1,PEND_PRECIOS = 1") + kDonde);
+    DB_Dll& r = gDBRemota();
+    EXPECT_FALSE(r.gOpenFlag);
+    EXPECT_EQ(r.gCnn.State(), ado::adStateClosed);
+    ASSERT_EQ(r.gCnn.errors().Count(), 1);
+    EXPECT_EQ(r.gCnn.errors().Item(0).NativeError, 4060);   // as a database that is not there
+    EXPECT_EQ(r.gCnn.errors().Item(0).Description,
+              QStringLiteral("El archivo ") + QDir::toNativeSeparators(archivo(QStringLiteral("TPV2")))
+                  + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío."));
+    EXPECT_FALSE(BloqueoAlAbrir(r));
+    EXPECT_EQ(QFileInfo(archivo(QStringLiteral("TPV2"))).size(), 0);
+}
+
+// The group's database whose file is no shop: the data layer's connection box
+// names what the file is; answered Yes, the database the login form then
+// gives is opened and checked in its turn (a shop: it opens); answered No, the
+// destination stays closed. The user's answers alone repeat it.
+TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase)
+{
+    const QString grupo = archivo(QStringLiteral("GRUPO"));
+    ASSERT_TRUE(QFile::resize(grupo, 0));
+    const QString motivo = QStringLiteral("Descripcion: El archivo ") + QDir::toNativeSeparators(grupo)
+                           + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío.");
+    int formularios = 0;
+    LoginFormFunction formulario([&](DatosLogin& d) {
+        ++formularios;
+        d.TxtServidor = kTpv1;
+        d.TxtDbName = QStringLiteral("TPV1");
+        return true;
+    });
+    setLoginFormHost(&formulario);
+    for (const int respuesta : {int(prompt::vbYes), int(prompt::vbNo)}) {
+        SCOPED_TRACE(respuesta);
+        formularios = 0;
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+            EXPECT_TRUE(c.texto.contains(motivo)) << c.texto.toStdString();
+            EXPECT_EQ(c.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+            return respuesta;
+        });
+        QString servidor = kGrupo, base = QStringLiteral("GRUPO"), usuarioGrupo = QStringLiteral("GRUPO");
+        ConexionGrupo(servidor, base, usuarioGrupo);
+        EXPECT_EQ(usuario.cajas.size(), 1);
+        DB_Dll& d = gDBDestino();
+        if (respuesta == prompt::vbYes) {
+            EXPECT_EQ(formularios, 1);
+            EXPECT_TRUE(d.gOpenFlag);
+            EXPECT_EQ(d.gCnn.State(), ado::adStateOpen);
+            EXPECT_EQ(d.gDBName, QStringLiteral("TPV1"));
+        } else {
+            EXPECT_EQ(formularios, 0);
+            EXPECT_FALSE(d.gOpenFlag);
+            EXPECT_EQ(d.gCnn.State(), ado::adStateClosed);
+            ASSERT_GE(d.gCnn.errors().Count(), 1);
+            EXPECT_EQ(d.gCnn.errors().Item(0).NativeError, 4060);   // as a database that is not there
+        }
+    }
+    setLoginFormHost(nullptr);
+    EXPECT_EQ(QFileInfo(grupo).size(), 0);
 }
 
 TEST_F(ConexionesTest, GroupFilter)

@@ -253,26 +253,7 @@ TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWai
     x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
     // Every box answered with its default button (the question's "Sí", the
     // error's "Anular") as it comes, until the program ends.
-    QStringList cajas;
-    PantallaX::Espera(
-        [&] {
-            if (termina(p, 0))
-                return true;
-            for (const PantallaX::Ventana& caja : x.Ventanas()) {
-                if (kTituloFicha.match(caja.titulo).hasMatch())
-                    continue;
-                cajas << caja.titulo;
-                x.Enfoca(caja);
-                x.Teclas({QStringLiteral("Return")});
-                PantallaX::Espera([&] {
-                    const QList<PantallaX::Ventana> ahora = x.Ventanas();
-                    return std::none_of(ahora.cbegin(), ahora.cend(), [&](const PantallaX::Ventana& w) { return w.id == caja.id; });
-                }, 10000);
-                break;
-            }
-            return false;
-        },
-        40000);
+    const QStringList cajas = x.ContestaCajasHastaElFin(p, kTituloFicha, 40000);
     otro.libera();
     const QString todas = cajas.join(QLatin1Char('|'));
     ASSERT_EQ(cajas.size(), 2) << todas.toStdString();

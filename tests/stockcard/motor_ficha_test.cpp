@@ -2,6 +2,8 @@
 // real schema: exact statements from the connection's log and the rows.
 #include "FichaFixture.h"
 
+#include <QDir>
+
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
@@ -444,7 +446,9 @@ TEST_F(FichaTest, FailedLookupsAreAskedAgainAndAnswersOnce)
     abre();
     prompt::ScriptedPrompt sp;
     for (int i = 0; i < 5; ++i)   // each row: reasons 1, 5, 5, "" and ""
-        sp.expectMsgBox(QStringLiteral("Invalid object name 'v_ta_motivostock'."), prompt::vbAbort,
+        sp.expectMsgBox(QStringLiteral("No existe la tabla o vista v_ta_motivostock en la base de datos ")
+                            + QDir::toNativeSeparators(dir_.file(QStringLiteral("KELO.db"))) + QLatin1Char('.'),
+                        prompt::vbAbort,
                         prompt::vbAbortRetryIgnore + prompt::vbCritical,
                         QStringLiteral("Error -2147217865 en AbrirRecordset - Aviso al operador!!!"));
     MotorConsulta m;

@@ -1,5 +1,7 @@
 #include "support/PantallaX.h"
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -229,6 +231,33 @@ std::optional<PantallaX::Ventana> PantallaX::EsperaVentana(const QRegularExpress
         },
         plazoMs);
     return hallada;
+}
+
+QStringList PantallaX::ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs) const
+{
+    QStringList cajas;
+    Espera(
+        [&] {
+            if (p.state() == QProcess::NotRunning || p.waitForFinished(0))
+                return true;
+            for (const Ventana& caja : Ventanas()) {
+                if (principal.match(caja.titulo).hasMatch())
+                    continue;
+                cajas << caja.titulo;
+                Enfoca(caja);
+                Teclas({QStringLiteral("Return")});
+                Espera(
+                    [&] {
+                        const QList<Ventana> ahora = Ventanas();
+                        return std::none_of(ahora.cbegin(), ahora.cend(), [&](const Ventana& w) { return w.id == caja.id; });
+                    },
+                    10000);
+                break;
+            }
+            return false;
+        },
+        plazoMs);
+    return cajas;
 }
 
 QImage PantallaX::Captura(const QRect& zona) const

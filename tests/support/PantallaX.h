@@ -70,6 +70,12 @@ public:
     // milliseconds; false when the time ran out.
     static bool Espera(const std::function<bool()>& condicion, int plazoMs = 30000);
 
+    // Answers every window but the program's own (`principal`, by title) with
+    // its default button (Return) as it comes, each once gone before the
+    // next, until the program `p` ends or `plazoMs` runs out; the titles of
+    // the windows answered, in order.
+    QStringList ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs) const;
+
     // What the screen shows in `zona` (screen coordinates).
     QImage Captura(const QRect& zona) const;
     QImage Captura() const { return Captura(QRect(QPoint(0, 0), tamano_)); }

@@ -1,5 +1,7 @@
 #include "platform/ado/Ado.h"
 
+#include <QDir>
+
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/RecordsetData.h"
@@ -30,6 +32,28 @@ vb::ErrInfo transactionInProgress(const QString& source)
                        QStringLiteral("Esta conexión ya tiene una transacción en curso (otra grabación o impresión de este "
                                       "programa que todavía no terminó): no se puede empezar otra hasta que termine."),
                        source, QString(), 0};
+}
+
+namespace {
+
+// " en la base de datos <file>" where the file is known.
+QString enLaBase(const QString& file)
+{
+    return file.isEmpty() ? QString() : QStringLiteral(" en la base de datos ") + QDir::toNativeSeparators(file);
+}
+
+} // namespace
+
+vb::ErrInfo missingObject(const QString& name, const QString& file, const QString& source)
+{
+    return vb::ErrInfo{err::NoSuchTable, QStringLiteral("No existe la tabla o vista ") + name + enLaBase(file) + QLatin1Char('.'),
+                       source, QStringLiteral("42S02"), 208};
+}
+
+vb::ErrInfo missingColumn(const QString& name, const QString& file, const QString& source)
+{
+    return vb::ErrInfo{err::CommandError, QStringLiteral("No existe la columna ") + name + enLaBase(file) + QLatin1Char('.'),
+                       source, QStringLiteral("42S22"), 207};
 }
 
 void appendError(Errors& errors, const vb::ErrInfo& info)

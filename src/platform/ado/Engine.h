@@ -33,6 +33,15 @@ vb::ErrInfo lockTimeout(const QString& source = QString());
 // cannot begin. Told in the user's words; nothing of the open one changes.
 vb::ErrInfo transactionInProgress(const QString& source = QString());
 
+// A table or view (SQL Server's 208: 0x80040E37, "42S02") or a column (207:
+// 0x80040E14, "42S22") that a statement names and the database lacks, told
+// in the user's words and naming it as the statement did ("V_TA_UNIDAD",
+// "A.CODIGO"), and the database's file where the engine knows it:
+// "No existe la tabla o vista V_TA_UNIDAD en la base de datos /datos/TPV1.db."
+// Callers test the numbers, states and natives, never the text.
+vb::ErrInfo missingObject(const QString& name, const QString& file, const QString& source = QString());
+vb::ErrInfo missingColumn(const QString& name, const QString& file, const QString& source = QString());
+
 struct ColumnMeta {
     QString name;          // as the statement named it (alias or column)
     int type = 0;          // ADO DataTypeEnum

@@ -231,8 +231,9 @@ TEST_F(OdbcEngineTest, EachMappedErrorTheDriverCanProduce)
          "The INSERT statement conflicted with the CHECK constraint \"CK_CANTIDAD\"."},
         {"INSERT INTO ARTICULOS (IDARTICULO, IDRUBRO) VALUES ('4', 99)", E2F, "23000", 547,
          "The INSERT statement conflicted with the FOREIGN KEY constraint."},
-        {"SELECT * FROM NOEXISTE", err::NoSuchTable, "42S02", 208, "Invalid object name 'NOEXISTE'."},
-        {"SELECT NOEXISTE FROM ARTICULOS", err::CommandError, "42S22", 207, "Invalid column name 'NOEXISTE'."},
+        // SQLite's words through its driver, in Spanish as the embedded engine tells them.
+        {"SELECT * FROM NOEXISTE", err::NoSuchTable, "42S02", 208, "No existe la tabla o vista NOEXISTE."},
+        {"SELECT NOEXISTE FROM ARTICULOS", err::CommandError, "42S22", 207, "No existe la columna NOEXISTE."},
         {"SELEC * FROM ARTICULOS", err::CommandError, "42000", 102, "Incorrect syntax near 'SELEC'."},
     };
     for (const Case& c : cases) {

@@ -82,8 +82,11 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          "23000", 547, "The INSERT statement conflicted with the CHECK constraint \"CK_POS\"."},
         {"lite fk delete", Dbms::Sqlite, "HY000", 19, "[SQLite]FOREIGN KEY constraint failed (19)", "DELETE FROM P", E2F, "23000", 547,
          "The DELETE statement conflicted with the REFERENCE constraint."},
-        {"lite no table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: NOSUCH (1)", "", E37, "42S02", 208, "Invalid object name 'NOSUCH'."},
-        {"lite no column", Dbms::Sqlite, "HY000", 1, "[SQLite]no such column: T.NOPE (1)", "", E14, "42S22", 207, "Invalid column name 'NOPE'."},
+        // SQLite's own words through its driver, told as the embedded engine tells them.
+        {"lite no table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: NOSUCH (1)", "", E37, "42S02", 208,
+         "No existe la tabla o vista NOSUCH."},
+        {"lite no column", Dbms::Sqlite, "HY000", 1, "[SQLite]no such column: T.NOPE (1)", "", E14, "42S22", 207,
+         "No existe la columna T.NOPE."},
         {"lite syntax", Dbms::Sqlite, "HY000", 1, "[SQLite]near \"SELEC\": syntax error (1)", "", E14, "42000", 102, "Incorrect syntax near 'SELEC'."},
         {"lite incomplete", Dbms::Sqlite, "HY000", 1, "[SQLite]incomplete input (1)", "SELECT * FROM T WHERE (", E14, "42000", 102,
          "Incorrect syntax near '('."},

@@ -68,10 +68,6 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
          "The DELETE statement conflicted with the REFERENCE constraint."},
         {"UPDATE ARTICULOS SET STOCK = -1", err::IntegrityViolation, 547, "23000",
          "The UPDATE statement conflicted with the CHECK constraint \"ck_stock\"."},
-        {"SELECT * FROM NADA", err::NoSuchTable, 208, "42S02", "Invalid object name 'NADA'."},
-        {"SELECT NADA FROM ARTICULOS", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
-        {"SELECT A.NADA FROM ARTICULOS A", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
-        {"INSERT INTO ARTICULOS (NADA) VALUES (1)", err::CommandError, 207, "42S22", "Invalid column name 'NADA'."},
         {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Incorrect syntax near 'FROMM'."},
         {"exec PR_QUE_NO_EXISTE 1", err::CommandError, 2812, "42000", "Could not find stored procedure 'PR_QUE_NO_EXISTE'."},
         // A text that is no date, wherever it is read as one: said in Spanish, naming it.
@@ -96,6 +92,61 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
         EXPECT_EQ(conn.State(), adStateOpen);
     }
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 1);
+}
+
+// A table, view or column a statement names and the database lacks keeps the
+// server's numbers (208 and 207, which callers test) and is told in Spanish,
+// naming it as the statement did and the file it is missing from: the
+// connection's own, or the other database's of the same server.
+TEST_F(SqliteEngineTest, AMissingTableViewOrColumnIsToldInSpanish)
+{
+    const QString otra = createDb(QStringLiteral("OTRA"), QStringLiteral("CREATE TABLE T (N INT);"));
+    conn.Execute(QStringLiteral("CREATE TABLE VIEJA (A INT, B INT)"));
+    conn.Execute(QStringLiteral("CREATE VIEW V_SIN_COLUMNA AS SELECT A, B FROM VIEJA"));
+    conn.Execute(QStringLiteral("DROP TABLE VIEJA"));
+    conn.Execute(QStringLiteral("CREATE TABLE VIEJA (A INT)"));
+    conn.Execute(QStringLiteral("CREATE VIEW V_ROTA AS SELECT IDRUBRO FROM RUBROS_VIEJOS"));
+    const QString aqui = QDir::toNativeSeparators(file);
+    const QString alli = QDir::toNativeSeparators(otra);
+    struct Case {
+        const char* sql;
+        bool tabla;          // 208, else 207
+        QString description;
+    } cases[] = {
+        {"SELECT * FROM NADA", true, "No existe la tabla o vista NADA en la base de datos " + aqui + "."},
+        {"select * from nada with(nolock)", true, "No existe la tabla o vista nada en la base de datos " + aqui + "."},
+        {"SELECT * FROM DEMO.dbo.NADA", true, "No existe la tabla o vista NADA en la base de datos " + aqui + "."},
+        {"SELECT * FROM OTRA.dbo.NADA", true, "No existe la tabla o vista NADA en la base de datos " + alli + "."},
+        {"UPDATE NADA SET X = 1", true, "No existe la tabla o vista NADA en la base de datos " + aqui + "."},
+        {"INSERT INTO NADA (X) VALUES (1)", true, "No existe la tabla o vista NADA en la base de datos " + aqui + "."},
+        // A view read whose table is not there: the table is named.
+        {"SELECT * FROM V_ROTA", true, "No existe la tabla o vista RUBROS_VIEJOS en la base de datos " + aqui + "."},
+        {"SELECT NADA FROM ARTICULOS", false, "No existe la columna NADA en la base de datos " + aqui + "."},
+        {"SELECT A.NADA FROM ARTICULOS A", false, "No existe la columna A.NADA en la base de datos " + aqui + "."},
+        {"SELECT * FROM ARTICULOS WHERE NADA = 1", false, "No existe la columna NADA en la base de datos " + aqui + "."},
+        {"INSERT INTO ARTICULOS (NADA) VALUES (1)", false,
+         "No existe la columna ARTICULOS.NADA en la base de datos " + aqui + "."},
+        {"UPDATE ARTICULOS SET NADA = 1", false, "No existe la columna NADA en la base de datos " + aqui + "."},
+        {"SELECT N, NADA FROM OTRA.dbo.T", false, "No existe la columna NADA en la base de datos " + aqui + "."},
+        // A view read whose column is not there any more.
+        {"SELECT * FROM V_SIN_COLUMNA", false, "No existe la columna B en la base de datos " + aqui + "."},
+        // A change of the schema that meets a view whose column is not there.
+        {"ALTER TABLE ARTICULOS RENAME TO ARTICULOS2", false, "No existe la columna B en la base de datos " + aqui + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromLatin1(c.sql)); });
+        EXPECT_EQ(e.Number, c.tabla ? err::NoSuchTable : err::CommandError);
+        EXPECT_EQ(e.NativeError, c.tabla ? 208 : 207);
+        EXPECT_EQ(e.SQLState, c.tabla ? QStringLiteral("42S02") : QStringLiteral("42S22"));
+        EXPECT_EQ(e.Description, c.description);
+        ASSERT_EQ(conn.errors().Count(), 1);
+        EXPECT_EQ(conn.errors()[0].Description, c.description);
+        EXPECT_EQ(conn.errors()[0].NativeError, c.tabla ? 208 : 207);
+        // The same through a recordset, as the data-access object opens one.
+        EXPECT_EQ(errorOf([&] { adotest::openSnapshot(conn, QString::fromLatin1(c.sql)); }).Description, c.description);
+        EXPECT_EQ(conn.State(), adStateOpen);
+    }
 }
 
 // A stored text that is no date is named as a line a box can show: control

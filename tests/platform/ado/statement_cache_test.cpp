@@ -1,6 +1,8 @@
 // The embedded engine's caches (rewrites, shapes, prepared statements), the
 // bounded statement log and field lookup by name.
 #include "ado_fixture.h"
+
+#include <QDir>
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/ado/sqlite/TsqlShape.h"
 
@@ -201,7 +203,8 @@ TEST_F(StatementCacheTest, ShapedStatementsGiveTheSameColumnsAndRows)
     const QString bad = QStringLiteral("SELECT NOPE FROM MV WHERE IDARTICULO = 'x'");
     const vb::ErrInfo e = errorOf([&] { dump(c, bad); });
     EXPECT_EQ(e.NativeError, 207);
-    EXPECT_EQ(e.Description, QStringLiteral("Invalid column name 'NOPE'."));
+    EXPECT_EQ(e.Description, QStringLiteral("No existe la columna NOPE en la base de datos ")
+                                 + QDir::toNativeSeparators(dataDir() + QStringLiteral("/DEMO.db")) + QLatin1Char('.'));
     EXPECT_EQ(c.statementLog().last(), bad);
 }
 

@@ -91,11 +91,11 @@ Mapped mapSqliteMessage(const QString& message, const QString& statement)
     } else if (message.startsWith(QLatin1String("no such table"), Qt::CaseInsensitive)) {
         m.native = 208;
         m.sqlState = QStringLiteral("42S02");
-        m.description = QStringLiteral("Invalid object name '%1'.").arg(afterColon(message));
+        m.description = missingObject(splitQualified(afterColon(message)).second, QString()).Description;
     } else if (message.startsWith(QLatin1String("no such column"), Qt::CaseInsensitive)) {
         m.native = 207;
         m.sqlState = QStringLiteral("42S22");
-        m.description = QStringLiteral("Invalid column name '%1'.").arg(splitQualified(afterColon(message)).second);
+        m.description = missingColumn(afterColon(message), QString()).Description;
     } else if (const auto near = nearToken.match(message); near.hasMatch()) {
         m.native = 102;
         m.sqlState = QStringLiteral("42000");

@@ -14,7 +14,9 @@
 // SQL Server's native codes pass through. The SQLite ODBC driver reports
 // SQLite's codes and messages ("UNIQUE constraint failed: t.id"); these are
 // mapped onto SQL Server's codes, states and message texts so callers behave
-// the same on every engine. Oracle's ORA- codes are mapped onto the same
+// the same on every engine; a missing table, view or column is told in the
+// user's words, as the embedded engine tells it (missingObject, missingColumn),
+// while SQL Server's own messages pass as the server sends them. Oracle's ORA- codes are mapped onto the same
 // natives (its message text is kept).
 #pragma once
 

@@ -115,11 +115,38 @@ QString storageFile(sqlite3* db, int primary)
     return QString::fromUtf8(sqlite3_db_filename(db, "main"));
 }
 
+// A name as SQLite gives it in a message, "T", "main.T", "OTRA.T.C": the
+// database part (the schema, when the name has all `parts` parts) apart.
+struct Qualified {
+    QString schema;
+    QString name;
+};
+Qualified qualified(const QString& text, int parts)
+{
+    const QStringList p = text.split(QLatin1Char('.'));
+    if (p.size() < parts)
+        return {QString(), text};
+    return {p.first(), p.mid(1).join(QLatin1Char('.'))};
+}
+
+// The file of a database of the connection: the one attached as `schema`,
+// else the connection's own.
+QString databaseFile(sqlite3* db, const QString& schema)
+{
+    if (!db)
+        return QString();
+    const QByteArray name = schema.isEmpty() ? QByteArray("main") : schema.toUtf8();
+    const char* file = sqlite3_db_filename(db, name.constData());
+    if (!file)
+        file = sqlite3_db_filename(db, "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
 // SQLite's failures in SQL Server's numbers and words.
 vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
-    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     auto info = [](long number, const QString& text, const char* state, long native) {
         return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
     };
@@ -184,14 +211,23 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
         return info(err::Unspecified, QStringLiteral("El archivo de la base de datos no es una base de datos válida (%1).").arg(msg),
                     "HY000", 0);
-    if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:")))
-        return info(err::NoSuchTable, QStringLiteral("Invalid object name '%1'.").arg(lastPart(afterColon(msg))), "42S02", 208);
-    if (msg.startsWith(QLatin1String("no such column:")))
-        return info(err::CommandError, QStringLiteral("Invalid column name '%1'.").arg(lastPart(afterColon(msg))), "42S22",
-                    207);
+    // A table, view or column the database lacks: the server's 208 and 207,
+    // told in Spanish naming it and the file it is missing from (also when
+    // SQLite met it checking a view: "error in view V: no such table: T").
+    if (msg.startsWith(QLatin1String("error in view ")) && msg.contains(QLatin1String(": no such ")))
+        msg = msg.mid(msg.indexOf(QLatin1String(": no such ")) + 2);
+    if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:"))) {
+        const Qualified q = qualified(afterColon(msg), 2);
+        return missingObject(q.name, databaseFile(db, q.schema), kSource);
+    }
+    if (msg.startsWith(QLatin1String("no such column:"))) {
+        const Qualified q = qualified(afterColon(msg), 3);
+        return missingColumn(q.name, databaseFile(db, q.schema), kSource);
+    }
     if (msg.contains(QLatin1String(" has no column named "))) {
-        const QString col = msg.section(QLatin1String(" has no column named "), 1).trimmed();
-        return info(err::CommandError, QStringLiteral("Invalid column name '%1'.").arg(col), "42S22", 207);
+        const Qualified table = qualified(msg.section(QLatin1String(" has no column named "), 0, 0).mid(6).trimmed(), 2);
+        const QString column = msg.section(QLatin1String(" has no column named "), 1).trimmed();
+        return missingColumn(table.name + QLatin1Char('.') + column, databaseFile(db, table.schema), kSource);
     }
     if (msg.startsWith(QLatin1String("near \""))) {
         const int end = msg.indexOf(QLatin1String("\": syntax error"));

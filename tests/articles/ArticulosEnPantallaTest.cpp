@@ -1,0 +1,117 @@
+// The real KeloArticulos program on a real X screen of its own (Xvfb), used
+// as a user uses it (keys typed through the X server by xdotool), on the small
+// demo shop whose second point of sale's file has been emptied to zero bytes
+// (SQLite takes such a file for an empty database). Saving a new article
+// there shows one box, the point of sale's own, and nothing in English; the
+// article is saved and reaches the other point of sale and the group, and the
+// emptied one is recorded and marked pending. Skipped, saying why, where Xvfb
+// or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "db/sqlite/DemoGenerator.h"
+#include "support/PantallaX.h"
+#include "support/TestSupport.h"
+#include "support/db/BaseEmbebida.h"
+
+namespace {
+
+#ifdef KELO_ARTICULOS_EXE
+
+using testsupport::PantallaX;
+
+const QRegularExpression kTituloDialogo(QStringLiteral("^Articulos$"));
+
+// Whether the program has ended, waiting for it at most `plazoMs`.
+bool termina(QProcess& p, int plazoMs)
+{
+    return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
+}
+
+TEST(ArticulosEnPantalla, UnPuntoDeVentaDeCeroBytesDaUnaSolaCajaEnCastellano)
+{
+    if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    testsupport::ScratchDir datos;
+    testsupport::ScratchDir app;
+    testsupport::ScratchDir casa;
+    dbschema::DemoOptions o;
+    o.dataFolder = datos.path();
+    o.size = QStringLiteral("small");
+    o.until = QDate(2025, 6, 30);
+    const dbschema::DemoSummary s = dbschema::generateDemo(o);
+    const QString tpv2 = datos.file(QStringLiteral("tpv2/TPV2.db"));
+    ASSERT_TRUE(QFile::resize(tpv2, 0));
+    const QString barra = QStringLiteral("7790555000017");
+    ASSERT_TRUE(testsupport::filasDe(s.mainPath, QStringLiteral("SELECT IdArticulo FROM V_MA_ARTICULOS WHERE trim(CodigoBarra) = '")
+                                                     + barra + QStringLiteral("'"))
+                    .isEmpty());
+
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("KELO_APPDIR"), app.path());
+    e.insert(QStringLiteral("KELO_DATADIR"), datos.path());
+    e.insert(QStringLiteral("HOME"), casa.path());
+    e.insert(QStringLiteral("TMPDIR"), casa.path());
+    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    QProcess& p = x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
+                            {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")}, e);
+    const auto v = x.EsperaVentana(kTituloDialogo);
+    ASSERT_TRUE(v) << "the dialog did not open: " << x.Salida(p).toStdString();
+
+    // The barcode (the box that has the focus), Enter: an article that does
+    // not exist, the focus goes to the price; back to the description, typed;
+    // F2 saves.
+    x.Enfoca(*v);
+    x.Escribe(barra);
+    x.Teclas({QStringLiteral("Return")});
+    x.Teclas({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+              QStringLiteral("shift+Tab")});
+    x.Escribe(QStringLiteral("ARTICULO EN PANTALLA"));
+    x.Teclas({QStringLiteral("F2")});
+
+    // Every box answered with its default button as it comes, until the
+    // program ends (a saved article closes the dialog).
+    const QStringList cajas = x.ContestaCajasHastaElFin(p, kTituloDialogo, 60000);
+    const QString todas = cajas.join(QLatin1Char('|'));
+    ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << todas.toStdString();
+    EXPECT_EQ(cajas, QStringList{QStringLiteral("Aviso al operador")}) << todas.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString salida = x.Salida(p);
+    for (const char* ingles : {"Invalid", "object name", "no such"})
+        EXPECT_FALSE(salida.contains(QLatin1String(ingles), Qt::CaseInsensitive)) << salida.toStdString();
+
+    // Saved, and copied to the point of sale that answers and to the group.
+    const QString articulo = QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS WHERE trim(CodigoBarra) = '") + barra
+                             + QStringLiteral("'");
+    const QStringList guardado{QStringLiteral("ARTICULO EN PANTALLA")};
+    EXPECT_EQ(testsupport::filasDe(s.mainPath, articulo), guardado);
+    EXPECT_EQ(testsupport::filasDe(datos.file(QStringLiteral("tpv1/TPV1.db")), articulo), guardado);
+    EXPECT_EQ(testsupport::filasDe(s.groupPath, articulo), guardado);
+    // The emptied one: recorded, not connected, articles and prices pending, its file as it was.
+    const QStringList aux = testsupport::filasDe(s.mainPath, QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion) FROM AUX_ERR"));
+    ASSERT_EQ(aux.size(), 1);
+    EXPECT_EQ(aux.first(), QStringLiteral("KeloArticulos/(sqlite)\\tpv2|4060|El archivo ") + tpv2
+                               + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío."));
+    EXPECT_EQ(testsupport::filasDe(s.mainPath, QStringLiteral("SELECT CONECTADO, ULTIMA_DETECCION IS NOT NULL, PEND_ARTICULOS, "
+                                                              "PEND_PRECIOS FROM V_TA_TPV WHERE Descripcion = 'SUCURSAL NORTE'")),
+              QStringList{QStringLiteral("false|1|true|true")});
+    EXPECT_EQ(QFileInfo(tpv2).size(), 0);
+}
+
+#else
+
+TEST(ArticulosEnPantalla, NeedsTheProgram)
+{
+    GTEST_SKIP() << "the KeloArticulos program is not built";
+}
+
+#endif
+
+} // namespace
