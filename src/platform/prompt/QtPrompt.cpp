@@ -161,9 +161,9 @@ bool sirveDeReferencia(const QWidget* w)
                           [&](const QScreen* s) { return s->geometry().intersects(lugar); });
 }
 
-// The windows in the order the user met them: the last one activated, and
-// every window in the order it was last shown. Kept from the start of the
-// application (the window system may have taken the activation away from
+// The windows in the order the user met them: in the order they were last
+// activated, and in the order they were last shown. Kept from the start of
+// the application (the window system may have taken the activation away from
 // every window by the time a box is shown: a bare X server does when the
 // previous box closes).
 class HistoriaDeVentanas : public QObject {
@@ -179,36 +179,36 @@ public:
         return *h;
     }
 
-    QWidget* ultimaActiva() const { return activa_; }
-    // The last shown window that serves, else nullptr.
-    QWidget* ultimaMostrada()
+    // The window last activated that serves (see sirveDeReferencia), else
+    // the window last shown that serves, else nullptr.
+    QWidget* ultimaQueSirve()
     {
-        mostradas_.removeAll(nullptr);
-        for (auto it = mostradas_.crbegin(); it != mostradas_.crend(); ++it)
-            if (sirveDeReferencia(*it))
-                return *it;
+        for (QList<QPointer<QWidget>>* lista : {&activadas_, &mostradas_}) {
+            lista->removeAll(nullptr);
+            for (auto it = lista->crbegin(); it != lista->crend(); ++it)
+                if (sirveDeReferencia(*it))
+                    return *it;
+        }
         return nullptr;
     }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && o->isWidgetType()) {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && o->isWidgetType()
+            && static_cast<QWidget*>(o)->isWindow()) {
+            QList<QPointer<QWidget>>& lista = e->type() == QEvent::Show ? mostradas_ : activadas_;
             auto* w = static_cast<QWidget*>(o);
-            if (w->isWindow()) {
-                if (e->type() == QEvent::WindowActivate)
-                    activa_ = w;
-                mostradas_.removeAll(w);
-                mostradas_.removeAll(nullptr);
-                mostradas_.append(w);
-            }
+            lista.removeAll(w);
+            lista.removeAll(nullptr);
+            lista.append(w);
         }
         return false;
     }
 
 private:
     using QObject::QObject;
-    QPointer<QWidget> activa_;
+    QList<QPointer<QWidget>> activadas_;
     QList<QPointer<QWidget>> mostradas_;
 };
 
@@ -238,11 +238,10 @@ namespace {
 // the message then opens in the middle of the screen.
 QWidget* ventanaDeReferencia()
 {
-    HistoriaDeVentanas& historia = HistoriaDeVentanas::instancia();
-    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow(), historia.ultimaActiva()})
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
         if (sirveDeReferencia(w))
             return w;
-    return historia.ultimaMostrada();
+    return HistoriaDeVentanas::instancia().ultimaQueSirve();
 }
 
 // Centres a dialog, at its present size, on its window, or in the middle of

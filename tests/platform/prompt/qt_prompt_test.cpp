@@ -202,7 +202,8 @@ struct Ventanas {
 
 // When no window is active at the time of the box (a bare X server takes the
 // activation away from every window when the previous box closes), the box
-// opens over the window the user was last in, not over any visible one.
+// opens over the window the user was last in, not over any visible one; when
+// that one has gone from the screen, over the one before it.
 TEST(QtPrompt, WithNoActiveWindowABoxOpensOverTheWindowLastActive)
 {
     Ventanas v;
@@ -219,6 +220,10 @@ TEST(QtPrompt, WithNoActiveWindowABoxOpensOverTheWindowLastActive)
         EXPECT_LE((caja.center() - ultima->frameGeometry().center()).manhattanLength(), 2)
             << caja.x() << "," << caja.y() << " over " << ultima->x() << "," << ultima->y();
     }
+    // The window last active gone from the screen: the one active before it.
+    ventanas.at(0)->hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_LE((lugarDeLaCaja(qt).center() - ventanas.at(7)->frameGeometry().center()).manhattanLength(), 2);
 }
 
 // A window hidden just before the box (the window system has not yet said it
