@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -139,40 +140,130 @@ QString InputBoxDialog::value() const
 
 namespace {
 
-// The window a message belongs to: the modal dialog on screen, else the
-// active window, else the last visible top-level window (a window manager may
-// not have activated any yet, as during the sign-in). A window whose place
-// is not known yet (not on the screen, and not placed by the program: the
-// window manager has not said where it goes, and it reads as the screen's
-// corner) is none: the message then opens in the middle of the screen.
-QWidget* ventanaDeReferencia()
+// Whether a box can be centred on this window: on the screen now (shown,
+// not hidden or minimised, not a pop-up or a tooltip) and with a known place:
+// painted on the screen, or placed by the program. A window that is only
+// about to be shown (the window manager has not said where it goes, and it
+// reads as the screen's corner), one just hidden that the window system has
+// not yet told the program of, or one whose place is on no screen, is none.
+bool sirveDeReferencia(const QWidget* w)
 {
-    if (QWidget* w = QApplication::activeModalWidget())
-        return w;
-    if (QWidget* w = QApplication::activeWindow())
-        return w;
-    QWidget* ultima = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow() && !w->isMinimized() && w->windowType() != Qt::ToolTip
-            && w->windowType() != Qt::Popup)
-            ultima = w;
-    if (ultima && !ultima->testAttribute(Qt::WA_Moved)
-        && !(ultima->windowHandle() && ultima->windowHandle()->isExposed()))
-        return nullptr;
-    return ultima;
+    if (!w || !w->isWindow() || !w->isVisible() || w->isMinimized() || w->windowType() == Qt::ToolTip
+        || w->windowType() == Qt::Popup)
+        return false;
+    const QWindow* h = w->windowHandle();
+    if (!(h && h->isExposed()) && !w->testAttribute(Qt::WA_Moved))
+        return false;
+    const QRect lugar = w->frameGeometry();
+    const auto pantallas = QGuiApplication::screens();
+    return lugar.isValid()
+           && std::any_of(pantallas.cbegin(), pantallas.cend(),
+                          [&](const QScreen* s) { return s->geometry().intersects(lugar); });
 }
 
-// Centres a dialog, at its present size, on its window, or on the screen
-// when it has none.
+// The windows in the order the user met them: in the order they were last
+// activated, and in the order they were last shown. Kept from the start of
+// the application (the window system may have taken the activation away from
+// every window by the time a box is shown: a bare X server does when the
+// previous box closes).
+class HistoriaDeVentanas : public QObject {
+public:
+    // The history of the application object that exists now (made with it).
+    static HistoriaDeVentanas& instancia()
+    {
+        static QPointer<HistoriaDeVentanas> h;
+        if (!h) {
+            h = new HistoriaDeVentanas(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(h);
+        }
+        return *h;
+    }
+
+    // The window last activated that serves (see sirveDeReferencia), else
+    // the window last shown that serves, else nullptr.
+    QWidget* ultimaQueSirve()
+    {
+        for (QList<QPointer<QWidget>>* lista : {&activadas_, &mostradas_}) {
+            lista->removeAll(nullptr);
+            for (auto it = lista->crbegin(); it != lista->crend(); ++it)
+                if (sirveDeReferencia(*it))
+                    return *it;
+        }
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && o->isWidgetType()
+            && static_cast<QWidget*>(o)->isWindow()) {
+            QList<QPointer<QWidget>>& lista = e->type() == QEvent::Show ? mostradas_ : activadas_;
+            auto* w = static_cast<QWidget*>(o);
+            lista.removeAll(w);
+            lista.removeAll(nullptr);
+            lista.append(w);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QList<QPointer<QWidget>> activadas_;
+    QList<QPointer<QWidget>> mostradas_;
+};
+
+void empiezaHistoria()
+{
+    HistoriaDeVentanas::instancia();
+}
+
+} // namespace
+} // namespace prompt
+
+namespace {
+void empiezaHistoriaDeVentanas()
+{
+    prompt::empiezaHistoria();
+}
+} // namespace
+// From the moment the application exists, before any window is shown.
+Q_COREAPP_STARTUP_FUNCTION(empiezaHistoriaDeVentanas)
+
+namespace prompt {
+namespace {
+
+// The window a message belongs to, the first that serves (see
+// sirveDeReferencia) of: the modal dialog on screen, the active window, the
+// window last active, the window last shown. None when no window serves:
+// the message then opens in the middle of the screen.
+QWidget* ventanaDeReferencia()
+{
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (sirveDeReferencia(w))
+            return w;
+    return HistoriaDeVentanas::instancia().ultimaQueSirve();
+}
+
+// Centres a dialog, at its present size, on its window, or in the middle of
+// the screen when it has none, inside the screen's free area (a box over a
+// window near the screen's edge is not cut).
 void centra(QWidget* dlg, QWidget* ventana)
 {
-    QRect zona;
+    QScreen* pantalla = nullptr;
     if (ventana)
-        zona = ventana->frameGeometry();
-    else if (QScreen* s = QGuiApplication::primaryScreen())
-        zona = s->availableGeometry();
-    if (zona.isValid())
-        dlg->move(zona.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+        pantalla = QGuiApplication::screenAt(ventana->frameGeometry().center());
+    if (!pantalla)
+        pantalla = QGuiApplication::primaryScreen();
+    if (!pantalla)
+        return;
+    const QRect libre = pantalla->availableGeometry();
+    const QRect zona = ventana ? ventana->frameGeometry() : libre;
+    // With its frame, where the window system has put one already.
+    const QSize caja = dlg->frameGeometry().size();
+    QPoint esquina = zona.center() - QPoint(caja.width() / 2, caja.height() / 2);
+    esquina.setX(qMax(libre.left(), qMin(esquina.x(), libre.right() + 1 - caja.width())));
+    esquina.setY(qMax(libre.top(), qMin(esquina.y(), libre.bottom() + 1 - caja.height())));
+    dlg->move(esquina);
 }
 
 // Keeps a dialog centred while it is being shown: a message box lays itself
@@ -191,7 +282,7 @@ protected:
     {
         if (o == dlg_) {
             if (e->type() == QEvent::Resize)
-                centra(dlg_, ventana_);
+                centra(dlg_, sirveDeReferencia(ventana_) ? ventana_.data() : nullptr);
             else if (e->type() == QEvent::Paint)
                 dlg_->removeEventFilter(this);
         }
@@ -221,9 +312,14 @@ int QtHandler::msgBox(const QString& text, int style, const QString& title)
         return specs.value(def < specs.size() ? def : 0).answer;   // the default button
     }
     QWidget* ventana = ventanaDeReferencia();
-    QMessageBox* box = buildMessageBox(text, style, title, ventana);
+    QPointer<QMessageBox> box = buildMessageBox(text, style, title, ventana);
+    const int sinBoton = answerOf(box, nullptr);
     colocaSobre(box, ventana);
     box->exec();
+    // The window it was shown over went while it was up, and the box with
+    // it: as a box closed without a button.
+    if (!box)
+        return sinBoton;
     const int answer = answerOf(box, box->clickedButton());
     delete box;
     return answer;
@@ -237,12 +333,15 @@ QString QtHandler::inputBox(const QString& text, const QString& title, const QSt
         return QString();
     }
     QWidget* ventana = ventanaDeReferencia();
-    InputBoxDialog dlg(text, title, defaultText, ventana);
-    colocaSobre(&dlg, ventana);
-    const bool accepted = dlg.exec() == QDialog::Accepted;
+    QPointer<InputBoxDialog> dlg = new InputBoxDialog(text, title, defaultText, ventana);
+    colocaSobre(dlg, ventana);
+    // Gone with its window (see msgBox): cancelled.
+    const bool accepted = dlg->exec() == QDialog::Accepted && dlg;
     if (ok)
         *ok = accepted;
-    return accepted ? dlg.value() : QString();
+    const QString valor = accepted ? dlg->value() : QString();
+    delete dlg;
+    return valor;
 }
 
 namespace {

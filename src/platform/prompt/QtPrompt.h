@@ -35,6 +35,10 @@ QMessageBox* buildMessageBox(const QString& text, int style, const QString& titl
 // The MsgBox answer for a button of a message box built above.
 int answerOf(QMessageBox* box, QAbstractButton* clicked);
 
+// Shows each box over the window it belongs to (the modal dialog, the active
+// window, the window last active, the window last shown: the first on the
+// screen with a known place), else in the middle of the screen, whole on the
+// screen. Throws nothing of its own.
 class QtHandler : public Handler {
 public:
     int msgBox(const QString& text, int style, const QString& title) override;

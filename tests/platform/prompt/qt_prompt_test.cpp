@@ -5,7 +5,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 #include "platform/prompt/QtPrompt.h"
 
@@ -162,4 +166,124 @@ TEST(QtPrompt, MessagesOpenCentredOnTheirWindow)
         EXPECT_LE((centro - ventana.frameGeometry().center()).manhattanLength(), 4)
             << centro.x() << "," << centro.y();
     }
+}
+
+namespace {
+
+// Where the next box opens: its frame's centre and rectangle (the box is
+// answered at once).
+QRect lugarDeLaCaja(QtHandler& qt, int estilo = prompt::vbOKOnly)
+{
+    QRect lugar;
+    whenModalShows([&lugar](QWidget* w) {
+        lugar = w->frameGeometry();
+        static_cast<QDialog*>(w)->reject();
+    });
+    qt.msgBox(QStringLiteral("Los datos están en uso por otro usuario o programa."), estilo, QStringLiteral("Atención"));
+    return lugar;
+}
+
+// Windows of a test, shown at their places, the last one shown active.
+struct Ventanas {
+    std::vector<std::unique_ptr<QWidget>> todas;
+    QWidget* agrega(const QRect& lugar)
+    {
+        todas.push_back(std::make_unique<QWidget>());
+        QWidget* w = todas.back().get();
+        w->setGeometry(lugar);
+        w->show();
+        w->activateWindow();
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+} // namespace
+
+// When no window is active at the time of the box (a bare X server takes the
+// activation away from every window when the previous box closes), the box
+// opens over the window the user was last in, not over any visible one; when
+// that one has gone from the screen, over the one before it.
+TEST(QtPrompt, WithNoActiveWindowABoxOpensOverTheWindowLastActive)
+{
+    Ventanas v;
+    QList<QWidget*> ventanas;
+    for (int i = 0; i < 8; ++i)
+        ventanas << v.agrega(QRect(100 + 30 * i, 80 + 20 * i, 500, 300));
+    QtHandler qt;
+    for (QWidget* ultima : {ventanas.at(2), ventanas.at(7), ventanas.at(0)}) {
+        ultima->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), ultima);
+        QApplication::setActiveWindow(nullptr);
+        const QRect caja = lugarDeLaCaja(qt);
+        EXPECT_LE((caja.center() - ultima->frameGeometry().center()).manhattanLength(), 2)
+            << caja.x() << "," << caja.y() << " over " << ultima->x() << "," << ultima->y();
+    }
+    // The window last active gone from the screen: the one active before it.
+    ventanas.at(0)->hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_LE((lugarDeLaCaja(qt).center() - ventanas.at(7)->frameGeometry().center()).manhattanLength(), 2);
+}
+
+// A window hidden just before the box (the window system has not yet said it
+// is no longer active) is no window to open over: the box goes over the
+// window still on the screen, or in the middle of the screen when none is.
+TEST(QtPrompt, AWindowJustHiddenIsNoWindowToOpenOver)
+{
+    Ventanas v;
+    QWidget* queda = v.agrega(QRect(100, 50, 500, 300));
+    QWidget* oculta = v.agrega(QRect(500, 300, 400, 300));
+    QtHandler qt;
+    oculta->hide();
+    EXPECT_LE((lugarDeLaCaja(qt).center() - queda->frameGeometry().center()).manhattanLength(), 2);
+    oculta->show();
+    oculta->activateWindow();
+    QApplication::processEvents();
+    queda->hide();
+    oculta->hide();
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((lugarDeLaCaja(qt).center() - pantalla.center()).manhattanLength(), 2);
+}
+
+// A box over a window at the screen's edge stays whole on the screen.
+TEST(QtPrompt, ABoxOverAWindowAtTheScreensEdgeIsNotCut)
+{
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    Ventanas v;
+    QtHandler qt;
+    for (const QPoint esquina : {pantalla.topLeft(), pantalla.bottomRight() - QPoint(150, 80)}) {
+        v.agrega(QRect(esquina, QSize(150, 80)));
+        const QRect caja = lugarDeLaCaja(qt);
+        EXPECT_TRUE(pantalla.contains(caja)) << caja.x() << "," << caja.y() << " " << caja.width() << "x"
+                                             << caja.height() << " on " << pantalla.width() << "x" << pantalla.height();
+    }
+}
+
+// The window a box was opened over may go while the box is up (the notice
+// window closed by the work it told of), and the box with it: the box's
+// answer is then that of a box closed without a button, and the program goes
+// on unharmed; so for the input box (cancelled).
+TEST(QtPrompt, ABoxWhoseWindowGoesWhileItIsUpAnswersAsClosed)
+{
+    // A window on the screen, active, that goes as soon as a box is up over it.
+    auto ventanaQueSeVa = [] {
+        auto* ventana = new QWidget;
+        ventana->setGeometry(100, 100, 400, 300);
+        ventana->show();
+        ventana->activateWindow();
+        QApplication::processEvents();
+        whenModalShows([ventana](QWidget*) { delete ventana; });
+    };
+    QtHandler qt;
+    for (const int estilo : {int(prompt::vbOKOnly), int(prompt::vbYesNoCancel), int(prompt::vbYesNo)}) {
+        SCOPED_TRACE(estilo);
+        ventanaQueSeVa();
+        const int respuesta = qt.msgBox(QStringLiteral("Aviso"), estilo, QStringLiteral("T"));
+        EXPECT_EQ(respuesta, estilo == prompt::vbOKOnly ? prompt::vbOK : prompt::vbCancel);
+    }
+    ventanaQueSeVa();
+    bool ok = true;
+    EXPECT_EQ(qt.inputBox(QStringLiteral("Valor"), QStringLiteral("T"), QStringLiteral("x"), &ok), QString());
+    EXPECT_FALSE(ok);
 }
