@@ -63,10 +63,13 @@ protected:
     }
 
 private:
-    // Ends the watch (this object goes) and hands the keys on.
+    // Ends the watch (this object goes) and hands the keys on; nothing when
+    // the watch was ended already (the keys dropped, or a second activation).
     void termina(bool vencido)
     {
         TeclasEnOrden& t = t_;
+        if (t.vigia_.get() != this)
+            return;
         std::unique_ptr<Vigia> yo = std::move(t.vigia_);
         t.sinActivacion_ = vencido;
         t.Despacha();

@@ -231,4 +231,22 @@ TEST_F(TeclasEnOrdenTest, AnAcceleratorDuringWorkRunsOnceAfterIt)
     QApplication::setActiveWindow(&*h);
     EXPECT_TRUE(QTest::qWaitFor([&] { return h->opcion->isChecked(); }));
     EXPECT_EQ(h->teclas.EnEspera(), 0);
+
+    // Dropped while they wait (the window is going): the activation hands
+    // nothing on.
+    h->a->setFocus();
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        QTest::keyClick(h->a, Qt::Key_M, Qt::AltModifier);
+        QTest::keyClick(h->a, Qt::Key_8);
+        QApplication::setActiveWindow(nullptr);
+    }
+    corre();
+    EXPECT_GT(h->teclas.EnEspera(), 0);
+    h->teclas.Descarta();
+    QApplication::setActiveWindow(&*h);
+    corre();
+    EXPECT_EQ(h->a->text(), QStringLiteral("6"));
+    EXPECT_TRUE(h->opcion->isChecked());
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
 }
