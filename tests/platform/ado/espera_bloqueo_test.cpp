@@ -5,6 +5,7 @@
 #include "ado_fixture.h"
 #include "support/db/Bloqueo.h"
 
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -126,7 +127,8 @@ TEST_F(EsperaBloqueoTest, WhatThePauseThrowsEndsTheWaitAndComesOutOfTheStatement
 // pause; a wait of another connection from inside a pause only sleeps (the
 // pause is not run again inside itself) and ends as its own; and the pause
 // is the thread's that made it: a connection waiting on another thread
-// never runs it.
+// never runs it. Pauses that end out of their order leave the one made last
+// that still lives.
 TEST_F(EsperaBloqueoTest, EveryWaitEndsAndThePauseIsNotRunInsideItselfNorOnAnotherThread)
 {
     const testsupport::EsperaDeBloqueo espera(100);
@@ -166,4 +168,20 @@ TEST_F(EsperaBloqueoTest, EveryWaitEndsAndThePauseIsNotRunInsideItselfNorOnAnoth
     hilo.join();
     esBloqueo(enOtroHilo);
     EXPECT_EQ(pausas, 0);
+
+    // Pauses that end out of their order: the one made last that still
+    // lives runs, and none is left behind.
+    int deLaPrimera = 0;
+    int deLaSegunda = 0;
+    auto primera = std::make_unique<LockWaitPause>([&] { ++deLaPrimera; });
+    auto ultima = std::make_unique<LockWaitPause>([&] { ++deLaSegunda; });
+    primera.reset();
+    esBloqueo(errorOf([&] { lee(conn); }));
+    EXPECT_GT(deLaSegunda, 0);
+    ultima.reset();
+    const int antes = deLaSegunda;
+    esBloqueo(errorOf([&] { lee(conn); }));
+    EXPECT_EQ(deLaPrimera, 0);
+    EXPECT_EQ(deLaSegunda, antes);
+    EXPECT_GT(pausas, 0);   // the test's own, made first
 }

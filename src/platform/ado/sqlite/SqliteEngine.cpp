@@ -1078,7 +1078,12 @@ LockWaitPause::LockWaitPause(std::function<void()> pause) : pause_(std::move(pau
 
 LockWaitPause::~LockWaitPause()
 {
-    tLockWaitPause = previous_;
+    // Out of the thread's chain wherever it stands (one made later may still live).
+    LockWaitPause** p = &tLockWaitPause;
+    while (*p && *p != this)
+        p = &(*p)->previous_;
+    if (*p)
+        *p = previous_;
 }
 
 int sqliteBusy(void* p, int count)
