@@ -24,6 +24,7 @@
 #include "data/DB_Dll.h"
 #include "grid/UltimosValores.h"
 #include "lookup/ProgramasSuite.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsControles.h"
 #include "platform/suitelib/ClsIni.h"
@@ -772,10 +773,26 @@ bool FrmArtAlta::Orden(const std::function<void()>& orden)
 {
     if (mOrdenEnCurso)
         return false;
+    // The keys typed meanwhile are handed on once the command is over (this
+    // goes last: they find the dialog free).
+    const TeclasEnOrden::Ocupado teclas(mTeclas);
+    // A wait for another program's lock, and each message box, let the
+    // pending events through: what the user types or presses then is taken
+    // (and waits), not left for the box to swallow.
     struct EnCurso {
         FrmArtAlta& f;
-        explicit EnCurso(FrmArtAlta& frm) : f(frm) { f.mOrdenEnCurso = true; }
-        ~EnCurso() { f.mOrdenEnCurso = false; }
+        explicit EnCurso(FrmArtAlta& frm) : f(frm)
+        {
+            f.mOrdenEnCurso = true;
+            f.mPausaBloqueo = std::make_unique<ado::LockWaitPause>([] { QCoreApplication::processEvents(); });
+            prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
+        }
+        ~EnCurso()
+        {
+            prompt::setBeforePrompt({});
+            f.mPausaBloqueo.reset();
+            f.mOrdenEnCurso = false;
+        }
     } enCurso(*this);
     orden();
     // What waited for the command's end (leaving by an exception, the
@@ -873,39 +890,50 @@ void FrmArtAlta::ponBanner(bool articuloNuevo)
     Label1->setVisible(!DesdeConsulta && articuloNuevo);
 }
 
+bool FrmArtAlta::previaTecla(int i, QObject* obj, QKeyEvent* k)
+{
+    const int codigo = codigoTecla(k);
+    Orden([&] { Form_KeyDown(codigo); });
+    if (codigo == vb::vbKeyEscape)
+        return true;
+    // Enter in a description box moves along the tab order.
+    if (i < 0 && codigo == vb::vbKeyReturn && TxtDesc.contains(static_cast<QLineEdit*>(obj))) {
+        int t = codigo;
+        gControles().SiguienteControl(t, static_cast<QWidget*>(obj));
+        return true;
+    }
+    if (i >= 0) {
+        if (codigo == vb::vbKeyReturn) {
+            Orden([&] { txtfields_KeyDown(i, codigo); });
+            return true;
+        }
+        if (k->text().size() == 1) {
+            int ascii = k->text().at(0).unicode();
+            prompt::Ignora([&] { gControles().FiltraTecla(txtfields[i], ascii); });
+            if (ascii == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
 {
     const int i = indiceDe(obj);
     switch (ev->type()) {
-    case QEvent::KeyPress: {
-        auto* k = static_cast<QKeyEvent*>(ev);
-        const int codigo = codigoTecla(k);
+    case QEvent::ShortcutOverride:
+        // While keys wait, an accelerator (Alt+M) waits as a key press too.
+        return obj == focusWidget() && mTeclas.Atajo(static_cast<QKeyEvent*>(ev));
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
         // A key a control leaves unused goes on to its parents: the window
-        // sees it once, when it reaches the focused control.
+        // sees it once, when it reaches the focused control, and one key at
+        // a time, in the order typed (one that comes during a command waits).
         if (obj != focusWidget())
             return false;
-        Orden([&] { Form_KeyDown(codigo); });
-        if (codigo == vb::vbKeyEscape)
-            return true;
-        // Enter in a description box moves along the tab order.
-        if (i < 0 && codigo == vb::vbKeyReturn && TxtDesc.contains(static_cast<QLineEdit*>(obj))) {
-            int k = codigo;
-            gControles().SiguienteControl(k, static_cast<QWidget*>(obj));
-            return true;
-        }
-        if (i >= 0) {
-            if (codigo == vb::vbKeyReturn) {
-                Orden([&] { txtfields_KeyDown(i, codigo); });
-                return true;
-            }
-            if (k->text().size() == 1) {
-                int ascii = k->text().at(0).unicode();
-                prompt::Ignora([&] { gControles().FiltraTecla(txtfields[i], ascii); });
-                if (ascii == 0)
-                    return true;
-            }
-        }
-        return false;
+        auto* k = static_cast<QKeyEvent*>(ev);
+        const bool pulsada = ev->type() == QEvent::KeyPress;
+        return mTeclas.Entrega(static_cast<QWidget*>(obj), k, [&] { return pulsada && previaTecla(i, obj, k); });
     }
     case QEvent::FocusIn: {
         // Coming back from a message box or another window is no new visit of the field.
@@ -955,8 +983,20 @@ void FrmArtAlta::keyPressEvent(QKeyEvent* ev)
 void FrmArtAlta::changeEvent(QEvent* ev)
 {
     QDialog::changeEvent(ev);
-    if (ev->type() == QEvent::ActivationChange && isActiveWindow() && mCargado)
+    if (ev->type() != QEvent::ActivationChange || !isActiveWindow() || !mCargado)
+        return;
+    // Activated while a command runs (a box answered, a window of the user's
+    // left): its reads wait for the command's end, once.
+    if (!mOrdenEnCurso) {
         Form_Activate();
+    } else if (!mActivacionPendiente) {
+        mActivacionPendiente = true;
+        Despues([this] {
+            mActivacionPendiente = false;
+            if (isActiveWindow() && mCargado)
+                Form_Activate();
+        });
+    }
 }
 
 void FrmArtAlta::closeEvent(QCloseEvent* ev)

@@ -21,12 +21,17 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
+#include "codesearch/TeclasEnOrden.h"
 #include "platform/ado/Ado.h"
 #include "platform/vb/Currency.h"
 #include "productweb/ClienteProductInfo.h"
 #include "ui/commandbar/UtilVek.h"
 
+namespace ado {
+class LockWaitPause;
+}
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -187,17 +192,29 @@ protected:
 private:
     // One command of the user at a time. A command lets pending events
     // through while it runs (the data-access object after each read, the
-    // code searches, the replication): the user's next key, click or close
-    // must not start another command inside it (a second save inside the
-    // first's transaction, a box waiting while it holds the shop). Every
-    // command of the dialog (its keys, the command bar, the buttons, Enter
-    // and leaving a field, the reference list, the close box) runs through
-    // here; one that comes while another runs is ignored (false). What the
-    // option boxes store waits for the command's end (Despues).
+    // code searches, the replication, every few milliseconds of a wait for
+    // another program's lock, and before each message box): the user's next
+    // click or close must not start another command inside it (a second save
+    // inside the first's transaction, a box waiting while it holds the shop).
+    // Every command of the dialog (its keys, the command bar, the buttons,
+    // Enter and leaving a field, the reference list, the close box) runs
+    // through here; a click or close that comes while another runs is ignored
+    // (false). Keys typed meanwhile wait and are handed on in order when it
+    // ends (mTeclas): a command key or an accelerator (Alt+M) runs then at
+    // most once, typing lands in the box that has the focus. What the option
+    // boxes store, and the dialog's activation, wait for the command's end
+    // (Despues).
     bool Orden(const std::function<void()>& orden);
     void Despues(const std::function<void()>& tarea);
     bool mOrdenEnCurso = false;
     QList<std::function<void()>> mDespues;
+    bool mActivacionPendiente = false;
+    TeclasEnOrden mTeclas{this};
+    std::unique_ptr<ado::LockWaitPause> mPausaBloqueo;   // while a command runs
+    // The dialog's handling of a key press of a control, before the control
+    // (`indice`: its box in txtfields, or -1): true when the control must not
+    // have it.
+    bool previaTecla(int indice, QObject* obj, QKeyEvent* k);
 
     void armaPantalla();
     // The banner "Articulo inexistente..." while the dialog holds no stored

@@ -2,9 +2,85 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qtguiglobal.h>
+#include <algorithm>
 #include <exception>
+
+QT_BEGIN_NAMESPACE
+// What the window system's key press goes through before it is delivered
+// (exported by Qt's GUI library, which QtTest's key helpers call): the
+// ShortcutOverride event to `o`, and, when nothing takes it, the key tried
+// as a shortcut of the application; true when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
+
+namespace {
+
+// A value set for as long as this lives, the one before it back at the end
+// (an exception on the way out included).
+template <typename T>
+class Mientras {
+public:
+    Mientras(T& lugar, T valor) : lugar_(lugar), antes_(lugar) { lugar_ = valor; }
+    ~Mientras() { lugar_ = antes_; }
+    Mientras(const Mientras&) = delete;
+    Mientras& operator=(const Mientras&) = delete;
+
+private:
+    T& lugar_;
+    T antes_;
+};
+
+} // namespace
+
+// Watches the window until it is active again, or the time is over, and
+// then hands the waiting keys on.
+class TeclasEnOrden::Vigia : public QObject {
+public:
+    Vigia(TeclasEnOrden& t, QWidget* w) : t_(t), ventana_(w)
+    {
+        w->installEventFilter(this);
+        plazo_.setSingleShot(true);
+        QObject::connect(&plazo_, &QTimer::timeout, this, [this] { termina(true); });
+        plazo_.start(kMsActivacion);
+    }
+    ~Vigia() override
+    {
+        if (ventana_)
+            ventana_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::ActivationChange && ventana_ && ventana_->isActiveWindow()))
+            QTimer::singleShot(0, this, [this] { termina(false); });
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    // Ends the watch (this object goes) and hands the keys on; nothing when
+    // the watch was ended already (the keys dropped, or a second activation).
+    void termina(bool vencido)
+    {
+        TeclasEnOrden& t = t_;
+        if (t.vigia_.get() != this)
+            return;
+        std::unique_ptr<Vigia> yo = std::move(t.vigia_);
+        t.sinActivacion_ = vencido;
+        t.Despacha();
+        t.sinActivacion_ = false;
+        yo.release()->deleteLater();
+    }
+
+    TeclasEnOrden& t_;
+    QPointer<QWidget> ventana_;
+    QTimer plazo_;
+};
 
 TeclasEnOrden::TeclasEnOrden(QWidget* ventana) : ventana_(ventana) {}
 
@@ -22,55 +98,140 @@ TeclasEnOrden::Ocupado::~Ocupado()
         t_.Despacha();
 }
 
+bool TeclasEnOrden::EsOrden(const QKeyEvent* e)
+{
+    const int k = e->key();
+    switch (k) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return false;
+    default:
+        break;
+    }
+    if ((k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Escape)
+        return true;
+    // Alt (or Meta) with a key is an accelerator; Ctrl+Alt with a character
+    // is AltGr typing on some keyboards.
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const bool caracter = !e->text().isEmpty() && e->text().at(0).isPrint();
+    const bool altGr = (m & Qt::ControlModifier) && (m & Qt::AltModifier) && caracter;
+    return (m & (Qt::AltModifier | Qt::MetaModifier)) && !altGr;
+}
+
 bool TeclasEnOrden::Entrega(QWidget* destino, QKeyEvent* e, const std::function<bool()>& previa)
 {
     if (e == reenviada_)
         return false;
+    const bool orden = EsOrden(e);
+    // A command key held down acts once, on its first press.
+    if (orden && e->isAutoRepeat())
+        return true;
+    const bool pulsada = e->type() == QEvent::KeyPress;
+    const std::pair<int, int> clave(e->key(), int(e->modifiers()));
     if (e != turno_ && (ocupado_ > 0 || !espera_.empty())) {
-        espera_.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(e->clone())));
+        // Typing waits whole; a command waits once, and only its press.
+        const bool repetida = std::find(enMano_.cbegin(), enMano_.cend(), clave) != enMano_.cend()
+                              || std::any_of(espera_.cbegin(), espera_.cend(), [&](const auto& k) {
+                                     return k->type() == QEvent::KeyPress && k->key() == clave.first
+                                            && int(k->modifiers()) == clave.second;
+                                 });
+        if (!orden || (pulsada && !repetida))
+            espera_.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(e->clone())));
         return true;
     }
     Ocupado ocupado(*this);
+    // Popped before the waiting keys are handed on (declared after ocupado).
+    struct EnMano {
+        std::vector<std::pair<int, int>>* v = nullptr;
+        ~EnMano()
+        {
+            if (v)
+                v->pop_back();
+        }
+    } enMano;
+    if (orden && pulsada) {
+        enMano_.push_back(clave);
+        enMano.v = &enMano_;
+    }
     const QPointer<QWidget> hacia(destino);
     if (previa() || !hacia)
         return true;
-    const QKeyEvent* anterior = reenviada_;
-    reenviada_ = e;
+    const Mientras<const QKeyEvent*> reenvio(reenviada_, e);
     QCoreApplication::sendEvent(hacia, e);
-    reenviada_ = anterior;
+    return true;
+}
+
+bool TeclasEnOrden::Atajo(QKeyEvent* e)
+{
+    if (atajoEnTurno_)
+        return false;
+    // A command key held down: its repeats come as key presses, which drop them.
+    const bool repeticion = EsOrden(e) && e->isAutoRepeat();
+    if (!repeticion && ocupado_ == 0 && espera_.empty())
+        return false;
+    e->accept();
     return true;
 }
 
 void TeclasEnOrden::Despacha()
 {
-    if (despachando_)
+    if (despachando_ || vigia_)
         return;
-    despachando_ = true;
+    const Mientras<bool> despachando(despachando_, true);
     while (ocupado_ == 0 && !espera_.empty()) {
         std::unique_ptr<QKeyEvent> k = std::move(espera_.front());
         espera_.pop_front();
         // The window hands the key to its focus widget of the moment (and
         // drops it while a modal dialog blocks the window), as for a key
-        // typed now.
-        QObject* hacia = nullptr;
-        if (ventana_) {
-            QWidget* w = ventana_->window();
-            hacia = w->windowHandle() ? static_cast<QObject*>(w->windowHandle()) : static_cast<QObject*>(w->focusWidget());
-        }
+        // typed now; a window no longer shown takes none.
+        QWidget* w = ventana_ ? ventana_->window() : nullptr;
+        if (!w || !w->isVisible())
+            continue;
+        QObject* hacia = w->windowHandle() ? static_cast<QObject*>(w->windowHandle()) : static_cast<QObject*>(w->focusWidget());
         if (!hacia)
             continue;
-        const QKeyEvent* anterior = turno_;
-        turno_ = k.get();
-        try {
-            QCoreApplication::sendEvent(hacia, k.get());
-        } catch (...) {
-            turno_ = anterior;
-            despachando_ = false;
-            throw;
+        // An accelerator is a shortcut of the active window: it waits until
+        // the window is active again.
+        const bool acelerador = EsOrden(k.get()) && (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+        if (k->type() == QEvent::KeyPress && acelerador && !w->isActiveWindow() && !sinActivacion_) {
+            espera_.push_front(std::move(k));
+            EsperaActivacion(w);
+            return;
         }
-        turno_ = anterior;
+        // A press is tried as a shortcut first, as the window system tries it.
+        if (k->type() == QEvent::KeyPress) {
+            QObject* foco = w->focusWidget() ? static_cast<QObject*>(w->focusWidget()) : hacia;
+            bool atajo = false;
+            {
+                const Mientras<bool> enTurno(atajoEnTurno_, true);
+                atajo = qt_sendShortcutOverrideEvent(foco, k->timestamp(), k->key(), k->modifiers(), k->text(),
+                                                     k->isAutoRepeat(), ushort(k->count()));
+            }
+            if (atajo)
+                continue;
+        }
+        const Mientras<const QKeyEvent*> turno(turno_, k.get());
+        QCoreApplication::sendEvent(hacia, k.get());
     }
-    despachando_ = false;
+}
+
+void TeclasEnOrden::EsperaActivacion(QWidget* w)
+{
+    vigia_ = std::make_unique<Vigia>(*this, w);
+}
+
+void TeclasEnOrden::Descarta()
+{
+    espera_.clear();
+    if (vigia_)
+        vigia_.release()->deleteLater();
 }
 
 void TeclasEnOrden::Pulsada(const QObject* campo, int tecla)

@@ -18,6 +18,22 @@
 // that does not start from a key (a run started with the mouse, a choice in
 // the box) holds the keys the same way while an Ocupado lives.
 //
+// A command key (a function key, Esc, a key with Alt: an accelerator) is no
+// typing: held down it acts once, on its first press (its repeats are
+// dropped, busy or not); one pressed again while its own handling runs (F9
+// during the run F9 started, F5 while its lookup is open) is dropped; any
+// other waits once (a second press of one already waiting is dropped), so a
+// command asked while another runs runs at most once afterwards, never once
+// per press or repeat. Its release waits for nothing either. While keys
+// wait, a key is no shortcut of the window yet (Atajo): it waits as a key
+// press, and when its turn comes it is tried as a shortcut first, as the
+// window system does, so an accelerator pressed during a command runs after
+// it and not inside it. A shortcut is the active window's: a waiting
+// accelerator (a key with Alt) waits, with the keys after it, until the
+// window is active again (a message box of the command has just closed, and
+// the window manager gives the window back its focus a moment later), at
+// most kMsActivacion; then they are handed on as they are.
+//
 // It also keeps, for the host protocol of the box (the key released in a
 // field opens it), which field each key was typed into: a release counts for
 // a field only when its press was typing in that field, not a command the
@@ -30,6 +46,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 class QObject;
@@ -49,6 +67,15 @@ public:
     // the event: it waits its turn, or it was handled and delivered here.
     // Returns false only for the event on its way to `destino` from here.
     bool Entrega(QWidget* destino, QKeyEvent* e, const std::function<bool()>& previa);
+    // For the key preview, with the ShortcutOverride event the window system
+    // sends the focus widget before it tries a key as a shortcut: while keys
+    // wait it takes the event (true, accepted), so the key comes as a key
+    // press and waits its turn; false otherwise.
+    bool Atajo(QKeyEvent* e);
+    // Drops the waiting keys (the window is going).
+    void Descarta();
+    // A command key, as above (modifier keys alone are none).
+    static bool EsOrden(const QKeyEvent* e);
 
     // Keys wait while one lives (nested ones too); the waiting keys are
     // handed on when the last one ends.
@@ -73,14 +100,25 @@ public:
     // Keys waiting their turn (for tests).
     int EnEspera() const { return int(espera_.size()); }
 
+    static constexpr int kMsActivacion = 2000;
+
 private:
+    class Vigia;
     void Despacha();
+    // The window is not active and the next key is an accelerator: the keys
+    // wait for the window's activation (or the time above).
+    void EsperaActivacion(QWidget* w);
 
     QPointer<QWidget> ventana_;
     int ocupado_ = 0;
     bool despachando_ = false;
     const QKeyEvent* reenviada_ = nullptr;   // on its way to its widget from Entrega
     const QKeyEvent* turno_ = nullptr;       // a waiting key handed on: its turn has come
+    bool atajoEnTurno_ = false;              // a waiting key tried as a shortcut
     std::deque<std::unique_ptr<QKeyEvent>> espera_;
+    // The command keys whose handling runs (nested ones too): key and modifiers.
+    std::vector<std::pair<int, int>> enMano_;
+    std::unique_ptr<Vigia> vigia_;   // waiting for the window's activation
+    bool sinActivacion_ = false;     // the time for it is over: handed on as they are
     QHash<int, const QObject*> pulsadas_;
 };

@@ -24,6 +24,7 @@
 #include "grid/FlexGrid.h"
 #include "grid/ResultActions.h"
 #include "lookup/Lookup.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/Suitelib.h"
 #include "platform/vb/App.h"
@@ -608,15 +609,18 @@ private:
 
 // A long work of the form (a command that reads or writes for a while):
 // while one runs, a request to close the form (its close box, Esc) is asked
-// about and kept for its end. A request that came while the program could not
-// answer (a wait for another program's lock, a workbook being written) is let
-// through before any message box: once the box is up the window system drops
-// a close of the window it blocks, and a key goes to the box. Every pending
-// event is let through there, as the work's own pauses do, for a window system
-// may count a close as the user's input (X11 does) and Esc is a key; the other
-// commands it lets through are not run (Orden). A work that holds the shop in
-// a transaction (a voucher's print data) asks nothing: no box may wait over
-// the transaction, and the program ends when the work is over.
+// about and kept for its end. The wait for another program's lock lets the
+// pending events through every few milliseconds (ado::LockWaitPause), so a
+// close asked then is asked about at once; the wait itself goes on to its end.
+// A request that came while the program could not answer (a workbook being
+// written) is let through before any message box: once the box is up the
+// window system drops a close of the window it blocks, and a key goes to the
+// box. Every pending event is let through there, as the work's own pauses do,
+// for a window system may count a close as the user's input (X11 does) and
+// Esc is a key; the other commands it lets through are not run (Orden), and
+// nothing of them reads the shop inside the lock's wait. A work that holds the
+// shop in a transaction (a voucher's print data) asks nothing: no box may wait
+// over the transaction, and the program ends when the work is over.
 class FrmTarsel::Trabajo {
 public:
     Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool pregunta = true) : f_(f), orden_(f)
@@ -627,11 +631,13 @@ public:
         f_.trabajoCancelable_ = cancelable;
         f_.trabajoSinPregunta_ = !pregunta;
         prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
+        f_.pausaBloqueo_ = std::make_unique<ado::LockWaitPause>([] { QCoreApplication::processEvents(); });
     }
     ~Trabajo()
     {
         if (--f_.trabajos_ > 0)
             return;
+        f_.pausaBloqueo_.reset();
         prompt::setBeforePrompt({});
         if (!f_.cierrePendiente_)
             return;
@@ -665,8 +671,10 @@ void FrmTarsel::pideCierre()
     if (cerrando_)
         return;
     if (trabajos_ == 0) {
-        // Idle: the program ends, from the event loop.
+        // Idle: the program ends, from the event loop; no key typed meanwhile
+        // runs anything more.
         cerrando_ = true;
+        teclas_.Descarta();
         prompt::EndProgramFromLoop(0);
         return;
     }
@@ -733,7 +741,8 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
             clicQueEnfoca_ = nullptr;
         return true;
     }
-    if (tipo != QEvent::KeyPress && tipo != QEvent::KeyRelease && tipo != QEvent::FocusIn && tipo != QEvent::FocusOut)
+    if (tipo != QEvent::KeyPress && tipo != QEvent::KeyRelease && tipo != QEvent::ShortcutOverride
+        && tipo != QEvent::FocusIn && tipo != QEvent::FocusOut)
         return QWidget::eventFilter(watched, e);
     auto* w = qobject_cast<QWidget*>(watched);
     const int indice = txtfields.indexOf(qobject_cast<QLineEdit*>(watched));
@@ -756,6 +765,14 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     if (!w || w->window() != this || w != focusWidget())
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    if (cerrando_) {
+        k->accept();   // the program is ending: keys do nothing more (nor any shortcut)
+        return true;
+    }
+    // While keys wait, a key is no shortcut yet (an accelerator of a button
+    // pressed during a run runs once the run is over).
+    if (tipo == QEvent::ShortcutOverride)
+        return teclas_.Atajo(k);
     // Esc while a long work runs (with no search box open, whose Esc it is)
     // is a request to close the window, as its close box is: asked about now,
     // not a key that waits for the work's end.
@@ -1623,7 +1640,7 @@ void FrmTarsel::MSFlexGrid2_DblClick()
     if (!hallado)
         return;
     if (QLineEdit* a = campo(QStringLiteral("idarticulo"))) {
-        a->setText(codigo);
+        a->setText(codigo.trimmed());   // as the field shows a code everywhere else
         asienta(txtfields.indexOf(a), false);
     }
     const int destino = Option1[11]->isChecked() ? 12 : 11;

@@ -21,7 +21,9 @@
 // search box), another one that comes meanwhile (a click let through while
 // the first waits or lets events pass, a second click of a double click) is
 // not run: its buttons, lists and the search box's choice are ignored, and
-// the keys typed wait until it is over.
+// the keys typed wait until it is over (a command key runs then at most
+// once, never once per press or repeat, and none once the user chose to
+// close; see TeclasEnOrden).
 #pragma once
 
 #include <QList>
@@ -29,10 +31,14 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 #include "codesearch/TeclasEnOrden.h"
 #include "stockcard/MotorConsulta.h"
 
+namespace ado {
+class LockWaitPause;
+}
 class BusquedaCodigo;
 class FlexGrid;
 class PictureBox;
@@ -230,6 +236,7 @@ private:
     bool eleccionPropia_ = false;       // F9 takes the search box's text as its choice
     bool cierrePendiente_ = false;
     bool preguntando_ = false;
+    std::unique_ptr<ado::LockWaitPause> pausaBloqueo_;   // while a work runs
     // The date field's text was refused by its validation: the next digit
     // typed into it begins a new date (other editing keeps it, as a correction).
     bool fechaRechazada_ = false;

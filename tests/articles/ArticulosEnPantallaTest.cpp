@@ -1,22 +1,24 @@
 // The real KeloArticulos program on a real X screen of its own (Xvfb), used
 // as a user uses it (keys typed through the X server by xdotool), on the small
-// demo shop whose second point of sale's file has been emptied to zero bytes
-// (SQLite takes such a file for an empty database). Saving a new article
-// there shows one box, the point of sale's own, and nothing in English; the
-// article is saved and reaches the other point of sale and the group, and the
-// emptied one is recorded and marked pending. Skipped, saying why, where Xvfb
-// or xdotool is missing.
+// demo shop. What it did is read back from what it left: the shop's rows, its
+// INI file and the boxes it showed. Skipped, saying why, where Xvfb or
+// xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <memory>
 
 #include "db/sqlite/DemoGenerator.h"
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/OtroPrograma.h"
 
 namespace {
 
@@ -32,6 +34,11 @@ bool termina(QProcess& p, int plazoMs)
     return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
 }
 
+// Saving a new article where the second point of sale's file has been
+// emptied to zero bytes (SQLite takes such a file for an empty database)
+// shows one box, the point of sale's own, and nothing in English; the
+// article is saved and reaches the other point of sale and the group, and the
+// emptied one is recorded and marked pending.
 TEST(ArticulosEnPantalla, UnPuntoDeVentaDeCeroBytesDaUnaSolaCajaEnCastellano)
 {
     if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
@@ -103,6 +110,96 @@ TEST(ArticulosEnPantalla, UnPuntoDeVentaDeCeroBytesDaUnaSolaCajaEnCastellano)
                                                               "PEND_PRECIOS FROM V_TA_TPV WHERE Descripcion = 'SUCURSAL NORTE'")),
               QStringList{QStringLiteral("false|1|true|true")});
     EXPECT_EQ(QFileInfo(tpv2).size(), 0);
+}
+
+// The value of "Mantener valores al grabar" the program keeps for this
+// workstation in its INI file ("" when it keeps none).
+QString mantenerValores(const QString& ini)
+{
+    const QStringList lineas = QString::fromLatin1(testsupport::readFile(ini)).split(QRegularExpression(QStringLiteral("\r?\n")));
+    bool enSeccion = false;
+    for (const QString& l : lineas) {
+        const QString t = l.trimmed();
+        if (t.startsWith(QLatin1Char('[')))
+            enSeccion = t.endsWith(QLatin1String("LimpiarPantallaDeArticulos]"), Qt::CaseInsensitive);
+        else if (enSeccion && t.startsWith(QLatin1String("Valor="), Qt::CaseInsensitive))
+            return t.mid(6).trimmed();
+    }
+    return QString();
+}
+
+// While a save waits for another program's lock, the user goes on typing in
+// the description and presses Alt+M ("&Mantener valores al grabar"): the
+// save is refused with the lock's box (answered with its default button,
+// Anular), and then what was typed is in the description, in order, and the
+// option box changed once; the save done once the other program let go keeps
+// both.
+TEST(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
+{
+    if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    testsupport::ScratchDir datos;
+    testsupport::ScratchDir app;
+    testsupport::ScratchDir casa;
+    dbschema::DemoOptions o;
+    o.dataFolder = datos.path();
+    o.size = QStringLiteral("small");
+    o.until = QDate::currentDate();
+    dbschema::generateDemo(o);
+    const QString tienda = datos.file(QStringLiteral("demo/DEMO.db"));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("KELO_APPDIR"), app.path());
+    e.insert(QStringLiteral("KELO_DATADIR"), datos.path());
+    e.insert(QStringLiteral("HOME"), casa.path());
+    e.insert(QStringLiteral("TMPDIR"), casa.path());
+    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    QProcess& p = x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
+                            {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")}, e);
+    const auto v = x.EsperaVentana(QRegularExpression(QStringLiteral("^Articulos$")));
+    ASSERT_TRUE(v) << x.Salida(p).toStdString();
+    x.Enfoca(*v);
+    // A new barcode (Enter goes on to the price), a price, and back along
+    // the tab order to the description.
+    x.Escribe(QStringLiteral("7790999"));
+    x.Teclas({QStringLiteral("Return")});
+    x.Escribe(QStringLiteral("75"));
+    x.Teclas({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+              QStringLiteral("shift+Tab")});
+    x.Escribe(QStringLiteral("MATE"));
+    const QString ini = app.file(QStringLiteral("HQ742vt.INI"));
+    EXPECT_NE(mantenerValores(ini), QStringLiteral("1"));
+
+    auto otro = std::make_unique<testsupport::OtroPrograma>(tienda, testsupport::BloqueoAjeno::Exclusivo);
+    x.Teclas({QStringLiteral("F2")});
+    x.Escribe(QStringLiteral(" COCIDO"));
+    x.Teclas({QStringLiteral("alt+m")});
+    const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("^(?!Articulos$).")));
+    ASSERT_TRUE(caja) << x.Salida(p).toStdString();
+    otro->libera();
+    x.Enfoca(*caja);
+    x.Teclas({QStringLiteral("Return")});
+    // The dialog has the focus back once the box is gone, as a window
+    // manager gives it (there is none on this screen).
+    ASSERT_TRUE(PantallaX::Espera([&] {
+        const QList<PantallaX::Ventana> ventanas = x.Ventanas();
+        return std::none_of(ventanas.cbegin(), ventanas.cend(), [&](const PantallaX::Ventana& w) { return w.id == caja->id; });
+    }));
+    x.Enfoca(*v);
+    // The option box changed once the save was over (its accelerator ran
+    // then, not inside the save), and the program keeps it.
+    EXPECT_TRUE(PantallaX::Espera([&] { return mantenerValores(ini) == QLatin1String("1"); }, 10000))
+        << "Alt+M was lost: " << testsupport::readFile(ini).toStdString();
+
+    x.Teclas({QStringLiteral("F2")});
+    ASSERT_TRUE(p.waitForFinished(30000)) << x.Salida(p).toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(testsupport::filasDe(tienda, QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS WHERE "
+                                                          "trim(CodigoBarra) = '7790999'")),
+              QStringList{QStringLiteral("MATE COCIDO")});
+    EXPECT_EQ(mantenerValores(ini), QStringLiteral("1"));
 }
 
 #else

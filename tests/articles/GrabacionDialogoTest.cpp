@@ -245,10 +245,10 @@ TEST_F(ArticulosTest, UnaGrabacionReintentadaTrasUnBloqueoTerminaComoUnaComun)
 // One command at a time: while a save runs, its pumps (the reads of the
 // data-access object, the code searches, the replication) let the window's
 // events through. A second Grabar (F2, or the command bar's item clicked),
-// Esc, F7, Enter in a field or the close box coming then starts nothing
-// inside the save: the save ends as a plain one, nothing is asked or shown,
-// and the article is written once. An option box clicked then is stored once
-// the save has ended.
+// Esc, F7, Enter in a field, the close box or the dialog's activation
+// coming then starts nothing inside the save: the save ends as a plain one,
+// nothing is asked or shown, and the article is written once. An option box
+// clicked then is stored once the save has ended.
 TEST_F(ArticulosTest, MientrasSeGrabaOtraOrdenNoEmpiezaDentro)
 {
     const auto tecla = [](int k) {
@@ -274,6 +274,12 @@ TEST_F(ArticulosTest, MientrasSeGrabaOtraOrdenNoEmpiezaDentro)
              QTest::keyClick(d.campo(QStringLiteral("Codigo")), Qt::Key_Return);
          }},
         {"the close box", [](FrmArtAlta& d) { d.close(); }},
+        // Its reads of the option boxes wait for the save's end.
+        {"the dialog activated again",
+         [](FrmArtAlta& d) {
+             QApplication::setActiveWindow(nullptr);
+             QApplication::setActiveWindow(&d);
+         }},
         // What the box stores is written once the save ended.
         {"an option box clicked", [](FrmArtAlta& d) { QTest::mouseClick(d.ChkBuscarImagen, Qt::LeftButton); }},
     };

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "codesearch/TeclasEnOrden.h"
 
@@ -21,30 +25,44 @@ public:
         auto* l = new QVBoxLayout(this);
         a = new QLineEdit(this);
         b = new QLineEdit(this);
+        opcion = new QCheckBox(QStringLiteral("&Mantener"), this);
         l->addWidget(a);
         l->addWidget(b);
+        l->addWidget(opcion);
         qApp->installEventFilter(this);
     }
     ~Anfitrion() override { qApp->removeEventFilter(this); }
 
     QLineEdit* a;
     QLineEdit* b;
+    QCheckBox* opcion;
     TeclasEnOrden teclas{this};
     QStringList soltadas;   // "field:key" of the releases that counted
+    QStringList ordenes;    // the command keys handled (F5, F9), in turn
+    // What the handling of F9 does (its run), the first time.
+    std::function<void()> corrida;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride)
             return false;
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->window() != this || w != QApplication::focusWidget())
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
+        if (e->type() == QEvent::ShortcutOverride)
+            return teclas.Atajo(k);
         return teclas.Entrega(w, k, [&] {
             // The handling of every key lets what is pending through.
             QApplication::processEvents();
             if (e->type() == QEvent::KeyPress) {
+                if (k->key() == Qt::Key_F5 || k->key() == Qt::Key_F9) {
+                    ordenes << (k->key() == Qt::Key_F5 ? QStringLiteral("F5") : QStringLiteral("F9"));
+                    if (k->key() == Qt::Key_F9 && corrida)
+                        std::exchange(corrida, nullptr)();
+                    return true;
+                }
                 teclas.Pulsada(k->key() == Qt::Key_F5 ? nullptr : w, k->key());
                 if (k->key() == Qt::Key_Return) {
                     b->setFocus();
@@ -59,10 +77,10 @@ protected:
     }
 };
 
-void postea(QWindow* w, Qt::Key tecla, const QString& texto)
+void postea(QWindow* w, Qt::Key tecla, const QString& texto, bool repetida = false)
 {
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, texto));
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, texto));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, texto, repetida));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, texto, repetida));
 }
 
 void rafaga(QWindow* w, const QString& texto)
@@ -132,4 +150,103 @@ TEST_F(TeclasEnOrdenTest, ACommandsReleaseCountsNowhere)
     rafaga(h->windowHandle(), QStringLiteral("1"));
     corre();
     EXPECT_EQ(h->soltadas, QStringList{"a:1"});
+}
+
+// A command key that comes while a command runs (here the run of F9, which
+// lets events through): F9 itself, pressed again or held down (its repeats),
+// is not run again; another command key (F5) runs once afterwards however
+// often it was pressed; typing keeps its order. A command key held down acts
+// once even when nothing runs: its repeats are no new command.
+TEST_F(TeclasEnOrdenTest, ACommandKeyDuringACommandRunsAtMostOnceAfterIt)
+{
+    QWindow* v = h->windowHandle();
+    h->corrida = [&] {
+        for (int vez = 0; vez < 3; ++vez) {
+            postea(v, Qt::Key_F9, QString());
+            postea(v, Qt::Key_F9, QString(), true);
+            postea(v, Qt::Key_F5, QString());
+        }
+        rafaga(v, QStringLiteral("12"));
+        postea(v, Qt::Key_F5, QString());
+        postea(v, Qt::Key_F5, QString(), true);
+        rafaga(v, QStringLiteral("3"));
+        corre();
+        EXPECT_EQ(h->a->text(), QString());
+        EXPECT_EQ(h->teclas.EnEspera(), 7);   // F5 once, 1, 2 and 3 with their releases
+    };
+    postea(v, Qt::Key_F9, QString());
+    corre();
+    EXPECT_EQ(h->ordenes, (QStringList{"F9", "F5"}));
+    EXPECT_EQ(h->a->text(), QStringLiteral("123"));
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
+
+    h->ordenes.clear();
+    postea(v, Qt::Key_F9, QString());
+    for (int vez = 0; vez < 5; ++vez)
+        postea(v, Qt::Key_F9, QString(), true);
+    corre();
+    EXPECT_EQ(h->ordenes, QStringList{"F9"});
+}
+
+// An accelerator (Alt with a letter) pressed during work is no shortcut yet:
+// it waits as a key (twice pressed, once kept) and is run as the window's
+// shortcut when its turn comes, after what was typed before it (and, as
+// the shortcut of a button does, it takes the focus there).
+TEST_F(TeclasEnOrdenTest, AnAcceleratorDuringWorkRunsOnceAfterIt)
+{
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        QTest::keyClick(h->a, Qt::Key_4);
+        QTest::keyClick(h->a, Qt::Key_5);
+        QTest::keyClick(h->a, Qt::Key_M, Qt::AltModifier);
+        QTest::keyClick(h->a, Qt::Key_M, Qt::AltModifier);
+        EXPECT_FALSE(h->opcion->isChecked());
+        EXPECT_FALSE(h->opcion->isDown());
+    }
+    EXPECT_EQ(h->a->text(), QStringLiteral("45"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h->opcion->isChecked(); }));
+    EXPECT_FALSE(h->opcion->isDown());   // no second click on its way
+    EXPECT_EQ(QApplication::focusWidget(), h->opcion);
+    // With nothing waiting the shortcut is the window's at once.
+    QTest::keyClick(h->opcion, Qt::Key_M, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h->opcion->isChecked(); }));
+
+    // The window not active when the work ends (a box of the work has just
+    // closed, the window manager gives the window its focus back a moment
+    // later): the accelerator, and the keys after it, wait for that; the
+    // keys before it are handed on at once.
+    h->a->clear();
+    h->a->setFocus();
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        QTest::keyClick(h->a, Qt::Key_6);
+        QTest::keyClick(h->a, Qt::Key_M, Qt::AltModifier);
+        QTest::keyClick(h->a, Qt::Key_7);
+        QApplication::setActiveWindow(nullptr);
+    }
+    corre();
+    EXPECT_EQ(h->a->text(), QStringLiteral("6"));
+    EXPECT_FALSE(h->opcion->isChecked());
+    EXPECT_GT(h->teclas.EnEspera(), 0);
+    QApplication::setActiveWindow(&*h);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h->opcion->isChecked(); }));
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
+
+    // Dropped while they wait (the window is going): the activation hands
+    // nothing on.
+    h->a->setFocus();
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        QTest::keyClick(h->a, Qt::Key_M, Qt::AltModifier);
+        QTest::keyClick(h->a, Qt::Key_8);
+        QApplication::setActiveWindow(nullptr);
+    }
+    corre();
+    EXPECT_GT(h->teclas.EnEspera(), 0);
+    h->teclas.Descarta();
+    QApplication::setActiveWindow(&*h);
+    corre();
+    EXPECT_EQ(h->a->text(), QStringLiteral("6"));
+    EXPECT_TRUE(h->opcion->isChecked());
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
 }

@@ -182,7 +182,9 @@ TEST_F(CierreProgramaTest, AClosingThatComesWhileTheProgramCannotAnswerIsHonoure
     for (const char* manera : {"cierre", "esc"}) {
         SCOPED_TRACE(manera);
         // F9 while another program holds the shop: the lock goes once the
-        // program has said something.
+        // program has said something. It asks at once, inside the lock's
+        // wait (which lets the events through), so the query reads on once
+        // the other program let go, and no box of the lock comes.
         {
             const Corrida c = corre(QStringLiteral("bloqueo ") + QString::fromLatin1(manera), [&](QProcess& p) {
                 testsupport::BloqueoAjeno otro(datos_.file(QStringLiteral("demo/DEMO.db")), testsupport::BloqueoAjeno::Exclusivo);
@@ -198,8 +200,8 @@ TEST_F(CierreProgramaTest, AClosingThatComesWhileTheProgramCannotAnswerIsHonoure
             const QString todo = c.registro.join(QLatin1Char('|'));
             EXPECT_EQ(c.estado, QProcess::NormalExit) << todo.toStdString();
             EXPECT_EQ(c.codigo, 0);
-            EXPECT_TRUE(tiene(c.registro, QString::fromUtf8(testsupport::kDatosEnUso))) << todo.toStdString();
-            EXPECT_EQ(c.registro.value(1), consulta) << todo.toStdString();
+            EXPECT_FALSE(tiene(c.registro, QString::fromUtf8(testsupport::kDatosEnUso))) << todo.toStdString();
+            EXPECT_EQ(c.registro, (QStringList{QStringLiteral("listo"), consulta})) << todo.toStdString();
             EXPECT_TRUE(c.documentos.isEmpty());
         }
         // The export's end: the workbook is written whole, its place told,

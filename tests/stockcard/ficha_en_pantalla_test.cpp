@@ -10,15 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "db/sqlite/DemoGenerator.h"
 #include "printing/output/ConsolaSqlite.h"
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/OtroPrograma.h"
 
 namespace {
 
@@ -34,6 +39,8 @@ const QRegularExpression kTituloFicha(QStringLiteral("^Consulta Movimientos de A
 // description changes with the code).
 const QRect kCampoArticulo(88, 10, 130, 21);
 const QRect kLugarDeLaCaja(88, 33, 262, 112);
+const QRect kCampoLote(88, 86, 130, 21);
+const QRegularExpression kTituloConsulta(QStringLiteral("^Consulta\\.\\.\\.$"));
 
 bool esAmarillo(QRgb c)
 {
@@ -175,9 +182,62 @@ protected:
         return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
     }
 
+    // Until the program ends (at most `plazoMs`), every window on the screen
+    // but the card (message boxes, lookups) is answered as it comes; `luego`
+    // is told each one's title once it has gone. The titles in the order
+    // they came.
+    static QStringList atiendeHastaElFin(PantallaX& x, QProcess& p,
+                                         const std::function<void(const QString& titulo)>& luego = {},
+                                         int plazoMs = 60000)
+    {
+        return x.ContestaCajasHastaElFin(p, kTituloFicha, plazoMs, luego);
+    }
+
+    static bool seVe(const PantallaX& x, unsigned long id)
+    {
+        const QList<PantallaX::Ventana> ahora = x.Ventanas();
+        return std::any_of(ahora.cbegin(), ahora.cend(), [&](const PantallaX::Ventana& w) { return w.id == id; });
+    }
+
+    // What the screen shows in `zona` once it is still (two reads alike).
+    static QImage quieta(const PantallaX& x, const QRect& zona)
+    {
+        QImage imagen;
+        PantallaX::Espera([&] {
+            const QImage antes = imagen;
+            imagen = x.Captura(zona);
+            return !antes.isNull() && antes == imagen;
+        });
+        return imagen;
+    }
+
+    QString tienda() const { return datos_.file(QStringLiteral("demo/DEMO.db")); }
+
+    // The card of article 7 on a 1024 x 768 screen of its own, its warehouse
+    // panel painted: the screen, the program and the card's window (a screen
+    // made before goes, with its program), as ficha() gives them.
+    struct Ficha {
+        PantallaX& x;
+        QProcess& p;
+        PantallaX::Ventana v;
+    };
+    Ficha ficha() { return {*pantalla_, *programa_, ficha_}; }
+    void abreFicha()
+    {
+        pantalla_.reset();
+        pantalla_ = std::make_unique<PantallaX>(QSize(1024, 768));
+        ASSERT_TRUE(pantalla_->Activa()) << pantalla_->PorQueNo().toStdString();
+        programa_ = &pantalla_->Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
+        ficha_ = fichaEnPantalla(*pantalla_, *programa_);
+        ASSERT_NE(ficha_.id, 0u);
+    }
+
     testsupport::ScratchDir datos_;
     testsupport::ScratchDir app_;
     testsupport::ScratchDir casa_;
+    std::unique_ptr<PantallaX> pantalla_;
+    QProcess* programa_ = nullptr;
+    PantallaX::Ventana ficha_;
 };
 
 // A double click on "Ver Comprobante" (its clicks 5 ms apart) prints the
@@ -236,25 +296,35 @@ TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
     EXPECT_EQ(rotos, QStringList());
 }
 
-// F9 while another program (the sqlite3 console) holds the shop, and Esc
-// right after it, while the run waits for the lock: the user is asked, as
-// for the window's close box, whether to close the program when the query is
-// over; the query's read is told in one box; the run stops there, and the
-// program ends.
+// "F9 Ejecutar" clicked while another program (the sqlite3 console) holds the
+// shop, then F9, F5 and Esc, while the run waits for the lock: Esc is asked
+// about at once, as the window's close box is, whether to close the program
+// when the query is over (Sí); the query's read is told in one box when the
+// wait is over; the run stops there, and the program ends. F9 and F5 came
+// during a run the mouse started, so each waited to run once after it; the
+// user chose to close meanwhile, so neither runs: the program ends as soon as
+// the lock's box is answered, the other program still holding the shop (a
+// run after it would wait for the lock its five seconds first, with no box:
+// the program's end shows none).
 TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWaitHonoured)
 {
-    PantallaX x(QSize(1024, 768));
-    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
-    QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
-    const PantallaX::Ventana v = fichaEnPantalla(x, p);
-    ASSERT_NE(v.id, 0u);
-    ConsolaSqlite otro(datos_.file(QStringLiteral("demo/DEMO.db")), ConsolaSqlite::Exclusivo);
-    x.Enfoca(v);
-    x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
+    ASSERT_NO_FATAL_FAILURE(abreFicha());
+    auto [x, p, v] = ficha();
+    const QList<QRect> fila = botones(x, v);
+    ASSERT_EQ(fila.size(), 5);
+    ConsolaSqlite otro(tienda(), ConsolaSqlite::Exclusivo);
+    x.Clic(fila.at(4).center());   // "F9 Ejecutar"
+    x.Teclas({QStringLiteral("F9"), QStringLiteral("F5"), QStringLiteral("Escape")});
     // Every box answered with its default button (the question's "Sí", the
     // error's "Anular") as it comes, until the program ends.
-    const QStringList cajas = x.ContestaCajasHastaElFin(p, kTituloFicha, 40000);
+    QElapsedTimer trasLaCaja;
+    const QStringList cajas = atiendeHastaElFin(x, p, [&](const QString& titulo) {
+        if (titulo.startsWith(QLatin1String("Error ")))
+            trasLaCaja.start();
+    });
+    const qint64 msHastaElFin = trasLaCaja.isValid() ? trasLaCaja.elapsed() : -1;
     otro.libera();
+    EXPECT_LT(msHastaElFin, 4000) << "the program went on after the user chose to close";
     const QString todas = cajas.join(QLatin1Char('|'));
     ASSERT_EQ(cajas.size(), 2) << todas.toStdString();
     EXPECT_EQ(cajas.at(0), QStringLiteral("Aviso al operador")) << todas.toStdString();
@@ -263,6 +333,133 @@ TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWai
     ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << todas.toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// Esc while the run waits for another program's lock is asked about at once,
+// inside the wait: the other program lets go while the question is up, and
+// once it is answered (Sí) the query reads on and ends with no box, and so
+// does the program. (Asked only when the wait was over, the read would have
+// failed already and its box would follow the question.)
+TEST_F(FichaEnPantallaTest, EscDuringALockWaitIsAskedAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(abreFicha());
+    auto [x, p, v] = ficha();
+    testsupport::OtroPrograma otro(tienda(), testsupport::BloqueoAjeno::Exclusivo);
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
+    // The first window over the card: the question, while the wait goes on.
+    const auto pregunta = x.EsperaVentana(QRegularExpression(QStringLiteral("^(?!Consulta Movimientos de Artículos$).")));
+    ASSERT_TRUE(pregunta);
+    EXPECT_EQ(pregunta->titulo, QStringLiteral("Aviso al operador"));
+    otro.libera();
+    const QStringList cajas = atiendeHastaElFin(x, p);
+    EXPECT_EQ(cajas, QStringList{QStringLiteral("Aviso al operador")});
+    ASSERT_TRUE(termina(p, 0));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+// F9 pressed three times, or held down (the keyboard repeating it), while the
+// run it started waits for another program's lock: at most one more run, so
+// at most two boxes of the lock in all. After the first box the user closes
+// the card with Esc (a question, should a second run be on, answered Sí), and
+// the program ends.
+TEST_F(FichaEnPantallaTest, F9AgainDuringARunRunsAtMostOnceMore)
+{
+    const struct {
+        const char* caso;
+        QStringList xdotool;
+    } casos[] = {
+        {"pressed three times", {"key", "--delay", "150", "F9", "F9", "F9"}},
+        {"held down", {"keydown", "F9", "sleep", "1.5", "keyup", "F9"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NO_FATAL_FAILURE(abreFicha());
+        auto [x, p, v] = ficha();
+        testsupport::OtroPrograma otro(tienda(), testsupport::BloqueoAjeno::Exclusivo);
+        x.Enfoca(v);
+        x.Xdotool(c.xdotool);
+        bool cerrada = false;
+        const QStringList cajas = atiendeHastaElFin(x, p, [&](const QString& titulo) {
+            if (cerrada || !titulo.startsWith(QLatin1String("Error ")))
+                return;
+            cerrada = true;
+            x.Enfoca(v);
+            x.Teclas({QStringLiteral("Escape")});
+        });
+        otro.libera();
+        const QString todas = cajas.join(QLatin1Char('|'));
+        const auto bloqueos = std::count_if(cajas.cbegin(), cajas.cend(), [](const QString& t) {
+            return t.startsWith(QLatin1String("Error ")) && t.contains(QLatin1String("AbrirRecordset"));
+        });
+        EXPECT_GE(bloqueos, 1) << todas.toStdString();
+        EXPECT_LE(bloqueos, 2) << todas.toStdString();
+        ASSERT_TRUE(termina(p, 0)) << "the program did not end: " << todas.toStdString();
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+
+// F5 pressed twice 5 ms apart in the article field opens one lookup; an
+// article chosen there is taken, and no lookup comes after it: Esc then
+// closes the card.
+TEST_F(FichaEnPantallaTest, F5TwiceOpensOneLookup)
+{
+    ASSERT_NO_FATAL_FAILURE(abreFicha());
+    auto [x, p, v] = ficha();
+    x.Clic(kCampoArticulo.center() + v.lugar.topLeft());
+    x.Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("F5"),
+               QStringLiteral("F5")});
+    const auto consulta = x.EsperaVentana(kTituloConsulta);
+    ASSERT_TRUE(consulta) << otrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    x.Enfoca(*consulta);
+    x.Teclas({QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(PantallaX::Espera([&] { return !seVe(x, consulta->id); }));
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("Escape")});
+    const QStringList otras = atiendeHastaElFin(x, p);
+    EXPECT_EQ(otras, QStringList());
+    ASSERT_TRUE(termina(p, 0));
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+// Text typed while a run waits for another program's lock (the focus in the
+// lot field) waits for the run's end and then lands there whole and in
+// order, as the same text typed with nothing running does.
+TEST_F(FichaEnPantallaTest, TextTypedDuringARunLandsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(abreFicha());
+    auto [x, p, v] = ficha();
+    const QPoint lote = kCampoLote.center() + v.lugar.topLeft();
+    const QRect zona = kCampoLote.translated(v.lugar.topLeft());
+    const QString texto = QStringLiteral("L0TE-95");
+    // The lot typed with nothing running, then left (Tab: no caret in it).
+    x.Clic(lote);
+    x.Escribe(texto);
+    x.Teclas({QStringLiteral("Tab")});
+    const QImage escrito = quieta(x, zona);
+    x.Clic(lote);
+    x.Teclas({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace"), QStringLiteral("Tab")});
+    const QImage vacio = quieta(x, zona);
+    ASSERT_NE(escrito, vacio);
+
+    x.Clic(lote);
+    testsupport::OtroPrograma otro(tienda(), testsupport::BloqueoAjeno::Exclusivo);
+    x.Teclas({QStringLiteral("F9")});
+    x.Escribe(texto);
+    x.Teclas({QStringLiteral("Tab")});
+    const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("^Error ")));
+    ASSERT_TRUE(caja);
+    otro.libera();
+    x.Enfoca(*caja);
+    x.Teclas({QStringLiteral("Return")});
+    ASSERT_TRUE(PantallaX::Espera([&] { return !seVe(x, caja->id); }));
+    EXPECT_TRUE(PantallaX::Espera([&] { return x.Captura(zona) == escrito; }, 10000))
+        << (x.Captura(zona) == vacio ? "the text typed during the run was lost" : "the text landed otherwise");
+    EXPECT_EQ(otrasVentanas(x), QStringList());
+    x.Enfoca(v);
+    x.Teclas({QStringLiteral("Escape")});
+    EXPECT_TRUE(termina(p));
 }
 
 // Article 7 on the card; then an article that does not exist typed into its

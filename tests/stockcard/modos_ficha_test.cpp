@@ -149,9 +149,13 @@ TEST_F(ModosFichaTest, SizeGridsOnScreenAndTheSwitch)
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(3, 6), "4,00");
     EXPECT_EQ(f.MSFlexGrid2->modelo()->celda(3, 6).alineacion, 7);
     EXPECT_EQ(f.MSFlexGrid2->modelo()->celda(1, 4).alineacion, -1);
+    f.txtfields[0]->setText("abc");
     f.MSFlexGrid2->setRow(1);
     f.MSFlexGrid2_DblClick();
     EXPECT_TRUE(f.Option1[12]->isChecked());
+    // The article field shows the code as the user sees it everywhere else:
+    // trimmed, not as the table stores it (padded with blanks).
+    EXPECT_EQ(f.txtfields[0]->text(), "ABC");
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(0, 4), "38");
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(2, 1), "ABC");
     EXPECT_EQ(f.MSFlexGrid2->TextMatrix(2, 4), "4,00");
@@ -161,6 +165,7 @@ TEST_F(ModosFichaTest, SizeGridsOnScreenAndTheSwitch)
     f.MSFlexGrid2->setRow(2);
     f.MSFlexGrid2_DblClick();
     EXPECT_TRUE(f.Option1[11]->isChecked());
+    EXPECT_EQ(f.txtfields[0]->text(), "ABC");
     f.MSFlexGrid2->setRow(f.MSFlexGrid2->Rows() - 1);
     f.MSFlexGrid2_DblClick();
     EXPECT_TRUE(f.Option1[11]->isChecked());

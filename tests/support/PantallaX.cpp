@@ -233,7 +233,8 @@ std::optional<PantallaX::Ventana> PantallaX::EsperaVentana(const QRegularExpress
     return hallada;
 }
 
-QStringList PantallaX::ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs) const
+QStringList PantallaX::ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs,
+                                              const std::function<void(const QString& titulo)>& luego) const
 {
     QStringList cajas;
     Espera(
@@ -252,6 +253,8 @@ QStringList PantallaX::ContestaCajasHastaElFin(QProcess& p, const QRegularExpres
                         return std::none_of(ahora.cbegin(), ahora.cend(), [&](const Ventana& w) { return w.id == caja.id; });
                     },
                     10000);
+                if (luego)
+                    luego(caja.titulo);
                 break;
             }
             return false;

@@ -72,9 +72,10 @@ public:
 
     // Answers every window but the program's own (`principal`, by title) with
     // its default button (Return) as it comes, each once gone before the
-    // next, until the program `p` ends or `plazoMs` runs out; the titles of
-    // the windows answered, in order.
-    QStringList ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs) const;
+    // next (`luego` then told its title), until the program `p` ends or
+    // `plazoMs` runs out; the titles of the windows answered, in order.
+    QStringList ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs,
+                                        const std::function<void(const QString& titulo)>& luego = {}) const;
 
     // What the screen shows in `zona` (screen coordinates).
     QImage Captura(const QRect& zona) const;

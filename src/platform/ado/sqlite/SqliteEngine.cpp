@@ -976,6 +976,7 @@ QString SqliteEngine::findDatabaseFile(const QString& folder, const QString& dat
 
 void SqliteEngine::open(const ConnectionParams& params)
 {
+    refuseWhileWaiting();
     if (db_)
         close();
     QString path;
@@ -1024,6 +1025,8 @@ void SqliteEngine::configureLibrary()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+int sqliteBusy(void* p, int count);
+
 void SqliteEngine::openFile(const QString& path, const QString& displayName)
 {
     configureLibrary();
@@ -1040,7 +1043,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     }
     sqlite3_extended_result_codes(db, 1);
     // The first read waits for a lock as every later one does.
-    sqlite3_busy_timeout(db, busyWaitMs());
+    sqlite3_busy_handler(db, sqliteBusy, this);
     // A file that is not a database shows itself on the first read.
     sqlite3_stmt* probe = nullptr;
     int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
@@ -1055,6 +1058,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
                   QStringLiteral("El archivo %1 no es una base de datos válida (%2).").arg(QDir::toNativeSeparators(path), why),
                   "HY000", 0);
         // Another program holds the whole file: the server answers, the data is in use.
+        rethrowPauseFailure();
         if ((prc & 0xff) == SQLITE_BUSY || (prc & 0xff) == SQLITE_LOCKED)
             throw vb::VbError(lockTimeout(kSource));
         // A file that must be written before it can be read, where it cannot be.
@@ -1086,14 +1090,91 @@ int SqliteEngine::busyWaitMs() const
 
 void SqliteEngine::setWaitForLocks(bool wait)
 {
-    waitForLocks_ = wait;
-    if (db_)
-        sqlite3_busy_timeout(db_, busyWaitMs());
+    waitForLocks_ = wait;   // the busy handler reads it at each refusal
+}
+
+// ---- the wait for another program's lock -------------------------------------------
+//
+// SQLite's own busy time-out sleeps the whole wait through, and the thread
+// that waits is the window's: nothing the user does reaches the program for
+// five seconds. The handler below waits the same time in short slices and
+// lets the pause of the thread (LockWaitPause) run between them.
+
+namespace {
+
+thread_local LockWaitPause* tLockWaitPause = nullptr;
+thread_local bool tPausing = false;
+
+} // namespace
+
+LockWaitPause::LockWaitPause(std::function<void()> pause) : pause_(std::move(pause)), previous_(tLockWaitPause)
+{
+    tLockWaitPause = this;
+}
+
+LockWaitPause::~LockWaitPause()
+{
+    // Out of the thread's chain wherever it stands (one made later may still live).
+    LockWaitPause** p = &tLockWaitPause;
+    while (*p && *p != this)
+        p = &(*p)->previous_;
+    if (*p)
+        *p = previous_;
+}
+
+int sqliteBusy(void* p, int count)
+{
+    return static_cast<SqliteEngine*>(p)->waitForLock(count) ? 1 : 0;
+}
+
+bool SqliteEngine::waitForLock(int count)
+{
+    if (count == 0)
+        lockWait_.start();
+    const qint64 waited = lockWait_.elapsed();
+    const qint64 total = busyWaitMs();
+    if (waited >= total || pauseFailure_)
+        return false;
+    // The first slices short, as SQLite's own wait has them: a lock held for
+    // a moment is had again at once.
+    static constexpr int kSlices[] = {1, 2, 5, 10, 15};
+    const qint64 slice = count < int(std::size(kSlices)) ? kSlices[count] : kLockWaitSliceMs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(qMin(slice, total - waited)));
+    LockWaitPause* pause = tLockWaitPause;
+    if (!pause || tPausing || !pause->pause_)
+        return true;
+    tPausing = true;
+    pausing_ = true;
+    try {
+        pause->pause_();
+    } catch (...) {
+        // Nothing may leave through SQLite: the wait ends here, and what the
+        // pause threw comes out of the statement.
+        pauseFailure_ = std::current_exception();
+    }
+    pausing_ = false;
+    tPausing = false;
+    return !pauseFailure_;
+}
+
+void SqliteEngine::refuseWhileWaiting()
+{
+    rethrowPauseFailure();   // one the statement it ended did not hand on
+    if (pausing_)
+        raise(err::Unspecified,
+              QStringLiteral("Esta conexión está esperando que otro programa libere los datos: no se puede usar para "
+                             "otra cosa hasta que termine la espera."),
+              "HY000", 0);
+}
+
+void SqliteEngine::rethrowPauseFailure()
+{
+    if (pauseFailure_)
+        std::rethrow_exception(std::exchange(pauseFailure_, nullptr));
 }
 
 void SqliteEngine::registerFunctions()
 {
-    sqlite3_busy_timeout(db_, busyWaitMs());
     const int g = scalarFunctionGeneration();
     if (g == registryGeneration_)
         return;
@@ -1128,6 +1209,7 @@ void SqliteEngine::beginTimer(int seconds)
 
 void SqliteEngine::throwError(int rc, const QString& sql)
 {
+    rethrowPauseFailure();
     const vb::ErrInfo info = mapError(db_, rc, sql, timedOut_);
     syncTranCount();
     throw vb::VbError(info);
@@ -1169,6 +1251,7 @@ void SqliteEngine::control(const QByteArray& sql)
         const vb::ErrInfo info = mapError(db_, rc, QString::fromLatin1(sql), timedOut_);
         sqlite3_reset(stmt);
         syncTranCount();
+        rethrowPauseFailure();
         throw vb::VbError(info);
     }
     sqlite3_reset(stmt);
@@ -1183,6 +1266,7 @@ void SqliteEngine::dropControl()
 
 QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTimeout)
 {
+    refuseWhileWaiting();
     if (!db_)
         raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
     // A read kept a while lets other programs' writers in before going on.
@@ -1398,6 +1482,7 @@ std::shared_ptr<const SqliteEngine::Rewrite> SqliteEngine::rewriteOfShape(const 
 
 QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& statements)
 {
+    refuseWhileWaiting();
     return run(statements, QStringList());
 }
 
@@ -1638,6 +1723,7 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
         const vb::ErrInfo info = fallo ? *fallo : mapError(db_, rc, sql, timedOut_);
         feeder.reset();
         syncTranCount();
+        rethrowPauseFailure();
         throw vb::VbError(info);
     }
     if (feeder) {
@@ -1683,6 +1769,7 @@ std::vector<bool> SqliteEngine::resultDates(sqlite3_stmt* st)
 
 StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantList& params)
 {
+    refuseWhileWaiting();
     if (!db_)
         raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
     StmtGuard g;
@@ -1699,6 +1786,7 @@ StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantLis
 
 StatementResult SqliteEngine::executeBound(const QString& sql, const QVariantList& params)
 {
+    refuseWhileWaiting();
     releaseRead();
     registerFunctions();
     timeoutMs_ = 0;
@@ -1713,6 +1801,7 @@ qint64 SqliteEngine::lastInsertRowId()
 
 void SqliteEngine::beginTransaction(int isolationLevel)
 {
+    refuseWhileWaiting();
     releaseRead();
     exec(isolationLevel == adXactReadUncommitted ? "PRAGMA read_uncommitted = 1" : "PRAGMA read_uncommitted = 0");
     begin();
@@ -1740,6 +1829,7 @@ void SqliteEngine::begin()
 
 void SqliteEngine::commit()
 {
+    refuseWhileWaiting();
     releaseRead();
     exec("COMMIT");
     tranCount_ = 0;
@@ -1747,6 +1837,7 @@ void SqliteEngine::commit()
 
 void SqliteEngine::rollback()
 {
+    refuseWhileWaiting();
     releaseRead();
     exec("ROLLBACK");
     tranCount_ = 0;
@@ -1754,24 +1845,28 @@ void SqliteEngine::rollback()
 
 void SqliteEngine::savepoint(const QString& name)
 {
+    refuseWhileWaiting();
     releaseRead();
     control(QByteArrayLiteral("SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::rollbackToSavepoint(const QString& name)
 {
+    refuseWhileWaiting();
     releaseRead();
     control(QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::releaseSavepoint(const QString& name)
 {
+    refuseWhileWaiting();
     releaseRead();
     control(QByteArrayLiteral("RELEASE SAVEPOINT ") + name.toLatin1());
 }
 
 void SqliteEngine::setDefaultDatabase(const QString& name)
 {
+    refuseWhileWaiting();
     releaseRead();
     if (name.trimmed().compare(database_, Qt::CaseInsensitive) == 0)
         return;
@@ -1787,6 +1882,7 @@ void SqliteEngine::setDefaultDatabase(const QString& name)
 
 void SqliteEngine::attach(const QString& databaseName)
 {
+    refuseWhileWaiting();
     const QString key = databaseName.trimmed().toLower();
     if (key.isEmpty() || attached_.contains(key) || key == QLatin1String("main") || key == QLatin1String("temp"))
         return;
@@ -1837,6 +1933,7 @@ void splitTable(const QString& table, QString* schema, QString* name)
 
 RowSet SqliteEngine::schemaTables()
 {
+    refuseWhileWaiting();
     RowSet out;
     out.columns = {textColumn("TABLE_CATALOG"), textColumn("TABLE_SCHEMA"), textColumn("TABLE_NAME"),
                    textColumn("TABLE_TYPE")};
@@ -1853,6 +1950,7 @@ RowSet SqliteEngine::schemaTables()
 
 RowSet SqliteEngine::schemaColumns(const QString& table)
 {
+    refuseWhileWaiting();
     RowSet out;
     out.columns = {textColumn("TABLE_CATALOG"),
                    textColumn("TABLE_SCHEMA"),
@@ -1904,6 +2002,7 @@ RowSet SqliteEngine::schemaColumns(const QString& table)
 
 QStringList SqliteEngine::primaryKey(const QString& table)
 {
+    refuseWhileWaiting();
     QString schema, name;
     splitTable(table, &schema, &name);
     const StatementResult r

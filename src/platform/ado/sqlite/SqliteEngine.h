@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,9 +94,17 @@ public:
     QString fileName() const { return file_; }
 
     // Busy time-out in milliseconds (a locked file waits this long before
-    // failing with the lock-wait time-out); 5000 unless set.
+    // failing with the lock-wait time-out); 5000 unless set. The wait goes in
+    // slices of at most kLockWaitSliceMs, counted on the clock from the first
+    // time the lock was refused; between the slices runs the pause of the
+    // LockWaitPause alive on the waiting thread, if any. While the pause
+    // runs, this connection refuses every statement, transaction and
+    // savepoint (0x80004005, "Esta conexión está esperando que otro programa
+    // libere los datos: ..."): SQLite cannot run anything on a connection
+    // from inside its wait.
     static void setBusyTimeoutMs(int ms);
     static int busyTimeoutMs();
+    static constexpr int kLockWaitSliceMs = 20;
 
     // Caches: the rewrite of each statement text (and of each statement
     // shape, see TsqlShape.h) and the prepared SQLite statement with its
@@ -187,6 +196,18 @@ private:
     bool waitForLocks_ = true;
     // The busy wait of this connection (none while it does not wait for locks).
     int busyWaitMs() const;
+    // SQLite's busy handler: one more slice of the wait for lock `count`
+    // (0 for its first refusal), or false when the wait is over.
+    bool waitForLock(int count);
+    // Throws the refusal while the pause of this connection's wait runs
+    // (and a failure of a pause no statement has thrown yet).
+    void refuseWhileWaiting();
+    // What the pause threw: the wait ended there, and it is thrown once the
+    // statement's failure comes back.
+    void rethrowPauseFailure();
+    QElapsedTimer lockWait_;
+    bool pausing_ = false;
+    std::exception_ptr pauseFailure_;
     QElapsedTimer timer_;
     bool timedOut_ = false;
     std::unordered_map<QString, std::shared_ptr<const Rewrite>> rewrites_;
@@ -200,6 +221,29 @@ private:
     Catalog catalog_{*this};
     std::vector<std::unique_ptr<Prepared>> retired_;   // dropped while running
     friend int sqliteProgress(void*);
+    friend int sqliteBusy(void*, int);
+};
+
+// While one lives, the waits of the embedded connections of the thread that
+// made it for another program's lock run `pause` between their slices (a
+// window lets its pending events through there, so that what the user asks
+// meanwhile, a close say, is answered at once instead of when the wait is
+// over). The innermost one counts; a pause is not run again from inside
+// itself (a wait of another connection there only sleeps). `pause` must not
+// run anything on the waiting connection (see setBusyTimeoutMs); an
+// exception it throws ends the wait, and comes out of the statement in place
+// of its lock-wait failure.
+class LockWaitPause {
+public:
+    explicit LockWaitPause(std::function<void()> pause);
+    ~LockWaitPause();
+    LockWaitPause(const LockWaitPause&) = delete;
+    LockWaitPause& operator=(const LockWaitPause&) = delete;
+
+private:
+    friend class SqliteEngine;
+    std::function<void()> pause_;
+    LockWaitPause* previous_;
 };
 
 // Type of a result column that is an expression, from the values it holds
