@@ -19,6 +19,9 @@ PACKAGES += xdg-utils
 # A FAT file system mounted through FUSE, for the tests of files written where
 # there are neither hard links nor a rename that refuses to replace.
 PACKAGES += dosfstools fusefat
+# A file system that keeps no locks (a passthrough through FUSE whose every
+# flock fails), for the tests of locks where there are none.
+PACKAGES += python3-fusepy
 
 # The tests that run the real program on an X screen of their own: the virtual
 # server, the keyboard and mouse through it, and Xlib to read the screen back.

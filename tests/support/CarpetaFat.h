@@ -6,6 +6,8 @@
 // (for GTEST_SKIP). Unmounted, and the image removed, at its end.
 #pragma once
 
+#include "support/MontajeFuse.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -23,9 +25,9 @@
 
 namespace testsupport {
 
-class CarpetaFat {
+class CarpetaFat : public CarpetaMontada {
 public:
-    CarpetaFat()
+    CarpetaFat() : CarpetaMontada(QStringLiteral("fat"))
     {
 #ifdef Q_OS_LINUX
         const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"});
@@ -55,55 +57,15 @@ public:
             porque_ = QStringLiteral("mkfs.vfat failed: ") + QString::fromLocal8Bit(formato.readAllStandardError());
             return;
         }
-        // In the foreground, so that its end can be waited for; what it
-        // says goes to a file (a pipe nobody reads would stop it once full).
-        const QString registro = dir_.filePath(QStringLiteral("fusefat.log"));
-        montador_.setProcessChannelMode(QProcess::MergedChannels);
-        montador_.setStandardOutputFile(registro);
-        montador_.start(fusefat, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), imagen, path()});
-        constexpr long kFuse = 0x65735546;
-        for (QDeadlineTimer plazo(30000); !plazo.hasExpired(); QThread::msleep(10)) {
-            struct statfs s {};
-            if (::statfs(QFile::encodeName(path()).constData(), &s) == 0 && long(s.f_type) == kFuse) {
-                montada_ = true;
-                return;
-            }
-            if (montador_.state() == QProcess::NotRunning)
-                break;
-        }
-        QFile dicho(registro);
-        porque_ = QStringLiteral("fusefat did not mount the image: ")
-                  + QString::fromLocal8Bit(dicho.open(QIODevice::ReadOnly) ? dicho.readAll() : QByteArray());
-        montador_.kill();
-        montador_.waitForFinished();
+        QString dicho;
+        if (!montaje_.monta(fusefat, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), imagen, path()},
+                            path(), dir_.filePath(QStringLiteral("fusefat.log")), dicho))
+            porque_ = QStringLiteral("fusefat did not mount the image: ") + dicho;
+        montada_ = porque_.isEmpty();
 #else
         porque_ = QStringLiteral("no FUSE on this system");
 #endif
     }
-    ~CarpetaFat()
-    {
-#ifdef Q_OS_LINUX
-        if (montada_ && ::umount2(QFile::encodeName(path()).constData(), 0) != 0)
-            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
-        if (montador_.state() != QProcess::NotRunning && !montador_.waitForFinished(30000)) {
-            montador_.kill();
-            montador_.waitForFinished();
-        }
-#endif
-    }
-    CarpetaFat(const CarpetaFat&) = delete;
-    CarpetaFat& operator=(const CarpetaFat&) = delete;
-
-    bool montada() const { return montada_; }
-    QString porque() const { return porque_; }
-    QString path() const { return dir_.filePath(QStringLiteral("fat")); }
-    QString file(const QString& nombre) const { return path() + QLatin1Char('/') + nombre; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess montador_;
-    bool montada_ = false;
-    QString porque_;
 };
 
 } // namespace testsupport

@@ -1,4 +1,5 @@
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/Cerrojo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,16 +7,12 @@
 #include <QDeadlineTimer>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -357,53 +354,6 @@ bool leeTodo(int fd, qint64 tope, QByteArray& contenido)
 #endif
 
 } // namespace
-
-#ifdef Q_OS_UNIX
-Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
-{
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return Cerrojo::Tomado;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-        return Cerrojo::SinCerrojos;
-    struct Espera {
-        std::mutex m;
-        std::condition_variable listo;
-        bool terminada = false;
-        bool abandonada = false;
-        int numero = 0;   // the flock's error, 0 when taken
-    };
-    auto espera = std::make_shared<Espera>();
-    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copia < 0)
-        return Cerrojo::SinCerrojos;
-    try {
-        std::thread([espera, copia] {
-            int r;
-            do
-                r = ::flock(copia, LOCK_EX);
-            while (r != 0 && errno == EINTR);
-            const int numero = r == 0 ? 0 : errno;
-            std::lock_guard<std::mutex> l(espera->m);
-            if (espera->abandonada && numero == 0)
-                ::flock(copia, LOCK_UN);
-            ::close(copia);
-            espera->numero = numero;
-            espera->terminada = true;
-            espera->listo.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        ::close(copia);
-        return Cerrojo::SinCerrojos;
-    }
-    std::unique_lock<std::mutex> l(espera->m);
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, plazo.remainingTime()));
-    if (!espera->listo.wait_until(l, fin, [&] { return espera->terminada; })) {
-        espera->abandonada = true;
-        return Cerrojo::Vencido;
-    }
-    return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
-}
-#endif
 
 // The temporary file: writes go through a buffer of its own to the file, and
 // the first failure is kept with the system's reason.

@@ -60,6 +60,8 @@
 // another program may be waiting for.
 #pragma once
 
+#include "platform/vb/Cerrojo.h"   // the fair lock, for the callers that include it from here
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QIODevice>
@@ -197,19 +199,5 @@ int ResuelveCarpeta(const QString& ruta, QString& real);
 // this user (then made 0700 when others could enter it). False, with why
 // in `porque`, otherwise.
 bool CarpetaPropia(const QString& ruta, QString& porque);
-
-// Takes the exclusive lock (flock) of the open file `fd`, waiting for it
-// until `plazo`. The wait is the system's own (a blocked flock, woken when
-// the holder lets go, in the order the waiters came, give or take a few of
-// them woken at once), never a poll: a program that polls loses every turn
-// to the one that lets go and takes the lock again at once. A flock cannot
-// be given a time-out, so the blocked call runs in a thread of its own on a
-// copy of the handle (the same lock): when the time is up the thread is left
-// to its wait, and lets go of the lock as soon as it gets it; a caller that
-// tries again after Vencido does so on a handle of its own (opened anew),
-// which that thread's letting go cannot touch. Tomado, Vencido, or
-// SinCerrojos for a file system that keeps no locks.
-enum class Cerrojo { Tomado, Vencido, SinCerrojos };
-Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo);
 
 } // namespace vb
