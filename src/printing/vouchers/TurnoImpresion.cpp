@@ -465,11 +465,17 @@ bool IntentoImpresion::antesDeLeer()
                 // Another program replaced the rows: built again, after a
                 // short pause of its own (two programs doing the same do not
                 // keep meeting), the window system's events let through.
-                if (!pausa(QRandomGenerator::global()->bounded(20, 150)) || !rearma_ || !rearma_() || anulada_)
+                if (!pausa(QRandomGenerator::global()->bounded(20, 150))) {
+                    anula();   // the program was asked to close: given up, without a box
+                    return false;
+                }
+                if (!rearma_ || !rearma_() || anulada_)
                     return false;
                 vb::DoEvents();
-                if (cierrePedido())
+                if (cierrePedido()) {
+                    anula();
                     return false;
+                }
             }
             // A connection lost since is opened anew (told by the data-access
             // object when it cannot: the print ends there).

@@ -14,10 +14,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <iostream>
+#include <memory>
 
-#include "SinCerrojos.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetaSinCerrojos.h"
 #include "support/FichaEnPantalla.h"
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
@@ -58,7 +59,7 @@ protected:
 
     QString pdf() const { return casa_.file(QStringLiteral("pdf")); }
 
-    QProcessEnvironment entorno(const QString& cache, const QList<QPair<QString, QString>>& mas = {}) const
+    QProcessEnvironment entorno(const QString& cache) const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("KELO_APPDIR"), app_.path());
@@ -68,8 +69,6 @@ protected:
         e.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         e.insert(QStringLiteral("KELO_REPORTES_PDF"), pdf());
         e.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        for (const auto& v : mas)
-            e.insert(v.first, v.second);
         return e;
     }
 
@@ -158,9 +157,8 @@ void cierraVentana(const PantallaX& x, const PantallaX::Ventana& v)
 #if defined(KELO_FICHASTOCK) && defined(Q_OS_UNIX)
 
 // The turn's folder on a full file system (the turn's file made but never
-// written), and on one that keeps no locks (ENOLCK, from a library preloaded
-// into the program: this machine has no network file system): the print
-// ends with its PDF and no box, and the program ends normally.
+// written), and on one that keeps no locks (ENOLCK: a FUSE passthrough): the
+// print ends with its PDF and no box, and the program ends normally.
 TEST_F(ImpresionEnPantalla, VerComprobanteSinTurnoPosibleTerminaConSuPdf)
 {
     struct Caso {
@@ -169,27 +167,28 @@ TEST_F(ImpresionEnPantalla, VerComprobanteSinTurnoPosibleTerminaConSuPdf)
     };
     for (const Caso& c : {Caso{"full disk", true}, Caso{"no locks", false}}) {
         SCOPED_TRACE(c.nombre);
-        testsupport::CarpetaChica chica;
-        testsupport::ScratchDir propia;
-        QString cache = propia.path();
-        QList<QPair<QString, QString>> mas;
+        std::unique_ptr<testsupport::CarpetaChica> chica;
+        std::unique_ptr<testsupport::CarpetaSinCerrojos> sinCerrojos;
+        QString cache, porque;
         if (c.llena) {
-            if (!chica.montada()) {
-                std::cout << "skipped: " << chica.porque().toStdString() << std::endl;
-                continue;
+            chica = std::make_unique<testsupport::CarpetaChica>();
+            if (chica->montada()) {
+                chica->llena(0);
+                cache = chica->path();
             }
-            chica.llena(0);
-            cache = chica.path();
+            porque = chica->porque();
         } else {
-#ifdef KELO_SIN_CERROJOS
-            mas = EntornoSinCerrojos(cache);
-#else
+            sinCerrojos = std::make_unique<testsupport::CarpetaSinCerrojos>();
+            cache = sinCerrojos->montada() ? sinCerrojos->path() : QString();
+            porque = sinCerrojos->porque();
+        }
+        if (cache.isEmpty()) {
+            std::cout << "skipped: " << porque.toStdString() << std::endl;
             continue;
-#endif
         }
         PantallaX x(QSize(1024, 768));
         ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
-        QProcess& p = arranca(x, entorno(cache, mas));
+        QProcess& p = arranca(x, entorno(cache));
         PantallaX::Ventana v;
         const QPoint ver = fichaConFactura(x, p, v);
         ASSERT_FALSE(ver.isNull()) << x.Salida(p).toStdString();

@@ -7,9 +7,9 @@
 // medium. A full disk costs nothing (the file is made and never written).
 //
 // With real processes: a program prints with its cache folder on a full file
-// system, and on one that keeps no locks (flock refused with ENOLCK: made by
-// a library preloaded into the program, since this machine has no network
-// file system), while another program writes to the shop. The print ends
+// system, and on one that keeps no locks (every flock fails with ENOLCK: a
+// FUSE passthrough, tests/support/CarpetaSinCerrojos.h), while another
+// program writes to the shop. The print ends
 // with its PDF, its own voucher, and the other program's write goes through
 // within its wait: nothing takes the shop again and again.
 #include <gtest/gtest.h>
@@ -22,11 +22,11 @@
 #include <functional>
 #include <memory>
 
-#include "SinCerrojos.h"
 #include "TiendaDemo.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "printing/vouchers/TurnoImpresion.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetaSinCerrojos.h"
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 #include "support/db/OtroPrograma.h"
@@ -88,9 +88,9 @@ void aOtroUsuario(const QString& ruta)
 #ifdef Q_OS_UNIX
 TEST(TurnoEquipo, CadaFormaDeNoTenerTurnoSeDiceYNingunaEspera)
 {
-    // Where the user's cache folder is: a scratch folder, or a small file
-    // system of its own, full or read-only.
-    enum class Donde { Carpeta, Llena, SoloLectura };
+    // Where the user's cache folder is: a scratch folder, a small file system
+    // of its own, full or read-only, or a file system that keeps no locks.
+    enum class Donde { Carpeta, Llena, SoloLectura, SinCerrojos };
     struct Caso {
         const char* nombre;
         Donde donde;
@@ -153,6 +153,8 @@ TEST(TurnoEquipo, CadaFormaDeNoTenerTurnoSeDiceYNingunaEspera)
              ASSERT_EQ(::mkfifo(QFile::encodeName(archivo).constData(), 0600), 0);
          },
          Turno::NoEsArchivo},
+        {"a file system that keeps no locks", Donde::SinCerrojos, false,
+         [](const QString&, const QString&, const QString&) {}, Turno::SinCerrojos},
         {"another user's file", Donde::Carpeta, true,
          [&](const QString&, const QString& turnos, const QString& archivo) {
              carpeta(turnos);
@@ -167,12 +169,19 @@ TEST(TurnoEquipo, CadaFormaDeNoTenerTurnoSeDiceYNingunaEspera)
             continue;   // gives a file to another user: needs root
         testsupport::ScratchDir scratch;
         std::unique_ptr<testsupport::CarpetaChica> chica;
-        if (c.donde != Donde::Carpeta) {
+        std::unique_ptr<testsupport::CarpetaSinCerrojos> sinCerrojos;
+        QString cache = scratch.path();
+        if (c.donde == Donde::SinCerrojos) {
+            sinCerrojos = std::make_unique<testsupport::CarpetaSinCerrojos>();
+            if (!sinCerrojos->montada())
+                continue;   // no FUSE here (not root)
+            cache = sinCerrojos->path();
+        } else if (c.donde != Donde::Carpeta) {
             chica = std::make_unique<testsupport::CarpetaChica>();
             if (!chica->montada())
                 continue;   // no small file system here (not root)
+            cache = chica->path();
         }
-        const QString cache = chica ? chica->path() : scratch.path();
         const QString turnos = cache + QStringLiteral("/kelo-impresion");
         const QString archivo = turnos + QLatin1Char('/') + TurnoEquipo::nombreDe(kClave);
         c.prepara(cache, turnos, archivo);
@@ -308,13 +317,13 @@ TEST_F(TurnoImposible, ConLaCarpetaLlenaLaImpresionTerminaYOtroProgramaEscribe)
     EXPECT_EQ(QFileInfo(chica.file(QStringLiteral("kelo-impresion/") + TurnoEquipo::nombreDe(kClave))).size(), 0);
 }
 
-#ifdef KELO_SIN_CERROJOS
 // The cache folder on a file system that keeps no locks (ENOLCK).
 TEST_F(TurnoImposible, SinCerrojosLaImpresionTerminaYOtroProgramaEscribe)
 {
     if (testsupport::NumeroDeHijo() >= 0)
         return imprimeUnaFactura();
-    testsupport::ScratchDir cache;
-    imprimeMientrasOtroEscribe(*tienda_, cache.path(), EntornoSinCerrojos(cache.path()));
+    testsupport::CarpetaSinCerrojos sinCerrojos;
+    if (!sinCerrojos.montada())
+        GTEST_SKIP() << sinCerrojos.porque().toStdString();
+    imprimeMientrasOtroEscribe(*tienda_, sinCerrojos.path(), {});
 }
-#endif

@@ -12,12 +12,12 @@
 #include <QThread>
 #include <memory>
 
-#include "SinCerrojos.h"
 #include "TiendaDemo.h"
 #include "printing/output/Comun.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "printing/vouchers/TurnoImpresion.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetaSinCerrojos.h"
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 
@@ -66,8 +66,8 @@ protected:
                 << "program " << hijo;
     }
 
-    // Four programs of one workstation with no turn to take (`sinTurno`
-    // leaves none in the user's cache folder `cache`), many rounds.
+    // Four programs of one workstation with no turn to take (the test leaves
+    // none in the user's cache folder `cache`), many rounds.
     void sinTurno(const QString& cache, const QList<QPair<QString, QString>>& entorno = {})
     {
         enProgramas(4, true, 6, cache, entorno);
@@ -269,16 +269,17 @@ TEST_F(VariosProgramas, SinTurnoEnUnaCarpetaQueNoSePuedeEscribirCadaUnoImprimeSu
     sinTurno(chica.path());
 }
 
-#ifdef KELO_SIN_CERROJOS
-// A cache folder on a file system that keeps no locks (ENOLCK, as a network
-// home whose lock service cannot be reached).
+// A cache folder on a file system that keeps no locks (flock fails with
+// ENOLCK, as on a network home whose lock service cannot be reached).
 TEST_F(VariosProgramas, SinCerrojosEnLaCarpetaCadaUnoImprimeSusFilas)
 {
     if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
         return imprimeComoPrograma(hijo, 4);
-    sinTurno(usuario_.path(), EntornoSinCerrojos(usuario_.path()));
+    testsupport::CarpetaSinCerrojos sinCerrojos;
+    if (!sinCerrojos.montada())
+        GTEST_SKIP() << sinCerrojos.porque().toStdString();
+    sinTurno(sinCerrojos.path());
 }
-#endif
 
 // Two users of one machine signed in as the same user of the suite: the same
 // key for their print rows, each with his own home and cache folder (so no
