@@ -23,9 +23,11 @@
 //
 // The dispatcher prints nothing for a voucher whose print data came out empty
 // (no rows of the workstation): it says so in a message and answers false.
-// A build that failed (the user answered other than Retry to its error, as
-// to another program's lock or an overflow) was told as what it was: the
-// dispatcher prints nothing and says nothing more.
+// A build that failed (the user answered Abort or Cancel to its error, as to
+// another program's lock or an overflow) was told as what it was: the
+// dispatcher prints nothing and says nothing more. A print that nothing came
+// out of after the user answered Omitir to one of its boxes says that the
+// voucher was not printed (TextoNoImpreso).
 //
 // Both print routines answer whether the voucher left completely: true only
 // when every copy was handed to the report printer (or the kitchen ticket
@@ -122,6 +124,9 @@ inline const QString kTituloAviso = QStringLiteral("Aviso al Operador");
 // A voucher whose print data came out empty, its number as the paper shows
 // it ("El comprobante CB 0001-00000077 X no tiene datos para imprimir.").
 QString TextoSinDatos(const QString& TC, const QString& IdComprobante);
+// A voucher that was not printed because the user chose Omitir on a box of
+// its print (`aviso`, quoted whole) that the print cannot go on without.
+QString TextoNoImpreso(const QString& TC, const QString& IdComprobante, const QString& aviso);
 // The name a voucher's print goes by while ImprimirComprobante runs (the
 // report printer's NombreDocumento): its type, point of sale and number,
 // "FC 0001-00001737" of FC 000100001737A; a key that is not of 12 or 13

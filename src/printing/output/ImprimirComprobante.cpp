@@ -137,13 +137,16 @@ bool Impresion::imprime()
         return false;
     if (EsContable != 0) {
         // The entries' reports read no print rows: the workstation's turn goes.
-        if (auto* intento = impresion::IntentoImpresion::actual())
-            intento->sueltaTurno();
+        auto* intento = impresion::IntentoImpresion::actual();
+        if (intento)
+            intento->terminaLectura();
         int asientos = 0;
         run([&] {
             asientos = ImprimeAsientosComprobante(TC, IdComprobante, Fecha,
                                                   igual(Formulario, "Asientos con Centro de Costo"));
         });
+        if (intento && asientos > 0)
+            intento->salio();
         return run.ok() && asientos > 0;
     }
     formulas();
@@ -169,9 +172,12 @@ bool Impresion::imprime()
             barra = enLista(TC, {"PEBA", "PEBR"});
         }
         // The kitchen ticket reads no print rows: the workstation's turn goes.
-        if (auto* intento = impresion::IntentoImpresion::actual())
-            intento->sueltaTurno();
+        auto* intento = impresion::IntentoImpresion::actual();
+        if (intento)
+            intento->terminaLectura();
         run([&] { enviado = ImprimeEnComandera(tipo, IdComprobante, DestinoDefault, cocina, barra); });
+        if (intento && enviado)
+            intento->salio();
     } else {
         if (trim(Formulario).isEmpty() || igual(trim(Formulario), "Todos"))
             salidaCopias();
@@ -559,9 +565,10 @@ void Impresion::imprimir(const QString& archivo, const QVariantList& f, const QS
     for (int i = 0; i < 5 && i < f.size(); ++i)
         F[i] = f[i];
     bool hecho = false;
-    // The workstation's print rows are this print's while the report reads
-    // them; the turn goes once they are read, before the output (a preview
-    // waits for the user).
+    // The workstation's print rows are read inside the print's own short
+    // transaction, which holds them (see TurnoImpresion.h); it ends, and the
+    // turn goes, once they are read, before the output (a preview waits for
+    // the user), and on every other way out.
     impresion::IntentoImpresion* intento = impresion::IntentoImpresion::actual();
     struct AlLeer {
         report::ClsReporte& rep;
@@ -570,13 +577,13 @@ void Impresion::imprimir(const QString& archivo, const QVariantList& f, const QS
         {
             rep.setAlLeerDatos({});
             if (intento)
-                intento->sueltaTurno();
+                intento->terminaLectura();
         }
     } alLeer{rep, intento};
     if (intento)
-        rep.setAlLeerDatos([intento] { intento->sueltaTurno(); });
+        rep.setAlLeerDatos([intento] { intento->terminaLectura(); });
     run([&] {
-        // Also when a failure of the print (shown, the turn let go) is tried again.
+        // Also when a failure of the print (shown, the transaction ended) is tried again.
         if (intento && !intento->antesDeLeer()) {
             run.abort();
             return;
@@ -584,6 +591,8 @@ void Impresion::imprimir(const QString& archivo, const QVariantList& f, const QS
         rep.Imprimir(RutaLocalReporte(archivo), Orden, Seleccion, gGlobal().gCadenaDsn, F[0], F[1], F[2], F[3], F[4], s1,
                      s2, s3);
         hecho = true;
+        if (intento)
+            intento->salio();
     });
     if (hecho)
         salida = true;

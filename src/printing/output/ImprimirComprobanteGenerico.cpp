@@ -2,7 +2,6 @@
 #include "printing/output/ImpresionComprobantes.h"
 
 #include <functional>
-#include <optional>
 
 #include "data/DB_Dll.h"
 #include "platform/prompt/Prompt.h"
@@ -18,34 +17,16 @@
 
 using namespace impresion::detail;
 
-namespace {
-
-// Whether a print-data builder left rows of the voucher for the workstation:
-// none when the voucher has nothing to print (a receipt without applied
-// documents or entries, a voucher that is not in the sales tables). Nothing
-// when the count could not be read (the data-access object told the user
-// why): that is no empty voucher either.
-std::optional<bool> hayFilasDeImpresion(const QString& clave, const QString& IdComprobante)
-{
-    try {
-        ado::Recordset rs;
-        if (!gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS FILAS FROM AUX_MV_CPTE WHERE USUARIO = '") + q(clave) +
-                                      QStringLiteral("' AND IDCOMPROBANTE = '") + q(IdComprobante) + QLatin1Char('\''),
-                                  rs))
-            return std::nullopt;
-        const bool hay = !rs.Eof() && rs(QStringLiteral("FILAS")).Value().toInt() > 0;
-        gDB().CierraRecordset(rs);
-        return hay;
-    } catch (const vb::VbError&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 QString impresion::TextoSinDatos(const QString& TC, const QString& IdComprobante)
 {
     return QStringLiteral("El comprobante %1 %2 no tiene datos para imprimir.").arg(trim(TC), NumeroComprobante(IdComprobante));
+}
+
+QString impresion::TextoNoImpreso(const QString& TC, const QString& IdComprobante, const QString& aviso)
+{
+    return QStringLiteral("El comprobante %1 %2 no se imprimió: se eligió Omitir ante este aviso, y sin ese paso no se "
+                          "puede imprimir.\r\n\r\n%3")
+        .arg(trim(TC), NumeroComprobante(IdComprobante), aviso);
 }
 
 QString impresion::detail::EquipoComoDevuelto()
@@ -100,31 +81,22 @@ bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QS
     if (intento.anulada())
         return false;
 
-    // The rows built with the workstation's turn, and counted: nothing when
-    // the build failed, or the count could not be read (told in its own box
-    // as what it was, the data in use or an overflow: nothing more is said).
-    // A box the build showed let the turn go: when another program of the
-    // workstation built meanwhile, the rows are built again.
-    const auto construye = [&]() -> std::optional<bool> {
-        do {
-            if (!intento.tomaTurno())
-                return std::nullopt;
-            intento.turno().empiezaArmado();
-            if (!genera() || !intento.tomaTurno())
-                return std::nullopt;
-        } while (!intento.turno().propias());
-        return hayFilasDeImpresion(ClaveImpresion(), IdComprobante);
-    };
-    // A voucher whose print data came out empty has nothing to show: the user
-    // is told so instead of getting a blank form. The print asks for its rows
-    // again before its report reads them (see TurnoImpresion.h).
+    // The rows built with the workstation's turn when there is one. The
+    // build leaves its mark in the print (its rows: how many, and their
+    // first and last ID), so their count is this build's own. Nothing when
+    // the build failed (told in its own box as what it was, the data in use
+    // or an overflow: nothing more is said). A voucher whose print data came
+    // out empty has nothing to show: the user is told so instead of getting a
+    // blank form. The print checks the mark again before its report reads
+    // the rows, and builds them again when another program replaced them
+    // (see TurnoImpresion.h).
     const auto conFilas = [&] {
-        const std::optional<bool> datos = construye();
-        if (!datos || intento.anulada())
+        if (!intento.tomaTurno() || !genera() || intento.anulada() || !intento.marca())
             return false;
-        if (!*datos)
-            prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
-        return *datos;
+        if (intento.marca()->filas > 0)
+            return true;
+        prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
+        return false;
     };
     if (genera) {
         if (!conFilas())
@@ -138,6 +110,19 @@ bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QS
                                fecha, formulario, esContable, unaCopia);
 }
 
+// A print that nothing came out of after the user chose Omitir on one of its
+// boxes (a step it cannot print without: the data in use, say) would end
+// without a word: the user is told that the voucher was not printed, and
+// why. A print given up, or that told why itself, says nothing more.
+bool avisaSiNoSeImprimio(impresion::IntentoImpresion& intento, const QString& TC, const QString& IdComprobante,
+                         bool impreso)
+{
+    if (!impreso && !intento.anulada() && !intento.huboSalida() && !intento.omitida().isEmpty())
+        prompt::MsgBox(impresion::TextoNoImpreso(TC, IdComprobante, intento.omitida()), prompt::vbExclamation,
+                       impresion::kTituloAviso);
+    return impreso;
+}
+
 } // namespace
 
 bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, const QString& Cuenta,
@@ -149,7 +134,7 @@ bool ImprimirComprobanteGenerico(QString& TC, const QString& IdComprobante, cons
     if (impresion::IntentoImpresion::actual())
         return false;
     impresion::IntentoImpresion intento(ClaveImpresion());
-    return imprimeGenerico(intento, TC, IdComprobante, Cuenta, Fecha);
+    return avisaSiNoSeImprimio(intento, TC, IdComprobante, imprimeGenerico(intento, TC, IdComprobante, Cuenta, Fecha));
 }
 
 bool VerComprobante(const QString& TC, const QString& IdComprobante)
@@ -167,5 +152,5 @@ bool VerComprobante(const QString& TC, const QString& IdComprobante)
         cuenta = v.toString();
     }
     QString tc = TC;
-    return imprimeGenerico(intento, tc, IdComprobante, cuenta, QString());
+    return avisaSiNoSeImprimio(intento, tc, IdComprobante, imprimeGenerico(intento, tc, IdComprobante, cuenta, QString()));
 }

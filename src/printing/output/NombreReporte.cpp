@@ -59,6 +59,11 @@ bool esCompras(const QString& tipo)
 
 // The cached copy of a source file: one folder per source folder, so forms
 // of the same name from different folders never stand in for each other.
+// Only a folder of the user's own (no link, not another user's: the
+// temporary folder may be shared) keeps copies, and only a copy as long and
+// as old as its source is used: a copy that could not be brought up to date
+// (a full disk) is never printed in place of its source. Empty: print from
+// the source.
 QString copiaEnCache(const QString& fuente)
 {
     const QString temp = qEnvironmentVariable("TEMP");
@@ -70,24 +75,31 @@ QString copiaEnCache(const QString& fuente)
     const QByteArray carpetaFuente = origen.absolutePath().toUtf8();
     const QString sub = QString::fromLatin1(
         QCryptographicHash::hash(carpetaFuente, QCryptographicHash::Sha1).toHex().left(12));
-    const QString carpeta = QDir(vb::toLocalSeparators(temp)).filePath(QStringLiteral("QRB_RPT_CACHE/") + sub);
-    if (!QDir().mkpath(carpeta))
+    const QString cache = QDir(vb::toLocalSeparators(temp)).filePath(QStringLiteral("QRB_RPT_CACHE"));
+    const QString carpeta = QDir(cache).filePath(sub);
+    QString porque;
+    if (!vb::CarpetaPropia(cache, porque) || !vb::CarpetaPropia(carpeta, porque))
         return QString();
     const QString copia = QDir(carpeta).filePath(origen.fileName());
-    const QFileInfo enCache(copia);
-    if (!enCache.exists() || enCache.size() != origen.size() || enCache.lastModified() != origen.lastModified()) {
-        // Written whole beside it and renamed over it: no reader ever sees
-        // half a file, or none, while another program brings the same form.
-        const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), std::numeric_limits<qint64>::max());
-        vb::ArchivoEntero nueva(copia);
-        if (datos && nueva.Abre() && nueva.archivo().write(*datos) == datos->size() && nueva.Termina()) {
-            QFile c(copia);
-            if (c.open(QIODevice::ReadWrite)) {
-                c.setFileTime(origen.lastModified(), QFileDevice::FileModificationTime);
-                c.close();
-            }
-        }
+    const auto alDia = [&] {
+        const QFileInfo enCache(copia);
+        return enCache.isFile() && !enCache.isSymLink() && enCache.size() == origen.size()
+               && enCache.lastModified() == origen.lastModified();
+    };
+    if (alDia())
+        return copia;
+    // Written whole beside it and renamed over it: no reader ever sees half a
+    // file, or none, while another program brings the same form.
+    const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), std::numeric_limits<qint64>::max());
+    vb::ArchivoEntero nueva(copia);
+    if (!datos || !nueva.Abre() || nueva.archivo().write(*datos) != datos->size() || !nueva.Termina())
+        return QString();
+    QFile c(copia);
+    if (c.open(QIODevice::ReadWrite)) {
+        c.setFileTime(origen.lastModified(), QFileDevice::FileModificationTime);
+        c.close();
     }
+    // Written whole: the copy is the source's, whatever time it kept.
     return QFileInfo(copia).isFile() ? copia : QString();
 }
 

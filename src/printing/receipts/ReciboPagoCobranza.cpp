@@ -12,11 +12,10 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
 #include "printing/receipts/CuentasRecibos.h"
-#include "printing/receipts/TrampaErrores.h"
+#include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/TextosImpresion.h"
-#include "printing/vouchers/TurnoImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/ModGlobal.h"
@@ -91,15 +90,20 @@ QString ComprobanteParaLeer(const QVariant& tc, const QString& clave)
 
 class ArmadoRecibo {
 public:
+    // ronda: what the build of ArmaEnTransaccion is given (the steps to go
+    // on without, the boxes kept meanwhile). Error 401 and the provider's
+    // rejected statement pass over their step without a box.
     ArmadoRecibo(QString& TC, QString& Sucursal, QString& Numero, QString& Letra, QString& Cuenta,
-                 QStringList& Formulas, std::int32_t Copias, std::int32_t ItemsPorPagina)
+                 QStringList& Formulas, std::int32_t Copias, std::int32_t ItemsPorPagina,
+                 const impresion::RondaArmado& ronda)
         : tc_(TC), suc_(Sucursal), num_(Numero), letra_(Letra), cuenta_(Cuenta), formulas_(Formulas),
           copias_(Copias), itemsPorPagina_(ItemsPorPagina),
-          run_(trampa::ConSilenciosos(kRutinaRecibos, {401, ado::err::CommandError}))
+          run_(ronda, kRutinaRecibos, {401, ado::err::CommandError})
     {
     }
 
-    // False when the user left the build after a failure.
+    // False when the build was left (a read the data-access object told,
+    // the print given up).
     bool Genera();
 
 private:
@@ -151,7 +155,7 @@ private:
     QStringList& formulas_;
     std::int32_t copias_;
     std::int32_t itemsPorPagina_;
-    impresion::PasosImpresion run_;
+    impresion::PasosArmado run_;
 
     QString clave_;           // workstation key
     QString tipoGuardado_;    // TC in its stored width
@@ -210,8 +214,7 @@ bool ArmadoRecibo::Genera()
     run_([&] { CuentaIVADF(ctaRetIVA_, ctaRetIB_, ctaRetGan_, ctaDescuento_, esRecibo_); });
     // The data-access object leaves a refused delete in the connection's
     // errors: it reaches the trap here, so that the rows are never written
-    // beside the ones it had to remove (data held by another program, say:
-    // Retry deletes again once it is let go).
+    // beside the ones it had to remove.
     run_([&] {
         gDB().gCnn.errors().Clear();
         gDB().EjecutaConsultaSQL(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = ") + Sql(clave_));
@@ -729,6 +732,16 @@ bool GeneraAuxiliarRecibo_PagoCobranza(QString& TC, QString& Sucursal, QString& 
                                        QString& Cuenta, QStringList& Formulas, std::int32_t& Copias,
                                        std::int32_t& ItemsPorPagina)
 {
-    ArmadoRecibo armado(TC, Sucursal, Numero, Letra, Cuenta, Formulas, Copias, ItemsPorPagina);
-    return armado.Genera();
+    // One transaction, as the voucher builder's: the rows of the workstation
+    // are replaced at once, never mixed with another program's build of the
+    // same key. The caller gets the formulas of the build that was written.
+    QStringList escritas;
+    if (!impresion::ArmaEnTransaccion(kRutinaRecibos, [&](const impresion::RondaArmado& ronda) {
+            escritas = Formulas;
+            ArmadoRecibo armado(TC, Sucursal, Numero, Letra, Cuenta, escritas, Copias, ItemsPorPagina, ronda);
+            return armado.Genera();
+        }))
+        return false;
+    Formulas = escritas;
+    return true;
 }

@@ -19,17 +19,25 @@
 // setting "CobranzasItems" as ItemsPorPagina and a one-entry Formulas, and
 // prints what the call left when it ended normally.
 //
-// Failures: error 401 and the provider's rejected-statement error (0x80040E14)
-// skip the failing statement without a box (a line goes to ZKERR.LOG); any
-// other failure is shown by ReportaError as "GeneraAuxiliarRecibo_PagoCobranza":
-// Retry repeats the statement, Ignore goes on with the next, Abort leaves
-// (rows written so far stay). Inside a print of the dispatcher that the user
-// gave up (Abort on any of its boxes, see TurnoImpresion.h) no further step
-// runs and the build answers false. A voucher with neither applied documents
-// nor entries leaves no row and Formulas as passed.
+// The build runs in one transaction of gDB().gCnn, as the voucher
+// builder's (ArmadoEnTransaccion.h): the workstation's rows are deleted and
+// the new ones written together, so another program's build of the same key
+// never mixes its rows with these, and no box waits for the user while the
+// transaction is open. Error 401 and the provider's rejected statement
+// (0x80040E14) pass over their statement without a box (a line goes to
+// ZKERR.LOG); any other failure ends the build, the transaction is rolled
+// back (the workstation keeps the rows it had), and only then is it shown by
+// ReportaError as "GeneraAuxiliarRecibo_PagoCobranza": Retry builds again,
+// Ignore builds again without the failing statement, Abort leaves. A box a
+// routine of the build shows meanwhile (a read the data-access object could
+// not open, a setting) is kept and shown once the transaction is rolled back.
+// Inside a print of the dispatcher that the user gave up (Abort on any of its
+// boxes, see TurnoImpresion.h) no further step runs and the build answers
+// false. A voucher with neither applied documents nor entries leaves no row
+// and Formulas as passed.
 //
-// Answers false when the user left the build after a failure (its rows are
-// then no receipt to print), true otherwise.
+// Answers false when the user left the build after a failure (nothing of it
+// was written, Formulas stays as passed), true otherwise.
 #pragma once
 
 #include <QString>

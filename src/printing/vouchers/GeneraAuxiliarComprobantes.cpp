@@ -25,6 +25,7 @@
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/SeriesLotes.h"
 #include "printing/vouchers/TextosImpresion.h"
+#include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/TurnoImpresion.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
@@ -129,97 +130,7 @@ void cierra(ado::Recordset& rs)
     gDB().CierraRecordset(rs);
 }
 
-// No box waits for the user while the build's transaction holds the shop:
-// a failure ends the build, its transaction is rolled back, and only then is
-// the failure shown. Retry builds again from the start; Ignore builds again
-// without the step that failed (the `paso`-th step of the trap, counted in
-// the build's order); any other answer leaves.
-struct Interrumpido {
-    vb::VbError error;
-    int paso = 0;
-};
-// The same for a failure of the transaction itself (it went with the
-// connection), or a statement that waited past its time for data another
-// program holds: Retry builds again, any other answer leaves.
-struct TransaccionPerdida {
-    vb::VbError error;
-};
-// A message box that a routine the build runs (a setting's read, say) showed
-// while the transaction was open: kept, and shown once it is rolled back.
-struct CajaRetenida {
-    QString texto;
-    int estilo = 0;
-    QString titulo;
-    bool operator==(const CajaRetenida&) const = default;
-};
-struct HayCajaRetenida {};
-
-// Keeps the message boxes shown while the build's transaction is open and
-// answers each as a user who gives up would (the routine that asked leaves);
-// the build ends at its next step (`comprueba`) with the first one kept. A
-// box the user answered before so that the build goes on (Ignore, OK, Yes) is
-// answered so again without ending it.
-class Retencion : public prompt::Handler {
-public:
-    explicit Retencion(const QList<QPair<CajaRetenida, int>>& contestadas)
-        : contestadas_(contestadas), previo_(prompt::installedHandler())
-    {
-        prompt::setHandler(this);
-    }
-    ~Retencion() override
-    {
-        if (prompt::installedHandler() == this)
-            prompt::setHandler(previo_);
-    }
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        const CajaRetenida caja{text, style, title};
-        for (const auto& c : contestadas_)
-            if (c.first == caja)
-                return c.second;
-        if (!retenida_)
-            retenida_ = caja;
-        return impresion::RespuestaQueAbandona(style);
-    }
-    QString inputBox(const QString& text, const QString& title, const QString&, bool* ok) override
-    {
-        if (!retenida_)
-            retenida_ = CajaRetenida{text, prompt::vbOKOnly, title};
-        if (ok)
-            *ok = false;
-        return QString();
-    }
-    [[noreturn]] void endProgram(int exitCode) override
-    {
-        prompt::setHandler(previo_);
-        prompt::EndProgram(exitCode);
-    }
-    void endProgramFromLoop(int exitCode) override
-    {
-        prompt::setHandler(previo_);
-        prompt::EndProgramFromLoop(exitCode);
-        prompt::setHandler(this);
-    }
-    void comprueba() const
-    {
-        if (retenida_)
-            throw HayCajaRetenida{};
-    }
-    const std::optional<CajaRetenida>& retenida() const { return retenida_; }
-
-private:
-    const QList<QPair<CajaRetenida, int>>& contestadas_;
-    prompt::Handler* previo_;
-    std::optional<CajaRetenida> retenida_;
-};
-
-// A statement that waited past its time: another program's lock (the
-// server's lock-wait time-out) or the command time-out a blocked statement
-// ends with on a server without one.
-bool esEsperaAgotada(const vb::VbError& e)
-{
-    return e.number() == vb::hresult(0x80040E31);
-}
+using impresion::RondaArmado;
 
 // A read the user chose to go on without: the part that needed its rows ends.
 struct SinFilas {};
@@ -282,11 +193,11 @@ struct ArchivosTemporales {
 
 class Armado {
 public:
-    // ignorados: the steps the user chose to go on without in an earlier
-    // build of this call; retencion: the boxes kept meanwhile.
-    Armado(QString& TC, const QString& IdTarea, short LineasTitulo, const QSet<int>& ignorados,
-           const Retencion& retencion)
-        : TC_(TC), idTarea_(IdTarea), lineasTitulo_(LineasTitulo), ignorados_(ignorados), retencion_(retencion)
+    // ronda: the steps the user chose to go on without in an earlier build
+    // of this call, and the boxes kept meanwhile.
+    Armado(QString& TC, const QString& IdTarea, short LineasTitulo, const RondaArmado& ronda)
+        : TC_(TC), idTarea_(IdTarea), lineasTitulo_(LineasTitulo), ignorados_(ronda.ignorados),
+          retencion_(ronda.retencion)
     {
     }
 
@@ -319,11 +230,6 @@ private:
     // it ended early (a read it went on without: SinFilas).
     template <class F>
     bool tramo(F&& f);
-    // A failure that ends the build.
-    [[noreturn]] static void termina(const vb::VbError& e, int paso);
-    // After a failed statement: the transaction must still be there (a server
-    // may have rolled it back, as for a deadlock); otherwise TransaccionPerdida.
-    void compruebaTransaccion(const vb::VbError& e);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
     ado::Recordset lee(const QString& sql, bool escritura = false);
@@ -394,7 +300,7 @@ private:
     QString idTarea_;
     short lineasTitulo_;
     const QSet<int>& ignorados_;
-    const Retencion& retencion_;
+    const impresion::Retencion& retencion_;
     int paso_ = 0;   // steps of the trap so far
     QString clave_;           // the workstation key (ClaveImpresion)
     QString claveSql_;        // the same, trimmed, apostrophes doubled
@@ -419,26 +325,6 @@ private:
 
 // ---------------------------------------------------------------- error trap
 
-void Armado::compruebaTransaccion(const vb::VbError& e)
-{
-    const QString prueba = QStringLiteral("kelo_impresion_prueba");
-    try {
-        gDB().gCnn.SaveTrans(prueba);
-        gDB().gCnn.ReleaseTrans(prueba);
-    } catch (const vb::VbError&) {
-        throw TransaccionPerdida{e};
-    }
-}
-
-void Armado::termina(const vb::VbError& e, int paso)
-{
-    // Another program's lock, or a command time-out: building again is all
-    // there is to do once it is let go.
-    if (esEsperaAgotada(e))
-        throw TransaccionPerdida{e};
-    throw Interrumpido{e, paso};
-}
-
 template <class F>
 bool Armado::intenta(F&& f)
 {
@@ -449,11 +335,11 @@ bool Armado::intenta(F&& f)
     try {
         f();
     } catch (const vb::VbError& e) {
-        compruebaTransaccion(e);
+        impresion::CompruebaTransaccion(e);
         // A text too long for its column is passed over without a box, as
         // the data-access object clears it outside a transaction.
         if (e.info().NativeError != 8152)
-            termina(e, paso);
+            impresion::TerminaArmado(e, paso);
         return false;
     }
     retencion_.comprueba();
@@ -472,7 +358,7 @@ bool Armado::tramo(F&& f)
     } catch (const vb::VbError& e) {
         if (ignorados_.contains(paso) || e.info().NativeError == 8152)
             return false;
-        termina(e, paso);
+        impresion::TerminaArmado(e, paso);
     }
     retencion_.comprueba();
     return true;
@@ -1413,76 +1299,15 @@ bool GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
 {
     registraFunciones();
     const QString tcPedido = TC;
-    ado::Connection& cnn = gDB().gCnn;
-    // What the user answered in this call: the steps to go on without, the
-    // boxes to answer so again.
-    QSet<int> ignorados;
-    QList<QPair<CajaRetenida, int>> contestadas;
-    for (;;) {
+    return impresion::ArmaEnTransaccion(kRutina, [&](const RondaArmado& ronda) {
+        // Nothing of a build that did not go through carries over to the next.
+        struct Limpia {
+            ~Limpia() { gCamposValores().clear(); }
+        } limpia;
         TC = tcPedido;
-        // A build started again after the connection was lost with the last
-        // one opens it anew (told by the data-access object when it cannot).
-        if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
-            return false;
-        std::optional<vb::VbError> falla;
-        int paso = 0;   // the step that failed, when the build can go on without it
-        std::optional<CajaRetenida> caja;
-        {
-            Retencion retencion(contestadas);
-            bool enTransaccion = false;
-            // Leaves the build with nothing of it written: the workstation
-            // keeps what it had.
-            const auto deshace = [&] {
-                gCamposValores().clear();
-                if (!enTransaccion)
-                    return;
-                enTransaccion = false;
-                try {
-                    cnn.RollbackTrans();
-                } catch (const vb::VbError&) {
-                    // the transaction went with the connection
-                }
-            };
-            try {
-                cnn.BeginTrans();
-                enTransaccion = true;
-                Armado armado(TC, IdTarea, LineasTitulo, ignorados, retencion);
-                armado.arma(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta,
-                            ComplementoHasta, ListaIds, ListaComprobantes, NoBorrar);
-                retencion.comprueba();
-                cnn.CommitTrans();
-                enTransaccion = false;
-                return true;
-            } catch (const Interrumpido& i) {
-                falla = i.error;
-                paso = i.paso;
-            } catch (const TransaccionPerdida& p) {
-                falla = p.error;
-            } catch (const HayCajaRetenida&) {
-            } catch (const vb::VbError& e) {
-                falla = e;   // the transaction's begin or commit
-            } catch (...) {
-                // Nothing leaves the build with its transaction open.
-                deshace();
-                throw;
-            }
-            deshace();
-            caja = retencion.retenida();
-        }
-        // The transaction is over: the failure (or the first box kept) is
-        // shown now, and the answer decides.
-        if (caja) {
-            const int respuesta = prompt::MsgBox(caja->texto, caja->estilo, caja->titulo);
-            if (respuesta == prompt::vbAbort || respuesta == prompt::vbCancel || respuesta == prompt::vbNo)
-                return false;
-            if (respuesta != prompt::vbRetry)
-                contestadas.append({*caja, respuesta});
-            continue;
-        }
-        const int respuesta = ReportaError(*falla, kRutina);
-        if (respuesta == vb::StepIgnore && paso > 0)
-            ignorados.insert(paso);
-        else if (respuesta != vb::StepRetry)
-            return false;
-    }
+        Armado armado(TC, IdTarea, LineasTitulo, ronda);
+        armado.arma(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta, ComplementoHasta,
+                    ListaIds, ListaComprobantes, NoBorrar);
+        return true;
+    });
 }

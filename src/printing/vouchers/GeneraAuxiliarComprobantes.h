@@ -30,7 +30,9 @@
 // shows meanwhile (the configuration store's, when a setting cannot be read)
 // is kept, answered as given up, and shown once the transaction is rolled
 // back: Retry builds again, Abort / Cancel / No leave, any other answer
-// builds again answering that box so.
+// builds again answering that box so (ArmadoEnTransaccion.h, which the
+// receipt builder shares). Inside a print (TurnoImpresion.h) the build leaves
+// the mark of the rows it wrote (MarcaImpresion.h) in the print.
 // Throws nothing but prompt::ProgramEnded.
 //
 // Answers true when the build was written (also after failures the user

@@ -1,20 +1,33 @@
 #include "printing/vouchers/TurnoImpresion.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWidget>
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "data/DB_Dll.h"
+#include "platform/vb/App.h"
 #include "platform/vb/ArchivoEntero.h"
+#include "printing/vouchers/ArmadoEnTransaccion.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,25 +36,15 @@ namespace impresion {
 namespace {
 
 std::atomic<int> gEsperaMs{20000};
+std::atomic<int> gIntentosLectura{5};
+
+// Slices of the wait for the turn between two looks at the window system's events.
+constexpr int kTajadaMs = 40;
 
 IntentoImpresion*& enCurso()
 {
     static IntentoImpresion* i = nullptr;
     return i;
-}
-
-// The folder of the turn files: of this user only, in his cache folder,
-// which every program of his finds in the same place (the runtime folder is
-// not: a program started outside the desktop's session has none, or
-// another); empty when it cannot be had.
-QString carpetaDeTurnos()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty())
-        return QString();
-    const QString carpeta = QDir(base).filePath(QStringLiteral("kelo-impresion"));
-    QString porque;
-    return vb::CarpetaPropia(carpeta, porque) ? carpeta : QString();
 }
 
 bool abandona(int estilo, int respuesta)
@@ -58,12 +61,83 @@ bool abandona(int estilo, int respuesta)
     }
 }
 
+#ifdef Q_OS_UNIX
+// The wait for the turn's lock, in a thread of its own (vb::TomaCerrojo: the
+// programs get it in the order they came) while the caller lets events
+// through. The handle belongs to the wait: a wait left behind lets go of the
+// lock as soon as it gets it and closes the handle.
+struct EsperaCerrojo {
+    std::mutex m;
+    std::condition_variable listo;
+    bool terminada = false;
+    bool abandonada = false;
+    vb::Cerrojo resultado = vb::Cerrojo::Vencido;
+};
+
+// Waits for the lock of `fd` up to `ms`; `pausa` between slices. Nothing
+// when the pause asked to stop (the handle is then the wait's, or closed);
+// otherwise the handle is the caller's again.
+std::optional<vb::Cerrojo> esperaCerrojo(int fd, int ms, const std::function<bool()>& pausa)
+{
+    auto e = std::make_shared<EsperaCerrojo>();
+    try {
+        std::thread([e, fd, ms] {
+            const vb::Cerrojo r = vb::TomaCerrojo(fd, QDeadlineTimer(ms));
+            std::lock_guard<std::mutex> l(e->m);
+            if (e->abandonada) {
+                if (r == vb::Cerrojo::Tomado)
+                    ::flock(fd, LOCK_UN);
+                ::close(fd);
+                return;
+            }
+            e->resultado = r;
+            e->terminada = true;
+            e->listo.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return vb::Cerrojo::SinCerrojos;   // no thread to wait in: no turn
+    }
+    const auto deja = [&] {
+        std::lock_guard<std::mutex> l(e->m);
+        if (!e->terminada) {
+            e->abandonada = true;
+            return;
+        }
+        if (e->resultado == vb::Cerrojo::Tomado)
+            ::flock(fd, LOCK_UN);
+        ::close(fd);
+    };
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(e->m);
+            if (e->listo.wait_for(l, std::chrono::milliseconds(kTajadaMs), [&] { return e->terminada; }))
+                return e->resultado;
+        }
+        bool sigue = true;
+        try {
+            sigue = !pausa || pausa();
+        } catch (...) {
+            deja();
+            throw;
+        }
+        if (!sigue) {
+            deja();
+            return std::nullopt;
+        }
+    }
+}
+#endif
+
 } // namespace
 
 const QString TurnoEquipo::kTitulo = QStringLiteral("Impresión de comprobantes");
 const QString TurnoEquipo::kTexto
     = QStringLiteral("Otro programa de este equipo está preparando la impresión de un comprobante y todavía no terminó.\r\n"
                      "Reintentar = esperar a que termine\r\nCancelar = no imprimir");
+const QString IntentoImpresion::kTextoReemplazadas
+    = QStringLiteral("Otros programas de este equipo reemplazan una y otra vez los datos de impresión con los de sus "
+                     "comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
+                     "Reintentar = volver a intentarlo\r\nCancelar = no imprimir");
 
 int RespuestaQueAbandona(int estilo)
 {
@@ -88,16 +162,22 @@ void TurnoEquipo::setEsperaMs(int ms)
     gEsperaMs = ms;
 }
 
-QString TurnoEquipo::archivoDe(const QString& clave)
+QString TurnoEquipo::carpeta()
 {
-    const QString carpeta = carpetaDeTurnos();
-    if (carpeta.isEmpty())
-        return QString();
-    const QByteArray hash = QCryptographicHash::hash(clave.trimmed().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir(carpeta).filePath(QStringLiteral("turno-%1.lock").arg(QString::fromLatin1(hash)));
+    // The user's cache folder, which every program of his finds in the same
+    // place (the runtime folder is not: a program started outside the
+    // desktop's session has none, or another).
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("kelo-impresion"));
 }
 
-TurnoEquipo::TurnoEquipo(const QString& clave) : archivo_(archivoDe(clave)) {}
+QString TurnoEquipo::nombreDe(const QString& clave)
+{
+    const QByteArray hash = QCryptographicHash::hash(clave.trimmed().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("turno-%1.lock").arg(QString::fromLatin1(hash));
+}
+
+TurnoEquipo::TurnoEquipo(const QString& clave) : nombre_(nombreDe(clave)) {}
 
 TurnoEquipo::~TurnoEquipo()
 {
@@ -108,37 +188,82 @@ TurnoEquipo::~TurnoEquipo()
 #endif
 }
 
-bool TurnoEquipo::toma(const std::function<int(const QString&, int, const QString&)>& caja)
+std::optional<Turno> TurnoEquipo::abre()
+{
+#ifdef Q_OS_UNIX
+    const QString c = carpeta();
+    QString porque;
+    if (c.isEmpty() || !vb::CarpetaPropia(c, porque))
+        return Turno::SinCarpeta;
+    // The folder checked again on its open handle (it may have changed since),
+    // and the file opened through it: never a link, never another user's.
+    const int dir = ::open(QFile::encodeName(c).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return Turno::SinCarpeta;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(dir);
+        return Turno::SinCarpeta;
+    }
+    // Read-only, never written: a full disk that lets the file be made costs
+    // nothing. O_NONBLOCK: a FIFO at its name does not hold the open.
+    const int fd = ::openat(dir, QFile::encodeName(nombre_).constData(),
+                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int numero = errno;
+    ::close(dir);
+    if (fd < 0)
+        return numero == ELOOP || numero == EISDIR || numero == ENXIO ? Turno::NoEsArchivo : Turno::SinArchivo;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Turno::NoEsArchivo;
+    }
+    fd_ = fd;
+    return std::nullopt;
+#else
+    return Turno::SinCarpeta;
+#endif
+}
+
+Turno TurnoEquipo::toma(const Espera& espera)
 {
     if (tomado_)
-        return true;
+        return Turno::Tomado;
 #ifdef Q_OS_UNIX
     for (;;) {
-        if (fd_ < 0 && !archivo_.isEmpty())
-            fd_ = ::open(QFile::encodeName(archivo_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0)
-            return true;   // nowhere to keep the turn: the rows go as they went before
-        // Waited for in the order the programs came (a poll would lose every
-        // turn to a program that prints again at once).
-        switch (vb::TomaCerrojo(fd_, QDeadlineTimer(gEsperaMs.load()))) {
-        case vb::Cerrojo::Tomado:
+            if (const std::optional<Turno> sin = abre())
+                return *sin;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             tomado_ = true;
-            return true;
+            return Turno::Tomado;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Turno::SinCerrojos;   // ENOLCK and the like: the system keeps no such locks here
+        const int fd = fd_;
+        fd_ = -1;
+        const std::optional<vb::Cerrojo> r = esperaCerrojo(fd, gEsperaMs.load(), espera.pausa);
+        if (!r)
+            return Turno::Abandonado;
+        switch (*r) {
+        case vb::Cerrojo::Tomado:
+            fd_ = fd;
+            tomado_ = true;
+            return Turno::Tomado;
         case vb::Cerrojo::SinCerrojos:
-            return true;   // the system keeps no such locks here
+            fd_ = fd;
+            return Turno::SinCerrojos;
         case vb::Cerrojo::Vencido:
-            // The wait left behind still holds this handle: the next one is
-            // made on a handle of its own.
-            ::close(fd_);
-            fd_ = -1;
+            // The wait left behind still holds a copy of this handle and lets
+            // go of what it gets: the next wait is made on a handle of its own.
+            ::close(fd);
             break;
         }
-        if (caja(kTexto, prompt::vbRetryCancel + prompt::vbExclamation, kTitulo) != prompt::vbRetry)
-            return false;
+        if (!espera.caja || espera.caja(kTexto, prompt::vbRetryCancel + prompt::vbExclamation, kTitulo) != prompt::vbRetry)
+            return Turno::Abandonado;
     }
 #else
-    Q_UNUSED(caja);
-    return true;
+    Q_UNUSED(espera);
+    return Turno::SinCarpeta;
 #endif
 }
 
@@ -152,38 +277,67 @@ void TurnoEquipo::suelta()
 #endif
 }
 
-qint64 TurnoEquipo::cuenta()
-{
-    qint64 n = 0;
-#ifdef Q_OS_UNIX
-    if (fd_ < 0 || ::pread(fd_, &n, sizeof n, 0) != ssize_t(sizeof n))
-        return 0;
-#endif
-    return n;
-}
+// ---------------------------------------------------------------- a close asked
 
-void TurnoEquipo::empiezaArmado()
-{
-#ifdef Q_OS_UNIX
-    if (fd_ < 0 || !tomado_)
-        return;
-    const qint64 n = cuenta() + 1;
-    if (::pwrite(fd_, &n, sizeof n, 0) == ssize_t(sizeof n))
-        mia_ = n;
-#endif
-}
+// Sees the requests to close the program that reach it while a print is under
+// way: the close box of one of the windows it had when the print began, and
+// Esc typed in one of them (the stock card takes both as its close, and ends
+// once its work is over). Windows the print opens (its preview) do not count.
+class VigiaCierre : public QObject {
+public:
+    VigiaCierre() : finYaPedido_(prompt::EndRequested())
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                ventanas_ << w;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~VigiaCierre() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    VigiaCierre(const VigiaCierre&) = delete;
+    VigiaCierre& operator=(const VigiaCierre&) = delete;
+    bool pedido() const { return pedido_ || (prompt::EndRequested() && !finYaPedido_); }
 
-bool TurnoEquipo::propias()
-{
-    if (fd_ < 0)
-        return true;
-    return cuenta() == mia_;
-}
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close) {
+            if (esDeLasVentanas(o, false))
+                pedido_ = true;
+        } else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            if (esDeLasVentanas(o, true))
+                pedido_ = true;
+        }
+        return false;
+    }
+
+private:
+    bool esDeLasVentanas(QObject* o, bool dentro) const
+    {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w)
+            return false;
+        QWidget* ventana = dentro ? w->window() : w;
+        for (const QPointer<QWidget>& v : ventanas_)
+            if (v == ventana)
+                return true;
+        return false;
+    }
+    QList<QPointer<QWidget>> ventanas_;
+    bool pedido_ = false;
+    bool finYaPedido_;   // the program's end was asked for before the print
+};
 
 // ---------------------------------------------------------------- one print
 
 IntentoImpresion::IntentoImpresion(const QString& clave)
-    : turno_(clave), previo_(prompt::installedHandler()), anterior_(enCurso())
+    : clave_(clave), turno_(clave), previo_(prompt::installedHandler()), anterior_(enCurso()),
+      vigia_(std::make_unique<VigiaCierre>())
 {
     prompt::setHandler(this);
     enCurso() = this;
@@ -194,12 +348,18 @@ IntentoImpresion::~IntentoImpresion()
     restaura();
 }
 
+void IntentoImpresion::setIntentosLectura(int n)
+{
+    gIntentosLectura = n;
+}
+
 void IntentoImpresion::restaura()
 {
     if (prompt::installedHandler() == this)
         prompt::setHandler(previo_);
     if (enCurso() == this)
         enCurso() = anterior_;
+    terminaGuarda();
     turno_.suelta();
     if (anulada_)
         gDB().gCnn.setWaitForLocks(true);
@@ -218,8 +378,14 @@ bool IntentoImpresion::anuladaActual()
 void IntentoImpresion::anula()
 {
     anulada_ = true;
+    terminaGuarda();
     turno_.suelta();
     gDB().gCnn.setWaitForLocks(false);
+}
+
+bool IntentoImpresion::cierrePedido() const
+{
+    return vigia_->pedido();
 }
 
 template <class F>
@@ -239,39 +405,118 @@ int IntentoImpresion::muestra(const QString& text, int style, const QString& tit
     return debajo([&] { return prompt::handler()->msgBox(text, style, title); });
 }
 
+bool IntentoImpresion::pausa(int ms)
+{
+    const QDeadlineTimer plazo(ms);
+    do {
+        vb::DoEvents();
+        if (cierrePedido())
+            return false;
+        QThread::msleep(std::clamp<qint64>(plazo.remainingTime(), 0, 10));
+    } while (!plazo.hasExpired());
+    return !cierrePedido();
+}
+
 bool IntentoImpresion::tomaTurno()
 {
     if (anulada_)
         return false;
     if (turno_.tomado())
         return true;
+    TurnoEquipo::Espera espera;
     // The question of the wait is this print's own box, shown as any other.
-    if (turno_.toma([this](const QString& t, int s, const QString& ti) {
-            return debajo([&] { return prompt::MsgBox(t, s, ti); });
-        }))
-        return true;
+    espera.caja = [this](const QString& t, int s, const QString& ti) {
+        return debajo([&] { return prompt::MsgBox(t, s, ti); });
+    };
+    // A close asked meanwhile ends the wait: the print is given up, without a box.
+    espera.pausa = [this] {
+        vb::DoEvents();
+        return !cierrePedido();
+    };
+    if (turno_.toma(espera) != Turno::Abandonado)
+        return true;   // held, or no turn here: the print goes on without it
     anula();
     return false;
+}
+
+void IntentoImpresion::terminaGuarda()
+{
+    if (!guarda_)
+        return;
+    guarda_ = false;
+    DeshaceTransaccion();   // it wrote nothing
+}
+
+void IntentoImpresion::terminaLectura()
+{
+    terminaGuarda();
+    turno_.suelta();
 }
 
 bool IntentoImpresion::antesDeLeer()
 {
     if (!tomaTurno())
         return false;
-    if (turno_.propias() || !rearma_)
-        return true;
-    // Another program of this workstation built its rows while this print
-    // waited for the user: this print's are built again.
-    return rearma_() && !anulada_;
+    if (!marca_)
+        return true;   // no rows of this print to check (none built)
+    for (;;) {
+        for (int vez = 0; vez < gIntentosLectura.load(); ++vez) {
+            if (vez > 0) {
+                // Another program replaced the rows: built again, after a
+                // short pause of its own (two programs doing the same do not
+                // keep meeting), the window system's events let through.
+                if (!pausa(QRandomGenerator::global()->bounded(20, 150))) {
+                    anula();   // the program was asked to close: given up, without a box
+                    return false;
+                }
+                if (!rearma_ || !rearma_() || anulada_)
+                    return false;
+                vb::DoEvents();
+                if (cierrePedido()) {
+                    anula();
+                    return false;
+                }
+            }
+            // A connection lost since is opened anew (told by the data-access
+            // object when it cannot: the print ends there).
+            if (gDB().gCnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
+                return false;
+            gDB().gCnn.BeginTrans();
+            guarda_ = true;
+            MarcaFilas ahora;
+            try {
+                ahora = LeeMarca(clave_, Lectura::Retiene);
+            } catch (...) {
+                terminaGuarda();
+                throw;
+            }
+            if (ahora == *marca_)
+                return true;   // the report reads now, inside this transaction
+            terminaGuarda();
+        }
+        // Other programs of the workstation keep replacing the rows: the user
+        // decides (a close asked meanwhile gives the print up, without a box).
+        if (cierrePedido()) {
+            anula();
+            return false;
+        }
+        if (prompt::MsgBox(kTextoReemplazadas, prompt::vbRetryCancel + prompt::vbExclamation, TurnoEquipo::kTitulo)
+                != prompt::vbRetry
+            || !tomaTurno())
+            return false;
+    }
 }
 
 int IntentoImpresion::msgBox(const QString& text, int style, const QString& title)
 {
     if (anulada_)
         return RespuestaQueAbandona(style);
+    terminaGuarda();
     const bool tenia = turno_.tomado();
     turno_.suelta();
     const int respuesta = muestra(text, style, title);
+    if (respuesta == prompt::vbIgnore && omitida_.isEmpty())
+        omitida_ = text;
     if (abandona(style, respuesta)) {
         anula();
         return respuesta;
@@ -288,6 +533,7 @@ QString IntentoImpresion::inputBox(const QString& text, const QString& title, co
             *ok = false;
         return QString();
     }
+    terminaGuarda();
     const bool tenia = turno_.tomado();
     turno_.suelta();
     const QString respuesta = debajo([&] { return prompt::handler()->inputBox(text, title, defaultText, ok); });

@@ -98,6 +98,13 @@ void SalidaTest::facturaYRecibo(const QString& id)
             .arg(id.left(4), id.mid(4, 8)));
 }
 
+void SalidaTest::facturaYReciboConFormas(const QString& id)
+{
+    for (const char* f : {"FC-X.rpt", "CB-X.rpt"})
+        forma(QString::fromLatin1(f));
+    facturaYRecibo(id);
+}
+
 QString SalidaTest::forma(const QString& nombre)
 {
     const QString ruta = app() + nombre;

@@ -40,6 +40,8 @@ protected:
     // An invoice FC `id` (letter X) with two items and another concept, and a
     // receipt CB of the same key collected in cash.
     void facturaYRecibo(const QString& id);
+    // The same, with the forms of both (FC-X.rpt, CB-X.rpt).
+    void facturaYReciboConFormas(const QString& id);
     // A report form (any content: the recording printer does not read it) in
     // the application folder; returns its path.
     QString forma(const QString& nombre);

@@ -10,7 +10,12 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "support/CarpetaLimitada.h"
 #include "support/ProcesosHijos.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -166,6 +171,50 @@ TEST_F(SalidaTest, CopiaLocalEnLaCarpetaTemporal)
     EXPECT_EQ(testsupport::readFile(copiaOtra), testsupport::readFile(otra));
     EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
 }
+
+#ifdef Q_OS_UNIX
+// Where the temporary folder's cache cannot serve (its folder a link, or
+// another user's: the temporary folder may be shared; a copy that cannot be
+// brought up to date on a full disk) the form is printed from its source:
+// never a copy in someone else's folder, never an outdated one.
+TEST_F(SalidaTest, SinCacheUtilSeUsaElFormularioDeOrigen)
+{
+    const QString fuente = forma(QStringLiteral("FC-A.rpt"));
+    const auto cambiaFuente = [&](const QByteArray& contenido) { ASSERT_TRUE(testsupport::writeFile(fuente, contenido)); };
+    // A link at the cache folder's name: what it leads to stays empty.
+    {
+        const QString temp = dir_.file(QStringLiteral("enlace"));
+        const QString destino = dir_.file(QStringLiteral("ajena"));
+        ASSERT_TRUE(QDir().mkpath(temp) && QDir().mkpath(destino));
+        ASSERT_EQ(::symlink(QFile::encodeName(destino).constData(),
+                            QFile::encodeName(temp + QStringLiteral("/QRB_RPT_CACHE")).constData()),
+                  0);
+        testsupport::EnvScope t("TEMP", temp);
+        EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), fuente);
+        EXPECT_TRUE(QDir(destino).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    // Another user's cache folder (made by a program run as root, here through chown).
+    if (::geteuid() == 0) {
+        const QString temp = dir_.file(QStringLiteral("compartida"));
+        ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/QRB_RPT_CACHE")));
+        ASSERT_EQ(::chown(QFile::encodeName(temp + QStringLiteral("/QRB_RPT_CACHE")).constData(), 65534, 65534), 0);
+        testsupport::EnvScope t("TEMP", temp);
+        EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), fuente);
+        EXPECT_TRUE(QDir(temp + QStringLiteral("/QRB_RPT_CACHE")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    // A copy made, the form changed since, and no room to copy it again.
+    testsupport::CarpetaChica chica;
+    if (!chica.montada())
+        return;   // no small file system here (not root)
+    testsupport::EnvScope t("TEMP", chica.path());
+    const QString copia = ResuelveArchivoReporte(QString(), "FC-A");
+    ASSERT_TRUE(copia.startsWith(chica.path() + QStringLiteral("/QRB_RPT_CACHE/")));
+    cambiaFuente(QByteArray("{\"format\": \"kelo-report\", \"v\": 2, \"relleno\": \"") + QByteArray(8192, 'x') + "\"}");
+    chica.llena(0);
+    EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), fuente);
+    EXPECT_NE(testsupport::readFile(copia), testsupport::readFile(fuente));
+}
+#endif
 
 // Several programs of one machine bring the same changed form into the cache
 // at once: each finds a whole copy, of one version or the other, every time.

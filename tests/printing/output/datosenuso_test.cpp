@@ -33,10 +33,8 @@ protected:
     void SetUp() override
     {
         SalidaTest::SetUp();
-        for (const char* f : {"FC-X.rpt", "CB-X.rpt"})
-            forma(QString::fromLatin1(f));
         // An invoice with two items and another concept; a receipt collected in cash.
-        facturaYRecibo(kId);
+        facturaYReciboConFormas(kId);
     }
 
     // The workstation's print rows.

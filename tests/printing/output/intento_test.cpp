@@ -6,14 +6,19 @@
 #include "ImpresionSalidaFixture.h"
 #include "ConsolaSqlite.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "printing/vouchers/TurnoImpresion.h"
 #include "support/ProcesosHijos.h"
@@ -40,7 +45,42 @@ protected:
                 .arg(kId));
     }
 
+    // Another program of this workstation that holds the turn of its print
+    // rows (this test again, in a process of its own): its side, which holds
+    // the turn until it is told to let go.
+    static void sostieneElTurno()
+    {
+        const QString marcas = qEnvironmentVariable(kMarcas);
+        impresion::TurnoEquipo turno(QStringLiteral("CAJA1|ANA"));
+        ASSERT_EQ(turno.toma({}), impresion::Turno::Tomado);
+        testsupport::writeFile(marcas + QStringLiteral("/tomado"), QByteArray());
+        QDeadlineTimer plazo(120000);
+        while (!QFile::exists(marcas + QStringLiteral("/suelta")) && !plazo.hasExpired())
+            QThread::msleep(5);
+    }
+    // This test's side: the other program started, back once it holds the
+    // turn in the user's cache folder of this test (`usuario_`).
+    std::unique_ptr<QProcess> otroConElTurno()
+    {
+        QFile::remove(marcas_.file(QStringLiteral("tomado")));
+        QFile::remove(marcas_.file(QStringLiteral("suelta")));
+        auto otro = testsupport::ArrancaHijo(0, {{QStringLiteral("XDG_CACHE_HOME"), usuario_.path()},
+                                                 {QString::fromLatin1(kMarcas), marcas_.path()}});
+        QDeadlineTimer plazo(60000);
+        while (!QFile::exists(marcas_.file(QStringLiteral("tomado"))) && !plazo.hasExpired())
+            QThread::msleep(5);
+        return otro;
+    }
+    // It lets the turn go and ends.
+    void sueltaElTurno(QProcess& otro)
+    {
+        testsupport::writeFile(marcas_.file(QStringLiteral("suelta")), QByteArray());
+        testsupport::JuzgaHijo(otro, QDeadlineTimer(60000), QStringLiteral("the other program"));
+    }
+
+    static constexpr const char* kMarcas = "KELO_PRUEBA_MARCAS";
     testsupport::EsperaDeBloqueo espera_{300};
+    testsupport::ScratchDir usuario_, marcas_;
 };
 
 } // namespace
@@ -122,29 +162,13 @@ TEST_F(IntentoTest, UnaImpresionPedidaDuranteOtraNoEmpieza)
 // for it again and prints the voucher.
 TEST_F(IntentoTest, ElTurnoDeOtroProgramaDelEquipoSeEsperaOSeDejaDeImprimir)
 {
-    const char* const kMarcas = "KELO_PRUEBA_MARCAS";
-    if (testsupport::NumeroDeHijo() >= 0) {
-        const QString marcas = qEnvironmentVariable(kMarcas);
-        impresion::TurnoEquipo turno(QStringLiteral("CAJA1|ANA"));
-        ASSERT_TRUE(turno.toma([](const QString&, int, const QString&) { return int(prompt::vbCancel); }));
-        testsupport::writeFile(marcas + QStringLiteral("/tomado"), QByteArray());
-        QDeadlineTimer plazo(60000);
-        while (!QFile::exists(marcas + QStringLiteral("/suelta")) && !plazo.hasExpired())
-            QThread::msleep(5);
-        return;
-    }
-    testsupport::ScratchDir usuario, marcas;
-    testsupport::EnvScope cache("XDG_CACHE_HOME", usuario.path());
+    if (testsupport::NumeroDeHijo() >= 0)
+        return sostieneElTurno();
+    testsupport::EnvScope cache("XDG_CACHE_HOME", usuario_.path());
     impresion::TurnoEquipo::setEsperaMs(200);
     for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
         SCOPED_TRACE(respuesta);
-        QFile::remove(marcas.file(QStringLiteral("tomado")));
-        QFile::remove(marcas.file(QStringLiteral("suelta")));
-        auto otro = testsupport::ArrancaHijo(0, {{QStringLiteral("XDG_CACHE_HOME"), usuario.path()},
-                                                 {QString::fromLatin1(kMarcas), marcas.path()}});
-        QDeadlineTimer plazo(60000);
-        while (!QFile::exists(marcas.file(QStringLiteral("tomado"))) && !plazo.hasExpired())
-            QThread::msleep(5);
+        auto otro = otroConElTurno();
         int cajas = 0;
         bool impreso = false;
         {
@@ -154,13 +178,12 @@ TEST_F(IntentoTest, ElTurnoDeOtroProgramaDelEquipoSeEsperaOSeDejaDeImprimir)
                 EXPECT_EQ(caja.titulo, impresion::TurnoEquipo::kTitulo);
                 EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
                 if (respuesta == prompt::vbRetry)
-                    testsupport::writeFile(marcas.file(QStringLiteral("suelta")), QByteArray());
+                    testsupport::writeFile(marcas_.file(QStringLiteral("suelta")), QByteArray());
                 return respuesta;
             });
             impreso = VerComprobante(QStringLiteral("FC"), kId);
         }
-        testsupport::writeFile(marcas.file(QStringLiteral("suelta")), QByteArray());
-        testsupport::JuzgaHijo(*otro, QDeadlineTimer(60000), QStringLiteral("the other program"));
+        sueltaElTurno(*otro);
         EXPECT_EQ(cajas, 1);
         EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
         EXPECT_EQ(rec().llamadas.size(), respuesta == prompt::vbRetry ? 1 : 0);
@@ -172,20 +195,21 @@ TEST_F(IntentoTest, ElTurnoDeOtroProgramaDelEquipoSeEsperaOSeDejaDeImprimir)
     impresion::TurnoEquipo::setEsperaMs(20000);
 }
 
-// The shop taken by another program once the print data is built and counted,
+// The shop taken by another program once the print data is built and marked,
 // at any of the print's later reads (the voucher's system, the company's and
 // tax data, the printer, the forms): the first read that meets the lock tells
 // it, and Abort gives the whole print up; the reads after it neither wait nor
 // ask again, nothing is printed.
 TEST_F(IntentoTest, LaTiendaTomadaTrasElArmadoUnaSolaCajaYAnularAbandona)
 {
-    // A print with nobody else at work: where the count of its rows comes
-    // among the connection's operations (its statements, and the build's
-    // begin and commit), and how many come after it.
+    // A print with nobody else at work: where the mark of its rows (read at
+    // the end of the build, before its commit) comes among the connection's
+    // operations (its statements, and the build's begin and commit), and how
+    // many come after it.
     gDB().gCnn.clearStatementLog();
     ASSERT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
     const QStringList sentencias = gDB().gCnn.statementLog();
-    const int cuenta = int(sentencias.indexOf(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) AS FILAS FROM AUX_MV_CPTE .*"))));
+    const int cuenta = int(sentencias.indexOf(impresion::SentenciaMarca(QStringLiteral("CAJA1|ANA"))));
     ASSERT_GT(cuenta, 0);
     ASSERT_GT(sentencias.size() - cuenta - 1, 10);
     rec().llamadas.clear();
@@ -215,4 +239,77 @@ TEST_F(IntentoTest, LaTiendaTomadaTrasElArmadoUnaSolaCajaYAnularAbandona)
         EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
     }
     EXPECT_GT(conCaja, 5);
+}
+
+// Another program of this workstation has the turn, and while the print waits
+// for it the program is asked to close (its window's close box, or Esc in
+// it): the wait ends there, the print is given up with no box and nothing
+// written, so the program can end at once.
+TEST_F(IntentoTest, CerrarOEscDuranteLaEsperaDelTurnoAbandonaLaImpresionSinCaja)
+{
+    if (testsupport::NumeroDeHijo() >= 0)
+        return sostieneElTurno();
+    testsupport::EnvScope cache("XDG_CACHE_HOME", usuario_.path());
+    // Longer than the test: a wait that did not end would meet the question.
+    impresion::TurnoEquipo::setEsperaMs(60000);
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "close box");
+        auto otro = otroConElTurno();
+        QWidget ventana;
+        ventana.show();
+        // The request comes from the window system while the print waits.
+        QTimer::singleShot(200, [&] {
+            if (esc)
+                QCoreApplication::postEvent(&ventana, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            else
+                QCoreApplication::postEvent(&ventana, new QCloseEvent);
+        });
+        bool impreso = true;
+        {
+            prompt::ScriptedPrompt sp;
+            impreso = VerComprobante(QStringLiteral("FC"), kId);
+            EXPECT_TRUE(sp.shown().isEmpty()) << sp.messages().join(QLatin1Char('\n')).toStdString();
+        }
+        sueltaElTurno(*otro);
+        EXPECT_FALSE(impreso);
+        EXPECT_TRUE(rec().llamadas.isEmpty());
+        EXPECT_EQ(testsupport::filasDe(base_, QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE")), QStringList{"0"});
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
+    impresion::TurnoEquipo::setEsperaMs(20000);
+}
+
+// Omitir on the box of another program's lock, where the print cannot go on
+// without the step (its print data): the print does not end without a word.
+// The user is told that the voucher was not printed, and why (the box he
+// chose Omitir on, quoted); nothing is printed, nothing is left open.
+TEST_F(IntentoTest, OmitirEnLaCajaDelBloqueoDiceQueNoSeImprimio)
+{
+    for (const char* tipo : {"FC", "CB"}) {
+        SCOPED_TRACE(tipo);
+        const QString tc = QString::fromLatin1(tipo);
+        ConsolaSqlite otro(base_, ConsolaSqlite::Exclusivo);
+        QList<Usuario::Caja> cajas;
+        bool impreso = true;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja;
+                return caja.texto.startsWith(QLatin1String("El comprobante ")) ? int(prompt::vbOK) : int(prompt::vbIgnore);
+            });
+            impreso = VerComprobante(tc, kId);
+        }
+        otro.libera();
+        EXPECT_FALSE(impreso);
+        ASSERT_GE(cajas.size(), 2);
+        for (int i = 0; i + 1 < cajas.size(); ++i)
+            EXPECT_TRUE(cajas.at(i).texto.contains(QString::fromUtf8(testsupport::kDatosEnUso))) << cajas.at(i).texto.toStdString();
+        EXPECT_EQ(cajas.last().texto, QStringLiteral("El comprobante %1 0001-00001745 X no se imprimió: se eligió Omitir ante "
+                                                     "este aviso, y sin ese paso no se puede imprimir.\r\n\r\n")
+                                              .arg(tc)
+                                          + cajas.first().texto);
+        EXPECT_EQ(cajas.last().titulo, QStringLiteral("Aviso al Operador"));
+        EXPECT_EQ(cajas.last().estilo, int(prompt::vbExclamation));
+        EXPECT_TRUE(rec().llamadas.isEmpty());
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
 }

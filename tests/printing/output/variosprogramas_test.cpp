@@ -10,170 +10,72 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
-#include <functional>
 #include <memory>
 
-#include "ImpresionSalidaFixture.h"
-#include "data/DB_Dll.h"
-#include "db/sqlite/DemoGenerator.h"
-#include "platform/report/ClsReporte.h"
-#include "platform/vb/Format.h"
+#include "TiendaDemo.h"
 #include "printing/output/Comun.h"
 #include "printing/output/ImpresionComprobantes.h"
-#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
-#include "startup/config/ModGlobal.h"
+#include "printing/vouchers/TurnoImpresion.h"
+#include "support/CarpetaLimitada.h"
+#include "support/CarpetaSinCerrojos.h"
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
-#include "support/db/BaseEmbebida.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
 const char* const kCarpeta = "KELO_PRUEBA_CARPETA";   // the shop's data folder; the children's files beside it
 const char* const kClave = "KELO_PRUEBA_CLAVE";       // "una": one workstation for all
+// A cache folder of each program's own under this one (two users of one
+// machine signed in as one user: one key, no turn in common).
+const char* const kCachePropia = "KELO_PRUEBA_CACHE_PROPIA";
 constexpr int kRondas = 3;
-
-QString dinero(double v)
-{
-    return vb::Format(v, QStringLiteral("#,##0.00"));
-}
-
-// Every one of `cuantos` programs marks `marca` and waits for the others (at
-// most half a minute).
-void todosEn(const QString& carpeta, const QString& marca, int hijo, int cuantos)
-{
-    testsupport::writeFile(carpeta + QStringLiteral("/%1-%2").arg(marca).arg(hijo), QByteArray());
-    QDeadlineTimer plazo(30000);
-    while (QDir(carpeta).entryList({marca + QStringLiteral("-*")}, QDir::Files).size() < cuantos) {
-        if (plazo.hasExpired()) {
-            ADD_FAILURE() << "the other programs never reached " << marca.toStdString();
-            return;
-        }
-        QThread::msleep(2);
-    }
-}
-
-// This process as one program of the suite on the demo shop of `datos`, with
-// workstation key `clave`: the shared data-access object open on it, the
-// shipped forms in the program's folder and the report printer writing PDFs
-// (`rep`). All of it undone at its end.
-class EnLaTienda {
-public:
-    EnLaTienda(const QString& datos, const QString& clave)
-        : base(datos + QStringLiteral("/demo/DEMO.db")), datadir_("KELO_DATADIR", datos), sinTemp_("TEMP", QString())
-    {
-        ReiniciaInstanciasDB();
-        ReiniciaGlobal();
-        testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
-        gGlobal().gClaveEquipo = clave;
-        for (const QFileInfo& f : QDir(QStringLiteral(KELO_REPORTS_DIR)).entryInfoList(QDir::Files)) {
-            const QString destino = CarpetaAplicacionReportes() + f.fileName();
-            QFile::copy(f.filePath(), destino);
-            copiados_ << destino;
-        }
-        // The form of a duplicate, for the shop that prints one.
-        copiados_ << CarpetaAplicacionReportes() + QStringLiteral("Duplicado.rpt");
-        QFile::copy(CarpetaAplicacionReportes() + QStringLiteral("Comprobante.rpt"), copiados_.last());
-        auto r = std::make_unique<ReporteContado>();
-        rep = r.get();
-        rep->setCarpetaPdf(pdfs_.path());
-        report::setReporte(std::move(r));
-    }
-    ~EnLaTienda()
-    {
-        report::setReporte(nullptr);
-        for (const QString& c : copiados_)
-            QFile::remove(c);
-        ReiniciaInstanciasDB();
-        ReiniciaGlobal();
-    }
-
-    QVariant valor(const QString& sql) const { return testsupport::valorDe(base, sql); }
-    // The voucher of type FC (with items) or CB (with entries) in place n of
-    // the shop's.
-    QString comprobante(const QString& tipo, int n) const
-    {
-        return valor(QStringLiteral("SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = '%1' AND ANULADA = 0 AND EXISTS (SELECT "
-                                    "1 FROM %2) ORDER BY ID LIMIT 1 OFFSET %3")
-                         .arg(tipo,
-                              tipo == QLatin1String("FC")
-                                  ? QStringLiteral("V_MV_CPTEINSUMOS I WHERE I.TC = V_MV_CPTE.TC AND I.IDCOMPROBANTE = "
-                                                   "V_MV_CPTE.IDCOMPROBANTE")
-                                  : QStringLiteral("MV_ASIENTOS A WHERE A.TC = V_MV_CPTE.TC AND A.SUCURSAL || A.NUMERO || "
-                                                   "A.LETRA = V_MV_CPTE.IDCOMPROBANTE"))
-                         .arg(n))
-            .toString();
-    }
-    // Whether a PDF is the voucher's, read back: its number, its amount and
-    // (an invoice) its items, (a receipt) its concept.
-    void esDe(const QString& pdf, const QString& tipo, const QString& id) const
-    {
-        const QString texto = TextoPdf(pdf);
-        const QString nro = id.left(4) + QLatin1Char('-') + id.mid(4, 8);
-        const QString donde = QStringLiteral(" WHERE TC = '%1' AND IDCOMPROBANTE = '%2'").arg(tipo, id);
-        EXPECT_TRUE(texto.contains(nro)) << texto.toStdString();
-        EXPECT_TRUE(texto.contains(dinero(valor(QStringLiteral("SELECT IMPORTE FROM V_MV_CPTE") + donde).toDouble())))
-            << texto.toStdString();
-        if (tipo == QLatin1String("FC")) {
-            for (const QString& d : testsupport::filasDe(base, QStringLiteral("SELECT DESCRIPCION FROM V_MV_CPTEINSUMOS") + donde))
-                EXPECT_TRUE(texto.contains(d.left(20))) << d.toStdString() << "\n" << texto.toStdString();
-        } else {
-            EXPECT_TRUE(texto.contains(QStringLiteral("Concepto: Cobranza s/ CB ") + nro)) << texto.toStdString();
-        }
-    }
-
-    // The report printer of the suite, which may run something once a
-    // print's output is done (another program's print, say).
-    class ReporteContado : public report::ClsReporte {
-    public:
-        void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString& Dsn,
-                      const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
-                      const QString& S1, const QString& S2, const QString& S3) override
-        {
-            ClsReporte::Imprimir(Reporte, Orden, Seleccion, Dsn, F1, F2, F3, F4, F5, S1, S2, S3);
-            if (despues)
-                despues();
-        }
-        std::function<void()> despues;
-    };
-
-    const QString base;
-    ReporteContado* rep = nullptr;
-
-private:
-    testsupport::EnvScope datadir_, sinTemp_;
-    testsupport::ScratchDir pdfs_;
-    QStringList copiados_;
-};
 
 class VariosProgramas : public ::testing::Test {
 protected:
     // The small demo shop, made once by the test program (its programs use it).
     static void SetUpTestSuite()
     {
-        if (testsupport::NumeroDeHijo() >= 0)
-            return;
-        dir_ = std::make_unique<testsupport::ScratchDir>();
-        dbschema::DemoOptions o;
-        o.dataFolder = dir_->file(QStringLiteral("data"));
-        o.size = QStringLiteral("small");
-        o.until = QDate(2024, 12, 31);
-        dbschema::generateDemo(o);
+        if (testsupport::NumeroDeHijo() < 0)
+            tienda_ = std::make_unique<TiendaDemo>();
     }
-    static void TearDownTestSuite() { dir_.reset(); }
+    static void TearDownTestSuite() { tienda_.reset(); }
+    static QString datos() { return tienda_->datos(); }
 
     // Runs the current test in `cuantos` programs, of one workstation or of
-    // one each; then checks that each printed all its vouchers.
-    void enProgramas(int cuantos, bool unEquipo)
+    // one each, in `rondas` rounds, with the user's cache folder `cache` and
+    // the environment given besides; then checks that each printed all its
+    // vouchers.
+    void enProgramas(int cuantos, bool unEquipo, int rondas = kRondas, const QString& cache = QString(),
+                     const QList<QPair<QString, QString>>& entorno = {})
     {
         testsupport::ScratchDir archivos;
-        testsupport::CorreEnHijos(cuantos, {{QString::fromLatin1(kCarpeta), dir_->file(QStringLiteral("data"))},
-                                            {QStringLiteral("KELO_PRUEBA_ARCHIVOS"), archivos.path()},
-                                            {QStringLiteral("XDG_CACHE_HOME"), usuario_.path()},
-                                            {QString::fromLatin1(kClave), unEquipo ? QStringLiteral("una") : QString()}});
+        testsupport::CorreEnHijos(cuantos, QList<QPair<QString, QString>>{
+                                               {QString::fromLatin1(kCarpeta), datos()},
+                                               {QStringLiteral("KELO_PRUEBA_ARCHIVOS"), archivos.path()},
+                                               {QStringLiteral("KELO_PRUEBA_RONDAS"), QString::number(rondas)},
+                                               {QStringLiteral("XDG_CACHE_HOME"), cache.isEmpty() ? usuario_.path() : cache},
+                                               {QString::fromLatin1(kClave), unEquipo ? QStringLiteral("una") : QString()}}
+                                               + entorno);
         for (int hijo = 0; hijo < cuantos; ++hijo)
             EXPECT_EQ(testsupport::readFile(archivos.file(QStringLiteral("impresos-%1").arg(hijo))),
-                      QByteArray::number(2 * kRondas))
+                      QByteArray::number(2 * rondas))
                 << "program " << hijo;
+    }
+
+    // Four programs of one workstation with no turn to take (the test leaves
+    // none in the user's cache folder `cache`), many rounds.
+    void sinTurno(const QString& cache, const QList<QPair<QString, QString>>& entorno = {})
+    {
+        enProgramas(4, true, 6, cache, entorno);
+    }
+    // The file of the workstation's turn in the cache folder `cache`.
+    static QString archivoDelTurno(const QString& cache)
+    {
+        return cache + QStringLiteral("/kelo-impresion/") + impresion::TurnoEquipo::nombreDe(QStringLiteral("CAJA1|ANA"));
     }
 
     // What program `hijo` does: in each round, once all are ready, "Ver
@@ -181,17 +83,20 @@ protected:
     void imprimeComoPrograma(int hijo, int cuantos)
     {
         const QString archivos = qEnvironmentVariable("KELO_PRUEBA_ARCHIVOS");
+        const int rondas = qEnvironmentVariableIntValue("KELO_PRUEBA_RONDAS");
+        if (qEnvironmentVariableIsSet(kCachePropia))
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(qEnvironmentVariable(kCachePropia) + QStringLiteral("/%1").arg(hijo)));
         EnLaTienda tienda(qEnvironmentVariable(kCarpeta), qEnvironmentVariable(kClave) == QLatin1String("una")
                                                               ? QStringLiteral("CAJA1|ANA")
                                                               : QStringLiteral("CAJA%1|ANA").arg(hijo + 1));
         int impresos = 0;
         testsupport::Largada();
-        for (int ronda = 0; ronda < kRondas; ++ronda) {
-            todosEn(archivos, QStringLiteral("ronda%1").arg(ronda), hijo, cuantos);
+        for (int ronda = 0; ronda < rondas; ++ronda) {
+            TodosEn(archivos, QStringLiteral("ronda%1").arg(ronda), hijo, cuantos);
             // Half the programs begin with the invoice, half with the receipt.
             const QStringList tipos = hijo % 2 ? QStringList{"CB", "FC"} : QStringList{"FC", "CB"};
             for (const QString& tipo : tipos) {
-                const QString id = tienda.comprobante(tipo, hijo * kRondas + ronda);
+                const QString id = tienda.comprobante(tipo, hijo * rondas + ronda);
                 SCOPED_TRACE((tipo + QLatin1Char(' ') + id).toStdString());
                 // A failure lets the round go on: the others wait for this program.
                 const int antes = int(tienda.rep->ArchivosPdf().size());
@@ -207,11 +112,11 @@ protected:
         testsupport::writeFile(archivos + QStringLiteral("/impresos-%1").arg(hijo), QByteArray::number(impresos));
     }
 
-    static std::unique_ptr<testsupport::ScratchDir> dir_;
+    static std::unique_ptr<TiendaDemo> tienda_;
     // Programs of one machine and one user share the user's cache folder.
     testsupport::ScratchDir usuario_;
 };
-std::unique_ptr<testsupport::ScratchDir> VariosProgramas::dir_;
+std::unique_ptr<TiendaDemo> VariosProgramas::tienda_;
 
 } // namespace
 
@@ -254,7 +159,7 @@ TEST_F(VariosProgramas, LaSegundaCopiaTrasOtroProgramaDelEquipoEsDeSuComprobante
         return;
     }
     testsupport::EnvScope usuario("XDG_CACHE_HOME", usuario_.path());
-    EnLaTienda tienda(dir_->file(QStringLiteral("data")), clave);
+    EnLaTienda tienda(datos(), clave);
     // An invoice in two copies (electronic vouchers print the copies their setting says), the
     // duplicate on a form of its own (the screen shows each form once), each a PDF. The other
     // program prints that way too.
@@ -276,7 +181,7 @@ TEST_F(VariosProgramas, LaSegundaCopiaTrasOtroProgramaDelEquipoEsDeSuComprobante
         if (++copias != 1)
             return;
         // The other program prints another invoice of the workstation.
-        auto otro = testsupport::ArrancaHijo(0, {{QString::fromLatin1(kCarpeta), dir_->file(QStringLiteral("data"))},
+        auto otro = testsupport::ArrancaHijo(0, {{QString::fromLatin1(kCarpeta), datos()},
                                                  {QStringLiteral("XDG_CACHE_HOME"), usuario_.path()}});
         testsupport::JuzgaHijo(*otro, QDeadlineTimer(120000), QStringLiteral("the other program"));
     };
@@ -294,4 +199,94 @@ TEST_F(VariosProgramas, LaSegundaCopiaTrasOtroProgramaDelEquipoEsDeSuComprobante
     ASSERT_EQ(tienda.rep->ArchivosPdf().size(), 2);
     for (const QString& pdf : tienda.rep->ArchivosPdf())
         tienda.esDe(pdf, QStringLiteral("FC"), id);
+}
+
+// Four programs of one workstation printing at once, round after round,
+// where the workstation's turn cannot be had. What keeps each program's rows
+// its own is the database (each build's mark, checked inside the transaction
+// its report reads in), never the turn: each prints, with no box, and every
+// PDF read back is its own voucher, never a blank form nor another's rows.
+TEST_F(VariosProgramas, SinTurnoPorUnaCarpetaEnSuNombreCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    ASSERT_TRUE(QDir().mkpath(archivoDelTurno(usuario_.path())));
+    sinTurno(usuario_.path());
+}
+
+#ifdef Q_OS_UNIX
+// A link at its name is never followed: what it leads to stays as it was.
+TEST_F(VariosProgramas, SinTurnoPorUnEnlaceEnSuNombreCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    ASSERT_TRUE(QDir().mkpath(usuario_.file(QStringLiteral("kelo-impresion"))));
+    const QString destino = usuario_.write(QStringLiteral("destino"), "de otro");
+    ASSERT_EQ(::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(archivoDelTurno(usuario_.path())).constData()),
+              0);
+    sinTurno(usuario_.path());
+    EXPECT_EQ(testsupport::readFile(destino), QByteArray("de otro"));
+}
+
+// The folder of the turns, or the turn's file, made once by a program run as
+// root with the user's home (here: another user's, through chown).
+TEST_F(VariosProgramas, SinTurnoPorLaCarpetaDeOtroUsuarioCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives a folder to another user: needs root";
+    const QString carpeta = usuario_.file(QStringLiteral("kelo-impresion"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_EQ(::chown(QFile::encodeName(carpeta).constData(), 65534, 65534), 0);
+    sinTurno(usuario_.path());
+}
+
+TEST_F(VariosProgramas, SinTurnoPorElArchivoDeOtroUsuarioCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives a file to another user: needs root";
+    ASSERT_TRUE(QDir().mkpath(usuario_.file(QStringLiteral("kelo-impresion"))));
+    const QString archivo = archivoDelTurno(usuario_.path());
+    ASSERT_TRUE(testsupport::writeFile(archivo, QByteArray()));
+    ASSERT_EQ(::chown(QFile::encodeName(archivo).constData(), 65534, 65534), 0);
+    sinTurno(usuario_.path());
+}
+#endif
+
+// A cache folder the user may not write (a read-only medium: root writes
+// anywhere else).
+TEST_F(VariosProgramas, SinTurnoEnUnaCarpetaQueNoSePuedeEscribirCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    testsupport::CarpetaChica chica;
+    if (!chica.montada())
+        GTEST_SKIP() << chica.porque().toStdString();
+    ASSERT_TRUE(chica.soloLectura());
+    sinTurno(chica.path());
+}
+
+// A cache folder on a file system that keeps no locks (flock fails with
+// ENOLCK, as on a network home whose lock service cannot be reached).
+TEST_F(VariosProgramas, SinCerrojosEnLaCarpetaCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    testsupport::CarpetaSinCerrojos sinCerrojos;
+    if (!sinCerrojos.montada())
+        GTEST_SKIP() << sinCerrojos.porque().toStdString();
+    sinTurno(sinCerrojos.path());
+}
+
+// Two users of one machine signed in as the same user of the suite: the same
+// key for their print rows, each with his own home and cache folder (so no
+// turn in common).
+TEST_F(VariosProgramas, DosUsuariosComoUnoSinTurnoComunCadaUnoImprimeSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 4);
+    sinTurno(usuario_.path(), {{QString::fromLatin1(kCachePropia), usuario_.path()}});
 }

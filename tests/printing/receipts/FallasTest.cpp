@@ -1,6 +1,7 @@
 // The failure policy of the receipt print data with faults injected into the
-// connection, answered through the scripted prompt; and every receipt and
-// payment of the demo shop built without a single message.
+// connection, answered through the scripted prompt, no box shown while the
+// build's transaction is open; and every receipt and payment of the demo shop
+// built without a single message.
 #include "RecibosFixture.h"
 
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
 namespace {
 const QString kRecibo = QStringLiteral("000100000010X");
@@ -21,6 +23,11 @@ vb::ErrInfo error(long numero, const char* texto)
 }
 } // namespace
 
+// The build is one transaction: a failure ends it, it is rolled back (the
+// workstation keeps the rows it had: here none) and only then shown. Retry
+// builds again, Omitir builds again without the failing statement, Anular
+// leaves with nothing written. A statement that waited past its time for
+// another program can only be built again: Omitir leaves too.
 TEST_F(RecibosTest, FailuresAreSkippedSilentlyOrReportedAndAnsweredAsTheUserSays)
 {
     struct Caso {
@@ -36,27 +43,33 @@ TEST_F(RecibosTest, FailuresAreSkippedSilentlyOrReportedAndAnsweredAsTheUserSays
          {"Caja Pesos|100,00", "Caja Pesos|300,00"}, true, true},
         {"error 401", error(401, "No se puede mostrar un formulario no modal"), 1, {},
          {"Caja Pesos|100,00", "Caja Pesos|300,00"}, true, true},
-        {"otro error, Reintentar", ado::FaultPlan::timeout(), 1, {prompt::vbRetry},
+        {"otro error, Reintentar", ado::FaultPlan::duplicateKey(), 1, {prompt::vbRetry},
          {"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}, true, true},
-        {"falla dos veces, Reintentar dos veces", ado::FaultPlan::timeout(), 2, {prompt::vbRetry, prompt::vbRetry},
+        {"falla dos veces, Reintentar dos veces", ado::FaultPlan::duplicateKey(), 2, {prompt::vbRetry, prompt::vbRetry},
          {"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}, true, true},
-        {"otro error, Omitir", ado::FaultPlan::timeout(), 1, {prompt::vbIgnore},
+        {"otro error, Omitir", ado::FaultPlan::duplicateKey(), 1, {prompt::vbIgnore},
          {"Caja Pesos|100,00", "Caja Pesos|300,00"}, true, true},
-        {"otro error, Anular", ado::FaultPlan::timeout(), 1, {prompt::vbAbort}, {"Caja Pesos|100,00"}, false, true},
+        {"otro error, Anular", ado::FaultPlan::duplicateKey(), 1, {prompt::vbAbort}, {}, false, true},
+        {"espera agotada, Reintentar", ado::FaultPlan::timeout(), 1, {prompt::vbRetry},
+         {"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}, true, true},
+        {"espera agotada, Omitir", ado::FaultPlan::timeout(), 1, {prompt::vbIgnore}, {}, false, true},
     };
     for (int i = 1; i <= 3; ++i)
         asiento("CB", kRecibo, "EF01", QString::number(i * 100), "D");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
+        ejecuta({QStringLiteral("DELETE FROM AUX_MV_CPTE")});
         testsupport::writeFile(dir_.file("ZKERR.LOG"), QByteArray());
         prompt::ScriptedPrompt sp;
         for (int r : c.respuestas)
             sp.expectMsgBox(zkerr::Mensaje(c.falla), r, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        testsupport::CajasEnTransaccion vigia;
         gDB().gCnn.faults().clear();
         gDB().gCnn.faults().failRange(2, 1 + c.veces, c.falla, ado::FaultPlan::Op::WriteBack);
         const QStringList formulas = genera("CB", kRecibo);
         gDB().gCnn.faults().clear();
         EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(vigia.abiertas, 0);
         for (const auto& s : sp.shown())
             EXPECT_EQ(s.title, " - GeneraAuxiliarRecibo_PagoCobranza Aviso al operador!!! - 2 ");
         EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), c.filas);

@@ -1,0 +1,231 @@
+#include "printing/vouchers/ArmadoEnTransaccion.h"
+
+#include <QFile>
+
+#include "data/DB_Dll.h"
+#include "platform/ado/Engine.h"
+#include "data/RegistroZkErr.h"
+#include "data/ReportaError.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "printing/vouchers/MarcaImpresion.h"
+#include "printing/vouchers/TurnoImpresion.h"
+
+namespace impresion {
+
+namespace {
+
+// A statement that waited past its time: another program's lock (the
+// server's lock-wait time-out) or the command time-out a blocked statement
+// ends with on a server without one.
+bool esEsperaAgotada(const vb::VbError& e)
+{
+    return e.number() == vb::hresult(0x80040E31);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- kept boxes
+
+Retencion::Retencion(const QList<QPair<CajaRetenida, int>>& contestadas)
+    : contestadas_(contestadas), previo_(prompt::installedHandler())
+{
+    prompt::setHandler(this);
+}
+
+Retencion::~Retencion()
+{
+    if (prompt::installedHandler() == this)
+        prompt::setHandler(previo_);
+}
+
+int Retencion::msgBox(const QString& text, int style, const QString& title)
+{
+    const CajaRetenida caja{text, style, title};
+    for (const auto& c : contestadas_)
+        if (c.first == caja)
+            return c.second;
+    if (!retenida_)
+        retenida_ = caja;
+    return RespuestaQueAbandona(style);
+}
+
+QString Retencion::inputBox(const QString& text, const QString& title, const QString&, bool* ok)
+{
+    if (!retenida_)
+        retenida_ = CajaRetenida{text, prompt::vbOKOnly, title};
+    if (ok)
+        *ok = false;
+    return QString();
+}
+
+void Retencion::endProgram(int exitCode)
+{
+    prompt::setHandler(previo_);
+    prompt::EndProgram(exitCode);
+}
+
+void Retencion::endProgramFromLoop(int exitCode)
+{
+    prompt::setHandler(previo_);
+    prompt::EndProgramFromLoop(exitCode);
+    prompt::setHandler(this);
+}
+
+void Retencion::comprueba() const
+{
+    if (retenida_)
+        throw HayCajaRetenida{};
+}
+
+// ---------------------------------------------------------------- failures
+
+void DeshaceTransaccion()
+{
+    ado::Connection& cnn = gDB().gCnn;
+    try {
+        cnn.RollbackTrans();
+        return;
+    } catch (const vb::VbError&) {
+        // the transaction went with the connection, or the session does not answer
+    }
+    if (cnn.State() == ado::adStateOpen && cnn.engine() && cnn.engine()->inTransaction()) {
+        try {
+            cnn.Close();
+        } catch (const vb::VbError&) {
+        }
+    }
+}
+
+void CompruebaTransaccion(const vb::VbError& e)
+{
+    const QString prueba = QStringLiteral("kelo_impresion_prueba");
+    try {
+        gDB().gCnn.SaveTrans(prueba);
+        gDB().gCnn.ReleaseTrans(prueba);
+    } catch (const vb::VbError&) {
+        throw TransaccionPerdida{e};
+    }
+}
+
+void TerminaArmado(const vb::VbError& e, int paso)
+{
+    if (esEsperaAgotada(e))
+        throw TransaccionPerdida{e};
+    throw Interrumpido{e, paso};
+}
+
+// ---------------------------------------------------------------- the build
+
+bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const RondaArmado&)>& arma)
+{
+    ado::Connection& cnn = gDB().gCnn;
+    // What the user answered in this call: the steps to go on without, the
+    // boxes to answer so again.
+    QSet<int> ignorados;
+    QList<QPair<CajaRetenida, int>> contestadas;
+    for (;;) {
+        // A build started again after the connection was lost with the last
+        // one opens it anew (told by the data-access object when it cannot).
+        if (cnn.State() != ado::adStateOpen && !gDB().AsegurarConexion())
+            return false;
+        std::optional<vb::VbError> falla;
+        int paso = 0;   // the step that failed, when the build can go on without it
+        std::optional<CajaRetenida> caja;
+        {
+            Retencion retencion(contestadas);
+            bool enTransaccion = false;
+            // Leaves the build with nothing of it written: the workstation
+            // keeps what it had.
+            const auto deshace = [&] {
+                if (!enTransaccion)
+                    return;
+                enTransaccion = false;
+                DeshaceTransaccion();
+            };
+            try {
+                cnn.BeginTrans();
+                enTransaccion = true;
+                const RondaArmado ronda{ignorados, retencion};
+                if (!arma(ronda)) {
+                    deshace();
+                    retencion.comprueba();
+                    return false;
+                }
+                retencion.comprueba();
+                // Inside a print: the mark of the rows this build leaves.
+                IntentoImpresion* intento = IntentoImpresion::actual();
+                std::optional<MarcaFilas> marca;
+                if (intento)
+                    marca = LeeMarca(ClaveImpresion());
+                cnn.CommitTrans();
+                enTransaccion = false;
+                if (intento)
+                    intento->setMarca(*marca);
+                return true;
+            } catch (const Interrumpido& i) {
+                falla = i.error;
+                paso = i.paso;
+            } catch (const TransaccionPerdida& p) {
+                falla = p.error;
+            } catch (const HayCajaRetenida&) {
+            } catch (const vb::VbError& e) {
+                falla = e;   // the transaction's begin or commit, the mark's read
+            } catch (...) {
+                // Nothing leaves the build with its transaction open.
+                deshace();
+                throw;
+            }
+            deshace();
+            caja = retencion.retenida();
+        }
+        // The transaction is over: the failure (or the first box kept) is
+        // shown now, and the answer decides.
+        if (caja) {
+            const int respuesta = prompt::MsgBox(caja->texto, caja->estilo, caja->titulo);
+            if (respuesta == prompt::vbAbort || respuesta == prompt::vbCancel || respuesta == prompt::vbNo)
+                return false;
+            if (respuesta != prompt::vbRetry)
+                contestadas.append({*caja, respuesta});
+            continue;
+        }
+        if (!falla)
+            return false;   // nothing to tell: never a build again without end
+        const int respuesta = ReportaError(*falla, rutina);
+        if (respuesta == vb::StepIgnore && paso > 0)
+            ignorados.insert(paso);
+        else if (respuesta != vb::StepRetry)
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------- step runner form
+
+PasosArmado::PasosArmado(const RondaArmado& ronda, const QString& rutina, std::initializer_list<long> silenciosos)
+    : ronda_(ronda), rutina_(rutina), silenciosos_(silenciosos), run_([this](const vb::VbError& e) { return trampa(e); })
+{
+}
+
+bool PasosArmado::antes()
+{
+    if (!run_.active())
+        return false;
+    ronda_.retencion.comprueba();
+    return !ronda_.ignorados.contains(++paso_);
+}
+
+int PasosArmado::trampa(const vb::VbError& e)
+{
+    CompruebaTransaccion(e);
+    if (silenciosos_.contains(e.number())) {
+        // Passed over without a box (a failed statement changes nothing and
+        // the transaction goes on), but not lost from view.
+        QFile log;
+        if (zkerr::Abre(log, RutaLogReportaError()))
+            zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(rutina_), zkerr::Mensaje(e.info()),
+                                             QStringLiteral(" Sin aviso : "), QStringLiteral("Ignorar")));
+        return vb::StepIgnore;
+    }
+    TerminaArmado(e, paso_);
+}
+
+} // namespace impresion

@@ -1,0 +1,162 @@
+// A print-data build inside one transaction of the program's connection,
+// with no message box waiting over it: the piece the voucher builder and the
+// receipt and payment builder share.
+//
+// The transaction takes the shop's write lock as it begins (the embedded
+// engine), so no box may wait for the user while it is open: another
+// program's writes would wait for the shop meanwhile. So:
+//
+// - a box that a routine of the build shows while the transaction is open
+//   (the configuration store's, the data-access object's for a read) is kept
+//   (`Retencion`, installed as the prompt handler for the length of the
+//   transaction) and answered as a user who gives up would (the routine that
+//   asked leaves); the build ends at its next step with `HayCajaRetenida`;
+// - a failure ends the build (`Interrumpido`, with the step the user may
+//   choose to go on without, or `TransaccionPerdida` for a failure of the
+//   transaction itself: it could not begin or commit, it went with the
+//   connection, or a statement waited past its time for another program);
+// - the transaction is rolled back (the workstation keeps the rows it had),
+//   and only then is the box shown, once: the kept box, or the failure
+//   through ReportaError with the routine's name.
+//
+// The answer decides: Retry builds again from the start; Ignore builds again
+// without the failing step (`RondaArmado::ignorados`); after a kept box,
+// Abort / Cancel / No leave and any other answer builds again answering that
+// box so without stopping; after a failure of the transaction, anything but
+// Retry leaves.
+//
+// Inside a print (IntentoImpresion::actual()) the build reads the mark of the
+// workstation's rows (MarcaImpresion.h) just before its commit and hands it
+// to the print once committed.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+#include "platform/prompt/Prompt.h"
+#include "platform/vb/StepRunner.h"
+#include "platform/vb/VbError.h"
+#include "printing/vouchers/TurnoImpresion.h"
+
+namespace impresion {
+
+// A message box shown while the transaction was open.
+struct CajaRetenida {
+    QString texto;
+    int estilo = 0;
+    QString titulo;
+    bool operator==(const CajaRetenida&) const = default;
+};
+
+// Thrown at the build's next step once a box was kept.
+struct HayCajaRetenida {};
+
+// A failure that ends the build; `paso` (> 0) is the step the user may
+// choose to go on without (Ignore).
+struct Interrumpido {
+    vb::VbError error;
+    int paso = 0;
+};
+
+// A failure of the transaction itself, or a statement that waited past its
+// time: Retry builds again, anything else leaves.
+struct TransaccionPerdida {
+    vb::VbError error;
+};
+
+// Keeps the boxes shown while installed, answering each as a user who gives
+// up would; a box the user answered before so that the build goes on
+// (`contestadas`) is answered so again without ending it.
+class Retencion : public prompt::Handler {
+public:
+    explicit Retencion(const QList<QPair<CajaRetenida, int>>& contestadas);
+    ~Retencion() override;
+    Retencion(const Retencion&) = delete;
+    Retencion& operator=(const Retencion&) = delete;
+
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
+    [[noreturn]] void endProgram(int exitCode) override;
+    void endProgramFromLoop(int exitCode) override;
+
+    // Throws HayCajaRetenida once a box was kept.
+    void comprueba() const;
+    const std::optional<CajaRetenida>& retenida() const { return retenida_; }
+
+private:
+    const QList<QPair<CajaRetenida, int>>& contestadas_;
+    prompt::Handler* previo_;
+    std::optional<CajaRetenida> retenida_;
+};
+
+// What one build of ArmaEnTransaccion is given: the steps to go on without,
+// and the boxes kept meanwhile.
+struct RondaArmado {
+    const QSet<int>& ignorados;
+    const Retencion& retencion;
+};
+
+// Runs `arma` inside one transaction of gDB().gCnn, again as the user
+// answers (see above). `arma` answers true to have its work committed, false
+// when it left (the user was told why, or chose so): its work is rolled back.
+// Answers true once a build was committed, false when the user left.
+// Throws nothing but prompt::ProgramEnded (and what `arma` throws besides the
+// exceptions above, after rolling back).
+bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const RondaArmado&)>& arma);
+
+// Rolls back the transaction of the program's connection. When even that
+// fails and the session still holds it (a session that no longer answers),
+// the connection is closed, which ends it: the next read opens it again.
+// Nothing of a print ever leaves its transaction open.
+void DeshaceTransaccion();
+
+// After a failed statement of a build: throws TransaccionPerdida when the
+// transaction went with it (a server may roll it back, as for a deadlock).
+void CompruebaTransaccion(const vb::VbError& e);
+
+// A failure that ends the build at step `paso`: TransaccionPerdida for a
+// statement that waited past its time (building again is all there is to do
+// once the other program lets go), Interrumpido otherwise.
+[[noreturn]] void TerminaArmado(const vb::VbError& e, int paso);
+
+// The steps of a build written as a step runner's (the receipt builder's):
+// counted in the build's order; a step the user chose to go on without is
+// passed over; a failure whose number is one of `silenciosos` goes on with
+// the next step without a box (a line in ZKERR.LOG, with the routine's name);
+// any other failure ends the build (TerminaArmado). Once a box was kept, or
+// the print was given up, no further step runs.
+class PasosArmado {
+public:
+    PasosArmado(const RondaArmado& ronda, const QString& rutina, std::initializer_list<long> silenciosos);
+
+    template <class F>
+    PasosArmado& operator()(F&& paso)
+    {
+        if (!antes())
+            return *this;
+        run_(std::forward<F>(paso));
+        ronda_.retencion.comprueba();
+        return *this;
+    }
+    bool active() { return run_.active(); }
+    bool ok() { return run_.ok(); }
+    void abort() { run_.abort(); }
+
+private:
+    // False when the step is not to run.
+    bool antes();
+    int trampa(const vb::VbError& e);
+
+    const RondaArmado& ronda_;
+    QString rutina_;
+    QList<long> silenciosos_;
+    PasosImpresion run_;
+    int paso_ = 0;
+};
+
+} // namespace impresion

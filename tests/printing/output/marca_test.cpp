@@ -1,0 +1,328 @@
+// The print reads the rows it built, whatever another program of the
+// workstation does, with or without the turn: each build marks its rows (how
+// many, their first and last ID, read inside its transaction), and right
+// before the report reads them the print reads the mark again inside a
+// transaction of its own that holds them; when another program replaced them
+// meanwhile, they are built again first. The report reads inside that
+// transaction, which is over before any box and on every way out.
+#include "ImpresionSalidaFixture.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "data/DB_Dll.h"
+#include "platform/ado/Engine.h"
+#include "platform/prompt/Prompt.h"
+#include "printing/output/ImpresionComprobantes.h"
+#include "printing/receipts/ReciboPagoCobranza.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "printing/vouchers/MarcaImpresion.h"
+#include "printing/vouchers/TurnoImpresion.h"
+#include "startup/config/ModGlobal.h"
+#include "support/ProcesosHijos.h"
+#include "support/db/BarridoFallas.h"
+#include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
+#include "support/db/OtroPrograma.h"
+
+namespace {
+
+using Usuario = testsupport::UsuarioAnteLaCaja;
+
+const QString kId = QStringLiteral("000100001745X");
+const QString kOtro = QStringLiteral("000100001746X");
+const QString kClave = QStringLiteral("CAJA1|ANA");
+const QString kBorrado = QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = 'CAJA1|ANA' ");
+const char* const kDatos = "KELO_PRUEBA_DATOS";
+
+bool enTransaccion()
+{
+    return gDB().gCnn.engine() && gDB().gCnn.engine()->inTransaction();
+}
+
+// The report printer of the tests, which also looks, when it is asked to
+// print, at what the report would read: whether the program's connection is
+// inside a transaction, and whose rows the workstation has. It may fail the
+// first reads it is asked for, as a report whose data cannot be read.
+class ReporteQueMira : public report::ClsReporteGrabador {
+public:
+    struct Lectura {
+        bool enTransaccion = false;
+        QStringList comprobantes;   // TC|IDCOMPROBANTE of the workstation's rows
+    };
+    void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString& Dsn,
+                  const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
+                  const QString& S1, const QString& S2, const QString& S3) override
+    {
+        Lectura l;
+        l.enTransaccion = enTransaccion();
+        l.comprobantes = testsupport::filasDe(gDB().gCnn, QStringLiteral("SELECT DISTINCT TC, IDCOMPROBANTE FROM AUX_MV_CPTE "
+                                                                          "WHERE USUARIO = 'CAJA1|ANA'"));
+        lecturas << l;
+        if (fallas > 0) {
+            --fallas;
+            throw vb::VbError(ado::lockTimeout());
+        }
+        ClsReporteGrabador::Imprimir(Reporte, Orden, Seleccion, Dsn, F1, F2, F3, F4, F5, S1, S2, S3);
+    }
+    QList<Lectura> lecturas;
+    int fallas = 0;
+};
+
+// Runs `accion` at the first moment the print lets events through after each
+// new build of the workstation's rows (a statement deleting them in the log),
+// outside any transaction: as another program would, between the build and
+// the report's read.
+class TrasCadaArmado {
+public:
+    explicit TrasCadaArmado(std::function<void()> accion) : accion_(std::move(accion))
+    {
+        QObject::connect(&t_, &QTimer::timeout, [this] { mira(); });
+        t_.start(0);
+    }
+    void para() { t_.stop(); }
+    int veces = 0;
+
+private:
+    void mira()
+    {
+        const int armados = int(gDB().gCnn.statementLog().count(kBorrado));
+        if (armados <= vistos_ || enTransaccion())
+            return;
+        vistos_ = armados;
+        ++veces;
+        accion_();
+    }
+    std::function<void()> accion_;
+    QTimer t_;
+    int vistos_ = 0;
+};
+
+class MarcaTest : public SalidaTest {
+protected:
+    void SetUp() override
+    {
+        SalidaTest::SetUp();
+        facturaYReciboConFormas(kId);
+        facturaYRecibo(kOtro);
+        auto r = std::make_unique<ReporteQueMira>();
+        mira_ = r.get();
+        rec_ = r.get();
+        report::setReporte(std::move(r));
+        ado::Connection::setCompleteStatementLog(true);
+    }
+    void TearDown() override
+    {
+        ado::Connection::setCompleteStatementLog(false);
+        SalidaTest::TearDown();
+    }
+    // This test again, as another program on this shop (a process of its
+    // own, with a turn folder of its own: no turn in common with this one).
+    std::unique_ptr<QProcess> otroPrograma() { return testsupport::ArrancaHijo(0, {{QString::fromLatin1(kDatos), dir_.path()}}); }
+    // In that other program: the shop of the test that started it, with the same workstation key.
+    static void comoOtroPrograma()
+    {
+        ReiniciaInstanciasDB();
+        qputenv("KELO_DATADIR", qgetenv(kDatos));
+        testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+        gGlobal().gClaveEquipo = kClave;
+    }
+    QStringList filas() const
+    {
+        return testsupport::filasDe(base_, QStringLiteral("SELECT DISTINCT TC, IDCOMPROBANTE FROM AUX_MV_CPTE WHERE USUARIO = "
+                                                          "'CAJA1|ANA'"));
+    }
+
+    ReporteQueMira* mira_ = nullptr;
+    testsupport::EsperaDeBloqueo espera_{300};
+};
+
+} // namespace
+
+// Another program of the workstation (same key, no turn in common) builds its
+// rows between this print's build and its report's read: the print sees it,
+// builds its own again, and its report reads them, inside its transaction.
+TEST_F(MarcaTest, OtroArmadoEntreElArmadoYLaLecturaSeVeYSeArmaDeNuevo)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        comoOtroPrograma();
+        EXPECT_TRUE(GeneraAuxiliarComprobantes(QStringLiteral("FC"), kOtro.left(4), kOtro.mid(4, 8), kOtro.right(1),
+                                               QStringLiteral("0"), 3));
+        return;
+    }
+    bool visto = false;
+    TrasCadaArmado otro([&] {
+        if (visto)
+            return;
+        visto = true;
+        auto p = otroPrograma();
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(120000), QStringLiteral("the other program"));
+        EXPECT_EQ(filas(), QStringList{"FC|" + kOtro});
+    });
+    EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
+    otro.para();
+    EXPECT_TRUE(visto);
+    ASSERT_EQ(mira_->lecturas.size(), 1);
+    EXPECT_TRUE(mira_->lecturas.at(0).enTransaccion);
+    EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+    const QStringList log = gDB().gCnn.statementLog();
+    EXPECT_EQ(log.count(kBorrado), 2);
+    EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave)), 2);
+    // The mark read again before each read, holding the rows (the hints are
+    // the embedded engine's nothing).
+    const QString retiene = impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene);
+    EXPECT_EQ(retiene, QStringLiteral("SELECT COUNT(*) AS FILAS, MIN(ID) AS PRIMERA, MAX(ID) AS ULTIMA FROM AUX_MV_CPTE WITH "
+                                      "(UPDLOCK, HOLDLOCK) WHERE USUARIO = 'CAJA1|ANA'"));
+    EXPECT_EQ(log.count(retiene), 2);
+    EXPECT_FALSE(enTransaccion());
+    EXPECT_EQ(filas(), QStringList{"FC|" + kId});
+}
+
+// Other programs keep replacing the rows between every build of this print
+// and its read: a few builds, then the user is asked (no transaction open
+// meanwhile). Cancel prints nothing; Retry, once they stopped, prints.
+TEST_F(MarcaTest, ReemplazadasUnaYOtraVezSePreguntaYCancelarNoImprime)
+{
+    impresion::IntentoImpresion::setIntentosLectura(3);
+    for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
+        SCOPED_TRACE(respuesta);
+        gDB().gCnn.clearStatementLog();
+        mira_->lecturas.clear();
+        mira_->llamadas.clear();
+        std::unique_ptr<TrasCadaArmado> otro;
+        otro = std::make_unique<TrasCadaArmado>([&] {
+            // Another program's row of the workstation, written and committed.
+            EXPECT_EQ(testsupport::OtroPrograma(base_, QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, "
+                                                                      "TIPO) VALUES ('CAJA1|ANA', 'FC', '%1', 'IN')")
+                                                           .arg(kOtro))
+                          .espera(),
+                      QString());
+        });
+        QStringList cajas;
+        bool impreso = false;
+        {
+            testsupport::CajasEnTransaccion vigia;
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja.texto;
+                EXPECT_EQ(caja.titulo, QStringLiteral("Impresión de comprobantes"));
+                EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
+                otro->para();
+                return respuesta;
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), kId);
+            EXPECT_EQ(vigia.abiertas, 0);
+        }
+        EXPECT_EQ(cajas, QStringList{QStringLiteral(
+                             "Otros programas de este equipo reemplazan una y otra vez los datos de impresión con los de sus "
+                             "comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
+                             "Reintentar = volver a intentarlo\r\nCancelar = no imprimir")});
+        // The first build and two more, each seen replaced.
+        EXPECT_EQ(otro->veces, 3);
+        EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
+        if (respuesta == prompt::vbRetry) {
+            ASSERT_EQ(mira_->lecturas.size(), 1);
+            EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+        } else {
+            EXPECT_TRUE(mira_->lecturas.isEmpty());
+        }
+        EXPECT_FALSE(enTransaccion());
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
+    impresion::IntentoImpresion::setIntentosLectura(5);
+}
+
+// The transaction the report reads in is over before every box of the print
+// and on every way out: a read that fails (Abort, or Retry which reads again
+// inside a new one), a form that is missing.
+TEST_F(MarcaTest, LaTransaccionDeLaLecturaTerminaAntesDeCadaCajaYEnCadaSalida)
+{
+    for (const int respuesta : {int(prompt::vbAbort), int(prompt::vbRetry), int(prompt::vbIgnore)}) {
+        SCOPED_TRACE(respuesta);
+        mira_->lecturas.clear();
+        mira_->llamadas.clear();
+        mira_->fallas = 1;
+        QStringList cajas;
+        bool impreso = false;
+        {
+            testsupport::CajasEnTransaccion vigia;
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja.titulo;
+                return cajas.size() == 1 ? respuesta : int(prompt::vbOK);
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), kId);
+            EXPECT_EQ(vigia.abiertas, 0);
+        }
+        ASSERT_FALSE(cajas.isEmpty());
+        EXPECT_TRUE(cajas.at(0).contains(QLatin1String("ImprimirComprobante"))) << cajas.at(0).toStdString();
+        EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
+        // Omitir leaves nothing printed: the user is told so.
+        EXPECT_EQ(cajas.size(), respuesta == prompt::vbIgnore ? 2 : 1);
+        EXPECT_EQ(mira_->lecturas.size(), respuesta == prompt::vbRetry ? 2 : 1);
+        for (const auto& l : mira_->lecturas) {
+            EXPECT_TRUE(l.enTransaccion);
+            EXPECT_EQ(l.comprobantes, QStringList{"FC|" + kId});
+        }
+        EXPECT_FALSE(enTransaccion());
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+    }
+    // A missing form: its box, with nothing open.
+    QFile::remove(app() + QStringLiteral("FC-X.rpt"));
+    mira_->lecturas.clear();
+    QStringList cajas;
+    {
+        testsupport::CajasEnTransaccion vigia;
+        Usuario usuario([&](const Usuario::Caja& caja) {
+            cajas << caja.texto;
+            return int(prompt::vbOK);
+        });
+        EXPECT_FALSE(VerComprobante(QStringLiteral("FC"), kId));
+        EXPECT_EQ(vigia.abiertas, 0);
+    }
+    EXPECT_EQ(cajas.filter(QStringLiteral("No se encuentra el Formulario")).size(), 1) << cajas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mira_->lecturas.isEmpty());
+    EXPECT_FALSE(enTransaccion());
+    EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+}
+
+// A receipt built while another program of the workstation (same key, no
+// turn in common) builds its own: the builds never interleave. The other one
+// waits for this one's transaction (here it gives up after its wait), so the
+// workstation's rows are this receipt's alone, never a mix of both.
+TEST_F(MarcaTest, ElArmadoDeUnReciboDeOtroProgramaNoSeMezclaConEste)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        comoOtroPrograma();
+        testsupport::EsperaDeBloqueo corta(300);
+        Usuario usuario([](const Usuario::Caja&) { return int(prompt::vbAbort); });
+        QString tc = QStringLiteral("CB"), suc = kOtro.left(4), num = kOtro.mid(4, 8), letra = kOtro.right(1), cuenta;
+        QStringList formulas{QString()};
+        std::int32_t copias = 1, items = -1;
+        GeneraAuxiliarRecibo_PagoCobranza(tc, suc, num, letra, cuenta, formulas, copias, items);
+        return;
+    }
+    // Once this build deleted the workstation's rows and before it wrote its
+    // own, the other program builds (the first time events pass after it).
+    bool hecho = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (hecho || !gDB().gCnn.statementLog().contains(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'")))
+            return;
+        hecho = true;
+        auto p = otroPrograma();
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(120000), QStringLiteral("the other program"));
+    });
+    t.start(0);
+    gDB().gCnn.clearStatementLog();
+    QString tc = QStringLiteral("CB"), suc = kId.left(4), num = kId.mid(4, 8), letra = kId.right(1), cuenta;
+    QStringList formulas{QString()};
+    std::int32_t copias = 1, items = -1;
+    EXPECT_TRUE(GeneraAuxiliarRecibo_PagoCobranza(tc, suc, num, letra, cuenta, formulas, copias, items));
+    t.stop();
+    EXPECT_TRUE(hecho);
+    EXPECT_EQ(filas(), QStringList{"CB|" + kId});
+    EXPECT_EQ(formulas.size(), 13);
+    EXPECT_FALSE(enTransaccion());
+}

@@ -1,0 +1,100 @@
+#include "support/FichaEnPantalla.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include "support/TestSupport.h"
+
+namespace testsupport {
+
+namespace {
+
+bool esAmarillo(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+}
+
+} // namespace
+
+PantallaX::Ventana FichaEnPantalla(const PantallaX& x, const QProcess& p)
+{
+    const auto v = x.EsperaVentana(kTituloFicha);
+    EXPECT_TRUE(v) << "the card did not open: " << x.Salida(p).toStdString();
+    if (!v)
+        return {};
+    EXPECT_TRUE(PantallaX::Espera([&] { return ArribaDelPanel(x, *v) > 0; })) << "the warehouse panel was not painted";
+    return *v;
+}
+
+int ArribaDelPanel(const PantallaX& x, const PantallaX::Ventana& v)
+{
+    const QImage columna = x.Captura(QRect(v.lugar.x() + 30, v.lugar.y(), 1, v.lugar.height()));
+    for (int y = 0; y < columna.height(); ++y)
+        if (esAmarillo(columna.pixel(0, y)))
+            return v.lugar.y() + y;
+    return 0;
+}
+
+QList<QRect> BotonesDeArriba(const PantallaX& x, const PantallaX::Ventana& v)
+{
+    const QImage img = x.Captura(v.lugar);
+    const int ancho = img.width();
+    // The window's background shows in its right margin, row by row.
+    const auto fondo = [&](int cx, int y) { return img.pixel(cx, y) == img.pixel(ancho - 3, y); };
+    // The rows of the rightmost button (a column inside it).
+    int arriba = 0;
+    while (arriba < img.height() && fondo(ancho - 14, arriba))
+        ++arriba;
+    int abajo = arriba;
+    while (abajo < img.height() && !fondo(ancho - 14, abajo))
+        ++abajo;
+    QList<QRect> hallados;
+    if (abajo - arriba <= 10)
+        return hallados;
+    const auto hueco = [&](int cx) {
+        for (int y = arriba; y < abajo; ++y)
+            if (!fondo(cx, y))
+                return false;
+        return true;
+    };
+    int cx = ancho - 4;
+    while (cx >= 0 && hallados.size() < 5) {
+        while (cx >= 0 && hueco(cx))
+            --cx;
+        const int derecha = cx;
+        while (cx >= 0 && !hueco(cx))
+            --cx;
+        if (derecha >= 0 && cx >= 0)
+            hallados << QRect(v.lugar.x() + cx + 1, v.lugar.y() + arriba, derecha - cx, abajo - arriba);
+    }
+    return hallados;
+}
+
+QStringList OtrasVentanas(const PantallaX& x)
+{
+    QStringList titulos;
+    for (const PantallaX::Ventana& v : x.Ventanas())
+        if (!kTituloFicha.match(v.titulo).hasMatch())
+            titulos << v.titulo;
+    return titulos;
+}
+
+int PdfsEnteros(const QString& carpeta)
+{
+    int enteros = 0;
+    for (const QString& f : QDir(carpeta).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        const QByteArray b = readFile(QDir(carpeta).filePath(f));
+        enteros += b.startsWith("%PDF-") && b.trimmed().endsWith("%%EOF") ? 1 : 0;
+    }
+    return enteros;
+}
+
+bool Termina(QProcess& p, int plazoMs)
+{
+    // Its state is known only by asking the process: no event loop runs here.
+    return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
+}
+
+} // namespace testsupport

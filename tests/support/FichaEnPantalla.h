@@ -1,0 +1,37 @@
+// The stock card of the real program on an X screen of the test's own
+// (PantallaX), as a user finds it there: its window, the top of its
+// warehouse panel, the buttons of its top row, the boxes over it, and the
+// PDFs its prints leave (KELO_REPORTES_PDF).
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include "support/PantallaX.h"
+
+namespace testsupport {
+
+inline const QRegularExpression kTituloFicha(QStringLiteral("^Consulta Movimientos de Artículos$"));
+
+// The card on screen with its movements (its warehouse panel painted): its
+// window; a failure of the test, and an empty window, when it does not come.
+PantallaX::Ventana FichaEnPantalla(const PantallaX& x, const QProcess& p);
+// The top of the warehouse panel (its first yellow row) on the screen, 0
+// while it is not painted.
+int ArribaDelPanel(const PantallaX& x, const PantallaX::Ventana& v);
+// The buttons of the card's top row, from the right ("X", "Exportar Excel",
+// "Ver Comprobante" ...), as the screen shows them: runs of columns that
+// differ from the window's background.
+QList<QRect> BotonesDeArriba(const PantallaX& x, const PantallaX::Ventana& v);
+// The titles of the windows on the screen other than the card (message boxes).
+QStringList OtrasVentanas(const PantallaX& x);
+// The whole PDFs of a folder (each with its header and its end).
+int PdfsEnteros(const QString& carpeta);
+// Whether the program has ended, waiting for it at most `plazoMs`.
+bool Termina(QProcess& p, int plazoMs = 30000);
+
+} // namespace testsupport
