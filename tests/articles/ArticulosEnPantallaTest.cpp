@@ -34,23 +34,52 @@ bool termina(QProcess& p, int plazoMs)
     return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
 }
 
+// The article program on a screen of the test's own, on a small demo shop
+// made for the test.
+class ArticulosEnPantalla : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
+            GTEST_SKIP() << falta.toStdString();
+    }
+
+    // The demo shop, its movements up to `hasta`.
+    dbschema::DemoSummary tienda(const QDate& hasta) const
+    {
+        dbschema::DemoOptions o;
+        o.dataFolder = datos.path();
+        o.size = QStringLiteral("small");
+        o.until = hasta;
+        return dbschema::generateDemo(o);
+    }
+
+    // The program started on the shop as the demo user, on `x`.
+    QProcess& arranca(PantallaX& x) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KELO_APPDIR"), app.path());
+        e.insert(QStringLiteral("KELO_DATADIR"), datos.path());
+        e.insert(QStringLiteral("HOME"), casa.path());
+        e.insert(QStringLiteral("TMPDIR"), casa.path());
+        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        return x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
+                         {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")}, e);
+    }
+
+    testsupport::ScratchDir datos;
+    testsupport::ScratchDir app;
+    testsupport::ScratchDir casa;
+};
+
 // Saving a new article where the second point of sale's file has been
 // emptied to zero bytes (SQLite takes such a file for an empty database)
 // shows one box, the point of sale's own, and nothing in English; the
 // article is saved and reaches the other point of sale and the group, and the
 // emptied one is recorded and marked pending.
-TEST(ArticulosEnPantalla, UnPuntoDeVentaDeCeroBytesDaUnaSolaCajaEnCastellano)
+TEST_F(ArticulosEnPantalla, UnPuntoDeVentaDeCeroBytesDaUnaSolaCajaEnCastellano)
 {
-    if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
-        GTEST_SKIP() << falta.toStdString();
-    testsupport::ScratchDir datos;
-    testsupport::ScratchDir app;
-    testsupport::ScratchDir casa;
-    dbschema::DemoOptions o;
-    o.dataFolder = datos.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const dbschema::DemoSummary s = dbschema::generateDemo(o);
+    const dbschema::DemoSummary s = tienda(QDate(2025, 6, 30));
     const QString tpv2 = datos.file(QStringLiteral("tpv2/TPV2.db"));
     ASSERT_TRUE(QFile::resize(tpv2, 0));
     const QString barra = QStringLiteral("7790555000017");
@@ -60,14 +89,7 @@ TEST(ArticulosEnPantalla, UnPuntoDeVentaDeCeroBytesDaUnaSolaCajaEnCastellano)
 
     PantallaX x(QSize(1024, 768));
     ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("KELO_APPDIR"), app.path());
-    e.insert(QStringLiteral("KELO_DATADIR"), datos.path());
-    e.insert(QStringLiteral("HOME"), casa.path());
-    e.insert(QStringLiteral("TMPDIR"), casa.path());
-    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    QProcess& p = x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
-                            {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")}, e);
+    QProcess& p = arranca(x);
     const auto v = x.EsperaVentana(kTituloDialogo);
     ASSERT_TRUE(v) << "the dialog did not open: " << x.Salida(p).toStdString();
 
@@ -134,30 +156,13 @@ QString mantenerValores(const QString& ini)
 // Anular), and then what was typed is in the description, in order, and the
 // option box changed once; the save done once the other program let go keeps
 // both.
-TEST(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
+TEST_F(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
 {
-    if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
-        GTEST_SKIP() << falta.toStdString();
-    testsupport::ScratchDir datos;
-    testsupport::ScratchDir app;
-    testsupport::ScratchDir casa;
-    dbschema::DemoOptions o;
-    o.dataFolder = datos.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate::currentDate();
-    dbschema::generateDemo(o);
-    const QString tienda = datos.file(QStringLiteral("demo/DEMO.db"));
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("KELO_APPDIR"), app.path());
-    e.insert(QStringLiteral("KELO_DATADIR"), datos.path());
-    e.insert(QStringLiteral("HOME"), casa.path());
-    e.insert(QStringLiteral("TMPDIR"), casa.path());
-    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString base = tienda(QDate::currentDate()).mainPath;
 
     PantallaX x(QSize(1024, 768));
     ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
-    QProcess& p = x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
-                            {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")}, e);
+    QProcess& p = arranca(x);
     const auto v = x.EsperaVentana(QRegularExpression(QStringLiteral("^Articulos$")));
     ASSERT_TRUE(v) << x.Salida(p).toStdString();
     x.Enfoca(*v);
@@ -172,7 +177,7 @@ TEST(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
     const QString ini = app.file(QStringLiteral("HQ742vt.INI"));
     EXPECT_NE(mantenerValores(ini), QStringLiteral("1"));
 
-    auto otro = std::make_unique<testsupport::OtroPrograma>(tienda, testsupport::BloqueoAjeno::Exclusivo);
+    auto otro = std::make_unique<testsupport::OtroPrograma>(base, testsupport::BloqueoAjeno::Exclusivo);
     x.Teclas({QStringLiteral("F2")});
     x.Escribe(QStringLiteral(" COCIDO"));
     x.Teclas({QStringLiteral("alt+m")});
@@ -196,7 +201,7 @@ TEST(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
     x.Teclas({QStringLiteral("F2")});
     ASSERT_TRUE(p.waitForFinished(30000)) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(testsupport::filasDe(tienda, QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS WHERE "
+    EXPECT_EQ(testsupport::filasDe(base, QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS WHERE "
                                                           "trim(CodigoBarra) = '7790999'")),
               QStringList{QStringLiteral("MATE COCIDO")});
     EXPECT_EQ(mantenerValores(ini), QStringLiteral("1"));

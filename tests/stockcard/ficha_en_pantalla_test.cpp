@@ -23,15 +23,19 @@
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/FichaEnPantalla.h"
 #include "support/db/OtroPrograma.h"
 
 namespace {
 
 #ifdef KELO_FICHASTOCK
 
+using testsupport::ArribaDelPanel;
+using testsupport::kTituloFicha;
+using testsupport::OtrasVentanas;
 using testsupport::PantallaX;
-
-const QRegularExpression kTituloFicha(QStringLiteral("^Consulta Movimientos de Artículos$"));
+using testsupport::PdfsEnteros;
+using testsupport::Termina;
 
 // Design places of the card (pixels from its window's corner): the article
 // field, and the part of the band under it that the search box laid over it
@@ -42,26 +46,13 @@ const QRect kLugarDeLaCaja(88, 33, 262, 112);
 const QRect kCampoLote(88, 86, 130, 21);
 const QRegularExpression kTituloConsulta(QStringLiteral("^Consulta\\.\\.\\.$"));
 
-bool esAmarillo(QRgb c)
-{
-    return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
-}
-
 class FichaEnPantallaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
             GTEST_SKIP() << falta.toStdString();
-        dbschema::DemoOptions o;
-        o.dataFolder = datos_.path();
-        o.size = QStringLiteral("small");
-        o.until = QDate::currentDate();
-        dbschema::generateDemo(o);
-        // The report forms and logos beside the program, as `make run` puts them.
-        const QDir programa = QFileInfo(QStringLiteral(KELO_FICHASTOCK)).dir();
-        for (const QString& f : programa.entryList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT"), QStringLiteral("*.PNG")}, QDir::Files))
-            QFile::copy(programa.filePath(f), app_.file(f));
+        testsupport::TiendaYFormularios(datos_.path(), QStringLiteral(KELO_FICHASTOCK), app_.path());
     }
 
     QProcessEnvironment entorno(const QString& carpetaPrograma = QString()) const
@@ -81,105 +72,6 @@ protected:
         if (!articulo.isEmpty())
             linea += QStringLiteral("@IdArticulo=") + articulo + QLatin1Char(';');
         return {linea};
-    }
-
-    // The card on screen with the movements of `articulo` (its warehouse
-    // panel painted): its window.
-    PantallaX::Ventana fichaEnPantalla(PantallaX& x, QProcess& p)
-    {
-        const auto v = x.EsperaVentana(kTituloFicha);
-        EXPECT_TRUE(v) << "the card did not open: " << x.Salida(p).toStdString();
-        if (!v)
-            return {};
-        EXPECT_TRUE(PantallaX::Espera([&] { return arribaDelPanel(x, *v) > 0; }))
-            << "the warehouse panel was not painted";
-        return *v;
-    }
-
-    // The top of the warehouse panel (its first yellow row) on the screen, 0
-    // while it is not painted.
-    static int arribaDelPanel(const PantallaX& x, const PantallaX::Ventana& v)
-    {
-        const QImage img = x.Captura(QRect(v.lugar.x() + 30, v.lugar.y(), 1, v.lugar.height()));
-        for (int y = 0; y < img.height(); ++y)
-            if (esAmarillo(img.pixel(0, y)))
-                return v.lugar.y() + y;
-        return 0;
-    }
-
-    // The buttons of the card's top row, from the right ("X", "Exportar
-    // Excel", "Ver Comprobante" ...), as the screen shows them: runs of
-    // columns that differ from the window's background, which shows in the
-    // gaps between them and in the window's right margin.
-    static QList<QRect> botones(const PantallaX& x, const PantallaX::Ventana& v)
-    {
-        const QImage img = x.Captura(v.lugar);
-        const int w = img.width();
-        const int columna = w - 14;   // inside the rightmost button
-        int arriba = -1;
-        int abajo = -1;
-        for (int y = 0; y < img.height(); ++y) {
-            const bool boton = img.pixel(columna, y) != img.pixel(w - 3, y);
-            if (boton && arriba < 0)
-                arriba = y;
-            if (!boton && arriba >= 0) {
-                abajo = y;
-                break;
-            }
-        }
-        QList<QRect> hallados;
-        if (arriba < 0 || abajo <= arriba + 10)
-            return hallados;
-        auto esHueco = [&](int cx) {
-            for (int y = arriba; y < abajo; ++y)
-                if (img.pixel(cx, y) != img.pixel(w - 3, y))
-                    return false;
-            return true;
-        };
-        int derecha = -1;
-        for (int cx = w - 4; cx >= 0; --cx) {
-            const bool hueco = esHueco(cx);
-            if (!hueco && derecha < 0)
-                derecha = cx;
-            if (hueco && derecha >= 0) {
-                hallados << QRect(v.lugar.x() + cx + 1, v.lugar.y() + arriba, derecha - cx, abajo - arriba);
-                derecha = -1;
-                if (hallados.size() == 5)
-                    break;
-            }
-        }
-        return hallados;
-    }
-
-    // The windows on the screen other than the card (message boxes), by title.
-    static QStringList otrasVentanas(const PantallaX& x)
-    {
-        QStringList titulos;
-        for (const PantallaX::Ventana& v : x.Ventanas())
-            if (!kTituloFicha.match(v.titulo).hasMatch())
-                titulos << v.titulo;
-        return titulos;
-    }
-
-    // The PDFs of a folder, each checked whole (its header and its end).
-    static int pdfsEnteros(const QString& carpeta, QStringList* rotos = nullptr)
-    {
-        int enteros = 0;
-        for (const QString& f : QDir(carpeta).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
-            const QByteArray b = testsupport::readFile(QDir(carpeta).filePath(f));
-            if (b.startsWith("%PDF-") && b.trimmed().endsWith("%%EOF"))
-                ++enteros;
-            else if (rotos)
-                *rotos << f;
-        }
-        return enteros;
-    }
-
-    // Whether the program has ended, waiting for it at most `plazoMs` (its
-    // state is known only by asking the process, no event loop runs here).
-    static bool termina(QProcess& p, int plazoMs = 30000)
-    {
-        return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
     }
 
     // Until the program ends (at most `plazoMs`), every window on the screen
@@ -228,7 +120,7 @@ protected:
         pantalla_ = std::make_unique<PantallaX>(QSize(1024, 768));
         ASSERT_TRUE(pantalla_->Activa()) << pantalla_->PorQueNo().toStdString();
         programa_ = &pantalla_->Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
-        ficha_ = fichaEnPantalla(*pantalla_, *programa_);
+        ficha_ = testsupport::FichaEnPantalla(*pantalla_, *programa_);
         ASSERT_NE(ficha_.id, 0u);
     }
 
@@ -264,33 +156,33 @@ TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
                                  .trimmed();
     ASSERT_FALSE(articulo.isEmpty());
     QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(articulo), e);
-    const PantallaX::Ventana v = fichaEnPantalla(x, p);
+    const PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
     ASSERT_NE(v.id, 0u);
     // The last movement of the card selected (a sale's invoice).
-    x.Clic(QPoint(v.lugar.x() + 300, arribaDelPanel(x, v) - 27));
+    x.Clic(QPoint(v.lugar.x() + 300, ArribaDelPanel(x, v) - 27));
     x.Teclas({QStringLiteral("End")});
-    const QList<QRect> fila = botones(x, v);
+    const QList<QRect> fila = testsupport::BotonesDeArriba(x, v);
     ASSERT_EQ(fila.size(), 5);
     const QPoint verComprobante = fila.at(2).center();
 
     constexpr int kIntentos = 10;
     for (int i = 0; i < kIntentos; ++i) {
         SCOPED_TRACE(i);
-        const int antes = pdfsEnteros(pdf);
+        const int antes = PdfsEnteros(pdf);
         x.Clic(verComprobante, 2, 5);
         // The print's PDF, or a box (which would hold the print under it).
-        ASSERT_TRUE(PantallaX::Espera([&] { return pdfsEnteros(pdf) > antes || !otrasVentanas(x).isEmpty(); }))
+        ASSERT_TRUE(PantallaX::Espera([&] { return PdfsEnteros(pdf) > antes || !OtrasVentanas(x).isEmpty(); }))
             << "no PDF and no box";
-        ASSERT_EQ(otrasVentanas(x), QStringList());
+        ASSERT_EQ(OtrasVentanas(x), QStringList());
     }
     // Closed with Esc once the last print is over: every print ended whole.
     x.Enfoca(v);
     x.Teclas({QStringLiteral("Escape")});
-    ASSERT_TRUE(termina(p)) << otrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(Termina(p)) << OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
     QStringList rotos;
-    const int impresos = pdfsEnteros(pdf, &rotos);
+    const int impresos = PdfsEnteros(pdf, &rotos);
     EXPECT_GE(impresos, kIntentos);
     EXPECT_LE(impresos, 2 * kIntentos);
     EXPECT_EQ(rotos, QStringList());
@@ -310,7 +202,7 @@ TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWai
 {
     ASSERT_NO_FATAL_FAILURE(abreFicha());
     auto [x, p, v] = ficha();
-    const QList<QRect> fila = botones(x, v);
+    const QList<QRect> fila = testsupport::BotonesDeArriba(x, v);
     ASSERT_EQ(fila.size(), 5);
     ConsolaSqlite otro(tienda(), ConsolaSqlite::Exclusivo);
     x.Clic(fila.at(4).center());   // "F9 Ejecutar"
@@ -330,7 +222,7 @@ TEST_F(FichaEnPantallaTest, F9UnderAnotherProgramsLockToldOnceAndEscDuringTheWai
     EXPECT_EQ(cajas.at(0), QStringLiteral("Aviso al operador")) << todas.toStdString();
     EXPECT_TRUE(cajas.at(1).startsWith(QLatin1String("Error ")) && cajas.at(1).contains(QLatin1String("AbrirRecordset")))
         << todas.toStdString();
-    ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << todas.toStdString();
+    ASSERT_TRUE(Termina(p, 10000)) << "the program did not end: " << todas.toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -354,7 +246,7 @@ TEST_F(FichaEnPantallaTest, EscDuringALockWaitIsAskedAtOnce)
     otro.libera();
     const QStringList cajas = atiendeHastaElFin(x, p);
     EXPECT_EQ(cajas, QStringList{QStringLiteral("Aviso al operador")});
-    ASSERT_TRUE(termina(p, 0));
+    ASSERT_TRUE(Termina(p, 0));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -395,7 +287,7 @@ TEST_F(FichaEnPantallaTest, F9AgainDuringARunRunsAtMostOnceMore)
         });
         EXPECT_GE(bloqueos, 1) << todas.toStdString();
         EXPECT_LE(bloqueos, 2) << todas.toStdString();
-        ASSERT_TRUE(termina(p, 0)) << "the program did not end: " << todas.toStdString();
+        ASSERT_TRUE(Termina(p, 0)) << "the program did not end: " << todas.toStdString();
         EXPECT_EQ(p.exitCode(), 0);
     }
 }
@@ -411,7 +303,7 @@ TEST_F(FichaEnPantallaTest, F5TwiceOpensOneLookup)
     x.Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("F5"),
                QStringLiteral("F5")});
     const auto consulta = x.EsperaVentana(kTituloConsulta);
-    ASSERT_TRUE(consulta) << otrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(consulta) << OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
     x.Enfoca(*consulta);
     x.Teclas({QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(PantallaX::Espera([&] { return !seVe(x, consulta->id); }));
@@ -419,7 +311,7 @@ TEST_F(FichaEnPantallaTest, F5TwiceOpensOneLookup)
     x.Teclas({QStringLiteral("Escape")});
     const QStringList otras = atiendeHastaElFin(x, p);
     EXPECT_EQ(otras, QStringList());
-    ASSERT_TRUE(termina(p, 0));
+    ASSERT_TRUE(Termina(p, 0));
     EXPECT_EQ(p.exitCode(), 0);
 }
 
@@ -456,10 +348,10 @@ TEST_F(FichaEnPantallaTest, TextTypedDuringARunLandsInOrder)
     ASSERT_TRUE(PantallaX::Espera([&] { return !seVe(x, caja->id); }));
     EXPECT_TRUE(PantallaX::Espera([&] { return x.Captura(zona) == escrito; }, 10000))
         << (x.Captura(zona) == vacio ? "the text typed during the run was lost" : "the text landed otherwise");
-    EXPECT_EQ(otrasVentanas(x), QStringList());
+    EXPECT_EQ(OtrasVentanas(x), QStringList());
     x.Enfoca(v);
     x.Teclas({QStringLiteral("Escape")});
-    EXPECT_TRUE(termina(p));
+    EXPECT_TRUE(Termina(p));
 }
 
 // Article 7 on the card; then an article that does not exist typed into its
@@ -474,7 +366,7 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
         PantallaX x(tamano);
         ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
         QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QStringLiteral("7")), entorno());
-        const PantallaX::Ventana v = fichaEnPantalla(x, p);
+        const PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
         ASSERT_NE(v.id, 0u);
         const QRect zona = kLugarDeLaCaja.translated(v.lugar.topLeft());
         // The fields under the article's as the card shows them, painted and still.
@@ -494,7 +386,7 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
         ASSERT_TRUE(caja);
         x.Enfoca(*caja);
         x.Teclas({QStringLiteral("Return")});
-        ASSERT_TRUE(PantallaX::Espera([&] { return otrasVentanas(x).isEmpty(); }));
+        ASSERT_TRUE(PantallaX::Espera([&] { return OtrasVentanas(x).isEmpty(); }));
         EXPECT_TRUE(comoAntes()) << "a search list was left on the fields";
 
         // A list shown (the field's text replaced by "7"), then Esc: it goes,
@@ -506,7 +398,7 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
             ASSERT_TRUE(conLista()) << "no list for 7";
             x.Teclas({QStringLiteral("Escape")});
             EXPECT_TRUE(comoAntes()) << "the list did not go with Esc";
-            ASSERT_FALSE(termina(p, 0));
+            ASSERT_FALSE(Termina(p, 0));
         }
         // Typed on until nothing matches, then Esc.
         x.Teclas({QStringLiteral("ctrl+a")});
@@ -520,7 +412,7 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
         ASSERT_TRUE(comoAntes());
         // No list: Esc ends the program.
         x.Teclas({QStringLiteral("Escape")});
-        EXPECT_TRUE(termina(p));
+        EXPECT_TRUE(Termina(p));
         EXPECT_EQ(p.exitCode(), 0);
     }
 }

@@ -19,7 +19,7 @@
 #include "db/sqlite/DemoGenerator.h"
 #include "support/CarpetaLimitada.h"
 #include "support/CarpetaSinCerrojos.h"
-#include "support/FichaEnPantalla.h"
+#include "support/db/FichaEnPantalla.h"
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
@@ -44,16 +44,7 @@ protected:
     {
         if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
             GTEST_SKIP() << falta.toStdString();
-        dbschema::DemoOptions o;
-        o.dataFolder = datos_.path();
-        o.size = QStringLiteral("small");
-        o.until = QDate::currentDate();
-        dbschema::generateDemo(o);
-        // The report forms and logos beside the program, as `make run` puts them.
-        const QDir programa = QFileInfo(QStringLiteral(KELO_FICHASTOCK)).dir();
-        for (const QString& f : programa.entryList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT"), QStringLiteral("*.PNG")},
-                                                   QDir::Files))
-            QFile::copy(programa.filePath(f), app_.file(f));
+        testsupport::TiendaYFormularios(datos_.path(), QStringLiteral(KELO_FICHASTOCK), app_.path());
         QDir().mkpath(pdf());
     }
 

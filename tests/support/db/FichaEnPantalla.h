@@ -29,9 +29,15 @@ int ArribaDelPanel(const PantallaX& x, const PantallaX::Ventana& v);
 QList<QRect> BotonesDeArriba(const PantallaX& x, const PantallaX::Ventana& v);
 // The titles of the windows on the screen other than the card (message boxes).
 QStringList OtrasVentanas(const PantallaX& x);
-// The whole PDFs of a folder (each with its header and its end).
-int PdfsEnteros(const QString& carpeta);
+// The whole PDFs of a folder (each with its header and its end); the names
+// of the others go to `rotos`.
+int PdfsEnteros(const QString& carpeta, QStringList* rotos = nullptr);
 // Whether the program has ended, waiting for it at most `plazoMs`.
 bool Termina(QProcess& p, int plazoMs = 30000);
+
+// The small demo shop (up to today) made in the data folder `datos`, and the
+// report forms and logos beside the program `programa` copied into its folder
+// `app`, as `make run` puts them: what a test of a real program starts on.
+void TiendaYFormularios(const QString& datos, const QString& programa, const QString& app);
 
 } // namespace testsupport

@@ -1,9 +1,14 @@
-#include "support/FichaEnPantalla.h"
+#include "support/db/FichaEnPantalla.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+
+#include "db/sqlite/DemoGenerator.h"
 
 #include "support/TestSupport.h"
 
@@ -81,12 +86,15 @@ QStringList OtrasVentanas(const PantallaX& x)
     return titulos;
 }
 
-int PdfsEnteros(const QString& carpeta)
+int PdfsEnteros(const QString& carpeta, QStringList* rotos)
 {
     int enteros = 0;
     for (const QString& f : QDir(carpeta).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
         const QByteArray b = readFile(QDir(carpeta).filePath(f));
-        enteros += b.startsWith("%PDF-") && b.trimmed().endsWith("%%EOF") ? 1 : 0;
+        if (b.startsWith("%PDF-") && b.trimmed().endsWith("%%EOF"))
+            ++enteros;
+        else if (rotos)
+            *rotos << f;
     }
     return enteros;
 }
@@ -95,6 +103,19 @@ bool Termina(QProcess& p, int plazoMs)
 {
     // Its state is known only by asking the process: no event loop runs here.
     return p.state() == QProcess::NotRunning || p.waitForFinished(plazoMs);
+}
+
+void TiendaYFormularios(const QString& datos, const QString& programa, const QString& app)
+{
+    dbschema::DemoOptions o;
+    o.dataFolder = datos;
+    o.size = QStringLiteral("small");
+    o.until = QDate::currentDate();
+    dbschema::generateDemo(o);
+    const QDir carpeta = QFileInfo(programa).dir();
+    for (const QString& f : carpeta.entryList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT"), QStringLiteral("*.PNG")},
+                                              QDir::Files))
+        QFile::copy(carpeta.filePath(f), QDir(app).filePath(f));
 }
 
 } // namespace testsupport
