@@ -1,4 +1,5 @@
 // Replication of saved rows to the points of sale and the group database.
+#include "platform/ado/ConnectionString.h"
 #include "ReplicacionFixture.h"
 
 #include <QCoreApplication>
@@ -32,10 +33,13 @@ const QString kConectado = QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 1 WHE
 // The suite's articles program: a point of sale it cannot reach is left
 // marked with articles and prices pending.
 const QString kProgramaArticulos = QStringLiteral("KeloArticulos");
-// What the embedded engine says of a database whose file is not there.
+// What the embedded engine says of a database whose file is not there (the
+// demo keeps each point of sale's database in a folder of its name).
 QString sinArchivo(const char* base)
 {
-    return QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(QLatin1String(base));
+    const QString carpeta = QDir(ado::embeddedDataFolder()).filePath(QString::fromLatin1(base).toLower());
+    return QStringLiteral("No se puede abrir la base de datos \"%1\": no está su archivo en la carpeta %2.")
+        .arg(QLatin1String(base), QDir::toNativeSeparators(carpeta));
 }
 
 // Runs the current test again in a process of its own whose program is named
@@ -657,7 +661,7 @@ Motivo motivoDe(const testsupport::ArchivoSinTienda& c, const QString& archivo, 
     case testsupport::ArchivoSinTienda::BaseAjena:
         return {4060, noEsTienda + QStringLiteral("le faltan las tablas TA_CONFIGURACION, TA_USUARIOS, Control_Acceso, "), false};
     case testsupport::ArchivoSinTienda::Texto:
-        return {0, QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos válida (file is not a database)."),
+        return {0, QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una base de datos)."),
                 true};
     default:
         return {4060, sinArchivo(base), true};

@@ -376,6 +376,6 @@ TEST_F(PerecederosTest, ADamagedFileIsToldAsTheEngineTellsItEachTime)
     }
     abre();
     for (const int modo : {ModoPerecederos, ModoPerecederosVencidos, ModoPerecederos})
-        fallaDiciendo(modo, QStringLiteral("El archivo de la base de datos no es una base de datos válida (database "
-                                           "disk image is malformed)."));
+        fallaDiciendo(modo, QStringLiteral("El archivo de la base de datos no es una base de datos válida (el archivo "
+                                           "está dañado)."));
 }

@@ -85,6 +85,7 @@ TEST_F(ConnectionTest, OpensDatabaseFileWithoutRegardToCase)
 TEST_F(ConnectionTest, MissingServerOrDatabaseIsAServerThatDoesNotAnswer)
 {
     createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos));
+    const QString datos = QDir::toNativeSeparators(ado::embeddedDataFolder());
     struct Case {
         QString text;
         long native;
@@ -92,11 +93,11 @@ TEST_F(ConnectionTest, MissingServerOrDatabaseIsAServerThatDoesNotAnswer)
         QString description;
     } cases[] = {
         {sqlOleDb(QStringLiteral("(sqlite)\\nowhere"), QStringLiteral("DEMO")), 17, "08001",
-         QStringLiteral("SQL Server does not exist or access denied.")},
+         QStringLiteral("No se encuentra el servidor (sqlite)\\nowhere en la carpeta de datos %1.").arg(datos)},
         {sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("OTRA")), 4060, "42000",
-         QStringLiteral("Cannot open database \"OTRA\" requested by the login. The login failed.")},
+         QStringLiteral("No se puede abrir la base de datos \"OTRA\": no está su archivo en la carpeta %1.").arg(datos)},
         {sqlOleDb(QStringLiteral("(sqlite)\\..\\data"), QStringLiteral("DEMO")), 17, "08001",
-         QStringLiteral("SQL Server does not exist or access denied.")},
+         QStringLiteral("No se encuentra el servidor (sqlite)\\..\\data en la carpeta de datos %1.").arg(datos)},
     };
     for (const Case& k : cases) {
         Connection c;

@@ -69,7 +69,7 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
         {"UPDATE ARTICULOS SET STOCK = -1", err::IntegrityViolation, 547, "23000",
          "The UPDATE statement conflicted with the CHECK constraint \"ck_stock\"."},
         {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Incorrect syntax near 'FROMM'."},
-        {"exec PR_QUE_NO_EXISTE 1", err::CommandError, 2812, "42000", "Could not find stored procedure 'PR_QUE_NO_EXISTE'."},
+        {"exec PR_QUE_NO_EXISTE 1", err::CommandError, 2812, "42000", "No existe el procedimiento almacenado 'PR_QUE_NO_EXISTE'."},
         // A text that is no date, wherever it is read as one: said in Spanish, naming it.
         {"SELECT CONVERT(datetime, '31/02/2024')", err::CommandError, 241, "22007",
          "No se pudo leer la fecha '31/02/2024': no es una fecha válida."},

@@ -115,6 +115,20 @@ QString storageFile(sqlite3* db, int primary)
     return QString::fromUtf8(sqlite3_db_filename(db, "main"));
 }
 
+// Why SQLite could not read a file as a database, in the user's words.
+QString notDatabaseReason(int extended)
+{
+    return (extended & 0xff) == SQLITE_CORRUPT ? QStringLiteral("el archivo está dañado")
+                                               : QStringLiteral("el archivo no tiene el formato de una base de datos");
+}
+
+// A database of the server that has no file in its folder (the server's 911).
+QString missingDatabaseText(const QString& name, const QString& folder)
+{
+    return QStringLiteral("No existe la base de datos '%1': no está su archivo en la carpeta %2.")
+        .arg(name.trimmed(), QDir::toNativeSeparators(folder));
+}
+
 // A name as SQLite gives it in a message, "T", "main.T", "OTRA.T.C": the
 // database part (the schema, when the name has all `parts` parts) apart.
 struct Qualified {
@@ -209,7 +223,8 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
         return info(err::Unspecified, storageText(storageFile(db, primary), ext), "08S01", 11);
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-        return info(err::Unspecified, QStringLiteral("El archivo de la base de datos no es una base de datos válida (%1).").arg(msg),
+        return info(err::Unspecified,
+                    QStringLiteral("El archivo de la base de datos no es una base de datos válida (%1).").arg(notDatabaseReason(ext)),
                     "HY000", 0);
     // A table, view or column the database lacks: the server's 208 and 207,
     // told in Spanish naming it and the file it is missing from (also when
@@ -985,7 +1000,7 @@ void SqliteEngine::open(const ConnectionParams& params)
         if (!QFileInfo::exists(path) && path.contains(QLatin1Char('\\')))
             path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (path.isEmpty() || !QFileInfo(path).isFile())
-            raise(err::Unspecified, QStringLiteral("Could not find file '%1'.").arg(params.server.trimmed()), "3024", 0);
+            raise(err::Unspecified, QStringLiteral("No se encuentra el archivo '%1'.").arg(params.server.trimmed()), "3024", 0);
         folder_ = QFileInfo(path).absolutePath();
         database_ = QFileInfo(path).completeBaseName();
     } else {
@@ -1007,11 +1022,15 @@ void SqliteEngine::open(const ConnectionParams& params)
             folder = found;
         }
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            raise(err::Unspecified, QStringLiteral("SQL Server does not exist or access denied."), "08001", 17);
+            raise(err::Unspecified,
+                  QStringLiteral("No se encuentra el servidor %1 en la carpeta de datos %2.")
+                      .arg(params.server.trimmed(), QDir::toNativeSeparators(embeddedDataFolder())),
+                  "08001", 17);
         path = findDatabaseFile(folder, params.database);
         if (path.isEmpty() || params.database.trimmed().isEmpty())
             raise(err::Unspecified,
-                  QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(params.database.trimmed()),
+                  QStringLiteral("No se puede abrir la base de datos \"%1\": no está su archivo en la carpeta %2.")
+                      .arg(params.database.trimmed(), QDir::toNativeSeparators(folder)),
                   "42000", 4060);
         folder_ = folder;
         database_ = params.database.trimmed();
@@ -1038,7 +1057,8 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         raise(err::Unspecified,
-              QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(displayName),
+              QStringLiteral("No se puede abrir la base de datos \"%1\": no se pudo abrir su archivo %2.")
+                  .arg(displayName, QDir::toNativeSeparators(path)),
               "42000", 4060);
     }
     sqlite3_extended_result_codes(db, 1);
@@ -1051,11 +1071,11 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
         prc = sqlite3_step(probe);
     sqlite3_finalize(probe);
     if (prc != SQLITE_ROW) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         if ((prc & 0xff) == SQLITE_NOTADB || (prc & 0xff) == SQLITE_CORRUPT)
             raise(err::Unspecified,
-                  QStringLiteral("El archivo %1 no es una base de datos válida (%2).").arg(QDir::toNativeSeparators(path), why),
+                  QStringLiteral("El archivo %1 no es una base de datos válida (%2).")
+                      .arg(QDir::toNativeSeparators(path), notDatabaseReason(prc)),
                   "HY000", 0);
         // Another program holds the whole file: the server answers, the data is in use.
         rethrowPauseFailure();
@@ -1635,7 +1655,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
         case tsql::Statement::Exec: {
             const Procedure* found = findProcedure(st.procedure);
             if (!found)
-                raise(err::CommandError, QStringLiteral("Could not find stored procedure '%1'.").arg(st.procedure), "42000",
+                raise(err::CommandError, QStringLiteral("No existe el procedimiento almacenado '%1'.").arg(st.procedure), "42000",
                       2812);
             const Procedure proc = *found;
             results += proc(*this, st.args);
@@ -1872,9 +1892,7 @@ void SqliteEngine::setDefaultDatabase(const QString& name)
         return;
     const QString path = findDatabaseFile(folder_, name);
     if (path.isEmpty())
-        raise(err::Unspecified,
-              QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(name.trimmed()),
-              "42000", 911);
+        raise(err::Unspecified, missingDatabaseText(name, folder_), "42000", 911);
     close();
     database_ = name.trimmed();
     openFile(path, database_);
@@ -1888,10 +1906,7 @@ void SqliteEngine::attach(const QString& databaseName)
         return;
     const QString path = findDatabaseFile(folder_, databaseName);
     if (path.isEmpty())
-        raise(err::Unspecified,
-              QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
-                  .arg(databaseName.trimmed()),
-              "42000", 911);
+        raise(err::Unspecified, missingDatabaseText(databaseName, folder_), "42000", 911);
     runSql(QStringLiteral("ATTACH DATABASE ? AS ?"), {path, databaseName.trimmed()});
     attached_.insert(key);
     dropStatements();   // names may now reach another database
