@@ -1,6 +1,10 @@
 #include "printing/output/kitchen/PuertoSerie.h"
 
+#include <QDeadlineTimer>
+#include <atomic>
 #include <QSerialPort>
+#include <QThread>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include "platform/suitelib/ClsIni.h"
@@ -8,6 +12,25 @@
 namespace comandera {
 
 namespace {
+
+std::atomic<int> gEsperaSalidaMs{10000};
+
+// Waits until the driver has sent what it was given, at most `ms` (a device
+// that holds its output back, as one whose other end does not read, would
+// keep tcdrain waiting for ever); false when the time ran out. A driver that
+// does not tell how much it holds is taken at its word.
+bool esperaVaciado(int fd, int ms)
+{
+    const QDeadlineTimer plazo(ms);
+    for (;;) {
+        int pendientes = 0;
+        if (::ioctl(fd, TIOCOUTQ, &pendientes) != 0 || pendientes <= 0)
+            return true;
+        if (plazo.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
 
 class PuertoQt : public PuertoSerie {
 public:
@@ -50,14 +73,17 @@ public:
     {
         if (!puerto_.isOpen())
             return true;
-        // Out of the program's buffer, then out of the driver's (tcdrain).
+        // Out of the program's buffer, then out of the driver's, each within
+        // its time.
         bool ok = true;
         while (ok && puerto_.bytesToWrite() > 0)
-            ok = puerto_.waitForBytesWritten(10000);
-        if (ok && ::tcdrain(puerto_.handle()) != 0)
+            ok = puerto_.waitForBytesWritten(gEsperaSalidaMs.load());
+        if (ok && !esperaVaciado(puerto_.handle(), gEsperaSalidaMs.load()))
             ok = false;
         if (!ok)
-            error_ = puerto_.errorString();
+            error_ = puerto_.error() == QSerialPort::NoError || puerto_.error() == QSerialPort::TimeoutError
+                         ? QStringLiteral("El puerto no terminó de enviar los datos a la impresora")
+                         : puerto_.errorString();
         puerto_.close();
         return ok;
     }
@@ -77,6 +103,11 @@ FabricaPuerto& fabrica()
 }
 
 } // namespace
+
+void setEsperaSalidaMs(int ms)
+{
+    gEsperaSalidaMs = ms;
+}
 
 QString DispositivoDePuerto(int numero)
 {

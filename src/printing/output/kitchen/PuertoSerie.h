@@ -32,6 +32,10 @@ public:
 // The device of port COMn.
 QString DispositivoDePuerto(int numero);
 
+// How long closing waits for the bytes to leave, each of its two waits (the
+// program's buffer, then the driver's): 10 s; tests shorten it.
+void setEsperaSalidaMs(int ms);
+
 // The port over QSerialPort.
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
 

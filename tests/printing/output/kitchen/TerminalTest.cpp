@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "db/sqlite/DbSchema.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 
@@ -90,6 +91,42 @@ TEST_F(ComanderaTest, ThroughAPseudoTerminalTheTicketArrivesWholeAt9600_8N1AndTh
     EXPECT_EQ(linea.c_oflag & OPOST, tcflag_t(0));   // bytes go out untranslated
     // Only the test's own descriptor is left on the device: the port was closed.
     EXPECT_EQ(comandera::DispositivoDePuerto(3), dispositivo);
+    EXPECT_EQ(descriptoresSobre(dispositivo), 1);
+    ::close(esclavo);
+    ::close(maestro);
+}
+
+// A printer that stops taking bytes (its end of the line never read): the
+// port waits for them within its time, then the ticket is reported as not
+// sent (Abort on the error's box) and the port is closed; nothing waits for
+// ever.
+TEST_F(ComanderaTest, APrinterThatStopsReadingEndsTheTicketWithinItsWait)
+{
+    Comandera r;
+    escribeComanderas({r});
+    sqlite3* db = dbschema::openDatabase(datos_.file("demo/DEMO.db"), false);
+    dbschema::exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                       "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
+                       "SELECT 'PE', '000100000042X', 'Café con leche ' || i, 2, 1250.5 FROM n");
+    sqlite3_close(db);
+    int maestro = -1, esclavo = -1;
+    char nombre[256] = {};
+    ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
+    const QString dispositivo = QString::fromLocal8Bit(nombre);
+    testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
+    resetIni();
+    comandera::setFabricaPuerto({});
+    comandera::setEsperaSalidaMs(300);
+    struct Restaura {
+        ~Restaura() { comandera::setEsperaSalidaMs(10000); }
+    } restaura;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Ha ocurrido el Siguiente Error (57) El puerto no terminó de enviar los datos a la impresora",
+                        prompt::vbAbort);
+        EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_TRUE(sp.verify());
+    }
     EXPECT_EQ(descriptoresSobre(dispositivo), 1);
     ::close(esclavo);
     ::close(maestro);
