@@ -16,6 +16,7 @@
 
 #include "db/sqlite/DemoGenerator.h"
 #include "support/PantallaX.h"
+#include "support/db/FichaEnPantalla.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/OtroPrograma.h"
@@ -57,14 +58,9 @@ protected:
     // The program started on the shop as the demo user, on `x`.
     QProcess& arranca(PantallaX& x) const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("KELO_APPDIR"), app.path());
-        e.insert(QStringLiteral("KELO_DATADIR"), datos.path());
-        e.insert(QStringLiteral("HOME"), casa.path());
-        e.insert(QStringLiteral("TMPDIR"), casa.path());
-        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
         return x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
-                         {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")}, e);
+                         {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")},
+                         testsupport::EntornoDePrograma(app.path(), datos.path(), casa.path()));
     }
 
     testsupport::ScratchDir datos;

@@ -1,5 +1,6 @@
 #include "InicioFixture.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/FichaEnPantalla.h"
 
 #include <QProcess>
 
@@ -84,14 +85,9 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos) const
     const testsupport::ScratchDir casa;
     const QString registro = casa.file(QStringLiteral("registro.txt"));
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment e = testsupport::EntornoDePrograma(app.path(), datos, casa.path());
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    e.insert(QStringLiteral("KELO_APPDIR"), app.path());
-    e.insert(QStringLiteral("KELO_DATADIR"), datos);
-    e.insert(QStringLiteral("HOME"), casa.path());
-    e.insert(QStringLiteral("TMPDIR"), casa.path());
     e.insert(QStringLiteral("TEMP"), casa.path());
-    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
     e.insert(QStringLiteral("KELO_GUION"), QStringLiteral("inicio"));
     e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
     p.setProcessEnvironment(e);

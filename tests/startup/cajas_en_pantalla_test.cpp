@@ -27,6 +27,7 @@
 #include "support/CarpetaLimitada.h"
 #include "support/Fifo.h"
 #include "support/PantallaX.h"
+#include "support/db/FichaEnPantalla.h"
 #include "support/TestSupport.h"
 #include "support/db/OtroPrograma.h"
 
@@ -70,13 +71,7 @@ protected:
 
     QProcessEnvironment entorno(const QString& datos) const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("KELO_APPDIR"), app_.path());
-        e.insert(QStringLiteral("KELO_DATADIR"), datos);
-        e.insert(QStringLiteral("HOME"), casa_.path());
-        e.insert(QStringLiteral("TMPDIR"), casa_.path());
-        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        return e;
+        return testsupport::EntornoDePrograma(app_.path(), datos, casa_.path());
     }
 
     // Waits for the box titled `caja` and checks where it opened: centred

@@ -17,6 +17,7 @@
 #include "db/sqlite/DemoGenerator.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/FichaEnPantalla.h"
 #include "support/db/Bloqueo.h"
 
 #include <algorithm>
@@ -57,13 +58,8 @@ protected:
     {
         const QString registro = casa_.file(QStringLiteral("registro.txt"));
         QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment e = testsupport::EntornoDePrograma(app_.path(), datos_.path(), casa_.path());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        e.insert(QStringLiteral("KELO_APPDIR"), app_.path());
-        e.insert(QStringLiteral("KELO_DATADIR"), datos_.path());
-        e.insert(QStringLiteral("HOME"), casa_.path());
-        e.insert(QStringLiteral("TMPDIR"), casa_.path());
-        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
         e.insert(QStringLiteral("KELO_GUION"), guion);
         e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
         e.insert(QStringLiteral("KELO_GUION_SENAL"), senal());

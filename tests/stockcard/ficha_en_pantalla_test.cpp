@@ -57,13 +57,8 @@ protected:
 
     QProcessEnvironment entorno(const QString& carpetaPrograma = QString()) const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("KELO_APPDIR"), carpetaPrograma.isEmpty() ? app_.path() : carpetaPrograma);
-        e.insert(QStringLiteral("KELO_DATADIR"), datos_.path());
-        e.insert(QStringLiteral("HOME"), casa_.path());
-        e.insert(QStringLiteral("TMPDIR"), casa_.path());
-        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        return e;
+        return testsupport::EntornoDePrograma(carpetaPrograma.isEmpty() ? app_.path() : carpetaPrograma,
+                                              datos_.path(), casa_.path());
     }
 
     static QStringList argumentos(const QString& articulo)

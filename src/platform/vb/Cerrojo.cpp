@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -19,7 +20,8 @@
 namespace vb {
 
 #ifdef Q_OS_UNIX
-Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
+std::optional<Cerrojo> TomaCerrojo(int fd, const QDeadlineTimer& plazo, const std::function<bool()>& pausa,
+                                   int tajadaMs)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return Cerrojo::Tomado;
@@ -55,17 +57,56 @@ Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
         ::close(copia);
         return Cerrojo::SinCerrojos;
     }
-    std::unique_lock<std::mutex> l(espera->m);
+    // Left to its wait: the thread lets go of the lock as soon as it gets it.
+    // Nothing more is to be told then.
+    const auto deja = [&]() -> bool {
+        std::lock_guard<std::mutex> l(espera->m);
+        if (espera->terminada)
+            return true;
+        espera->abandonada = true;
+        return false;
+    };
     // To the nanosecond: the wait never ends before the caller's time is up.
     const qint64 restan = qMax<qint64>(0, plazo.remainingTimeNSecs());
     const auto fin = std::chrono::steady_clock::now() + std::chrono::nanoseconds(restan);
-    if (!espera->listo.wait_until(l, fin, [&] { return espera->terminada; })) {
-        espera->abandonada = true;
-        return Cerrojo::Vencido;
+    for (;;) {
+        const auto hasta = pausa ? std::min(fin, std::chrono::steady_clock::now() + std::chrono::milliseconds(tajadaMs))
+                                 : fin;
+        {
+            std::unique_lock<std::mutex> l(espera->m);
+            if (espera->listo.wait_until(l, hasta, [&] { return espera->terminada; }))
+                return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
+            if (hasta >= fin) {
+                espera->abandonada = true;
+                return Cerrojo::Vencido;
+            }
+        }
+        bool sigue = true;
+        try {
+            sigue = pausa();
+        } catch (...) {
+            if (deja() && espera->numero == 0)
+                ::flock(fd, LOCK_UN);   // had meanwhile: let go of again
+            throw;
+        }
+        if (!sigue) {
+            if (deja() && espera->numero == 0)
+                ::flock(fd, LOCK_UN);
+            return std::nullopt;
+        }
     }
-    return espera->numero == 0 ? Cerrojo::Tomado : Cerrojo::SinCerrojos;
+}
+
+Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo)
+{
+    return *TomaCerrojo(fd, plazo, {}, 0);
 }
 #else
+std::optional<Cerrojo> TomaCerrojo(int, const QDeadlineTimer&, const std::function<bool()>&, int)
+{
+    return Cerrojo::SinCerrojos;
+}
+
 Cerrojo TomaCerrojo(int, const QDeadlineTimer&)
 {
     return Cerrojo::SinCerrojos;

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <functional>
+#include <optional>
 
 namespace vb {
 
@@ -29,5 +31,13 @@ enum class Cerrojo { Tomado, Vencido, SinCerrojos };
 // Takes the exclusive lock of the open file `fd`, waiting for it until
 // `plazo`.
 Cerrojo TomaCerrojo(int fd, const QDeadlineTimer& plazo);
+
+// The same, for a caller that must go on answering meanwhile (a window):
+// every `tajadaMs` of the wait `pausa` runs on the caller's thread (it lets
+// the window system's events through); false from it ends the wait, as a
+// Vencido does (the thread left to its wait lets go of what it gets), and
+// nothing is answered. An exception from it ends the wait so, and comes out.
+std::optional<Cerrojo> TomaCerrojo(int fd, const QDeadlineTimer& plazo, const std::function<bool()>& pausa,
+                                   int tajadaMs);
 
 } // namespace vb

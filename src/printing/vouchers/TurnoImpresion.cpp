@@ -13,10 +13,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "data/DB_Dll.h"
 #include "platform/vb/App.h"
@@ -60,73 +56,6 @@ bool abandona(int estilo, int respuesta)
         return false;
     }
 }
-
-#ifdef Q_OS_UNIX
-// The wait for the turn's lock, in a thread of its own (vb::TomaCerrojo: the
-// programs get it in the order they came) while the caller lets events
-// through. The handle belongs to the wait: a wait left behind lets go of the
-// lock as soon as it gets it and closes the handle.
-struct EsperaCerrojo {
-    std::mutex m;
-    std::condition_variable listo;
-    bool terminada = false;
-    bool abandonada = false;
-    vb::Cerrojo resultado = vb::Cerrojo::Vencido;
-};
-
-// Waits for the lock of `fd` up to `ms`; `pausa` between slices. Nothing
-// when the pause asked to stop (the handle is then the wait's, or closed);
-// otherwise the handle is the caller's again.
-std::optional<vb::Cerrojo> esperaCerrojo(int fd, int ms, const std::function<bool()>& pausa)
-{
-    auto e = std::make_shared<EsperaCerrojo>();
-    try {
-        std::thread([e, fd, ms] {
-            const vb::Cerrojo r = vb::TomaCerrojo(fd, QDeadlineTimer(ms));
-            std::lock_guard<std::mutex> l(e->m);
-            if (e->abandonada) {
-                if (r == vb::Cerrojo::Tomado)
-                    ::flock(fd, LOCK_UN);
-                ::close(fd);
-                return;
-            }
-            e->resultado = r;
-            e->terminada = true;
-            e->listo.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return vb::Cerrojo::SinCerrojos;   // no thread to wait in: no turn
-    }
-    const auto deja = [&] {
-        std::lock_guard<std::mutex> l(e->m);
-        if (!e->terminada) {
-            e->abandonada = true;
-            return;
-        }
-        if (e->resultado == vb::Cerrojo::Tomado)
-            ::flock(fd, LOCK_UN);
-        ::close(fd);
-    };
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> l(e->m);
-            if (e->listo.wait_for(l, std::chrono::milliseconds(kTajadaMs), [&] { return e->terminada; }))
-                return e->resultado;
-        }
-        bool sigue = true;
-        try {
-            sigue = !pausa || pausa();
-        } catch (...) {
-            deja();
-            throw;
-        }
-        if (!sigue) {
-            deja();
-            return std::nullopt;
-        }
-    }
-}
-#endif
 
 } // namespace
 
@@ -233,30 +162,29 @@ Turno TurnoEquipo::toma(const Espera& espera)
         if (fd_ < 0)
             if (const std::optional<Turno> sin = abre())
                 return *sin;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            tomado_ = true;
-            return Turno::Tomado;
+        // Waited for in the order the programs came, the window's events let
+        // through meanwhile.
+        std::optional<vb::Cerrojo> r;
+        try {
+            r = vb::TomaCerrojo(fd_, QDeadlineTimer(gEsperaMs.load()), espera.pausa, kTajadaMs);
+        } catch (...) {
+            // Left behind as below, and what the pause threw goes on.
+            ::close(fd_);
+            fd_ = -1;
+            throw;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return Turno::SinCerrojos;   // ENOLCK and the like: the system keeps no such locks here
-        const int fd = fd_;
-        fd_ = -1;
-        const std::optional<vb::Cerrojo> r = esperaCerrojo(fd, gEsperaMs.load(), espera.pausa);
-        if (!r)
-            return Turno::Abandonado;
-        switch (*r) {
-        case vb::Cerrojo::Tomado:
-            fd_ = fd;
-            tomado_ = true;
-            return Turno::Tomado;
-        case vb::Cerrojo::SinCerrojos:
-            fd_ = fd;
-            return Turno::SinCerrojos;
-        case vb::Cerrojo::Vencido:
+        if (!r || *r == vb::Cerrojo::Vencido) {
             // The wait left behind still holds a copy of this handle and lets
             // go of what it gets: the next wait is made on a handle of its own.
-            ::close(fd);
-            break;
+            ::close(fd_);
+            fd_ = -1;
+            if (!r)
+                return Turno::Abandonado;
+        } else if (*r == vb::Cerrojo::Tomado) {
+            tomado_ = true;
+            return Turno::Tomado;
+        } else {
+            return Turno::SinCerrojos;   // ENOLCK and the like: the system keeps no such locks here
         }
         if (!espera.caja || espera.caja(kTexto, prompt::vbRetryCancel + prompt::vbExclamation, kTitulo) != prompt::vbRetry)
             return Turno::Abandonado;

@@ -98,6 +98,47 @@ TEST(Cerrojo, AWaitPastItsTimeEndsAndHoldsNothingAfter)
     EXPECT_EQ(vb::TomaCerrojo(f.fd, QDeadlineTimer(30000)), vb::Cerrojo::Tomado);
 }
 
+// A wait whose caller goes on answering: the pause runs while another
+// program holds the lock, and its "stop" ends the wait at once, before its
+// time, holding nothing (once that program lets go another handle takes the
+// lock); a pause that never stops waits the time out.
+TEST(Cerrojo, APauseRunsDuringTheWaitAndItsStopEndsItHoldingNothing)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ruta = dir.filePath(QStringLiteral("archivo"));
+    ASSERT_TRUE(testsupport::writeFile(ruta, "x"));
+    QProcess otro;
+    otro.start(flock, {QStringLiteral("-x"), QStringLiteral("-o"), ruta, QStringLiteral("-c"),
+                       QStringLiteral("echo tomado; exec cat")});
+    ASSERT_TRUE(otro.waitForReadyRead(60000));
+    ASSERT_EQ(otro.readAll(), QByteArray("tomado\n"));
+    {
+        Abierto f(ruta);
+        ASSERT_GE(f.fd, 0);
+        int pausas = 0;
+        const QDeadlineTimer plazo(60000);
+        EXPECT_EQ(vb::TomaCerrojo(f.fd, plazo, [&] { return ++pausas < 3; }, 10), std::nullopt);
+        EXPECT_EQ(pausas, 3);
+        EXPECT_FALSE(plazo.hasExpired());
+
+        Abierto g(ruta);
+        ASSERT_GE(g.fd, 0);
+        pausas = 0;
+        EXPECT_EQ(vb::TomaCerrojo(g.fd, QDeadlineTimer(200), [&] { return ++pausas > 0; }, 10),
+                  std::optional(vb::Cerrojo::Vencido));
+        EXPECT_GE(pausas, 2);
+    }
+    otro.closeWriteChannel();
+    ASSERT_TRUE(otro.waitForFinished(60000));
+    Abierto f(ruta);
+    ASSERT_GE(f.fd, 0);
+    EXPECT_EQ(vb::TomaCerrojo(f.fd, QDeadlineTimer(30000)), vb::Cerrojo::Tomado);
+}
+
 // Where the file system keeps no locks, nothing is waited for: the answer
 // comes at once, and says so.
 TEST(Cerrojo, AFileSystemWithoutLocksWaitsForNothing)

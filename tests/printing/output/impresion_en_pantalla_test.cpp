@@ -52,14 +52,9 @@ protected:
 
     QProcessEnvironment entorno(const QString& cache) const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("KELO_APPDIR"), app_.path());
-        e.insert(QStringLiteral("KELO_DATADIR"), datos_.path());
-        e.insert(QStringLiteral("HOME"), casa_.path());
-        e.insert(QStringLiteral("TMPDIR"), casa_.path());
+        QProcessEnvironment e = testsupport::EntornoDePrograma(app_.path(), datos_.path(), casa_.path());
         e.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         e.insert(QStringLiteral("KELO_REPORTES_PDF"), pdf());
-        e.remove(QStringLiteral("XDG_CONFIG_HOME"));
         return e;
     }
 

@@ -118,4 +118,15 @@ void TiendaYFormularios(const QString& datos, const QString& programa, const QSt
         QFile::copy(carpeta.filePath(f), QDir(app).filePath(f));
 }
 
+QProcessEnvironment EntornoDePrograma(const QString& app, const QString& datos, const QString& casa)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("KELO_APPDIR"), app);
+    e.insert(QStringLiteral("KELO_DATADIR"), datos);
+    e.insert(QStringLiteral("HOME"), casa);
+    e.insert(QStringLiteral("TMPDIR"), casa);
+    e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    return e;
+}
+
 } // namespace testsupport

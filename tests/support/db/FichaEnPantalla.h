@@ -39,5 +39,9 @@ bool Termina(QProcess& p, int plazoMs = 30000);
 // report forms and logos beside the program `programa` copied into its folder
 // `app`, as `make run` puts them: what a test of a real program starts on.
 void TiendaYFormularios(const QString& datos, const QString& programa, const QString& app);
+// The environment of a real program started by a test: this one's, with the
+// program's folder `app`, the data folder `datos`, and `casa` as the user's
+// home and temporary folder (his configuration under it).
+QProcessEnvironment EntornoDePrograma(const QString& app, const QString& datos, const QString& casa);
 
 } // namespace testsupport

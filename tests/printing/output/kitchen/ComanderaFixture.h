@@ -71,6 +71,10 @@ protected:
     void ejecuta(const QStringList& sql);
     // Prints through the recording port.
     bool imprime(const QString& tc, const QString& id, const QString& destino, bool cocina = false, bool barra = false);
+    // Through a real serial device (TerminalTest.cpp): a long order, and a
+    // pseudo-terminal as the printer's port.
+    void PedidoLargo();
+    void PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo);
 
     testsupport::ScratchDir app_, datos_;
     QByteArray appAnterior_, datosAnterior_;

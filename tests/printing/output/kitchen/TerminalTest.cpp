@@ -30,6 +30,29 @@ int descriptoresSobre(const QString& dispositivo)
 
 } // namespace
 
+// Order 000100000042X with 5000 lines (about 170 KB of ticket): more than a
+// terminal holds.
+void ComanderaTest::PedidoLargo()
+{
+    sqlite3* db = dbschema::openDatabase(datos_.file("demo/DEMO.db"), false);
+    dbschema::exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                       "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
+                       "SELECT 'PE', '000100000042X', 'Café con leche ' || i, 2, 1250.5 FROM n");
+    sqlite3_close(db);
+}
+
+// A pseudo-terminal mapped to COM3 in HQ742vt.INI, opened through the real
+// serial port: the printer's end is `maestro`.
+void ComanderaTest::PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo)
+{
+    char nombre[256] = {};
+    ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
+    dispositivo = QString::fromLocal8Bit(nombre);
+    testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
+    resetIni();
+    comandera::setFabricaPuerto({});
+}
+
 TEST_F(ComanderaTest, ThroughAPseudoTerminalTheTicketArrivesWholeAt9600_8N1AndThePortCloses)
 {
     Comandera r;
@@ -38,23 +61,15 @@ TEST_F(ComanderaTest, ThroughAPseudoTerminalTheTicketArrivesWholeAt9600_8N1AndTh
     // A long order (about 170 KB of ticket): more than the terminal holds, so
     // the port stays open, waiting for the printer, while the printer looks
     // at the line settings.
-    sqlite3* db = dbschema::openDatabase(datos_.file("demo/DEMO.db"), false);
-    dbschema::exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                       "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
-                       "SELECT 'PE', '000100000042X', 'Café con leche ' || i, 2, 1250.5 FROM n");
-    sqlite3_close(db);
+    PedidoLargo();
     ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
     const QByteArray esperado = puerto_.bytes();
     ASSERT_GT(esperado.size(), 150000);
 
     EXPECT_EQ(comandera::DispositivoDePuerto(3), "/dev/ttyS2");   // no entry in the INI file
     int maestro = -1, esclavo = -1;
-    char nombre[256] = {};
-    ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
-    const QString dispositivo = QString::fromLocal8Bit(nombre);
-    testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
-    resetIni();
-    comandera::setFabricaPuerto({});
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
 
     // The printer's side: the line settings while the port is open, then
     // everything that arrives.
@@ -104,18 +119,10 @@ TEST_F(ComanderaTest, APrinterThatStopsReadingEndsTheTicketWithinItsWait)
 {
     Comandera r;
     escribeComanderas({r});
-    sqlite3* db = dbschema::openDatabase(datos_.file("demo/DEMO.db"), false);
-    dbschema::exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                       "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
-                       "SELECT 'PE', '000100000042X', 'Café con leche ' || i, 2, 1250.5 FROM n");
-    sqlite3_close(db);
+    PedidoLargo();
     int maestro = -1, esclavo = -1;
-    char nombre[256] = {};
-    ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
-    const QString dispositivo = QString::fromLocal8Bit(nombre);
-    testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
-    resetIni();
-    comandera::setFabricaPuerto({});
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
     comandera::setEsperaSalidaMs(300);
     struct Restaura {
         ~Restaura() { comandera::setEsperaSalidaMs(10000); }
