@@ -50,12 +50,7 @@ public:
     int msgBox(const QString& text, int style, const QString& title) override
     {
         cajas_.append({text, style, title});
-        switch (style & 0x7) {
-        case prompt::vbOKOnly: return prompt::vbOK;
-        case prompt::vbAbortRetryIgnore: return prompt::vbAbort;
-        case prompt::vbYesNo: return prompt::vbNo;
-        default: return prompt::vbCancel;
-        }
+        return prompt::RespuestaQueAbandona(style);
     }
     QString inputBox(const QString& text, const QString& title, const QString&, bool* ok) override
     {

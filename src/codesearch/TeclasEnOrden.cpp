@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -17,25 +18,6 @@ QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
 QT_END_NAMESPACE
-
-namespace {
-
-// A value set for as long as this lives, the one before it back at the end
-// (an exception on the way out included).
-template <typename T>
-class Mientras {
-public:
-    Mientras(T& lugar, T valor) : lugar_(lugar), antes_(lugar) { lugar_ = valor; }
-    ~Mientras() { lugar_ = antes_; }
-    Mientras(const Mientras&) = delete;
-    Mientras& operator=(const Mientras&) = delete;
-
-private:
-    T& lugar_;
-    T antes_;
-};
-
-} // namespace
 
 // Watches the window until it is active again, or the time is over, and
 // then hands the waiting keys on.
@@ -163,7 +145,7 @@ bool TeclasEnOrden::Entrega(QWidget* destino, QKeyEvent* e, const std::function<
     const QPointer<QWidget> hacia(destino);
     if (previa() || !hacia)
         return true;
-    const Mientras<const QKeyEvent*> reenvio(reenviada_, e);
+    const QScopedValueRollback<const QKeyEvent*> reenvio(reenviada_, e);
     QCoreApplication::sendEvent(hacia, e);
     return true;
 }
@@ -184,7 +166,7 @@ void TeclasEnOrden::Despacha()
 {
     if (despachando_ || vigia_)
         return;
-    const Mientras<bool> despachando(despachando_, true);
+    const QScopedValueRollback<bool> despachando(despachando_, true);
     while (ocupado_ == 0 && !espera_.empty()) {
         std::unique_ptr<QKeyEvent> k = std::move(espera_.front());
         espera_.pop_front();
@@ -210,14 +192,14 @@ void TeclasEnOrden::Despacha()
             QObject* foco = w->focusWidget() ? static_cast<QObject*>(w->focusWidget()) : hacia;
             bool atajo = false;
             {
-                const Mientras<bool> enTurno(atajoEnTurno_, true);
+                const QScopedValueRollback<bool> enTurno(atajoEnTurno_, true);
                 atajo = qt_sendShortcutOverrideEvent(foco, k->timestamp(), k->key(), k->modifiers(), k->text(),
                                                      k->isAutoRepeat(), ushort(k->count()));
             }
             if (atajo)
                 continue;
         }
-        const Mientras<const QKeyEvent*> turno(turno_, k.get());
+        const QScopedValueRollback<const QKeyEvent*> turno(turno_, k.get());
         QCoreApplication::sendEvent(hacia, k.get());
     }
 }

@@ -236,14 +236,8 @@ void VerificaTiendaAlAbrir(DB_Dll& db)
         }
         const vb::ErrInfo e{ado::err::Unspecified, *noEsTienda, QStringLiteral("ado.sqlite"), QStringLiteral("42000"),
                             kNoEsTiendaNativo};
-        ado::Error registro;
-        registro.Number = e.Number;
-        registro.Description = e.Description;
-        registro.Source = e.Source;
-        registro.SQLState = e.SQLState;
-        registro.NativeError = e.NativeError;
         db.gCnn.errors().Clear();
-        db.gCnn.errors().Append(registro);
+        ado::appendError(db.gCnn.errors(), e);
         throw vb::VbError(e);
     });
 }

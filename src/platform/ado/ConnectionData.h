@@ -51,8 +51,6 @@ struct ConnectionAccess {
     static Connection::Data& of(const Connection& c) { return *c.d; }
 };
 
-void appendError(Errors& errors, const vb::ErrInfo& info);
-
 template <class F>
 auto Connection::Data::run(FaultPlan::Op op, F&& f) -> decltype(f())
 {

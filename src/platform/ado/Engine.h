@@ -42,6 +42,10 @@ vb::ErrInfo transactionInProgress(const QString& source = QString());
 vb::ErrInfo missingObject(const QString& name, const QString& file, const QString& source = QString());
 vb::ErrInfo missingColumn(const QString& name, const QString& file, const QString& source = QString());
 
+// Adds the failure to a connection's Errors, as the engines leave theirs.
+class Errors;
+void appendError(Errors& errors, const vb::ErrInfo& info);
+
 struct ColumnMeta {
     QString name;          // as the statement named it (alias or column)
     int type = 0;          // ADO DataTypeEnum

@@ -110,4 +110,20 @@ Handler* handler()
     return h ? h : &qtHandler();
 }
 
+int RespuestaQueAbandona(int estilo)
+{
+    switch (estilo & 0x7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbAbortRetryIgnore:
+        return vbAbort;
+    case vbYesNo:
+        return vbNo;
+    default:
+        return vbOK;
+    }
+}
+
 } // namespace prompt

@@ -79,6 +79,12 @@ QString InputBox(const QString& text, const QString& title = QString(), const QS
                  bool* ok = nullptr);
 [[noreturn]] void EndProgram(int exitCode = 0);
 
+// The answer of a user who gives up to a box of that style (Abort, Cancel,
+// No, OK), as a routine reads it: what a handler that keeps boxes from the
+// user (while a transaction holds the shop, or once a print was given up)
+// answers in their place.
+int RespuestaQueAbandona(int estilo);
+
 // The end of the program from its event loop: the windows go at once (without
 // their closing events), and the program's event loop ends when control is
 // back in it, after the handler that asked and whatever it is in returned; no

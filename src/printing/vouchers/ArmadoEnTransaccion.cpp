@@ -46,7 +46,7 @@ int Retencion::msgBox(const QString& text, int style, const QString& title)
             return c.second;
     if (!retenida_)
         retenida_ = caja;
-    return RespuestaQueAbandona(style);
+    return prompt::RespuestaQueAbandona(style);
 }
 
 QString Retencion::inputBox(const QString& text, const QString& title, const QString&, bool* ok)

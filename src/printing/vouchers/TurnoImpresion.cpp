@@ -68,22 +68,6 @@ const QString IntentoImpresion::kTextoReemplazadas
                      "comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
                      "Reintentar = volver a intentarlo\r\nCancelar = no imprimir");
 
-int RespuestaQueAbandona(int estilo)
-{
-    switch (estilo & 0x7) {
-    case prompt::vbOKCancel:
-    case prompt::vbYesNoCancel:
-    case prompt::vbRetryCancel:
-        return prompt::vbCancel;
-    case prompt::vbAbortRetryIgnore:
-        return prompt::vbAbort;
-    case prompt::vbYesNo:
-        return prompt::vbNo;
-    default:
-        return prompt::vbOK;
-    }
-}
-
 // ---------------------------------------------------------------- the turn
 
 void TurnoEquipo::setEsperaMs(int ms)
@@ -438,7 +422,7 @@ bool IntentoImpresion::antesDeLeer()
 int IntentoImpresion::msgBox(const QString& text, int style, const QString& title)
 {
     if (anulada_)
-        return RespuestaQueAbandona(style);
+        return prompt::RespuestaQueAbandona(style);
     terminaGuarda();
     const bool tenia = turno_.tomado();
     turno_.suelta();
@@ -450,7 +434,7 @@ int IntentoImpresion::msgBox(const QString& text, int style, const QString& titl
         return respuesta;
     }
     if (tenia && !tomaTurno())
-        return RespuestaQueAbandona(style);
+        return prompt::RespuestaQueAbandona(style);
     return respuesta;
 }
 

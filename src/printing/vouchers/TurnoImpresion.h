@@ -185,10 +185,6 @@ private:
     QString omitida_;
 };
 
-// The answer of a user who gives up to a box of that style (Abort, Cancel,
-// No, OK), as a routine reads it.
-int RespuestaQueAbandona(int estilo);
-
 // The steps of a routine of the print under its error trap (a
 // vb::StepRunner): once the print was given up no further step runs, and the
 // routine ends as left on an error.
