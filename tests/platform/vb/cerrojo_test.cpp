@@ -33,6 +33,21 @@ struct Abierto {
     int fd;
 };
 
+// Another program that holds the lock of the file `ruta` (made here) until
+// its input is closed: flock(1). `otro` is left not running where there is
+// no flock(1).
+void otroLoTiene(const QString& ruta, QProcess& otro)
+{
+    ASSERT_TRUE(testsupport::writeFile(ruta, "x"));
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        return;
+    otro.start(flock, {QStringLiteral("-x"), QStringLiteral("-o"), ruta, QStringLiteral("-c"),
+                       QStringLiteral("echo tomado; exec cat")});
+    ASSERT_TRUE(otro.waitForReadyRead(60000));
+    ASSERT_EQ(otro.readAll(), QByteArray("tomado\n"));
+}
+
 } // namespace
 
 // Four programs adding one to a number in one file, 200 times each, each
@@ -70,18 +85,13 @@ TEST(Cerrojo, FourProgramsTakeItInTurnAndNoneWaitsPastItsTime)
 // program lets go, another handle takes the lock at once.
 TEST(Cerrojo, AWaitPastItsTimeEndsAndHoldsNothingAfter)
 {
-    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
-    if (flock.isEmpty())
-        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString ruta = dir.filePath(QStringLiteral("archivo"));
-    ASSERT_TRUE(testsupport::writeFile(ruta, "x"));
     QProcess otro;
-    otro.start(flock, {QStringLiteral("-x"), QStringLiteral("-o"), ruta, QStringLiteral("-c"),
-                       QStringLiteral("echo tomado; exec cat")});
-    ASSERT_TRUE(otro.waitForReadyRead(60000));
-    ASSERT_EQ(otro.readAll(), QByteArray("tomado\n"));
+    ASSERT_NO_FATAL_FAILURE(otroLoTiene(ruta, otro));
+    if (otro.state() == QProcess::NotRunning)
+        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
     {
         Abierto f(ruta);
         ASSERT_GE(f.fd, 0);
@@ -104,18 +114,13 @@ TEST(Cerrojo, AWaitPastItsTimeEndsAndHoldsNothingAfter)
 // lock); a pause that never stops waits the time out.
 TEST(Cerrojo, APauseRunsDuringTheWaitAndItsStopEndsItHoldingNothing)
 {
-    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
-    if (flock.isEmpty())
-        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString ruta = dir.filePath(QStringLiteral("archivo"));
-    ASSERT_TRUE(testsupport::writeFile(ruta, "x"));
     QProcess otro;
-    otro.start(flock, {QStringLiteral("-x"), QStringLiteral("-o"), ruta, QStringLiteral("-c"),
-                       QStringLiteral("echo tomado; exec cat")});
-    ASSERT_TRUE(otro.waitForReadyRead(60000));
-    ASSERT_EQ(otro.readAll(), QByteArray("tomado\n"));
+    ASSERT_NO_FATAL_FAILURE(otroLoTiene(ruta, otro));
+    if (otro.state() == QProcess::NotRunning)
+        GTEST_SKIP() << "flock(1) (util-linux) is not installed";
     {
         Abierto f(ruta);
         ASSERT_GE(f.fd, 0);
