@@ -20,6 +20,7 @@
 #include "platform/report/VistaPrevia.h"
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/CarpetaUsuario.h"
 
 namespace report {
 
@@ -228,10 +229,15 @@ QString ClsReporte::EscribePdf(const Documento& doc, const QString& carpeta, con
 
 QString CarpetaAdjuntos()
 {
-    QString carpeta = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (carpeta.isEmpty())
-        carpeta = QDir::homePath() + QStringLiteral("/.cache/fichastock");
-    return QDir(carpeta).filePath(QStringLiteral("reportes"));
+    // The program's folder in the user's cache folder; without one, a folder
+    // that cannot be made (the mail is then refused, saying why).
+    const QString cache = vb::CarpetaCacheUsuario();
+    QString programa = QCoreApplication::applicationName();
+    if (programa.isEmpty())
+        programa = QStringLiteral("fichastock");
+    if (cache.isEmpty())
+        return QString();
+    return QDir(cache).filePath(programa + QStringLiteral("/reportes"));
 }
 
 namespace {
@@ -269,6 +275,10 @@ void ClsReporte::EnviaPorEMail(const Documento& doc, const QString& base)
     // A folder of the user's own, which no one else can enter nor put a
     // link at.
     const QString carpeta = CarpetaAdjuntos();
+    if (carpeta.isEmpty())
+        throw err::error(err::Salida, QStringLiteral("No se pudo preparar el correo: el usuario no tiene carpeta de "
+                                                     "caché donde dejar el reporte (ni HOME ni XDG_CACHE_HOME la "
+                                                     "indican)."));
     QString porque;
     if (!vb::CarpetaPropia(carpeta, porque))
         throw err::error(err::Salida, vb::MensajeNoSeGraboEnCarpeta(carpeta, porque));

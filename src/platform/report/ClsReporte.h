@@ -174,7 +174,8 @@ QString NombreDeArchivo(const QString& nombre);
 // Where the PDFs handed to the mail program are written: a folder of the
 // user's own under his cache folder (made for him only, mode 0700, and
 // checked to be his and no link before a PDF goes in). The PDFs this program
-// left there more than a day before are removed at the next e-mail.
+// left there more than a day before are removed at the next e-mail. Empty
+// when the user has no cache folder (vb::CarpetaCacheUsuario).
 QString CarpetaAdjuntos();
 
 // The shared instance, created on first use.

@@ -2,13 +2,13 @@
 
 #include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/CarpetaUsuario.h"
 #include "platform/vb/Cerrojo.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -32,7 +32,7 @@ constexpr int kEsperaMs = 10000;
 // cannot be had (then `porque` says why).
 QString carpetaDeCopias(bool crea, QString& porque)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString base = CarpetaCacheUsuario();
     if (base.isEmpty()) {
         porque = QStringLiteral("el usuario no tiene carpeta de caché");
         return QString();

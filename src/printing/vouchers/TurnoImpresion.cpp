@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "data/DB_Dll.h"
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/CarpetaUsuario.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 
 #ifdef Q_OS_UNIX
@@ -80,7 +80,7 @@ QString TurnoEquipo::carpeta()
     // The user's cache folder, which every program of his finds in the same
     // place (the runtime folder is not: a program started outside the
     // desktop's session has none, or another).
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString base = vb::CarpetaCacheUsuario();
     return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("kelo-impresion"));
 }
 
