@@ -90,6 +90,57 @@ void atencion(const QString& texto)
 int teclaDe(const QKeyEvent* k) { return CodigoTeclaVB(k); }
 int shiftDe(const QKeyEvent* k) { return FlexGrid::Mayusculas(k->modifiers()); }
 
+// While it lives, every box goes on to the handler installed before it,
+// untouched, and the text of the first one the user answered Omitir is kept:
+// a command that cannot go on after that step says why it did nothing.
+class OmitidaEnCaja : public prompt::Handler {
+    // The handler installed before answers (the prompt layer has done its
+    // part for this box).
+    template <class F>
+    auto debajo(F&& f)
+    {
+        prompt::setHandler(previo_);
+        struct Vuelve {
+            OmitidaEnCaja* yo;
+            ~Vuelve() { prompt::setHandler(yo); }
+        } vuelve{this};
+        return f();
+    }
+
+public:
+    OmitidaEnCaja() : previo_(prompt::installedHandler()) { prompt::setHandler(this); }
+    ~OmitidaEnCaja() override { prompt::setHandler(previo_); }
+    OmitidaEnCaja(const OmitidaEnCaja&) = delete;
+    OmitidaEnCaja& operator=(const OmitidaEnCaja&) = delete;
+
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        const int respuesta = debajo([&] { return prompt::handler()->msgBox(text, style, title); });
+        if (respuesta == prompt::vbIgnore && omitida_.isEmpty())
+            omitida_ = text;
+        return respuesta;
+    }
+    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override
+    {
+        return debajo([&] { return prompt::handler()->inputBox(text, title, defaultText, ok); });
+    }
+    [[noreturn]] void endProgram(int exitCode) override
+    {
+        prompt::setHandler(previo_);
+        prompt::EndProgram(exitCode);
+    }
+    void endProgramFromLoop(int exitCode) override
+    {
+        debajo([&] { prompt::EndProgramFromLoop(exitCode); });
+    }
+    // "" when no box was answered Omitir.
+    const QString& omitida() const { return omitida_; }
+
+private:
+    prompt::Handler* previo_;
+    QString omitida_;
+};
+
 } // namespace
 
 FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
@@ -1501,12 +1552,12 @@ void FrmTarsel::ConsultarCampo()
         Ignora([&] { valor = gUtiles().ElegirFecha(this); });
     else
         return;
-    Ignora([&] { t->setText(valor); });
-    if (valor.isEmpty()) {
-        // Nothing chosen: the emptied field keeps no description of the code it had.
-        limpiaDescripcion(t);
+    // Nothing chosen (the lookup closed with Esc, Cancelar or its close box,
+    // the date picker given up): the field stays as it was, its text and
+    // what its validation loaded (the article's data), to be run by F9.
+    if (valor.isEmpty())
         return;
-    }
+    Ignora([&] { t->setText(valor); });
     Ignora([&] { t->setFocus(); });
     txtfields_KeyDown(i, vb::vbKeyReturn, 0);
 }
@@ -1527,13 +1578,29 @@ void FrmTarsel::cmdVerCpte_Click()
         return;
     }
     // The voucher shows its prices and totals: a user who may not see
-    // amounts is told so instead.
+    // amounts is told so instead. The right is read before the print
+    // begins; a read another program keeps waiting past its time is told in
+    // the data layer's box (Retry reads it again there). Abort gives the
+    // voucher up, as the user chose; after Omitir the voucher cannot be shown
+    // without that check, and the user is told so, as the print tells a step
+    // it could not do.
     bool ocultaImportes = false;
-    try {
-        ocultaImportes = UsuarioOcultaImportes(gGlobal().gUsuarioLogeado);
-    } catch (const vb::VbError& e) {
-        if (e.wasReported())
-            return;   // told in its box: nothing more is read
+    bool leido = true;
+    QString omitida;
+    {
+        const OmitidaEnCaja cajas;
+        try {
+            ocultaImportes = UsuarioOcultaImportes(gGlobal().gUsuarioLogeado);
+        } catch (const vb::VbError& e) {
+            leido = !e.wasReported();
+        }
+        omitida = cajas.omitida();
+    }
+    if (!leido) {
+        if (!omitida.isEmpty())
+            prompt::MsgBox(impresion::TextoNoImpreso(tc, numero, omitida), prompt::vbExclamation,
+                           impresion::kTituloAviso);
+        return;   // nothing more is read
     }
     if (ocultaImportes) {
         prompt::MsgBox(QStringLiteral("Su usuario no tiene permiso para ver importes: el comprobante no se muestra."),

@@ -144,7 +144,9 @@ public:
     int queColumna(QString& Talle);
     double obtnerStock(const QString& codigo, const QString& Deposito = QString());
 
-    // Validation of one input field and the F5 lookup of the last field used.
+    // Validation of one input field and the F5 lookup of the last field used
+    // (a value chosen there is written and validated; a lookup given up
+    // leaves the field as it was).
     void ValidarCampo(QLineEdit* Campo);
     void ConsultarCampo();
     // The description labels of a code field back to "..." (its code is gone).

@@ -44,6 +44,8 @@ using testsupport::Termina;
 const QRect kCampoArticulo(88, 10, 130, 21);
 const QRect kLugarDeLaCaja(88, 33, 262, 112);
 const QRect kCampoLote(88, 86, 130, 21);
+// Where the article's description and data are shown, under the band's fields.
+const QRect kDatosDelArticulo(8, 196, 500, 100);
 const QRegularExpression kTituloConsulta(QStringLiteral("^Consulta\\.\\.\\.$"));
 
 class FichaEnPantallaTest : public ::testing::Test {
@@ -308,6 +310,46 @@ TEST_F(FichaEnPantallaTest, F5TwiceOpensOneLookup)
     EXPECT_EQ(otras, QStringList());
     ASSERT_TRUE(Termina(p, 0));
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// An article typed and taken with Enter, then F5 in its field and the lookup
+// closed with Esc: the field keeps the article, and F9 runs its card (its
+// warehouse panel painted, no box).
+TEST_F(FichaEnPantallaTest, F5GivenUpKeepsTheArticleForF9)
+{
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QString()), entorno());
+    const auto v = x.EsperaVentana(kTituloFicha);
+    ASSERT_TRUE(v) << x.Salida(p).toStdString();
+    const QPoint articulo = kCampoArticulo.center() + v->lugar.topLeft();
+    const QRect datos = kDatosDelArticulo.translated(v->lugar.topLeft());
+    const QImage sinDatos = quieta(x, datos);
+    x.Clic(articulo);
+    x.Escribe(QStringLiteral("7"));
+    x.Teclas({QStringLiteral("Return")});
+    // Taken: its data shown (and the focus moved on).
+    ASSERT_TRUE(PantallaX::Espera([&] { return x.Captura(datos) != sinDatos; }));
+    // Back into the field (a click selects its text and types nothing), F5,
+    // and the lookup given up.
+    x.Clic(articulo);
+    x.Teclas({QStringLiteral("F5")});
+    const auto consulta = x.EsperaVentana(kTituloConsulta);
+    ASSERT_TRUE(consulta) << OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    x.Enfoca(*consulta);
+    x.Teclas({QStringLiteral("Escape")});
+    ASSERT_TRUE(PantallaX::Espera([&] { return !seVe(x, consulta->id); }));
+    EXPECT_EQ(ArribaDelPanel(x, *v), 0);   // nothing has run yet
+    x.Enfoca(*v);
+    x.Teclas({QStringLiteral("F9")});
+    EXPECT_TRUE(PantallaX::Espera([&] { return ArribaDelPanel(x, *v) > 0 || !OtrasVentanas(x).isEmpty(); }));
+    ASSERT_EQ(OtrasVentanas(x), QStringList());
+    EXPECT_GT(ArribaDelPanel(x, *v), 0) << "the card of the article did not run";
+    x.Enfoca(*v);
+    x.Teclas({QStringLiteral("Escape")});
+    const QStringList cajas = atiendeHastaElFin(x, p);
+    EXPECT_EQ(cajas, QStringList());
+    EXPECT_TRUE(Termina(p, 0));
 }
 
 // Text typed while a run waits for another program's lock (the focus in the

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <algorithm>
 
 #include "codesearch/BusquedaCodigo.h"
 #include "grid/FlexGrid.h"
@@ -177,9 +178,10 @@ TEST_F(TecladoTest, SortingKeepsTheSelectedMovement)
     EXPECT_GT(filas.size(), 1);   // the movement did change places
 }
 
-// No description outlives its code: an F5 lookup given up empties the field
-// and its description, a drill into a warehouse's card describes that
-// warehouse, and a new run hides "Ver Detalle" until a panel row is current.
+// No description outlives its code, and none is lost while its code stays:
+// an F5 lookup given up leaves the field and its description as they were,
+// a drill into a warehouse's card describes that warehouse, and a new run
+// hides "Ver Detalle" until a panel row is current.
 TEST_F(TecladoTest, NoStaleTexts)
 {
     FrmTarsel& f = *f_;
@@ -190,8 +192,8 @@ TEST_F(TecladoTest, NoStaleTexts)
     f.IndiceCampoActual = 1;
     f.CmdConsulta_Click();
     Lib_ClsCons3::setMostrarLista(nullptr);
-    EXPECT_EQ(f.txtfields[1]->text(), "");
-    EXPECT_EQ(f.lblDep->text(), "...");
+    EXPECT_EQ(f.txtfields[1]->text(), "2");
+    EXPECT_EQ(f.lblDep->text(), "SUCURSAL");
 
     // Drill from a balance row of warehouse 1 while warehouse 2 was described.
     f.txtfields[1]->setText("2");
@@ -502,6 +504,94 @@ TEST_F(TecladoTest, F5OpensOnlyTheLookup)
         EXPECT_EQ(listas, 1);
         EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
         EXPECT_EQ(QApplication::focusWidget(), f.txtfields[0]);
+    }
+}
+
+namespace {
+
+// The lookup's dialog, shown as the program shows it (modal), closed by the
+// user without a choice: Esc where its focus is, or its "Cancelar" button.
+// It is closed at the latest after ten seconds, and that is a failure.
+void cierraSinElegir(Lib_FrmCons3& dlg, bool conEsc, int& cerradas)
+{
+    dlg.Load();   // its rows read (the events let through meanwhile), as exec() does first
+    QTimer::singleShot(0, &dlg, [&dlg, conEsc] {
+        if (conEsc) {
+            QWidget* foco = dlg.focusWidget();
+            QTest::keyClick(foco ? foco : &dlg, Qt::Key_Escape);
+        } else {
+            dlg.cmdCancelar->click();
+        }
+    });
+    QTimer::singleShot(10000, &dlg, [&dlg] {
+        ADD_FAILURE() << "the lookup did not close";
+        dlg.done(QDialog::Rejected);
+    });
+    dlg.exec();
+    if (dlg.result() == QDialog::Rejected && dlg.ValorDevuelto.toString().isEmpty())
+        ++cerradas;
+}
+
+} // namespace
+
+// The lookup of the article field (F5 in the field, or "F5 C&onsultar")
+// closed without a choice (Esc or "Cancelar") leaves the field as it was:
+// empty stays empty and nothing is validated; a code validated before keeps
+// its text, its data and the shared-supplier flag, and F9 then runs its card
+// without a word (the flag's special warehouse in its panel).
+TEST_F(TecladoTest, ALookupGivenUpLeavesTheFieldAsItWas)
+{
+    ejecutaKelo({"INSERT INTO MA_CUENTASADIC (Codigo, ProveedorCompartido) VALUES ('P001', 1)"});
+    creaGrupo({"INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, "
+               "IDUNIDAD) VALUES ('" + cod("7", 25) + "', '   9', '2025-01-01 00:00:00', 'RM', '0001000000001', 4, 4, "
+               "'UN')"});
+    for (const bool conTecla : {true, false}) {
+        for (const bool conEsc : {true, false}) {
+            for (const char* codigo : {"", "7"}) {
+                SCOPED_TRACE(std::string(conTecla ? "F5 " : "button ") + (conEsc ? "Esc " : "Cancelar ") + codigo);
+                nuevaFicha();
+                FrmTarsel& f = *f_;
+                if (*codigo)
+                    conArticulo(QString::fromLatin1(codigo));
+                const QList<QLabel*> datos = {f.lblArt, f.lblDatos, f.lblMasDatos, f.lblMasdatos2};
+                QStringList antes;
+                for (QLabel* l : datos)
+                    antes << l->text();
+                ASSERT_EQ(f.lblArt->text(), *codigo ? "YERBA 1KG" : "...");
+                ASSERT_EQ(f.EsProveedorCompartido, bool(*codigo));
+                enfoca(0);
+                int cerradas = 0;
+                Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) { cierraSinElegir(dlg, conEsc, cerradas); });
+                if (conTecla)
+                    tecla(Qt::Key_F5);
+                else
+                    QTest::mouseClick(f.CmdConsulta, Qt::LeftButton);
+                Lib_ClsCons3::setMostrarLista(nullptr);
+                ASSERT_EQ(cerradas, 1);
+                EXPECT_EQ(f.txtfields[0]->text(), QString::fromLatin1(codigo));
+                QStringList despues;
+                for (QLabel* l : datos)
+                    despues << l->text();
+                EXPECT_EQ(despues, antes);
+                EXPECT_EQ(f.EsProveedorCompartido, bool(*codigo));
+                EXPECT_EQ(f.CmdBuscar->isEnabled(), bool(*codigo));
+                if (conTecla)
+                    EXPECT_EQ(f.focusWidget(), f.txtfields[0]);
+                if (!*codigo)
+                    continue;
+                // The window active again (as a window manager makes it once
+                // the dialog over it has gone), F9 in the field.
+                QApplication::setActiveWindow(&f);
+                f.txtfields[2]->setText("");
+                enfoca(0);
+                tecla(Qt::Key_F9);
+                EXPECT_GT(f.Motor().Lista1().CantidadFilas(), 0);
+                EXPECT_EQ(f.txtfields[0]->text(), "7");
+                const QVector<FilaPanel>& panel = f.Motor().Panel();
+                EXPECT_TRUE(std::any_of(panel.cbegin(), panel.cend(),
+                                        [](const FilaPanel& p) { return p.fondo == kColorVerde; }));
+            }
+        }
     }
 }
 

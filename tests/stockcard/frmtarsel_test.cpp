@@ -1,6 +1,7 @@
 // The stock card window on the offscreen platform: its design, the modes and
 // fields, validation messages, keys, F5, the code-search box, the drill into a
-// warehouse's card, and the start with an article on the command line.
+// warehouse's card, the start with an article on the command line, and "Ver
+// Comprobante" while another program holds the shop.
 #include "FichaFixture.h"
 
 #include <QCheckBox>
@@ -27,7 +28,9 @@
 #include "startup/config/StatusBarPanels.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/LineaComando.h"
+#include "support/db/BarridoFallas.h"
 #include "support/db/Bloqueo.h"
+#include "support/db/OtroPrograma.h"
 #include "ui/UiContext.h"
 
 namespace {
@@ -247,8 +250,8 @@ TEST_F(FichaTest, KeysEnterF9AndEsc)
     }
 }
 
-// F5 on the article field opens the lookup of V_MA_ARTICULOS; a choice is
-// written and validated, a cancel empties the field and validates nothing.
+// F5 on the article field opens the lookup of V_MA_ARTICULOS; a cancel
+// leaves the field as it was and validates nothing.
 TEST_F(FichaTest, F5LookupOnTheArticleField)
 {
     cargaMovimientos();
@@ -264,7 +267,7 @@ TEST_F(FichaTest, F5LookupOnTheArticleField)
     f.IndiceCampoActual = 0;
     f.CmdConsulta_Click();
     EXPECT_TRUE(tabla.contains("V_MA_ARTICULOS", Qt::CaseInsensitive)) << tabla.toStdString();
-    EXPECT_EQ(f.txtfields[0]->text(), "");
+    EXPECT_EQ(f.txtfields[0]->text(), "7");
     EXPECT_EQ(f.lblArt->text(), "...");
     // The lot field has no lookup.
     f.IndiceCampoActual = 3;
@@ -491,4 +494,95 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
     sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
     sp.expectEndFromLoop(0);
     f.CmdBuscar_Click();
+}
+
+namespace {
+
+// The card of article 7 listed, its sale's invoice FC 000200000123B selected.
+void conFacturaElegida(FrmTarsel& f)
+{
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    f.ValidarCampo(f.txtfields[0]);
+    f.CmdBuscar_Click();
+    QAbstractItemModel* m = f.ListView1->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, 1).data().toString() == "FC") {
+            f.ListView1->setCurrentIndex(m->index(r, 0));
+            ASSERT_EQ(m->index(r, 2).data().toString(), "000200000123B");
+            return;
+        }
+    }
+    FAIL() << "no invoice on the card";
+}
+
+} // namespace
+
+// "Ver Comprobante" while another program holds the whole shop: the user's
+// right to see amounts, read before the print, waits and is told in the data
+// layer's box. Omitir there: the voucher cannot be shown without that check,
+// and the user is told so, with the voucher and that box's text; Anular:
+// nothing more, as the user chose. Either way nothing of the print runs and
+// nothing is left open: the window takes its next command.
+TEST_F(FichaTest, VerComprobanteUnderAnotherProgramsLockSaysWhyNothingPrinted)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    ASSERT_NO_FATAL_FAILURE(conFacturaElegida(f));
+    const QString enUso = QString::fromUtf8(testsupport::kDatosEnUso);
+    for (const int respuesta : {int(prompt::vbIgnore), int(prompt::vbAbort)}) {
+        SCOPED_TRACE(respuesta);
+        testsupport::EsperaDeBloqueo espera(200);
+        testsupport::OtroPrograma otro(dir_.file("KELO.db"), testsupport::BloqueoAjeno::Exclusivo);
+        gDB().gCnn.clearStatementLog();
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(enUso, respuesta);
+            if (respuesta == prompt::vbIgnore)
+                sp.expectMsgBox(QStringLiteral("El comprobante FC 0002-00000123 B no se imprimió: se eligió Omitir ante "
+                                               "este aviso, y sin ese paso no se puede imprimir.\r\n\r\n")
+                                    + enUso,
+                                prompt::vbOK, prompt::vbExclamation, QStringLiteral("Aviso al Operador"));
+            f.cmdVerCpte->click();
+            EXPECT_TRUE(sp.verify());
+        }
+        // Only the right was read (it waited, and was refused): nothing of the print ran.
+        EXPECT_EQ(log(), QStringList("SELECT TOP 1 * FROM TA_USUARIOS with(nolock)  WHERE LTRIM(RTRIM(NOMBRE)) "
+                                     "='ANA' "));
+        otro.libera();
+        EXPECT_FALSE(f.Ocupada());
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+        f.CmdBuscar_Click();
+        EXPECT_GT(f.Motor().Lista1().CantidadFilas(), 0);
+        ASSERT_NO_FATAL_FAILURE(conFacturaElegida(f));
+    }
+}
+
+// Reintentar on that box once the other program let go reads the right
+// again, and the print goes on.
+TEST_F(FichaTest, VerComprobanteRetriedAfterTheLockGoesOnToThePrint)
+{
+    cargaMovimientos();
+    abre();
+    FrmTarsel f;
+    f.show();
+    ASSERT_NO_FATAL_FAILURE(conFacturaElegida(f));
+    testsupport::EsperaDeBloqueo espera(200);
+    testsupport::OtroPrograma otro(dir_.file("KELO.db"), testsupport::BloqueoAjeno::Exclusivo);
+    QStringList cajas;
+    {
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+            cajas << caja.texto;
+            if (cajas.size() == 1)
+                otro.libera();
+            return int(cajas.size() == 1 ? prompt::vbRetry : prompt::vbOK);
+        });
+        f.cmdVerCpte->click();
+    }
+    // The print ran: this voucher has no print data, and the print says so.
+    EXPECT_EQ(cajas, QStringList({QString::fromUtf8(testsupport::kDatosEnUso),
+                                  QStringLiteral("El comprobante FC 0002-00000123 B no tiene datos para imprimir.")}));
+    EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
 }
