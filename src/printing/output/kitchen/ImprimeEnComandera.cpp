@@ -96,12 +96,8 @@ private:
     int Falla(const vb::VbError& e)
     {
         if (abriendo_) {
-            // The port's reason (in use, no permission, no such device ...)
-            // after the box's own words.
-            const QString motivo = e.info().Description;
             prompt::MsgBox(QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + registro_.Puerto
-                               + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO")
-                               + (motivo.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + motivo),
+                               + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO"),
                            prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
             return prompt::vbAbort;
         }

@@ -2,14 +2,15 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSerialPort>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,11 +42,16 @@ bool EsDesconexion(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == ENOTTY || error == EBADF;
 }
 
-class PuertoTermios : public PuertoSerie {
+// The port through QSerialPort, which opens the device (its lock, TIOCEXCL),
+// sets the line and closes it. The ticket's bytes go to the device through
+// the port's handle, never through QSerialPort's own write buffer: they are
+// counted in one place (what the driver took, what it still holds), and a
+// full driver is told from a line cut.
+class PuertoQt : public PuertoSerie {
 public:
-    ~PuertoTermios() override
+    ~PuertoQt() override
     {
-        if (fd_ >= 0)
+        if (puerto_.isOpen())
             suelta(true);
     }
 
@@ -53,46 +59,31 @@ public:
     {
         numero_ = numero;
         dispositivo_ = numero >= 1 ? DispositivoDePuerto(numero) : QString();
+        puerto_.setPortName(dispositivo_);
     }
 
     bool abre() override
     {
-        if (fd_ >= 0)
+        if (puerto_.isOpen())
             return true;
         if (numero_ < 1) {
             error_ = QStringLiteral("No se indicó el número de puerto");
             return false;
         }
-        // Never waits: not for the modem lines of a serial device, nor for
-        // the other end of a FIFO at that name.
-        const int fd = ::open(QFile::encodeName(dispositivo_).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            error_ = errorAlAbrir(errno);
+        // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control,
+        // bytes out as they are: the device takes them as it opens. The
+        // port is only written to.
+        puerto_.setBaudRate(QSerialPort::Baud9600);
+        puerto_.setDataBits(QSerialPort::Data8);
+        puerto_.setParity(QSerialPort::NoParity);
+        puerto_.setStopBits(QSerialPort::OneStop);
+        puerto_.setFlowControl(QSerialPort::NoFlowControl);
+        if (!puerto_.open(QIODevice::WriteOnly)) {
+            error_ = errorAlAbrir();
             return false;
         }
-        fd_ = fd;
-        termios linea{};
-        if (::tcgetattr(fd_, &linea) != 0)
-            return falloAlAbrir(errno);
-        // One ticket at a time on the port: another port object of this
-        // program, or another program, finds it in use.
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-            return falloAlAbrir(EBUSY);
-        ::ioctl(fd_, TIOCEXCL);
-        // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control;
-        // bytes go out as they are.
-        ::cfmakeraw(&linea);
-        linea.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS);
-        linea.c_cflag |= CS8 | CLOCAL | CREAD;
-        linea.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-        linea.c_cc[VMIN] = 0;
-        linea.c_cc[VTIME] = 0;
-        ::cfsetispeed(&linea, B9600);
-        ::cfsetospeed(&linea, B9600);
-        if (::tcsetattr(fd_, TCSANOW, &linea) != 0)
-            return falloAlAbrir(errno);
         termios puesta{};
-        if (::tcgetattr(fd_, &puesta) != 0)
+        if (::tcgetattr(fd(), &puesta) != 0)
             return falloAlAbrir(errno);
         if (::cfgetospeed(&puesta) != B9600 || (puesta.c_cflag & CSIZE) != CS8
             || (puesta.c_cflag & (PARENB | CSTOPB | CRTSCTS)) != 0)
@@ -102,7 +93,7 @@ public:
 
     bool escribe(const QByteArray& bytes) override
     {
-        if (fd_ < 0) {
+        if (!puerto_.isOpen()) {
             error_ = QStringLiteral("El puerto no está abierto");
             return false;
         }
@@ -113,7 +104,7 @@ public:
 
     bool cierra() override
     {
-        if (fd_ < 0)
+        if (!puerto_.isOpen())
             return true;
         const bool ok = esperaSalida();
         suelta(!ok);
@@ -123,6 +114,8 @@ public:
     QString error() const override { return error_; }
 
 private:
+    int fd() const { return puerto_.handle(); }
+
     // "COM3 (/dev/ttyUSB0)".
     QString nombre() const
     {
@@ -157,9 +150,47 @@ private:
                                   "impresora se desconectó")
                 .arg(nombre());
         default:
-            return QStringLiteral("No se pudo abrir el puerto %1 (error del sistema: %2)")
-                .arg(nombre(), TextoDelSistema(error));
+            return SinAbrir(TextoDelSistema(error));
         }
+    }
+
+    QString SinAbrir(const QString& sistema) const
+    {
+        return QStringLiteral("No se pudo abrir el puerto %1 (error del sistema: %2)").arg(nombre(), sistema);
+    }
+
+    // Why QSerialPort did not open the port. It says "permission" both for a
+    // device this user may not use and for one another port holds (its lock,
+    // TIOCEXCL): the device's access rights tell them apart. What it cannot
+    // name, the device itself tells: not there, not a terminal.
+    QString errorAlAbrir() const
+    {
+        const QByteArray ruta = QFile::encodeName(dispositivo_);
+        switch (puerto_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return errorAlAbrir(ENOENT);
+        case QSerialPort::PermissionError:
+            return errorAlAbrir(::faccessat(AT_FDCWD, ruta.constData(), R_OK | W_OK, AT_EACCESS) == 0 ? EBUSY : errno);
+        case QSerialPort::ResourceError:
+            return errorAlAbrir(EIO);
+        default:
+            break;
+        }
+        struct stat datos {};
+        if (::stat(ruta.constData(), &datos) != 0)
+            return errorAlAbrir(errno);
+        if (!S_ISCHR(datos.st_mode))
+            return errorAlAbrir(ENOTTY);
+        const int prueba = ::open(ruta.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (prueba < 0)
+            return errorAlAbrir(errno);
+        const bool terminal = ::isatty(prueba) == 1;
+        ::close(prueba);
+        if (!terminal)
+            return errorAlAbrir(ENOTTY);
+        if (puerto_.error() == QSerialPort::UnsupportedOperationError)
+            return errorAlAbrir(EINVAL);
+        return SinAbrir(puerto_.errorString());
     }
 
     bool falloAlAbrir(int error)
@@ -185,7 +216,7 @@ private:
     bool vuelca()
     {
         while (porEnviar() > 0) {
-            const ssize_t n = ::write(fd_, pendiente_.constData() + enviado_, size_t(porEnviar()));
+            const ssize_t n = ::write(fd(), pendiente_.constData() + enviado_, size_t(porEnviar()));
             if (n > 0) {
                 enviado_ += n;
                 aceptados_ += n;
@@ -208,11 +239,23 @@ private:
     }
 
     // The bytes the driver still holds; a driver that does not tell is
-    // taken at its word.
+    // taken at its word. With its queue empty the last bytes may still be in
+    // the hardware: one more while the port says its transmitter is not
+    // empty (closing puts back the line's settings it found, which must not
+    // change under them).
     int enCola() const
     {
         int cola = 0;
-        return ::ioctl(fd_, TIOCOUTQ, &cola) == 0 ? std::max(cola, 0) : 0;
+        if (::ioctl(fd(), TIOCOUTQ, &cola) != 0)
+            return 0;
+        if (cola > 0)
+            return cola;
+#ifdef TIOCSERGETLSR
+        int linea = 0;
+        if (::ioctl(fd(), TIOCSERGETLSR, &linea) == 0 && !(linea & TIOCSER_TEMT))
+            return 1;
+#endif
+        return 0;
     }
 
     // Waits until every byte has left the port, letting the window system's
@@ -229,7 +272,7 @@ private:
         QDeadlineTimer quieto(margen);
         qint64 salidos = aceptados_ - enCola();
         for (;;) {
-            pollfd p{fd_, short(porEnviar() > 0 ? POLLOUT : 0), 0};
+            pollfd p{fd(), short(porEnviar() > 0 ? POLLOUT : 0), 0};
             const QDeadlineTimer turno(kTurnoMs);
             const int listo = ::poll(&p, 1, kTurnoMs);
             if (listo > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -263,23 +306,21 @@ private:
         }
     }
 
-    // Closes the device; what did not go out is dropped first, so that
-    // closing does not wait for the driver to send it.
+    // Closes the device; what did not go out is dropped first (tcflush
+    // TCOFLUSH), so that closing does not wait for the driver to send it.
     void suelta(bool descarta)
     {
         if (descarta)
-            ::tcflush(fd_, TCOFLUSH);
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-        fd_ = -1;
+            puerto_.clear(QSerialPort::Output);
+        puerto_.close();
         pendiente_.clear();
         enviado_ = 0;
         aceptados_ = 0;
     }
 
+    QSerialPort puerto_;
     int numero_ = 0;
     QString dispositivo_;
-    int fd_ = -1;
     QByteArray pendiente_;   // bytes of the ticket the driver has not taken yet, from enviado_ on
     qsizetype enviado_ = 0;
     qint64 aceptados_ = 0;   // bytes the driver took since the port opened
@@ -313,7 +354,7 @@ QString DispositivoDePuerto(int numero)
 
 std::unique_ptr<PuertoSerie> PuertoDelSistema()
 {
-    return std::make_unique<PuertoTermios>();
+    return std::make_unique<PuertoQt>();
 }
 
 void setFabricaPuerto(FabricaPuerto f)

@@ -47,7 +47,7 @@ constexpr int kVelocidadSalida = 960;
 void setEsperaSalidaMs(int ms);
 void setVelocidadSalida(int bytesPorSegundo);
 
-// The port over the system's serial device (termios).
+// The port over QSerialPort.
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
 
 // Where the ticket gets its port from; the system's by default. Tests put a

@@ -227,9 +227,8 @@ TEST_F(ComanderaTest, AFailingPortIsReportedAndTheVoucherIsNotPrinted)
     {
         puerto_.fallaAlAbrir = true;
         prompt::ScriptedPrompt sp;
-        // The port's reason after the box's own words.
         sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
-                        "EL COMPROBANTE NO SE HA IMPRESO\r\n\r\nEl dispositivo no responde",
+                        "EL COMPROBANTE NO SE HA IMPRESO",
                         prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
         EXPECT_FALSE(imprime("PE", kPedido, "Comandera : COCINA"));
         EXPECT_TRUE(sp.verify());

@@ -398,8 +398,8 @@ TEST_F(ComanderaTest, ATicketThatFitsTheWaitGoesOutWholeToASlowPrinter)
 }
 
 // Every port that does not open says why in Spanish, naming the port and its
-// device, and leaves nothing open on it; the ticket's box adds that reason
-// to its own words.
+// device, and leaves nothing open on it; the ticket's box keeps its own
+// words.
 TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
 {
     int maestro = -1, esclavo = -1;
@@ -425,6 +425,7 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
         {"archivo comun", app_.file("HQ742vt.INI"), "El dispositivo del puerto %1 no es un puerto serie"},
         {"carpeta", app_.path(), "El dispositivo del puerto %1 no es un puerto serie"},
         {"fifo", fifo, "El dispositivo del puerto %1 no es un puerto serie"},
+        {"dispositivo que no es terminal", "/dev/null", "El dispositivo del puerto %1 no es un puerto serie"},
         {"sin permiso", cerrado, "No tiene permiso para usar el puerto %1", true},
         {"en uso", terminal, "El puerto %1 está en uso por otro programa o por otra impresión"},
     };
@@ -432,6 +433,7 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
         SCOPED_TRACE(c.nombre);
         testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + c.dispositivo.toLocal8Bit() + "\r\n");
         resetIni();
+        const int antes = descriptoresSobre(c.dispositivo);
         auto puerto = comandera::PuertoDelSistema();
         puerto->setPuerto(3);
         // As root every file opens: the device is opened as another user.
@@ -444,17 +446,16 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
         EXPECT_FALSE(abrio);
         EXPECT_EQ(puerto->error(), QString(c.esperado).arg("COM3 (" + c.dispositivo + ")"));
         EXPECT_TRUE(SinTextoDelSistema(puerto->error()));
-        EXPECT_EQ(descriptoresSobre(c.dispositivo), c.dispositivo == terminal ? 2 : 0);
+        EXPECT_EQ(descriptoresSobre(c.dispositivo), antes);
     }
 
-    // The ticket on the port in use: its box, and the reason.
+    // The ticket on the port in use: its box, in its own words alone.
     Comandera r;
     escribeComanderas({r});
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
-                        "EL COMPROBANTE NO SE HA IMPRESO\r\n\r\nEl puerto COM3 ("
-                            + terminal + ") está en uso por otro programa o por otra impresión",
+                        "EL COMPROBANTE NO SE HA IMPRESO",
                         prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
