@@ -14,9 +14,10 @@
 //
 // Returns true only when the whole ticket left the port and the port closed.
 // Messages: no printer configured for the workstation, a port that does not
-// open ("... EL COMPROBANTE NO SE HA IMPRESO"); any other failure goes to
-// ReportaError as "ImprimeEnComandera" (Retry repeats the step, Ignore goes
-// on, anything else closes the port and ends). In every case but true the
+// open ("... EL COMPROBANTE NO SE HA IMPRESO", those words alone); any other
+// failure (the port's as error 57, with its text) goes to ReportaError as
+// "ImprimeEnComandera" (Retry repeats the step, Ignore goes on, anything else
+// closes the port and ends). In every case but true the
 // caller must not count the voucher as printed.
 #pragma once
 

@@ -1,98 +1,329 @@
 #include "printing/output/kitchen/PuertoSerie.h"
 
 #include <QDeadlineTimer>
-#include <atomic>
+#include <QFile>
 #include <QSerialPort>
-#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "platform/suitelib/ClsIni.h"
+#include "platform/vb/App.h"
 
 namespace comandera {
 
 namespace {
 
-std::atomic<int> gEsperaSalidaMs{10000};
+std::atomic<int> gEsperaSalidaMs{kEsperaSalidaMs};
+std::atomic<int> gVelocidadSalida{kVelocidadSalida};
 
-// Waits until the driver has sent what it was given, at most `ms` (a device
-// that holds its output back, as one whose other end does not read, would
-// keep tcdrain waiting for ever); false when the time ran out. A driver that
-// does not tell how much it holds is taken at its word.
-bool esperaVaciado(int fd, int ms)
+// Each turn of the close's wait: the bytes that fit go to the driver, then
+// the window system's events go through.
+constexpr int kTurnoMs = 10;
+
+// The system's own text of an error, only ever shown in parentheses.
+QString TextoDelSistema(int error)
 {
-    const QDeadlineTimer plazo(ms);
-    for (;;) {
-        int pendientes = 0;
-        if (::ioctl(fd, TIOCOUTQ, &pendientes) != 0 || pendientes <= 0)
-            return true;
-        if (plazo.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
+    return QString::fromLocal8Bit(::strerror(error));
 }
 
+// The errors of a line whose other end went away: the printer or its
+// adapter unplugged, the terminal's other end closed (the device is hung
+// up, and its operations fail).
+bool EsDesconexion(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == ENOTTY || error == EBADF;
+}
+
+// The port through QSerialPort, which opens the device (its lock, TIOCEXCL),
+// sets the line and closes it. The ticket's bytes go to the device through
+// the port's handle, never through QSerialPort's own write buffer: they are
+// counted in one place (what the driver took, what it still holds), and a
+// full driver is told from a line cut.
 class PuertoQt : public PuertoSerie {
 public:
+    ~PuertoQt() override
+    {
+        if (puerto_.isOpen())
+            suelta(true);
+    }
+
     void setPuerto(int numero) override
     {
         numero_ = numero;
-        puerto_.setPortName(DispositivoDePuerto(numero));
+        dispositivo_ = numero >= 1 ? DispositivoDePuerto(numero) : QString();
+        puerto_.setPortName(dispositivo_);
     }
 
     bool abre() override
     {
+        if (puerto_.isOpen())
+            return true;
         if (numero_ < 1) {
             error_ = QStringLiteral("No se indicó el número de puerto");
             return false;
         }
-        if (!puerto_.open(QIODevice::ReadWrite)) {
-            error_ = puerto_.errorString();
+        // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control,
+        // bytes out as they are: the device takes them as it opens. The
+        // port is only written to.
+        puerto_.setBaudRate(QSerialPort::Baud9600);
+        puerto_.setDataBits(QSerialPort::Data8);
+        puerto_.setParity(QSerialPort::NoParity);
+        puerto_.setStopBits(QSerialPort::OneStop);
+        puerto_.setFlowControl(QSerialPort::NoFlowControl);
+        if (!puerto_.open(QIODevice::WriteOnly)) {
+            error_ = errorAlAbrir();
             return false;
         }
-        const bool ok = puerto_.setBaudRate(QSerialPort::Baud9600) && puerto_.setDataBits(QSerialPort::Data8)
-                        && puerto_.setParity(QSerialPort::NoParity) && puerto_.setStopBits(QSerialPort::OneStop)
-                        && puerto_.setFlowControl(QSerialPort::NoFlowControl);
-        if (!ok) {
-            error_ = puerto_.errorString();
-            puerto_.close();
-        }
-        return ok;
+        termios puesta{};
+        if (::tcgetattr(fd(), &puesta) != 0)
+            return falloAlAbrir(errno);
+        if (::cfgetospeed(&puesta) != B9600 || (puesta.c_cflag & CSIZE) != CS8
+            || (puesta.c_cflag & (PARENB | CSTOPB | CRTSCTS)) != 0)
+            return falloAlAbrir(EINVAL);
+        return true;
     }
 
     bool escribe(const QByteArray& bytes) override
     {
-        if (!puerto_.isOpen() || puerto_.write(bytes) != bytes.size()) {
-            error_ = puerto_.isOpen() ? puerto_.errorString() : QStringLiteral("El puerto no está abierto");
+        if (!puerto_.isOpen()) {
+            error_ = QStringLiteral("El puerto no está abierto");
             return false;
         }
-        return true;
+        pendiente_.append(bytes);
+        // What the driver takes now goes; the rest waits for the close.
+        return vuelca();
     }
 
     bool cierra() override
     {
         if (!puerto_.isOpen())
             return true;
-        // Out of the program's buffer, then out of the driver's, each within
-        // its time.
-        bool ok = true;
-        while (ok && puerto_.bytesToWrite() > 0)
-            ok = puerto_.waitForBytesWritten(gEsperaSalidaMs.load());
-        if (ok && !esperaVaciado(puerto_.handle(), gEsperaSalidaMs.load()))
-            ok = false;
-        if (!ok)
-            error_ = puerto_.error() == QSerialPort::NoError || puerto_.error() == QSerialPort::TimeoutError
-                         ? QStringLiteral("El puerto no terminó de enviar los datos a la impresora")
-                         : puerto_.errorString();
-        puerto_.close();
+        const bool ok = esperaSalida();
+        suelta(!ok);
         return ok;
     }
 
     QString error() const override { return error_; }
 
 private:
+    int fd() const { return puerto_.handle(); }
+
+    // "COM3 (/dev/ttyUSB0)".
+    QString nombre() const
+    {
+        return QStringLiteral("COM%1 (%2)").arg(numero_).arg(dispositivo_);
+    }
+
+    QString errorAlAbrir(int error) const
+    {
+        switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return QStringLiteral("No existe el puerto %1 en este equipo: la impresora no está conectada o el puerto "
+                                  "está mal configurado")
+                .arg(nombre());
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("No tiene permiso para usar el puerto %1").arg(nombre());
+        case EBUSY:
+        case EWOULDBLOCK:
+            return QStringLiteral("El puerto %1 está en uso por otro programa o por otra impresión").arg(nombre());
+        case ENOTTY:
+        case EISDIR:
+            return QStringLiteral("El dispositivo del puerto %1 no es un puerto serie").arg(nombre());
+        case EINVAL:
+            return QStringLiteral("El puerto %1 no acepta 9600 baudios, 8 bits de datos, sin paridad y 1 bit de parada")
+                .arg(nombre());
+        case EIO:
+            return QStringLiteral("El puerto %1 no responde: el equipo no tiene ese puerto, o el adaptador de la "
+                                  "impresora se desconectó")
+                .arg(nombre());
+        default:
+            return SinAbrir(TextoDelSistema(error));
+        }
+    }
+
+    QString SinAbrir(const QString& sistema) const
+    {
+        return QStringLiteral("No se pudo abrir el puerto %1 (error del sistema: %2)").arg(nombre(), sistema);
+    }
+
+    // Why QSerialPort did not open the port. It says "permission" both for a
+    // device this user may not use and for one another port holds (its lock,
+    // TIOCEXCL): the device's access rights tell them apart. What it cannot
+    // name, the device itself tells: not there, not a terminal.
+    QString errorAlAbrir() const
+    {
+        const QByteArray ruta = QFile::encodeName(dispositivo_);
+        switch (puerto_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return errorAlAbrir(ENOENT);
+        case QSerialPort::PermissionError:
+            return errorAlAbrir(::faccessat(AT_FDCWD, ruta.constData(), R_OK | W_OK, AT_EACCESS) == 0 ? EBUSY : errno);
+        case QSerialPort::ResourceError:
+            return errorAlAbrir(EIO);
+        default:
+            break;
+        }
+        struct stat datos {};
+        if (::stat(ruta.constData(), &datos) != 0)
+            return errorAlAbrir(errno);
+        if (!S_ISCHR(datos.st_mode))
+            return errorAlAbrir(ENOTTY);
+        const int prueba = ::open(ruta.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (prueba < 0)
+            return errorAlAbrir(errno);
+        const bool terminal = ::isatty(prueba) == 1;
+        ::close(prueba);
+        if (!terminal)
+            return errorAlAbrir(ENOTTY);
+        if (puerto_.error() == QSerialPort::UnsupportedOperationError)
+            return errorAlAbrir(EINVAL);
+        return SinAbrir(puerto_.errorString());
+    }
+
+    bool falloAlAbrir(int error)
+    {
+        error_ = errorAlAbrir(error);
+        suelta(true);
+        return false;
+    }
+
+    bool falloAlEnviar(int error)
+    {
+        error_ = EsDesconexion(error)
+                     ? QStringLiteral("La impresora se desconectó del puerto %1: la comanda no salió completa").arg(nombre())
+                     : QStringLiteral("No se pudo enviar la comanda por el puerto %1 (error del sistema: %2)")
+                           .arg(nombre(), TextoDelSistema(error));
+        return false;
+    }
+
+    qsizetype porEnviar() const { return pendiente_.size() - enviado_; }
+
+    // Hands the driver what it takes now, without waiting; false (and the
+    // error) when the port failed.
+    bool vuelca()
+    {
+        while (porEnviar() > 0) {
+            const ssize_t n = ::write(fd(), pendiente_.constData() + enviado_, size_t(porEnviar()));
+            if (n > 0) {
+                enviado_ += n;
+                aceptados_ += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return falloAlEnviar(errno);
+            break;   // the driver is full
+        }
+        if (enviado_ == pendiente_.size()) {
+            pendiente_.clear();
+            enviado_ = 0;
+        } else if (enviado_ > 65536) {
+            pendiente_.remove(0, enviado_);
+            enviado_ = 0;
+        }
+        return true;
+    }
+
+    // The bytes the driver still holds; a driver that does not tell is
+    // taken at its word. With its queue empty the last bytes may still be in
+    // the hardware: one more while the port says its transmitter is not
+    // empty (closing puts back the line's settings it found, which must not
+    // change under them).
+    int enCola() const
+    {
+        int cola = 0;
+        if (::ioctl(fd(), TIOCOUTQ, &cola) != 0)
+            return 0;
+        if (cola > 0)
+            return cola;
+#ifdef TIOCSERGETLSR
+        int linea = 0;
+        if (::ioctl(fd(), TIOCSERGETLSR, &linea) == 0 && !(linea & TIOCSER_TEMT))
+            return 1;
+#endif
+        return 0;
+    }
+
+    // Waits until every byte has left the port, letting the window system's
+    // events through meanwhile: no longer than those bytes take at the
+    // port's speed plus the margin, nor the margin without a byte leaving.
+    bool esperaSalida()
+    {
+        if (!vuelca())
+            return false;
+        const qint64 margen = std::max(gEsperaSalidaMs.load(), 0);
+        const qint64 velocidad = std::max(gVelocidadSalida.load(), 1);
+        const qint64 pendientes = porEnviar() + enCola();
+        const QDeadlineTimer plazo(margen + pendientes * 1000 / velocidad);
+        QDeadlineTimer quieto(margen);
+        qint64 salidos = aceptados_ - enCola();
+        for (;;) {
+            pollfd p{fd(), short(porEnviar() > 0 ? POLLOUT : 0), 0};
+            const QDeadlineTimer turno(kTurnoMs);
+            const int listo = ::poll(&p, 1, kTurnoMs);
+            if (listo > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return falloAlEnviar(EIO);
+            if (!vuelca())
+                return false;
+            const int cola = enCola();
+            if (porEnviar() == 0 && cola == 0)
+                return true;
+            const qint64 ahora = aceptados_ - cola;
+            if (ahora > salidos) {
+                salidos = ahora;
+                quieto.setRemainingTime(margen);
+            } else if (listo > 0) {
+                // Ready, yet nothing moved: the rest of the turn, without
+                // turning round and round.
+                ::poll(nullptr, 0, int(turno.remainingTime()));
+            }
+            if (quieto.hasExpired()) {
+                error_ = QStringLiteral("La impresora dejó de recibir datos: el puerto %1 no terminó de enviarle la comanda")
+                             .arg(nombre());
+                return false;
+            }
+            if (plazo.hasExpired()) {
+                error_ = QStringLiteral("La impresora recibe los datos demasiado despacio: la comanda no terminó de "
+                                        "salir por el puerto %1 en el tiempo que tarda a 9600 baudios")
+                             .arg(nombre());
+                return false;
+            }
+            vb::DoEvents();
+        }
+    }
+
+    // Closes the device; what did not go out is dropped first (tcflush
+    // TCOFLUSH), so that closing does not wait for the driver to send it.
+    void suelta(bool descarta)
+    {
+        if (descarta)
+            puerto_.clear(QSerialPort::Output);
+        puerto_.close();
+        pendiente_.clear();
+        enviado_ = 0;
+        aceptados_ = 0;
+    }
+
     QSerialPort puerto_;
     int numero_ = 0;
+    QString dispositivo_;
+    QByteArray pendiente_;   // bytes of the ticket the driver has not taken yet, from enviado_ on
+    qsizetype enviado_ = 0;
+    qint64 aceptados_ = 0;   // bytes the driver took since the port opened
     QString error_;
 };
 
@@ -107,6 +338,11 @@ FabricaPuerto& fabrica()
 void setEsperaSalidaMs(int ms)
 {
     gEsperaSalidaMs = ms;
+}
+
+void setVelocidadSalida(int bytesPorSegundo)
+{
+    gVelocidadSalida = bytesPorSegundo;
 }
 
 QString DispositivoDePuerto(int numero)

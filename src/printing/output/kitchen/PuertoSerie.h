@@ -5,6 +5,10 @@
 // write bytes, and close it once every byte has left. The port number maps
 // to a device through the section [PuertosSerie] of HQ742vt.INI
 // ("COM3=/dev/ttyUSB0"); a port without an entry is /dev/ttyS{n-1}.
+//
+// Writing never waits: the driver takes what fits and the rest waits for the
+// close, which lets the window system's events through while it waits, within
+// its bound (setEsperaSalidaMs, setVelocidadSalida).
 #pragma once
 
 #include <QByteArray>
@@ -23,18 +27,25 @@ public:
     // False when not every byte could be handed to the port.
     virtual bool escribe(const QByteArray& bytes) = 0;
     // Waits until the bytes written have left the port, then closes it; false
-    // when they could not all leave. Closing a closed port does nothing.
+    // when they could not all leave (what had not left is dropped). Closing a
+    // closed port does nothing.
     virtual bool cierra() = 0;
-    // What went wrong last, for the error report.
+    // What went wrong last, in Spanish, for the user: what happened to the
+    // printer or the port, naming both; the system's text only in
+    // parentheses.
     virtual QString error() const = 0;
 };
 
 // The device of port COMn.
 QString DispositivoDePuerto(int numero);
 
-// How long closing waits for the bytes to leave, each of its two waits (the
-// program's buffer, then the driver's): 10 s; tests shorten it.
+// How long closing waits for the bytes still to send: what they take at the
+// port's speed (9600 baud, 8N1: 960 bytes a second) plus a margin of 10 s,
+// and never more than the margin without a byte leaving. Tests lower both.
+constexpr int kEsperaSalidaMs = 10000;
+constexpr int kVelocidadSalida = 960;
 void setEsperaSalidaMs(int ms);
+void setVelocidadSalida(int bytesPorSegundo);
 
 // The port over QSerialPort.
 std::unique_ptr<PuertoSerie> PuertoDelSistema();

@@ -100,6 +100,8 @@ void ComanderaTest::TearDown()
 {
     comandera::setFabricaPuerto({});
     comandera::setReloj({});
+    comandera::setEsperaSalidaMs(comandera::kEsperaSalidaMs);
+    comandera::setVelocidadSalida(comandera::kVelocidadSalida);
     ReiniciaInstanciasDB();
     ReiniciaGlobal();
     resetIni();

@@ -71,9 +71,10 @@ protected:
     void ejecuta(const QStringList& sql);
     // Prints through the recording port.
     bool imprime(const QString& tc, const QString& id, const QString& destino, bool cocina = false, bool barra = false);
-    // Through a real serial device (TerminalTest.cpp): a long order, and a
-    // pseudo-terminal as the printer's port.
-    void PedidoLargo();
+    // Through a real serial device (TerminalTest.cpp): a long order (each of
+    // its lines 34 bytes of ticket), and a pseudo-terminal as the printer's
+    // port.
+    void PedidoLargo(int lineas = 5000);
     void PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo);
 
     testsupport::ScratchDir app_, datos_;

@@ -3,11 +3,18 @@
 #include "ComanderaFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstring>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -16,28 +23,157 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
+#include "support/Fifo.h"
 
 namespace {
 
-// Open descriptors of this process on the device.
+// Open descriptors of this process on the device (also once its name is
+// gone, as a terminal's when its other end closed).
 int descriptoresSobre(const QString& dispositivo)
 {
     int n = 0;
-    for (const QFileInfo& f : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
-        n += f.symLinkTarget() == dispositivo ? 1 : 0;
+    for (const QFileInfo& f : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        char destino[4096];
+        const ssize_t largo = ::readlink(QFile::encodeName(f.filePath()).constData(), destino, sizeof destino);
+        const QString d = largo > 0 ? QFile::decodeName(QByteArray(destino, int(largo))) : QString();
+        n += d == dispositivo || d == dispositivo + QStringLiteral(" (deleted)") ? 1 : 0;
+    }
     return n;
 }
 
+// The printer's end of a pseudo-terminal takes the bytes as they come: no
+// line editing, no echo back to the port.
+void ExtremoDeImpresora(int maestro)
+{
+    termios t{};
+    ASSERT_EQ(::tcgetattr(maestro, &t), 0);
+    ::cfmakeraw(&t);
+    ASSERT_EQ(::tcsetattr(maestro, TCSANOW, &t), 0);
+}
+
+// Whether the text names no error of the system outside parentheses (the
+// system's English texts, "Input/output error", "Inappropriate ioctl for
+// device" ...).
+::testing::AssertionResult SinTextoDelSistema(const QString& texto)
+{
+    QString fuera;
+    int nivel = 0;
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('('))
+            ++nivel;
+        else if (c == QLatin1Char(')'))
+            nivel = std::max(0, nivel - 1);
+        else if (nivel == 0)
+            fuera += c;
+    }
+    for (int e = 1; e < 134; ++e) {
+        const QString sistema = QString::fromLocal8Bit(::strerror(e));
+        if (!sistema.startsWith(QLatin1String("Unknown error")) && fuera.contains(sistema, Qt::CaseInsensitive))
+            return ::testing::AssertionFailure() << "\"" << sistema.toStdString() << "\" in: " << texto.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How many bytes a pseudo-terminal takes before its printer end reads: a
+// ticket longer than that keeps the port waiting for the printer.
+qsizetype CapacidadDeTerminal()
+{
+    int maestro = -1, esclavo = -1;
+    if (::openpty(&maestro, &esclavo, nullptr, nullptr, nullptr) != 0)
+        return -1;
+    ExtremoDeImpresora(maestro);
+    termios t{};
+    ::tcgetattr(esclavo, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(esclavo, TCSANOW, &t);
+    ::fcntl(esclavo, F_SETFL, ::fcntl(esclavo, F_GETFL) | O_NONBLOCK);
+    const QByteArray tanda(1024, 'x');
+    qsizetype total = 0;
+    for (ssize_t n; (n = ::write(esclavo, tanda.constData(), size_t(tanda.size()))) > 0;)
+        total += n;
+    ::close(esclavo);
+    ::close(maestro);
+    return total;
+}
+
+// The printer's end of the line (the pseudo-terminal's master), on a thread
+// of its own: it reads up to `porTanda` bytes every `pausaMs` (0: as they
+// come) and, with `cortaTras`, closes its end once it has that many. Once
+// the print is over, termina() reads what is left as fast as it comes.
+class Impresora {
+public:
+    struct Modo {
+        int porTanda = 4096;
+        int pausaMs = 0;
+        qsizetype cortaTras = -1;
+    };
+    Impresora(int maestro, Modo modo) : maestro_(maestro), modo_(modo), hilo_([this] { lee(); }) {}
+    ~Impresora() { termina(); }
+    Impresora(const Impresora&) = delete;
+    Impresora& operator=(const Impresora&) = delete;
+
+    // Everything received; the thread has ended.
+    const QByteArray& termina()
+    {
+        apura_ = true;
+        if (hilo_.joinable())
+            hilo_.join();
+        return recibido_;
+    }
+    bool corto() const { return corto_; }
+
+private:
+    void lee()
+    {
+        for (int quieto = 0; quieto < 10;) {
+            if (modo_.cortaTras >= 0 && recibido_.size() >= modo_.cortaTras) {
+                ::close(maestro_);
+                corto_ = true;
+                return;
+            }
+            const bool apura = apura_;
+            pollfd p{maestro_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) {
+                quieto += apura ? 1 : 0;   // once the print is over: 200 ms without a byte
+                continue;
+            }
+            quieto = 0;
+            char buffer[4096];
+            const size_t cuanto = apura ? sizeof buffer : size_t(std::min<int>(modo_.porTanda, sizeof buffer));
+            const ssize_t n = ::read(maestro_, buffer, cuanto);
+            if (n <= 0)
+                return;
+            recibido_.append(buffer, qsizetype(n));
+            if (!apura && modo_.pausaMs > 0)
+                ::usleep(useconds_t(modo_.pausaMs) * 1000);
+        }
+    }
+
+    int maestro_;
+    Modo modo_;
+    QByteArray recibido_;
+    std::atomic<bool> apura_{false};
+    bool corto_ = false;
+    std::thread hilo_;
+};
+
+// A slow printer: about 1 KB a second. A terminal makes room for the port 2 KB
+// at a time, so the port sees bytes leave about every 2 s: the margin of the
+// waits in front of it is above that.
+constexpr Impresora::Modo kLenta{.porTanda = 100, .pausaMs = 100};
+constexpr int kMargenLenta = 4000;
+
 } // namespace
 
-// Order 000100000042X with 5000 lines (about 170 KB of ticket): more than a
-// terminal holds.
-void ComanderaTest::PedidoLargo()
+// Order 000100000042X with that many lines (5000: about 170 KB of ticket,
+// more than a terminal holds).
+void ComanderaTest::PedidoLargo(int lineas)
 {
     sqlite3* db = dbschema::openDatabase(datos_.file("demo/DEMO.db"), false);
-    dbschema::exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                       "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
-                       "SELECT 'PE', '000100000042X', 'Café con leche ' || i, 2, 1250.5 FROM n");
+    dbschema::exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
+                                      "SELECT 'PE', '000100000042X', 'Café con leche ' || i, 2, 1250.5 FROM n")
+                           .arg(lineas));
     sqlite3_close(db);
 }
 
@@ -47,6 +183,7 @@ void ComanderaTest::PuertoEnTerminal(int& maestro, int& esclavo, QString& dispos
 {
     char nombre[256] = {};
     ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(maestro));
     dispositivo = QString::fromLocal8Bit(nombre);
     testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
     resetIni();
@@ -129,12 +266,207 @@ TEST_F(ComanderaTest, APrinterThatStopsReadingEndsTheTicketWithinItsWait)
     } restaura;
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Ha ocurrido el Siguiente Error (57) El puerto no terminó de enviar los datos a la impresora",
+        sp.expectMsgBox("Ha ocurrido el Siguiente Error (57) La impresora dejó de recibir datos: el puerto COM3 ("
+                            + dispositivo + ") no terminó de enviarle la comanda",
                         prompt::vbAbort);
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
     }
     EXPECT_EQ(descriptoresSobre(dispositivo), 1);
+    ::close(esclavo);
+    ::close(maestro);
+}
+
+// The printer's end of the line closes mid-ticket: the error report says so
+// in Spanish (never the system's "Input/output error"), at once, and the
+// port is closed.
+TEST_F(ComanderaTest, APrinterWhoseLineIsCutMidTicketIsToldInSpanish)
+{
+    escribeComanderas({Comandera()});
+    PedidoLargo();
+    int maestro = -1, esclavo = -1;
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
+    Impresora impresora(maestro, {.cortaTras = 4096});
+    QElapsedTimer reloj;
+    reloj.start();
+    {
+        prompt::ScriptedPrompt sp;
+        const QString texto = "Ha ocurrido el Siguiente Error (57) La impresora se desconectó del puerto COM3 ("
+                              + dispositivo + "): la comanda no salió completa";
+        sp.expectMsgBox(texto, prompt::vbAbort, prompt::vbAbortRetryIgnore + prompt::vbCritical,
+                        QStringLiteral(" - ImprimeEnComandera Aviso al operador!!! - 2 "));
+        EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_TRUE(sp.verify());
+        for (const QString& t : sp.messages())
+            EXPECT_TRUE(SinTextoDelSistema(t));
+    }
+    EXPECT_LT(reloj.elapsed(), comandera::kEsperaSalidaMs / 2);   // not the wait of a printer that stopped
+    impresora.termina();
+    EXPECT_TRUE(impresora.corto());
+    EXPECT_EQ(descriptoresSobre(dispositivo), 1);
+    ::close(esclavo);
+}
+
+// A printer that takes the bytes, but more slowly than the port sends them:
+// the close waits no longer than what the ticket needs at the port's speed
+// (lowered here) plus its margin, then the ticket is reported as not sent;
+// meanwhile the window system's events go through.
+TEST_F(ComanderaTest, ASlowPrinterEndsTheCloseWithinItsBoundAndEventsGoThrough)
+{
+    escribeComanderas({Comandera()});
+    const qsizetype capacidad = CapacidadDeTerminal();
+    ASSERT_GT(capacidad, 0);
+    // About 20 KB more than the terminal holds: 20 s at 1 KB/s.
+    PedidoLargo(int((capacidad + 20000) / 34));
+    int maestro = -1, esclavo = -1;
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
+    // A port taken to send 100 KB a second: the margin and 0.2 s.
+    comandera::setEsperaSalidaMs(kMargenLenta);
+    comandera::setVelocidadSalida(100000);
+    int pulsos = 0;
+    QTimer pulso;
+    QObject::connect(&pulso, &QTimer::timeout, [&] { ++pulsos; });
+    pulso.start(20);
+    Impresora impresora(maestro, kLenta);
+    QElapsedTimer reloj;
+    reloj.start();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Ha ocurrido el Siguiente Error (57) La impresora recibe los datos demasiado despacio: la "
+                        "comanda no terminó de salir por el puerto COM3 ("
+                            + dispositivo + ") en el tiempo que tarda a 9600 baudios",
+                        prompt::vbAbort);
+        EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_TRUE(sp.verify());
+        for (const QString& t : sp.messages())
+            EXPECT_TRUE(SinTextoDelSistema(t));
+    }
+    const qint64 tardo = reloj.elapsed();
+    pulso.stop();
+    EXPECT_LT(tardo, kMargenLenta + 4000);   // the 20 s the printer needs were not waited
+    EXPECT_GT(pulsos, 5);   // the timer fired while the close waited
+    const QByteArray recibido = impresora.termina();
+    EXPECT_LT(recibido.size(), capacidad + 15000);   // what did not go out was dropped, not sent later
+    EXPECT_EQ(descriptoresSobre(dispositivo), 1);
+    ::close(esclavo);
+    ::close(maestro);
+}
+
+// The same slow printer with a ticket that fits the wait at the port's own
+// speed: the whole ticket goes out. A window closed while the port waits
+// closes (the events go through), and the ticket is not cut by it.
+TEST_F(ComanderaTest, ATicketThatFitsTheWaitGoesOutWholeToASlowPrinter)
+{
+    Comandera r;
+    r.pie = "Gracias";
+    escribeComanderas({r});
+    const qsizetype capacidad = CapacidadDeTerminal();
+    ASSERT_GT(capacidad, 0);
+    // About 4.5 KB more than the terminal holds when nobody reads (with a
+    // reader it takes a few more): the port waits for the printer, and what
+    // is left takes less at 1 KB/s than at 960 bytes a second.
+    PedidoLargo(int((capacidad + 4500) / 34));
+    ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
+    const QByteArray esperado = puerto_.bytes();
+    ASSERT_GT(esperado.size(), capacidad);
+    int maestro = -1, esclavo = -1;
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
+    comandera::setEsperaSalidaMs(kMargenLenta);
+
+    QWidget ventana;
+    ventana.show();
+    int pulsos = 0;
+    QTimer pulso;
+    QObject::connect(&pulso, &QTimer::timeout, [&] {
+        if (++pulsos == 3)
+            ventana.close();
+    });
+    pulso.start(20);
+    Impresora impresora(maestro, kLenta);
+    const bool impreso = ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false);
+    pulso.stop();
+    EXPECT_TRUE(impreso);
+    EXPECT_GE(pulsos, 3);
+    EXPECT_FALSE(ventana.isVisible());
+    EXPECT_EQ(impresora.termina(), esperado);
+    EXPECT_EQ(descriptoresSobre(dispositivo), 1);
+    ::close(esclavo);
+    ::close(maestro);
+}
+
+// Every port that does not open says why in Spanish, naming the port and its
+// device, and leaves nothing open on it; the ticket's box keeps its own
+// words.
+TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
+{
+    int maestro = -1, esclavo = -1;
+    QString terminal;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, terminal));
+    auto ocupado = comandera::PuertoDelSistema();
+    ocupado->setPuerto(3);
+    ASSERT_TRUE(ocupado->abre()) << ocupado->error().toStdString();
+
+    const QString fifo = app_.file("fifo");
+    ASSERT_TRUE(testsupport::creaFifo(fifo));
+    const QString cerrado = app_.file("cerrado");
+    testsupport::writeFile(cerrado, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(cerrado).constData(), 0), 0);
+    struct Caso {
+        const char* nombre;
+        QString dispositivo;
+        QString esperado;   // %1: the port and its device
+        bool comoOtroUsuario = false;
+    } casos[] = {
+        {"sin dispositivo", app_.file("ttyUSB9"),
+         "No existe el puerto %1 en este equipo: la impresora no está conectada o el puerto está mal configurado"},
+        {"archivo comun", app_.file("HQ742vt.INI"), "El dispositivo del puerto %1 no es un puerto serie"},
+        {"carpeta", app_.path(), "El dispositivo del puerto %1 no es un puerto serie"},
+        {"fifo", fifo, "El dispositivo del puerto %1 no es un puerto serie"},
+        {"dispositivo que no es terminal", "/dev/null", "El dispositivo del puerto %1 no es un puerto serie"},
+        {"sin permiso", cerrado, "No tiene permiso para usar el puerto %1", true},
+        {"en uso", terminal, "El puerto %1 está en uso por otro programa o por otra impresión"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + c.dispositivo.toLocal8Bit() + "\r\n");
+        resetIni();
+        const int antes = descriptoresSobre(c.dispositivo);
+        auto puerto = comandera::PuertoDelSistema();
+        puerto->setPuerto(3);
+        // As root every file opens: the device is opened as another user.
+        const bool otro = c.comoOtroUsuario && ::geteuid() == 0;
+        if (otro)
+            ::setfsuid(65534);
+        const bool abrio = testsupport::sinEsperarAqui(fifo, [&] { return puerto->abre(); });
+        if (otro)
+            ::setfsuid(0);
+        EXPECT_FALSE(abrio);
+        EXPECT_EQ(puerto->error(), QString(c.esperado).arg("COM3 (" + c.dispositivo + ")"));
+        EXPECT_TRUE(SinTextoDelSistema(puerto->error()));
+        EXPECT_EQ(descriptoresSobre(c.dispositivo), antes);
+    }
+
+    // The ticket on the port in use: its box, in its own words alone.
+    Comandera r;
+    escribeComanderas({r});
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
+                        "EL COMPROBANTE NO SE HA IMPRESO",
+                        prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+        EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_TRUE(sp.verify());
+    }
+    // Once the other closes, the port opens.
+    EXPECT_TRUE(ocupado->cierra());
+    auto luego = comandera::PuertoDelSistema();
+    luego->setPuerto(3);
+    EXPECT_TRUE(luego->abre()) << luego->error().toStdString();
+    EXPECT_TRUE(luego->cierra());
+    EXPECT_EQ(descriptoresSobre(terminal), 1);
     ::close(esclavo);
     ::close(maestro);
 }
