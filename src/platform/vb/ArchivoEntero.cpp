@@ -1204,15 +1204,16 @@ bool ArchivoEntero::reescribe()
     // failure after the old content was touched puts the old content back
     // (it was kept in memory) and is told; when even that fails, the user is
     // told that the file is no longer what it was. Meanwhile both contents
-    // are kept in a copy in the user's cache folder, so that a writer killed
-    // halfway leaves the old file back at the next read or write.
+    // are kept in a copy in a folder of the user's own, where one can keep
+    // it, so that a writer killed halfway leaves the old file back at the
+    // next read or write; where none can, the file is rewritten without it.
     const int fd = cambio_->fd;
     const QByteArray& viejo = cambio_->contenido;
     const QByteArray& nuevo = archivo_->contenido();
     CopiaDeReescritura copia;
     QString porque;
     if (!copia.Guarda(real_, viejo, nuevo, porque))
-        return Falla(QStringLiteral("no se pudo guardar una copia de su contenido (%1)").arg(porque));
+        return Falla(porque);
     if (pruebas::gEntreEscrituras)
         pruebas::gEntreEscrituras(0);
     if (nuevo.size() > viejo.size()
