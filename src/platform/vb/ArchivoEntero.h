@@ -191,8 +191,8 @@ private:
 // For the tests that stop a writer where a kill or a failure leaves most
 // behind (called when set): between the empty file that holds a new file's
 // name and the rename over it; and in a file rewritten in place, with 0 once
-// its copy is kept (before the first write), with 1 between the part past
-// the old end and the rest.
+// its copy is kept, or could be kept nowhere (before the first write), with
+// 1 between the part past the old end and the rest.
 namespace pruebas {
 extern std::function<void()> gEntreReservaYNombre;
 extern std::function<void(int)> gEntreEscrituras;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -27,21 +29,6 @@ namespace {
 const char kCabecera[] = "kelo copia 1";
 // How long a reader waits for the file's lock to follow up a copy.
 constexpr int kEsperaMs = 10000;
-
-// The user's folder of copies; empty when it is not there (`crea` false) or
-// cannot be had (then `porque` says why).
-QString carpetaDeCopias(bool crea, QString& porque)
-{
-    const QString base = CarpetaCacheUsuario();
-    if (base.isEmpty()) {
-        porque = QStringLiteral("el usuario no tiene carpeta de caché");
-        return QString();
-    }
-    const QString carpeta = QDir(base).filePath(QStringLiteral("kelo-reescrituras"));
-    if (!crea && !QFileInfo::exists(carpeta))
-        return QString();
-    return CarpetaPropia(carpeta, porque) ? carpeta : QString();
-}
 
 // The copy of the file `real` in `carpeta`: named by a digest of its path.
 QByteArray rutaDeCopia(const QString& carpeta, const QString& real)
@@ -147,29 +134,77 @@ bool LeeTodo(int fd, qint64 tope, QByteArray& contenido)
     }
 }
 
+namespace {
+
+// The folders a copy may be kept in, in the order they are tried: the
+// user's cache folder's, then one of his own in the temporary folder.
+QStringList lugares()
+{
+    QStringList r;
+    const QString cache = CarpetaCacheUsuario();
+    if (!cache.isEmpty())
+        r << QDir(cache).filePath(QStringLiteral("kelo-reescrituras"));
+    const QString temporal = QDir::tempPath();
+    if (QDir::isAbsolutePath(temporal))
+        r << QDir(temporal).filePath(QStringLiteral("kelo-reescrituras-%1").arg(quint64(::geteuid())));
+    return r;
+}
+
+// Whether `carpeta` is there as a folder of this user's own, no link: the
+// only kind a copy is kept in, and so the only kind one is looked for in.
+bool esCarpetaPropia(const QString& carpeta)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(carpeta).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The folders of the user's own among those a copy may be in.
+QStringList lugaresQueEstan()
+{
+    QStringList r;
+    for (const QString& carpeta : lugares())
+        if (esCarpetaPropia(carpeta))
+            r << carpeta;
+    return r;
+}
+
+} // namespace
+
 bool CopiaDeReescritura::Guarda(const QString& real, const QByteArray& viejo, const QByteArray& nuevo, QString& porque)
 {
     Suelta();
-    const QString carpeta = carpetaDeCopias(true, porque);
-    if (carpeta.isEmpty())
-        return false;
-    const QByteArray ruta = rutaDeCopia(carpeta, real);
-    // Made only where none is: one left there is a rewrite that could not be
-    // undone, whose old content is in it alone.
-    fd_ = ::open(ruta.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        porque = errno == EEXIST ? QStringLiteral("no se pudo deshacer una grabación anterior que quedó a medias")
-                                 : PorQueNoSeGrabo(errno);
-        return false;
+    // A copy left there is a rewrite that could not be undone, whose old
+    // content is in it alone: nothing is written over the file meanwhile.
+    for (const QString& carpeta : lugaresQueEstan()) {
+        struct stat st {};
+        if (::lstat(rutaDeCopia(carpeta, real).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            porque = QStringLiteral("no se pudo deshacer una grabación anterior que quedó a medias (su copia está en la "
+                                    "carpeta %1)")
+                         .arg(QDir::toNativeSeparators(carpeta));
+            return false;
+        }
     }
-    ruta_ = ruta;
-    (void)::flock(fd_, LOCK_EX | LOCK_NB);   // its writer's, from now on
     const QByteArray texto = Copia{QFile::encodeName(real), viejo, nuevo}.texto();
-    if (!EscribeTodo(fd_, texto.constData(), texto.size(), 0) || ::fsync(fd_) != 0) {
-        porque = PorQueNoSeGrabo(errno);
-        Suelta();
-        return false;
+    for (const QString& carpeta : lugares()) {
+        QString porQueNo;
+        if (!CarpetaPropia(carpeta, porQueNo))
+            continue;
+        // Made only where nothing is: a name something else holds is no
+        // place for it.
+        const QByteArray ruta = rutaDeCopia(carpeta, real);
+        const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        (void)::flock(fd, LOCK_EX | LOCK_NB);   // its writer's, from now on
+        if (EscribeTodo(fd, texto.constData(), texto.size(), 0) && ::fsync(fd) == 0) {
+            fd_ = fd;
+            ruta_ = ruta;
+            return true;
+        }
+        ::unlink(ruta.constData());
+        ::close(fd);
     }
+    // Kept nowhere: the rewrite goes on without its safety net.
     return true;
 }
 
@@ -191,13 +226,12 @@ void CopiaDeReescritura::Deja()
     ruta_.clear();
 }
 
-void RecuperaReescritura(int fd, const QString& real)
+namespace {
+
+// Follows up the copy `ruta` of a rewrite of the file `real`, held locked
+// by the caller through `fd`.
+void sigueCopia(int fd, const QString& real, const QByteArray& ruta)
 {
-    QString porque;
-    const QString carpeta = carpetaDeCopias(false, porque);
-    if (carpeta.isEmpty())
-        return;
-    const QByteArray ruta = rutaDeCopia(carpeta, real);
     const int c = ::open(ruta.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (c < 0)
         return;
@@ -234,15 +268,25 @@ void RecuperaReescritura(int fd, const QString& real)
     quita();
 }
 
+} // namespace
+
+void RecuperaReescritura(int fd, const QString& real)
+{
+    for (const QString& carpeta : lugaresQueEstan())
+        sigueCopia(fd, real, rutaDeCopia(carpeta, real));
+}
+
 void RecuperaReescritura(const QString& ruta)
 {
-    QString porque;
-    const QString carpeta = carpetaDeCopias(false, porque);
+    const QStringList carpetas = lugaresQueEstan();
     QString real;
-    if (carpeta.isEmpty() || ResuelveEnlaces(ruta, real) != 0)
+    if (carpetas.isEmpty() || ResuelveEnlaces(ruta, real) != 0)
         return;
     struct stat st {};
-    if (::stat(rutaDeCopia(carpeta, real).constData(), &st) != 0)
+    const auto hayCopia = [&](const QString& carpeta) {
+        return ::lstat(rutaDeCopia(carpeta, real).constData(), &st) == 0;
+    };
+    if (std::none_of(carpetas.begin(), carpetas.end(), hayCopia))
         return;
     const int fd = ::open(QFile::encodeName(real).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -2,13 +2,18 @@
 // may not: no temporary file can be made beside it) is not written in one
 // step: a writer killed midway would leave part of the new content over the
 // old (the old lines and a stray tail, which reads as a key). So before the
-// first write the old and the new content are kept in a copy in the user's
-// cache folder ("kelo-reescrituras", his alone), locked by the writer and
-// removed when the rewrite is over. A copy whose writer is gone (killed) is
-// followed up at the next read or write of that file by a program of the
-// user: under the file's lock, a file left between the old content and the
-// new gets its old content back; one that holds the old or the new content,
-// or that someone changed since, is left as it is. Then the copy goes.
+// first write the old and the new content are kept in a copy in a folder of
+// the user's own: "kelo-reescrituras" in his cache folder or, where that
+// cannot keep it (full, not his to write, no home folder, something else at
+// that name), "kelo-reescrituras-<user number>" in the temporary folder. The
+// copy is locked by the writer and removed when the rewrite is over. Where
+// neither folder can keep it the rewrite goes on without it, as careful
+// editors do: the copy is a safety net, never a reason to refuse a write.
+// A copy whose writer is gone (killed) is followed up at the next read or
+// write of that file by a program of the user (in either folder): under the
+// file's lock, a file left between the old content and the new gets its old
+// content back; one that holds the old or the new content, or that someone
+// changed since, is left as it is. Then the copy goes.
 //
 // Throws nothing and shows no prompt.
 #pragma once
@@ -27,8 +32,14 @@ public:
     CopiaDeReescritura& operator=(const CopiaDeReescritura&) = delete;
 
     // Keeps the old and the new content of the file `real` (its real path),
-    // written whole and locked; false with why (Spanish) in `porque`.
+    // written whole and locked, in the first of the user's folders above
+    // that takes it; where none does, keeps nothing (Guardada() false) and
+    // still answers true. False only when a copy of an earlier rewrite of
+    // that file, whose old content could not be put back, is still there:
+    // `porque` (Spanish) says so, naming the folder it is in.
     bool Guarda(const QString& real, const QByteArray& viejo, const QByteArray& nuevo, QString& porque);
+    // Whether a copy is kept now.
+    bool Guardada() const { return fd_ >= 0; }
     // Removes the copy: the rewrite is over.
     void Suelta();
     // Lets go of the copy and leaves it there: the rewrite could not be

@@ -60,10 +60,11 @@ bool esCompras(const QString& tipo)
 // The cached copy of a source file: one folder per source folder, so forms
 // of the same name from different folders never stand in for each other.
 // Only a folder of the user's own (no link, not another user's: the
-// temporary folder may be shared) keeps copies, and only a copy as long and
-// as old as its source is used: a copy that could not be brought up to date
-// (a full disk) is never printed in place of its source. Empty: print from
-// the source.
+// temporary folder may be shared) keeps copies, and only a copy that holds
+// what its source holds now, byte for byte, is used: a form edited where it
+// is, to the same length and with its time set back, is copied again, and a
+// copy that could not be brought up to date (a full disk) is never printed
+// in place of its source. Empty: print from the source.
 QString copiaEnCache(const QString& fuente)
 {
     const QString temp = qEnvironmentVariable("TEMP");
@@ -81,26 +82,19 @@ QString copiaEnCache(const QString& fuente)
     if (!vb::CarpetaPropia(cache, porque) || !vb::CarpetaPropia(carpeta, porque))
         return QString();
     const QString copia = QDir(carpeta).filePath(origen.fileName());
-    const auto alDia = [&] {
-        const QFileInfo enCache(copia);
-        return enCache.isFile() && !enCache.isSymLink() && enCache.size() == origen.size()
-               && enCache.lastModified() == origen.lastModified();
-    };
-    if (alDia())
+    // The forms are small: their content tells a changed one, whatever its
+    // length and times say.
+    const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), std::numeric_limits<qint64>::max());
+    if (!datos)
+        return QString();
+    if (!QFileInfo(copia).isSymLink() && vb::LeeArchivoRegular(copia, datos->size()) == datos)
         return copia;
     // Written whole beside it and renamed over it: no reader ever sees half a
     // file, or none, while another program brings the same form.
-    const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), std::numeric_limits<qint64>::max());
     vb::ArchivoEntero nueva(copia);
-    if (!datos || !nueva.Abre() || nueva.archivo().write(*datos) != datos->size() || !nueva.Termina())
+    if (!nueva.Abre() || nueva.archivo().write(*datos) != datos->size() || !nueva.Termina())
         return QString();
-    QFile c(copia);
-    if (c.open(QIODevice::ReadWrite)) {
-        c.setFileTime(origen.lastModified(), QFileDevice::FileModificationTime);
-        c.close();
-    }
-    // Written whole: the copy is the source's, whatever time it kept.
-    return QFileInfo(copia).isFile() ? copia : QString();
+    return copia;
 }
 
 } // namespace

@@ -16,8 +16,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QDirIterator>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -583,9 +586,11 @@ TEST_F(SuitelibTest, AnIniHeMayWriteInAFolderHeMayNotIsWrittenInPlace)
             limite.reset();
         }
         vb::pruebas::gEntreEscrituras = nullptr;
-        // A copy that cannot be kept (the limit already there): no write.
-        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: no se pudo guardar una copia de su "
-                                       "contenido (el archivo supera el tamaño que el sistema admite).")
+        // The limit already there when the copy is to be kept: no copy can
+        // be, and the write goes on without it, to fail for the file's own
+        // reason before its old content is touched.
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: el archivo supera el tamaño que el "
+                                       "sistema admite.")
                             .arg(carpeta),
                         prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
         {
@@ -623,18 +628,79 @@ TEST_F(SuitelibTest, AnIniHeMayWriteInAFolderHeMayNotIsWrittenInPlace)
 #endif
 
 #ifdef Q_OS_UNIX
+namespace {
+
+// The ordinary user of the tests run as another user.
+constexpr uid_t kNadie = 65534;
+
+// A folder of `dueno` with mode `modo` (its parents made as needed).
+QString carpetaDe(const QString& ruta, uid_t dueno = kNadie, mode_t modo = 0700)
+{
+    EXPECT_TRUE(QDir().mkpath(ruta)) << ruta.toStdString();
+    EXPECT_EQ(::chown(QFile::encodeName(ruta).constData(), dueno, dueno), 0) << ruta.toStdString();
+    EXPECT_EQ(::chmod(QFile::encodeName(ruta).constData(), modo), 0) << ruta.toStdString();
+    return ruta;
+}
+
+// The program's folder as another user installed it (root's, mode 0755),
+// with the ordinary user's HQ742vt.INI holding `contenido`: he may write the
+// file, not the folder. Returns the folder.
+QString programaConIniPropio(const testsupport::CarpetaParaOtroUsuario& otro, const QByteArray& contenido)
+{
+    const QString carpeta = carpetaDe(otro.file(QStringLiteral("programa")), 0, 0755);
+    const QString ruta = carpeta + QStringLiteral("/HQ742vt.INI");
+    EXPECT_TRUE(testsupport::writeFile(ruta, contenido));
+    EXPECT_EQ(::chown(QFile::encodeName(ruta).constData(), kNadie, kNadie), 0);
+    return carpeta;
+}
+
+// In a child run as the ordinary user: the home and temporary folders the
+// test gives it (KELO_PRUEBA_HOME, KELO_PRUEBA_TEMPORAL) in place of its
+// run's own, the application folder KELO_PRUEBA_CARPETA.
+class EntornoDelHijo {
+public:
+    EntornoDelHijo() : app_("KELO_APPDIR", qEnvironmentVariable("KELO_PRUEBA_CARPETA"))
+    {
+        if (qEnvironmentVariableIsSet("KELO_PRUEBA_HOME"))
+            home_.emplace("HOME", qEnvironmentVariable("KELO_PRUEBA_HOME"));
+        if (qEnvironmentVariableIsSet("KELO_PRUEBA_TEMPORAL"))
+            temporal_.emplace("TMPDIR", qEnvironmentVariable("KELO_PRUEBA_TEMPORAL"));
+    }
+
+private:
+    testsupport::EnvScope app_;
+    std::optional<testsupport::EnvScope> home_, temporal_;
+};
+
+// The copies of rewrites left under `carpeta`, at any depth.
+QStringList copiasBajo(const QString& carpeta)
+{
+    QStringList r;
+    QDirIterator it(carpeta, {QStringLiteral("*.copia")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << it.next();
+    return r;
+}
+
+} // namespace
+
 // An INI file rewritten in place (the user may write it, not its folder)
 // whose writer is killed between its writes (held there by the test hook:
 // the part past the old end written, the old content not yet touched) is
 // left as the old lines and a stray tail ("iculo=7"). The next program of
 // that user that reads or writes it finds the old content (a write then
 // adds its own key to it), never the tail; every key of the user's is kept.
+// So too when the user's cache folder cannot keep the copy of the rewrite
+// (its "kelo-reescrituras" a link): the copy is then kept in a folder of his
+// own in the temporary folder. A program that cannot put the old content
+// back (past its file-size limit) refuses to save over the half-written
+// file, naming the folder the copy is in, and the next one puts it back.
 TEST_F(SuitelibTest, AnIniRewrittenInPlaceAndKilledHalfwayIsFoundWholeAfter)
 {
     const QString papel = qEnvironmentVariable("KELO_PRUEBA_PAPEL");
     if (!papel.isEmpty()) {
-        const QString carpeta = qEnvironmentVariable("KELO_PRUEBA_CARPETA");
-        testsupport::EnvScope app("KELO_APPDIR", carpeta);
+        const EntornoDelHijo entorno;
         ASSERT_NE(::geteuid(), 0u);
         const ClsIni ini;
         prompt::ScriptedPrompt sp;   // no box expected
@@ -653,7 +719,20 @@ TEST_F(SuitelibTest, AnIniRewrittenInPlaceAndKilledHalfwayIsFoundWholeAfter)
             EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("iculo"), QStringLiteral("no")),
                       QStringLiteral("no"));
             EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Articulo")), QStringLiteral("7"));
+        } else if (papel == QLatin1String("graba")) {
+            EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("2")));
         } else {
+            // Past a file-size limit of a few bytes the old content cannot be
+            // put back: the copy stays, and no key is saved over the file.
+            {
+                testsupport::LimiteDeTamano limite(5);
+                ASSERT_TRUE(limite.activo());
+                sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1/HQ742vt.INI: no se pudo deshacer una grabación "
+                                               "anterior que quedó a medias (su copia está en la carpeta %2/kelo-reescrituras).")
+                                    .arg(qEnvironmentVariable("KELO_PRUEBA_CARPETA"), qEnvironmentVariable("XDG_CACHE_HOME")),
+                                prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+                EXPECT_FALSE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("2")));
+            }
             EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("2")));
         }
         return;
@@ -665,50 +744,159 @@ TEST_F(SuitelibTest, AnIniRewrittenInPlaceAndKilledHalfwayIsFoundWholeAfter)
         int senal;              // how the writer ends
         const char* luego;      // what the next program of the user does
         QByteArray queda;       // the file then
+        bool cacheEnlace;       // the cache folder's "kelo-reescrituras" a link
     };
     const Caso casos[] = {
-        {SIGKILL, "lee", antes},
-        {SIGKILL, "graba", antes + "Y=2\r\n"},
-        {SIGTERM, "lee", antes},
+        {SIGKILL, "lee", antes, false},
+        {SIGKILL, "graba", antes + "Y=2\r\n", false},
+        {SIGTERM, "lee", antes, false},
+        {SIGKILL, "lee", antes, true},
+        {SIGKILL, "graba", antes + "Y=2\r\n", true},
+        {SIGKILL, "graba sin poder deshacer", antes + "Y=2\r\n", false},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.luego) + (c.senal == SIGKILL ? " after SIGKILL" : " after SIGTERM"));
+        SCOPED_TRACE(std::string(c.luego) + (c.senal == SIGKILL ? " after SIGKILL" : " after SIGTERM")
+                     + (c.cacheEnlace ? ", the copies' folder a link" : ""));
         testsupport::CarpetaParaOtroUsuario otro;
         ASSERT_TRUE(otro.valida());
-        const QString carpeta = otro.file(QStringLiteral("programa"));
-        const QString cache = otro.file(QStringLiteral("cache"));
-        ASSERT_TRUE(QDir().mkpath(carpeta));
-        ASSERT_TRUE(QDir().mkpath(cache));
-        ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0755), 0);
+        const QString carpeta = programaConIniPropio(otro, antes);
         const QString ruta = carpeta + QStringLiteral("/HQ742vt.INI");
-        ASSERT_TRUE(testsupport::writeFile(ruta, antes));
-        ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), 65534, 65534), 0);
-        const testsupport::Usuario nadie{65534, 65534};
+        const QString cache = carpetaDe(otro.file(QStringLiteral("cache")));
+        const QString temporal = carpetaDe(otro.file(QStringLiteral("temporal")));
+        const QString ajena = carpetaDe(otro.file(QStringLiteral("ajena")));
+        if (c.cacheEnlace)
+            ASSERT_EQ(::symlink(QFile::encodeName(ajena).constData(),
+                                QFile::encodeName(cache + QStringLiteral("/kelo-reescrituras")).constData()),
+                      0);
+        // Where the copy is kept while the rewrite lasts.
+        const QString copias = c.cacheEnlace ? temporal + QStringLiteral("/kelo-reescrituras-%1").arg(kNadie)
+                                             : cache + QStringLiteral("/kelo-reescrituras");
+        const testsupport::Usuario nadie{kNadie, kNadie};
         const QString parado = otro.file(QStringLiteral("parado"));
         const QList<QPair<QString, QString>> entorno{{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta},
                                                      {QStringLiteral("XDG_CACHE_HOME"), cache},
-                                                     {QStringLiteral("TMPDIR"), otro.path()}};
+                                                     {QStringLiteral("KELO_PRUEBA_TEMPORAL"), temporal}};
         auto escritor = testsupport::ArrancaPrueba(
             QStringLiteral("SuitelibTest.AnIniRewrittenInPlaceAndKilledHalfwayIsFoundWholeAfter"),
             entorno + QList<QPair<QString, QString>>{{QStringLiteral("KELO_PRUEBA_PAPEL"), QStringLiteral("escribe")},
-                                                     {QStringLiteral("KELO_PRUEBA_PARADO"), parado}},
+                                                     {QStringLiteral("KELO_PRUEBA_PARADO"), parado},
+                                                     {QStringLiteral("TMPDIR"), otro.path()}},
             &nadie);
         bool llego = false;
-        for (QDeadlineTimer plazo(60000); !llego && !plazo.hasExpired(); QThread::msleep(5))
-            llego = QFileInfo::exists(parado) || escritor->state() == QProcess::NotRunning;
+        for (QDeadlineTimer plazo(60000); !llego && !plazo.hasExpired();)
+            llego = QFileInfo::exists(parado) || escritor->waitForFinished(5) || escritor->state() == QProcess::NotRunning;
         ASSERT_TRUE(QFileInfo::exists(parado)) << escritor->readAll().toStdString();
-        // Ended there: the old lines and the new tail.
+        // Ended there: the old lines and the new tail, and the copy kept.
         ASSERT_EQ(::kill(pid_t(escritor->processId()), c.senal), 0);
         ASSERT_TRUE(escritor->waitForFinished(60000));
         const QByteArray partido = testsupport::readFile(ruta);
         ASSERT_EQ(partido, antes + "iculo=7\r\n");
+        EXPECT_EQ(copiasBajo(otro.path()).size(), 1);
+        EXPECT_EQ(copiasBajo(copias).size(), 1);
         testsupport::CorreEnHijos(1, entorno + QList<QPair<QString, QString>>{{QStringLiteral("KELO_PRUEBA_PAPEL"),
                                                                                QString::fromLatin1(c.luego)}},
                                   &nadie, otro.path());
         EXPECT_EQ(testsupport::readFile(ruta), c.queda);
         EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
-        EXPECT_EQ(QDir(cache + QStringLiteral("/kelo-reescrituras")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_EQ(copiasBajo(otro.path()), QStringList{});
+        EXPECT_TRUE(QDir(ajena).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+// An INI file rewritten in place keeps a copy of its old and new content in
+// the user's cache folder while it is written (see the test above). Where
+// that folder cannot keep it (full, not his to write, its
+// "kelo-reescrituras" another user's, a link or a FIFO, no home folder at
+// all) the copy goes into a folder of his own in the temporary folder, and
+// where that cannot keep it either the file is saved without it: the copy
+// is a safety net, never a reason to refuse a setting. Each time the key is
+// saved and read back with no box, nothing is left beside the file or in
+// the copies' folders, and nothing is written where the copy has no
+// business (another user's folder, what a link leads to).
+TEST_F(SuitelibTest, AnIniRewrittenInPlaceIsSavedWhereverItsCopyCannotBeKept)
+{
+    if (testsupport::NumeroDeHijo() >= 0) {
+        const EntornoDelHijo entorno;
+        ASSERT_NE(::geteuid(), 0u);
+        const ClsIni ini;
+        prompt::ScriptedPrompt sp;   // no box expected
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        EXPECT_EQ(ini.LeeIni(QStringLiteral("HQ742vt.INI"), QStringLiteral("A"), QStringLiteral("Y")), QStringLiteral("2"));
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as an ordinary user: needs root and setpriv";
+    enum class Cache { Llena, SinPermiso, DeOtro, Enlace, Fifo, SinCasa, EnNingunLado };
+    const struct {
+        Cache cache;
+        const char* que;
+    } casos[] = {
+        {Cache::Llena, "the cache folder full"},
+        {Cache::SinPermiso, "a cache folder he may not write"},
+        {Cache::DeOtro, "another user's kelo-reescrituras"},
+        {Cache::Enlace, "kelo-reescrituras a link to a folder of his"},
+        {Cache::Fifo, "kelo-reescrituras a FIFO"},
+        {Cache::SinCasa, "no home folder"},
+        {Cache::EnNingunLado, "neither the cache folder nor the temporary folder can keep it"},
+    };
+    const QByteArray antes = "[A]\r\nX=1\r\n";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        testsupport::CarpetaParaOtroUsuario otro;
+        ASSERT_TRUE(otro.valida());
+        const QString carpeta = programaConIniPropio(otro, antes);
+        QString cache = otro.file(QStringLiteral("cache"));
+        const QString copias = cache + QStringLiteral("/kelo-reescrituras");
+        QList<QPair<QString, QString>> entorno{{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}};
+        QString intacta;   // a folder the copy has no business in
+        std::unique_ptr<testsupport::CarpetaChica> chica;
+        switch (c.cache) {
+        case Cache::Llena: {
+            // A small file system of its own, made where the user reaches it.
+            const testsupport::EnvScope t("TMPDIR", otro.path());
+            chica = std::make_unique<testsupport::CarpetaChica>();
+            if (!chica->montada())
+                continue;   // no small file system here
+            chica->llena(0);
+            cache = chica->path();
+            break;
+        }
+        case Cache::SinPermiso:
+            carpetaDe(cache, 0, 0755);
+            break;
+        case Cache::DeOtro:
+            carpetaDe(cache);
+            intacta = carpetaDe(copias, 0, 0777);
+            break;
+        case Cache::Enlace:
+            carpetaDe(cache);
+            intacta = carpetaDe(otro.file(QStringLiteral("ajena")));
+            ASSERT_EQ(::symlink(QFile::encodeName(intacta).constData(), QFile::encodeName(copias).constData()), 0);
+            break;
+        case Cache::Fifo:
+        case Cache::EnNingunLado:
+            carpetaDe(cache);
+            ASSERT_TRUE(testsupport::creaFifo(copias));
+            ASSERT_EQ(::chown(QFile::encodeName(copias).constData(), kNadie, kNadie), 0);
+            if (c.cache == Cache::EnNingunLado)
+                entorno.append({QStringLiteral("KELO_PRUEBA_TEMPORAL"), carpetaDe(otro.file(QStringLiteral("temporal")), 0, 0755)});
+            break;
+        case Cache::SinCasa:
+            entorno.append({QStringLiteral("KELO_PRUEBA_HOME"), otro.file(QStringLiteral("no-esta"))});
+            cache.clear();
+            break;
+        }
+        if (!cache.isEmpty())
+            entorno.append({QStringLiteral("XDG_CACHE_HOME"), cache});
+        const testsupport::Usuario nadie{kNadie, kNadie};
+        testsupport::CorreEnHijos(1, entorno, &nadie, otro.path());
+        EXPECT_EQ(testsupport::readFile(carpeta + QStringLiteral("/HQ742vt.INI")), antes + "Y=2\r\n");
+        EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
+        EXPECT_EQ(copiasBajo(otro.path()), QStringList{});
+        if (!intacta.isEmpty())
+            EXPECT_TRUE(QDir(intacta).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        if (chica)
+            EXPECT_EQ(copiasBajo(chica->path()), QStringList{});
     }
 }
 #endif

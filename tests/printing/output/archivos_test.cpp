@@ -150,14 +150,15 @@ TEST_F(SalidaTest, CopiaLocalEnLaCarpetaTemporal)
     EXPECT_TRUE(copia.endsWith("/FC-A.rpt"));
     EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
 
-    // Same length, same time: not copied again.
+    // A copy that no longer holds what its source holds, even of the same
+    // length and time: copied again.
     testsupport::writeFile(copia, QByteArrayLiteral("{\"format\": \"kelo-repOrt\"}"));
     QFile c(copia);
     ASSERT_TRUE(c.open(QIODevice::ReadWrite));
     c.setFileTime(QFileInfo(fuente).lastModified(), QFileDevice::FileModificationTime);
     c.close();
     EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), copia);
-    EXPECT_EQ(testsupport::readFile(copia), QByteArrayLiteral("{\"format\": \"kelo-repOrt\"}"));
+    EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(fuente));
     // Another length: copied again.
     testsupport::writeFile(fuente, QByteArrayLiteral("{\"format\": \"kelo-report\", \"v\": 2}"));
     EXPECT_EQ(ResuelveArchivoReporte(QString(), "FC-A"), copia);

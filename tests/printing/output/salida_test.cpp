@@ -4,6 +4,15 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/ImpresionComprobantes.h"
 
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 QString f4(const report::LlamadaImprimir& l)
@@ -298,3 +307,66 @@ TEST_F(SalidaTest, DestinosSinSalidaDeReporte)
     EXPECT_TRUE(rec().llamadas.isEmpty());
     EXPECT_EQ(rec().esperas, QList<short>({30, 30, 30}));
 }
+
+#ifdef Q_OS_UNIX
+// A form edited where it is, keeping its length, and whose modification time
+// is set back (as a tool that copies forms with their times does) is printed
+// as it is now, never from the copy the temporary folder kept of it before;
+// an unchanged form is printed from the same copy, not copied again.
+TEST_F(SalidaTest, UnFormularioCambiadoConSuLargoYSuHoraSeImprimeComoQuedo)
+{
+    auto guarda = std::make_unique<ReporteQueGuarda>();
+    ReporteQueGuarda* reporte = guarda.get();
+    guarda->setCarpetaPdf(dir_.file(QStringLiteral("pdf")));
+    report::setReporte(std::move(guarda));
+    const QString temp = dir_.file(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    testsupport::EnvScope t("TEMP", temp);
+    const auto version = [](const char* texto) {
+        return QByteArray(R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE", "joins": [
+            {"table": "AUX_MV_CPTE", "on": [["{V_MV_CPTE.TC}", "{AUX_MV_CPTE.TC}"]]}]},
+            "reportHeader": {"height": 10, "objects": [{"type": "text", "text": ")")
+               + texto + R"(", "x": 0, "y": 0, "w": 60, "h": 5}]}})";
+    };
+    const QString fuente = forma(QStringLiteral("Uno.rpt"));
+    ASSERT_TRUE(testsupport::writeFile(fuente, version("Versión uno")));
+    impresoraCpte("FC", "X", QString(), QString(), "1", "Pantalla");
+    reportes("FC-X", "Uno");
+    // Prints the voucher; the texts of the form as printed, and the copy it
+    // was printed from.
+    const auto imprimeDesde = [&](QString& copia) {
+        imprime(QStringLiteral("FC"));
+        copia = ResuelveArchivoReporte(QStringLiteral("Uno"), QStringLiteral("FC-X"));
+        return reporte->documentos.empty() ? QStringList() : reporte->documentos.back().textos();
+    };
+    QString copia;
+    EXPECT_TRUE(imprimeDesde(copia).contains(QStringLiteral("Versión uno")));
+    ASSERT_TRUE(copia.startsWith(temp + QStringLiteral("/QRB_RPT_CACHE/")));
+    struct stat antes {}, copiaAntes {};
+    ASSERT_EQ(::stat(QFile::encodeName(fuente).constData(), &antes), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(copia).constData(), &copiaAntes), 0);
+
+    // Unchanged: printed from the copy as it was.
+    QString otra;
+    EXPECT_TRUE(imprimeDesde(otra).contains(QStringLiteral("Versión uno")));
+    struct stat copiaDespues {};
+    ASSERT_EQ(::stat(QFile::encodeName(copia).constData(), &copiaDespues), 0);
+    EXPECT_EQ(otra, copia);
+    EXPECT_EQ(copiaDespues.st_ino, copiaAntes.st_ino);
+
+    // Changed to as many bytes, its times set back.
+    ASSERT_TRUE(testsupport::writeFile(fuente, version("Versión dos")));
+    const struct timespec tiempos[2] = {antes.st_atim, antes.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fuente).constData(), tiempos, 0), 0);
+    struct stat despues {};
+    ASSERT_EQ(::stat(QFile::encodeName(fuente).constData(), &despues), 0);
+    ASSERT_EQ(despues.st_size, antes.st_size);
+    ASSERT_EQ(despues.st_mtim.tv_sec, antes.st_mtim.tv_sec);
+    ASSERT_EQ(despues.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
+    const QStringList textos = imprimeDesde(otra);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Versión dos"))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(textos.contains(QStringLiteral("Versión uno")));
+    EXPECT_EQ(otra, copia);
+    EXPECT_EQ(testsupport::readFile(copia), version("Versión dos"));
+}
+#endif
