@@ -750,6 +750,28 @@ TEST_F(ArticuloConSusTablas, UnPuntoDeVentaSinLaTablaCopiadaQuedaPendiente)
     }
 }
 
+// The group's database without the table copied: it opens (it has other
+// tables of the copy), and the copy meets the missing table at its first
+// read there, told and recorded as any destination that refused the row; the
+// points of sale get the article.
+TEST_F(ArticuloConSusTablas, LaBaseDelGrupoSinLaTablaCopiadaLoDiceComoLaCopia)
+{
+    guardado();
+    ejecuta(QStringLiteral("GRUPO"), {QStringLiteral("DROP TABLE V_MA_ARTICULOS")});
+    const QString falta = QStringLiteral("No existe la tabla o vista V_MA_ARTICULOS en la base de datos ")
+                          + QDir::toNativeSeparators(archivo(QStringLiteral("GRUPO"))) + QLatin1Char('.');
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(falta + QStringLiteral("\r\nNo se pudo actualizar la base de datos GRUPO Server: (sqlite)\\grupo"),
+                    prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+    sp.verify();
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+              QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\grupo|208|") + falta
+                          + QStringLiteral("|SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + kArt});
+    for (const char* b : {"TPV1", "TPV2"})
+        EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
+}
+
 // What the opening of a destination met, as its AUX_ERR row keeps it (the
 // error and how its description begins), for what lies at its file's name.
 struct Motivo {
