@@ -195,6 +195,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
 {
     bool repetido3705 = false;
     const std::function<void()> alAbrir = std::exchange(alAbrir_, nullptr);
+    // The step after the opening refused what it opened (it says why).
+    bool rechazadaAlAbrir = false;
     auto cerrarYRepetir = [&]() {
         repetido3705 = true;
         try {
@@ -223,8 +225,11 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             [&] { gCnn.setCursorLocation(int(lCursor)); },
             [&] { gCnn.Open(gConnString, QString(), QString(), -1); },
             [&] {
-                if (alAbrir)
-                    alAbrir();
+                if (!alAbrir)
+                    return;
+                rechazadaAlAbrir = true;
+                alAbrir();
+                rechazadaAlAbrir = false;
             },
             [&] {
                 if (!ValidaAdmin) {
@@ -258,21 +263,33 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             const ado::Errors& errs = gCnn.errors();
             if (errs.Count() > 0) {
                 const ado::Error& p = errs.Item(0);
+                // Another program holds the data, or what was opened is
+                // refused (a file that is no shop): neither the login nor the
+                // server is wrong, and the failure's own message says what
+                // is. Held data is tried again as it was; for a refused
+                // database, as for any other failure, the user is asked for
+                // another.
+                const bool enUso = p.NativeError == ado::kLockTimeoutNative;
+                const QString pregunta = QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
                 const QString texto =
-                    QStringLiteral(" Estado de Sql: ") + p.SQLState + CR + QStringLiteral("Numero de Error: ")
-                    + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ") + p.Description + CR
-                    + QStringLiteral("Codigo Nativo: ") + QString::number(p.NativeError) + CR + CRLF
-                    + QStringLiteral("Nombre de Proceso: ") + NombreEjecutable() + CR + CRLF + CRLF
-                    + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
-                    + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de "
-                                     "la instancia, por ejemplo : ")
-                    + gDB().gServidor + QStringLiteral("\\KELOVAR") + CRLF
-                    + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gDB().gUsuario
-                    + QStringLiteral(" existe") + CRLF + CRLF + CRLF + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+                    enUso || rechazadaAlAbrir
+                        ? p.Description + CRLF + CRLF + pregunta
+                        : QStringLiteral(" Estado de Sql: ") + p.SQLState + CR + QStringLiteral("Numero de Error: ")
+                              + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ") + p.Description + CR
+                              + QStringLiteral("Codigo Nativo: ") + QString::number(p.NativeError) + CR + CRLF
+                              + QStringLiteral("Nombre de Proceso: ") + NombreEjecutable() + CR + CRLF + CRLF
+                              + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
+                              + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el "
+                                               "nombre de la instancia, por ejemplo : ")
+                              + gDB().gServidor + QStringLiteral("\\KELOVAR") + CRLF
+                              + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gDB().gUsuario
+                              + QStringLiteral(" existe") + CRLF + CRLF + CRLF + pregunta;
                 const int r = prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbCritical,
                                              QStringLiteral(" Error de Conexion a Base de Datos"));
                 if (r == prompt::vbYes) {
                     gCnn.errors().Clear();
+                    if (enUso)
+                        return Accion::Repetir;
                     if (!PideParametros())
                         return Accion::Salir;
                     gConnString = ArmaCadenaServidor();

@@ -79,7 +79,11 @@ public:
     // connection is open, before it reads anything there (the administrator
     // check reads the users' table): the start-up checks there that an
     // embedded file is a shop. Taken by that call alone; calls made meanwhile
-    // (the login form's registration) do not run it.
+    // (the login form's registration) do not run it. A failure of the step
+    // refuses what was opened: with MuestraError its box gives the failure's
+    // own message, without the advice about the login and the server, as it
+    // does for data another program holds past the wait (ado::lockTimeout,
+    // whose Yes tries again as it was, without the login form).
     void AlAbrirConexion(std::function<void()> paso) { alAbrir_ = std::move(paso); }
 
     bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo = QString(),

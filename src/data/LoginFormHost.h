@@ -12,7 +12,9 @@ struct DatosLogin {
     QString TxtServidor;
     QString TxtUserId;
     QString TxtUserPassword;
-    int CboPlataformaDB = 0;   // 0 SQL Server, above 0 Oracle
+    // 0 SQL Server, above 0 Oracle; read back -1 when the form showed an
+    // embedded shop's own platform (no entry of its list chosen).
+    int CboPlataformaDB = 0;
 };
 
 class LoginFormHost {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMetaType>
+#include <vector>
 
 #include "data/Auditoria.h"
 #include "data/DB_Dll.h"
@@ -62,7 +63,8 @@ using replicacion::TextoValor;
 // Table groups of the points of sale.
 enum class Grupo { Ninguno, Articulos, Precios, Cuentas, Tablas, Configuracion };
 
-bool enLista(const QString& t, std::initializer_list<const char*> nombres)
+template <typename Nombres>
+bool enNombres(const QString& t, const Nombres& nombres)
 {
     for (const char* n : nombres)
         if (t.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
@@ -70,23 +72,35 @@ bool enLista(const QString& t, std::initializer_list<const char*> nombres)
     return false;
 }
 
+bool enLista(const QString& t, std::initializer_list<const char*> nombres) { return enNombres(t, nombres); }
+
+// The tables of each group of the points of sale.
+struct TablasDelGrupo {
+    Grupo grupo;
+    std::vector<const char*> tablas;
+};
+const TablasDelGrupo kGrupos[] = {
+    {Grupo::Articulos, {"V_MA_ARTICULOS", "V_MA_INSUMOS", "S_TA_EQUIV", "V_MA_ARTCATREL"}},
+    {Grupo::Precios, {"V_MA_PRECIOS", "V_MA_PRECIOSCAB", "V_MA_Precios_Borrador"}},
+    {Grupo::Cuentas, {"MA_CUENTAS", "VT_CLIENTES", "VT_PROVEEDORES", "MA_CUENTASADIC", "MA_CLAVEPIN"}},
+    {Grupo::Tablas,
+     {"TA_CCOSTO", "TA_CONDIVA", "TA_CUENTASIVA", "TA_ESTADOS", "TA_MONEDAS", "TA_PAISES", "TA_TAREAS",
+      "TA_TIPODOCUMENTO", "TA_TIPOVEHICULO", "TA_USUARIOS", "V_TA_BANCOS", "V_TA_CAJAS", "V_TA_CATEGORIA",
+      "V_TA_COLORES", "V_TA_CPRA_VTA", "V_TA_CPRA_VTADIAS", "V_TA_DEPOSITO", "V_TA_FAMILIAS", "V_TA_INPUT_COMPRAS",
+      "V_TA_INPUT_VENTAS", "V_TA_MOTIVOCPRA", "V_TA_MOTIVOVTA", "V_TA_MOTIVOSTOCK", "V_TA_PERCEPCION", "V_TA_ORIGEN",
+      "V_TA_RUBROS", "V_TA_STATUS", "V_TA_TAREAS", "V_TA_TECNICOS", "V_TA_UNIDAD", "V_TA_UNIDADNEGOCIO",
+      "V_TA_VENDEDORES"}},
+    {Grupo::Configuracion, {"TA_CONFIGURACION"}},
+};
+
+// The tables the group database receives whatever its list says.
+const std::vector<const char*> kSiempreAlGrupo = {"ma_contactos_cuentas", "ma_cuentas_servicios"};
+
 Grupo grupoDe(const QString& t)
 {
-    if (enLista(t, {"V_MA_ARTICULOS", "V_MA_INSUMOS", "S_TA_EQUIV", "V_MA_ARTCATREL"}))
-        return Grupo::Articulos;
-    if (enLista(t, {"V_MA_PRECIOS", "V_MA_PRECIOSCAB", "V_MA_Precios_Borrador"}))
-        return Grupo::Precios;
-    if (enLista(t, {"MA_CUENTAS", "VT_CLIENTES", "VT_PROVEEDORES", "MA_CUENTASADIC", "MA_CLAVEPIN"}))
-        return Grupo::Cuentas;
-    if (enLista(t, {"TA_CCOSTO", "TA_CONDIVA", "TA_CUENTASIVA", "TA_ESTADOS", "TA_MONEDAS", "TA_PAISES", "TA_TAREAS",
-                    "TA_TIPODOCUMENTO", "TA_TIPOVEHICULO", "TA_USUARIOS", "V_TA_BANCOS", "V_TA_CAJAS",
-                    "V_TA_CATEGORIA", "V_TA_COLORES", "V_TA_CPRA_VTA", "V_TA_CPRA_VTADIAS", "V_TA_DEPOSITO",
-                    "V_TA_FAMILIAS", "V_TA_INPUT_COMPRAS", "V_TA_INPUT_VENTAS", "V_TA_MOTIVOCPRA", "V_TA_MOTIVOVTA",
-                    "V_TA_MOTIVOSTOCK", "V_TA_PERCEPCION", "V_TA_ORIGEN", "V_TA_RUBROS", "V_TA_STATUS",
-                    "V_TA_TAREAS", "V_TA_TECNICOS", "V_TA_UNIDAD", "V_TA_UNIDADNEGOCIO", "V_TA_VENDEDORES"}))
-        return Grupo::Tablas;
-    if (enLista(t, {"TA_CONFIGURACION"}))
-        return Grupo::Configuracion;
+    for (const TablasDelGrupo& g : kGrupos)
+        if (enNombres(t, g.tablas))
+            return g.grupo;
     return Grupo::Ninguno;
 }
 
@@ -345,7 +359,7 @@ public:
         diferencias_.clear();
         bool enTransaccion = false;
         try {
-            const QString columnas = columnasDe(p_.tabla);
+            const QStringList columnas = columnasDe(p_.tabla);
             if (p_.operacion == 1 || p_.operacion == 2) {
                 ado::Recordset existe = existente(p_);
                 const bool hay = !existe.Eof();
@@ -355,8 +369,12 @@ public:
                     sentencia_.clear();
                     d_.gCnn.BeginTrans();
                     enTransaccion = true;
+                    // A master row goes where the row refers to it: a
+                    // destination whose table has no column for it files
+                    // the row under none.
                     for (const Pedido& ref : p_.referidas)
-                        copiaReferida(ref);
+                        if (columnas.contains(QLatin1String(ref.referencia->columna), Qt::CaseInsensitive))
+                            copiaReferida(ref);
                     if (hay)
                         actualiza(p_, existe);
                     else
@@ -390,7 +408,7 @@ public:
 
 private:
     // The destination's columns of a table, as the insert lists them.
-    QString columnasDe(const QString& tabla)
+    QStringList columnasDe(const QString& tabla)
     {
         const QList<replicacion::Columna> columnas = replicacion::ColumnasDe(
             tabla, d_,
@@ -399,7 +417,7 @@ private:
         QStringList lista;
         for (const auto& c : columnas)
             lista << c.nombre;
-        return lista.join(QLatin1Char(','));
+        return lista;
     }
 
     // The existence test of a row at the destination.
@@ -450,8 +468,9 @@ private:
                                           + QStringLiteral(".")});
     }
 
-    void inserta(const Pedido& p, const QString& columnas)
+    void inserta(const Pedido& p, const QStringList& listaColumnas)
     {
+        const QString columnas = listaColumnas.join(QLatin1Char(','));
         sentencia_ = QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM [") + gDB().gDBName
                      + QStringLiteral("].DBO.") + p.tabla + p.condicion;
         ado::Recordset fuente = lee(gDB(), sentencia_);
@@ -606,9 +625,10 @@ void terminal(const Pedido& p, Grupo grupo, const ado::Recordset& rs, QStringLis
         return;
     }
     if (!ConexionBaseRemota(server, dbname, dbname, dbname, texto(rs, "codigo"), QString())) {
-        // Its data held by another program: told as the lock it is.
-        if (const auto bloqueo = BloqueoAlAbrir(gDBRemota())) {
-            informaFallo(FalloDestino{*bloqueo, QString(), false}, HostDeServidor(Trim(server)), dbname);
+        // Its data held by another program: told as the lock it is; its
+        // database without the table copied: told as the copy meets it.
+        if (auto fallo = BloqueoAlAbrir(gDBRemota()); fallo || (fallo = TablaFaltanteAlAbrir(gDBRemota()))) {
+            informaFallo(FalloDestino{*fallo, QString(), false}, HostDeServidor(Trim(server)), dbname);
         } else {
             registraSinConexion(gDBRemota(), HostDeServidor(Trim(server)), aviso);
             prompt::MsgBox(aviso, prompt::vbInformation, QStringLiteral("Aviso al operador"));
@@ -638,6 +658,27 @@ ado::Recordset& gRsTPV()
 
 } // namespace
 
+namespace replicacion {
+
+QStringList TablasQueSeCopian()
+{
+    QStringList r;
+    const auto agrega = [&r](const char* t) {
+        if (!r.contains(QLatin1String(t), Qt::CaseInsensitive))
+            r << QString::fromLatin1(t);
+    };
+    for (const TablasDelGrupo& g : kGrupos)
+        for (const char* t : g.tablas)
+            agrega(t);
+    for (const Referencia& ref : kReferenciasArticulo)
+        agrega(ref.tabla);
+    for (const char* t : kSiempreAlGrupo)
+        agrega(t);
+    return r;
+}
+
+} // namespace replicacion
+
 ObservadorReplicacion& gObservadorReplicacion()
 {
     static ObservadorReplicacion o;
@@ -660,7 +701,7 @@ bool ReplicaEnGrupo(const QString& Tabla)
         respuesta = Contiene(l, QLatin1Char('|') + tabla + QLatin1Char('|'))
                     || Contiene(tabla, QStringLiteral("V_MV_STATUS")) || Contiene(tabla, QStringLiteral("V_MV_CPTE"));
     }
-    if (enLista(tabla, {"ma_contactos_cuentas", "ma_cuentas_servicios"}))
+    if (enNombres(tabla, kSiempreAlGrupo))
         respuesta = true;
     if (enLista(tabla, {"MA_CUENTAS", "MA_CUENTASADIC"})) {
         const QString checks = Trim(Cfg(QStringLiteral("GRP_CHECKS")));
@@ -704,6 +745,8 @@ void ActualizaGEmpresas(QString& TablaMaestra, long Operacion, const QString& Va
         if (!diferencias.isEmpty())
             prompt::MsgBox(diferencias.join(QStringLiteral("\r\n")), prompt::vbExclamation, QStringLiteral("Atención"));
     };
+    // A point of sale without the table is one the copy does not reach.
+    const TablaDeLaCopia enCopia(p.tabla);
     vb::StepRunner run(ReportaErrorEn(QStringLiteral("ActualizaGEmpresas")));
     run([&] { p.referidas = referidas(p); });
     if (!run.active())

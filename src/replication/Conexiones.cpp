@@ -1,6 +1,9 @@
 #include "replication/Conexiones.h"
 
+#include <QFileInfo>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
@@ -28,6 +31,55 @@ ProgramasPendientes& programas()
 {
     static ProgramasPendientes p;
     return p;
+}
+
+// The table of the copy under way (TablaDeLaCopia).
+QString& tablaDeLaCopia()
+{
+    static QString t;
+    return t;
+}
+
+const QString kFuente = QStringLiteral("ado.sqlite");
+// SQL Server's native error of a table the database lacks (ado::missingObject).
+constexpr long kTablaFaltanteNativo = 208;
+
+// Why an embedded database cannot take a copy (see VerificaDestinoAlAbrir);
+// nothing when it can, or when it cannot be judged.
+std::optional<vb::ErrInfo> noRecibeCopia(DB_Dll& db, const QString& tabla)
+{
+    const QString archivo = ArchivoEmbebido(db);
+    if (archivo.isEmpty())
+        return std::nullopt;
+    const auto noEsTienda = [&archivo](const QString& porque) {
+        return vb::ErrInfo{ado::err::Unspecified, MensajeNoEsTienda(archivo, porque), kFuente, QStringLiteral("42000"),
+                           kNoEsTiendaNativo};
+    };
+    if (QFileInfo(archivo).size() == 0)
+        return noEsTienda(QStringLiteral("está vacío"));
+    const std::optional<QSet<QString>> objetos = ObjetosDelArchivo(archivo);
+    if (!objetos)
+        return std::nullopt;
+    QStringList copiadas = replicacion::TablasQueSeCopian();
+    if (!tabla.isEmpty())
+        copiadas << tabla;
+    const bool alguna = std::any_of(copiadas.cbegin(), copiadas.cend(),
+                                    [&objetos](const QString& t) { return objetos->contains(t.toUpper()); });
+    if (!alguna)
+        return noEsTienda(QStringLiteral("no tiene ninguna de las tablas que se copian en ella"));
+    if (!tabla.isEmpty() && !objetos->contains(tabla.toUpper()))
+        return ado::missingObject(tabla, archivo, kFuente);
+    return std::nullopt;
+}
+
+// The first error a failed opening left, when its native is `nativo`.
+std::optional<vb::VbError> errorAlAbrir(const DB_Dll& db, long nativo)
+{
+    const ado::Errors& errores = db.gCnn.errors();
+    if (errores.Count() == 0 || errores.Item(0).NativeError != nativo)
+        return std::nullopt;
+    const ado::Error& e = errores.Item(0);
+    return vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
 }
 
 bool esPrograma(const QStringList& nombres)
@@ -74,7 +126,7 @@ void abreRemota(const QString& servidor, const QString& base, const QString& log
     r.gUsuario = textosql::Trim(login);
     r.gUserPassWord = textosql::Trim(clave);
     vb::DoEvents();
-    VerificaTiendaAlAbrir(r);
+    VerificaDestinoAlAbrir(r, tablaDeLaCopia());
     r.OpenServerADODB(false, ado::adUseClient, QString(), true, false);
 }
 
@@ -218,37 +270,39 @@ bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QStr
     return false;
 }
 
-void VerificaTiendaAlAbrir(DB_Dll& db)
+TablaDeLaCopia::TablaDeLaCopia(const QString& tabla) : anterior_(std::exchange(tablaDeLaCopia(), tabla)) {}
+
+TablaDeLaCopia::~TablaDeLaCopia() { tablaDeLaCopia() = anterior_; }
+
+void VerificaDestinoAlAbrir(DB_Dll& db, const QString& tabla)
 {
-    db.AlAbrirConexion([&db] {
+    db.AlAbrirConexion([&db, tabla] {
         // Run again after it failed (the data layer's Retry, with the
         // server or database the user gave): the connection it closed opens
         // again first.
         if (db.gCnn.State() != ado::adStateOpen)
             db.gCnn.Open(db.gConnString, QString(), QString(), -1);
-        const std::optional<QString> noEsTienda = ArchivoNoEsTienda(db);
-        if (!noEsTienda)
+        const std::optional<vb::ErrInfo> rechazo = noRecibeCopia(db, tabla);
+        if (!rechazo)
             return;
         try {
             db.gCnn.Close();
         } catch (const vb::VbError&) {
             // closed either way
         }
-        const vb::ErrInfo e{ado::err::Unspecified, *noEsTienda, QStringLiteral("ado.sqlite"), QStringLiteral("42000"),
-                            kNoEsTiendaNativo};
         db.gCnn.errors().Clear();
-        ado::appendError(db.gCnn.errors(), e);
-        throw vb::VbError(e);
+        ado::appendError(db.gCnn.errors(), *rechazo);
+        throw vb::VbError(*rechazo);
     });
 }
 
-std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db)
+std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db) { return errorAlAbrir(db, ado::kLockTimeoutNative); }
+
+std::optional<vb::VbError> TablaFaltanteAlAbrir(const DB_Dll& db)
 {
-    const ado::Errors& errores = db.gCnn.errors();
-    if (errores.Count() == 0 || errores.Item(0).NativeError != ado::kLockTimeoutNative)
+    if (tablaDeLaCopia().isEmpty())
         return std::nullopt;
-    const ado::Error& e = errores.Item(0);
-    return vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
+    return errorAlAbrir(db, kTablaFaltanteNativo);
 }
 
 void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario)
@@ -272,6 +326,8 @@ void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario)
     d.gDBName = Base;
     d.gUsuario = Base;
     d.gUserPassWord = Base;
-    VerificaTiendaAlAbrir(d);
-    d.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+    VerificaDestinoAlAbrir(d);
+    // The copy reads the base tables itself: the user's rights there are not
+    // read (a point of sale need not have the users' table).
+    d.OpenServerADODB(false, ado::adUseClient, QString(), false, true);
 }

@@ -63,42 +63,69 @@ QString HostDeServidor(const QString& Servidor);
 // missing values. Port "3306" (blanks ignored) answers false at once and
 // touches nothing. True when gDBRemota() is open. A database held by
 // another program (BloqueoAlAbrir) answers false and leaves the register as
-// it was: the terminal answered. An embedded file that is no shop (empty,
-// another program's database: VerificaTiendaAlAbrir) does not open: the
-// terminal is marked as one that does not answer, and gDBRemota()'s Errors
-// say why.
+// it was: the terminal answered. An embedded database that cannot take a
+// copy (VerificaDestinoAlAbrir: an empty or foreign file; while a
+// TablaDeLaCopia lives, one without that table) does not open: the terminal
+// is marked as one that does not answer, and gDBRemota()'s Errors say why.
 // Traps its errors: 3704 is skipped; anything else goes to ReportaError
 // (Retry/Cancel) as "Conexion Base Remota": Retry repeats the step, Cancel
 // answers false.
 bool ConexionBaseRemota(const QString& Servidor, const QString& Base, const QString& Login, const QString& Clave,
                         const QString& Codigo, const QString& Puerto);
 
-// Native error of a database file that is no shop of the suite: SQL
-// Server's 4060, as for a database that is not there.
+// The table a copy under way writes at the points of sale: while one lives,
+// ConexionBaseRemota refuses a point of sale whose embedded database lacks
+// it, with the copy's own message for that table (SQL Server's 208, as the
+// copy's first read there would meet it: "No existe la tabla o vista
+// V_MA_ARTICULOS en la base de datos <file>."), so that the terminal is left
+// pending as one the copy did not reach.
+class TablaDeLaCopia {
+public:
+    explicit TablaDeLaCopia(const QString& tabla);
+    ~TablaDeLaCopia();
+    TablaDeLaCopia(const TablaDeLaCopia&) = delete;
+    TablaDeLaCopia& operator=(const TablaDeLaCopia&) = delete;
+
+private:
+    QString anterior_;
+};
+
+// Native error of an embedded database file that is no shop of the suite:
+// SQL Server's 4060, as for a database that is not there.
 constexpr long kNoEsTiendaNativo = 4060;
 
 // Makes the next OpenServerADODB of `db` check, once the connection is open
-// and before anything is read there, that an embedded database's file is a
-// shop of the suite (the start-up's check, ArchivoNoEsTienda): SQLite takes an
-// empty file for an empty database, and another program's database answers
-// every statement of a copy with a missing table. Such a file closes the
-// connection again and fails the opening as a database that is not there:
-// 0x80004005, SQL state 42000, native kNoEsTiendaNativo, the check's message
-// ("El archivo ... no es una base de datos de KELO GESTION: está vacío."),
-// which the connection's Errors keep for the caller. SQL Server and a file
+// and before anything is read there, that an embedded database can take a
+// copy. Only what the copy cannot do there refuses it: a file of zero bytes
+// (SQLite takes it for an empty database), a foreign file (one that has none
+// of the tables a copy writes, replicacion::TablasQueSeCopian, nor `tabla`),
+// and, when `tabla` is given, a database without that table. A point of
+// sale's own database need not have the back office's tables: the copy reads
+// the destination's own columns and sends only those. A refused database
+// closes the connection again and fails the opening; the connection's Errors
+// keep why: an empty or foreign file as a database that is not there
+// (0x80004005, SQL state 42000, native kNoEsTiendaNativo, "El archivo ... no
+// es una base de datos de KELO GESTION: está vacío." / "...: no tiene
+// ninguna de las tablas que se copian en ella."), a missing table as the
+// copy would meet it (ado::missingObject, native 208). SQL Server and a file
 // that cannot be read now (another program's lock) are not judged.
-void VerificaTiendaAlAbrir(DB_Dll& db);
+void VerificaDestinoAlAbrir(DB_Dll& db, const QString& tabla = QString());
 
 // The failure that kept a connection from opening when it was another
 // program's lock (ado::lockTimeout): the server answered, its data was held.
 // Empty for any other outcome.
 std::optional<vb::VbError> BloqueoAlAbrir(const DB_Dll& db);
+// The failure that kept a connection from opening when its database lacked
+// the table of the copy (TablaDeLaCopia). Empty for any other outcome.
+std::optional<vb::VbError> TablaFaltanteAlAbrir(const DB_Dll& db);
 
 // Points gDBDestino() at a database: an empty argument is filled from the
 // settings GRP_Server, GRP_Base, GRP_User (the caller sees the filled
 // value). The server is cut before its first ":"; the login and the password
-// are the database name (the user is not used to log in). The outcome is
-// gDBDestino().gOpenFlag; a failed connection is shown by the data-access
-// layer (its connection error box), an embedded file that is no shop
-// (VerificaTiendaAlAbrir) as one, with the check's message.
+// are the database name (the user is not used to log in, nor are the user's
+// rights read there: the copy reads the base tables itself, and a point of
+// sale need not have the users' table). The outcome is gDBDestino().gOpenFlag;
+// a failed connection is shown by the data-access layer (its connection error
+// box), an empty or foreign embedded file (VerificaDestinoAlAbrir) with the
+// check's own message. A table the copy lacks there is met by the copy.
 void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario);

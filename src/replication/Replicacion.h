@@ -27,8 +27,11 @@
 // was, gets one AUX_ERR row in the main database (Proceso = executable name
 // + "/" + server) and one message, and the next destination is still
 // written. A destination the row cannot reach (its database missing, a point
-// of sale registered without server or database) is recorded the same way,
-// with what its opening met.
+// of sale registered without server or database, an embedded file that is
+// empty or foreign) is recorded the same way, with what its opening met. A
+// destination needs only the table copied, with its own columns: the copy
+// sends those it has; a point of sale without the table is told so and left
+// pending.
 //
 //   // after saving article '   123' (stored form, 25 wide):
 //   QString tabla = "V_MA_ARTICULOS";
@@ -37,10 +40,11 @@
 // Prompts it may show: "No se pudo conectar al Punto de ventas <name>"
 // (information, "Aviso al operador"); for a failed insert "Error en base de
 // datos <description>" (information, "Atencion"); for a failed update,
-// delete or read, and for a point of sale whose database another program
-// holds (the lock's description, and an AUX_ERR row), "<description>\r\nNo
-// se pudo actualizar la base de datos <db> Server: <server>" (critical,
-// "Atención"); the master rows kept different, "En el Punto de ventas <name>
+// delete or read, for a point of sale whose database another program holds
+// (the lock's description) and for one without the table copied ("No existe
+// la tabla o vista <table> en la base de datos <file>."), with an AUX_ERR
+// row, "<description>\r\nNo se pudo actualizar la base de datos <db> Server:
+// <server>" (critical, "Atención"); the master rows kept different, "En el Punto de ventas <name>
 // el rubro 7 se llama "X" y no "Y": allí el artículo queda en ese rubro." a
 // line each (exclamation, "Atención"); the data-access layer's own
 // connection error box for a group database that cannot be opened; and

@@ -13,12 +13,6 @@
 
 namespace {
 
-QString noEsTienda(const QString& archivo, const QString& porque)
-{
-    return QStringLiteral("El archivo %1 no es una base de datos de KELO GESTION: %2.")
-        .arg(QDir::toNativeSeparators(archivo), porque);
-}
-
 // "A", "A y B", "A, B y C".
 QString enumera(QStringList nombres)
 {
@@ -35,15 +29,27 @@ QString grupo(const QStringList& nombres, const char* uno, const char* varios)
            + enumera(nombres);
 }
 
-// Closes the file's handle however the reading ends.
-struct Archivo {
-    sqlite3* db = nullptr;
-    ~Archivo() { sqlite3_close(db); }
-};
-
 // The file could not be read now (another program holds it, say): that is
 // told where it is met, not as a file that is no shop.
 struct Ilegible {};
+
+// The file opened read-only, with the engine's collation and functions (the
+// shop's views read with them); closed however the reading ends.
+struct Archivo {
+    explicit Archivo(const QString& archivo)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(archivo).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            throw Ilegible{};
+        }
+        sqlite3_busy_timeout(db, ado::SqliteEngine::busyTimeoutMs());
+        ado::tsql::registerSqliteFunctions(db);
+    }
+    ~Archivo() { sqlite3_close(db); }
+    Archivo(const Archivo&) = delete;
+    Archivo& operator=(const Archivo&) = delete;
+    sqlite3* db = nullptr;
+};
 
 // A statement of the check, its parameters bound; finalized however it ends.
 class Lectura {
@@ -128,12 +134,7 @@ Columnas columnasDe(sqlite3* db, const QStringList& objetos, QSet<QString>& rota
 // compared without regard to case): empty for a shop.
 QStringList faltantes(const QString& archivo)
 {
-    Archivo a;
-    if (sqlite3_open_v2(QFile::encodeName(archivo).constData(), &a.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw Ilegible{};
-    sqlite3_busy_timeout(a.db, ado::SqliteEngine::busyTimeoutMs());
-    // The shop's views read with the engine's collation and functions.
-    ado::tsql::registerSqliteFunctions(a.db);
+    Archivo a(archivo);
 
     // The file's tables and views (their kind), and the views that take
     // writes through triggers.
@@ -278,24 +279,52 @@ const QVector<TablaDeLaTienda>& TablasDeLaTienda()
     return t;
 }
 
-std::optional<QString> ArchivoNoEsTienda(const QString& archivo)
+QString MensajeNoEsTienda(const QString& archivo, const QString& porque)
 {
-    if (QFileInfo(archivo).size() == 0)
-        return noEsTienda(archivo, QStringLiteral("está vacío"));
+    return QStringLiteral("El archivo %1 no es una base de datos de KELO GESTION: %2.")
+        .arg(QDir::toNativeSeparators(archivo), porque);
+}
+
+std::optional<QSet<QString>> ObjetosDelArchivo(const QString& archivo)
+{
     try {
-        const QStringList faltan = faltantes(archivo);
-        if (faltan.isEmpty())
+        Archivo a(archivo);
+        QSet<QString> r;
+        Lectura l(a.db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
+        while (l.fila())
+            r.insert(l.texto(0).toUpper());
+        if (l.fallo())
             return std::nullopt;
-        return noEsTienda(archivo, faltan.join(QStringLiteral("; ")));
+        return r;
     } catch (const Ilegible&) {
         return std::nullopt;
     }
 }
 
-std::optional<QString> ArchivoNoEsTienda(DB_Dll& db)
+std::optional<QString> ArchivoNoEsTienda(const QString& archivo)
+{
+    if (QFileInfo(archivo).size() == 0)
+        return MensajeNoEsTienda(archivo, QStringLiteral("está vacío"));
+    try {
+        const QStringList faltan = faltantes(archivo);
+        if (faltan.isEmpty())
+            return std::nullopt;
+        return MensajeNoEsTienda(archivo, faltan.join(QStringLiteral("; ")));
+    } catch (const Ilegible&) {
+        return std::nullopt;
+    }
+}
+
+QString ArchivoEmbebido(DB_Dll& db)
 {
     auto* motor = dynamic_cast<ado::SqliteEngine*>(db.gCnn.engine());
-    if (!motor || !motor->isOpen() || motor->fileName().isEmpty())
+    return motor && motor->isOpen() ? motor->fileName() : QString();
+}
+
+std::optional<QString> ArchivoNoEsTienda(DB_Dll& db)
+{
+    const QString archivo = ArchivoEmbebido(db);
+    if (archivo.isEmpty())
         return std::nullopt;
-    return ArchivoNoEsTienda(motor->fileName());
+    return ArchivoNoEsTienda(archivo);
 }

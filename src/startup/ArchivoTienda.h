@@ -16,6 +16,7 @@
 // server names what it lacks itself.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -41,3 +42,17 @@ std::optional<QString> ArchivoNoEsTienda(const QString& archivo);
 // The same for the file of the connection; nothing when the connection is
 // not to an embedded file.
 std::optional<QString> ArchivoNoEsTienda(DB_Dll& db);
+
+// The file of an open connection to an embedded database; empty for any
+// other connection (SQL Server, a closed one).
+QString ArchivoEmbebido(DB_Dll& db);
+
+// The message for a file that is no shop of the suite: "El archivo <file> no
+// es una base de datos de KELO GESTION: <porque>."
+QString MensajeNoEsTienda(const QString& archivo, const QString& porque);
+
+// The names of the tables and views of an embedded database file, in upper
+// case, read from its catalog on a read-only handle of its own (nothing shows
+// in a connection's statement log). Nothing when the file cannot be read now
+// (another program holds it, say), which is told where it is met.
+std::optional<QSet<QString>> ObjetosDelArchivo(const QString& archivo);

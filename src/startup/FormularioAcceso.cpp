@@ -5,6 +5,7 @@
 
 #include "data/LoginFormHost.h"
 #include "data/frmAcceso.h"
+#include "platform/ado/ConnectionString.h"
 #include "startup/config/ModGlobal.h"
 
 namespace {
@@ -18,7 +19,7 @@ public:
         f.TxtServidor->setText(datos.TxtServidor);
         f.TxtUserId->setText(datos.TxtUserId);
         f.TxtUserPassword->setText(datos.TxtUserPassword);
-        f.CboPlataformaDB->setCurrentIndex(datos.CboPlataformaDB);
+        MuestraPlataforma(f, datos.TxtServidor, datos.CboPlataformaDB);
         f.MostrarModal();
         const bool aceptar = f.Aceptar;
         datos.TxtDbName = f.TxtDbName->text();
@@ -32,6 +33,20 @@ public:
 };
 
 } // namespace
+
+void MuestraPlataforma(frmAcceso& f, const QString& servidor, int plataforma)
+{
+    ado::ConnectionParams p;
+    p.server = servidor;
+    if (!ado::isEmbeddedServer(p)) {
+        f.CboPlataformaDB->setPlaceholderText(QString());
+        f.CboPlataformaDB->setCurrentIndex(plataforma);
+        return;
+    }
+    f.CboPlataformaDB->setPlaceholderText(QStringLiteral("SQLite"));
+    f.CboPlataformaDB->setCurrentIndex(-1);
+    f.TxtPuerto->clear();
+}
 
 LoginFormHost& HostFormularioAcceso()
 {

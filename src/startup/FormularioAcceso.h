@@ -5,7 +5,10 @@
 // gClaveUsuario of gGlobal()).
 #pragma once
 
+#include <QString>
+
 class LoginFormHost;
+class frmAcceso;
 
 // Installs both: the host only when no other host is installed (tests may
 // install their own).
@@ -13,3 +16,10 @@ void InstalaFormularioAcceso();
 
 // The host that shows the real form.
 LoginFormHost& HostFormularioAcceso();
+
+// Presets the form's platform for the server the form shows: an embedded
+// shop ("(sqlite)\NAME") shows its own, "SQLite", and no port (a file has
+// none); any other server the list's entry `plataforma` (0 SQL Server, 1
+// ORACLE). Read back, the embedded one is no entry of the list (index -1),
+// which the data-access object takes for no Oracle.
+void MuestraPlataforma(frmAcceso& f, const QString& servidor, int plataforma);

@@ -74,7 +74,7 @@ ResultadoIntentos IntentosDeInicio(float inicio)
         f.TxtServidor->setText(db.gServidor);
         f.TxtUserId->setText(g.gUsuarioLogeado);
         f.TxtUserPassword->setText(g.gClaveUsuario);
-        f.CboPlataformaDB->setCurrentIndex(0);
+        MuestraPlataforma(f, db.gServidor, 0);
         f.MostrarModal();
         if (!f.Aceptar)
             Termina(kSalidaCancelada);

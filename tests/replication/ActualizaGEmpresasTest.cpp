@@ -16,6 +16,7 @@
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/App.h"
+#include "replication/Conexiones.h"
 #include "replication/Replicacion.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/ArchivosSinTienda.h"
@@ -644,6 +645,133 @@ TEST_F(ArticuloConSusTablas, UnPuntoDeVentaRetenidoPorOtroProgramaQuedaRegistrad
     }
 }
 
+// A point of sale's own database: only the article table, with the four
+// columns the point of sale uses (none for the category, brand or unit). The
+// article reaches it inserted, updated and deleted, each time with the
+// columns it has there and nothing else; nothing is told, nothing recorded,
+// and the register marks it connected.
+TEST_F(ArticuloConSusTablas, UnPuntoDeVentaConSoloSusColumnasRecibeElArticulo)
+{
+    guardado();
+    ejecuta(QStringLiteral("KELO"), {QStringLiteral("UPDATE V_MA_ARTICULOS SET precio1 = 150.5, Exento = 1")});
+    const QString tpv1 = archivo(QStringLiteral("TPV1"));
+    ASSERT_TRUE(testsupport::writeFile(tpv1, QByteArray()));
+    ejecuta(QStringLiteral("TPV1"), {QStringLiteral("CREATE TABLE V_MA_ARTICULOS (IDARTICULO VARCHAR(25) PRIMARY KEY, "
+                                                    "DESCRIPCION VARCHAR(100), PRECIO1 MONEY, EXENTO BIT)")});
+    const QString lee = QStringLiteral("SELECT IDARTICULO, DESCRIPCION, PRECIO1, EXENTO FROM V_MA_ARTICULOS");
+    const QString donde = QStringLiteral(" WHERE IDARTICULO = ") + kArt;
+    const QString registro = QStringLiteral("SELECT CONECTADO, ULTIMA_DETECCION IS NULL FROM V_TA_TPV WHERE CODIGO = "
+                                            "'                        1'");
+    struct Paso {
+        const char* nombre;
+        QString enLaPrincipal;   // what was saved there
+        long operacion;
+        QStringList tpv1;        // the rows there after the copy
+        QStringList sentencias;  // the copy's statements there
+    } pasos[] = {
+        {"inserted", QString(), 2, {QStringLiteral("                      123|YERBA 1KG|150.5|true")},
+         {QStringLiteral("SELECT * FROM V_MA_ARTICULOS") + donde,
+          QStringLiteral("INSERT INTO V_MA_ARTICULOS(IDARTICULO,DESCRIPCION,PRECIO1,EXENTO)  VALUES (") + kArt
+              + QStringLiteral(",'YERBA 1KG',150.5,1)")}},
+        {"updated", QStringLiteral("UPDATE V_MA_ARTICULOS SET Descripcion = 'YERBA 2KG', precio1 = 160, idRubro = NULL"),
+         2, {QStringLiteral("                      123|YERBA 2KG|160|true")},
+         {QStringLiteral("SELECT * FROM V_MA_ARTICULOS") + donde,
+          QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION='YERBA 2KG'  , PRECIO1=160  ") + donde}},
+        {"deleted", QStringLiteral("DELETE FROM V_MA_ARTICULOS"), 3, {},
+         {QStringLiteral("DELETE V_MA_ARTICULOS") + donde}},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        if (!p.enLaPrincipal.isEmpty())
+            ejecuta(QStringLiteral("KELO"), {p.enLaPrincipal});
+        logs_.clear();
+        AnotaMensajes mensajes;
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), p.operacion, kArt);
+        for (const auto& m : mensajes.mensajes)
+            ADD_FAILURE() << m.texto.toStdString();
+        EXPECT_EQ(filas(QStringLiteral("TPV1"), lee), p.tpv1);
+        EXPECT_EQ(logs_.value(kTpv1), p.sentencias);
+        EXPECT_EQ(filas(QStringLiteral("TPV2"), lee), p.tpv1);   // a whole shop, alike
+        EXPECT_TRUE(auxErr().isEmpty()) << auxErr().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(filas(QStringLiteral("KELO"), registro), QStringList{QStringLiteral("true|1")});
+    }
+    EXPECT_EQ(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')")),
+              QStringList{QStringLiteral("V_MA_ARTICULOS")});
+}
+
+// A point of sale whose database lacks the table copied (a shop without it,
+// or a database of the point of sale's own with other tables of the copy):
+// the copy cannot write it there. Told as the copy meets it, recorded in
+// AUX_ERR with that message, and marked not connected and pending as one the
+// copy did not reach (the articles program marks articles and prices); the
+// others get the article, and nothing is written to it. A later save goes
+// the same way.
+TEST_F(ArticuloConSusTablas, UnPuntoDeVentaSinLaTablaCopiadaQuedaPendiente)
+{
+    struct Caso {
+        const char* nombre;
+        bool deLaTienda;   // a whole shop without the table; else a file of its own
+        QStringList sql;
+    } casos[] = {
+        {"a shop without the article table", true, {QStringLiteral("DROP TABLE V_MA_ARTICULOS")}},
+        {"a database with the categories only", false,
+         {QStringLiteral("CREATE TABLE V_TA_RUBROS (idRubro VARCHAR(4) PRIMARY KEY, Descripcion VARCHAR(50))")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        creaBases();
+        gProgramasPendientes().articulos << vb::App::EXEName();
+        guardado();
+        const QString tpv1 = archivo(QStringLiteral("TPV1"));
+        if (!c.deLaTienda)
+            ASSERT_TRUE(testsupport::writeFile(tpv1, QByteArray()));
+        ejecuta(QStringLiteral("TPV1"), c.sql);
+        const QByteArray huella = testsupport::HuellaDe(tpv1);
+        const QString falta = QStringLiteral("No existe la tabla o vista V_MA_ARTICULOS en la base de datos ")
+                              + QDir::toNativeSeparators(tpv1) + QLatin1Char('.');
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(falta + QStringLiteral("\r\nNo se pudo actualizar la base de datos TPV1 Server: (sqlite)\\tpv1"),
+                            prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+            ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+            sp.verify();
+            EXPECT_EQ(filas(QStringLiteral("KELO"),
+                            QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR ORDER BY ID")),
+                      QStringList(vez, vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1|208|") + falta + QLatin1Char('|')));
+            EXPECT_EQ(filas(QStringLiteral("KELO"),
+                            QStringLiteral("SELECT CONECTADO, ULTIMA_DETECCION IS NOT NULL, PEND_ARTICULOS, PEND_PRECIOS "
+                                           "FROM V_TA_TPV WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO")),
+                      (QStringList{QStringLiteral("false|1|true|true"), QStringLiteral("true|0|false|false")}));
+            for (const char* b : {"TPV2", "GRUPO"})
+                EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
+            EXPECT_EQ(testsupport::HuellaDe(tpv1), huella);
+        }
+    }
+}
+
+// The group's database without the table copied: it opens (it has other
+// tables of the copy), and the copy meets the missing table at its first
+// read there, told and recorded as any destination that refused the row; the
+// points of sale get the article.
+TEST_F(ArticuloConSusTablas, LaBaseDelGrupoSinLaTablaCopiadaLoDiceComoLaCopia)
+{
+    guardado();
+    ejecuta(QStringLiteral("GRUPO"), {QStringLiteral("DROP TABLE V_MA_ARTICULOS")});
+    const QString falta = QStringLiteral("No existe la tabla o vista V_MA_ARTICULOS en la base de datos ")
+                          + QDir::toNativeSeparators(archivo(QStringLiteral("GRUPO"))) + QLatin1Char('.');
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(falta + QStringLiteral("\r\nNo se pudo actualizar la base de datos GRUPO Server: (sqlite)\\grupo"),
+                    prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kArt);
+    sp.verify();
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+              QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\grupo|208|") + falta
+                          + QStringLiteral("|SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + kArt});
+    for (const char* b : {"TPV1", "TPV2"})
+        EXPECT_EQ(articulo(QString::fromLatin1(b)), articulo(QStringLiteral("KELO"))) << b;
+}
+
 // What the opening of a destination met, as its AUX_ERR row keeps it (the
 // error and how its description begins), for what lies at its file's name.
 struct Motivo {
@@ -659,7 +787,7 @@ Motivo motivoDe(const testsupport::ArchivoSinTienda& c, const QString& archivo, 
     case testsupport::ArchivoSinTienda::CeroBytes:
         return {4060, noEsTienda + QStringLiteral("está vacío."), true};
     case testsupport::ArchivoSinTienda::BaseAjena:
-        return {4060, noEsTienda + QStringLiteral("le faltan las tablas TA_CONFIGURACION, TA_USUARIOS, Control_Acceso, "), false};
+        return {4060, noEsTienda + QStringLiteral("no tiene ninguna de las tablas que se copian en ella."), true};
     case testsupport::ArchivoSinTienda::Texto:
         return {0, QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una base de datos)."),
                 true};
@@ -712,6 +840,11 @@ TEST_F(ArticuloConSusTablas, UnDestinoSinTiendaQuedaRegistrado)
                     EXPECT_EQ(m.texto, QStringLiteral("No se pudo conectar al Punto de ventas CAJA MOSTRADOR"));
                     EXPECT_EQ(m.titulo, QStringLiteral("Aviso al operador"));
                     EXPECT_EQ(m.estilo, prompt::vbInformation);
+                } else if (a.seAbre) {
+                    // Opened, and refused by what it is: the check's own
+                    // message, no advice about the login or the server.
+                    EXPECT_EQ(m.texto, motivo.descripcion + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? "));
+                    EXPECT_EQ(m.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
                 } else {
                     EXPECT_TRUE(m.texto.contains(QStringLiteral("Descripcion: ") + motivo.descripcion)) << m.texto.toStdString();
                     EXPECT_EQ(m.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));

@@ -1,17 +1,21 @@
 // Point-of-sale and group connections, and the group filter.
 #include "ReplicacionFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include "data/DB_Dll.h"
 #include "data/LoginFormHost.h"
+#include "data/frmAcceso.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/App.h"
 #include "replication/Conexiones.h"
 #include "replication/Replicacion.h"
+#include "startup/FormularioAcceso.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/BaseEmbebida.h"
@@ -166,28 +170,39 @@ TEST_F(ConexionesTest, APointOfSaleWhoseFileIsNoShopIsOneThatDoesNotAnswer)
 }
 
 // The group's database whose file is no shop: the data layer's connection box
-// names what the file is; answered Yes, the database the login form then
-// gives is opened and checked in its turn (a shop: it opens); answered No, the
-// destination stays closed. The user's answers alone repeat it.
+// says what the file is, in the check's own words and without the advice
+// about the login and the server; answered Yes, the login form shows the
+// embedded database as it was given (its server, and its own platform with no
+// port: not SQL Server 1433), and the database the user then gives is opened
+// and checked in its turn (a shop: it opens); answered No, the destination
+// stays closed. The user's answers alone repeat it.
 TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase)
 {
+    const testsupport::ScratchDir app;
+    const testsupport::EnvScope appdir("KELO_APPDIR", app.path());
     const QString grupo = archivo(QStringLiteral("GRUPO"));
     ASSERT_TRUE(QFile::resize(grupo, 0));
-    const QString motivo = QStringLiteral("Descripcion: El archivo ") + QDir::toNativeSeparators(grupo)
-                           + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío.");
+    const QString motivo = QStringLiteral("El archivo ") + QDir::toNativeSeparators(grupo)
+                           + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío.\r\n\r\n"
+                                            " - Desea Intentarlo Nuevamente??? ");
     int formularios = 0;
-    LoginFormFunction formulario([&](DatosLogin& d) {
+    setLoginFormHost(&HostFormularioAcceso());
+    frmAcceso::setMostrarModal([&](frmAcceso& f) {
         ++formularios;
-        d.TxtServidor = kTpv1;
-        d.TxtDbName = QStringLiteral("TPV1");
-        return true;
+        EXPECT_EQ(f.TxtServidor->text(), kGrupo);
+        EXPECT_EQ(f.TxtDbName->text(), QStringLiteral("GRUPO"));
+        EXPECT_EQ(f.CboPlataformaDB->currentIndex(), -1);
+        EXPECT_EQ(f.CboPlataformaDB->placeholderText(), QStringLiteral("SQLite"));
+        EXPECT_EQ(f.TxtPuerto->text(), QString());
+        f.TxtServidor->setText(kTpv1);
+        f.TxtDbName->setText(QStringLiteral("TPV1"));
+        f.Aceptar = true;
     });
-    setLoginFormHost(&formulario);
     for (const int respuesta : {int(prompt::vbYes), int(prompt::vbNo)}) {
         SCOPED_TRACE(respuesta);
         formularios = 0;
         testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
-            EXPECT_TRUE(c.texto.contains(motivo)) << c.texto.toStdString();
+            EXPECT_EQ(c.texto, motivo);
             EXPECT_EQ(c.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
             return respuesta;
         });
@@ -200,6 +215,7 @@ TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase
             EXPECT_TRUE(d.gOpenFlag);
             EXPECT_EQ(d.gCnn.State(), ado::adStateOpen);
             EXPECT_EQ(d.gDBName, QStringLiteral("TPV1"));
+            EXPECT_EQ(d.gServidor, kTpv1);
         } else {
             EXPECT_EQ(formularios, 0);
             EXPECT_FALSE(d.gOpenFlag);
@@ -208,8 +224,45 @@ TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase
             EXPECT_EQ(d.gCnn.errors().Item(0).NativeError, 4060);   // as a database that is not there
         }
     }
+    frmAcceso::setMostrarModal({});
+    frmAcceso::Descarga();
     setLoginFormHost(nullptr);
     EXPECT_EQ(QFileInfo(grupo).size(), 0);
+}
+
+// The group's database held whole by another program when it opens: the
+// data layer's box says the data is in use (the engine's lock-wait message),
+// without the advice about the login and the server. Yes tries the same
+// database again, without the login form (here once the other program let
+// it go: it opens); No leaves the destination closed, its Errors saying why.
+TEST_F(ConexionesTest, ConexionGrupoOnADatabaseAnotherProgramHoldsTellsItAsHeld)
+{
+    const testsupport::EsperaDeBloqueo espera(300);
+    frmAcceso::setMostrarModal([](frmAcceso&) { ADD_FAILURE() << "the login form was shown"; });
+    setLoginFormHost(&HostFormularioAcceso());
+    const QString enUso = QString::fromUtf8(testsupport::kDatosEnUso)
+                          + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? ");
+    for (const int respuesta : {int(prompt::vbYes), int(prompt::vbNo)}) {
+        SCOPED_TRACE(respuesta);
+        testsupport::BloqueoAjeno otro(archivo(QStringLiteral("GRUPO")), testsupport::BloqueoAjeno::Exclusivo);
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+            EXPECT_EQ(c.texto, enUso);
+            EXPECT_EQ(c.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+            otro.libera();
+            return respuesta;
+        });
+        QString servidor = kGrupo, base = QStringLiteral("GRUPO"), usuarioGrupo = QStringLiteral("GRUPO");
+        ConexionGrupo(servidor, base, usuarioGrupo);
+        EXPECT_EQ(usuario.cajas.size(), 1);
+        DB_Dll& d = gDBDestino();
+        EXPECT_EQ(d.gOpenFlag, respuesta == prompt::vbYes);
+        EXPECT_EQ(d.gCnn.State() == ado::adStateOpen, respuesta == prompt::vbYes);
+        EXPECT_EQ(d.gDBName, QStringLiteral("GRUPO"));
+        if (respuesta == prompt::vbNo)
+            EXPECT_TRUE(BloqueoAlAbrir(d));
+    }
+    frmAcceso::setMostrarModal({});
+    setLoginFormHost(nullptr);
 }
 
 TEST_F(ConexionesTest, GroupFilter)

@@ -54,13 +54,17 @@ protected:
     int veces_ = 0;
 };
 
-// Answers every box with one answer and keeps what was shown; program ends
-// throw prompt::ProgramEnded.
+// Answers every box with one answer (or what `responde` says of it) and keeps
+// what was shown; program ends throw prompt::ProgramEnded.
 class Anota : public prompt::Handler {
 public:
     explicit Anota(int respuesta = prompt::vbOK) : respuesta_(respuesta), anterior_(prompt::handler())
     {
         prompt::setHandler(this);
+    }
+    explicit Anota(std::function<int(const QString& texto)> responde) : Anota()
+    {
+        responde_ = std::move(responde);
     }
     ~Anota() override { prompt::setHandler(anterior_); }
     int msgBox(const QString& text, int style, const QString& title) override
@@ -68,7 +72,7 @@ public:
         textos << text;
         titulos << title;
         estilos << style;
-        return respuesta_;
+        return responde_ ? responde_(text) : respuesta_;
     }
     QString inputBox(const QString&, const QString&, const QString&, bool* ok) override
     {
@@ -88,6 +92,7 @@ public:
 
 private:
     int respuesta_;
+    std::function<int(const QString&)> responde_;
     prompt::Handler* anterior_;
 };
 

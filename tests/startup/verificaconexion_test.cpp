@@ -125,7 +125,10 @@ TEST_F(VerificaConexionTest, ThreeWrongPasswordsAreAuditedAndEndTheProgram)
     formulario([&](frmAcceso& f) {
         presentados << f.TxtUserId->text() + QLatin1Char('|') + f.TxtDbName->text() + QLatin1Char('|')
                            + f.TxtServidor->text();
-        EXPECT_EQ(f.CboPlataformaDB->currentIndex(), 0);
+        // The embedded shop's own platform, which has no port.
+        EXPECT_EQ(f.CboPlataformaDB->currentIndex(), -1);
+        EXPECT_EQ(f.CboPlataformaDB->placeholderText(), QStringLiteral("SQLite"));
+        EXPECT_EQ(f.TxtPuerto->text(), QString());
         f.TxtUserPassword->setText(QStringLiteral("mala"));
         f.bcAceptar_Click();
     });
