@@ -20,7 +20,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/ImpresionComprobantes.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "support/ProcesosHijos.h"
 #include "support/db/BarridoFallas.h"
 #include "support/db/BaseEmbebida.h"

@@ -21,7 +21,7 @@
 #include "printing/receipts/ReciboPagoCobranza.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/MarcaImpresion.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "startup/config/ModGlobal.h"
 #include "support/ProcesosHijos.h"
 #include "support/db/BarridoFallas.h"
@@ -334,55 +334,76 @@ TEST_F(MarcaTest, LosDosArmadoresDejanSuMarca)
 
 // Other programs keep replacing the rows between every build of this print
 // and its read: a few builds, then the user is asked (no transaction open
-// meanwhile). Cancel prints nothing; Retry, once they stopped, prints.
+// meanwhile). Cancel ends the print with nothing printed and nothing left
+// open; Retry, once they stopped, builds again and prints. Whether another
+// program writes a row of the workstation, or builds another voucher's rows
+// (a real build in a process of its own, as many times as the print tries).
 TEST_F(MarcaTest, ReemplazadasUnaYOtraVezSePreguntaYCancelarNoImprime)
 {
-    impresion::IntentoImpresion::setIntentosLectura(3);
-    for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
-        SCOPED_TRACE(respuesta);
-        gDB().gCnn.clearStatementLog();
-        mira_->lecturas.clear();
-        mira_->llamadas.clear();
-        std::unique_ptr<TrasCadaArmado> otro;
-        otro = std::make_unique<TrasCadaArmado>([&] {
-            // Another program's row of the workstation, written and committed.
-            EXPECT_EQ(testsupport::OtroPrograma(base_, QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, "
-                                                                      "TIPO) VALUES ('CAJA1|ANA', 'FC', '%1', 'IN')")
-                                                           .arg(kOtro))
-                          .espera(),
-                      QString());
-        });
-        QStringList cajas;
-        bool impreso = false;
-        {
-            testsupport::CajasEnTransaccion vigia;
-            Usuario usuario([&](const Usuario::Caja& caja) {
-                cajas << caja.texto;
-                EXPECT_EQ(caja.titulo, QStringLiteral("Impresión de comprobantes"));
-                EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
-                otro->para();
-                return respuesta;
-            });
-            impreso = VerComprobante(QStringLiteral("FC"), kId);
-            EXPECT_EQ(vigia.abiertas, 0);
+    if (testsupport::NumeroDeHijo() >= 0)
+        return otroArmado();
+    struct Caso {
+        const char* que;
+        int intentos;
+        std::function<void()> reemplaza;
+    };
+    const Caso casos[] = {
+        {"another program's row of the workstation, written and committed", 3,
+         [&] {
+             EXPECT_EQ(testsupport::OtroPrograma(base_, QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, "
+                                                                       "TIPO) VALUES ('CAJA1|ANA', 'FC', '%1', 'IN')")
+                                                            .arg(kOtro))
+                           .espera(),
+                       QString());
+         }},
+        {"another program's build of its voucher", 5,
+         [&] { testsupport::JuzgaHijo(*otroPrograma(kOtro), QDeadlineTimer(120000), QStringLiteral("the other program")); }},
+    };
+    for (const Caso& c : casos) {
+        for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
+            SCOPED_TRACE(QStringLiteral("%1, answer %2").arg(QLatin1String(c.que)).arg(respuesta).toStdString());
+            impresion::IntentoImpresion::setIntentosLectura(c.intentos);
+            gDB().gCnn.clearStatementLog();
+            mira_->lecturas.clear();
+            mira_->llamadas.clear();
+            std::unique_ptr<TrasCadaArmado> otro;
+            otro = std::make_unique<TrasCadaArmado>(c.reemplaza);
+            QStringList cajas;
+            bool impreso = false;
+            {
+                testsupport::CajasEnTransaccion vigia;
+                Usuario usuario([&](const Usuario::Caja& caja) {
+                    cajas << caja.texto;
+                    EXPECT_EQ(caja.titulo, QStringLiteral("Impresión de comprobantes"));
+                    EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
+                    otro->para();
+                    return respuesta;
+                });
+                impreso = VerComprobante(QStringLiteral("FC"), kId);
+                EXPECT_EQ(vigia.abiertas, 0);
+            }
+            impresion::IntentoImpresion::setIntentosLectura(5);
+            EXPECT_EQ(cajas, QStringList{QStringLiteral(
+                                 "Otros programas de este equipo reemplazan una y otra vez los datos de impresión con los de "
+                                 "sus comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
+                                 "Reintentar = volver a intentarlo\r\nCancelar = no imprimir")});
+            // The first build and the others the print tried, each seen replaced.
+            EXPECT_EQ(otro->veces, c.intentos);
+            // Retry builds once more, and prints what it built.
+            EXPECT_EQ(gDB().gCnn.statementLog().count(kBorrado), c.intentos + (respuesta == prompt::vbRetry ? 1 : 0));
+            EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
+            if (respuesta == prompt::vbRetry) {
+                ASSERT_EQ(mira_->lecturas.size(), 1);
+                EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+                EXPECT_EQ(mira_->llamadas.size(), 1);
+            } else {
+                EXPECT_TRUE(mira_->lecturas.isEmpty());
+                EXPECT_TRUE(mira_->llamadas.isEmpty());
+            }
+            EXPECT_FALSE(enTransaccion());
+            EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
         }
-        EXPECT_EQ(cajas, QStringList{QStringLiteral(
-                             "Otros programas de este equipo reemplazan una y otra vez los datos de impresión con los de sus "
-                             "comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
-                             "Reintentar = volver a intentarlo\r\nCancelar = no imprimir")});
-        // The first build and two more, each seen replaced.
-        EXPECT_EQ(otro->veces, 3);
-        EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
-        if (respuesta == prompt::vbRetry) {
-            ASSERT_EQ(mira_->lecturas.size(), 1);
-            EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
-        } else {
-            EXPECT_TRUE(mira_->lecturas.isEmpty());
-        }
-        EXPECT_FALSE(enTransaccion());
-        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
     }
-    impresion::IntentoImpresion::setIntentosLectura(5);
 }
 
 // The transaction the report reads in is over before every box of the print

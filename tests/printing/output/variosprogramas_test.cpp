@@ -16,7 +16,7 @@
 #include "TiendaDemo.h"
 #include "printing/output/Comun.h"
 #include "printing/output/ImpresionComprobantes.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/TurnoEquipo.h"
 #include "support/CarpetaLimitada.h"
 #include "support/CarpetaSinCerrojos.h"
 #include "support/ProcesosHijos.h"
