@@ -126,4 +126,10 @@ int RespuestaQueAbandona(int estilo)
     }
 }
 
+bool Abandona(int estilo, int respuesta)
+{
+    const int botones = estilo & 0x7;
+    return botones >= vbOKCancel && botones <= vbRetryCancel && respuesta == RespuestaQueAbandona(estilo);
+}
+
 } // namespace prompt

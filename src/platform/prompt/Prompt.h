@@ -85,6 +85,14 @@ QString InputBox(const QString& text, const QString& title = QString(), const QS
 // answers in their place.
 int RespuestaQueAbandona(int estilo);
 
+// Whether an answer to a box of that style gives up what the box is part of
+// (the work, the print, the build): Abort of Abort/Retry/Ignore, Cancel of
+// OK/Cancel, Retry/Cancel and Yes/No/Cancel, No of Yes/No. No of
+// Yes/No/Cancel is a choice that goes on (the third button is there to give
+// up), and the lone OK of a notice never gives up. The answer a handler that
+// keeps boxes gives (RespuestaQueAbandona) gives up, but for a notice's OK.
+bool Abandona(int estilo, int respuesta);
+
 // The end of the program from its event loop: the windows go at once (without
 // their closing events), and the program's event loop ends when control is
 // back in it, after the handler that asked and whatever it is in returned; no

@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <deque>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -106,13 +105,15 @@ QString ClsReporte::ArchivoReporte(const QString& Reporte) const
     return encontrado;
 }
 
-Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
-                           const QVariantList& F, const QStringList& SubReportes) const
+std::unique_ptr<LecturaReporte> ClsReporte::Lee(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                                                const QVariantList& F, const QStringList& SubReportes) const
 {
-    const DefinicionReporte d = CargaReporte(ArchivoReporte(Reporte));
+    auto leido = std::make_unique<LecturaReporte>();
+    DefinicionReporte& d = leido->definicion;
+    d = CargaReporte(ArchivoReporte(Reporte));
     const CondicionPtr sel = LeeSeleccion(Seleccion);
 
-    Entrada e;
+    Entrada& e = leido->entrada;
     e.formulas.asignaTodas(fijas_);
     for (const QVariant& f : F)
         if (f.isValid() && !f.isNull())
@@ -130,9 +131,9 @@ Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, con
     for (const Grupo& g : d.grupos)
         orden << QLatin1Char('+') + g.campo.texto();
     orden << Orden;
-    const FilasReporte filas = LeeFilas(conexion_, d.origen, CamposPrincipales(d), sel, orden);
+    leido->filas = LeeFilas(conexion_, d.origen, CamposPrincipales(d), sel, orden);
+    const FilasReporte& filas = leido->filas;
 
-    std::deque<FilasReporte> subFilas;
     for (const SubReporte& s : d.subreportes) {
         bool pedido = false;
         for (const QString& n : SubReportes)
@@ -145,10 +146,21 @@ Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, con
         QStringList ordenSub;
         for (const Grupo& g : s.grupos)
             ordenSub << QLatin1Char('+') + g.campo.texto();
-        subFilas.push_back(LeeFilas(conexion_, s.origen, CamposSubReporte(s), nullptr, ordenSub, enlace));
-        e.subreportes << qMakePair(&s, &subFilas.back());
+        leido->subFilas.push_back(LeeFilas(conexion_, s.origen, CamposSubReporte(s), nullptr, ordenSub, enlace));
+        e.subreportes << qMakePair(&s, &leido->subFilas.back());
     }
-    return ArmaDocumento(d, filas, e);
+    return leido;
+}
+
+Documento ClsReporte::Arma(const LecturaReporte& leido)
+{
+    return ArmaDocumento(leido.definicion, leido.filas, leido.entrada);
+}
+
+Documento ClsReporte::Arma(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                           const QVariantList& F, const QStringList& SubReportes) const
+{
+    return Arma(*Lee(Reporte, Orden, Seleccion, F, SubReportes));
 }
 
 void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
@@ -156,10 +168,12 @@ void ClsReporte::Imprimir(const QString& Reporte, const QStringList& Orden, cons
                           const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
                           const QString& SubReporte1, const QString& SubReporte2, const QString& SubReporte3)
 {
-    Documento doc = Arma(Reporte, Orden, Seleccion, comoLista(F1, F2, F3, F4, F5),
-                         {SubReporte1, SubReporte2, SubReporte3});
+    const std::unique_ptr<LecturaReporte> leido
+        = Lee(Reporte, Orden, Seleccion, comoLista(F1, F2, F3, F4, F5), {SubReporte1, SubReporte2, SubReporte3});
+    // The reads are over: what the caller held for them goes before the layout.
     if (alLeer_)
         alLeer_();
+    Documento doc = Arma(*leido);
     const QString base = QFileInfo(ArchivoReporte(Reporte)).completeBaseName();
     if (doc.titulo.isEmpty())
         doc.titulo = base;

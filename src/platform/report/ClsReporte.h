@@ -33,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,20 @@
 #include "platform/report/Documento.h"
 
 namespace report {
+
+// What one print of a report read from the database: its file, the values
+// of its formulas, its rows and those of the sub-reports it prints. The
+// entry's sub-reports point into it, so it stays where it was made.
+struct LecturaReporte {
+    LecturaReporte() = default;
+    LecturaReporte(const LecturaReporte&) = delete;
+    LecturaReporte& operator=(const LecturaReporte&) = delete;
+
+    DefinicionReporte definicion;
+    Entrada entrada;
+    FilasReporte filas;
+    std::deque<FilasReporte> subFilas;
+};
 
 class ClsReporte {
 public:
@@ -94,9 +109,10 @@ public:
                           const QVariant& F5 = QVariant(), const QString& SubReporte1 = QString(),
                           const QString& SubReporte2 = QString(), const QString& SubReporte3 = QString());
 
-    // Runs in each Imprimir once the report's data has been read, before its
-    // output (the preview, the printer, the file, the mail): a caller lets go
-    // there of what it held for the reading. Kept until changed.
+    // Runs in each Imprimir once the report's data has been read, before it
+    // is laid out and sent (the preview, the printer, the file, the mail): a
+    // caller lets go there of what it held for the reading, which lasts only
+    // as long as the reads. Kept until changed.
     void setAlLeerDatos(std::function<void()> alLeer) { alLeer_ = std::move(alLeer); }
 
     // Output is finished when Imprimir returns: nothing to wait for.
@@ -115,6 +131,12 @@ public:
     // Reads, selects and lays a report out without sending it anywhere.
     Documento Arma(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
                    const QVariantList& F = {}, const QStringList& SubReportes = {}) const;
+    // Its two parts: everything the report reads of the database (the file,
+    // the formulas it reads itself, its rows, its sub-reports' rows), and the
+    // layout of what was read, which reads nothing.
+    std::unique_ptr<LecturaReporte> Lee(const QString& Reporte, const QStringList& Orden, const QString& Seleccion,
+                                        const QVariantList& F = {}, const QStringList& SubReportes = {}) const;
+    static Documento Arma(const LecturaReporte& leido);
 
     // The output routes, for Imprimir and the preview window.
     void MuestraVistaPrevia(const Documento& doc);

@@ -16,7 +16,7 @@
 #include "printing/output/Comun.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/UnidadNegocio.h"
@@ -566,9 +566,9 @@ void Impresion::imprimir(const QString& archivo, const QVariantList& f, const QS
         F[i] = f[i];
     bool hecho = false;
     // The workstation's print rows are read inside the print's own short
-    // transaction, which holds them (see TurnoImpresion.h); it ends, and the
-    // turn goes, once they are read, before the output (a preview waits for
-    // the user), and on every other way out.
+    // transaction, which holds them (see TransaccionLectura.h); it ends, and
+    // the turn goes, once they are read, before the layout and the output (a
+    // preview waits for the user), and on every other way out.
     impresion::IntentoImpresion* intento = impresion::IntentoImpresion::actual();
     struct AlLeer {
         report::ClsReporte& rep;

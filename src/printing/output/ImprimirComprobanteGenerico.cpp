@@ -11,7 +11,7 @@
 #include "printing/receipts/ReciboPagoCobranza.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/TextosImpresion.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 
@@ -36,7 +36,7 @@ QString impresion::detail::EquipoComoDevuelto()
 
 namespace {
 
-// One print from the dispatcher, inside its attempt (see TurnoImpresion.h).
+// One print from the dispatcher, inside its attempt (see IntentoImpresion.h).
 bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QString& IdComprobante,
                      const QString& Cuenta, const QString& Fecha)
 {
@@ -89,7 +89,7 @@ bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QS
     // out empty has nothing to show: the user is told so instead of getting a
     // blank form. The print checks the mark again before its report reads
     // the rows, and builds them again when another program replaced them
-    // (see TurnoImpresion.h).
+    // (see IntentoImpresion.h).
     const auto conFilas = [&] {
         if (!intento.tomaTurno() || !genera() || intento.anulada() || !intento.marca())
             return false;

@@ -32,7 +32,7 @@
 // routine of the build shows meanwhile (a read the data-access object could
 // not open, a setting) is kept and shown once the transaction is rolled back.
 // Inside a print of the dispatcher that the user gave up (Abort on any of its
-// boxes, see TurnoImpresion.h) no further step runs and the build answers
+// boxes, see IntentoImpresion.h) no further step runs and the build answers
 // false. A voucher with neither applied documents nor entries leaves no row
 // and Formulas as passed.
 //

@@ -7,8 +7,8 @@
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "printing/vouchers/MarcaImpresion.h"
-#include "printing/vouchers/TurnoImpresion.h"
 
 namespace impresion {
 
@@ -182,7 +182,7 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
         // shown now, and the answer decides.
         if (caja) {
             const int respuesta = prompt::MsgBox(caja->texto, caja->estilo, caja->titulo);
-            if (respuesta == prompt::vbAbort || respuesta == prompt::vbCancel || respuesta == prompt::vbNo)
+            if (prompt::Abandona(caja->estilo, respuesta))
                 return false;
             if (respuesta != prompt::vbRetry)
                 contestadas.append({*caja, respuesta});

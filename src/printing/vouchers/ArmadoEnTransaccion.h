@@ -20,10 +20,10 @@
 //   through ReportaError with the routine's name.
 //
 // The answer decides: Retry builds again from the start; Ignore builds again
-// without the failing step (`RondaArmado::ignorados`); after a kept box,
-// Abort / Cancel / No leave and any other answer builds again answering that
-// box so without stopping; after a failure of the transaction, anything but
-// Retry leaves.
+// without the failing step (`RondaArmado::ignorados`); after a kept box, an
+// answer that gives up (prompt::Abandona) leaves and any other answer builds
+// again answering that box so without stopping; after a failure of the
+// transaction, anything but Retry leaves.
 //
 // Inside a print (IntentoImpresion::actual()) the build reads the mark of the
 // workstation's rows (MarcaImpresion.h) just before its commit and hands it
@@ -41,7 +41,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 
 namespace impresion {
 

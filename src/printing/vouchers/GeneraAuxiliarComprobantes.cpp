@@ -26,7 +26,7 @@
 #include "printing/vouchers/SeriesLotes.h"
 #include "printing/vouchers/TextosImpresion.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"

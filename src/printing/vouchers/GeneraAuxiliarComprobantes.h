@@ -31,7 +31,7 @@
 // is kept, answered as given up, and shown once the transaction is rolled
 // back: Retry builds again, Abort / Cancel / No leave, any other answer
 // builds again answering that box so (ArmadoEnTransaccion.h, which the
-// receipt builder shares). Inside a print (TurnoImpresion.h) the build leaves
+// receipt builder shares). Inside a print (IntentoImpresion.h) the build leaves
 // the mark of the rows it wrote (MarcaImpresion.h) in the print.
 // Throws nothing but prompt::ProgramEnded.
 //

@@ -1,9 +1,86 @@
 #include "printing/vouchers/MarcaImpresion.h"
 
+#include <QCryptographicHash>
+#include <QVector>
+#include <cstring>
+
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
+#include "platform/ado/ColumnStore.h"
+#include "platform/ado/RecordsetData.h"
 
 namespace impresion {
+
+namespace {
+
+// One value into the digest, the same whichever way the recordset hands it
+// over (where it lies, or as a QVariant): its kind and its bytes, each with
+// its length, so that no two different rows give the same stream (Null, ""
+// and 0 apart, a value's end never read as the next one's start).
+class Huella {
+public:
+    void agrega(const ado::Recordset& rs, int columna)
+    {
+        ado::CellView v;
+        if (rs.peek(columna, v)) {
+            switch (v.kind) {
+            case ado::CellView::Null:
+                return marca('N');
+            case ado::CellView::Text:
+                return texto(v.chars, v.length);
+            case ado::CellView::Int:
+                return numero('I', v.i);
+            case ado::CellView::Double:
+                return numero('D', qint64(v.bits()));
+            default:
+                break;   // dates and booleans as their QVariant
+            }
+        }
+        const QVariant valor = rs(columna).Value();
+        switch (valor.isNull() ? QMetaType::UnknownType : valor.typeId()) {
+        case QMetaType::UnknownType:
+            return marca('N');
+        case QMetaType::QString: {
+            const QString t = valor.toString();
+            return texto(reinterpret_cast<const char16_t*>(t.utf16()), t.size());
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return numero('I', valor.toLongLong());
+        case QMetaType::Double: {
+            const double d = valor.toDouble();
+            qint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            return numero('D', bits);
+        }
+        default: {
+            numero('V', valor.typeId());
+            const QByteArray b = valor.typeId() == QMetaType::QByteArray ? valor.toByteArray() : valor.toString().toUtf8();
+            numero('L', b.size());
+            h_.addData(b);
+        }
+        }
+    }
+    QByteArray resultado() const { return h_.result(); }
+
+private:
+    void marca(char c) { h_.addData(QByteArrayView(&c, 1)); }
+    void numero(char c, qint64 n)
+    {
+        marca(c);
+        h_.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+    }
+    void texto(const char16_t* c, qsizetype n)
+    {
+        numero('T', n);
+        h_.addData(QByteArrayView(reinterpret_cast<const char*>(c), n * qsizetype(sizeof(char16_t))));
+    }
+    QCryptographicHash h_{QCryptographicHash::Sha1};
+};
+
+} // namespace
 
 QString SentenciaMarca(const QString& clave, Lectura como)
 {
@@ -11,21 +88,29 @@ QString SentenciaMarca(const QString& clave, Lectura como)
     // the read only checks.
     const bool oracle = gDB().gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
     const bool retiene = como == Lectura::Retiene && !oracle;
-    return QStringLiteral("SELECT COUNT(*) AS FILAS, MIN(ID) AS PRIMERA, MAX(ID) AS ULTIMA FROM AUX_MV_CPTE")
-           + (retiene ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)") : QString())
-           + QStringLiteral(" WHERE USUARIO = '") + textosql::ComillasSql(clave.trimmed()) + QLatin1Char('\'');
+    return QStringLiteral("SELECT * FROM AUX_MV_CPTE") + (retiene ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)") : QString())
+           + QStringLiteral(" WHERE USUARIO = '") + textosql::ComillasSql(clave.trimmed())
+           + QStringLiteral("' ORDER BY ID");
 }
 
 MarcaFilas LeeMarca(const QString& clave, Lectura como)
 {
     ado::Recordset rs = gDB().gCnn.Execute(SentenciaMarca(clave, como), nullptr, -1);
+    // Every column but the identity, in the order the table has them.
+    QVector<int> columnas;
+    const int id = rs.columnIndex(QStringLiteral("ID"));
+    for (int i = 0; i < rs.fields().Count(); ++i)
+        if (i != id)
+            columnas << i;
     MarcaFilas m;
-    if (!rs.Eof()) {
-        m.filas = rs(QStringLiteral("FILAS")).Value().toLongLong();
-        m.primera = rs(QStringLiteral("PRIMERA")).Value().toLongLong();
-        m.ultima = rs(QStringLiteral("ULTIMA")).Value().toLongLong();
+    Huella h;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        ++m.filas;
+        for (const int c : columnas)
+            h.agrega(rs, c);
     }
     rs.Close();
+    m.huella = h.resultado();
     return m;
 }
 

@@ -1,12 +1,18 @@
-// The mark of a workstation's print rows: which rows of AUX_MV_CPTE under its
-// key a build left.
+// The mark of a workstation's print rows: what the rows of AUX_MV_CPTE under
+// its key hold, as a build left them.
 //
-// AUX_MV_CPTE numbers its rows with an identity column (ID: ascending, never
-// used again), and every build deletes the key's rows before it writes its
-// own. The count of the key's rows with their lowest and highest ID, read
-// inside the build's transaction just before it commits, is then that
-// build's alone: any later build under the same key (another program of the
-// workstation, whether or not it took the workstation's turn) changes it.
+// Every build deletes the key's rows and writes its own, and another program
+// of the workstation (same key) may build in between a print's build and its
+// report's read. The mark tells the build's rows by what they are, not by
+// where they are: how many there are, and a digest (SHA-1) of every column of
+// every row, in the order of their ID, the ID itself left out. The identity
+// column cannot tell two builds apart: a table made without AUTOINCREMENT, a
+// sequence put back, a table emptied with TRUNCATE TABLE or reseeded give the
+// numbers of deleted rows again, so another voucher's build of as many rows
+// may take the very IDs of this one's. Two marks are equal only when the
+// rows hold the same: the same voucher built again from the same data, which
+// prints the same. The same voucher built from changed data (an item edited,
+// a delivery, a balance), or another voucher, gives another mark.
 //
 //   impresion::MarcaFilas m = impresion::LeeMarca(clave);            // in the build's transaction
 //   ...
@@ -17,14 +23,14 @@
 // show no box.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace impresion {
 
 struct MarcaFilas {
-    qint64 filas = 0;
-    qint64 primera = 0;   // lowest ID (0 without rows)
-    qint64 ultima = 0;    // highest ID
+    qint64 filas = 0;     // the key's rows (the voucher's print rows)
+    QByteArray huella;    // digest of what they hold, in ID order
     bool operator==(const MarcaFilas&) const = default;
 };
 

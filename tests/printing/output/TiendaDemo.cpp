@@ -113,6 +113,8 @@ void EnLaTienda::ReporteContado::Imprimir(const QString& Reporte, const QStringL
                                           const QVariant& F4, const QVariant& F5, const QString& S1, const QString& S2,
                                           const QString& S3)
 {
+    if (antes)
+        antes();
     ClsReporte::Imprimir(Reporte, Orden, Seleccion, Dsn, F1, F2, F3, F4, F5, S1, S2, S3);
     if (despues)
         despues();

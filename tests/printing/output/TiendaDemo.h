@@ -47,14 +47,15 @@ public:
     // (an invoice) its items, (a receipt) its concept.
     void esDe(const QString& pdf, const QString& tipo, const QString& id) const;
 
-    // The report printer of the suite, which may run something once a
-    // print's output is done (another program's print, say).
+    // The report printer of the suite, which may run something when a print
+    // begins (its rows held for its read) and once its output is done
+    // (another program's print or write, say).
     class ReporteContado : public report::ClsReporte {
     public:
         void Imprimir(const QString& Reporte, const QStringList& Orden, const QString& Seleccion, const QString& Dsn,
                       const QVariant& F1, const QVariant& F2, const QVariant& F3, const QVariant& F4, const QVariant& F5,
                       const QString& S1, const QString& S2, const QString& S3) override;
-        std::function<void()> despues;
+        std::function<void()> antes, despues;
     };
 
     const QString base;

@@ -20,7 +20,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/ImpresionComprobantes.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "support/ProcesosHijos.h"
 #include "support/db/BarridoFallas.h"
 #include "support/db/BaseEmbebida.h"
@@ -153,6 +153,41 @@ TEST_F(IntentoTest, UnaImpresionPedidaDuranteOtraNoEmpieza)
     EXPECT_TRUE(rec().llamadas.at(0).Seleccion.contains(QStringLiteral("{V_MV_CPTE.TC} = 'FC'")))
         << rec().llamadas.at(0).Seleccion.toStdString();
     EXPECT_EQ(testsupport::filasDe(base_, QStringLiteral("SELECT DISTINCT TC FROM AUX_MV_CPTE")), QStringList{"FC"});
+    EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
+}
+
+// Which answer to a box of the print gives the print up is the prompt
+// layer's one rule, whatever the box: Abort, Cancel, No of a Yes/No question
+// (the reconnection's "cerrar la aplicación"), never No of Yes/No/Cancel (the
+// printer box's preview) nor Ignore, Retry or a notice's OK. Once given up,
+// the boxes still on the way are answered so without being shown.
+TEST_F(IntentoTest, UnaRespuestaQueAbandonaAnulaLaImpresionYLasCajasSiguientesNoSeMuestran)
+{
+    using namespace prompt;
+    struct Caso {
+        int estilo, respuesta;
+        bool anula;
+    };
+    const Caso casos[] = {
+        {vbYesNo + vbCritical, vbNo, true},           {vbYesNo + vbCritical, vbYes, false},
+        {vbYesNoCancel + vbExclamation, vbNo, false}, {vbYesNoCancel + vbExclamation, vbCancel, true},
+        {vbAbortRetryIgnore, vbIgnore, false},        {vbAbortRetryIgnore, vbAbort, true},
+        {vbRetryCancel, vbRetry, false},              {vbRetryCancel, vbCancel, true},
+        {vbOKCancel, vbCancel, true},                 {vbOKOnly + vbInformation, vbOK, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("style %1, answer %2").arg(c.estilo).arg(c.respuesta).toStdString());
+        ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("¿Seguir?"), c.respuesta, c.estilo, QStringLiteral("Aviso"));
+        {
+            impresion::IntentoImpresion intento(QStringLiteral("CAJA1|ANA"));
+            EXPECT_EQ(MsgBox(QStringLiteral("¿Seguir?"), c.estilo, QStringLiteral("Aviso")), c.respuesta);
+            EXPECT_EQ(intento.anulada(), c.anula);
+            if (c.anula)
+                EXPECT_EQ(MsgBox(QStringLiteral("Otra"), vbAbortRetryIgnore), vbAbort);
+        }
+        EXPECT_EQ(sp.shown().size(), 1);
+    }
     EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
 }
 

@@ -1,11 +1,12 @@
 // The print reads the rows it built, whatever another program of the
 // workstation does, with or without the turn: each build marks its rows (how
-// many, their first and last ID, read inside its transaction), and right
+// many, and a digest of what they hold, read inside its transaction), and right
 // before the report reads them the print reads the mark again inside a
 // transaction of its own that holds them; when another program replaced them
 // meanwhile, they are built again first. The report reads inside that
 // transaction, which is over before any box and on every way out.
 #include "ImpresionSalidaFixture.h"
+#include "TablaImpresion.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -20,7 +21,7 @@
 #include "printing/receipts/ReciboPagoCobranza.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/MarcaImpresion.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "startup/config/ModGlobal.h"
 #include "support/ProcesosHijos.h"
 #include "support/db/BarridoFallas.h"
@@ -37,6 +38,7 @@ const QString kOtro = QStringLiteral("000100001746X");
 const QString kClave = QStringLiteral("CAJA1|ANA");
 const QString kBorrado = QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = 'CAJA1|ANA' ");
 const char* const kDatos = "KELO_PRUEBA_DATOS";
+const char* const kCpte = "KELO_PRUEBA_CPTE";
 
 bool enTransaccion()
 {
@@ -120,8 +122,12 @@ protected:
         SalidaTest::TearDown();
     }
     // This test again, as another program on this shop (a process of its
-    // own, with a turn folder of its own: no turn in common with this one).
-    std::unique_ptr<QProcess> otroPrograma() { return testsupport::ArrancaHijo(0, {{QString::fromLatin1(kDatos), dir_.path()}}); }
+    // own, with a turn folder of its own: no turn in common with this one);
+    // `cpte` the voucher it is to build (otroArmado).
+    std::unique_ptr<QProcess> otroPrograma(const QString& cpte = kOtro)
+    {
+        return testsupport::ArrancaHijo(0, {{QString::fromLatin1(kDatos), dir_.path()}, {QString::fromLatin1(kCpte), cpte}});
+    }
     // In that other program: the shop of the test that started it, with the same workstation key.
     static void comoOtroPrograma()
     {
@@ -129,6 +135,55 @@ protected:
         qputenv("KELO_DATADIR", qgetenv(kDatos));
         testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
         gGlobal().gClaveEquipo = kClave;
+    }
+    // The other program's side: it builds the print rows of its voucher, an invoice.
+    static void otroArmado()
+    {
+        comoOtroPrograma();
+        const QString id = qEnvironmentVariable(kCpte);
+        EXPECT_TRUE(GeneraAuxiliarComprobantes(QStringLiteral("FC"), id.left(4), id.mid(4, 8), id.right(1),
+                                               QStringLiteral("0"), 3));
+    }
+    // "Ver Comprobante" on the invoice kId while, right after its first build,
+    // another program of the workstation builds the rows of `otro` (`antes`
+    // run first, with what this print's build left, and `despues` after it,
+    // with what the other one left): the print sees it, and
+    // builds its own again, marked (two builds, two marks and two reads of
+    // the mark holding the rows in its log); its report reads them, inside its
+    // transaction. The log, for more.
+    QStringList imprimeConOtroArmadoEnMedio(const QString& otro, const std::function<void()>& antes = {},
+                                            const std::function<void()>& despues = {})
+    {
+        gDB().gCnn.clearStatementLog();
+        mira_->lecturas.clear();
+        bool visto = false;
+        TrasCadaArmado otroArmado([&] {
+            if (visto)
+                return;
+            visto = true;
+            if (antes)
+                antes();
+            auto p = otroPrograma(otro);
+            testsupport::JuzgaHijo(*p, QDeadlineTimer(120000), QStringLiteral("the other program"));
+            EXPECT_EQ(filas(), QStringList{"FC|" + otro});
+            if (despues)
+                despues();
+        });
+        EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
+        otroArmado.para();
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(mira_->lecturas.size(), 1);
+        for (const auto& l : mira_->lecturas) {
+            EXPECT_TRUE(l.enTransaccion);
+            EXPECT_EQ(l.comprobantes, QStringList{"FC|" + kId});
+        }
+        const QStringList log = gDB().gCnn.statementLog();
+        EXPECT_EQ(log.count(kBorrado), 2);
+        EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave)), 2);
+        EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene)), 2);
+        EXPECT_FALSE(enTransaccion());
+        EXPECT_EQ(filas(), QStringList{"FC|" + kId});
+        return log;
     }
     QStringList filas() const
     {
@@ -147,91 +202,208 @@ protected:
 // builds its own again, and its report reads them, inside its transaction.
 TEST_F(MarcaTest, OtroArmadoEntreElArmadoYLaLecturaSeVeYSeArmaDeNuevo)
 {
-    if (testsupport::NumeroDeHijo() >= 0) {
-        comoOtroPrograma();
-        EXPECT_TRUE(GeneraAuxiliarComprobantes(QStringLiteral("FC"), kOtro.left(4), kOtro.mid(4, 8), kOtro.right(1),
-                                               QStringLiteral("0"), 3));
-        return;
+    if (testsupport::NumeroDeHijo() >= 0)
+        return otroArmado();
+    imprimeConOtroArmadoEnMedio(kOtro);
+    // The mark, read in the build's transaction and again before each read,
+    // holding the rows (the hints are the embedded engine's nothing).
+    EXPECT_EQ(impresion::SentenciaMarca(kClave), QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA' ORDER BY ID"));
+    EXPECT_EQ(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene),
+              QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, HOLDLOCK) WHERE USUARIO = 'CAJA1|ANA' ORDER BY ID"));
+}
+
+// Where the table's identity gives the same numbers again (a table made
+// without AUTOINCREMENT, its sequence put back), another program's build of
+// as many rows takes the very IDs of this print's rows. The mark tells what
+// the rows are, not where: the print sees another voucher's rows, or its own
+// voucher's built again from changed data, and builds its own again before
+// its report reads.
+TEST_F(MarcaTest, ConLosMismosIdsOtroArmadoSeVeYSeArmaDeNuevo)
+{
+    if (testsupport::NumeroDeHijo() >= 0)
+        return otroArmado();
+    struct Caso {
+        const char* nombre;
+        std::function<void()> antes;          // once, before the print
+        std::function<void()> antesDelOtro;   // before the other program builds
+        QString otro;                         // the voucher the other program builds
+    };
+    const Caso casos[] = {
+        {"the table's sequence removed before the other build", [] {}, [&] { BorraSecuenciaAux(base_); }, kOtro},
+        {"a table without AUTOINCREMENT", [&] { AuxSinAutoincremento(base_); }, [] {}, kOtro},
+        {"the same voucher, changed and built again by the other program", [] {},
+         [&] {
+             testsupport::ejecutaSqlite(base_, {QStringLiteral("UPDATE V_MV_CPTEINSUMOS SET DESCRIPCION = 'Arandela' WHERE "
+                                                               "IDCOMPROBANTE = '%1' AND DESCRIPCION = 'Tuerca'")
+                                                    .arg(kId)});
+         },
+         kId},
+    };
+    const QString ids = QStringLiteral("SELECT COUNT(*), MIN(ID), MAX(ID) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        c.antes();
+        QStringList deEste;
+        imprimeConOtroArmadoEnMedio(
+            c.otro,
+            [&] {
+                deEste = testsupport::filasDe(base_, ids);
+                c.antesDelOtro();
+            },
+            // The other build left as many rows, under the very IDs of this print's.
+            [&] { EXPECT_EQ(testsupport::filasDe(base_, ids), deEste); });
     }
-    bool visto = false;
-    TrasCadaArmado otro([&] {
-        if (visto)
-            return;
-        visto = true;
-        auto p = otroPrograma();
-        testsupport::JuzgaHijo(*p, QDeadlineTimer(120000), QStringLiteral("the other program"));
-        EXPECT_EQ(filas(), QStringList{"FC|" + kOtro});
-    });
-    EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
-    otro.para();
-    EXPECT_TRUE(visto);
-    ASSERT_EQ(mira_->lecturas.size(), 1);
-    EXPECT_TRUE(mira_->lecturas.at(0).enTransaccion);
-    EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
-    const QStringList log = gDB().gCnn.statementLog();
-    EXPECT_EQ(log.count(kBorrado), 2);
-    EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave)), 2);
-    // The mark read again before each read, holding the rows (the hints are
-    // the embedded engine's nothing).
-    const QString retiene = impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene);
-    EXPECT_EQ(retiene, QStringLiteral("SELECT COUNT(*) AS FILAS, MIN(ID) AS PRIMERA, MAX(ID) AS ULTIMA FROM AUX_MV_CPTE WITH "
-                                      "(UPDLOCK, HOLDLOCK) WHERE USUARIO = 'CAJA1|ANA'"));
-    EXPECT_EQ(log.count(retiene), 2);
-    EXPECT_FALSE(enTransaccion());
-    EXPECT_EQ(filas(), QStringList{"FC|" + kId});
+}
+
+// The mark tells rows apart by what they hold, whatever their IDs: the same
+// rows written again under new IDs keep it; any value changed, a Null for an
+// empty text, a value moved across two columns, the rows in another order,
+// a row more change it. Rows of another workstation do not count.
+TEST_F(MarcaTest, LaMarcaDiceQueGuardanLasFilasNoDondeEstan)
+{
+    using Fila = QStringList;   // TIPO, COLUMNA1, COLUMNA2, CANTIDAD_ORIGEN as SQL literals
+    const QList<Fila> base{{"''", "'Encabezado'", "NULL", "NULL"},
+                           {"'IN'", "'ab'", "'c'", "2"},
+                           {"'IN'", "''", "'d'", "1.5"}};
+    const auto escribe = [&](const QList<Fila>& filas, const QString& clave = kClave) {
+        sql(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE USUARIO = '%1'").arg(clave));
+        for (const Fila& f : filas)
+            sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA1, COLUMNA2, "
+                               "CANTIDAD_ORIGEN) VALUES ('%1', 'FC', '%2', 0, %3)")
+                    .arg(clave, kId, f.join(QStringLiteral(", "))));
+    };
+    escribe(base);
+    const impresion::MarcaFilas original = impresion::LeeMarca(kClave);
+    EXPECT_EQ(original.filas, 3);
+    const auto cambia = [&](int fila, int columna, const QString& valor) {
+        QList<Fila> f = base;
+        f[fila][columna] = valor;
+        return f;
+    };
+    struct Caso {
+        const char* que;
+        QList<Fila> filas;
+        bool igual;
+    };
+    const Caso casos[] = {
+        {"the same rows under new IDs", base, true},
+        {"a text changed", cambia(1, 2, "'C'"), false},
+        {"a number changed", cambia(1, 3, "3"), false},
+        {"an empty text for a Null", cambia(0, 2, "''"), false},
+        {"a Null for an empty text", cambia(2, 1, "NULL"), false},
+        {"a value moved across two columns", {base[0], {"'IN'", "'a'", "'bc'", "2"}, base[2]}, false},
+        {"the rows in another order", {base[0], base[2], base[1]}, false},
+        {"a row more", base + QList<Fila>{base[1]}, false},
+        {"a row less", base.mid(0, 2), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        escribe(c.filas);
+        const impresion::MarcaFilas m = impresion::LeeMarca(kClave);
+        EXPECT_EQ(m.filas, c.filas.size());
+        EXPECT_EQ(m == original, c.igual);
+    }
+    // Another workstation's rows are not this one's.
+    escribe(base);
+    escribe({base[1]}, QStringLiteral("CAJA2|LUIS"));
+    EXPECT_EQ(impresion::LeeMarca(kClave), original);
+}
+
+// Both builders leave their mark in the print (read inside the build's
+// transaction), and the print reads it again, holding the rows, before its
+// report reads; the count of the mark is the voucher's rows.
+TEST_F(MarcaTest, LosDosArmadoresDejanSuMarca)
+{
+    for (const char* tipo : {"FC", "CB"}) {
+        SCOPED_TRACE(tipo);
+        gDB().gCnn.clearStatementLog();
+        mira_->lecturas.clear();
+        EXPECT_TRUE(VerComprobante(QString::fromLatin1(tipo), kId));
+        const QStringList log = gDB().gCnn.statementLog();
+        const qsizetype marca = log.indexOf(impresion::SentenciaMarca(kClave));
+        const qsizetype retiene = log.indexOf(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene));
+        EXPECT_GT(marca, 0);
+        EXPECT_GT(retiene, marca);
+        EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave)), 1);
+        EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene)), 1);
+        ASSERT_EQ(mira_->lecturas.size(), 1);
+        EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{QString::fromLatin1(tipo) + "|" + kId});
+        EXPECT_GT(impresion::LeeMarca(kClave).filas, 0);
+    }
 }
 
 // Other programs keep replacing the rows between every build of this print
 // and its read: a few builds, then the user is asked (no transaction open
-// meanwhile). Cancel prints nothing; Retry, once they stopped, prints.
+// meanwhile). Cancel ends the print with nothing printed and nothing left
+// open; Retry, once they stopped, builds again and prints. Whether another
+// program writes a row of the workstation, or builds another voucher's rows
+// (a real build in a process of its own, as many times as the print tries).
 TEST_F(MarcaTest, ReemplazadasUnaYOtraVezSePreguntaYCancelarNoImprime)
 {
-    impresion::IntentoImpresion::setIntentosLectura(3);
-    for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
-        SCOPED_TRACE(respuesta);
-        gDB().gCnn.clearStatementLog();
-        mira_->lecturas.clear();
-        mira_->llamadas.clear();
-        std::unique_ptr<TrasCadaArmado> otro;
-        otro = std::make_unique<TrasCadaArmado>([&] {
-            // Another program's row of the workstation, written and committed.
-            EXPECT_EQ(testsupport::OtroPrograma(base_, QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, "
-                                                                      "TIPO) VALUES ('CAJA1|ANA', 'FC', '%1', 'IN')")
-                                                           .arg(kOtro))
-                          .espera(),
-                      QString());
-        });
-        QStringList cajas;
-        bool impreso = false;
-        {
-            testsupport::CajasEnTransaccion vigia;
-            Usuario usuario([&](const Usuario::Caja& caja) {
-                cajas << caja.texto;
-                EXPECT_EQ(caja.titulo, QStringLiteral("Impresión de comprobantes"));
-                EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
-                otro->para();
-                return respuesta;
-            });
-            impreso = VerComprobante(QStringLiteral("FC"), kId);
-            EXPECT_EQ(vigia.abiertas, 0);
+    if (testsupport::NumeroDeHijo() >= 0)
+        return otroArmado();
+    struct Caso {
+        const char* que;
+        int intentos;
+        std::function<void()> reemplaza;
+    };
+    const Caso casos[] = {
+        {"another program's row of the workstation, written and committed", 3,
+         [&] {
+             EXPECT_EQ(testsupport::OtroPrograma(base_, QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, "
+                                                                       "TIPO) VALUES ('CAJA1|ANA', 'FC', '%1', 'IN')")
+                                                            .arg(kOtro))
+                           .espera(),
+                       QString());
+         }},
+        {"another program's build of its voucher", 5,
+         [&] { testsupport::JuzgaHijo(*otroPrograma(kOtro), QDeadlineTimer(120000), QStringLiteral("the other program")); }},
+    };
+    for (const Caso& c : casos) {
+        for (const int respuesta : {int(prompt::vbCancel), int(prompt::vbRetry)}) {
+            SCOPED_TRACE(QStringLiteral("%1, answer %2").arg(QLatin1String(c.que)).arg(respuesta).toStdString());
+            impresion::IntentoImpresion::setIntentosLectura(c.intentos);
+            gDB().gCnn.clearStatementLog();
+            mira_->lecturas.clear();
+            mira_->llamadas.clear();
+            std::unique_ptr<TrasCadaArmado> otro;
+            otro = std::make_unique<TrasCadaArmado>(c.reemplaza);
+            QStringList cajas;
+            bool impreso = false;
+            {
+                testsupport::CajasEnTransaccion vigia;
+                Usuario usuario([&](const Usuario::Caja& caja) {
+                    cajas << caja.texto;
+                    EXPECT_EQ(caja.titulo, QStringLiteral("Impresión de comprobantes"));
+                    EXPECT_EQ(caja.estilo, prompt::vbRetryCancel + prompt::vbExclamation);
+                    otro->para();
+                    return respuesta;
+                });
+                impreso = VerComprobante(QStringLiteral("FC"), kId);
+                EXPECT_EQ(vigia.abiertas, 0);
+            }
+            impresion::IntentoImpresion::setIntentosLectura(5);
+            EXPECT_EQ(cajas, QStringList{QStringLiteral(
+                                 "Otros programas de este equipo reemplazan una y otra vez los datos de impresión con los de "
+                                 "sus comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
+                                 "Reintentar = volver a intentarlo\r\nCancelar = no imprimir")});
+            // The first build and the others the print tried, each seen replaced.
+            EXPECT_EQ(otro->veces, c.intentos);
+            // Retry builds once more, and prints what it built.
+            EXPECT_EQ(gDB().gCnn.statementLog().count(kBorrado), c.intentos + (respuesta == prompt::vbRetry ? 1 : 0));
+            EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
+            if (respuesta == prompt::vbRetry) {
+                ASSERT_EQ(mira_->lecturas.size(), 1);
+                EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+                EXPECT_EQ(mira_->llamadas.size(), 1);
+            } else {
+                EXPECT_TRUE(mira_->lecturas.isEmpty());
+                EXPECT_TRUE(mira_->llamadas.isEmpty());
+            }
+            EXPECT_FALSE(enTransaccion());
+            EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
         }
-        EXPECT_EQ(cajas, QStringList{QStringLiteral(
-                             "Otros programas de este equipo reemplazan una y otra vez los datos de impresión con los de sus "
-                             "comprobantes, y los de este no se pudieron leer antes de que cambiaran.\r\n"
-                             "Reintentar = volver a intentarlo\r\nCancelar = no imprimir")});
-        // The first build and two more, each seen replaced.
-        EXPECT_EQ(otro->veces, 3);
-        EXPECT_EQ(impreso, respuesta == prompt::vbRetry);
-        if (respuesta == prompt::vbRetry) {
-            ASSERT_EQ(mira_->lecturas.size(), 1);
-            EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
-        } else {
-            EXPECT_TRUE(mira_->lecturas.isEmpty());
-        }
-        EXPECT_FALSE(enTransaccion());
-        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
     }
-    impresion::IntentoImpresion::setIntentosLectura(5);
 }
 
 // The transaction the report reads in is over before every box of the print

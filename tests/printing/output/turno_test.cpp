@@ -24,7 +24,7 @@
 
 #include "TiendaDemo.h"
 #include "printing/output/ImpresionComprobantes.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/TurnoEquipo.h"
 #include "support/CarpetaLimitada.h"
 #include "support/CarpetaSinCerrojos.h"
 #include "support/ProcesosHijos.h"
@@ -326,4 +326,90 @@ TEST_F(TurnoImposible, SinCerrojosLaImpresionTerminaYOtroProgramaEscribe)
     if (!sinCerrojos.montada())
         GTEST_SKIP() << sinCerrojos.porque().toStdString();
     imprimeMientrasOtroEscribe(*tienda_, sinCerrojos.path(), {});
+}
+
+namespace {
+
+// Whether a folder is at `ruta` (a link to one counts).
+bool hay(const QString& ruta)
+{
+    return QFileInfo(ruta).isDir();
+}
+
+} // namespace
+
+// Where the desktop's rules give no cache folder, or give one the program is
+// not to make, a print makes no folder there and goes on without a turn: its
+// voucher comes out. No HOME (a program started by a service: the account's
+// home folder, never the file system's root), a HOME that is not there
+// (nothing made under it), a relative HOME, a relative XDG_CACHE_HOME
+// (ignored, as the rules say: nothing made under the working folder; the
+// turn goes into the home's own cache folder).
+TEST_F(TurnoImposible, SinCarpetaDeCacheValidaNoSeHaceNingunaYSeImprime)
+{
+    // Without HOME the turn goes into the account's home folder: what the
+    // print makes there is removed again.
+    QString turnosDeLaCuenta;
+    {
+        testsupport::EnvScope sinHome("HOME", QString());
+        testsupport::EnvScope sinXdg("XDG_CACHE_HOME", QString());
+        turnosDeLaCuenta = TurnoEquipo::carpeta();
+    }
+    QStringList hechas;   // folders the print may make there, innermost first
+    if (!turnosDeLaCuenta.isEmpty())
+        for (QString f = turnosDeLaCuenta; !hay(f); f = QFileInfo(f).path())
+            hechas << f;
+    const bool raizLibre = !hay(QStringLiteral("/.cache")) && !hay(QStringLiteral("/kelo-impresion"));
+
+    testsupport::ScratchDir lugar;
+    const QString trabajo = lugar.file(QStringLiteral("trabajo"));
+    const QString casa = lugar.file(QStringLiteral("casa"));
+    ASSERT_TRUE(QDir().mkpath(trabajo));
+    ASSERT_TRUE(QDir().mkpath(casa));
+    const QString nulo;   // the variable removed
+    struct Caso {
+        const char* que;
+        QString home, xdg;
+        QStringList sinCarpeta;   // where no folder may be made
+        QString turnos;           // the turn's folder, when there is one
+    };
+    const Caso casos[] = {
+        {"no HOME", nulo, nulo,
+         raizLibre ? QStringList{QStringLiteral("/.cache"), QStringLiteral("/kelo-impresion")} : QStringList(),
+         turnosDeLaCuenta},
+        {"a HOME that is not there", lugar.file(QStringLiteral("nadie")), nulo, {lugar.file(QStringLiteral("nadie"))}, {}},
+        {"a relative HOME", QStringLiteral("casa"), nulo,
+         {trabajo + QStringLiteral("/casa"), trabajo + QStringLiteral("/.cache")}, {}},
+        {"a relative XDG_CACHE_HOME", casa, QStringLiteral("cache"),
+         {trabajo + QStringLiteral("/cache"), trabajo + QStringLiteral("/kelo-impresion")},
+         casa + QStringLiteral("/.cache/kelo-impresion")},
+        {"a relative XDG_CACHE_HOME and a HOME that is not there", lugar.file(QStringLiteral("nadie")),
+         QStringLiteral("cache"), {trabajo + QStringLiteral("/cache"), lugar.file(QStringLiteral("nadie"))}, {}},
+    };
+    const QString antes = QDir::currentPath();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        ASSERT_TRUE(QDir::setCurrent(trabajo));
+        {
+            testsupport::EnvScope home("HOME", c.home);
+            testsupport::EnvScope xdg("XDG_CACHE_HOME", c.xdg);
+            EnLaTienda tienda(tienda_->datos(), kClave);
+            const QString id = tienda.comprobante(QStringLiteral("FC"), 3);
+            EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), id));
+            EXPECT_EQ(tienda.rep->ArchivosPdf().size(), 1);
+            if (!tienda.rep->ArchivosPdf().isEmpty())
+                tienda.esDe(tienda.rep->ArchivosPdf().last(), QStringLiteral("FC"), id);
+        }
+        QDir::setCurrent(antes);
+        for (const QString& ruta : c.sinCarpeta)
+            EXPECT_FALSE(hay(ruta)) << ruta.toStdString();
+        if (!c.turnos.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(c.turnos + QLatin1Char('/') + TurnoEquipo::nombreDe(kClave)));
+    }
+    EXPECT_EQ(QDir(trabajo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (!hechas.isEmpty()) {
+        QFile::remove(turnosDeLaCuenta + QLatin1Char('/') + TurnoEquipo::nombreDe(kClave));
+        for (const QString& f : hechas)
+            QDir().rmdir(f);
+    }
 }

@@ -12,10 +12,11 @@
 #include <QThread>
 #include <memory>
 
+#include "TablaImpresion.h"
 #include "TiendaDemo.h"
 #include "printing/output/Comun.h"
 #include "printing/output/ImpresionComprobantes.h"
-#include "printing/vouchers/TurnoImpresion.h"
+#include "printing/vouchers/TurnoEquipo.h"
 #include "support/CarpetaLimitada.h"
 #include "support/CarpetaSinCerrojos.h"
 #include "support/ProcesosHijos.h"
@@ -32,6 +33,9 @@ const char* const kClave = "KELO_PRUEBA_CLAVE";       // "una": one workstation 
 // A cache folder of each program's own under this one (two users of one
 // machine signed in as one user: one key, no turn in common).
 const char* const kCachePropia = "KELO_PRUEBA_CACHE_PROPIA";
+// The invoices the programs print in turn, instead of the shop's invoice and
+// receipt (program h's of round r: entry h * rounds + r), comma-separated.
+const char* const kFacturas = "KELO_PRUEBA_FACTURAS";
 constexpr int kRondas = 3;
 
 class VariosProgramas : public ::testing::Test {
@@ -50,7 +54,7 @@ protected:
     // the environment given besides; then checks that each printed all its
     // vouchers.
     void enProgramas(int cuantos, bool unEquipo, int rondas = kRondas, const QString& cache = QString(),
-                     const QList<QPair<QString, QString>>& entorno = {})
+                     const QList<QPair<QString, QString>>& entorno = {}, int porRonda = 2)
     {
         testsupport::ScratchDir archivos;
         testsupport::CorreEnHijos(cuantos, QList<QPair<QString, QString>>{
@@ -62,7 +66,7 @@ protected:
                                                + entorno);
         for (int hijo = 0; hijo < cuantos; ++hijo)
             EXPECT_EQ(testsupport::readFile(archivos.file(QStringLiteral("impresos-%1").arg(hijo))),
-                      QByteArray::number(2 * rondas))
+                      QByteArray::number(porRonda * rondas))
                 << "program " << hijo;
     }
 
@@ -94,9 +98,13 @@ protected:
         for (int ronda = 0; ronda < rondas; ++ronda) {
             TodosEn(archivos, QStringLiteral("ronda%1").arg(ronda), hijo, cuantos);
             // Half the programs begin with the invoice, half with the receipt.
-            const QStringList tipos = hijo % 2 ? QStringList{"CB", "FC"} : QStringList{"FC", "CB"};
+            const QStringList facturas = qEnvironmentVariable(kFacturas).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList tipos = !facturas.isEmpty() ? QStringList{"FC"}
+                                      : hijo % 2          ? QStringList{"CB", "FC"}
+                                                          : QStringList{"FC", "CB"};
             for (const QString& tipo : tipos) {
-                const QString id = tienda.comprobante(tipo, hijo * rondas + ronda);
+                const QString id = !facturas.isEmpty() ? facturas.value(hijo * rondas + ronda)
+                                                       : tienda.comprobante(tipo, hijo * rondas + ronda);
                 SCOPED_TRACE((tipo + QLatin1Char(' ') + id).toStdString());
                 // A failure lets the round go on: the others wait for this program.
                 const int antes = int(tienda.rep->ArchivosPdf().size());
@@ -289,4 +297,34 @@ TEST_F(VariosProgramas, DosUsuariosComoUnoSinTurnoComunCadaUnoImprimeSusFilas)
     if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
         return imprimeComoPrograma(hijo, 4);
     sinTurno(usuario_.path(), {{QString::fromLatin1(kCachePropia), usuario_.path()}});
+}
+
+// Two programs of one workstation, each with a cache folder of its own (no
+// turn in common), on a shop whose print table was made without
+// AUTOINCREMENT, so that the IDs of the rows a build deletes are given again
+// to the next build's: round after round each prints an invoice of as many
+// print rows as the other's. A build of the other program between a print's
+// build and its report's read leaves its rows under the very IDs of the
+// print's. Every PDF, read back, is its own invoice (its number, amount and
+// items), never the other's rows nor a blank form.
+TEST_F(VariosProgramas, DosProgramasDeUnEquipoConLosMismosIdsImprimenCadaUnoSusFilas)
+{
+    if (const int hijo = testsupport::NumeroDeHijo(); hijo >= 0)
+        return imprimeComoPrograma(hijo, 2);
+    constexpr int kRondasIguales = 12;
+    TiendaDemo tienda;
+    AuxSinAutoincremento(tienda.base());
+    const QString id = testsupport::valorDe(tienda.base(),
+                                            QStringLiteral("SELECT MIN(IDCOMPROBANTE) FROM V_MV_CPTEINSUMOS WHERE TC = 'FC'"))
+                           .toString();
+    ASSERT_EQ(id.size(), 13);
+    QStringList facturas;
+    for (int n = 1; n <= 2 * kRondasIguales; ++n)
+        facturas << QStringLiteral("0009%1").arg(n, 8, 10, QLatin1Char('0')) + id.right(1);
+    CopiasDeComprobante(tienda.base(), QStringLiteral("FC"), id, facturas);
+    enProgramas(2, true, kRondasIguales, usuario_.path(),
+                {{QString::fromLatin1(kCarpeta), tienda.datos()},
+                 {QString::fromLatin1(kCachePropia), usuario_.path()},
+                 {QString::fromLatin1(kFacturas), facturas.join(QLatin1Char(','))}},
+                1);
 }
