@@ -36,17 +36,9 @@ QString busqueda(const QString& tabla, const QString& valor, const QString& camp
 
 // Keeps the message boxes shown while the save holds the shop and answers
 // each as a user who gives up would; the save shows them once it let go.
-class TransaccionArticulo::Retencion : public prompt::Handler {
+class TransaccionArticulo::Retencion : public prompt::HandlerEncima {
 public:
-    explicit Retencion(QList<CajaRetenida>& cajas) : cajas_(cajas), previo_(prompt::installedHandler())
-    {
-        prompt::setHandler(this);
-    }
-    ~Retencion() override
-    {
-        if (prompt::installedHandler() == this)
-            prompt::setHandler(previo_);
-    }
+    explicit Retencion(QList<CajaRetenida>& cajas) : cajas_(cajas) {}
     int msgBox(const QString& text, int style, const QString& title) override
     {
         cajas_.append({text, style, title});
@@ -59,15 +51,9 @@ public:
             *ok = false;
         return QString();
     }
-    [[noreturn]] void endProgram(int exitCode) override
-    {
-        prompt::setHandler(previo_);
-        prompt::EndProgram(exitCode);
-    }
 
 private:
     QList<CajaRetenida>& cajas_;
-    prompt::Handler* previo_;
 };
 
 void MuestraRetenidas(QList<CajaRetenida>& retenidas)
@@ -205,36 +191,14 @@ namespace {
 
 // Passes every prompt on to the handler installed before it, and counts the
 // message boxes.
-class CuentaMensajes : public prompt::Handler {
+class CuentaMensajes : public prompt::HandlerEncima {
 public:
-    CuentaMensajes() : previo_(prompt::installedHandler()) { prompt::setHandler(this); }
-    ~CuentaMensajes() override { prompt::setHandler(previo_); }
     int msgBox(const QString& text, int style, const QString& title) override
     {
         ++mensajes;
-        const Previo p(previo_, this);
-        return prompt::MsgBox(text, style, title);
-    }
-    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override
-    {
-        const Previo p(previo_, this);
-        return prompt::InputBox(text, title, defaultText, ok);
-    }
-    [[noreturn]] void endProgram(int exitCode) override
-    {
-        prompt::setHandler(previo_);
-        prompt::EndProgram(exitCode);
+        return HandlerEncima::msgBox(text, style, title);
     }
     int mensajes = 0;
-
-private:
-    // The previous handler answers while it lives.
-    struct Previo {
-        Previo(prompt::Handler* previo, prompt::Handler* yo) : yo_(yo) { prompt::setHandler(previo); }
-        ~Previo() { prompt::setHandler(yo_); }
-        prompt::Handler* yo_;
-    };
-    prompt::Handler* previo_;
 };
 
 } // namespace

@@ -93,51 +93,19 @@ int shiftDe(const QKeyEvent* k) { return FlexGrid::Mayusculas(k->modifiers()); }
 // While it lives, every box goes on to the handler installed before it,
 // untouched, and the text of the first one the user answered Omitir is kept:
 // a command that cannot go on after that step says why it did nothing.
-class OmitidaEnCaja : public prompt::Handler {
-    // The handler installed before answers (the prompt layer has done its
-    // part for this box).
-    template <class F>
-    auto debajo(F&& f)
-    {
-        prompt::setHandler(previo_);
-        struct Vuelve {
-            OmitidaEnCaja* yo;
-            ~Vuelve() { prompt::setHandler(yo); }
-        } vuelve{this};
-        return f();
-    }
-
+class OmitidaEnCaja : public prompt::HandlerEncima {
 public:
-    OmitidaEnCaja() : previo_(prompt::installedHandler()) { prompt::setHandler(this); }
-    ~OmitidaEnCaja() override { prompt::setHandler(previo_); }
-    OmitidaEnCaja(const OmitidaEnCaja&) = delete;
-    OmitidaEnCaja& operator=(const OmitidaEnCaja&) = delete;
-
     int msgBox(const QString& text, int style, const QString& title) override
     {
-        const int respuesta = debajo([&] { return prompt::handler()->msgBox(text, style, title); });
+        const int respuesta = HandlerEncima::msgBox(text, style, title);
         if (respuesta == prompt::vbIgnore && omitida_.isEmpty())
             omitida_ = text;
         return respuesta;
-    }
-    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override
-    {
-        return debajo([&] { return prompt::handler()->inputBox(text, title, defaultText, ok); });
-    }
-    [[noreturn]] void endProgram(int exitCode) override
-    {
-        prompt::setHandler(previo_);
-        prompt::EndProgram(exitCode);
-    }
-    void endProgramFromLoop(int exitCode) override
-    {
-        debajo([&] { prompt::EndProgramFromLoop(exitCode); });
     }
     // "" when no box was answered Omitir.
     const QString& omitida() const { return omitida_; }
 
 private:
-    prompt::Handler* previo_;
     QString omitida_;
 };
 

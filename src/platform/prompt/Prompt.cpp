@@ -110,6 +110,43 @@ Handler* handler()
     return h ? h : &qtHandler();
 }
 
+HandlerEncima::HandlerEncima() : previo_(installedHandler())
+{
+    setHandler(this);
+}
+
+HandlerEncima::~HandlerEncima()
+{
+    retira();
+}
+
+void HandlerEncima::retira()
+{
+    if (installedHandler() == this)
+        setHandler(previo_);
+}
+
+int HandlerEncima::msgBox(const QString& text, int style, const QString& title)
+{
+    return debajo([&] { return handler()->msgBox(text, style, title); });
+}
+
+QString HandlerEncima::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)
+{
+    return debajo([&] { return handler()->inputBox(text, title, defaultText, ok); });
+}
+
+void HandlerEncima::endProgram(int exitCode)
+{
+    retira();
+    EndProgram(exitCode);
+}
+
+void HandlerEncima::endProgramFromLoop(int exitCode)
+{
+    debajo([&] { EndProgramFromLoop(exitCode); });
+}
+
 int RespuestaQueAbandona(int estilo)
 {
     switch (estilo & 0x7) {

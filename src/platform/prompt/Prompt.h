@@ -120,4 +120,46 @@ Handler* handler();
 // The installed handler, or nullptr when the Qt implementation is in use.
 Handler* installedHandler();
 
+// A handler installed over the one installed before it for as long as it
+// lives (that one installed again at its end, or at retira()). What it does
+// not take itself goes on to that one: by default every box and the
+// program's end, as the prompt layer already prepared them (the title
+// filled in, the hook before a box run).
+//
+//   class CuentaCajas : public prompt::HandlerEncima {
+//       int msgBox(const QString& t, int s, const QString& ti) override { ++cajas; return HandlerEncima::msgBox(t, s, ti); }
+//   };
+class HandlerEncima : public Handler {
+public:
+    HandlerEncima();
+    ~HandlerEncima() override;
+    HandlerEncima(const HandlerEncima&) = delete;
+    HandlerEncima& operator=(const HandlerEncima&) = delete;
+
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
+    // The one below installed again, and the program ends through it.
+    [[noreturn]] void endProgram(int exitCode) override;
+    void endProgramFromLoop(int exitCode) override;
+
+protected:
+    // Runs f with the handler below installed (what f shows goes to it), and
+    // this one again afterwards, also when f throws.
+    template <class F>
+    auto debajo(F&& f)
+    {
+        setHandler(previo_);
+        struct Vuelve {
+            HandlerEncima* yo;
+            ~Vuelve() { setHandler(yo); }
+        } vuelve{this};
+        return f();
+    }
+    // Installs the handler below again now, when this one is still installed.
+    void retira();
+
+private:
+    Handler* previo_;   // installed before (nullptr: the Qt one)
+};
+
 } // namespace prompt

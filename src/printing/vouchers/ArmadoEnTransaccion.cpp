@@ -26,17 +26,7 @@ bool esEsperaAgotada(const vb::VbError& e)
 
 // ---------------------------------------------------------------- kept boxes
 
-Retencion::Retencion(const QList<QPair<CajaRetenida, int>>& contestadas)
-    : contestadas_(contestadas), previo_(prompt::installedHandler())
-{
-    prompt::setHandler(this);
-}
-
-Retencion::~Retencion()
-{
-    if (prompt::installedHandler() == this)
-        prompt::setHandler(previo_);
-}
+Retencion::Retencion(const QList<QPair<CajaRetenida, int>>& contestadas) : contestadas_(contestadas) {}
 
 int Retencion::msgBox(const QString& text, int style, const QString& title)
 {
@@ -56,19 +46,6 @@ QString Retencion::inputBox(const QString& text, const QString& title, const QSt
     if (ok)
         *ok = false;
     return QString();
-}
-
-void Retencion::endProgram(int exitCode)
-{
-    prompt::setHandler(previo_);
-    prompt::EndProgram(exitCode);
-}
-
-void Retencion::endProgramFromLoop(int exitCode)
-{
-    prompt::setHandler(previo_);
-    prompt::EndProgramFromLoop(exitCode);
-    prompt::setHandler(this);
 }
 
 void Retencion::comprueba() const

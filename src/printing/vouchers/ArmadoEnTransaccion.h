@@ -72,17 +72,12 @@ struct TransaccionPerdida {
 // Keeps the boxes shown while installed, answering each as a user who gives
 // up would; a box the user answered before so that the build goes on
 // (`contestadas`) is answered so again without ending it.
-class Retencion : public prompt::Handler {
+class Retencion : public prompt::HandlerEncima {
 public:
     explicit Retencion(const QList<QPair<CajaRetenida, int>>& contestadas);
-    ~Retencion() override;
-    Retencion(const Retencion&) = delete;
-    Retencion& operator=(const Retencion&) = delete;
 
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
-    [[noreturn]] void endProgram(int exitCode) override;
-    void endProgramFromLoop(int exitCode) override;
 
     // Throws HayCajaRetenida once a box was kept.
     void comprueba() const;
@@ -90,7 +85,6 @@ public:
 
 private:
     const QList<QPair<CajaRetenida, int>>& contestadas_;
-    prompt::Handler* previo_;
     std::optional<CajaRetenida> retenida_;
 };
 

@@ -30,10 +30,8 @@ const QString IntentoImpresion::kTextoReemplazadas
                      "Reintentar = volver a intentarlo\r\nCancelar = no imprimir");
 
 IntentoImpresion::IntentoImpresion(const QString& clave)
-    : clave_(clave), turno_(clave), previo_(prompt::installedHandler()), anterior_(enCurso()),
-      vigia_(std::make_unique<VigiaCierre>()), lectura_(clave)
+    : clave_(clave), turno_(clave), anterior_(enCurso()), vigia_(std::make_unique<VigiaCierre>()), lectura_(clave)
 {
-    prompt::setHandler(this);
     enCurso() = this;
 }
 
@@ -49,8 +47,7 @@ void IntentoImpresion::setIntentosLectura(int n)
 
 void IntentoImpresion::restaura()
 {
-    if (prompt::installedHandler() == this)
-        prompt::setHandler(previo_);
+    retira();
     if (enCurso() == this)
         enCurso() = anterior_;
     lectura_.termina();
@@ -82,21 +79,10 @@ bool IntentoImpresion::cierrePedido() const
     return vigia_->pedido();
 }
 
-template <class F>
-auto IntentoImpresion::debajo(F&& f)
-{
-    prompt::setHandler(previo_);
-    struct Vuelve {
-        IntentoImpresion* i;
-        ~Vuelve() { prompt::setHandler(i); }
-    } vuelve{this};
-    return f();
-}
-
 int IntentoImpresion::muestra(const QString& text, int style, const QString& title)
 {
     // Straight to the handler: the prompt layer has done its part for this box.
-    return debajo([&] { return prompt::handler()->msgBox(text, style, title); });
+    return HandlerEncima::msgBox(text, style, title);
 }
 
 bool IntentoImpresion::pausa(int ms)
@@ -214,7 +200,7 @@ QString IntentoImpresion::inputBox(const QString& text, const QString& title, co
     lectura_.termina();
     const bool tenia = turno_.tomado();
     turno_.suelta();
-    const QString respuesta = debajo([&] { return prompt::handler()->inputBox(text, title, defaultText, ok); });
+    const QString respuesta = HandlerEncima::inputBox(text, title, defaultText, ok);
     if (tenia)
         tomaTurno();
     return respuesta;
@@ -224,11 +210,6 @@ void IntentoImpresion::endProgram(int exitCode)
 {
     restaura();
     prompt::EndProgram(exitCode);
-}
-
-void IntentoImpresion::endProgramFromLoop(int exitCode)
-{
-    debajo([&] { prompt::EndProgramFromLoop(exitCode); });
 }
 
 } // namespace impresion

@@ -38,7 +38,7 @@ namespace impresion {
 
 class VigiaCierre;
 
-class IntentoImpresion : public prompt::Handler {
+class IntentoImpresion : public prompt::HandlerEncima {
 public:
     explicit IntentoImpresion(const QString& clave);
     ~IntentoImpresion() override;
@@ -91,7 +91,6 @@ public:
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
     [[noreturn]] void endProgram(int exitCode) override;
-    void endProgramFromLoop(int exitCode) override;
 
     // Tries of the rows before the user is asked (tests lower it).
     static void setIntentosLectura(int n);
@@ -99,9 +98,6 @@ public:
     static const QString kTextoReemplazadas;
 
 private:
-    // Runs f with the handler below this one installed.
-    template <class F>
-    auto debajo(F&& f);
     // A box shown through the handler below this one.
     int muestra(const QString& text, int style, const QString& title);
     // Lets events through for `ms` milliseconds; false once a close was asked.
@@ -110,7 +106,6 @@ private:
 
     QString clave_;
     TurnoEquipo turno_;
-    prompt::Handler* previo_;   // installed before (nullptr: the Qt one)
     IntentoImpresion* anterior_;
     std::unique_ptr<VigiaCierre> vigia_;
     std::function<bool()> rearma_;
