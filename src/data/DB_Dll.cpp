@@ -263,16 +263,19 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             const ado::Errors& errs = gCnn.errors();
             if (errs.Count() > 0) {
                 const ado::Error& p = errs.Item(0);
-                // Another program holds the data, or what was opened is
-                // refused (a file that is no shop): neither the login nor the
-                // server is wrong, and the failure's own message says what
-                // is. Held data is tried again as it was; for a refused
-                // database, as for any other failure, the user is asked for
-                // another.
+                // Another program holds the data, what was opened is refused
+                // (a file that is no shop), or the embedded engine could not
+                // open the database (nothing readable at its name, a file that
+                // is no database or is damaged): neither the login nor the
+                // server is wrong (the embedded engine has no login and no
+                // instance), and the failure's own message says what is,
+                // naming the file. Held data is tried again as it was; for any
+                // other failure the user is asked for another database.
                 const bool enUso = p.NativeError == ado::kLockTimeoutNative;
+                const bool embebida = ado::isEmbeddedServer(ado::parseConnectionString(gConnString));
                 const QString pregunta = QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
                 const QString texto =
-                    enUso || rechazadaAlAbrir
+                    enUso || rechazadaAlAbrir || embebida
                         ? p.Description + CRLF + CRLF + pregunta
                         : QStringLiteral(" Estado de Sql: ") + p.SQLState + CR + QStringLiteral("Numero de Error: ")
                               + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ") + p.Description + CR

@@ -119,71 +119,101 @@ const char* kTextoError =
     "Nombre de Proceso: fichastock\r\r\n\r\n"
     "1. Verifique el Usuario, contraseña y base de datos\r\n"
     "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, por ejemplo : "
-    "(sqlite)\\KELOVAR\r\n"
+    "%5\\KELOVAR\r\n"
     "3. Verifique si el inicio de sesion para el usuario NOESTA existe\r\n\r\n\r\n"
     " - Desea Intentarlo Nuevamente??? ";
 
 } // namespace
 
-TEST_F(DatosTest, UnaBaseQueFaltaEsUnServidorQueNoContesta)
+// A server that does not answer (through ODBC) gets the box with the advice
+// about the login and the server; a database the embedded engine has no file
+// for (it has no login nor instance) the engine's own sentence, naming the
+// folder, and the question. Either way No ends the opening and Yes offers the
+// login form.
+TEST_F(DatosTest, UnaBaseQueFaltaOUnServidorQueNoContesta)
 {
+    const struct {
+        const char* servidor;
+        bool consejos;   // the advice about the login and the server
+    } casos[] = {
+        {"(sqlite)", false},
+        {"servidor-que-no-existe", true},
+    };
     creaKelo();
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(sqlite)");
-    db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("NOESTA");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.servidor);
+        ReiniciaInstanciasDB();
+        const QString servidor = QString::fromLatin1(c.servidor);
+        DB_Dll& db = gDB();
+        db.gServidor = servidor;
+        db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("NOESTA");
 
-    // The error as the engine reports it, to build the expected text.
-    ado::Connection sonda;
-    ado::Error e;
-    try {
-        sonda.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =NOESTA;UId=NOESTA;Pwd=NOESTA;"));
-        FAIL() << "a missing database file opened";
-    } catch (const vb::VbError&) {
-        ASSERT_GT(sonda.errors().Count(), 0);
-        e = sonda.errors().Item(0);
-    }
-    const QString texto = QString::fromUtf8(kTextoError)
-                              .arg(e.SQLState, QString::number(e.Number), e.Description, QString::number(e.NativeError));
+        // The error as the engine reports it, to build the expected text.
+        ado::Connection sonda;
+        ado::Error e;
+        try {
+            sonda.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=%1;Database =NOESTA;UId=NOESTA;Pwd=NOESTA;"
+                                      "Connect Timeout=5;")
+                           .arg(servidor));
+            FAIL() << "a missing database opened";
+        } catch (const vb::VbError&) {
+            ASSERT_GT(sonda.errors().Count(), 0);
+            e = sonda.errors().Item(0);
+        }
+        const QString texto =
+            c.consejos ? QString::fromUtf8(kTextoError)
+                             .arg(e.SQLState, QString::number(e.Number), e.Description, QString::number(e.NativeError),
+                                  servidor)
+                       : e.Description + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? ");
+        if (!c.consejos)
+            EXPECT_TRUE(e.Description.startsWith(QStringLiteral("No se puede abrir la base de datos \"NOESTA\": no está "
+                                                                 "su archivo en la carpeta ")))
+                << e.Description.toStdString();
 
-    // No: the opening ends, the flag down.
-    {
-        prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(texto, prompt::vbNo, prompt::vbYesNo + prompt::vbCritical,
-                        QStringLiteral(" Error de Conexion a Base de Datos"));
-        db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
-        EXPECT_FALSE(db.gOpenFlag);
-        EXPECT_EQ(db.gCnn.State(), ado::adStateClosed);
-    }
+        // No: the opening ends, the flag down.
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(texto, prompt::vbNo, prompt::vbYesNo + prompt::vbCritical,
+                            QStringLiteral(" Error de Conexion a Base de Datos"));
+            db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+            EXPECT_FALSE(db.gOpenFlag);
+            EXPECT_EQ(db.gCnn.State(), ado::adStateClosed);
+            EXPECT_TRUE(sp.verify());
+        }
 
-    // Yes: the login form is offered with the current values; the database
-    // chosen there opens, with the database name as login and password.
-    int formularios = 0;
-    LoginFormFunction host([&](DatosLogin& d) {
-        ++formularios;
-        EXPECT_EQ(d.TxtDbName, QStringLiteral("NOESTA"));
-        EXPECT_EQ(d.TxtServidor, QStringLiteral("(sqlite)"));
-        EXPECT_EQ(d.TxtUserId, QStringLiteral("ANA"));
-        EXPECT_EQ(d.TxtUserPassword, QStringLiteral("clave-ana"));
-        EXPECT_EQ(d.CboPlataformaDB, 0);
-        d.TxtDbName = QStringLiteral("kelo");
-        return true;
-    });
-    setLoginFormHost(&host);
-    gEntornoDatos().usuarioLogeado = [] { return QStringLiteral("ANA"); };
-    gEntornoDatos().claveUsuario = [] { return QStringLiteral("clave-ana"); };
-    {
-        prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(texto, prompt::vbYes);
-        db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+        // Yes: the login form is offered with the current values; the database
+        // chosen there opens, with the database name as login and password.
+        int formularios = 0;
+        LoginFormFunction host([&](DatosLogin& d) {
+            ++formularios;
+            EXPECT_EQ(d.TxtDbName, QStringLiteral("NOESTA"));
+            EXPECT_EQ(d.TxtServidor, servidor);
+            EXPECT_EQ(d.TxtUserId, QStringLiteral("ANA"));
+            EXPECT_EQ(d.TxtUserPassword, QStringLiteral("clave-ana"));
+            EXPECT_EQ(d.CboPlataformaDB, 0);
+            d.TxtServidor = QStringLiteral("(sqlite)");
+            d.TxtDbName = QStringLiteral("kelo");
+            return true;
+        });
+        setLoginFormHost(&host);
+        gEntornoDatos().usuarioLogeado = [] { return QStringLiteral("ANA"); };
+        gEntornoDatos().claveUsuario = [] { return QStringLiteral("clave-ana"); };
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(texto, prompt::vbYes);
+            db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+            EXPECT_TRUE(sp.verify());
+        }
+        setLoginFormHost(nullptr);
+        EXPECT_EQ(formularios, 1);
+        EXPECT_TRUE(db.gOpenFlag);
+        EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+        EXPECT_EQ(db.gUsuario, QStringLiteral("kelo"));
+        EXPECT_EQ(db.gUserPassWord, QStringLiteral("kelo"));
+        EXPECT_EQ(db.gConnString,
+                  QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =kelo;UId=kelo;Pwd=kelo;Connect Timeout=5;"));
+        EXPECT_TRUE(db.gEsAdmin);   // ANA has Administrador = 1
     }
-    EXPECT_EQ(formularios, 1);
-    EXPECT_TRUE(db.gOpenFlag);
-    EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
-    EXPECT_EQ(db.gUsuario, QStringLiteral("kelo"));
-    EXPECT_EQ(db.gUserPassWord, QStringLiteral("kelo"));
-    EXPECT_EQ(db.gConnString,
-              QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =kelo;UId=kelo;Pwd=kelo;Connect Timeout=5;"));
-    EXPECT_TRUE(db.gEsAdmin);   // ANA has Administrador = 1
 }
 
 TEST_F(DatosTest, ElFormularioDeAccesoReemplazaLaCadenaYSuCancelacionNoAbreNada)

@@ -800,9 +800,9 @@ Motivo motivoDe(const testsupport::ArchivoSinTienda& c, const QString& archivo, 
 // suite (zero bytes, another program's database, a text file, a folder, a
 // link to nowhere): the article misses it as it misses one that refuses it:
 // one message (the point of sale's own, "No se pudo conectar ..."; for the
-// group, the data layer's about its connection, naming what it met), one
-// AUX_ERR row with what the opening met, and the others written. Nothing is
-// written to what lies there. A point of sale the articles program could not
+// group, the data layer's about its connection, in the words of what it
+// met), one AUX_ERR row with what the opening met, and the others written.
+// Nothing is written to what lies there. A point of sale the articles program could not
 // reach is also marked not connected and pending in the register (articles
 // and prices); the stock card, as any other program, marks nothing. A later
 // save goes the same way. Run here and again as the articles program (this
@@ -840,13 +840,11 @@ TEST_F(ArticuloConSusTablas, UnDestinoSinTiendaQuedaRegistrado)
                     EXPECT_EQ(m.texto, QStringLiteral("No se pudo conectar al Punto de ventas CAJA MOSTRADOR"));
                     EXPECT_EQ(m.titulo, QStringLiteral("Aviso al operador"));
                     EXPECT_EQ(m.estilo, prompt::vbInformation);
-                } else if (a.seAbre) {
-                    // Opened, and refused by what it is: the check's own
-                    // message, no advice about the login or the server.
-                    EXPECT_EQ(m.texto, motivo.descripcion + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? "));
-                    EXPECT_EQ(m.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
                 } else {
-                    EXPECT_TRUE(m.texto.contains(QStringLiteral("Descripcion: ") + motivo.descripcion)) << m.texto.toStdString();
+                    // Refused by what it is, opened (the check's) or not (the
+                    // engine's): its own message, no advice about the login
+                    // or the server.
+                    EXPECT_EQ(m.texto, motivo.descripcion + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? "));
                     EXPECT_EQ(m.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
                 }
                 const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR ORDER BY ID"));

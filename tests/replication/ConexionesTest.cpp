@@ -18,6 +18,7 @@
 #include "startup/FormularioAcceso.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
+#include "support/db/ArchivosSinTienda.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
 
@@ -169,22 +170,40 @@ TEST_F(ConexionesTest, APointOfSaleWhoseFileIsNoShopIsOneThatDoesNotAnswer)
     EXPECT_EQ(QFileInfo(archivo(QStringLiteral("TPV2"))).size(), 0);
 }
 
-// The group's database whose file is no shop: the data layer's connection box
-// says what the file is, in the check's own words and without the advice
-// about the login and the server; answered Yes, the login form shows the
-// embedded database as it was given (its server, and its own platform with no
-// port: not SQL Server 1433), and the database the user then gives is opened
-// and checked in its turn (a shop: it opens); answered No, the destination
-// stays closed. The user's answers alone repeat it.
+// The group's database whose file is no shop (zero bytes, opened and refused
+// by the check), or that the embedded engine cannot read as a database at
+// all (a text file, a folder at its name): the data layer's connection box
+// says what the file is, in the check's or the engine's own words, naming
+// it, without the advice about the login and the server; answered Yes, the
+// login form shows the embedded database as it was given (its server, and
+// its own platform with no port: not SQL Server 1433), and the database the
+// user then gives is opened and checked in its turn (a shop: it opens);
+// answered No, the destination stays closed. The user's answers alone
+// repeat it, and what lies at the name is left as it was.
 TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase)
 {
     const testsupport::ScratchDir app;
     const testsupport::EnvScope appdir("KELO_APPDIR", app.path());
     const QString grupo = archivo(QStringLiteral("GRUPO"));
-    ASSERT_TRUE(QFile::resize(grupo, 0));
-    const QString motivo = QStringLiteral("El archivo ") + QDir::toNativeSeparators(grupo)
-                           + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío.\r\n\r\n"
-                                            " - Desea Intentarlo Nuevamente??? ");
+    const QString nombre = QDir::toNativeSeparators(grupo);
+    const struct {
+        const char* nombre;
+        testsupport::ArchivoSinTienda::Tipo tipo;
+        QString dice;   // the box's sentence
+        long nativo;    // of the failure the connection's Errors keep
+    } casos[] = {
+        {"zero bytes", testsupport::ArchivoSinTienda::CeroBytes,
+         QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos de KELO GESTION: está vacío."),
+         4060},
+        {"a text file", testsupport::ArchivoSinTienda::Texto,
+         QStringLiteral("El archivo ") + nombre
+             + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una base de datos)."),
+         0},
+        {"a folder", testsupport::ArchivoSinTienda::Carpeta,
+         QStringLiteral("No se puede abrir la base de datos \"GRUPO\": no está su archivo en la carpeta ")
+             + QDir::toNativeSeparators(QFileInfo(grupo).path()) + QLatin1Char('.'),
+         4060},
+    };
     int formularios = 0;
     setLoginFormHost(&HostFormularioAcceso());
     frmAcceso::setMostrarModal([&](frmAcceso& f) {
@@ -198,36 +217,42 @@ TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase
         f.TxtDbName->setText(QStringLiteral("TPV1"));
         f.Aceptar = true;
     });
-    for (const int respuesta : {int(prompt::vbYes), int(prompt::vbNo)}) {
-        SCOPED_TRACE(respuesta);
-        formularios = 0;
-        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
-            EXPECT_EQ(c.texto, motivo);
-            EXPECT_EQ(c.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
-            return respuesta;
-        });
-        QString servidor = kGrupo, base = QStringLiteral("GRUPO"), usuarioGrupo = QStringLiteral("GRUPO");
-        ConexionGrupo(servidor, base, usuarioGrupo);
-        EXPECT_EQ(usuario.cajas.size(), 1);
-        DB_Dll& d = gDBDestino();
-        if (respuesta == prompt::vbYes) {
-            EXPECT_EQ(formularios, 1);
-            EXPECT_TRUE(d.gOpenFlag);
-            EXPECT_EQ(d.gCnn.State(), ado::adStateOpen);
-            EXPECT_EQ(d.gDBName, QStringLiteral("TPV1"));
-            EXPECT_EQ(d.gServidor, kTpv1);
-        } else {
-            EXPECT_EQ(formularios, 0);
-            EXPECT_FALSE(d.gOpenFlag);
-            EXPECT_EQ(d.gCnn.State(), ado::adStateClosed);
-            ASSERT_GE(d.gCnn.errors().Count(), 1);
-            EXPECT_EQ(d.gCnn.errors().Item(0).NativeError, 4060);   // as a database that is not there
+    for (const auto& c : casos) {
+        for (const testsupport::ArchivoSinTienda& a : testsupport::ArchivosSinTienda())
+            if (a.tipo == c.tipo)
+                testsupport::PonArchivoSinTienda(a, grupo);
+        const QByteArray huella = testsupport::HuellaDe(grupo);
+        for (const int respuesta : {int(prompt::vbYes), int(prompt::vbNo)}) {
+            SCOPED_TRACE(std::string(c.nombre) + (respuesta == prompt::vbYes ? ", Yes" : ", No"));
+            formularios = 0;
+            testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+                EXPECT_EQ(caja.texto, c.dice + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? "));
+                EXPECT_EQ(caja.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+                return respuesta;
+            });
+            QString servidor = kGrupo, base = QStringLiteral("GRUPO"), usuarioGrupo = QStringLiteral("GRUPO");
+            ConexionGrupo(servidor, base, usuarioGrupo);
+            EXPECT_EQ(usuario.cajas.size(), 1);
+            DB_Dll& d = gDBDestino();
+            if (respuesta == prompt::vbYes) {
+                EXPECT_EQ(formularios, 1);
+                EXPECT_TRUE(d.gOpenFlag);
+                EXPECT_EQ(d.gCnn.State(), ado::adStateOpen);
+                EXPECT_EQ(d.gDBName, QStringLiteral("TPV1"));
+                EXPECT_EQ(d.gServidor, kTpv1);
+            } else {
+                EXPECT_EQ(formularios, 0);
+                EXPECT_FALSE(d.gOpenFlag);
+                EXPECT_EQ(d.gCnn.State(), ado::adStateClosed);
+                ASSERT_GE(d.gCnn.errors().Count(), 1);
+                EXPECT_EQ(d.gCnn.errors().Item(0).NativeError, c.nativo);
+            }
+            EXPECT_EQ(testsupport::HuellaDe(grupo), huella);
         }
     }
     frmAcceso::setMostrarModal({});
     frmAcceso::Descarga();
     setLoginFormHost(nullptr);
-    EXPECT_EQ(QFileInfo(grupo).size(), 0);
 }
 
 // The group's database held whole by another program when it opens: the

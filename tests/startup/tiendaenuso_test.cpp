@@ -1,19 +1,23 @@
-// The sign-in on a shop another program holds, and on a file that is no
-// shop: each is told for what it is, in its own words, never with the advice
-// about the user, the password and the server of a login that failed; and
-// the login form, when it is shown for an embedded shop, shows its platform
-// and server as they were given.
+// The sign-in on a shop another program holds, on a file that is no shop,
+// and on what the embedded engine cannot read as a database at all: each is
+// told for what it is, in its own words, never with the advice about the
+// user, the password and the server of a login that failed; and the login
+// form, when it is shown for an embedded shop, shows its platform and server
+// as they were given.
 #include "InicioFixture.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include "data/DB_Dll.h"
 #include "data/frmAcceso.h"
 #include "startup/FormularioAcceso.h"
 #include "startup/VerificaConexion.h"
+#include "support/Fifo.h"
 #include "support/db/ArchivosSinTienda.h"
+#include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
 
@@ -138,6 +142,113 @@ TEST_F(TiendaEnUsoTest, TheLoginFormShowsThePlatformOfTheServerItShows)
         EXPECT_EQ(f.TxtPuerto->text(), QString::fromLatin1(c.puerto));
         EXPECT_EQ(f.CboPlataformaDB->count(), 2);   // the list itself is the same
     }
+}
+
+// What is at the shop's name and the embedded engine cannot read as a
+// database (nothing, a text file, a wrong header, a FIFO, a folder, a link
+// to nowhere, a damaged file): the server answered, the file is no database.
+// The connection's box gives the engine's own sentence naming the file and
+// the question, without the advice about the user, the password and the
+// server. No ends the program before anybody signs in; Yes shows the login
+// form with the shop as it was given (the embedded platform), and the user
+// signs in on the shop chosen there. What lies at the name is left as it was.
+TEST_F(TiendaEnUsoTest, WhatTheEngineCannotReadAsADatabaseIsToldInItsOwnWords)
+{
+    const QString archivo = data_.file(QStringLiteral("demo/DEMO.db"));
+    const QString nombre = QDir::toNativeSeparators(archivo);
+    const QString sinArchivo = QStringLiteral("No se puede abrir la base de datos \"DEMO\": no está su archivo en la carpeta ")
+                               + QDir::toNativeSeparators(data_.file(QStringLiteral("demo"))) + QLatin1Char('.');
+    const QString sinFormato = QStringLiteral("El archivo ") + nombre
+                               + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una "
+                                                "base de datos).");
+    const QString danado =
+        QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos válida (el archivo está dañado).");
+    // The second shop the login form chooses.
+    QDir().mkpath(data_.file(QStringLiteral("otro")));
+    ASSERT_TRUE(QFile::copy(archivo, data_.file(QStringLiteral("otro/TIENDA.db"))));
+    const QByteArray demo = testsupport::readFile(archivo);
+    // What lies at the name, a FIFO told without opening it.
+    const auto huellaDe = [](const QString& f) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            return QByteArray("fifo");
+        return testsupport::HuellaDe(f);
+    };
+    const auto sinTienda = [](testsupport::ArchivoSinTienda::Tipo tipo) {
+        return [tipo](const QString& f) {
+            for (const testsupport::ArchivoSinTienda& a : testsupport::ArchivosSinTienda())
+                if (a.tipo == tipo)
+                    testsupport::PonArchivoSinTienda(a, f);
+        };
+    };
+    // The demo shop with `n` bytes from `desde` overwritten.
+    const auto estropeada = [&demo](qsizetype desde, qsizetype n) {
+        return [&demo, desde, n](const QString& f) {
+            QByteArray b = demo;
+            b.replace(desde, n, QByteArray(n, '\x5A'));
+            testsupport::writeFile(f, b);
+        };
+    };
+    const struct {
+        const char* nombre;
+        std::function<void(const QString&)> pon;   // what is put at the shop's name
+        QString dice;
+    } casos[] = {
+        {"no file", sinTienda(testsupport::ArchivoSinTienda::Ninguno), sinArchivo},
+        {"a text file", sinTienda(testsupport::ArchivoSinTienda::Texto), sinFormato},
+        {"a wrong header", estropeada(0, 16), sinFormato},
+        {"a FIFO", [](const QString& f) { testsupport::creaFifo(f); }, sinArchivo},
+        {"a folder", sinTienda(testsupport::ArchivoSinTienda::Carpeta), sinArchivo},
+        {"a link to nowhere", sinTienda(testsupport::ArchivoSinTienda::EnlaceANada), sinArchivo},
+        {"a damaged catalog", estropeada(100, 400), danado},
+    };
+    for (const auto& c : casos) {
+        for (const int respuesta : {int(prompt::vbNo), int(prompt::vbYes)}) {
+            SCOPED_TRACE(std::string(c.nombre) + (respuesta == prompt::vbYes ? ", Yes" : ", No"));
+            Reinicia();
+            testsupport::QuitaLoQueHay(archivo);
+            c.pon(archivo);
+            const QByteArray huella = huellaDe(archivo);
+            testsupport::ejecutaEn(data_.file(QStringLiteral("otro/TIENDA.db")), QStringLiteral("DELETE FROM Control_Acceso"));
+            int formularios = 0;
+            frmAcceso::setMostrarModal([&](frmAcceso& f) {
+                ++formularios;
+                EXPECT_EQ(f.TxtServidor->text(), QStringLiteral("(sqlite)\\demo"));
+                EXPECT_EQ(f.TxtDbName->text(), QStringLiteral("DEMO"));
+                EXPECT_EQ(f.CboPlataformaDB->placeholderText(), QStringLiteral("SQLite"));
+                EXPECT_EQ(f.CboPlataformaDB->currentIndex(), -1);
+                f.TxtServidor->setText(QStringLiteral("(sqlite)\\otro"));
+                f.TxtDbName->setText(QStringLiteral("TIENDA"));
+                f.bcAceptar_Click();
+            });
+            Anota anota(respuesta);
+            QString conexion;
+            if (respuesta == prompt::vbYes) {
+                testsupport::sinEsperarAqui(archivo, [&] { VerificaConexion(false, kDemo, conexion, 3); });
+                EXPECT_TRUE(anota.salidas.isEmpty());
+                EXPECT_EQ(formularios, 1);
+                EXPECT_TRUE(gDB().gOpenFlag);
+                EXPECT_EQ(gDB().gDBName, QStringLiteral("TIENDA"));
+                EXPECT_EQ(testsupport::filasDe(data_.file(QStringLiteral("otro/TIENDA.db")),
+                                               QStringLiteral("SELECT Usuario FROM Control_Acceso")),
+                          QStringList{QStringLiteral("ANA")});
+            } else {
+                testsupport::sinEsperarAqui(archivo, [&] {
+                    EXPECT_THROW(VerificaConexion(false, kDemo, conexion, 3), prompt::ProgramEnded);
+                });
+                EXPECT_EQ(anota.salidas, QList<int>({1}));
+                EXPECT_EQ(formularios, 0);
+                EXPECT_FALSE(gDB().gOpenFlag);
+            }
+            EXPECT_EQ(anota.textos, QStringList{c.dice + kPregunta});
+            EXPECT_EQ(anota.titulos, QStringList{QStringLiteral(" Error de Conexion a Base de Datos")});
+            EXPECT_EQ(anota.estilos, QList<int>{prompt::vbYesNo + prompt::vbCritical});
+            EXPECT_EQ(huellaDe(archivo), huella);
+            if (gDB().gCnn.State() == ado::adStateOpen)
+                gDB().gCnn.Close();
+        }
+    }
+    testsupport::QuitaLoQueHay(archivo);
 }
 
 } // namespace
