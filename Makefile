@@ -26,6 +26,12 @@ PACKAGES += python3-fusepy
 # The tests that run the real program on an X screen of their own: the virtual
 # server, the keyboard and mouse through it, and Xlib to read the screen back.
 PACKAGES += xvfb xdotool libx11-dev
+# The window manager those screens run, as a desktop has one (it frames,
+# places and focuses the windows).
+PACKAGES += openbox
+# The X client library the prompt layer reads where a window stands with, on an
+# X desktop (Qt's own record of it can be a window manager's passing report).
+PACKAGES += libxcb1-dev
 
 .PHONY: deps configure build test bench run clean
 

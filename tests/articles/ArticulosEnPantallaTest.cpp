@@ -1,8 +1,8 @@
 // The real KeloArticulos program on a real X screen of its own (Xvfb), used
 // as a user uses it (keys typed through the X server by xdotool), on the small
 // demo shop. What it did is read back from what it left: the shop's rows, its
-// INI file and the boxes it showed. Skipped, saying why, where Xvfb or
-// xdotool is missing.
+// INI file and the boxes it showed. Skipped, saying why, where Xvfb, xdotool
+// or openbox is missing.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -182,8 +182,8 @@ TEST_F(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
     otro->libera();
     x.Enfoca(*caja);
     x.Teclas({QStringLiteral("Return")});
-    // The dialog has the focus back once the box is gone, as a window
-    // manager gives it (there is none on this screen).
+    // The dialog has the focus back once the box is gone (the window
+    // manager gives it back; asked for here too, as a click on it gives it).
     ASSERT_TRUE(PantallaX::Espera([&] {
         const QList<PantallaX::Ventana> ventanas = x.Ventanas();
         return std::none_of(ventanas.cbegin(), ventanas.cend(), [&](const PantallaX::Ventana& w) { return w.id == caja->id; });

@@ -6,7 +6,7 @@
 // the pixels it paints, the files it writes and its end.
 //
 // The shop is the small demo; the report forms lie in the program's folder.
-// These tests are skipped, saying why, where Xvfb or xdotool is missing.
+// These tests are skipped, saying why, where Xvfb, xdotool or openbox is missing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -455,18 +455,19 @@ TEST_F(FichaEnPantallaTest, NoSearchListIsLeftOnTheFieldsAfterAnUnknownArticle)
 }
 
 // A message box that comes before any window of the program (the program's
-// folder cannot be written) opens in the middle of the screen.
+// folder cannot be written) opens in the middle of the screen, with a window
+// manager and without one.
 TEST_F(FichaEnPantallaTest, ABoxBeforeAnyWindowOpensInTheMiddleOfTheScreen)
 {
-    PantallaX x(QSize(1024, 768));
-    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
     const QString noEsCarpeta = casa_.write(QStringLiteral("programa"), "no es una carpeta");
-    x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QString()), entorno(noEsCarpeta));
-    const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("Aviso al operador")));
-    ASSERT_TRUE(caja);
-    const QPoint centro = caja->lugar.center();
-    EXPECT_LE(std::abs(centro.x() - 512), 8) << caja->lugar.x() << "," << caja->lugar.y() << " " << caja->lugar.width();
-    EXPECT_LE(std::abs(centro.y() - 384), 8) << caja->lugar.x() << "," << caja->lugar.y() << " " << caja->lugar.height();
+    PantallaX::EnVarias({{QSize(1024, 768)}, {QSize(1024, 768), PantallaX::SinGestor}}, 3,
+                        [&](PantallaX& x, const PantallaX::Clase&, int) {
+                            QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), argumentos(QString()),
+                                                    entorno(noEsCarpeta));
+                            const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("Aviso al operador")));
+                            ASSERT_TRUE(caja) << x.Salida(p).toStdString();
+                            EXPECT_EQ(x.FueraDeCentro(*caja, QRect(QPoint(0, 0), x.Tamano())), QString());
+                        });
 }
 
 #else

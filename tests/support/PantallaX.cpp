@@ -1,13 +1,18 @@
 #include "support/PantallaX.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <sys/prctl.h>
 
@@ -34,6 +39,67 @@ int errorDeX(::Display* d, XErrorEvent* e)
     return 0;
 }
 
+// A property of a window, as Xlib gives it: its type (0 when the window has
+// not got it), its format and its items (of 32 bits: each in a long).
+struct Propiedad {
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long cantidad = 0;
+    QByteArray datos;
+};
+
+Propiedad propiedadDe(::Display* d, Window w, const char* nombre, Atom tipo, long largo)
+{
+    Propiedad p;
+    unsigned long resto = 0;
+    unsigned char* datos = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, nombre, False), 0, largo, False, tipo, &p.tipo, &p.formato, &p.cantidad,
+                           &resto, &datos)
+            == Success
+        && datos) {
+        const int porItem = p.formato == 32 ? int(sizeof(long)) : p.formato / 8;
+        p.datos = QByteArray(reinterpret_cast<const char*>(datos), int(p.cantidad) * porItem);
+    }
+    if (datos)
+        XFree(datos);
+    return p;
+}
+
+// A window named by a property of `w` (a window manager's own properties on
+// the root window), 0 when it has none.
+Window ventanaDePropiedad(::Display* d, Window w, const char* nombre)
+{
+    const Propiedad p = propiedadDe(d, w, nombre, XA_WINDOW, 1);
+    if (p.tipo != XA_WINDOW || p.formato != 32 || p.cantidad != 1)
+        return 0;
+    long id = 0;
+    std::memcpy(&id, p.datos.constData(), sizeof id);
+    return Window(id);
+}
+
+// The window manager's configuration on the test's screens: new windows
+// take the focus, a click on a window focuses and raises it, no key is the
+// manager's (every key goes to the programs), one desktop.
+const char kConfiguracionDelGestor[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
 // A child that ends with the test program: a test killed (its time ran out,
 // its output cut) leaves no server or program running behind it.
 void terminaConElPadre(QProcess& p)
@@ -55,13 +121,15 @@ struct PantallaX::Conexion {
 QString PantallaX::Falta()
 {
     QStringList faltan;
-    for (const char* programa : {"Xvfb", "xdotool"})
+    for (const char* programa : {"Xvfb", "xdotool", "openbox"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(programa)).isEmpty())
             faltan << QString::fromLatin1(programa);
-    return faltan.isEmpty() ? QString() : QStringLiteral("needs ") + faltan.join(QStringLiteral(" and ")) + QStringLiteral(" (apt-get install xvfb xdotool)");
+    return faltan.isEmpty() ? QString()
+                            : QStringLiteral("needs ") + faltan.join(QStringLiteral(" and "))
+                                  + QStringLiteral(" (apt-get install xvfb xdotool openbox)");
 }
 
-PantallaX::PantallaX(const QSize& tamano) : tamano_(tamano)
+PantallaX::PantallaX(const QSize& tamano, Gestor gestor) : tamano_(tamano), gestor_(gestor)
 {
     // The server writes the number of the display it took on its output.
     terminaConElPadre(servidor_);
@@ -93,6 +161,49 @@ PantallaX::PantallaX(const QSize& tamano) : tamano_(tamano)
         return;
     }
     display_ = display;
+    if (gestor_ == ConGestor && !arrancaGestor())
+        display_.clear();
+}
+
+bool PantallaX::arrancaGestor()
+{
+    const QString configuracion = salidas_.filePath(QStringLiteral("openbox-rc.xml"));
+    QFile f(configuracion);
+    if (!f.open(QIODevice::WriteOnly) || f.write(kConfiguracionDelGestor) < 0 || !f.flush()) {
+        error_ = QStringLiteral("cannot write the window manager's configuration: ") + f.errorString();
+        return false;
+    }
+    f.close();
+    // Its files (cache, session) in the screen's folder, not the user's.
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("DISPLAY"), display_);
+    for (const char* carpeta : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        e.insert(QString::fromLatin1(carpeta), salidas_.path());
+    gestorDeVentanas_.setProcessEnvironment(e);
+    gestorDeVentanas_.setProcessChannelMode(QProcess::MergedChannels);
+    const QString salida = salidas_.filePath(QStringLiteral("openbox.txt"));
+    gestorDeVentanas_.setStandardOutputFile(salida);
+    terminaConElPadre(gestorDeVentanas_);
+    gestorDeVentanas_.start(QStringLiteral("openbox"),
+                            {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), configuracion});
+    if (!gestorDeVentanas_.waitForStarted(10000)) {
+        error_ = QStringLiteral("openbox did not start: ") + gestorDeVentanas_.errorString();
+        return false;
+    }
+    // It manages the screen (the windows mapped from now on go through it)
+    // once it has named itself on the root window.
+    ::Display* d = x_->display;
+    const bool maneja = Espera([&] {
+        return ventanaDePropiedad(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK") != 0
+               || gestorDeVentanas_.waitForFinished(0);
+    });
+    if (!maneja || gestorDeVentanas_.state() != QProcess::Running) {
+        QFile log(salida);
+        error_ = QStringLiteral("openbox does not manage the screen: ")
+                 + (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
+        return false;
+    }
+    return true;
 }
 
 PantallaX::~PantallaX()
@@ -107,6 +218,13 @@ PantallaX::~PantallaX()
         }
     }
     programas_.clear();
+    if (gestorDeVentanas_.state() != QProcess::NotRunning) {
+        gestorDeVentanas_.terminate();
+        if (!gestorDeVentanas_.waitForFinished(10000)) {
+            gestorDeVentanas_.kill();
+            gestorDeVentanas_.waitForFinished(5000);
+        }
+    }
     x_.reset();
     if (servidor_.state() != QProcess::NotRunning) {
         servidor_.terminate();   // the server removes its lock and socket
@@ -158,19 +276,9 @@ namespace {
 
 QString tituloDe(::Display* d, Window w)
 {
-    const Atom nombre = XInternAtom(d, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    Atom tipo = 0;
-    int formato = 0;
-    unsigned long cantidad = 0;
-    unsigned long resto = 0;
-    unsigned char* datos = nullptr;
-    QString titulo;
-    if (XGetWindowProperty(d, w, nombre, 0, 4096, False, utf8, &tipo, &formato, &cantidad, &resto, &datos) == Success
-        && datos && tipo == utf8)
-        titulo = QString::fromUtf8(reinterpret_cast<const char*>(datos), int(cantidad));
-    if (datos)
-        XFree(datos);
+    const Propiedad nombre = propiedadDe(d, w, "_NET_WM_NAME", utf8, 4096);
+    QString titulo = nombre.tipo == utf8 ? QString::fromUtf8(nombre.datos) : QString();
     if (titulo.isEmpty()) {
         char* viejo = nullptr;
         if (XFetchName(d, w, &viejo) && viejo) {
@@ -179,6 +287,31 @@ QString tituloDe(::Display* d, Window w)
         }
     }
     return titulo;
+}
+
+bool tieneEstadoDeVentana(::Display* d, Window w)
+{
+    return propiedadDe(d, w, "WM_STATE", AnyPropertyType, 2).tipo != 0;
+}
+
+// The first window at or under `w`, at most `niveles` down, that a window
+// manager manages (it has the state the manager gives it), else 0: a frame
+// holds the program's window a level or two down.
+Window ventanaManejada(::Display* d, Window w, int niveles)
+{
+    if (tieneEstadoDeVentana(d, w))
+        return w;
+    Window hallada = 0;
+    Window raiz = 0;
+    Window padre = 0;
+    Window* hijas = nullptr;
+    unsigned int cantidad = 0;
+    if (niveles > 0 && XQueryTree(d, w, &raiz, &padre, &hijas, &cantidad))
+        for (unsigned int i = 0; i < cantidad && !hallada; ++i)
+            hallada = ventanaManejada(d, hijas[i], niveles - 1);
+    if (hijas)
+        XFree(hijas);
+    return hallada;
 }
 
 } // namespace
@@ -200,7 +333,27 @@ QList<PantallaX::Ventana> PantallaX::Ventanas() const
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, hijas[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
             continue;
-        ventanas.append(Ventana{hijas[i], tituloDe(d, hijas[i]), QRect(a.x, a.y, a.width, a.height)});
+        const QRect marco(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+        // Wholly off the screen: none of the programs' (a window manager
+        // keeps a window of its own there).
+        if (!QRect(QPoint(0, 0), tamano_).intersects(marco))
+            continue;
+        // A window manager's frame: the program's window inside it.
+        const Window programa = ventanaManejada(d, hijas[i], 3);
+        XWindowAttributes c;
+        Window hija = 0;
+        int x = 0;
+        int y = 0;
+        if (programa && programa != hijas[i]) {
+            if (XGetWindowAttributes(d, programa, &c) && c.map_state == IsViewable
+                && XTranslateCoordinates(d, programa, DefaultRootWindow(d), 0, 0, &x, &y, &hija))
+                ventanas.append(Ventana{programa, tituloDe(d, programa), QRect(x, y, c.width, c.height), marco});
+        } else if (gestor_ == SinGestor || a.override_redirect) {
+            // Its own window: there is no manager, or the manager leaves it
+            // alone (a pop-up). Else it is one the manager is framing (read
+            // meanwhile, half moved into its frame), not yet shown.
+            ventanas.append(Ventana{hijas[i], tituloDe(d, hijas[i]), QRect(a.x, a.y, a.width, a.height), marco});
+        }
     }
     if (hijas)
         XFree(hijas);
@@ -231,6 +384,52 @@ std::optional<PantallaX::Ventana> PantallaX::EsperaVentana(const QRegularExpress
         },
         plazoMs);
     return hallada;
+}
+
+QString PantallaX::FueraDeCentro(const Ventana& caja, const QRect& sobre, int tolerancia) const
+{
+    const QPoint desvio = caja.marco.center() - sobre.center();
+    const bool centrada = std::abs(desvio.x()) <= tolerancia && std::abs(desvio.y()) <= tolerancia;
+    if (centrada && QRect(QPoint(0, 0), tamano_).contains(caja.marco))
+        return QString();
+    const auto texto = [](const QRect& r) {
+        return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return QStringLiteral("\"%1\" framed at %2, not centred on %3 whole on the %4x%5 screen")
+        .arg(caja.titulo, texto(caja.marco), texto(sobre))
+        .arg(tamano_.width())
+        .arg(tamano_.height());
+}
+
+QString PantallaX::Clase::nombre() const
+{
+    return QStringLiteral("%1x%2").arg(tamano.width()).arg(tamano.height())
+           + (gestor == SinGestor ? QStringLiteral(" sin gestor") : QString());
+}
+
+void PantallaX::EnVarias(const QList<Clase>& clases, int veces,
+                         const std::function<void(PantallaX& x, const Clase& clase, int vez)>& corrida)
+{
+    // At most two screens (with their programs) a processor at once: the
+    // runs mostly wait, but their starts take the processors, which other
+    // tests running beside share.
+    QSemaphore turnos(qMax(2, 2 * QThread::idealThreadCount()));
+    std::vector<std::unique_ptr<QThread>> hilos;
+    for (const Clase& clase : clases)
+        for (int vez = 0; vez < veces; ++vez)
+            hilos.emplace_back(QThread::create([clase, vez, &corrida, &turnos] {
+                turnos.acquire();
+                const QSemaphoreReleaser turno(turnos);
+                SCOPED_TRACE((clase.nombre() + QStringLiteral(", run %1").arg(vez)).toStdString());
+                PantallaX x(clase.tamano, clase.gestor);
+                ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+                corrida(x, clase, vez);
+            }));
+    for (auto& h : hilos)
+        h->start();
+    // Each run's own waits are bounded.
+    for (auto& h : hilos)
+        h->wait();
 }
 
 QStringList PantallaX::ContestaCajasHastaElFin(QProcess& p, const QRegularExpression& principal, int plazoMs,
@@ -298,7 +497,31 @@ QString PantallaX::Xdotool(const QStringList& argumentos) const
 
 void PantallaX::Enfoca(const Ventana& v) const
 {
-    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(v.id)});
+    if (gestor_ == SinGestor || !x_ || !x_->display) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(v.id)});
+        return;
+    }
+    // Asked of the window manager as a pager asks it (the user's own
+    // choice, which no rule against focus stealing holds back).
+    ::Display* d = x_->display;
+    const Window raiz = DefaultRootWindow(d);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = v.id;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    e.xclient.data.l[2] = 0;
+    XSendEvent(d, raiz, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    // Until the manager has given it the focus, or given it to a box over it.
+    Espera(
+        [&] {
+            const Window activa = ventanaDePropiedad(d, raiz, "_NET_ACTIVE_WINDOW");
+            return activa == v.id || (activa && ventanaDePropiedad(d, activa, "WM_TRANSIENT_FOR") == v.id);
+        },
+        5000);
 }
 
 void PantallaX::Teclas(const QStringList& teclas) const

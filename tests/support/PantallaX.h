@@ -1,6 +1,8 @@
 // A real X screen of a test's own: a private Xvfb server of the size asked,
-// the program under test started on it as a process of its own, and what a
-// user does there through xdotool (keys and clicks through the server's test
+// with a window manager on it as on a desktop (openbox, on a configuration of
+// the screen's own: it frames, places and focuses the windows), the program
+// under test started on it as a process of its own, and what a user does
+// there through xdotool (keys and clicks through the server's test
 // extension, as a keyboard and a mouse give them). The test reads back what
 // the screen shows (pixels, and the windows mapped with their titles and
 // places) to wait for what it expects, never for a fixed time.
@@ -13,7 +15,12 @@
 //   x.Enfoca(*v);
 //   x.Teclas({"F9"});
 //
-// The server and every program started on it end with the object.
+// PantallaX(tamano, PantallaX::SinGestor) is the bare server, with no window
+// manager: windows stand where the program puts them, unframed, and nobody
+// gives the focus back to a window when a box over it goes.
+//
+// The server, its window manager and every program started on it end with
+// the object.
 #pragma once
 
 #include <QImage>
@@ -36,15 +43,20 @@ namespace testsupport {
 
 class PantallaX {
 public:
-    // What is missing here to run such a test (Xvfb, xdotool), "" when nothing.
+    // What is missing here to run such a test (Xvfb, xdotool, openbox), ""
+    // when nothing.
     static QString Falta();
 
-    explicit PantallaX(const QSize& tamano);
+    // Whether a window manager runs on the screen.
+    enum Gestor { ConGestor, SinGestor };
+
+    explicit PantallaX(const QSize& tamano, Gestor gestor = ConGestor);
     ~PantallaX();
     PantallaX(const PantallaX&) = delete;
     PantallaX& operator=(const PantallaX&) = delete;
 
-    // The server is up (else why not).
+    // The server is up, and its window manager when one was asked for
+    // (else why not).
     bool Activa() const { return !display_.isEmpty(); }
     QString PorQueNo() const { return error_; }
     QString Display() const { return display_; }
@@ -56,19 +68,28 @@ public:
     // What a program started here wrote (its output and errors), so far.
     QString Salida(const QProcess& p) const;
 
-    // A top-level window mapped on the screen: its X id, title and place.
+    // A top-level window mapped on the screen: its X id (the program's
+    // window, not the frame a window manager put around it), title and
+    // place (its inside, in screen coordinates), and the place of its frame
+    // (the same as its place where there is no frame).
     struct Ventana {
         unsigned long id = 0;
         QString titulo;
         QRect lugar;
+        QRect marco;
     };
-    // Every top-level window mapped now, bottom to top.
+    // Every top-level window mapped now on the screen, bottom to top.
     QList<Ventana> Ventanas() const;
     // Waits (at most `plazoMs`) for a mapped window whose title matches.
     std::optional<Ventana> EsperaVentana(const QRegularExpression& titulo, int plazoMs = 30000) const;
     // Waits (at most `plazoMs`) until `condicion` holds, asking it every few
     // milliseconds; false when the time ran out.
     static bool Espera(const std::function<bool()>& condicion, int plazoMs = 30000);
+
+    // "" when the frame of the window `caja` is centred on `sobre` (screen
+    // coordinates; within `tolerancia` pixels each way) and wholly on the
+    // screen, else where it is.
+    QString FueraDeCentro(const Ventana& caja, const QRect& sobre, int tolerancia = 2) const;
 
     // Answers every window but the program's own (`principal`, by title) with
     // its default button (Return) as it comes, each once gone before the
@@ -81,7 +102,9 @@ public:
     QImage Captura(const QRect& zona) const;
     QImage Captura() const { return Captura(QRect(QPoint(0, 0), tamano_)); }
 
-    // The keyboard's focus to the window (as a click on it gives it).
+    // The keyboard's focus to the window (as a click on it gives it): asked
+    // of the window manager, which raises it (and may hand the focus to a
+    // box the window has open instead); set on it where there is none.
     void Enfoca(const Ventana& v) const;
     // Keys pressed and released in turn ("F9", "Return", "Escape" ...).
     void Teclas(const QStringList& teclas) const;
@@ -94,11 +117,29 @@ public:
     // xdotool with these arguments; its output.
     QString Xdotool(const QStringList& argumentos) const;
 
+    // A kind of screen: its size, and whether a window manager runs on it.
+    struct Clase {
+        QSize tamano;
+        Gestor gestor = ConGestor;
+        QString nombre() const;   // "1024x768", "1024x768 sin gestor"
+    };
+    // Runs `corrida` `veces` times on a screen of each kind given, every run
+    // on a screen of its own, in a thread of its own, as many at the same
+    // time as two a processor (so that the programs' waits overlap); returns
+    // when every run has ended. A run's failures name its screen and its
+    // number; `corrida` is told them too (`vez` from 0).
+    static void EnVarias(const QList<Clase>& clases, int veces,
+                         const std::function<void(PantallaX& x, const Clase& clase, int vez)>& corrida);
+
 private:
+    bool arrancaGestor();
+
     QSize tamano_;
+    Gestor gestor_;
     QString display_;
     QString error_;
     QProcess servidor_;
+    QProcess gestorDeVentanas_;
     std::vector<std::unique_ptr<QProcess>> programas_;
     QTemporaryDir salidas_;   // the programs' output, a file each
     struct Conexion;

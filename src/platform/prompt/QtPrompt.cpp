@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,12 +15,20 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#if defined(KELO_XCB) && QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace prompt {
 
@@ -140,6 +151,156 @@ QString InputBoxDialog::value() const
 
 namespace {
 
+// Where a window of the program stands on the screen: its inside and the
+// frame the window system put around it (none where there is no window
+// manager).
+struct Lugar {
+    QRect dentro;
+    QMargins marco;
+    QRect conMarco() const { return dentro.marginsAdded(marco); }
+};
+
+#if defined(KELO_XCB) && QT_CONFIG(xcb)
+
+// The X server the program shows its windows on; nullptr on any other
+// window system.
+xcb_connection_t* servidorX()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The server's number for a name, asked once.
+xcb_atom_t atomo(xcb_connection_t* c, const char* nombre)
+{
+    static QHash<QByteArray, xcb_atom_t> sabidos;
+    if (const auto it = sabidos.constFind(nombre); it != sabidos.cend())
+        return *it;
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(nombre)), nombre), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    if (a != XCB_ATOM_NONE)
+        sabidos.insert(nombre, a);
+    return a;
+}
+
+// The 32-bit values of a property of a window (none when it has not got it).
+QList<quint32> propiedad(xcb_connection_t* c, xcb_window_t w, const char* nombre, xcb_atom_t tipo, uint32_t cuantos)
+{
+    QList<quint32> valores;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atomo(c, nombre), tipo, 0, cuantos), nullptr);
+    if (r && r->format == 32 && r->type == tipo) {
+        const auto* datos = static_cast<const quint32*>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            valores << datos[i];
+    }
+    std::free(r);
+    return valores;
+}
+
+xcb_window_t raizDe(xcb_connection_t* c)
+{
+    const xcb_setup_t* s = xcb_get_setup(c);
+    return s ? xcb_setup_roots_iterator(s).data->root : xcb_window_t(0);
+}
+
+// The frame a window manager gives the window (_NET_FRAME_EXTENTS: left,
+// right, top, bottom), if it has said.
+std::optional<QMargins> marcoAnunciado(xcb_connection_t* c, xcb_window_t w)
+{
+    const QList<quint32> v = propiedad(c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+    if (v.size() != 4)
+        return std::nullopt;
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+// Whether a window manager runs that tells the frame it will give a window
+// before it is shown (_NET_REQUEST_FRAME_EXTENTS).
+bool gestorQueAnunciaMarcos(xcb_connection_t* c)
+{
+    const xcb_window_t raiz = raizDe(c);
+    if (propiedad(c, raiz, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1).isEmpty())
+        return false;
+    return propiedad(c, raiz, "_NET_SUPPORTED", XCB_ATOM_ATOM, 1024).contains(atomo(c, "_NET_REQUEST_FRAME_EXTENTS"));
+}
+
+#endif
+
+// Where the window stands, as the window system has it: read from the X
+// server where the program shows its windows on one (Qt's own record can be
+// a place a window manager reported while it was framing the window, at the
+// corner of its frame, and never corrected when it then put the window where
+// it was asked to), else Qt's.
+Lugar lugarDe(const QWidget* w)
+{
+    Lugar qt{w->geometry(), QMargins()};
+    const QRect fuera = w->frameGeometry();
+    qt.marco = QMargins(qt.dentro.left() - fuera.left(), qt.dentro.top() - fuera.top(), fuera.right() - qt.dentro.right(),
+                        fuera.bottom() - qt.dentro.bottom());
+#if defined(KELO_XCB) && QT_CONFIG(xcb)
+    const QWindow* h = w->windowHandle();
+    xcb_connection_t* c = servidorX();
+    if (!c || !h || !h->handle())
+        return qt;
+    const xcb_window_t ventana = xcb_window_t(h->winId());
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ventana), nullptr);
+    xcb_translate_coordinates_reply_t* t =
+        g ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, ventana, g->root, 0, 0), nullptr) : nullptr;
+    Lugar x = qt;
+    if (g && t) {
+        const qreal r = h->devicePixelRatio() > 0 ? h->devicePixelRatio() : 1.0;
+        x.dentro = QRect(qRound(t->dst_x / r), qRound(t->dst_y / r), qRound(g->width / r), qRound(g->height / r));
+        if (const auto m = marcoAnunciado(c, ventana))
+            x.marco = QMargins(qRound(m->left() / r), qRound(m->top() / r), qRound(m->right() / r), qRound(m->bottom() / r));
+        else if (propiedad(c, raizDe(c), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1).isEmpty())
+            x.marco = QMargins();   // no window manager: no frame
+    }
+    std::free(t);
+    std::free(g);
+    return x;
+#else
+    return qt;
+#endif
+}
+
+// The frame the window manager will put around a dialog about to be shown,
+// asked of it beforehand where it tells it; else none known.
+std::optional<QMargins> marcoQueTendra(QWidget* dlg)
+{
+#if defined(KELO_XCB) && QT_CONFIG(xcb)
+    xcb_connection_t* c = servidorX();
+    if (!c || !gestorQueAnunciaMarcos(c))
+        return std::nullopt;
+    const xcb_window_t ventana = xcb_window_t(dlg->winId());
+    xcb_client_message_event_t pedido{};
+    pedido.response_type = XCB_CLIENT_MESSAGE;
+    pedido.format = 32;
+    pedido.window = ventana;
+    pedido.type = atomo(c, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, raizDe(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&pedido));
+    xcb_flush(c);
+    // The manager answers by setting the property: at once, unless the
+    // machine is very busy; a bounded wait.
+    QDeadlineTimer plazo(1000);
+    for (;;) {
+        if (const auto marco = marcoAnunciado(c, ventana)) {
+            const qreal r = dlg->windowHandle()->devicePixelRatio() > 0 ? dlg->windowHandle()->devicePixelRatio() : 1.0;
+            return QMargins(qRound(marco->left() / r), qRound(marco->top() / r), qRound(marco->right() / r),
+                            qRound(marco->bottom() / r));
+        }
+        if (plazo.hasExpired())
+            return std::nullopt;
+        QThread::msleep(2);
+    }
+#else
+    Q_UNUSED(dlg);
+    return std::nullopt;
+#endif
+}
+
 // Whether a box can be centred on this window: on the screen now (shown,
 // not hidden or minimised, not a pop-up or a tooltip) and with a known place:
 // painted on the screen, or placed by the program. A window that is only
@@ -154,7 +315,7 @@ bool sirveDeReferencia(const QWidget* w)
     const QWindow* h = w->windowHandle();
     if (!(h && h->isExposed()) && !w->testAttribute(Qt::WA_Moved))
         return false;
-    const QRect lugar = w->frameGeometry();
+    const QRect lugar = lugarDe(w).conMarco();
     const auto pantallas = QGuiApplication::screens();
     return lugar.isValid()
            && std::any_of(pantallas.cbegin(), pantallas.cend(),
@@ -232,11 +393,50 @@ Q_COREAPP_STARTUP_FUNCTION(empiezaHistoriaDeVentanas)
 namespace prompt {
 namespace {
 
-// The window a message belongs to, the first that serves (see
-// sirveDeReferencia) of: the modal dialog on screen, the active window, the
-// window last active, the window last shown. None when no window serves:
-// the message then opens in the middle of the screen.
-QWidget* ventanaDeReferencia()
+// Whether the window system has shown the window on the screen (and so
+// told the program where it stands).
+bool expuesta(const QWidget* w)
+{
+    const QWindow* h = w ? w->windowHandle() : nullptr;
+    return h && h->isExposed();
+}
+
+// Waits, a bounded moment, until a window the program has shown is on the
+// screen, or gone: until then the place the program knows of it may be none
+// of its own (a window manager reports its window at the corner of the frame
+// it is putting around it while it does so). Events of the keyboard and the
+// mouse wait meanwhile; everything else goes on, as it would under the box.
+void esperaQueSeVea(QWidget* w)
+{
+    constexpr int kPlazoMs = 1000;
+    QPointer<QWindow> h = w->windowHandle();
+    if (!h || h->isExposed() || !w->isVisible())
+        return;
+    QEventLoop espera;
+    class AlVerse : public QObject {
+    public:
+        explicit AlVerse(QEventLoop& bucle) : bucle_(bucle) {}
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if ((e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) || e->type() == QEvent::Hide)
+                bucle_.quit();
+            return false;
+        }
+
+    private:
+        QEventLoop& bucle_;
+    } alVerse(espera);
+    h->installEventFilter(&alVerse);
+    QObject::connect(h, &QObject::destroyed, &espera, &QEventLoop::quit);
+    QTimer::singleShot(kPlazoMs, &espera, &QEventLoop::quit);
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    if (h)
+        h->removeEventFilter(&alVerse);
+}
+
+QWidget* primeraQueSirve()
 {
     for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
         if (sirveDeReferencia(w))
@@ -244,61 +444,129 @@ QWidget* ventanaDeReferencia()
     return HistoriaDeVentanas::instancia().ultimaQueSirve();
 }
 
-// Centres a dialog, at its present size, on its window, or in the middle of
-// the screen when it has none, inside the screen's free area (a box over a
-// window near the screen's edge is not cut).
-void centra(QWidget* dlg, QWidget* ventana)
+// The window a message belongs to, the first that serves (see
+// sirveDeReferencia) of: the modal dialog on screen, the active window, the
+// window last active, the window last shown. None when no window serves:
+// the message then opens in the middle of the screen. A window the program
+// placed and showed but the window system has not yet shown is waited for
+// (see esperaQueSeVea), and the choice made again.
+QWidget* ventanaDeReferencia()
 {
-    QScreen* pantalla = nullptr;
-    if (ventana)
-        pantalla = QGuiApplication::screenAt(ventana->frameGeometry().center());
+    QWidget* w = primeraQueSirve();
+    if (w && !expuesta(w)) {
+        esperaQueSeVea(w);
+        w = primeraQueSirve();
+    }
+    return w;
+}
+
+// Where a box's frame of that size goes: centred on the window's frame (no
+// window: on the middle of the screen), inside the screen's free area (a
+// box over a window near the screen's edge is not cut).
+QRect lugarCentrado(const QSize& caja, const QWidget* ventana)
+{
+    const QRect zona = ventana ? lugarDe(ventana).conMarco() : QRect();
+    QScreen* pantalla = ventana ? QGuiApplication::screenAt(zona.center()) : nullptr;
     if (!pantalla)
         pantalla = QGuiApplication::primaryScreen();
     if (!pantalla)
-        return;
+        return QRect();
     const QRect libre = pantalla->availableGeometry();
-    const QRect zona = ventana ? ventana->frameGeometry() : libre;
-    // With its frame, where the window system has put one already.
-    const QSize caja = dlg->frameGeometry().size();
-    QPoint esquina = zona.center() - QPoint(caja.width() / 2, caja.height() / 2);
+    QPoint esquina = (ventana ? zona : libre).center() - QPoint(caja.width() / 2, caja.height() / 2);
     esquina.setX(qMax(libre.left(), qMin(esquina.x(), libre.right() + 1 - caja.width())));
     esquina.setY(qMax(libre.top(), qMin(esquina.y(), libre.bottom() + 1 - caja.height())));
-    dlg->move(esquina);
+    return QRect(esquina, caja);
 }
 
-// Keeps a dialog centred while it is being shown: a message box lays itself
-// out, and takes its width, only as it shows, after its place was worked out
-// from the size it had before (a long text left it off centre by half its
-// growth). Once it is painted on the screen it is left where it is.
-class CentradoAlMostrarse : public QObject {
+// Places a box over its window, or in the middle of the screen, with its
+// frame, and sees it there once it is on the screen.
+//
+// A window manager frames the box when it maps it. The frame it will give
+// is asked of it first (where it tells it), and the box placed by its
+// inside, which the manager keeps where it is asked to, with that frame
+// around it. While the manager puts its frame around the box, the window
+// system reports the box at the corner of the frame, before the frame is
+// placed: those reports are no place, and nothing in the program acts on
+// them (a window moved inside the screen on them went to the screen's
+// corner). Once the box is on the screen it is read where it stands, and
+// moved where it belongs if it is not there (a frame unknown beforehand).
+// A message box lays itself out, and takes its width, only as it shows: it
+// is placed again at that size.
+class Colocacion : public QObject {
 public:
-    CentradoAlMostrarse(QWidget* dlg, QWidget* ventana) : QObject(dlg), dlg_(dlg), ventana_(ventana)
+    Colocacion(QWidget* dlg, QWidget* ventana)
+        : QObject(dlg), dlg_(dlg), ventana_(ventana), marco_(marcoQueTendra(dlg).value_or(QMargins()))
     {
-        dlg->installEventFilter(this);
+        coloca(marco_);
+        // Installed last on the application, it sees the box's events before
+        // any other filter there.
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (o == dlg_) {
-            if (e->type() == QEvent::Resize)
-                centra(dlg_, sirveDeReferencia(ventana_) ? ventana_.data() : nullptr);
-            else if (e->type() == QEvent::Paint)
-                dlg_->removeEventFilter(this);
+            switch (e->type()) {
+            case QEvent::Resize:
+                if (!e->spontaneous())
+                    coloca(marco_);
+                break;
+            case QEvent::Move:
+                // Reported by the window system before the box is on the
+                // screen: the manager framing it.
+                return e->spontaneous();
+            case QEvent::Paint:
+                enPantalla();
+                break;
+            default:
+                break;
+            }
+        } else if (e->type() == QEvent::Expose && o == dlg_->windowHandle() && static_cast<QWindow*>(o)->isExposed()) {
+            enPantalla();
         }
         return false;
     }
 
 private:
+    // The window, while it serves; none once it no longer does.
+    QWidget* ventana() const { return sirveDeReferencia(ventana_) ? ventana_.data() : nullptr; }
+
+    void coloca(const QMargins& marco)
+    {
+        const QRect lugar = lugarCentrado(dlg_->size().grownBy(marco), ventana());
+        if (lugar.isValid())
+            dlg_->setGeometry(QRect(lugar.topLeft() + QPoint(marco.left(), marco.top()), dlg_->size()));
+    }
+
+    // On the screen: where it stands, with its frame, is read; the box is
+    // moved where it belongs if it is not there (once), and the program's
+    // record of its place is made the true one (whatever acts on it later,
+    // such as the fitting of windows inside the screen, acts on where the box
+    // is); then it is the user's.
+    void enPantalla()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        const Lugar esta = lugarDe(dlg_);
+        const QRect debe = lugarCentrado(esta.conMarco().size(), ventana());
+        const QPoint desvio = esta.conMarco().topLeft() - debe.topLeft();
+        QRect dentro = esta.dentro;
+        if (debe.isValid() && (std::abs(desvio.x()) > 1 || std::abs(desvio.y()) > 1))
+            dentro.moveTopLeft(debe.topLeft() + QPoint(esta.marco.left(), esta.marco.top()));
+        if (dlg_->geometry() != dentro)
+            dlg_->setGeometry(dentro);
+        deleteLater();
+    }
+
     QWidget* dlg_;
     QPointer<QWidget> ventana_;
+    QMargins marco_;   // the frame the box will have, as far as it is known
 };
 
 void colocaSobre(QWidget* dlg, QWidget* ventana)
 {
     dlg->adjustSize();
-    centra(dlg, ventana);
-    new CentradoAlMostrarse(dlg, ventana);
+    new Colocacion(dlg, ventana);
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 // of the workstation's prints cannot be had the print ends with its PDF
 // (KELO_REPORTES_PDF); while the print waits for the turn another program of
 // the workstation holds, Esc or the window's close box end the wait, and the
-// program ends, without a box.
+// program ends, without a box; a print under another program's lock tells it
+// in a box centred on the card.
 //
-// These tests are skipped, saying why, where Xvfb or xdotool is missing.
+// These tests are skipped, saying why, where Xvfb, xdotool or openbox is missing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/db/OtroPrograma.h"
 
 #ifdef Q_OS_UNIX
 #include <X11/Xlib.h>
@@ -61,28 +63,18 @@ protected:
     // The card of an article whose last movement is a sale's invoice (alone
     // at its moment) on screen, that movement selected: the point of "Ver
     // Comprobante" (a null point when the card did not come).
-    QPoint fichaConFactura(PantallaX& x, QProcess& p, PantallaX::Ventana& v)
+    static QPoint fichaConFactura(PantallaX& x, QProcess& p, PantallaX::Ventana& v)
     {
         v = testsupport::FichaEnPantalla(x, p);
-        if (v.id == 0)
-            return QPoint();
-        x.Clic(QPoint(v.lugar.x() + 300, testsupport::ArribaDelPanel(x, v) - 27));
-        x.Teclas({QStringLiteral("End")});
-        const QList<QRect> fila = testsupport::BotonesDeArriba(x, v);
-        EXPECT_EQ(fila.size(), 5);
-        return fila.size() == 5 ? fila.at(2).center() : QPoint();
+        return v.id == 0 ? QPoint() : testsupport::VerComprobante(x, v);
     }
 
-    QProcess& arranca(PantallaX& x, const QProcessEnvironment& e)
+    // The card of that article of the shop in the data folder `datos` (the
+    // test's by default).
+    QProcess& arranca(PantallaX& x, const QProcessEnvironment& e, const QString& datos = QString())
     {
-        const QString articulo = testsupport::filasDe(
-            datos_.file(QStringLiteral("demo/DEMO.db")),
-            QStringLiteral("SELECT m.IDARTICULO FROM MV_STOCK m WHERE m.TC = 'FC' AND m.ANULADO = 0 AND m.FECHA = "
-                           "(SELECT MAX(FECHA) FROM MV_STOCK x WHERE x.IDARTICULO = m.IDARTICULO AND x.ANULADO = 0) "
-                           "AND (SELECT COUNT(*) FROM MV_STOCK y WHERE y.IDARTICULO = m.IDARTICULO AND y.FECHA = m.FECHA) = 1 "
-                           "ORDER BY m.IDARTICULO LIMIT 1"))
-                                     .value(0)
-                                     .trimmed();
+        const QString articulo = testsupport::ArticuloConFactura(
+            (datos.isEmpty() ? datos_.path() : datos) + QStringLiteral("/demo/DEMO.db"));
         EXPECT_FALSE(articulo.isEmpty());
         return x.Arranca(QStringLiteral(KELO_FICHASTOCK),
                          {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
@@ -230,6 +222,34 @@ TEST_F(ImpresionEnPantalla, EscOCierreDuranteLaEsperaDelTurnoTerminaElPrograma)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(testsupport::PdfsEnteros(pdf()), pdfs);
     }
+}
+
+// "Ver Comprobante" while another program holds the shop: the print's read
+// waits for it and then tells it in a box, whose frame opens centred on the
+// card's, whole on the screen, with a window manager at 1024 x 768 and at
+// 1600 x 1000 and without one; three prints on each kind of screen, all at
+// once, each program with a shop, a home and a cache folder of its own.
+TEST_F(ImpresionEnPantalla, ElAvisoDeLaImpresionBajoElBloqueoDeOtroProgramaSeAbreSobreLaFicha)
+{
+    const QList<PantallaX::Clase> pantallas{
+        {QSize(1024, 768)}, {QSize(1600, 1000)}, {QSize(1024, 768), PantallaX::SinGestor}};
+    PantallaX::EnVarias(pantallas, 3, [&](PantallaX& x, const PantallaX::Clase&, int) {
+        testsupport::ScratchDir datos, casa;
+        ASSERT_TRUE(testsupport::CopiaTienda(datos_.path(), datos.path()));
+        QProcessEnvironment e = testsupport::EntornoDePrograma(app_.path(), datos.path(), casa.path());
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), casa.file(QStringLiteral("cache")));
+        e.insert(QStringLiteral("KELO_REPORTES_PDF"), casa.path());
+        QProcess& p = arranca(x, e, datos.path());
+        PantallaX::Ventana v;
+        const QPoint ver = fichaConFactura(x, p, v);
+        ASSERT_FALSE(ver.isNull()) << x.Salida(p).toStdString();
+        testsupport::OtroPrograma otro(datos.file(QStringLiteral("demo/DEMO.db")), testsupport::BloqueoAjeno::Exclusivo);
+        x.Clic(ver);
+        const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("^Error .*AbrirRecordset")));
+        ASSERT_TRUE(caja) << testsupport::OtrasVentanas(x).join(QLatin1Char('|')).toStdString() << x.Salida(p).toStdString();
+        EXPECT_EQ(x.FueraDeCentro(*caja, v.marco), QString());
+        otro.libera();
+    });
 }
 
 #else

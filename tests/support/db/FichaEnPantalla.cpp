@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include "db/sqlite/DemoGenerator.h"
 
 #include "support/TestSupport.h"
+#include "support/db/BaseEmbebida.h"
 
 namespace testsupport {
 
@@ -77,6 +79,26 @@ QList<QRect> BotonesDeArriba(const PantallaX& x, const PantallaX::Ventana& v)
     return hallados;
 }
 
+QString ArticuloConFactura(const QString& tienda)
+{
+    return filasDe(tienda,
+                   QStringLiteral("SELECT m.IDARTICULO FROM MV_STOCK m WHERE m.TC = 'FC' AND m.ANULADO = 0 AND m.FECHA = "
+                                  "(SELECT MAX(FECHA) FROM MV_STOCK x WHERE x.IDARTICULO = m.IDARTICULO AND x.ANULADO = 0) "
+                                  "AND (SELECT COUNT(*) FROM MV_STOCK y WHERE y.IDARTICULO = m.IDARTICULO AND y.FECHA = m.FECHA) = 1 "
+                                  "ORDER BY m.IDARTICULO LIMIT 1"))
+        .value(0)
+        .trimmed();
+}
+
+QPoint VerComprobante(const PantallaX& x, const PantallaX::Ventana& v)
+{
+    x.Clic(QPoint(v.lugar.x() + 300, ArribaDelPanel(x, v) - 27));
+    x.Teclas({QStringLiteral("End")});
+    const QList<QRect> fila = BotonesDeArriba(x, v);
+    EXPECT_EQ(fila.size(), 5);
+    return fila.size() == 5 ? fila.at(2).center() : QPoint();
+}
+
 QStringList OtrasVentanas(const PantallaX& x)
 {
     QStringList titulos;
@@ -116,6 +138,21 @@ void TiendaYFormularios(const QString& datos, const QString& programa, const QSt
     for (const QString& f : carpeta.entryList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT"), QStringLiteral("*.PNG")},
                                               QDir::Files))
         QFile::copy(carpeta.filePath(f), QDir(app).filePath(f));
+}
+
+bool CopiaTienda(const QString& modelo, const QString& destino)
+{
+    QDirIterator it(modelo, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString origen = it.next();
+        const QString copia = destino + QLatin1Char('/') + QDir(modelo).relativeFilePath(origen);
+        QDir().mkpath(QFileInfo(copia).path());
+        if (!QFile::copy(origen, copia)) {
+            ADD_FAILURE() << "cannot copy " << origen.toStdString() << " to " << copia.toStdString();
+            return false;
+        }
+    }
+    return true;
 }
 
 QProcessEnvironment EntornoDePrograma(const QString& app, const QString& datos, const QString& casa)
