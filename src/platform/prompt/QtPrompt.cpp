@@ -301,6 +301,16 @@ std::optional<QMargins> marcoQueTendra(QWidget* dlg)
 #endif
 }
 
+// The frame the window system says the dialog has, once it is made (on a
+// platform that draws frames of its own, such as the offscreen one); none
+// where it cannot say before the dialog is shown.
+QMargins marcoConocido(QWidget* dlg)
+{
+    dlg->winId();
+    const QWindow* h = dlg->windowHandle();
+    return h ? h->frameMargins() : QMargins();
+}
+
 // Whether a box can be centred on this window: on the screen now (shown,
 // not hidden or minimised, not a pop-up or a tooltip) and with a known place:
 // painted on the screen, or placed by the program. A window that is only
@@ -495,7 +505,7 @@ QRect lugarCentrado(const QSize& caja, const QWidget* ventana)
 class Colocacion : public QObject {
 public:
     Colocacion(QWidget* dlg, QWidget* ventana)
-        : QObject(dlg), dlg_(dlg), ventana_(ventana), marco_(marcoQueTendra(dlg).value_or(QMargins()))
+        : QObject(dlg), dlg_(dlg), ventana_(ventana), marco_(marcoQueTendra(dlg).value_or(marcoConocido(dlg)))
     {
         coloca(marco_);
         // Installed last on the application, it sees the box's events before
