@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <utility>
 
 #include "data/LoginFormHost.h"
@@ -16,6 +17,7 @@
 #include "data/frmReconectar.h"
 #include "data/TextoSql.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsDialogo.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -197,6 +199,11 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
     const std::function<void()> alAbrir = std::exchange(alAbrir_, nullptr);
     // The step after the opening refused what it opened (it says why).
     bool rechazadaAlAbrir = false;
+    // The signed-in user's row could not be read: what was opened is
+    // refused, in the read's own words, and closed; tried again, the
+    // connection opens anew from the opening.
+    bool usuarioIlegible = false;
+    bool reabrir = false;
     auto cerrarYRepetir = [&]() {
         repetido3705 = true;
         try {
@@ -213,9 +220,12 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 if (gProveedor.isEmpty())
                     gProveedor = QStringLiteral("SQLOLEDB");
             },
-            [&] { gConnString = Trim(ConnString).isEmpty() ? ArmaCadenaServidor() : ConnString; },
             [&] {
-                if (PideParametrosSQL) {
+                if (!reabrir)
+                    gConnString = Trim(ConnString).isEmpty() ? ArmaCadenaServidor() : ConnString;
+            },
+            [&] {
+                if (PideParametrosSQL && !reabrir) {
                     if (!PideParametros())
                         throw pasos::FinRutina();
                     gConnString = ArmaCadenaServidor();
@@ -247,9 +257,24 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                     gEsAdmin = true;
                     return;
                 }
-                const QVariant v = DatosTabla(QStringLiteral("ta_usuarios"), UsuarioLogeado(),
-                                              QStringLiteral("Administrador"), QStringLiteral("nombre"), 8, QString(),
-                                              true, false);
+                std::optional<vb::ErrInfo> falla;
+                QVariant v;
+                {
+                    const QScopedValueRollback<std::optional<vb::ErrInfo>*> lectura(mFallaLecturaApertura, &falla);
+                    v = DatosTabla(QStringLiteral("ta_usuarios"), UsuarioLogeado(), QStringLiteral("Administrador"),
+                                   QStringLiteral("nombre"), 8, QString(), true, false);
+                }
+                if (falla) {
+                    usuarioIlegible = true;
+                    try {
+                        gCnn.Close();
+                    } catch (const vb::VbError&) {
+                        // closed either way
+                    }
+                    gCnn.errors().Clear();
+                    ado::appendError(gCnn.errors(), *falla);
+                    throw vb::VbError(*falla);
+                }
                 gEsAdmin = NumeroDe(v) == 1;
             },
         },
@@ -275,7 +300,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 const bool embebida = ado::isEmbeddedServer(ado::parseConnectionString(gConnString));
                 const QString pregunta = QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
                 const QString texto =
-                    enUso || rechazadaAlAbrir || embebida
+                    enUso || rechazadaAlAbrir || usuarioIlegible || embebida
                         ? p.Description + CRLF + CRLF + pregunta
                         : QStringLiteral(" Estado de Sql: ") + p.SQLState + CR + QStringLiteral("Numero de Error: ")
                               + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ") + p.Description + CR
@@ -291,12 +316,18 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                                              QStringLiteral(" Error de Conexion a Base de Datos"));
                 if (r == prompt::vbYes) {
                     gCnn.errors().Clear();
+                    const auto otraVez = [&] {
+                        if (!std::exchange(usuarioIlegible, false))
+                            return Accion::Repetir;
+                        reabrir = true;
+                        return Accion::DesdeElPrincipio;
+                    };
                     if (enUso)
-                        return Accion::Repetir;
+                        return otraVez();
                     if (!PideParametros())
                         return Accion::Salir;
                     gConnString = ArmaCadenaServidor();
-                    return Accion::Repetir;
+                    return otraVez();
                 }
                 gOpenFlag = false;
                 return Accion::Salir;
@@ -420,6 +451,11 @@ bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
                 return Accion::Salir;
             default:
                 break;
+            }
+            if (mFallaLecturaApertura) {
+                DejaErrorParaLaRutina(e);
+                *mFallaLecturaApertura = e.info();
+                return Accion::Salir;
             }
             const int r = Utiles().AvisaError(e, QVariant(), QStringLiteral("AbrirRecordset"));
             return AccionDeRespuesta(r);

@@ -236,6 +236,11 @@ private:
     bool IntentaReconexion(short intentos, const QString& rutina);
 
     std::function<void()> alAbrir_;   // see AlAbrirConexion
+    // Set while the opening reads the signed-in user's row (the
+    // administrator check): AbrirRecordset keeps a failure of the read here
+    // instead of telling it in its box, and the opening refuses what it
+    // opened, told in the connection's box.
+    std::optional<vb::ErrInfo>* mFallaLecturaApertura = nullptr;
 
     QString ArmaCadenaServidor();
     bool PideParametros();

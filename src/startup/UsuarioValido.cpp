@@ -36,8 +36,11 @@ bool UsuarioValido(const QString& Usuario, const QString& Clave)
     const QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = '") + Comillas(RecortaBlancos(Usuario))
                         + QStringLiteral("' AND (SISTEMA = 'hq742vt' OR SISTEMA = 'KELO')");
     ado::Recordset rs;
-    db.AbrirRecordset(sql, rs, &db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-    if (rs.State() == ado::adStateClosed || rs.Eof()) {
+    // A read that failed is no wrong password: it reaches the caller, told
+    // already in the read's box.
+    if (!db.AbrirRecordset(sql, rs, &db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true))
+        throw LecturaInformada(db);
+    if (rs.Eof()) {
         db.CierraRecordset(rs);
         return false;
     }

@@ -16,8 +16,9 @@
 // It returns only when the user is signed in and connected. Otherwise the
 // program ends through prompt::EndProgram (tests see prompt::ProgramEnded):
 // exit code 0 when the user cancels the login form after a failed user
-// check, 1 in every other case (no connection, three failed tries, a
-// failing step). A
+// check, 1 in every other case (no connection, three failed tries, a user
+// check that could not read the user's row, told once in the read's box and
+// counted as no try, a failing step). A
 // failure of a step (other than the "invalid argument" error 5, which skips
 // the step) is shown and written to ZKERR.LOG before the end.
 #pragma once

@@ -216,6 +216,64 @@ TEST_F(DatosTest, UnaBaseQueFaltaOUnServidorQueNoContesta)
     }
 }
 
+// The opening's read of the signed-in user's row (the administrator check)
+// that fails refuses what was opened, in the read's own words: one box, the
+// connection's, without the read's own box and without the advice about the
+// login and the server; the connection is closed. No leaves it closed; Yes
+// opens it anew from the opening (as it was after a lock time-out, else what
+// the login form gives, here the same database), and the read then answers.
+TEST_F(DatosTest, UnaLecturaDelUsuarioQueFallaAlAbrirRechazaLoAbierto)
+{
+    creaKelo();
+    const struct {
+        const char* nombre;
+        vb::ErrInfo falla;
+        int respuesta;
+        int formularios;   // times the login form was shown
+    } casos[] = {
+        {"time-out, No", ado::FaultPlan::timeout(), prompt::vbNo, 0},
+        {"time-out, Yes", ado::FaultPlan::timeout(), prompt::vbYes, 1},
+        {"held, Yes", ado::lockTimeout(), prompt::vbYes, 0},
+    };
+    const QString lectura = QStringLiteral("SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) ='ANA' ");
+    gEntornoDatos().usuarioLogeado = [] { return QStringLiteral("ANA"); };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ReiniciaInstanciasDB();
+        DB_Dll& db = gDB();
+        db.gServidor = QStringLiteral("(sqlite)");
+        db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("KELO");
+        int formularios = 0;
+        LoginFormFunction host([&](DatosLogin&) {
+            ++formularios;
+            return true;
+        });
+        setLoginFormHost(&host);
+        // The opening's first recordset is the read of the user's row.
+        db.gCnn.faults().failAt(1, c.falla, ado::FaultPlan::Op::RecordsetOpen);
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(c.falla.Description + QStringLiteral("\r\n\r\n - Desea Intentarlo Nuevamente??? "), c.respuesta,
+                            prompt::vbYesNo + prompt::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
+            db.OpenServerADODB(false, ado::adUseClient, QString(), true, true);
+            EXPECT_TRUE(sp.verify());
+        }
+        setLoginFormHost(nullptr);
+        EXPECT_EQ(db.gCnn.faults().failures(), 1);
+        EXPECT_EQ(formularios, c.formularios);
+        const bool abierta = c.respuesta == prompt::vbYes;
+        EXPECT_EQ(db.gOpenFlag, abierta);
+        EXPECT_EQ(db.gCnn.State(), abierta ? ado::adStateOpen : ado::adStateClosed);
+        EXPECT_EQ(db.gEsAdmin, abierta);   // ANA is an administrator
+        // The read that failed, and on Yes the one after the opening anew.
+        EXPECT_EQ(db.gCnn.statementLog().count(lectura), abierta ? 2 : 1)
+            << db.gCnn.statementLog().join(u'\n').toStdString();
+        if (abierta)
+            EXPECT_EQ(db.gConnString,
+                      QStringLiteral("PROVIDER=SQLOLEDB;Server=(sqlite);Database =KELO;UId=KELO;Pwd=KELO;Connect Timeout=5;"));
+    }
+}
+
 TEST_F(DatosTest, ElFormularioDeAccesoReemplazaLaCadenaYSuCancelacionNoAbreNada)
 {
     creaKelo();

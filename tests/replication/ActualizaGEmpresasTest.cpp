@@ -42,6 +42,13 @@ QString sinArchivo(const char* base)
     return QStringLiteral("No se puede abrir la base de datos \"%1\": no está su archivo en la carpeta %2.")
         .arg(QLatin1String(base), QDir::toNativeSeparators(carpeta));
 }
+// What it says of something at the database's name that is no file (`archivo`).
+QString noEsArchivo(const char* base, const QString& archivo)
+{
+    return QStringLiteral("No se puede abrir la base de datos \"%1\": lo que hay en la carpeta %2 con el nombre %3 no es un "
+                          "archivo.")
+        .arg(QLatin1String(base), QDir::toNativeSeparators(QFileInfo(archivo).path()), QFileInfo(archivo).fileName());
+}
 
 // Runs the current test again in a process of its own whose program is named
 // `nombre` (this test program under that name, beside it) and judges it.
@@ -791,6 +798,8 @@ Motivo motivoDe(const testsupport::ArchivoSinTienda& c, const QString& archivo, 
     case testsupport::ArchivoSinTienda::Texto:
         return {0, QStringLiteral("El archivo ") + nombre + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una base de datos)."),
                 true};
+    case testsupport::ArchivoSinTienda::Carpeta:
+        return {4060, noEsArchivo(base, archivo), true};
     default:
         return {4060, sinArchivo(base), true};
     }

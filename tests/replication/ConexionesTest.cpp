@@ -200,8 +200,9 @@ TEST_F(ConexionesTest, ConexionGrupoOnAFileThatIsNoShopAsksAsForAMissingDatabase
              + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una base de datos)."),
          0},
         {"a folder", testsupport::ArchivoSinTienda::Carpeta,
-         QStringLiteral("No se puede abrir la base de datos \"GRUPO\": no está su archivo en la carpeta ")
-             + QDir::toNativeSeparators(QFileInfo(grupo).path()) + QLatin1Char('.'),
+         QStringLiteral("No se puede abrir la base de datos \"GRUPO\": lo que hay en la carpeta ")
+             + QDir::toNativeSeparators(QFileInfo(grupo).path()) + QStringLiteral(" con el nombre ")
+             + QFileInfo(grupo).fileName() + QStringLiteral(" no es un archivo."),
          4060},
     };
     int formularios = 0;

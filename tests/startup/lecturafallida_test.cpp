@@ -41,7 +41,16 @@ TEST_F(LecturaFallidaTest, UnaLecturaQueNoAbreSeInformaUnaSolaVez)
                                            QStringLiteral("Administrador"), QStringLiteral("nombre"), 8)
                               .isValid());
          }},
-        {"UsuarioValido", principal, [] { EXPECT_FALSE(UsuarioValido(QStringLiteral("ANA"), QStringLiteral("ana"))); }},
+        {"UsuarioValido", principal,
+         [] {
+             // No wrong password: the failure reaches the start-up, marked as told.
+             try {
+                 UsuarioValido(QStringLiteral("ANA"), QStringLiteral("ana"));
+                 ADD_FAILURE() << "a read that failed gave an answer";
+             } catch (const vb::VbError& e) {
+                 EXPECT_TRUE(e.wasReported());
+             }
+         }},
         {"FechaServidor", principal, [] { EXPECT_TRUE(FechaServidor().isValid()); }},
         {"Cotizacion", principal, [] { Cotizacion(QStringLiteral("   2"), QStringLiteral("01/01/2025")); }},
         {"ExisteCuenta", principal,

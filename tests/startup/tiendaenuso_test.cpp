@@ -146,18 +146,25 @@ TEST_F(TiendaEnUsoTest, TheLoginFormShowsThePlatformOfTheServerItShows)
 
 // What is at the shop's name and the embedded engine cannot read as a
 // database (nothing, a text file, a wrong header, a FIFO, a folder, a link
-// to nowhere, a damaged file): the server answered, the file is no database.
-// The connection's box gives the engine's own sentence naming the file and
-// the question, without the advice about the user, the password and the
-// server. No ends the program before anybody signs in; Yes shows the login
-// form with the shop as it was given (the embedded platform), and the user
-// signs in on the shop chosen there. What lies at the name is left as it was.
+// to nowhere, a damaged file), or a shop whose users' table SQLite cannot
+// read (its pages overwritten: the opening's first read of the user's row
+// fails): the server answered, the file is no database. The connection's box
+// gives the engine's own sentence naming the file (or what is there) and the
+// question, without the advice about the user, the password and the server;
+// no other box (no wrong password, nothing about the read). No ends the
+// program before anybody signs in; Yes shows the login form with the shop as
+// it was given (the embedded platform), and the user signs in on the shop
+// chosen there. What lies at the name is left as it was: nothing is written
+// there (no failed sign-in is recorded).
 TEST_F(TiendaEnUsoTest, WhatTheEngineCannotReadAsADatabaseIsToldInItsOwnWords)
 {
     const QString archivo = data_.file(QStringLiteral("demo/DEMO.db"));
     const QString nombre = QDir::toNativeSeparators(archivo);
-    const QString sinArchivo = QStringLiteral("No se puede abrir la base de datos \"DEMO\": no está su archivo en la carpeta ")
-                               + QDir::toNativeSeparators(data_.file(QStringLiteral("demo"))) + QLatin1Char('.');
+    const QString carpeta = QDir::toNativeSeparators(data_.file(QStringLiteral("demo")));
+    const QString sinArchivo =
+        QStringLiteral("No se puede abrir la base de datos \"DEMO\": no está su archivo en la carpeta ") + carpeta + QLatin1Char('.');
+    const QString noEsArchivo = QStringLiteral("No se puede abrir la base de datos \"DEMO\": lo que hay en la carpeta ") + carpeta
+                                + QStringLiteral(" con el nombre DEMO.db no es un archivo.");
     const QString sinFormato = QStringLiteral("El archivo ") + nombre
                                + QStringLiteral(" no es una base de datos válida (el archivo no tiene el formato de una "
                                                 "base de datos).");
@@ -167,6 +174,11 @@ TEST_F(TiendaEnUsoTest, WhatTheEngineCannotReadAsADatabaseIsToldInItsOwnWords)
     QDir().mkpath(data_.file(QStringLiteral("otro")));
     ASSERT_TRUE(QFile::copy(archivo, data_.file(QStringLiteral("otro/TIENDA.db"))));
     const QByteArray demo = testsupport::readFile(archivo);
+    // Where the users' table begins in the file.
+    const qsizetype pagina = testsupport::valorDe(archivo, QStringLiteral("PRAGMA page_size")).toInt();
+    const qsizetype usuarios =
+        testsupport::valorDe(archivo, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_USUARIOS'")).toInt();
+    ASSERT_GT(usuarios, 1);
     // What lies at the name, a FIFO told without opening it.
     const auto huellaDe = [](const QString& f) {
         struct stat st;
@@ -197,10 +209,11 @@ TEST_F(TiendaEnUsoTest, WhatTheEngineCannotReadAsADatabaseIsToldInItsOwnWords)
         {"no file", sinTienda(testsupport::ArchivoSinTienda::Ninguno), sinArchivo},
         {"a text file", sinTienda(testsupport::ArchivoSinTienda::Texto), sinFormato},
         {"a wrong header", estropeada(0, 16), sinFormato},
-        {"a FIFO", [](const QString& f) { testsupport::creaFifo(f); }, sinArchivo},
-        {"a folder", sinTienda(testsupport::ArchivoSinTienda::Carpeta), sinArchivo},
+        {"a FIFO", [](const QString& f) { testsupport::creaFifo(f); }, noEsArchivo},
+        {"a folder", sinTienda(testsupport::ArchivoSinTienda::Carpeta), noEsArchivo},
         {"a link to nowhere", sinTienda(testsupport::ArchivoSinTienda::EnlaceANada), sinArchivo},
         {"a damaged catalog", estropeada(100, 400), danado},
+        {"a damaged users' table", estropeada((usuarios - 1) * pagina, pagina), danado},
     };
     for (const auto& c : casos) {
         for (const int respuesta : {int(prompt::vbNo), int(prompt::vbYes)}) {

@@ -14,6 +14,7 @@
 #include "data/frmAcceso.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "lookup/Lib_ClsCons3.h"
+#include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -151,6 +152,55 @@ TEST_F(VerificaConexionTest, ThreeWrongPasswordsAreAuditedAndEndTheProgram)
     // The failed sign-in left no administrator rights behind.
     EXPECT_FALSE(gGlobal().gUsuarioEsAdmin);
     EXPECT_FALSE(gDB().gEsAdmin);
+}
+
+// A user check that cannot read the user's row (here on the login form's
+// try, the read timing out) is no wrong password: the
+// read's own box is the only one about it; the try is not counted, the
+// password is not asked for again, no failed sign-in is recorded, and the
+// program ends. Retry on that box reads again, and the user signs in when
+// the read then answers.
+TEST_F(VerificaConexionTest, AUserCheckThatCannotReadTheUserIsNoWrongPassword)
+{
+    testsupport::writeFile(app_.file(QStringLiteral("BASES.TXT")), QByteArray());
+    const vb::ErrInfo falla = ado::FaultPlan::timeout();
+    const struct {
+        int respuesta;   // to the read's box
+        bool entra;      // the user signed in; else the program ended (1)
+    } casos[] = {
+        {prompt::vbAbort, false},
+        {prompt::vbIgnore, false},
+        {prompt::vbRetry, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        Reinicia();
+        ejecuta(QStringLiteral("DELETE FROM Control_Acceso"));
+        int formularios = 0;
+        frmAcceso::setMostrarModal([&](frmAcceso& f) {
+            ++formularios;
+            f.TxtUserPassword->setText(QStringLiteral("ana"));
+            f.bcAceptar_Click();
+            // The user check's read is the next one.
+            gDB().gCnn.faults().failAt(1, falla, ado::FaultPlan::Op::RecordsetOpen);
+        });
+        Anota anota([&](const QString& texto) { return texto == falla.Description ? c.respuesta : int(prompt::vbOK); });
+        if (c.entra) {
+            Inicia(kDemo.arg(QStringLiteral("equivocada")));
+            EXPECT_TRUE(anota.salidas.isEmpty());
+            EXPECT_EQ(gGlobal().gUsuarioLogeado, QStringLiteral("ANA"));
+        } else {
+            EXPECT_THROW(Inicia(kDemo.arg(QStringLiteral("equivocada"))), prompt::ProgramEnded);
+            EXPECT_EQ(anota.salidas, QList<int>({1}));
+        }
+        gDB().gCnn.faults().clear();
+        EXPECT_EQ(formularios, 1);
+        EXPECT_EQ(anota.textos, QStringList({kPrimerFallo, falla.Description}));
+        EXPECT_EQ(anota.titulos.value(1), QStringLiteral("Error %1 en AbrirRecordset - Aviso al operador!!!").arg(falla.Number));
+        EXPECT_TRUE(filas(QStringLiteral("SELECT * FROM V_MV_CPTEACCIONES")).isEmpty());
+        EXPECT_EQ(filas(QStringLiteral("SELECT Usuario FROM Control_Acceso")),
+                  c.entra ? QStringList{QStringLiteral("ANA")} : QStringList());
+    }
 }
 
 TEST_F(VerificaConexionTest, ARightPasswordOnTheSecondTryGoesOn)

@@ -6,6 +6,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "support/db/BaseEmbebida.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -354,10 +355,10 @@ TEST_F(PerecederosTest, AStoredDateThatIsNoDateIsToldNamingIt)
         fallaDiciendo(modo, QStringLiteral("No se pudo leer la fecha '30/02/2025': no es una fecha válida."));
 }
 
-// A damaged page of the shop's file is told as the engine tells it, in both
-// modes: the first read's failure is taken down before the columns are
-// described, which clears the engine's last error (the box read "(not an
-// error)" on the second run).
+// A damaged page of the shop's file is told as the engine tells it, naming
+// the file, in both modes: the first read's failure is taken down before the
+// columns are described, which clears the engine's last error (the box read
+// "(not an error)" on the second run).
 TEST_F(PerecederosTest, ADamagedFileIsToldAsTheEngineTellsItEachTime)
 {
     carga();
@@ -376,6 +377,6 @@ TEST_F(PerecederosTest, ADamagedFileIsToldAsTheEngineTellsItEachTime)
     }
     abre();
     for (const int modo : {ModoPerecederos, ModoPerecederosVencidos, ModoPerecederos})
-        fallaDiciendo(modo, QStringLiteral("El archivo de la base de datos no es una base de datos válida (el archivo "
-                                           "está dañado)."));
+        fallaDiciendo(modo, QStringLiteral("El archivo ") + QDir::toNativeSeparators(archivo)
+                                + QStringLiteral(" no es una base de datos válida (el archivo está dañado)."));
 }

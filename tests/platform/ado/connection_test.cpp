@@ -8,6 +8,7 @@
 #include "ado_fixture.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/FaultPlan.h"
+#include "support/Fifo.h"
 
 using namespace ado;
 using adotest::errorOf;
@@ -137,6 +138,85 @@ TEST_F(ConnectionTest, JetFileAndCorruptFile)
     EXPECT_TRUE(e.Description.startsWith(QStringLiteral("El archivo ")));
     EXPECT_TRUE(e.Description.contains(QStringLiteral("no es una base de datos válida")));
     EXPECT_EQ(c.State(), adStateClosed);
+}
+
+// What is at a database's name and is no file (a folder, a FIFO, a link to a
+// folder, in the name's case or another) keeps the server's number for a
+// database it cannot open, which callers test, and says what is there; a
+// link that leads nowhere has no file. Nothing is opened or created there.
+TEST_F(ConnectionTest, WhatIsAtTheDatabasesNameAndIsNoFileIsToldAsSuch)
+{
+    const QString datos = QDir::toNativeSeparators(ado::embeddedDataFolder());
+    const auto noEsArchivo = [&](const char* nombre) {
+        return QStringLiteral("No se puede abrir la base de datos \"DEMO\": lo que hay en la carpeta %1 con el nombre %2 "
+                              "no es un archivo.")
+            .arg(datos, QLatin1String(nombre));
+    };
+    const QString otraCarpeta = dataDir() + QStringLiteral("/otra");
+    QDir().mkpath(otraCarpeta);
+    const struct {
+        const char* nombre;
+        std::function<void(const QString&)> pon;
+        QString dice;
+    } casos[] = {
+        {"DEMO.db", [](const QString& f) { QDir().mkpath(f); }, noEsArchivo("DEMO.db")},
+        {"demo.DB", [](const QString& f) { QDir().mkpath(f); }, noEsArchivo("demo.DB")},
+        {"DEMO.db", [](const QString& f) { testsupport::creaFifo(f); }, noEsArchivo("DEMO.db")},
+        {"DEMO.db", [&](const QString& f) { QFile::link(otraCarpeta, f); }, noEsArchivo("DEMO.db")},
+        {"DEMO.db", [](const QString& f) { QFile::link(f + QStringLiteral(".borrado"), f); },
+         QStringLiteral("No se puede abrir la base de datos \"DEMO\": no está su archivo en la carpeta %1.").arg(datos)},
+    };
+    for (const auto& k : casos) {
+        const QString lugar = dataDir() + QLatin1Char('/') + QLatin1String(k.nombre);
+        k.pon(lugar);
+        SCOPED_TRACE(k.dice.toStdString());
+        Connection c;
+        const vb::ErrInfo e = testsupport::sinEsperarA(lugar, [&] {
+            return errorOf([&] { c.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("DEMO"))); });
+        });
+        EXPECT_EQ(e.Number, err::Unspecified);
+        EXPECT_EQ(e.NativeError, 4060);
+        EXPECT_EQ(e.SQLState, QStringLiteral("42000"));
+        EXPECT_EQ(e.Description, k.dice);
+        EXPECT_EQ(c.State(), adStateClosed);
+        const QFileInfo fi(lugar);
+        if (fi.isDir() && !fi.isSymLink())
+            QDir(lugar).removeRecursively();
+        else
+            QFile::remove(lugar);
+    }
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("otra")});
+}
+
+// A table whose pages SQLite cannot read (overwritten) fails the reads of
+// that table, told as the opening tells a damaged file, naming it; the
+// connection stays open and the other tables are read.
+TEST_F(ConnectionTest, ADamagedTableIsToldNamingTheFile)
+{
+    const QString archivo = createDb(QStringLiteral("DEMO"), QString::fromLatin1(kArticulos)
+                                                                 + QStringLiteral("CREATE TABLE OTRA (N INT);"
+                                                                                  "INSERT INTO OTRA VALUES (7);"));
+    const int raiz = scalar(archivo, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ARTICULOS'")).toInt();
+    const int pagina = scalar(archivo, QStringLiteral("PRAGMA page_size")).toInt();
+    ASSERT_GT(raiz, 1);
+    {
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(raiz - 1) * pagina));
+        f.write(QByteArray(pagina, char(0x5A)));
+    }
+    Connection c = openDemo();
+    const vb::ErrInfo e = errorOf([&] { c.Execute(QStringLiteral("SELECT * FROM ARTICULOS WHERE IDARTICULO LIKE 'A%'")); });
+    EXPECT_EQ(e.Number, err::Unspecified);
+    EXPECT_EQ(e.SQLState, QStringLiteral("HY000"));
+    EXPECT_EQ(e.NativeError, 0);
+    EXPECT_EQ(e.Description, QStringLiteral("El archivo ") + QDir::toNativeSeparators(archivo)
+                                 + QStringLiteral(" no es una base de datos válida (el archivo está dañado)."));
+    ASSERT_EQ(c.errors().Count(), 1);
+    EXPECT_EQ(c.errors()[0].Description, e.Description);
+    EXPECT_EQ(c.State(), adStateOpen);
+    EXPECT_EQ(c.Execute(QStringLiteral("SELECT N FROM OTRA"))("N").Value().toInt(), 7);
 }
 
 TEST_F(ConnectionTest, StateErrorsOfTheObjectItself)

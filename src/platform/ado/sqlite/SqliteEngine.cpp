@@ -222,9 +222,12 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     // The file read or written no more: a connection lost, as a share gone.
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
         return info(err::Unspecified, storageText(storageFile(db, primary), ext), "08S01", 11);
+    // A page SQLite cannot read as a database's (a table's pages overwritten,
+    // say): told as the opening tells a file that is no database, naming it.
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
         return info(err::Unspecified,
-                    QStringLiteral("El archivo de la base de datos no es una base de datos válida (%1).").arg(notDatabaseReason(ext)),
+                    QStringLiteral("El archivo %1 no es una base de datos válida (%2).")
+                        .arg(QDir::toNativeSeparators(databaseFile(db, QString())), notDatabaseReason(ext)),
                     "HY000", 0);
     // A table, view or column the database lacks: the server's 208 and 207,
     // told in Spanish naming it and the file it is missing from (also when
@@ -975,18 +978,39 @@ void SqliteEngine::release(Prepared* p)
         }
 }
 
-QString SqliteEngine::findDatabaseFile(const QString& folder, const QString& database) const
+namespace {
+
+// The entry of the database's name: the one spelt so, else the first one
+// whose name matches it without regard to case.
+QString entryNamed(const QStringList& entries, const QString& database)
 {
     const QString wanted = database.trimmed() + QStringLiteral(".db");
-    const QDir dir(folder);
-    const QStringList entries = dir.entryList(QDir::Files);
-    for (const QString& e : entries)
-        if (e == wanted)
-            return dir.filePath(e);
+    if (entries.contains(wanted))
+        return wanted;
     for (const QString& e : entries)
         if (e.compare(wanted, Qt::CaseInsensitive) == 0)
-            return dir.filePath(e);
+            return e;
     return QString();
+}
+
+}   // namespace
+
+QString SqliteEngine::findDatabaseFile(const QString& folder, const QString& database) const
+{
+    const QDir dir(folder);
+    const QString found = entryNamed(dir.entryList(QDir::Files), database);
+    return found.isEmpty() ? QString() : dir.filePath(found);
+}
+
+QString SqliteEngine::notAFileAt(const QString& folder, const QString& database) const
+{
+    const QDir dir(folder);
+    const QString found =
+        entryNamed(dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), database);
+    // Told from what the folder lists, never opened (a FIFO would wait for
+    // a writer); a link that leads nowhere has no file.
+    const QFileInfo fi(dir.filePath(found));
+    return !found.isEmpty() && fi.exists() && !fi.isFile() ? found : QString();
 }
 
 void SqliteEngine::open(const ConnectionParams& params)
@@ -1027,6 +1051,16 @@ void SqliteEngine::open(const ConnectionParams& params)
                       .arg(params.server.trimmed(), QDir::toNativeSeparators(embeddedDataFolder())),
                   "08001", 17);
         path = findDatabaseFile(folder, params.database);
+        // Something that is no file at the database's name (a folder, a
+        // FIFO, a device): the database cannot be opened either, and the
+        // user is told what is there.
+        const QString notAFile = params.database.trimmed().isEmpty() ? QString() : notAFileAt(folder, params.database);
+        if (path.isEmpty() && !notAFile.isEmpty())
+            raise(err::Unspecified,
+                  QStringLiteral("No se puede abrir la base de datos \"%1\": lo que hay en la carpeta %2 con el nombre %3 "
+                                 "no es un archivo.")
+                      .arg(params.database.trimmed(), QDir::toNativeSeparators(folder), notAFile),
+                  "42000", 4060);
         if (path.isEmpty() || params.database.trimmed().isEmpty())
             raise(err::Unspecified,
                   QStringLiteral("No se puede abrir la base de datos \"%1\": no está su archivo en la carpeta %2.")

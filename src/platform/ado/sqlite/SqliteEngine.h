@@ -180,6 +180,10 @@ private:
     void dropControl();
     [[noreturn]] void throwError(int rc, const QString& sql);
     QString findDatabaseFile(const QString& folder, const QString& database) const;
+    // The name of what is at the database's name in the folder and is no
+    // file (a folder, a FIFO, a device, a link to one); empty when there is
+    // nothing there, or a link that leads nowhere.
+    QString notAFileAt(const QString& folder, const QString& database) const;
     void openFile(const QString& path, const QString& displayName);
     void registerFunctions();
     void beginTimer(int seconds);
