@@ -1,8 +1,16 @@
+// The embedded engine (platform/ado/sqlite/SqliteEngine.h): opening a
+// database, running statements through the rewrite and the statement
+// caches, holding reads, transactions and savepoints. Its parts: SqliteErrors
+// (SQLite's failures as the server's errors), SqliteCells (the columns of a
+// result, their types and the values bound), SqliteLockWait (the wait for
+// another program's lock) and SqliteCatalog (the catalog the rewrite and the
+// schema recordsets read); what they share is in SqliteEngineCommon.h.
 #include "platform/ado/sqlite/SqliteEngine.h"
+
+#include "platform/ado/sqlite/SqliteEngineCommon.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -20,291 +28,18 @@
 #include "platform/ado/Values.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/TsqlDateLiterals.h"
-#include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/ado/sqlite/TsqlShape.h"
 
 namespace ado {
 
+using namespace sqlite;
+
 namespace {
 
-std::atomic<int> gBusyTimeoutMs{5000};
 std::atomic<bool> gShapeStatements{true};
 
-const QString kSource = QStringLiteral("ado.sqlite");
-
-[[noreturn]] void raise(long number, const QString& description, const char* sqlState, long native)
-{
-    throw vb::VbError(vb::ErrInfo{number, description, kSource, QString::fromLatin1(sqlState), native});
-}
-
-QString afterColon(const QString& msg)
-{
-    const int c = msg.indexOf(QLatin1Char(':'));
-    return c < 0 ? QString() : msg.mid(c + 1).trimmed();
-}
-
-// "main.T" / "T.C": the part after the last dot.
-QString lastPart(const QString& s)
-{
-    const int dot = s.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? s : s.mid(dot + 1);
-}
-
-QString firstWord(const QString& sql)
-{
-    int i = 0;
-    while (i < sql.size() && (sql[i].isSpace() || sql[i] == QLatin1Char('(')))
-        ++i;
-    int j = i;
-    while (j < sql.size() && sql[j].isLetter())
-        ++j;
-    return sql.mid(i, j - i).toUpper();
-}
-
-QString verbOf(const QString& sql)
-{
-    const QString w = firstWord(sql);
-    if (w == QLatin1String("UPDATE") || w == QLatin1String("DELETE") || w == QLatin1String("INSERT"))
-        return w;
-    return QStringLiteral("INSERT");
-}
-
-// A file SQLite must write before it can read it (a journal left hot by a
-// write another program did not finish is rolled back first), where nothing
-// may be written: said as such, naming the file.
-QString readOnlyText(const QString& file, int extended)
-{
-    const QString name = QDir::toNativeSeparators(file);
-    if (extended == SQLITE_READONLY_ROLLBACK)
-        return QStringLiteral("La base de datos %1 quedó con una escritura sin terminar, que se deshace con su diario "
-                              "%1-journal, y está donde no se puede escribir: no se puede abrir así. Ábrala donde se pueda "
-                              "escribir (o dé permiso de escritura a su carpeta) para que se recupere.")
-            .arg(name);
-    return QStringLiteral("La base de datos %1 está donde no se puede escribir, y así no se puede abrir.").arg(name);
-}
-
-// What the file of a database could not do, said in Spanish and naming the
-// file, for the failures of the storage under it (see storageFailureReason).
-// Empty for any other failure. A journal to roll back where nothing may be
-// written has its own text (readOnlyText).
-QString storageText(const QString& file, int extended)
-{
-    const QString reason = storageFailureReason(extended);
-    if (reason.isEmpty())
-        return QString();
-    const int primary = extended & 0xff;
-    const QString lead = primary == SQLITE_READONLY || primary == SQLITE_FULL
-                             ? QStringLiteral("No se puede grabar en la base de datos %1: %2.")
-                             : QStringLiteral("No se pudo leer o grabar la base de datos %1: %2.");
-    return lead.arg(QDir::toNativeSeparators(file), reason);
-}
-
-// The file a failure of the storage is about: the main database's, or, when
-// a write is refused and only a database attached to it cannot be written,
-// that one's.
-QString storageFile(sqlite3* db, int primary)
-{
-    if (!db)
-        return QString();
-    if (primary == SQLITE_READONLY && sqlite3_db_readonly(db, "main") != 1) {
-        for (int i = 2; const char* schema = sqlite3_db_name(db, i); ++i)
-            if (sqlite3_db_readonly(db, schema) == 1)
-                return QString::fromUtf8(sqlite3_db_filename(db, schema));
-    }
-    return QString::fromUtf8(sqlite3_db_filename(db, "main"));
-}
-
-// Why SQLite could not read a file as a database, in the user's words.
-QString notDatabaseReason(int extended)
-{
-    return (extended & 0xff) == SQLITE_CORRUPT ? QStringLiteral("el archivo está dañado")
-                                               : QStringLiteral("el archivo no tiene el formato de una base de datos");
-}
-
-// A database of the server that has no file in its folder (the server's 911).
-QString missingDatabaseText(const QString& name, const QString& folder)
-{
-    return QStringLiteral("No existe la base de datos '%1': no está su archivo en la carpeta %2.")
-        .arg(name.trimmed(), QDir::toNativeSeparators(folder));
-}
-
-// A name as SQLite gives it in a message, "T", "main.T", "OTRA.T.C": the
-// database part (the schema, when the name has all `parts` parts) apart.
-struct Qualified {
-    QString schema;
-    QString name;
-};
-Qualified qualified(const QString& text, int parts)
-{
-    const QStringList p = text.split(QLatin1Char('.'));
-    if (p.size() < parts)
-        return {QString(), text};
-    return {p.first(), p.mid(1).join(QLatin1Char('.'))};
-}
-
-// The file of a database of the connection: the one attached as `schema`,
-// else the connection's own.
-QString databaseFile(sqlite3* db, const QString& schema)
-{
-    if (!db)
-        return QString();
-    const QByteArray name = schema.isEmpty() ? QByteArray("main") : schema.toUtf8();
-    const char* file = sqlite3_db_filename(db, name.constData());
-    if (!file)
-        file = sqlite3_db_filename(db, "main");
-    return file ? QString::fromUtf8(file) : QString();
-}
-
-// SQLite's failures in SQL Server's numbers and words.
-vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
-{
-    const int ext = db ? sqlite3_extended_errcode(db) : rc;
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    auto info = [](long number, const QString& text, const char* state, long native) {
-        return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
-    };
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_CONSTRAINT) {
-        const QString what = afterColon(msg);
-        const QString table = what.section(QLatin1Char('.'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed();
-        switch (ext) {
-        case SQLITE_CONSTRAINT_PRIMARYKEY:
-            return info(err::IntegrityViolation,
-                        QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object '%1'.")
-                            .arg(table),
-                        "23000", 2627);
-        case SQLITE_CONSTRAINT_UNIQUE:
-            return info(err::IntegrityViolation,
-                        QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object '%1'.")
-                            .arg(table),
-                        "23000", 2627);
-        case SQLITE_CONSTRAINT_NOTNULL: {
-            const QString column = lastPart(what);
-            return info(err::IntegrityViolation,
-                        QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not allow "
-                                       "nulls. %3 fails.")
-                            .arg(column, table, verbOf(sql)),
-                        "23000", 515);
-        }
-        case SQLITE_CONSTRAINT_CHECK:
-            if (what.startsWith(QLatin1String(tsql::kLengthCheckPrefix)))
-                return info(vb::hresult(0x80040E57), QStringLiteral("String or binary data would be truncated."), "22001",
-                            8152);
-            return info(err::IntegrityViolation,
-                        QStringLiteral("The %1 statement conflicted with the CHECK constraint \"%2\".").arg(verbOf(sql), what),
-                        "23000", 547);
-        case SQLITE_CONSTRAINT_FOREIGNKEY:
-            if (verbOf(sql) == QLatin1String("DELETE"))
-                return info(err::IntegrityViolation,
-                            QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint."), "23000", 547);
-            return info(err::IntegrityViolation,
-                        QStringLiteral("The %1 statement conflicted with the FOREIGN KEY constraint.").arg(verbOf(sql)),
-                        "23000", 547);
-        default:
-            return info(err::IntegrityViolation, msg, "23000", 547);
-        }
-    }
-    if (primary == SQLITE_INTERRUPT && timedOut)
-        return info(vb::hresult(0x80040E31), QStringLiteral("Timeout expired"), "HYT00", 0);
-    // A lock another connection holds past the busy wait: the data is in
-    // use, the session and its transaction are still there.
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return lockTimeout(kSource);
-    if (ext == SQLITE_READONLY_ROLLBACK)
-        return info(err::Unspecified, readOnlyText(QString::fromUtf8(sqlite3_db_filename(db, "main")), ext), "HY000", 0);
-    // A database that cannot be written is the server's read-only database
-    // (3906), a full disk its full file group (1105): statements that failed.
-    if (primary == SQLITE_READONLY)
-        return info(err::CommandError, storageText(storageFile(db, primary), ext), "HY000", 3906);
-    if (primary == SQLITE_FULL)
-        return info(err::CommandError, storageText(storageFile(db, primary), ext), "HY000", 1105);
-    // The file read or written no more: a connection lost, as a share gone.
-    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
-        return info(err::Unspecified, storageText(storageFile(db, primary), ext), "08S01", 11);
-    // A page SQLite cannot read as a database's (a table's pages overwritten,
-    // say): told as the opening tells a file that is no database, naming it.
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-        return info(err::Unspecified,
-                    QStringLiteral("El archivo %1 no es una base de datos válida (%2).")
-                        .arg(QDir::toNativeSeparators(databaseFile(db, QString())), notDatabaseReason(ext)),
-                    "HY000", 0);
-    // A table, view or column the database lacks: the server's 208 and 207,
-    // told in Spanish naming it and the file it is missing from (also when
-    // SQLite met it checking a view: "error in view V: no such table: T").
-    if (msg.startsWith(QLatin1String("error in view ")) && msg.contains(QLatin1String(": no such ")))
-        msg = msg.mid(msg.indexOf(QLatin1String(": no such ")) + 2);
-    if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:"))) {
-        const Qualified q = qualified(afterColon(msg), 2);
-        return missingObject(q.name, databaseFile(db, q.schema), kSource);
-    }
-    if (msg.startsWith(QLatin1String("no such column:"))) {
-        const Qualified q = qualified(afterColon(msg), 3);
-        return missingColumn(q.name, databaseFile(db, q.schema), kSource);
-    }
-    if (msg.contains(QLatin1String(" has no column named "))) {
-        const Qualified table = qualified(msg.section(QLatin1String(" has no column named "), 0, 0).mid(6).trimmed(), 2);
-        const QString column = msg.section(QLatin1String(" has no column named "), 1).trimmed();
-        return missingColumn(table.name + QLatin1Char('.') + column, databaseFile(db, table.schema), kSource);
-    }
-    if (msg.startsWith(QLatin1String("near \""))) {
-        const int end = msg.indexOf(QLatin1String("\": syntax error"));
-        const QString near = end > 6 ? msg.mid(6, end - 6) : msg;
-        return info(err::CommandError, QStringLiteral("Incorrect syntax near '%1'.").arg(near), "42000", 102);
-    }
-    if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("incomplete input")))
-        return info(err::CommandError, QStringLiteral("Incorrect syntax near the end of the statement."), "42000", 102);
-    if (msg.startsWith(QLatin1String("no such function:")))
-        return info(err::CommandError,
-                    QStringLiteral("'%1' is not a recognized built-in function name.").arg(afterColon(msg)), "42000", 195);
-    if (msg.startsWith(QLatin1String("ambiguous column name:")))
-        return info(err::CommandError, QStringLiteral("Ambiguous column name '%1'.").arg(lastPart(afterColon(msg))), "42000",
-                    209);
-    if (msg.startsWith(QLatin1String("table ")) && msg.endsWith(QLatin1String(" already exists"))) {
-        const QString name = msg.mid(6, msg.size() - 6 - 15).trimmed().remove(QLatin1Char('"'));
-        return info(err::CommandError, QStringLiteral("There is already an object named '%1' in the database.").arg(name),
-                    "42S01", 2714);
-    }
-    if (msg.startsWith(QLatin1String("unrecognized token:")))
-        return info(err::CommandError,
-                    QStringLiteral("Incorrect syntax near '%1'.").arg(afterColon(msg).remove(QLatin1Char('"'))), "42000",
-                    102);
-    if (tsql::dates::isUnreadableDate(msg))
-        return info(err::CommandError, msg, "22007", 241);
-    // Any other failure is the statement's, reported as the server reports
-    // its own errors: never the provider's unspecified failure, which the
-    // suite takes for a dropped connection.
-    return info(err::CommandError, msg, "HY000", 0);
-}
-
 }   // namespace
-
-QString storageFailureReason(int extended)
-{
-    switch (extended) {
-    case SQLITE_READONLY_DIRECTORY:
-        return QStringLiteral("no se puede escribir en su carpeta, donde se crea su diario mientras graba");
-    case SQLITE_READONLY_DBMOVED:
-        return QStringLiteral("el archivo fue movido o borrado mientras el programa lo tenía abierto");
-    case SQLITE_READONLY_ROLLBACK:
-        return QString();
-    default:
-        break;
-    }
-    switch (extended & 0xff) {
-    case SQLITE_READONLY:
-        return QStringLiteral("el archivo es de solo lectura o está en un disco o carpeta donde no se puede escribir");
-    case SQLITE_FULL:
-        return QStringLiteral("no queda lugar en el disco");
-    case SQLITE_IOERR:
-        return QStringLiteral("falló el disco o la red");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("no se pudo crear su diario o un archivo temporal (su carpeta no está o no se puede "
-                              "escribir en ella)");
-    default:
-        return QString();
-    }
-}
 
 int sqliteProgress(void* p)
 {
@@ -316,193 +51,11 @@ int sqliteProgress(void* p)
     return 0;
 }
 
-// Type of a column that is an expression, from the values it holds:
-// integers -> adInteger (adBigInt when one does not fit), reals -> adDouble,
-// texts -> adVarChar as long as the longest one (255 when there are none).
-// Texts that all read as dates in storage form are dates (adDBTimeStamp)
-// only when the statement's expression holds dates (holdsDates): a text that
-// looks like a date, whatever string functions made it, stays a text.
-void typeExpressionColumn(ColumnMeta& m, QVector<QVariant>& values, const std::function<bool()>& holdsDates)
-{
-    bool anyInt = false, anyBig = false, anyReal = false, anyText = false, allDates = true, anyOther = false;
-    qsizetype longest = 0;
-    for (const QVariant& v : std::as_const(values)) {
-        switch (v.typeId()) {
-        case QMetaType::UnknownType: break;
-        case QMetaType::Int: anyInt = true; break;
-        case QMetaType::LongLong: anyBig = true; break;
-        case QMetaType::Double: anyReal = true; break;
-        case QMetaType::QString: {
-            anyText = true;
-            const QString s = v.toString();
-            longest = qMax(longest, s.size());
-            if (allDates && !parseStorageDate(s).isValid())
-                allDates = false;
-            break;
-        }
-        default: anyOther = true; break;
-        }
-    }
-    auto convertAll = [&](auto f) {
-        for (QVariant& v : values)
-            if (!v.isNull())
-                v = f(v);
-    };
-    if (anyOther) {
-        m.type = adLongVarBinary;
-        m.definedSize = 2147483647;
-    } else if (anyText && !anyInt && !anyBig && !anyReal && allDates && holdsDates()) {
-        m.type = adDBTimeStamp;
-        m.definedSize = 16;
-        convertAll([](const QVariant& v) { return QVariant(parseStorageDate(v.toString())); });
-    } else if (anyText) {
-        m.type = adVarChar;
-        m.definedSize = longest > 0 ? long(longest) : 255;
-        if (anyInt || anyBig || anyReal)
-            convertAll([](const QVariant& v) { return QVariant(v.toString()); });
-    } else if (anyReal) {
-        m.type = adDouble;
-        m.definedSize = 8;
-        if (anyInt || anyBig)
-            convertAll([](const QVariant& v) { return QVariant(v.toDouble()); });
-    } else if (anyBig) {
-        m.type = adBigInt;
-        m.definedSize = 8;
-        convertAll([](const QVariant& v) { return QVariant(v.toLongLong()); });
-    } else if (anyInt) {
-        m.type = adInteger;
-        m.definedSize = 4;
-    } else {
-        m.type = adVarChar;
-        m.definedSize = 255;
-    }
-}
-
 namespace {
 
 int progressThunk(void* p)
 {
     return sqliteProgress(p);
-}
-
-enum class Conv : unsigned char { Natural, Int32, Int64, Double, Bool, Date, Text, Blob };
-
-Conv convFor(int type)
-{
-    switch (type) {
-    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: return Conv::Int32;
-    case adBigInt: return Conv::Int64;
-    case adSingle: case adDouble: case adCurrency: case adDecimal: case adNumeric: return Conv::Double;
-    case adBoolean: return Conv::Bool;
-    case adDate: case adDBDate: case adDBTimeStamp: return Conv::Date;
-    case adBinary: case adVarBinary: case adLongVarBinary: return Conv::Blob;
-    case 0: return Conv::Natural;
-    default: return Conv::Text;
-    }
-}
-
-inline QVariant textValue(sqlite3_stmt* st, int c)
-{
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
-}
-
-inline QVariant readCell(sqlite3_stmt* st, int c, Conv conv)
-{
-    const int t = sqlite3_column_type(st, c);
-    if (t == SQLITE_NULL)
-        return QVariant();
-    switch (conv) {
-    case Conv::Int32:
-        if (t == SQLITE_INTEGER) {
-            const qint64 v = sqlite3_column_int64(st, c);
-            return v == qint64(int(v)) ? QVariant(int(v)) : QVariant(qlonglong(v));
-        }
-        if (t == SQLITE_FLOAT)
-            return QVariant(int(qRound64(sqlite3_column_double(st, c))));
-        return textValue(st, c);
-    case Conv::Int64:
-        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return QVariant(qlonglong(sqlite3_column_int64(st, c)));
-        return textValue(st, c);
-    case Conv::Double:
-        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(st, c));
-        return textValue(st, c);
-    case Conv::Bool:
-        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(st, c) != 0);
-        return coerceToType(adBoolean, textValue(st, c));
-    case Conv::Date:
-        if (t == SQLITE_TEXT) {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const QDateTime dt = parseStorageDate(p, sqlite3_column_bytes(st, c));
-            if (dt.isValid())
-                return QVariant(dt);
-            return textValue(st, c);
-        }
-        return t == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(st, c))) : QVariant(sqlite3_column_double(st, c));
-    case Conv::Text:
-        return textValue(st, c);
-    case Conv::Blob:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-    case Conv::Natural:
-        switch (t) {
-        case SQLITE_INTEGER: {
-            const qint64 v = sqlite3_column_int64(st, c);
-            return v == qint64(int(v)) ? QVariant(int(v)) : QVariant(qlonglong(v));
-        }
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-        default: return textValue(st, c);
-        }
-    }
-    return QVariant();
-}
-
-void typeExpressionColumn(RowSet& rows, int c, const std::function<bool()>& holdsDates)
-{
-    const int nc = int(rows.columns.size());
-    const qsizetype n = rows.rowCount();
-    QVector<QVariant> values(n);
-    for (qsizetype r = 0; r < n; ++r)
-        values[r] = rows.cells.at(r * nc + c);
-    typeExpressionColumn(rows.columns[c], values, holdsDates);
-    for (qsizetype r = 0; r < n; ++r)
-        rows.cells[r * nc + c] = values.at(r);
-}
-
-ColumnStore::Kind storeKind(Conv c)
-{
-    switch (c) {
-    case Conv::Int32: return ColumnStore::Int32;
-    case Conv::Int64: return ColumnStore::Int64;
-    case Conv::Double: return ColumnStore::Double;
-    case Conv::Bool: return ColumnStore::Bool;
-    case Conv::Date: return ColumnStore::Date;
-    case Conv::Text: return ColumnStore::Text;
-    default: return ColumnStore::Variant;
-    }
-}
-
-inline void storeCell(ColumnStore& store, sqlite3_stmt* st, int c)
-{
-    // The value object is read without the per-call bookkeeping of sqlite3_column_*.
-    sqlite3_value* v = sqlite3_column_value(st, c);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: store.putNull(c); break;
-    case SQLITE_INTEGER: store.putInt(c, sqlite3_value_int64(v)); break;
-    case SQLITE_FLOAT: store.putDouble(c, sqlite3_value_double(v)); break;
-    case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        store.putText(c, p, sqlite3_value_bytes(v));
-        break;
-    }
-    default:
-        store.putVariant(c, QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
-        break;
-    }
 }
 
 // Storing a large result on a second thread. SQLite's values live only until
@@ -779,55 +332,6 @@ private:
 // thread is not worth it for the usual small result.
 constexpr qsizetype kRowsBeforeFeeder = 4096;
 
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
-{
-    if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool: sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, index, v.toDouble());
-        break;
-    case QMetaType::QDateTime: {
-        const QByteArray t = storageDate(v.toDateTime()).toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QDate: {
-        const QByteArray t = storageDate(QDateTime(v.toDate(), QTime(0, 0))).toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-}
-
-struct StmtGuard {
-    sqlite3_stmt* st = nullptr;
-    ~StmtGuard() { sqlite3_finalize(st); }
-};
-
 // A shaped statement that SQLite would not prepare as one statement: the
 // text runs as written instead (nothing of it has run yet).
 struct ShapeFailed {};
@@ -877,56 +381,6 @@ struct SqliteEngine::Rewrite {
     qint64 stamp = 0;             // ... for the schema of this stamp
 };
 
-namespace {
-
-// The columns of a prepared statement in ADO's terms. An expression column
-// with a declared type in columnTypes (a conversion to a decimal) is read as
-// a table column of that type.
-void describe(sqlite3* db, sqlite3_stmt* st, QVector<ColumnMeta>& meta, QVector<Conv>& conv, QVector<bool>& expression,
-              const QStringList& columnTypes)
-{
-    const int nc = sqlite3_column_count(st);
-    meta.resize(nc);
-    conv.resize(nc);
-    expression.fill(false, nc);
-    for (int c = 0; c < nc; ++c) {
-        ColumnMeta& m = meta[c];
-        m = ColumnMeta();
-        m.name = QString::fromUtf8(sqlite3_column_name(st, c));
-        const char* table = sqlite3_column_table_name(st, c);
-        const char* origin = sqlite3_column_origin_name(st, c);
-        const char* dbName = sqlite3_column_database_name(st, c);
-        const char* decl = sqlite3_column_decltype(st, c);
-        if (table && origin) {
-            const char* declared = nullptr;
-            const char* coll = nullptr;
-            int notNull = 0, pk = 0, autoinc = 0;
-            if (sqlite3_table_column_metadata(db, dbName, table, origin, &declared, &coll, &notNull, &pk, &autoinc)
-                == SQLITE_OK) {
-                if (declared)
-                    decl = declared;
-                m.nullable = !notNull && !pk;
-                m.keyColumn = pk != 0;
-            }
-            const QString schema = QString::fromUtf8(dbName);
-            m.baseTable = schema.isEmpty() || schema == QLatin1String("main")
-                ? QString::fromUtf8(table)
-                : schema + QLatin1Char('.') + QString::fromUtf8(table);
-            m.baseColumn = QString::fromUtf8(origin);
-        }
-        const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl)
-                                                          : c < columnTypes.size() ? columnTypes.at(c) : QString());
-        m.type = t.type;
-        m.definedSize = t.size;
-        m.precision = t.precision;
-        m.scale = t.scale;
-        expression[c] = t.type == 0;
-        conv[c] = convFor(t.type);
-    }
-}
-
-} // namespace
-
 // ------------------------------------------------------------------ engine
 
 SqliteEngine::SqliteEngine() = default;
@@ -938,16 +392,6 @@ SqliteEngine::~SqliteEngine()
     dropControl();
     if (db_)
         sqlite3_close_v2(db_);
-}
-
-void SqliteEngine::setBusyTimeoutMs(int ms)
-{
-    gBusyTimeoutMs = ms;
-}
-
-int SqliteEngine::busyTimeoutMs()
-{
-    return gBusyTimeoutMs.load();
 }
 
 void SqliteEngine::setShapeStatements(bool on)
@@ -1078,8 +522,6 @@ void SqliteEngine::configureLibrary()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
-int sqliteBusy(void* p, int count);
-
 void SqliteEngine::openFile(const QString& path, const QString& displayName)
 {
     configureLibrary();
@@ -1135,96 +577,6 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     registryGeneration_ = -1;
     registerFunctions();
     sqlite3_progress_handler(db_, 4000, progressThunk, this);
-}
-
-int SqliteEngine::busyWaitMs() const
-{
-    return waitForLocks_ ? gBusyTimeoutMs.load() : 0;
-}
-
-void SqliteEngine::setWaitForLocks(bool wait)
-{
-    waitForLocks_ = wait;   // the busy handler reads it at each refusal
-}
-
-// ---- the wait for another program's lock -------------------------------------------
-//
-// SQLite's own busy time-out sleeps the whole wait through, and the thread
-// that waits is the window's: nothing the user does reaches the program for
-// five seconds. The handler below waits the same time in short slices and
-// lets the pause of the thread (LockWaitPause) run between them.
-
-namespace {
-
-thread_local LockWaitPause* tLockWaitPause = nullptr;
-thread_local bool tPausing = false;
-
-} // namespace
-
-LockWaitPause::LockWaitPause(std::function<void()> pause) : pause_(std::move(pause)), previous_(tLockWaitPause)
-{
-    tLockWaitPause = this;
-}
-
-LockWaitPause::~LockWaitPause()
-{
-    // Out of the thread's chain wherever it stands (one made later may still live).
-    LockWaitPause** p = &tLockWaitPause;
-    while (*p && *p != this)
-        p = &(*p)->previous_;
-    if (*p)
-        *p = previous_;
-}
-
-int sqliteBusy(void* p, int count)
-{
-    return static_cast<SqliteEngine*>(p)->waitForLock(count) ? 1 : 0;
-}
-
-bool SqliteEngine::waitForLock(int count)
-{
-    if (count == 0)
-        lockWait_.start();
-    const qint64 waited = lockWait_.elapsed();
-    const qint64 total = busyWaitMs();
-    if (waited >= total || pauseFailure_)
-        return false;
-    // The first slices short, as SQLite's own wait has them: a lock held for
-    // a moment is had again at once.
-    static constexpr int kSlices[] = {1, 2, 5, 10, 15};
-    const qint64 slice = count < int(std::size(kSlices)) ? kSlices[count] : kLockWaitSliceMs;
-    std::this_thread::sleep_for(std::chrono::milliseconds(qMin(slice, total - waited)));
-    LockWaitPause* pause = tLockWaitPause;
-    if (!pause || tPausing || !pause->pause_)
-        return true;
-    tPausing = true;
-    pausing_ = true;
-    try {
-        pause->pause_();
-    } catch (...) {
-        // Nothing may leave through SQLite: the wait ends here, and what the
-        // pause threw comes out of the statement.
-        pauseFailure_ = std::current_exception();
-    }
-    pausing_ = false;
-    tPausing = false;
-    return !pauseFailure_;
-}
-
-void SqliteEngine::refuseWhileWaiting()
-{
-    rethrowPauseFailure();   // one the statement it ended did not hand on
-    if (pausing_)
-        raise(err::Unspecified,
-              QStringLiteral("Esta conexión está esperando que otro programa libere los datos: no se puede usar para "
-                             "otra cosa hasta que termine la espera."),
-              "HY000", 0);
-}
-
-void SqliteEngine::rethrowPauseFailure()
-{
-    if (pauseFailure_)
-        std::rethrow_exception(std::exchange(pauseFailure_, nullptr));
 }
 
 void SqliteEngine::registerFunctions()
@@ -1398,71 +750,6 @@ QVector<StatementResult> SqliteEngine::executeHeld(const QString& sql, int comma
 QVector<tsql::Statement> SqliteEngine::translate(const QString& tsql)
 {
     return tsql::translate(tsql, &catalog_);
-}
-
-namespace {
-
-// The CREATE VIEW text of view `name` in `schema` (empty: temp, then main);
-// empty when there is no such view.
-QString viewDefinition(sqlite3* db, const QString& schema, const QString& name)
-{
-    QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("temp"), QStringLiteral("main")} : QStringList{schema};
-    for (QString each : std::as_const(schemas)) {
-        each.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        const QByteArray sql = (QStringLiteral("SELECT sql FROM \"") + each
-                                + QStringLiteral("\".sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE"))
-                                   .toUtf8();
-        StmtGuard g;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &g.st, nullptr) != SQLITE_OK)
-            continue;
-        const QByteArray n = name.toUtf8();
-        sqlite3_bind_text(g.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(g.st) == SQLITE_ROW)
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.st, 0)));
-    }
-    return QString();
-}
-
-} // namespace
-
-QVector<tsql::Schema::Column> SqliteEngine::Catalog::columns(const QString& database, const QString& table)
-{
-    consulted = true;
-    QVector<Column> out;
-    if (!engine_.db_)
-        return out;
-    QString schema;   // the connection's own: its temporary tables, then its database
-    if (!database.trimmed().isEmpty() && database.trimmed().compare(engine_.database_, Qt::CaseInsensitive) != 0) {
-        try {
-            engine_.attach(database);
-        } catch (const vb::VbError&) {
-            return out;   // no such database (or none to be attached now): nothing known of it
-        }
-        schema = database.trimmed();
-    }
-    QVector<Column> declared = tsql::tableColumns(engine_.db_, schema, table);
-    // A view's column that is an expression has no declared type: it holds
-    // dates when the view's query gives dates there.
-    const bool untyped = std::any_of(declared.cbegin(), declared.cend(), [](const Column& c) { return c.type.isEmpty(); });
-    if (untyped && views_ < kViewDepth) {
-        const QString definition = viewDefinition(engine_.db_, schema, table);
-        if (!definition.isEmpty()) {
-            ++views_;
-            const std::vector<bool> dates = tsql::dateColumns(definition, this);
-            --views_;
-            if (dates.size() == size_t(declared.size()))
-                for (int i = 0; i < declared.size(); ++i)
-                    if (declared[i].type.isEmpty() && dates[size_t(i)])
-                        declared[i].type = QStringLiteral("DATETIME");
-        }
-    }
-    return declared;
-}
-
-QString SqliteEngine::Catalog::functionType(const QString& name)
-{
-    consulted = true;
-    return scalarFunctionType(name);
 }
 
 qint64 SqliteEngine::schemaStamp()
@@ -1944,122 +1231,6 @@ void SqliteEngine::attach(const QString& databaseName)
     runSql(QStringLiteral("ATTACH DATABASE ? AS ?"), {path, databaseName.trimmed()});
     attached_.insert(key);
     dropStatements();   // names may now reach another database
-}
-
-namespace {
-
-ColumnMeta textColumn(const char* name, long size = 128)
-{
-    ColumnMeta m;
-    m.name = QString::fromLatin1(name);
-    m.type = adVarWChar;
-    m.definedSize = size;
-    return m;
-}
-
-ColumnMeta typedColumn(const char* name, int type, long size)
-{
-    ColumnMeta m;
-    m.name = QString::fromLatin1(name);
-    m.type = type;
-    m.definedSize = size;
-    return m;
-}
-
-void splitTable(const QString& table, QString* schema, QString* name)
-{
-    const int dot = table.indexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        *schema = QStringLiteral("main");
-        *name = table;
-    } else {
-        *schema = table.left(dot);
-        *name = table.mid(dot + 1);
-    }
-}
-
-} // namespace
-
-RowSet SqliteEngine::schemaTables()
-{
-    refuseWhileWaiting();
-    RowSet out;
-    out.columns = {textColumn("TABLE_CATALOG"), textColumn("TABLE_SCHEMA"), textColumn("TABLE_NAME"),
-                   textColumn("TABLE_TYPE")};
-    const StatementResult r = runSql(QStringLiteral(
-        "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-        "ORDER BY name"));
-    for (qsizetype i = 0; i < r.rows.rowCount(); ++i) {
-        out.cells << database_ << QStringLiteral("dbo") << r.rows.cells.at(i * 2)
-                  << (r.rows.cells.at(i * 2 + 1).toString() == QLatin1String("view") ? QStringLiteral("VIEW")
-                                                                                      : QStringLiteral("TABLE"));
-    }
-    return out;
-}
-
-RowSet SqliteEngine::schemaColumns(const QString& table)
-{
-    refuseWhileWaiting();
-    RowSet out;
-    out.columns = {textColumn("TABLE_CATALOG"),
-                   textColumn("TABLE_SCHEMA"),
-                   textColumn("TABLE_NAME"),
-                   textColumn("COLUMN_NAME"),
-                   typedColumn("ORDINAL_POSITION", adInteger, 4),
-                   typedColumn("IS_NULLABLE", adBoolean, 2),
-                   typedColumn("DATA_TYPE", adUnsignedTinyInt, 1),
-                   typedColumn("CHARACTER_MAXIMUM_LENGTH", adInteger, 4),
-                   typedColumn("NUMERIC_PRECISION", adSmallInt, 2),
-                   typedColumn("NUMERIC_SCALE", adSmallInt, 2)};
-    QStringList tables;
-    if (table.trimmed().isEmpty()) {
-        const RowSet all = schemaTables();
-        for (qsizetype i = 0; i < all.rowCount(); ++i)
-            tables << all.cells.at(i * 4 + 2).toString();
-    } else {
-        tables << table.trimmed();
-    }
-    for (const QString& t : tables) {
-        QString schema, name;
-        splitTable(t, &schema, &name);
-        const StatementResult r = runSql(
-            QStringLiteral("SELECT name, type, \"notnull\", pk, cid FROM pragma_table_info(?, ?) ORDER BY cid"), {name, schema});
-        // The catalogue spelling of the table name.
-        QString stored = name;
-        const StatementResult n = runSql(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"), {name});
-        if (n.rows.rowCount() > 0)
-            stored = n.rows.cells.at(0).toString();
-        for (qsizetype i = 0; i < r.rows.rowCount(); ++i) {
-            const QVariant* row = &r.rows.cells.at(i * 5);
-            DeclaredType dt = adoTypeFromDeclaration(row[1].toString());
-            if (dt.type == 0) {
-                dt.type = adVarChar;
-                dt.size = 255;
-            }
-            const bool text = isTextType(dt.type);
-            const bool numeric = isNumericType(dt.type) && dt.type != adBoolean;
-            out.cells << database_ << QStringLiteral("dbo") << stored << row[0] << QVariant(int(row[4].toInt() + 1))
-                      << QVariant(row[2].toInt() == 0 && row[3].toInt() == 0) << QVariant(dt.type)
-                      << (text ? QVariant(int(dt.size)) : QVariant())
-                      << (numeric ? QVariant(dt.precision > 0 ? dt.precision : int(dt.size * 2 + 1)) : QVariant())
-                      << (numeric ? QVariant(dt.scale) : QVariant());
-        }
-    }
-    return out;
-}
-
-QStringList SqliteEngine::primaryKey(const QString& table)
-{
-    refuseWhileWaiting();
-    QString schema, name;
-    splitTable(table, &schema, &name);
-    const StatementResult r
-        = runSql(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"), {name, schema});
-    QStringList key;
-    for (const QVariant& v : r.rows.cells)
-        key << v.toString();
-    return key;
 }
 
 } // namespace ado
