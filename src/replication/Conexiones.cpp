@@ -328,6 +328,6 @@ void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario)
     d.gUserPassWord = Base;
     VerificaDestinoAlAbrir(d);
     // The copy reads the base tables itself: the user's rights there are not
-    // read (a point of sale need not have the users' table).
+    // read (the group database need not have the users' table).
     d.OpenServerADODB(false, ado::adUseClient, QString(), false, true);
 }
