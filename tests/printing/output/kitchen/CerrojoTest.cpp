@@ -19,6 +19,7 @@
 #include <memory>
 #include <pty.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,6 +96,7 @@ private:
     void quitaCerrojos() const
     {
         QFile::remove(cerrojo_);
+        QDir().rmdir(cerrojo_);
         QFile::remove(cerrojo_ + QStringLiteral(".rmlock"));
     }
 
@@ -125,10 +127,10 @@ void EscribeCerrojo(const QString& ruta, const QByteArray& contenido, const test
 }
 
 // What Qt writes in it: process, program, machine, machine's id, boot.
-QByteArray ContenidoQt(qint64 proceso, const QByteArray& programa)
+QByteArray ContenidoQt(qint64 proceso, const QByteArray& programa, const QByteArray& arranque = QSysInfo::bootUniqueId())
 {
     return QByteArray::number(proceso) + '\n' + programa + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
-           + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+           + QSysInfo::machineUniqueId() + '\n' + arranque + '\n';
 }
 
 // The number of a process that has ended.
@@ -230,7 +232,8 @@ protected:
     // Whether it can run here; the other account in `otra`.
     bool preparado(testsupport::Usuario& otra)
     {
-        if (!testsupport::PuedeCorrerComoOtroUsuario() || !OtraCuenta(otra) || !QFileInfo(QStringLiteral("/var/lock")).isDir())
+        if (!testsupport::PuedeCorrerComoOtroUsuario() || !OtraCuenta(otra)
+            || !QFileInfo(QStringLiteral("/var/lock")).isDir())
             return false;
         carpeta_ = std::make_unique<testsupport::CarpetaParaOtroUsuario>();
         return carpeta_->valida();
@@ -277,8 +280,9 @@ protected:
 // A lock file whose program has ended keeps no one from the port: not
 // another account's, which this user may not remove (the program killed in
 // the middle of a ticket, a lock file of other programs' kind, an empty one
-// left there long ago, one whose number now belongs to another program), nor
-// the user's own, which goes. The ticket comes out whole.
+// left there long ago, one whose number now belongs to another program or
+// was written before the machine started), nor the user's own, which goes.
+// The ticket comes out whole.
 TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
 {
     if (esHijo())
@@ -320,6 +324,12 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
         {"empty, two minutes old", [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), "", otra, 0644, 120); }, true},
         {"number of another program now",
          [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoQt(durmiente.proceso(), "fichastock"), otra); },
+         true},
+        {"a running process's number, written in an earlier boot",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(),
+                            ContenidoQt(durmiente.proceso(), "sleep", "00000000-0000-0000-0000-000000000000"), otra);
+         },
          true},
         {"the user's own",
          [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "test_kitchen"), kNadie); },
@@ -397,4 +407,73 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
         EXPECT_EQ(imprimeComoNadie(t, esperado), QByteArray());
         EXPECT_TRUE(QFileInfo::exists(t.cerrojo()));
     }
+}
+
+// The device opened past a lock file left behind (here a folder at its name,
+// made long ago, which QSerialPort cannot remove even for root) is opened as
+// QSerialPort opens it: the port's line settings, exclusive (TIOCEXCL) and
+// locked (flock), so that another port, even root's, finds it in use; the
+// ticket goes out, and the close puts back the settings it found and lets
+// the device go. A port that finds it held that way leaves it as exclusive as
+// it was.
+TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSerialPortHoldsIt)
+{
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
+    if (::mkdir(QFile::encodeName(t.cerrojo()).constData(), 0755) != 0)
+        GTEST_SKIP() << "needs to write in /var/lock";
+    const timespec antes[2]{{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(t.cerrojo()).constData(), antes, 0), 0);
+    // The line as the port finds it: 19200 baud, XON/XOFF (a pseudo-terminal
+    // keeps 8 bits without parity whatever it is told).
+    termios hallada{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &hallada), 0);
+    ::cfsetspeed(&hallada, B19200);
+    hallada.c_iflag |= IXON | IXOFF;
+    ASSERT_EQ(::tcsetattr(t.esclavo(), TCSANOW, &hallada), 0);
+    PuertoEn(t.dispositivo());
+
+    auto puerto = comandera::PuertoDelSistema();
+    puerto->setPuerto(3);
+    ASSERT_TRUE(puerto->abre()) << puerto->error().toStdString();
+    termios linea{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
+    EXPECT_EQ(::cfgetospeed(&linea), speed_t(B9600));
+    EXPECT_EQ(::cfgetispeed(&linea), speed_t(B9600));
+    EXPECT_EQ(linea.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(linea.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    EXPECT_EQ(linea.c_iflag & (IXON | IXOFF), tcflag_t(0));
+    EXPECT_EQ(linea.c_oflag & OPOST, tcflag_t(0));
+    int exclusivo = 0;
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    EXPECT_EQ(exclusivo, 1);
+    EXPECT_NE(::flock(t.esclavo(), LOCK_EX | LOCK_NB), 0);
+
+    // Another port, past the same lock file or once it is gone (then through
+    // QSerialPort, which TIOCEXCL does not stop for root).
+    for (const bool sinCerrojo : {false, true}) {
+        SCOPED_TRACE(sinCerrojo ? "without the lock file" : "past the lock file");
+        if (sinCerrojo)
+            ASSERT_TRUE(QDir().rmdir(t.cerrojo()));
+        auto otro = comandera::PuertoDelSistema();
+        otro->setPuerto(3);
+        EXPECT_FALSE(otro->abre());
+        EXPECT_EQ(otro->error(), t.enUso());
+        ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+        EXPECT_EQ(exclusivo, 1);
+        ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
+        EXPECT_EQ(::cfgetospeed(&linea), speed_t(B9600));
+    }
+
+    Impresora impresora(t.maestro(), {});
+    EXPECT_TRUE(puerto->escribe("Comanda\n"));
+    EXPECT_TRUE(puerto->cierra()) << puerto->error().toStdString();
+    EXPECT_EQ(impresora.termina(), QByteArray("Comanda\n"));
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    EXPECT_EQ(exclusivo, 0);
+    EXPECT_EQ(::flock(t.esclavo(), LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
+    EXPECT_EQ(::cfgetospeed(&linea), speed_t(B19200));
+    EXPECT_EQ(linea.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
 }
