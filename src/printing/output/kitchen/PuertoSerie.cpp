@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -16,6 +17,7 @@
 
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/App.h"
+#include "printing/output/kitchen/CerrojoPuerto.h"
 
 namespace comandera {
 
@@ -42,16 +44,24 @@ bool EsDesconexion(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == ENOTTY || error == EBADF;
 }
 
-// The port through QSerialPort, which opens the device (its lock, TIOCEXCL),
-// sets the line and closes it. The ticket's bytes go to the device through
-// the port's handle, never through QSerialPort's own write buffer: they are
-// counted in one place (what the driver took, what it still holds), and a
-// full driver is told from a line cut.
+// The port through QSerialPort, which opens the device (its lock file,
+// TIOCEXCL), sets the line and closes it. Where QSerialPort refuses the
+// device only for a lock file whose program has ended and that this user may
+// not remove (another account's, in the shared lock folder), the port opens
+// the device itself the same way: TIOCEXCL, the same line settings, put back
+// at the close. Either way the device is also locked (flock) for as long as
+// the port holds it, so two ports never share it, not even root's, whom
+// TIOCEXCL does not stop.
+//
+// The ticket's bytes go to the device through the port's handle, never
+// through QSerialPort's own write buffer: they are counted in one place
+// (what the driver took, what it still holds), and a full driver is told
+// from a line cut.
 class PuertoQt : public PuertoSerie {
 public:
     ~PuertoQt() override
     {
-        if (puerto_.isOpen())
+        if (abierto())
             suelta(true);
     }
 
@@ -64,7 +74,7 @@ public:
 
     bool abre() override
     {
-        if (puerto_.isOpen())
+        if (abierto())
             return true;
         if (numero_ < 1) {
             error_ = QStringLiteral("No se indicó el número de puerto");
@@ -78,9 +88,17 @@ public:
         puerto_.setParity(QSerialPort::NoParity);
         puerto_.setStopBits(QSerialPort::OneStop);
         puerto_.setFlowControl(QSerialPort::NoFlowControl);
-        if (!puerto_.open(QIODevice::WriteOnly)) {
-            error_ = errorAlAbrir();
-            return false;
+        if (puerto_.open(QIODevice::WriteOnly)) {
+            if (::flock(fd(), LOCK_EX | LOCK_NB) != 0)
+                return dejaAlQueLoTiene(errno);
+        } else {
+            const Cerrojo cerrojo = CerrojoQueLoImpide();
+            if (cerrojo.estado != Cerrojo::Estado::Abandonado) {
+                error_ = errorAlAbrir(cerrojo);
+                return false;
+            }
+            if (!abrePorSiMismo())
+                return false;
         }
         termios puesta{};
         if (::tcgetattr(fd(), &puesta) != 0)
@@ -93,7 +111,7 @@ public:
 
     bool escribe(const QByteArray& bytes) override
     {
-        if (!puerto_.isOpen()) {
+        if (!abierto()) {
             error_ = QStringLiteral("El puerto no está abierto");
             return false;
         }
@@ -104,7 +122,7 @@ public:
 
     bool cierra() override
     {
-        if (!puerto_.isOpen())
+        if (!abierto())
             return true;
         const bool ok = esperaSalida();
         suelta(!ok);
@@ -114,7 +132,10 @@ public:
     QString error() const override { return error_; }
 
 private:
-    int fd() const { return puerto_.handle(); }
+    bool abierto() const { return propio_ >= 0 || puerto_.isOpen(); }
+    int fd() const { return propio_ >= 0 ? propio_ : puerto_.handle(); }
+
+    QByteArray ruta() const { return QFile::encodeName(dispositivo_); }
 
     // "COM3 (/dev/ttyUSB0)".
     QString nombre() const
@@ -159,29 +180,79 @@ private:
         return QStringLiteral("No se pudo abrir el puerto %1 (error del sistema: %2)").arg(nombre(), sistema);
     }
 
-    // Why QSerialPort did not open the port. It says "permission" both for a
-    // device this user may not use and for one another port holds (its lock,
-    // TIOCEXCL): the device's access rights tell them apart. What it cannot
-    // name, the device itself tells: not there, not a terminal.
-    QString errorAlAbrir() const
+    // Whether this user may read and write the device (errno when not).
+    bool accesible() const
     {
-        const QByteArray ruta = QFile::encodeName(dispositivo_);
+        return ::faccessat(AT_FDCWD, ruta().constData(), R_OK | W_OK, AT_EACCESS) == 0;
+    }
+
+    // QSerialPort says "permission" both for a device this user may not use
+    // and for one it could not take the lock file of (or that another port
+    // holds with TIOCEXCL): the device's access rights tell them apart. In
+    // the second case, what the lock file says of its holder.
+    Cerrojo CerrojoQueLoImpide() const
+    {
+        if (puerto_.error() != QSerialPort::PermissionError || !accesible())
+            return {};
+        return ExaminaCerrojo(ArchivoDeCerrojo(dispositivo_));
+    }
+
+    // The device is another's: the running program its lock file names
+    // (unless it is this one: another ticket), or a lock file whose holder
+    // cannot be told, with whom to ask.
+    QString enUso(const Cerrojo& cerrojo) const
+    {
+        const QString ocupado = errorAlAbrir(EBUSY);
+        const QString cuenta = NombreDeCuenta(cerrojo.dueno);
+        switch (cerrojo.estado) {
+        case Cerrojo::Estado::Vivo:
+            if (cerrojo.proceso <= 0 || cerrojo.proceso == ::getpid())
+                return ocupado;
+            return ocupado + QStringLiteral(": lo tiene ") + Tenedor(cerrojo);
+        case Cerrojo::Estado::Ilegible:
+            return QStringLiteral("El puerto %1 está reservado por el archivo %2 de la cuenta %3, que este usuario no "
+                                  "puede leer para saber si el programa que lo creó terminó: si ningún programa usa la "
+                                  "impresora, pida al administrador del equipo o a la cuenta %3 que borre ese archivo")
+                .arg(nombre(), cerrojo.ruta, cuenta);
+        case Cerrojo::Estado::Reciente:
+            return ocupado
+                   + QStringLiteral(": lo reserva el archivo %1 de la cuenta %2, que todavía no dice qué programa lo "
+                                    "tiene")
+                         .arg(cerrojo.ruta, cuenta);
+        default:
+            return ocupado;
+        }
+    }
+
+    // "el programa cat (proceso 1234) de la cuenta ana", with what is known.
+    static QString Tenedor(const Cerrojo& c)
+    {
+        const QString proceso = QString::number(c.proceso);
+        QString quien = c.programa.isEmpty() ? QStringLiteral("el proceso %1").arg(proceso)
+                                             : QStringLiteral("el programa %1 (proceso %2)").arg(c.programa, proceso);
+        if (!c.cuenta.isEmpty())
+            quien += QStringLiteral(" de la cuenta ") + c.cuenta;
+        return quien;
+    }
+
+    // Why QSerialPort did not open the port (`cerrojo`: what its lock file
+    // says, when that kept it out). What it cannot name, the device itself
+    // tells: not there, not a terminal.
+    QString errorAlAbrir(const Cerrojo& cerrojo) const
+    {
         switch (puerto_.error()) {
         case QSerialPort::DeviceNotFoundError:
             return errorAlAbrir(ENOENT);
         case QSerialPort::PermissionError:
-            return errorAlAbrir(::faccessat(AT_FDCWD, ruta.constData(), R_OK | W_OK, AT_EACCESS) == 0 ? EBUSY : errno);
+            return accesible() ? enUso(cerrojo) : errorAlAbrir(errno);
         case QSerialPort::ResourceError:
             return errorAlAbrir(EIO);
         default:
             break;
         }
-        struct stat datos {};
-        if (::stat(ruta.constData(), &datos) != 0)
-            return errorAlAbrir(errno);
-        if (!S_ISCHR(datos.st_mode))
-            return errorAlAbrir(ENOTTY);
-        const int prueba = ::open(ruta.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (const int tipo = TipoDeDispositivo(); tipo != 0)
+            return errorAlAbrir(tipo);
+        const int prueba = ::open(ruta().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (prueba < 0)
             return errorAlAbrir(errno);
         const bool terminal = ::isatty(prueba) == 1;
@@ -191,6 +262,73 @@ private:
         if (puerto_.error() == QSerialPort::UnsupportedOperationError)
             return errorAlAbrir(EINVAL);
         return SinAbrir(puerto_.errorString());
+    }
+
+    // 0 for a character device; else why it is no port (errno).
+    int TipoDeDispositivo() const
+    {
+        struct stat datos {};
+        if (::stat(ruta().constData(), &datos) != 0)
+            return errno;
+        return S_ISCHR(datos.st_mode) ? 0 : ENOTTY;
+    }
+
+    // Opens the device as QSerialPort does (without waiting, for writing
+    // only, never as the controlling terminal, TIOCEXCL, raw, the line's
+    // settings kept to be put back at the close), with the port's settings;
+    // locked (flock) before anything on it changes.
+    bool abrePorSiMismo()
+    {
+        if (const int tipo = TipoDeDispositivo(); tipo != 0) {
+            error_ = errorAlAbrir(tipo);
+            return false;
+        }
+        const int fd = ::open(ruta().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errorAlAbrir(errno);
+            return false;
+        }
+        termios linea{};
+        int error = 0;
+        if (::isatty(fd) != 1)
+            error = ENOTTY;
+        else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            error = errno == EWOULDBLOCK ? EBUSY : errno;
+        else if (::tcgetattr(fd, &linea) != 0)
+            error = errno;
+        if (error != 0) {
+            ::close(fd);
+            error_ = errorAlAbrir(error);
+            return false;
+        }
+        propio_ = fd;
+        hallada_ = linea;
+        ::ioctl(fd, TIOCEXCL);
+        ::cfmakeraw(&linea);
+        linea.c_cflag = (linea.c_cflag & ~(CSIZE | PARENB | CSTOPB | CRTSCTS)) | CS8 | CLOCAL;
+        linea.c_iflag &= ~(IXON | IXOFF | IXANY);
+        linea.c_cc[VMIN] = 0;
+        linea.c_cc[VTIME] = 0;
+        if (::cfsetispeed(&linea, B9600) != 0 || ::cfsetospeed(&linea, B9600) != 0
+            || ::tcsetattr(fd, TCSANOW, &linea) != 0)
+            return falloAlAbrir(errno);
+        return true;
+    }
+
+    // Another port holds the device (its flock): this one lets it go, and
+    // leaves it as exclusive (TIOCEXCL) as that port made it, which closing
+    // would undo.
+    bool dejaAlQueLoTiene(int error)
+    {
+        if (error != EWOULDBLOCK)
+            return falloAlAbrir(error);
+        const int otro = ::dup(fd());
+        falloAlAbrir(EBUSY);
+        if (otro >= 0) {
+            ::ioctl(otro, TIOCEXCL);
+            ::close(otro);
+        }
+        return false;
     }
 
     bool falloAlAbrir(int error)
@@ -310,15 +448,26 @@ private:
     // TCOFLUSH), so that closing does not wait for the driver to send it.
     void suelta(bool descarta)
     {
-        if (descarta)
-            puerto_.clear(QSerialPort::Output);
-        puerto_.close();
+        if (propio_ >= 0) {
+            if (descarta)
+                ::tcflush(propio_, TCOFLUSH);
+            ::tcsetattr(propio_, TCSANOW, &hallada_);
+            ::ioctl(propio_, TIOCNXCL);
+            ::close(propio_);
+            propio_ = -1;
+        } else {
+            if (descarta)
+                puerto_.clear(QSerialPort::Output);
+            puerto_.close();
+        }
         pendiente_.clear();
         enviado_ = 0;
         aceptados_ = 0;
     }
 
     QSerialPort puerto_;
+    int propio_ = -1;   // the device opened by the port itself (or -1: QSerialPort holds it)
+    termios hallada_{};   // with propio_: the line's settings it found
     int numero_ = 0;
     QString dispositivo_;
     QByteArray pendiente_;   // bytes of the ticket the driver has not taken yet, from enviado_ on

@@ -47,7 +47,9 @@ constexpr int kVelocidadSalida = 960;
 void setEsperaSalidaMs(int ms);
 void setVelocidadSalida(int bytesPorSegundo);
 
-// The port over QSerialPort.
+// The port over QSerialPort; past a lock file whose program has ended and
+// that this user may not remove (CerrojoPuerto.h), over the device itself,
+// opened and set the same way.
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
 
 // Where the ticket gets its port from; the system's by default. Tests put a

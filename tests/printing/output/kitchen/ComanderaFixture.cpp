@@ -1,7 +1,11 @@
 #include "ComanderaFixture.h"
 
 #include <QDir>
+#include <algorithm>
+#include <poll.h>
 #include <sqlite3.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
@@ -57,6 +61,40 @@ QByteArray modo(char n, char m)
 QByteArray linea(const QString& texto)
 {
     return vb::toWindows1252(texto) + '\n';
+}
+
+void ExtremoDeImpresora(int maestro)
+{
+    termios t{};
+    ASSERT_EQ(::tcgetattr(maestro, &t), 0);
+    ::cfmakeraw(&t);
+    ASSERT_EQ(::tcsetattr(maestro, TCSANOW, &t), 0);
+}
+
+void Impresora::lee()
+{
+    for (int quieto = 0; quieto < 10;) {
+        if (modo_.cortaTras >= 0 && recibido_.size() >= modo_.cortaTras) {
+            ::close(maestro_);
+            corto_ = true;
+            return;
+        }
+        const bool apura = apura_;
+        pollfd p{maestro_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) {
+            quieto += apura ? 1 : 0;   // once the print is over: 200 ms without a byte
+            continue;
+        }
+        quieto = 0;
+        char buffer[4096];
+        const size_t cuanto = apura ? sizeof buffer : size_t(std::min<int>(modo_.porTanda, sizeof buffer));
+        const ssize_t n = ::read(maestro_, buffer, cuanto);
+        if (n <= 0)
+            return;
+        recibido_.append(buffer, qsizetype(n));
+        if (!apura && modo_.pausaMs > 0)
+            ::usleep(useconds_t(modo_.pausaMs) * 1000);
+    }
 }
 
 void ComanderaTest::SetUp()

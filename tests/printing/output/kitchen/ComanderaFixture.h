@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <thread>
 
 #include "printing/output/kitchen/Comanderas.h"
 #include "printing/output/kitchen/PuertoSerie.h"
@@ -50,6 +52,47 @@ private:
     int escrituras_ = 0;
 };
 
+// The printer's end of a pseudo-terminal takes the bytes as they come: no
+// line editing, no echo back to the port.
+void ExtremoDeImpresora(int maestro);
+
+// The printer's end of the line (the pseudo-terminal's master), on a thread
+// of its own: it reads up to `porTanda` bytes every `pausaMs` (0: as they
+// come) and, with `cortaTras`, closes its end once it has that many. Once
+// the print is over, termina() reads what is left as fast as it comes.
+class Impresora {
+public:
+    struct Modo {
+        int porTanda = 4096;
+        int pausaMs = 0;
+        qsizetype cortaTras = -1;
+    };
+    Impresora(int maestro, Modo modo) : maestro_(maestro), modo_(modo), hilo_([this] { lee(); }) {}
+    ~Impresora() { termina(); }
+    Impresora(const Impresora&) = delete;
+    Impresora& operator=(const Impresora&) = delete;
+
+    // Everything received; the thread has ended.
+    const QByteArray& termina()
+    {
+        apura_ = true;
+        if (hilo_.joinable())
+            hilo_.join();
+        return recibido_;
+    }
+    bool corto() const { return corto_; }
+
+private:
+    void lee();
+
+    int maestro_;
+    Modo modo_;
+    QByteArray recibido_;
+    std::atomic<bool> apura_{false};
+    bool corto_ = false;
+    std::thread hilo_;
+};
+
 // One record of Comanderas.cfg: fields in order, each padded to its width.
 struct Comandera {
     QString clave;            // empty: this workstation
@@ -76,6 +119,8 @@ protected:
     // port.
     void PedidoLargo(int lineas = 5000);
     void PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo);
+    // COM3 on `dispositivo`, through the real serial port.
+    void PuertoEn(const QString& dispositivo);
 
     testsupport::ScratchDir app_, datos_;
     QByteArray appAnterior_, datosAnterior_;

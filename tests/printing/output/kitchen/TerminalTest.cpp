@@ -41,16 +41,6 @@ int descriptoresSobre(const QString& dispositivo)
     return n;
 }
 
-// The printer's end of a pseudo-terminal takes the bytes as they come: no
-// line editing, no echo back to the port.
-void ExtremoDeImpresora(int maestro)
-{
-    termios t{};
-    ASSERT_EQ(::tcgetattr(maestro, &t), 0);
-    ::cfmakeraw(&t);
-    ASSERT_EQ(::tcsetattr(maestro, TCSANOW, &t), 0);
-}
-
 // Whether the text names no error of the system outside parentheses (the
 // system's English texts, "Input/output error", "Inappropriate ioctl for
 // device" ...).
@@ -96,67 +86,6 @@ qsizetype CapacidadDeTerminal()
     return total;
 }
 
-// The printer's end of the line (the pseudo-terminal's master), on a thread
-// of its own: it reads up to `porTanda` bytes every `pausaMs` (0: as they
-// come) and, with `cortaTras`, closes its end once it has that many. Once
-// the print is over, termina() reads what is left as fast as it comes.
-class Impresora {
-public:
-    struct Modo {
-        int porTanda = 4096;
-        int pausaMs = 0;
-        qsizetype cortaTras = -1;
-    };
-    Impresora(int maestro, Modo modo) : maestro_(maestro), modo_(modo), hilo_([this] { lee(); }) {}
-    ~Impresora() { termina(); }
-    Impresora(const Impresora&) = delete;
-    Impresora& operator=(const Impresora&) = delete;
-
-    // Everything received; the thread has ended.
-    const QByteArray& termina()
-    {
-        apura_ = true;
-        if (hilo_.joinable())
-            hilo_.join();
-        return recibido_;
-    }
-    bool corto() const { return corto_; }
-
-private:
-    void lee()
-    {
-        for (int quieto = 0; quieto < 10;) {
-            if (modo_.cortaTras >= 0 && recibido_.size() >= modo_.cortaTras) {
-                ::close(maestro_);
-                corto_ = true;
-                return;
-            }
-            const bool apura = apura_;
-            pollfd p{maestro_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) {
-                quieto += apura ? 1 : 0;   // once the print is over: 200 ms without a byte
-                continue;
-            }
-            quieto = 0;
-            char buffer[4096];
-            const size_t cuanto = apura ? sizeof buffer : size_t(std::min<int>(modo_.porTanda, sizeof buffer));
-            const ssize_t n = ::read(maestro_, buffer, cuanto);
-            if (n <= 0)
-                return;
-            recibido_.append(buffer, qsizetype(n));
-            if (!apura && modo_.pausaMs > 0)
-                ::usleep(useconds_t(modo_.pausaMs) * 1000);
-        }
-    }
-
-    int maestro_;
-    Modo modo_;
-    QByteArray recibido_;
-    std::atomic<bool> apura_{false};
-    bool corto_ = false;
-    std::thread hilo_;
-};
-
 // A slow printer: about 1 KB a second. A terminal makes room for the port 2 KB
 // at a time, so the port sees bytes leave about every 2 s: the margin of the
 // waits in front of it is above that.
@@ -185,6 +114,11 @@ void ComanderaTest::PuertoEnTerminal(int& maestro, int& esclavo, QString& dispos
     ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
     ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(maestro));
     dispositivo = QString::fromLocal8Bit(nombre);
+    PuertoEn(dispositivo);
+}
+
+void ComanderaTest::PuertoEn(const QString& dispositivo)
+{
     testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
     resetIni();
     comandera::setFabricaPuerto({});
