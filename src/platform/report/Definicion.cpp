@@ -16,8 +16,6 @@ namespace report {
 
 namespace {
 
-constexpr qint64 kTamanoMaximo = 16 * 1024 * 1024;   // no report file is near this
-
 [[noreturn]] void invalido(const QString& archivo, const QString& miembro)
 {
     throw err::error(err::ReporteInvalido,

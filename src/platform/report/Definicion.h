@@ -24,6 +24,9 @@ namespace report {
 
 inline constexpr const char* kMarcaFormato = "kelo-report";
 inline constexpr int kVersionFormato = 1;
+// The largest file CargaReporte reads (no report file is near this): a
+// larger one is refused as not a report, unread.
+inline constexpr qint64 kTamanoMaximo = 16 * 1024 * 1024;
 
 // Pages a section or an object prints on ("pages"): all, the first, every
 // page but the first, the last, every page but the last.

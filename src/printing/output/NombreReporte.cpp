@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <limits>
 #include <optional>
 
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "platform/prompt/Prompt.h"
+#include "platform/report/Definicion.h"
 #include "platform/report/RutasReporte.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -59,12 +59,24 @@ bool esCompras(const QString& tipo)
 
 // The cached copy of a source file: one folder per source folder, so forms
 // of the same name from different folders never stand in for each other.
+//
+// The source is read whole every time (forms are small, and only their
+// content tells a changed one: a form edited where it is, to the same length
+// and with its time set back, is copied again), so the copy spares no reading
+// of it. It is made for the reads that come after: the path handed back is
+// read once for every copy the print sends (the report printer loads its form
+// for each), with the print's waits and boxes in between; those reads go to a
+// file of the user's own on the local disk, written whole and renamed into
+// place, not to the source, which may be on a share that goes away meanwhile
+// or be rewritten where it is while the copies print.
+//
 // Only a folder of the user's own (no link, not another user's: the
 // temporary folder may be shared) keeps copies, and only a copy that holds
-// what its source holds now, byte for byte, is used: a form edited where it
-// is, to the same length and with its time set back, is copied again, and a
-// copy that could not be brought up to date (a full disk) is never printed
-// in place of its source. Empty: print from the source.
+// what its source holds now, byte for byte, is used: a copy that could not be
+// brought up to date (a full disk) is never printed in place of its source.
+// A source larger than any form the report printer reads is neither read nor
+// copied (nothing is made under TEMP for it): printed from where it is, the
+// report printer refuses it, naming it. Empty: print from the source.
 QString copiaEnCache(const QString& fuente)
 {
     const QString temp = qEnvironmentVariable("TEMP");
@@ -72,6 +84,9 @@ QString copiaEnCache(const QString& fuente)
         return QString();
     const QFileInfo origen(RutaLocalReporte(fuente));
     if (!origen.isFile())
+        return QString();
+    const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), report::kTamanoMaximo);
+    if (!datos)
         return QString();
     const QByteArray carpetaFuente = origen.absolutePath().toUtf8();
     const QString sub = QString::fromLatin1(
@@ -82,11 +97,6 @@ QString copiaEnCache(const QString& fuente)
     if (!vb::CarpetaPropia(cache, porque) || !vb::CarpetaPropia(carpeta, porque))
         return QString();
     const QString copia = QDir(carpeta).filePath(origen.fileName());
-    // The forms are small: their content tells a changed one, whatever its
-    // length and times say.
-    const std::optional<QByteArray> datos = vb::LeeArchivoRegular(origen.filePath(), std::numeric_limits<qint64>::max());
-    if (!datos)
-        return QString();
     if (!QFileInfo(copia).isSymLink() && vb::LeeArchivoRegular(copia, datos->size()) == datos)
         return copia;
     // Written whole beside it and renamed over it: no reader ever sees half a

@@ -87,10 +87,20 @@ QString SentenciaMarca(const QString& clave, Lectura como)
     // Oracle has no such hints (its readers never wait for writers): there
     // the read only checks.
     const bool oracle = gDB().gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
-    const bool retiene = como == Lectura::Retiene && !oracle;
-    return QStringLiteral("SELECT * FROM AUX_MV_CPTE") + (retiene ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)") : QString())
-           + QStringLiteral(" WHERE USUARIO = '") + textosql::ComillasSql(clave.trimmed())
-           + QStringLiteral("' ORDER BY ID");
+    QString sugerencias;
+    if (!oracle && como == Lectura::Retiene)
+        sugerencias = QStringLiteral(" WITH (UPDLOCK, HOLDLOCK, FORCESEEK)");
+    else if (!oracle && como == Lectura::RetieneSinIndice)
+        sugerencias = QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+    return QStringLiteral("SELECT * FROM AUX_MV_CPTE") + sugerencias + QStringLiteral(" WHERE USUARIO = '")
+           + textosql::ComillasSql(clave.trimmed()) + QStringLiteral("' ORDER BY ID");
+}
+
+bool SinIndiceParaBuscar(const vb::VbError& e)
+{
+    // 8622: no plan can honour the hints (no index lets the server seek the
+    // key); 321: a hint the server does not know (one before FORCESEEK).
+    return e.info().NativeError == 8622 || e.info().NativeError == 321;
 }
 
 MarcaFilas LeeMarca(const QString& clave, Lectura como)

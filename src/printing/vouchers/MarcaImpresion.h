@@ -26,6 +26,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/vb/VbError.h"
+
 namespace impresion {
 
 struct MarcaFilas {
@@ -39,9 +41,18 @@ enum class Lectura {
     Simple,
     // A read that holds the key's rows until the transaction ends: on SQL
     // Server with the hints UPDLOCK and HOLDLOCK (no other session changes or
-    // adds rows of the key meanwhile); the embedded engine's BeginTrans took
-    // the whole write lock already and reads the hints as nothing.
+    // adds rows of the key meanwhile) and FORCESEEK, so that the server
+    // reaches them, and takes its holds, through an index that begins with
+    // USUARIO (db/sqlserver/print_indexes.sql) and never scans the table:
+    // a scan would hold every workstation's rows. The embedded engine's
+    // BeginTrans took the whole write lock already and reads the hints as
+    // nothing.
     Retiene,
+    // The same hold where the server has no such index (the script never
+    // run): it refuses FORCESEEK (SinIndiceParaBuscar), and this read, without
+    // it, holds the whole table for as long, as the print did before the
+    // index. Slower for the other workstations, never a print refused.
+    RetieneSinIndice,
 };
 
 // The mark of the key's rows, read on gDB().gCnn.
@@ -49,5 +60,10 @@ MarcaFilas LeeMarca(const QString& clave, Lectura como = Lectura::Simple);
 
 // The statement LeeMarca sends (tests compare the connection's log with it).
 QString SentenciaMarca(const QString& clave, Lectura como = Lectura::Simple);
+
+// Whether a failed Lectura::Retiene is the server's refusal of FORCESEEK (no
+// index lets it seek the key, or a server that does not know the hint): the
+// caller then reads with Lectura::RetieneSinIndice instead.
+bool SinIndiceParaBuscar(const vb::VbError& e);
 
 } // namespace impresion

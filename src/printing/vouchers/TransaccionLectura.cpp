@@ -16,7 +16,19 @@ TransaccionLectura::Resultado TransaccionLectura::abre(const MarcaFilas& marca)
     abierta_ = true;
     MarcaFilas ahora;
     try {
-        ahora = LeeMarca(clave_, Lectura::Retiene);
+        try {
+            ahora = LeeMarca(clave_, Lectura::Retiene);
+        } catch (const vb::VbError& e) {
+            if (!SinIndiceParaBuscar(e))
+                throw;
+            // A server without the print table's index: the hold of the
+            // whole table, in a transaction begun anew (the refused statement
+            // took nothing, and may have ended the first one).
+            termina();
+            gDB().gCnn.BeginTrans();
+            abierta_ = true;
+            ahora = LeeMarca(clave_, Lectura::RetieneSinIndice);
+        }
     } catch (...) {
         termina();
         throw;

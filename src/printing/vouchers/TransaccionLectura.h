@@ -5,8 +5,11 @@
 // connection, which the report printer reads through, and reads the mark of
 // the rows again inside it, holding them: on the embedded engine BeginTrans
 // takes the shop's write lock; on SQL Server the mark is read "WITH (UPDLOCK,
-// HOLDLOCK)", which holds the key's rows until the end; Oracle has no such
-// hints, and there the read only checks. When the mark is the print's build's,
+// HOLDLOCK, FORCESEEK)", which holds the key's rows, found through the print
+// table's index, until the end (a server without that index refuses the
+// hint, and the mark is then read "WITH (UPDLOCK, HOLDLOCK)" in a transaction
+// begun anew, which holds the whole table); Oracle has no such hints, and
+// there the read only checks. When the mark is the print's build's,
 // the report reads inside the transaction, which ends (rolled back: nothing
 // was written) as soon as the report has read its data, before its layout
 // and output, and on every other way out. When another program built since,

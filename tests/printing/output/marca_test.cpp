@@ -16,12 +16,14 @@
 
 #include "data/DB_Dll.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/FaultPlan.h"
 #include "platform/prompt/Prompt.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "printing/receipts/ReciboPagoCobranza.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/MarcaImpresion.h"
 #include "printing/vouchers/IntentoImpresion.h"
+#include "printing/vouchers/TransaccionLectura.h"
 #include "startup/config/ModGlobal.h"
 #include "support/ProcesosHijos.h"
 #include "support/db/BarridoFallas.h"
@@ -206,10 +208,100 @@ TEST_F(MarcaTest, OtroArmadoEntreElArmadoYLaLecturaSeVeYSeArmaDeNuevo)
         return otroArmado();
     imprimeConOtroArmadoEnMedio(kOtro);
     // The mark, read in the build's transaction and again before each read,
-    // holding the rows (the hints are the embedded engine's nothing).
+    // holding the rows, sought through the index (the hints are the embedded
+    // engine's nothing).
     EXPECT_EQ(impresion::SentenciaMarca(kClave), QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA' ORDER BY ID"));
     EXPECT_EQ(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene),
+              QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, HOLDLOCK, FORCESEEK) WHERE USUARIO = 'CAJA1|ANA' "
+                             "ORDER BY ID"));
+    EXPECT_EQ(impresion::SentenciaMarca(kClave, impresion::Lectura::RetieneSinIndice),
               QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, HOLDLOCK) WHERE USUARIO = 'CAJA1|ANA' ORDER BY ID"));
+}
+
+// A server without the print table's index (or one that does not know the
+// hint) refuses the held read that seeks the key: the print reads the mark
+// again without FORCESEEK, holding the whole table, in a transaction begun
+// anew, and prints its own rows read inside it. Any other failure of that
+// read is no such refusal: the transaction ends and the failure goes up.
+TEST_F(MarcaTest, SinIndiceParaBuscarLaLecturaRetieneLaTablaYSeImprime)
+{
+    const QString retiene = impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene);
+    const QString sinIndice = impresion::SentenciaMarca(kClave, impresion::Lectura::RetieneSinIndice);
+    const vb::ErrInfo sinPlan{ado::err::CommandError,
+                              QStringLiteral("Query processor could not produce a query plan because of the hints defined "
+                                             "in this query. Resubmit the query without specifying any hints and without "
+                                             "using SET FORCEPLAN."),
+                              QString(), QStringLiteral("42000"), 8622};
+    const vb::ErrInfo sugerenciaDesconocida{ado::err::CommandError,
+                                            QStringLiteral("FORCESEEK is not a recognized table hints option."), QString(),
+                                            QStringLiteral("42000"), 321};
+
+    // The whole print: the held read refused the first time it is sent.
+    gDB().gCnn.clearStatementLog();
+    mira_->lecturas.clear();
+    bool armado = false;
+    TrasCadaArmado rechazo([&] {
+        if (!armado)
+            gDB().gCnn.faults().failAt(1, sinPlan, ado::FaultPlan::Op::Execute);
+        armado = true;
+    });
+    EXPECT_TRUE(VerComprobante(QStringLiteral("FC"), kId));
+    rechazo.para();
+    EXPECT_EQ(gDB().gCnn.faults().failures(), 1);
+    gDB().gCnn.faults().clear();
+    const QStringList log = gDB().gCnn.statementLog();
+    const qsizetype i = log.indexOf(retiene);
+    ASSERT_GT(i, 0) << log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_LT(i + 1, log.size());
+    EXPECT_EQ(log.at(i + 1), sinIndice);
+    EXPECT_EQ(log.count(retiene), 1);
+    EXPECT_EQ(log.count(sinIndice), 1);
+    ASSERT_EQ(mira_->lecturas.size(), 1);
+    EXPECT_TRUE(mira_->lecturas.at(0).enTransaccion);
+    EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+    EXPECT_FALSE(enTransaccion());
+
+    // The transaction alone, on the rows that print left.
+    const impresion::MarcaFilas marca = impresion::LeeMarca(kClave);
+    ASSERT_GT(marca.filas, 0);
+    struct Caso {
+        const char* que;
+        vb::ErrInfo error;
+        bool sinIndice;
+    };
+    const Caso casos[] = {
+        {"no index to seek by", sinPlan, true},
+        {"a server that does not know the hint", sugerenciaDesconocida, true},
+        {"a lock waited for past its time", ado::FaultPlan::timeout(), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        gDB().gCnn.clearStatementLog();
+        gDB().gCnn.faults().failAt(1, c.error, ado::FaultPlan::Op::Execute);
+        {
+            impresion::TransaccionLectura t(kClave);
+            if (c.sinIndice) {
+                EXPECT_EQ(t.abre(marca), impresion::TransaccionLectura::Propias);
+                EXPECT_TRUE(t.abierta());
+                EXPECT_TRUE(enTransaccion());
+                EXPECT_EQ(gDB().gCnn.statementLog(), (QStringList{retiene, sinIndice}));
+            } else {
+                try {
+                    t.abre(marca);
+                    ADD_FAILURE() << "the read did not fail";
+                } catch (const vb::VbError& e) {
+                    EXPECT_EQ(e.number(), c.error.Number);
+                }
+                EXPECT_FALSE(t.abierta());
+                EXPECT_FALSE(enTransaccion());
+                EXPECT_EQ(gDB().gCnn.statementLog(), QStringList{retiene});
+            }
+        }
+        EXPECT_FALSE(enTransaccion());
+        EXPECT_EQ(gDB().gCnn.faults().failures(), 1);
+        gDB().gCnn.faults().clear();
+    }
+    EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
 }
 
 // Where the table's identity gives the same numbers again (a table made

@@ -2,10 +2,12 @@
 #include "ImpresionSalidaFixture.h"
 
 #include "platform/prompt/ScriptedPrompt.h"
+#include "platform/report/Definicion.h"
 #include "printing/output/ImpresionComprobantes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -24,6 +26,24 @@ QList<ImpresoraInstalada> pdf()
 {
     return {{QStringLiteral("PDF"), QStringLiteral("CUPS-PDF")}};
 }
+
+// The program's report printer (it reads the forms), writing PDF files into
+// `dir`, and TEMP a folder of `dir` (the cached copies of the forms), while
+// this lives.
+struct ImpresionConCache {
+    explicit ImpresionConCache(const testsupport::ScratchDir& dir)
+        : temp(dir.file(QStringLiteral("temp"))), tempEnv("TEMP", temp)
+    {
+        QDir().mkpath(temp);
+        auto guarda = std::make_unique<ReporteQueGuarda>();
+        reporte = guarda.get();
+        guarda->setCarpetaPdf(dir.file(QStringLiteral("pdf")));
+        report::setReporte(std::move(guarda));
+    }
+    const QString temp;
+    testsupport::EnvScope tempEnv;
+    ReporteQueGuarda* reporte = nullptr;
+};
 
 } // namespace
 
@@ -315,13 +335,9 @@ TEST_F(SalidaTest, DestinosSinSalidaDeReporte)
 // an unchanged form is printed from the same copy, not copied again.
 TEST_F(SalidaTest, UnFormularioCambiadoConSuLargoYSuHoraSeImprimeComoQuedo)
 {
-    auto guarda = std::make_unique<ReporteQueGuarda>();
-    ReporteQueGuarda* reporte = guarda.get();
-    guarda->setCarpetaPdf(dir_.file(QStringLiteral("pdf")));
-    report::setReporte(std::move(guarda));
-    const QString temp = dir_.file(QStringLiteral("temp"));
-    ASSERT_TRUE(QDir().mkpath(temp));
-    testsupport::EnvScope t("TEMP", temp);
+    const ImpresionConCache salida(dir_);
+    ReporteQueGuarda* reporte = salida.reporte;
+    const QString& temp = salida.temp;
     const auto version = [](const char* texto) {
         return QByteArray(R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE", "joins": [
             {"table": "AUX_MV_CPTE", "on": [["{V_MV_CPTE.TC}", "{AUX_MV_CPTE.TC}"]]}]},
@@ -370,3 +386,35 @@ TEST_F(SalidaTest, UnFormularioCambiadoConSuLargoYSuHoraSeImprimeComoQuedo)
     EXPECT_EQ(testsupport::readFile(copia), version("Versión dos"));
 }
 #endif
+
+// A form larger than any report (40 MB: a sparse file) is refused before
+// anything is copied: the box names the form where the user has it, and
+// nothing of it is left under TEMP (only the error log is written there).
+TEST_F(SalidaTest, UnFormularioDemasiadoGrandeSeRechazaSinCopiarloNombrandoElSuyo)
+{
+    const ImpresionConCache salida(dir_);
+    ReporteQueGuarda* reporte = salida.reporte;
+    const QString& temp = salida.temp;
+    const QString fuente = forma(QStringLiteral("Grande.rpt"));
+    {
+        QFile f(fuente);
+        ASSERT_TRUE(f.resize(40 * 1024 * 1024));
+    }
+    ASSERT_GT(QFileInfo(fuente).size(), report::kTamanoMaximo);
+    impresoraCpte("FC", "X", QString(), QString(), "1", "Pantalla");
+    reportes("FC-X", "Grande");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Ha ocurrido el Siguiente Error (20500) formato de reporte no reconocido: " + fuente, prompt::vbAbort);
+        EXPECT_FALSE(imprime(QStringLiteral("FC")).resultado);
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_TRUE(reporte->documentos.empty());
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/QRB_RPT_CACHE")));
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ZKERR.LOG"});
+
+    // The same form of a report's size again: copied, as any form.
+    ASSERT_TRUE(testsupport::writeFile(fuente, QByteArrayLiteral("{\"format\": \"kelo-report\", \"version\": 1}")));
+    EXPECT_TRUE(ResuelveArchivoReporte(QStringLiteral("Grande"), QStringLiteral("FC-X"))
+                    .startsWith(temp + QStringLiteral("/QRB_RPT_CACHE/")));
+}
