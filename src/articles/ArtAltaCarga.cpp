@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "articles/ElCodigo.h"
+#include "articles/RegistroArticulo.h"
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "data/TextoSql.h"
@@ -191,7 +192,7 @@ void FrmArtAlta::VerRelacion()
             if (!igual(l->property("DataField").toString().trimmed(), campoCaja))
                 continue;
             if (t->text().trimmed().isEmpty()) {
-                l->setText(QStringLiteral("..."));
+                l->setText(articulos::kSinDescripcion);
                 if (l == lblDesc.value(4))
                     l->setVisible(false);
                 continue;
@@ -210,6 +211,14 @@ void FrmArtAlta::VerRelacion()
             if (l == lblDesc.value(4))
                 l->setVisible(!d.toString().trimmed().isEmpty());
         }
+    }
+}
+
+void FrmArtAlta::DescripcionesDeEtiquetas()
+{
+    for (int i = 0; i < 3; ++i) {
+        const QLineEdit* codigo = campo(TxtDesc[i]->property("DataField").toString());
+        TxtDesc[i]->setText(codigo && codigo->text().trimmed().isEmpty() ? QString() : lblDesc[i]->text());
     }
 }
 
@@ -237,8 +246,7 @@ void FrmArtAlta::Consultar()
                 txtfields[8]->setText(gUtiles().SinNuloTexto(rsArticulo(QStringLiteral("codigobarra")).Value()));
                 AsignarDatos();
                 VerRelacion();
-                for (int i = 0; i < 3; ++i)
-                    TxtDesc[i]->setText(lblDesc[i]->text());
+                DescripcionesDeEtiquetas();
                 mArticuloNuevo = false;
                 mArticuloExiste = true;
                 // The article-code field shows the article's code, the barcode field its barcode.

@@ -95,8 +95,7 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             if (encontrado) {
                 AsignarDatos();
                 VerRelacion();
-                for (int i = 0; i < 3; ++i)
-                    TxtDesc[i]->setText(lblDesc[i]->text());
+                DescripcionesDeEtiquetas();
             } else {
                 const QString d = ObtenerDescMaestra(txt);
                 if (!ChkLimpiar->isChecked()) {

@@ -203,7 +203,7 @@ void FrmArtAlta::armaPantalla()
     static const DefLbl lbls[] = {{"Descripcion", "IdRubro"}, {"Descripcion", "idTipo"}, {"descripcion", "IdUnidad"},
                                   {"Descripcion", "idFamilia"}, {"RazonSocial", "CuentaProveedor"}};
     for (int i = 0; i < 5; ++i) {
-        auto* l = rotulo(QStringLiteral("..."), FramAlta, QStringLiteral("lblDesc"));
+        auto* l = rotulo(articulos::kSinDescripcion, FramAlta, QStringLiteral("lblDesc"));
         l->setProperty("Index", i);
         l->setProperty("Tag", QString::fromLatin1(lbls[i].tag));
         l->setProperty("DataField", QString::fromLatin1(lbls[i].campo));

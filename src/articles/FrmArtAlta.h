@@ -83,6 +83,10 @@ public:
     void RecalculaPrecio(QString campo, bool desdeUtilidad);
     void AsignarDatos();
     void VerRelacion();
+    // After a load, the description boxes of category, brand and unit get
+    // what their labels show; beside an empty code a box stays empty (its
+    // label's caption names nothing).
+    void DescripcionesDeEtiquetas();
     void Consultar();
     void AsignarFoto(const QString& archivo);
     // The picture buttons (ArtAltaImagen.cpp): choose a file, paste from the

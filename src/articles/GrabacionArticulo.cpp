@@ -166,11 +166,49 @@ QString ComoEnTabla(TransaccionArticulo& t, const QString& tabla, const QString&
     return primero.isEmpty() ? siNo : primero;
 }
 
+// The description typed for a category, brand or unit (kTablasCodigo[i]).
+// The labels' caption beside an empty code (kSinDescripcion) names nothing:
+// there it counts as no description, unless a stored row bears it.
+QString DescripcionTipeada(const RegistroArticulo& r, int i)
+{
+    const QString d = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+    QString buscada = d;
+    if (Trim(d) == kSinDescripcion && CodigoPorCrear(QString::fromLatin1(kTablasCodigo[i].tabla), buscada))
+        return QString();
+    return d;
+}
+
 // The code of a category, brand or unit box as its table holds it (a code
 // the table lacks in its 4-character stored form).
 QString CodigoDeCaja(TransaccionArticulo& t, const TablaCodigo& tabla, const QString& codigo)
 {
     return ComoEnTabla(t, QString::fromLatin1(tabla.tabla), QString::fromLatin1(tabla.clave), codigo, F(codigo, 4));
+}
+
+// The update path's category, brand and unit: the typed descriptions, and
+// the code of a code box whose row (as its table holds the code) bears the
+// description typed beside it, as ElCodigo finds descriptions; other codes
+// blank, for ElCodigo to find or make. An article thus keeps its own row
+// where another one of the same description would be found first.
+void CodigosDeLasDescripciones(TransaccionArticulo& t, const RegistroArticulo& r, QString (&codigos)[3],
+                               QString (&descripciones)[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        const TablaCodigo& tabla = kTablasCodigo[i];
+        descripciones[i] = DescripcionTipeada(r, i);
+        codigos[i].clear();
+        const QString caja = r.texto(QString::fromLatin1(tabla.campo));
+        QString buscada = descripciones[i];
+        if (Trim(caja).isEmpty() || buscada.isEmpty() || CodigoPorCrear(QString::fromLatin1(tabla.tabla), buscada))
+            continue;
+        const QString codigo = CodigoDeCaja(t, tabla, caja);
+        const QString clave = QString::fromLatin1(tabla.clave);
+        if (!t.lee(QStringLiteral("SELECT ") + clave + QStringLiteral(" FROM ") + QString::fromLatin1(tabla.tabla)
+                   + QStringLiteral(" WHERE ") + clave + QStringLiteral(" = '") + ComillasSql(codigo)
+                   + QStringLiteral("' AND descripcion = '") + ComillasSql(buscada) + kComilla)
+                 .Eof())
+            codigos[i] = codigo;
+    }
 }
 
 // The operator said No to the codes the save would create: the record is
@@ -503,7 +541,7 @@ void GrabacionArticulo::codigosDeCajas(TransaccionArticulo& t, QString (&codigos
     for (int i = 0; i < 3; ++i) {
         const QString campo = QString::fromLatin1(kTablasCodigo[i].campo);
         codigos[i] = CodigoDeCaja(t, kTablasCodigo[i], r.texto(campo));
-        descripciones[i] = r.desc(campo);
+        descripciones[i] = DescripcionTipeada(r, i);
     }
 }
 
@@ -766,10 +804,11 @@ void GrabacionArticulo::ActualizarDatos()
 void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
 {
     ClsUtiles& u = gUtiles();
-    // The codes come from the descriptions (the code boxes are not read);
-    // the descriptions each save writes over the stored ones.
+    // The codes come from the descriptions (a code box only keeps its code
+    // when its row bears the description); the descriptions each save
+    // writes over the stored ones.
     const auto cambio = [&](int i) {
-        const QString c = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+        const QString c = DescripcionTipeada(r, i);
         return i == 2 && c.isEmpty() ? QStringLiteral("UNIDAD") : c;
     };
     // The questions first, on reads that keep nothing: nobody is asked
@@ -778,8 +817,7 @@ void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
     {
         TransaccionArticulo consulta{TransaccionArticulo::SoloLectura{}};
         QString codigos[3], descripciones[3];
-        for (int i = 0; i < 3; ++i)
-            descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+        CodigosDeLasDescripciones(consulta, r, codigos, descripciones);
         PreguntaCodigos(consulta, codigos, descripciones, [&](int i, const QString&) { return cambio(i); }, respuestas);
     }
 
@@ -792,8 +830,7 @@ void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
     mClasePrecioVenta = Clase(t, QStringLiteral("ClasePrecioVenta"));
     QString descripciones[3], codigos[3];
     bool creados[3] = {false, false, false};
-    for (int i = 0; i < 3; ++i)
-        descripciones[i] = r.desc(QString::fromLatin1(kTablasCodigo[i].campo));
+    CodigosDeLasDescripciones(t, r, codigos, descripciones);
 
     // Codes of the typed descriptions (twice, for a code still blank); only
     // what the operator agreed to is created.

@@ -54,7 +54,7 @@ RegistroArticulo RegistroArticulo::DelDialogo()
     for (const char* c : {"IdRubro", "idTipo", "IdUnidad", "idFamilia"})
         r.TxtDesc.append({QString::fromLatin1(c), QString()});
     for (const char* c : {"IdRubro", "idTipo", "IdUnidad", "idFamilia", "CuentaProveedor"})
-        r.lblDesc.append({QString::fromLatin1(c), QStringLiteral("...")});
+        r.lblDesc.append({QString::fromLatin1(c), kSinDescripcion});
     r.ChkFields = {{QStringLiteral("Exento"), 0}, {QStringLiteral("Pesable"), 0}};
     return r;
 }

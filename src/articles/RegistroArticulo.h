@@ -23,6 +23,10 @@
 
 namespace articulos {
 
+// The caption of a description label beside an empty code: it names nothing
+// and is never read as a description.
+inline const QString kSinDescripcion = QStringLiteral("...");
+
 struct CampoArticulo {
     QString DataField;
     QString Texto;
@@ -42,7 +46,7 @@ struct RegistroArticulo {
     bool hayImagen = false;
 
     // The boxes of the article dialog in index order, all empty, and its
-    // description labels with their design caption "...".
+    // description labels with their design caption (kSinDescripcion).
     static RegistroArticulo DelDialogo();
 
     // Index of the element whose DataField equals dataField in any case; -1 when none.

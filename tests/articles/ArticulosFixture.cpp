@@ -6,6 +6,7 @@
 
 #include "db/sqlite/DbSchema.h"
 #include "support/db/BaseEmbebida.h"
+#include "lookup/ListaConsultaModelo.h"
 #include "lookup/Lookup.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/MenuExes.h"
@@ -102,4 +103,16 @@ void ArticulosTest::enter(const QString& dataField, const QString& texto)
     QApplication::processEvents();
     t->setText(texto);
     QTest::keyClick(t, Qt::Key_Return);
+}
+
+void ArticulosTest::elige(const QString& texto)
+{
+    Lib_ClsCons3::setMostrarLista([texto](Lib_FrmCons3& d) {
+        d.Load();
+        for (int r = 0; r < d.Lista()->CantidadFilas(); ++r)
+            for (int c = 0; c < 4; ++c)
+                if (d.Lista()->Texto(r, c) == texto)
+                    d.SeleccionaFila(r);
+        d.CmdAceptar_Click();
+    });
 }

@@ -60,6 +60,9 @@ protected:
     QLineEdit* f(const QString& dataField) { return frm().campo(dataField); }
     // Types the text into the field and presses Enter there.
     void enter(const QString& dataField, const QString& texto);
+    // The list dialog of the next lookup picks the row that shows `texto`
+    // in one of its first columns.
+    static void elige(const QString& texto);
 
     testsupport::ScratchDir dir_;
     testsupport::ScratchDir app_;

@@ -7,26 +7,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "lookup/ListaConsultaModelo.h"
 #include "lookup/Lookup.h"
 #include "startup/config/ModGlobal.h"
-
-namespace {
-
-// The list dialog of the next lookup picks the row that shows `texto` in one of its first columns.
-void elige(const QString& texto)
-{
-    Lib_ClsCons3::setMostrarLista([texto](Lib_FrmCons3& d) {
-        d.Load();
-        for (int r = 0; r < d.Lista()->CantidadFilas(); ++r)
-            for (int c = 0; c < 4; ++c)
-                if (d.Lista()->Texto(r, c) == texto)
-                    d.SeleccionaFila(r);
-        d.CmdAceptar_Click();
-    });
-}
-
-} // namespace
 
 TEST_F(ArticulosTest, F5EnCamposSinTablaNoHaceNada)
 {

@@ -143,6 +143,19 @@ protected:
         return escrituras();
     }
     int erroresAux() { return filas(QStringLiteral("KELO"), QStringLiteral("SELECT * FROM AUX_ERR")).size(); }
+    // Saves r as Grabar does and checks that the article's row (`sql` followed
+    // by its code and a quote) reads `fila` in the shop and in every replica;
+    // the article's code. existente: r is the stored article 00120.
+    QString grabaYLee(RegistroArticulo& r, bool existente, const QString& sql, const QString& fila)
+    {
+        GrabacionArticulo g(r, entorno_);
+        g.AltaArticulos();
+        EXPECT_FALSE(g.mError);
+        const QString codigo = existente ? cod("00120") : g.CodArtNuevo;
+        for (const char* b : {"KELO", "TPV1", "TPV2", "GRUPO"})
+            EXPECT_EQ(filas(QString::fromLatin1(b), sql + codigo + "'"), QStringList{fila}) << b;
+        return codigo;
+    }
 
     // Fails every operation of a save in turn, with a time-out and then with
     // a lost connection (nobody to replicate to, so the save's are all the
@@ -1050,14 +1063,7 @@ TEST_F(GrabacionTest, LosCodigosDelArticuloSeEscribenComoLosGuardaSuTabla)
         r.ponTexto(QStringLiteral("IdRubro"), QStringLiteral("7"));
         r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("BEBIDAS"));
         r.ponTexto(QStringLiteral("CuentaProveedor"), QString::fromLatin1(c.cuenta));
-        GrabacionArticulo g(r, entorno_);
-        g.AltaArticulos();
-        ASSERT_FALSE(g.mError);
-        const QString codigo = c.existente ? cod("00120") : g.CodArtNuevo;
-        const QStringList fila{QString::fromLatin1(c.fila)};
-        EXPECT_EQ(filas(QStringLiteral("KELO"), sql + codigo + "'"), fila);
-        for (const char* b : {"TPV1", "TPV2", "GRUPO"})
-            EXPECT_EQ(filas(QString::fromLatin1(b), sql + codigo + "'"), fila) << b;
+        const QString codigo = grabaYLee(r, c.existente, sql, QString::fromLatin1(c.fila));
         EXPECT_EQ(r.texto(QStringLiteral("IdRubro")), QStringLiteral("7"));
         if (c.existente)
             EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT RUBRO FROM V_MA_PRECIOS WHERE IDARTICULO = '" + codigo + "'"),
@@ -1066,6 +1072,78 @@ TEST_F(GrabacionTest, LosCodigosDelArticuloSeEscribenComoLosGuardaSuTabla)
     // No category made of the stored one's code in another form.
     EXPECT_EQ(filas(QStringLiteral("KELO"), "SELECT idRubro FROM V_TA_RUBROS WHERE trim(idRubro) = '7'"),
               QStringList{QStringLiteral("7")});
+}
+
+// "..." in a description box is what the dialog shows beside an empty code:
+// neither save asks about it nor makes a category or brand of it, and the
+// article stays without one; a category already stored under that name is
+// still found.
+TEST_F(GrabacionTest, ElRotuloVacioNoNombraUnRubroNiUnaMarca)
+{
+    const QString sql = QStringLiteral("SELECT trim(idRubro), trim(idTipo), IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = '");
+    const QString rotulos = QStringLiteral("SELECT 'R', idRubro FROM V_TA_RUBROS WHERE Descripcion = '...' UNION ALL "
+                                           "SELECT 'M', idTipo FROM V_TA_TIPOARTICULO WHERE Descripcion = '...' ORDER BY 1");
+    struct Caso {
+        const char* nombre;
+        bool existente;    // the update path (else the insert path)
+        bool guardado;     // a category is stored under "..." (0013)
+        const char* fila;  // idRubro|idTipo|IdUnidad
+    } casos[] = {
+        {"new article", false, false, "||UN"},
+        {"stored article", true, false, "||UN"},
+        {"stored article, a category bears the name", true, true, "0013||UN"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (c.guardado)
+            ejecuta(QStringLiteral("KELO"), {"INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('0013', '...')"});
+        RegistroArticulo r = c.existente ? existente() : nuevo();
+        for (const char* campo : {"IdRubro", "IdTipo"}) {
+            r.ponTexto(QString::fromLatin1(campo), QString());
+            r.ponDesc(QString::fromLatin1(campo), QStringLiteral("..."));
+        }
+        prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+        grabaYLee(r, c.existente, sql, QString::fromLatin1(c.fila));
+        sp.verify();
+        EXPECT_EQ(filas(QStringLiteral("KELO"), rotulos),
+                  c.guardado ? QStringList{QStringLiteral("R|0013")} : QStringList{});
+    }
+}
+
+// A category or unit another one shares its description with: the stored
+// article updated keeps its own (the code box's, in any form) while the
+// description beside it is that row's; a description of another row moves
+// it there, as always.
+TEST_F(GrabacionTest, UnArticuloConservaSuCodigoAunqueOtroTengaSuDescripcion)
+{
+    ejecuta(QStringLiteral("KELO"),
+            {"INSERT INTO V_TA_UNIDAD (idunidad, Descripcion) VALUES ('UD', 'UNIDAD')",
+             "INSERT INTO V_TA_RUBROS (idRubro, Descripcion) VALUES ('   2', 'ALMACEN')",
+             "UPDATE V_MA_ARTICULOS SET IdUnidad = 'UD', idRubro = '   2' WHERE IdArticulo = '" + cod("00120") + "'"});
+    const QString sql = QStringLiteral("SELECT IdUnidad, idRubro FROM V_MA_ARTICULOS WHERE IdArticulo = '");
+    struct Caso {
+        const char* nombre;
+        const char* unidad;   // code box, description box
+        const char* descUnidad;
+        const char* rubro;
+        const char* fila;     // IdUnidad|idRubro
+    } casos[] = {
+        {"as loaded", "UD", "UNIDAD", "   2", "UD|   2"},
+        {"codes typed trimmed", "UD", "UNIDAD", "2", "UD|   2"},
+        {"another unit's description", "UD", "LITRO", "2", "LT|   2"},
+        {"a code box no row has", "XX", "UNIDAD", "9", "UN|   1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        RegistroArticulo r = existente();
+        r.ponTexto(QStringLiteral("IdUnidad"), QString::fromLatin1(c.unidad));
+        r.ponDesc(QStringLiteral("IdUnidad"), QString::fromLatin1(c.descUnidad));
+        r.ponTexto(QStringLiteral("IdRubro"), QString::fromLatin1(c.rubro));
+        r.ponDesc(QStringLiteral("IdRubro"), QStringLiteral("ALMACEN"));
+        prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+        grabaYLee(r, true, sql, QString::fromLatin1(c.fila));
+        sp.verify();
+    }
 }
 
 // A new article saved while a point of sale's file is not there, or is no

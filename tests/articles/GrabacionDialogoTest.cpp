@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "articles/TransaccionArticulo.h"
+#include "lookup/Lookup.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
 
@@ -333,4 +334,68 @@ TEST_F(ArticulosTest, MientrasSeGrabaOtraOrdenNoEmpiezaDentro)
     EXPECT_EQ(filas("SELECT VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = 'FrmArtAlta' AND USUARIO = 'ANA' "
                     "AND NOMBRE = 'ChkBuscarImagen'"),
               QStringList{d.ChkBuscarImagen->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+// An article saved with its barcode and description only has no category
+// and no brand. Opened again, by its barcode or by its code (F5), their
+// labels show the empty caption and their description boxes stay empty; a
+// change then saves with nothing asked, the article still without category
+// or brand, and no save makes a row of the empty caption.
+TEST_F(ArticulosTest, UnArticuloSinRubroNiMarcaCambiaSinPreguntasYSigueSinEllos)
+{
+    const QString codigos = QStringLiteral(
+        "SELECT 'R', idRubro, Descripcion FROM V_TA_RUBROS UNION ALL SELECT 'M', idTipo, Descripcion FROM "
+        "V_TA_TIPOARTICULO UNION ALL SELECT 'U', idunidad, Descripcion FROM V_TA_UNIDAD ORDER BY 1, 2");
+    FrmArtAlta& d = frm();
+    {
+        prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+        enter("Codigo", "7790700");
+        f("Descripcion")->setText(QStringLiteral("LAVANDINA"));
+        d.Form_KeyDown(113);   // F2
+        sp.verify();
+    }
+    ASSERT_FALSE(d.mError);
+    const QString articulo =
+        "SELECT Descripcion, trim(idRubro), trim(idTipo), IdUnidad FROM V_MA_ARTICULOS WHERE CodigoBarra = '"
+        + cod("7790700") + "'";
+    ASSERT_EQ(filas(articulo), QStringList{QStringLiteral("LAVANDINA|||UD")});
+    const QStringList tablas = filas(codigos);
+
+    QString descripcion = QStringLiteral("LAVANDINA");
+    const struct {
+        const char* caso;
+        std::function<void()> abre;
+    } casos[] = {
+        {"by its barcode", [&] { enter("Codigo", "7790700"); }},
+        {"by its code (F5)",
+         [&] {
+             f("IdArticulo")->setFocus();
+             QApplication::processEvents();
+             elige(descripcion);
+             QTest::keyClick(f("IdArticulo"), Qt::Key_F5);
+             Lib_ClsCons3::setMostrarLista({});
+         }},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        c.abre();
+        ASSERT_EQ(f("Descripcion")->text(), descripcion);
+        for (const char* campo : {"IdRubro", "idTipo"}) {
+            EXPECT_EQ(d.etiqueta(QString::fromLatin1(campo))->text(), QStringLiteral("...")) << campo;
+            EXPECT_EQ(d.desc(QString::fromLatin1(campo))->text(), QString()) << campo;
+        }
+        descripcion = QStringLiteral("LAVANDINA %1 LITRO").arg(++n);
+        f("Descripcion")->setText(descripcion);
+        {
+            prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+            d.Form_KeyDown(113);         // F2
+            sp.verify();
+        }
+        EXPECT_FALSE(d.mError);
+        EXPECT_EQ(filas(articulo), QStringList{descripcion + QStringLiteral("|||UD")});
+        EXPECT_EQ(filas(codigos), tablas);
+    }
 }

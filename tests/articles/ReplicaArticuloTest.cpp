@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <sqlite3.h>
+#include <functional>
 
 #include "articles/FrmArtAlta.h"
 #include "data/DB_Dll.h"
@@ -57,25 +58,63 @@ bool EscrituraAlEmpezar(const QString& archivo)
     return rc == SQLITE_BUSY;
 }
 
+
+// The small demo shop, its two points of sale and its group database, with
+// the demo's user signed in on its main database.
+struct TiendaDemo {
+    TiendaDemo() : datadir("KELO_DATADIR", datos.path()), appdir("KELO_APPDIR", app.path())
+    {
+        dbschema::DemoOptions o;
+        o.dataFolder = datos.path();
+        o.size = QStringLiteral("small");
+        o.until = QDate(2025, 6, 30);
+        s = dbschema::generateDemo(o);
+        replicas = {datos.file(QStringLiteral("tpv1/TPV1.db")), datos.file(QStringLiteral("tpv2/TPV2.db")), s.groupPath};
+        reinicia();
+        gGlobal().gClaveEquipo = QStringLiteral("PC1|ANA");
+        gGlobal().gUsuarioLogeado = QString::fromLatin1(dbschema::kDemoUser);
+        testsupport::abreGDB(QString::fromLatin1(dbschema::kDemoServer), QString::fromLatin1(dbschema::kDemoDbName))
+            .gEsAdmin = true;
+    }
+    ~TiendaDemo() { reinicia(); }
+
+    testsupport::ScratchDir datos;
+    testsupport::ScratchDir app;
+    testsupport::EnvScope datadir;
+    testsupport::EnvScope appdir;
+    dbschema::DemoSummary s;
+    QStringList replicas;   // the points of sale's databases and the group's
+};
+
+// The article dialog loaded and shown as the active window.
+void muestra(FrmArtAlta& d)
+{
+    d.Form_Load();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    (void)QTest::qWaitForWindowActive(&d, 1000);
+}
+// A dialog of its own gets what `teclea` types, and Grabar (F2) saves it
+// with nothing asked or shown.
+void GrabaSinPreguntas(const std::function<void(FrmArtAlta&)>& teclea)
+{
+    FrmArtAlta d;
+    muestra(d);
+    teclea(d);
+    prompt::ScriptedPrompt sp;
+    d.CmdAlta_Click();
+    sp.verify();
+    EXPECT_FALSE(d.mError);
+    d.Form_Unload();
+}
+
 } // namespace
 
 TEST(ReplicaArticulo, LaMarcaNuevaSeAnunciaYLlegaConElArticuloATodasLasReplicas)
 {
-    testsupport::ScratchDir datos;
-    testsupport::ScratchDir app;
-    testsupport::EnvScope datadir("KELO_DATADIR", datos.path());
-    testsupport::EnvScope appdir("KELO_APPDIR", app.path());
-    dbschema::DemoOptions o;
-    o.dataFolder = datos.path();
-    o.size = QStringLiteral("small");
-    o.until = QDate(2025, 6, 30);
-    const dbschema::DemoSummary s = dbschema::generateDemo(o);
-    const QStringList replicas = {datos.file(QStringLiteral("tpv1/TPV1.db")), datos.file(QStringLiteral("tpv2/TPV2.db")),
-                                  s.groupPath};
-    reinicia();
-    gGlobal().gClaveEquipo = QStringLiteral("PC1|ANA");
-    gGlobal().gUsuarioLogeado = QString::fromLatin1(dbschema::kDemoUser);
-    testsupport::abreGDB(QString::fromLatin1(dbschema::kDemoServer), QString::fromLatin1(dbschema::kDemoDbName)).gEsAdmin = true;
+    TiendaDemo tienda;
+    const dbschema::DemoSummary& s = tienda.s;
+    const QStringList& replicas = tienda.replicas;
 
     // An article of brand ANDINA that has a barcode.
     const QStringList elegido = testsupport::filasDe(
@@ -96,10 +135,7 @@ TEST(ReplicaArticulo, LaMarcaNuevaSeAnunciaYLlegaConElArticuloATodasLasReplicas)
 
     {
         FrmArtAlta d;
-        d.Form_Load();
-        d.show();
-        QApplication::setActiveWindow(&d);
-        (void)QTest::qWaitForWindowActive(&d, 1000);
+        muestra(d);
         QLineEdit* caja = d.campo(QStringLiteral("Codigo"));
         caja->setFocus();
         caja->setText(barra);
@@ -151,7 +187,57 @@ TEST(ReplicaArticulo, LaMarcaNuevaSeAnunciaYLlegaConElArticuloATodasLasReplicas)
         EXPECT_EQ(testsupport::filasDe(r, articulo), guardado) << r.toStdString();
         EXPECT_TRUE(testsupport::filasDe(r, marcas).contains(marcaNueva)) << r.toStdString();
     }
-    reinicia();
+}
+
+// An article typed with its barcode and description only is saved without
+// category and brand. Opened again by its barcode, its category and brand
+// show no description, and a change saves with nothing asked: the article
+// stays without them in the shop, at both points of sale and in the group
+// database, and none of them gets a category, brand or unit more.
+TEST(ReplicaArticulo, UnArticuloSinRubroNiMarcaCambiaSinPreguntasEnTodasLasReplicas)
+{
+    TiendaDemo tienda;
+    const QString barra = QStringLiteral("7791234567898");
+    const QString articulo = QStringLiteral("SELECT IdArticulo, Descripcion, trim(idRubro), trim(idTipo), IdUnidad FROM "
+                                            "V_MA_ARTICULOS WHERE trim(CodigoBarra) = '")
+                             + barra + QStringLiteral("'");
+    const QString codigos = QStringLiteral(
+        "SELECT 'R', idRubro, Descripcion FROM V_TA_RUBROS UNION ALL SELECT 'M', idTipo, Descripcion FROM "
+        "V_TA_TIPOARTICULO UNION ALL SELECT 'U', idunidad, Descripcion FROM V_TA_UNIDAD ORDER BY 1, 2");
+    ASSERT_TRUE(testsupport::filasDe(tienda.s.mainPath, articulo).isEmpty());
+    GrabaSinPreguntas([&](FrmArtAlta& d) {
+        d.campo(QStringLiteral("Codigo"))->setText(barra);
+        d.campo(QStringLiteral("Descripcion"))->setText(QStringLiteral("LIMPIADOR MULTIUSO"));
+    });
+    const QStringList guardado = testsupport::filasDe(tienda.s.mainPath, articulo);
+    ASSERT_EQ(guardado.size(), 1);
+    EXPECT_EQ(guardado.first().section(QLatin1Char('|'), 1), QStringLiteral("LIMPIADOR MULTIUSO|||UD"));
+    QStringList tablas;
+    for (const QString& b : QStringList{tienda.s.mainPath} + tienda.replicas)
+        tablas << testsupport::filasDe(b, codigos).join(QLatin1Char('\n'));
+
+    GrabaSinPreguntas([&](FrmArtAlta& d) {
+        QLineEdit* caja = d.campo(QStringLiteral("Codigo"));
+        caja->setFocus();
+        caja->setText(barra);
+        QTest::keyClick(caja, Qt::Key_Return);
+        EXPECT_EQ(d.campo(QStringLiteral("Descripcion"))->text(), QStringLiteral("LIMPIADOR MULTIUSO"));
+        for (const char* campo : {"IdRubro", "idTipo"}) {
+            EXPECT_EQ(d.etiqueta(QString::fromLatin1(campo))->text(), QStringLiteral("...")) << campo;
+            EXPECT_EQ(d.desc(QString::fromLatin1(campo))->text(), QString()) << campo;
+        }
+        d.campo(QStringLiteral("Descripcion"))->setText(QStringLiteral("LIMPIADOR MULTIUSO 900ML"));
+    });
+    const QStringList cambiado = testsupport::filasDe(tienda.s.mainPath, articulo);
+    ASSERT_EQ(cambiado.size(), 1);
+    EXPECT_EQ(cambiado.first().section(QLatin1Char('|'), 0, 0), guardado.first().section(QLatin1Char('|'), 0, 0));
+    EXPECT_EQ(cambiado.first().section(QLatin1Char('|'), 1), QStringLiteral("LIMPIADOR MULTIUSO 900ML|||UD"));
+    int i = 0;
+    for (const QString& b : QStringList{tienda.s.mainPath} + tienda.replicas) {
+        SCOPED_TRACE(b.toStdString());
+        EXPECT_EQ(testsupport::filasDe(b, articulo), cambiado);
+        EXPECT_EQ(testsupport::filasDe(b, codigos).join(QLatin1Char('\n')), tablas.value(i++));
+    }
 }
 
 // Two article programs (processes of their own) save a new article each on
@@ -174,10 +260,7 @@ TEST(ReplicaArticulo, DosProgramasGrabanALaVezYCadaArticuloLlegaATodasLasReplica
             true;
         {
             FrmArtAlta d;
-            d.Form_Load();
-            d.show();
-            QApplication::setActiveWindow(&d);
-            (void)QTest::qWaitForWindowActive(&d, 1000);
+            muestra(d);
             d.campo(QStringLiteral("Codigo"))->setText(barra(hijo));
             d.campo(QStringLiteral("Descripcion"))->setText(descripcion(hijo));
             d.campo(QStringLiteral("Precio"))->setText(QStringLiteral("120"));
