@@ -327,7 +327,11 @@ void ConexionGrupo(QString& Servidor, QString& Base, QString& Usuario)
     d.gUsuario = Base;
     d.gUserPassWord = Base;
     VerificaDestinoAlAbrir(d);
-    // The copy reads the base tables itself: the user's rights there are not
-    // read (the group database need not have the users' table).
+    // No administrator check: it would read the signed-in user's row of
+    // TA_USUARIOS in the group database, which the copy does not need (it
+    // writes only the copied table) and which a group database may not have
+    // (the read failing would refuse the connection). Without it the
+    // connection counts as an administrator's: the copy's statements reach
+    // the group database's tables as written, never the SS_ synonyms.
     d.OpenServerADODB(false, ado::adUseClient, QString(), false, true);
 }

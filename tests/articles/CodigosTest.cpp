@@ -156,8 +156,9 @@ TEST_F(ArticulosTest, UnaAltaRechazadaMuestraElErrorDeLaBase)
     QString rubro = QStringLiteral("NUEVO");
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Violation of PRIMARY KEY constraint 'PK_V_TA_RUBROS'. Cannot insert duplicate key in object "
-                        "'V_TA_RUBROS'.",
+        sp.expectMsgBox(QStringLiteral("Infracción de la restricción PRIMARY KEY 'PK_V_TA_RUBROS'. No se puede insertar "
+                                       "una clave duplicada en el objeto 'V_TA_RUBROS': ya hay una fila con el mismo valor "
+                                       "en la columna 'idRubro'."),
                         prompt::vbOK, prompt::vbOKOnly);
         EXPECT_EQ(ElCodigo(QStringLiteral("v_ta_rubros"), rubro), QString());
     }

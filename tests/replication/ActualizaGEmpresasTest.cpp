@@ -399,8 +399,8 @@ TEST_F(ActualizaGEmpresasTest, AFailingUpdateIsRecordedAndTheNextTerminalIsWritt
     ActualizaGEmpresas(QStringLiteral("V_TA_RUBROS"), 1, kRubro);
     ASSERT_EQ(mensajes.mensajes.size(), 1);
     const auto& m = mensajes.mensajes.first();
-    EXPECT_TRUE(m.texto.endsWith(QStringLiteral("\r\nNo se pudo actualizar la base de datos TPV2 Server: (sqlite)\\tpv2")))
-        << m.texto.toStdString();
+    EXPECT_EQ(m.texto, QStringLiteral("Los datos de cadena o binarios se truncarían en la tabla 'V_TA_RUBROS', columna "
+                                      "'Descripcion'.\r\nNo se pudo actualizar la base de datos TPV2 Server: (sqlite)\\tpv2"));
     EXPECT_EQ(m.titulo, QStringLiteral("Atención"));
     EXPECT_EQ(m.estilo, prompt::vbCritical);
     const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, sql FROM AUX_ERR"));
@@ -410,6 +410,99 @@ TEST_F(ActualizaGEmpresasTest, AFailingUpdateIsRecordedAndTheNextTerminalIsWritt
     EXPECT_EQ(rubros(QStringLiteral("TPV2")), QStringList{QStringLiteral("   7|YERBAS")});
     EXPECT_EQ(rubros(QStringLiteral("TPV1")), rubros(QStringLiteral("KELO")));
     EXPECT_EQ(rubros(QStringLiteral("GRUPO")), rubros(QStringLiteral("KELO")));
+}
+
+// What a point of sale's own table refuses (a column that takes no empty
+// value, a rule, a repeated value, a view at the table's name) reaches the
+// user and AUX_ERR in the engine's Spanish words with the server's number: an
+// insert in its box ("Atencion"), an update in its own ("Atención"), one
+// AUX_ERR row with the statement. That point of sale keeps what it had; the
+// other destinations get the article.
+TEST_F(ActualizaGEmpresasTest, LoQueRechazaLaTablaDeUnPuntoDeVentaSeDiceEnCastellano)
+{
+    const QString art = QStringLiteral("'                      123'");
+    const QString columnas = QStringLiteral(
+        "IdArticulo VARCHAR(25) COLLATE KELOCI NOT NULL PRIMARY KEY, Descripcion VARCHAR(100) COLLATE KELOCI%1, "
+        "PRESENTACION VARCHAR(50) COLLATE KELOCI%2");
+    const QString tabla = QStringLiteral("CREATE TABLE V_MA_ARTICULOS (") + columnas + QStringLiteral(")");
+    const QString fila = QStringLiteral("INSERT INTO %1 (IdArticulo, Descripcion) VALUES ('                      %2', '%3')");
+    const QString enTabla = QStringLiteral("V_MA_ARTICULOS");
+    const QString vista = QStringLiteral(
+        "CREATE VIEW V_MA_ARTICULOS AS SELECT IdArticulo, Descripcion, PRESENTACION FROM ARTICULOS_TPV");
+    const QString insert = QStringLiteral("INSERT INTO V_MA_ARTICULOS(IdArticulo,Descripcion,PRESENTACION)  VALUES "
+                                          "('                      123','YERBA 1KG',Null)");
+    const QString update = QStringLiteral("UPDATE V_MA_ARTICULOS SET Descripcion='YERBA 1KG'   WHERE IDARTICULO = ") + art;
+    const QString noEsActualizable = QStringLiteral(
+        "La vista 'V_MA_ARTICULOS' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. Error de ");
+    const QString check = QStringLiteral(" CONSTRAINT CK_ARTICULOS_DESCRIPCION CHECK (length(Descripcion) >= 10)");
+    const QString conflicto = QStringLiteral(
+        " entró en conflicto con la restricción CHECK \"CK_ARTICULOS_DESCRIPCION\". El conflicto se produjo en la tabla "
+        "'V_MA_ARTICULOS'.");
+    struct Caso {
+        const char* nombre;
+        QStringList tpv1;        // TPV1's table of articles and what it holds
+        bool actualiza;          // TPV1 has the article: the copy updates it
+        long nativo;
+        QString descripcion;
+    } casos[] = {
+        {"a column without an empty value", {tabla.arg(QString(), QStringLiteral(" NOT NULL"))}, false, 515,
+         QStringLiteral("No se puede insertar el valor NULL en la columna 'PRESENTACION', tabla 'V_MA_ARTICULOS'; la "
+                        "columna no admite valores NULL. Error de INSERT.")},
+        {"a rule, insert", {tabla.arg(check, QString())}, false, 547, QStringLiteral("La instrucción INSERT") + conflicto},
+        {"a rule, update", {tabla.arg(check, QString()), fila.arg(enTabla, QStringLiteral("123"), QStringLiteral("YERBA 1 KILO"))},
+         true, 547, QStringLiteral("La instrucción UPDATE") + conflicto},
+        {"a unique value",
+         {tabla.arg(QStringLiteral(" UNIQUE"), QString()), fila.arg(enTabla, QStringLiteral("124"), QStringLiteral("YERBA 1KG"))},
+         false, 2627,
+         QStringLiteral("Infracción de la restricción UNIQUE KEY 'UQ_V_MA_ARTICULOS'. No se puede insertar una clave "
+                        "duplicada en el objeto 'V_MA_ARTICULOS': ya hay una fila con el mismo valor en la columna "
+                        "'Descripcion'.")},
+        {"a unique index",
+         {tabla.arg(QString(), QString()),
+          QStringLiteral("CREATE UNIQUE INDEX IX_ARTICULOS_DESCRIPCION ON V_MA_ARTICULOS (Descripcion)"),
+          fila.arg(enTabla, QStringLiteral("123"), QStringLiteral("YERBA 1 KILO")),
+          fila.arg(enTabla, QStringLiteral("124"), QStringLiteral("YERBA 1KG"))},
+         true, 2601,
+         QStringLiteral("No se puede grabar una fila de clave duplicada en el objeto 'V_MA_ARTICULOS' con el índice único "
+                        "'IX_ARTICULOS_DESCRIPCION': ya hay una fila con el mismo valor en la columna 'Descripcion'.")},
+        {"a view, insert",
+         {QStringLiteral("CREATE TABLE ARTICULOS_TPV (") + columnas.arg(QString(), QString()) + QStringLiteral(")"), vista},
+         false, 4405, noEsActualizable + QStringLiteral("INSERT.")},
+        {"a view, update",
+         {QStringLiteral("CREATE TABLE ARTICULOS_TPV (") + columnas.arg(QString(), QString()) + QStringLiteral(")"), vista,
+          fila.arg(QStringLiteral("ARTICULOS_TPV"), QStringLiteral("123"), QStringLiteral("YERBA 1 KILO"))},
+         true, 4405, noEsActualizable + QStringLiteral("UPDATE.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        creaBases();
+        ejecuta(QStringLiteral("KELO"), {QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion) VALUES "
+                                                        "('                      123', 'YERBA 1KG')")});
+        ejecuta(QStringLiteral("TPV1"), QStringList{QStringLiteral("DROP TABLE V_MA_ARTICULOS")} + c.tpv1);
+        const QStringList antes = filas(QStringLiteral("TPV1"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY 1"));
+        const QString sentencia = c.actualiza ? update : insert;
+        {
+            prompt::ScriptedPrompt sp;
+            if (c.actualiza)
+                sp.expectMsgBox(c.descripcion + QStringLiteral("\r\nNo se pudo actualizar la base de datos TPV1 Server: "
+                                                               "(sqlite)\\tpv1"),
+                                prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
+            else
+                sp.expectMsgBox(QStringLiteral("Error en base de datos ") + c.descripcion, prompt::vbOK,
+                                prompt::vbInformation, QStringLiteral("Atencion"));
+            ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, art);
+            EXPECT_TRUE(sp.verify());
+        }
+        EXPECT_EQ(logs_.value(kTpv1).value(1), sentencia);
+        EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+                  QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1|%1|").arg(c.nativo) + c.descripcion
+                              + QLatin1Char('|') + sentencia});
+        EXPECT_EQ(filas(QStringLiteral("TPV1"), QStringLiteral("SELECT * FROM V_MA_ARTICULOS ORDER BY 1")), antes);
+        for (const char* b : {"TPV2", "GRUPO"})
+            EXPECT_EQ(filas(QString::fromLatin1(b), QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS")),
+                      QStringList{QStringLiteral("YERBA 1KG")})
+                << b;
+    }
 }
 
 // The article saved with a brand made for it: the master rows it refers to

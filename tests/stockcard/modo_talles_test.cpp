@@ -241,7 +241,8 @@ TEST_F(TallesTest, NoSizesAndTheNoticeWindowOnAFailure)
         c.trampa = [](const vb::VbError&) { return 3; };
         gDB().gCnn.faults().failAt(1, ado::FaultPlan::timeout(), ado::FaultPlan::Op::RecordsetOpen);
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Timeout expired", prompt::vbAbort);
+        sp.expectMsgBox(QStringLiteral("Tiempo de espera agotado: la instrucción tardó más de lo permitido y se canceló."),
+                        prompt::vbAbort);
         corre(c);
         // The read's box is the one message: the mode is left without
         // asking its trap again.

@@ -28,6 +28,18 @@ namespace ado {
 constexpr long kLockTimeoutNative = 1222;
 vb::ErrInfo lockTimeout(const QString& source = QString());
 
+// A statement that ran past the command time-out (0x80040E31, "HYT00"),
+// told in the user's words; the session and its transaction stay.
+vb::ErrInfo commandTimeout(const QString& source = QString());
+
+// The words of a duplicate key of a table's primary key (native 2627), named
+// PK_<table> as the suite names them: "Infracción de la restricción PRIMARY
+// KEY 'PK_T'. No se puede insertar una clave duplicada en el objeto 'T': ya
+// hay una fila con el mismo valor en la columna 'C'." (the columns when known;
+// an UPDATE "grabar").
+QString duplicateKeyText(const QString& table, const QStringList& columns = {},
+                         const QString& verb = QStringLiteral("INSERT"));
+
 // A transaction begun on a session that holds one already (0x8004D013): a
 // routine of this program began one and has not ended it, so the new one
 // cannot begin. Told in the user's words; nothing of the open one changes.

@@ -45,15 +45,12 @@ vb::ErrInfo FaultPlan::lostConnection()
 
 vb::ErrInfo FaultPlan::timeout()
 {
-    return vb::ErrInfo{vb::hresult(0x80040E31), QStringLiteral("Timeout expired"), QString(), QStringLiteral("HYT00"), 0};
+    return commandTimeout();
 }
 
 vb::ErrInfo FaultPlan::duplicateKey(const QString& table)
 {
-    return vb::ErrInfo{err::IntegrityViolation,
-                       QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object '%1'.")
-                           .arg(table),
-                       QString(), QStringLiteral("23000"), 2627};
+    return vb::ErrInfo{err::IntegrityViolation, duplicateKeyText(table), QString(), QStringLiteral("23000"), 2627};
 }
 
 bool FaultPlan::isLostConnection(const vb::ErrInfo& e)

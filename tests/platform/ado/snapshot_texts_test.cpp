@@ -228,8 +228,8 @@ TEST_F(SnapshotTextsTest, AnErrorLateInALargeResultFailsTheOpen)
     Recordset rs;
     rs.setCursorLocation(adUseClient);
     const vb::ErrInfo e = errorOf([&] { rs.Open(failing, conn, adOpenStatic, adLockReadOnly); });
-    EXPECT_NE(e.Number, 0);
-    EXPECT_TRUE(e.Description.contains(QLatin1String("overflow"))) << qPrintable(e.Description);
+    EXPECT_EQ(e.NativeError, 8115);
+    EXPECT_EQ(e.Description, QStringLiteral("Error de desbordamiento aritmético: el resultado no cabe en un número entero."));
     EXPECT_EQ(rs.State(), adStateClosed);
     EXPECT_TRUE(conn.statementLog().contains(failing));
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <vector>
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
@@ -32,6 +33,20 @@ const char* kSchema =
     "INSERT INTO RUBROS VALUES (1, 'Ferreteria');"
     "INSERT INTO ARTICULOS VALUES ('A1', 'uno', 1, 5, 100);";
 
+// Added to the demo's tables: a unique index, a key of two columns, a table
+// whose key is the row's number, a view and a trigger that refuses rows.
+const char* kRefusals =
+    "ALTER TABLE ARTICULOS ADD BARRAS VARCHAR(13);"
+    "UPDATE ARTICULOS SET BARRAS = '779';"
+    "INSERT INTO ARTICULOS VALUES ('A2', 'dos', 1, 5, 200, '780');"
+    "CREATE UNIQUE INDEX IX_ARTICULOS_BARRAS ON ARTICULOS (BARRAS);"
+    "CREATE TABLE PRECIOS (LISTA INT, ARTICULO VARCHAR(25), PRECIO INT, UNIQUE (LISTA, ARTICULO));"
+    "INSERT INTO PRECIOS VALUES (1, 'A1', 10);"
+    "CREATE TABLE NUMEROS (ID INTEGER PRIMARY KEY, N INT);"
+    "CREATE VIEW V_ARTICULOS AS SELECT IDARTICULO, DESCRIPCION FROM ARTICULOS;"
+    "CREATE TRIGGER rubro_prohibido BEFORE INSERT ON RUBROS WHEN NEW.NOMBRE = 'PROHIBIDO' "
+    "BEGIN SELECT RAISE(ABORT, 'rubro prohibido'); END;";
+
 class SqliteEngineTest : public adotest::EmbeddedTest {
 protected:
     void SetUp() override
@@ -40,35 +55,71 @@ protected:
         file = createDb(QStringLiteral("DEMO"), QString::fromLatin1(kSchema));
         conn = openDemo();
     }
+    // Opens "(sqlite)" database ERRORES, the demo's tables with kRefusals
+    // (its file in `refusals`).
+    Connection openRefusals()
+    {
+        refusals = createDb(QStringLiteral("ERRORES"), QString::fromLatin1(kSchema) + QString::fromLatin1(kRefusals));
+        Connection c;
+        c.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("ERRORES")));
+        return c;
+    }
     QString file;
+    QString refusals;
     Connection conn;
 };
+
+// A statement the engine refuses, and what its failure carries.
+struct Refusal {
+    const char* sql;
+    long number;
+    long native;
+    const char* state;
+    const char* description;   // nullptr: not checked
+};
+
+// Each statement fails on `conn` with its numbers and words, leaves that one
+// failure in the connection's Errors, and the connection stays open.
+void expectRefusals(Connection& conn, const std::vector<Refusal>& cases)
+{
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromLatin1(c.sql)); });
+        EXPECT_EQ(e.Number, c.number);
+        EXPECT_EQ(e.NativeError, c.native);
+        EXPECT_EQ(e.SQLState, QString::fromLatin1(c.state));
+        if (c.description)
+            EXPECT_EQ(e.Description, QString::fromUtf8(c.description));
+        ASSERT_EQ(conn.errors().Count(), 1);
+        EXPECT_EQ(conn.errors()[0].NativeError, c.native);
+        EXPECT_EQ(conn.errors()[0].Description, e.Description);
+        EXPECT_EQ(conn.State(), adStateOpen);
+    }
+}
 
 } // namespace
 
 TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
 {
-    struct Case {
-        const char* sql;
-        long number;
-        long native;
-        const char* state;
-        const char* description;   // nullptr: not checked
-    } cases[] = {
+    expectRefusals(conn, {
         {"INSERT INTO ARTICULOS (IDARTICULO) VALUES ('A1')", err::IntegrityViolation, 2627, "23000",
-         "Violation of PRIMARY KEY constraint 'PK_ARTICULOS'. Cannot insert duplicate key in object 'ARTICULOS'."},
+         "Infracción de la restricción PRIMARY KEY 'PK_ARTICULOS'. No se puede insertar una clave duplicada en el objeto "
+         "'ARTICULOS': ya hay una fila con el mismo valor en la columna 'IDARTICULO'."},
         {"INSERT INTO ARTICULOS (IDARTICULO, CODIGO) VALUES ('A2', 100)", err::IntegrityViolation, 2627, "23000", nullptr},
         {"INSERT INTO ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A3', 'largo!')", vb::hresult(0x80040E57), 8152, "22001",
-         "String or binary data would be truncated."},
+         "Los datos de cadena o binarios se truncarían en la tabla 'ARTICULOS', columna 'DESCRIPCION'."},
         {"UPDATE RUBROS SET NOMBRE = 'demasiado largo'", vb::hresult(0x80040E57), 8152, "22001", nullptr},
         {"INSERT INTO ARTICULOS (IDARTICULO) VALUES (NULL)", err::IntegrityViolation, 515, "23000",
-         "Cannot insert the value NULL into column 'IDARTICULO', table 'ARTICULOS'; column does not allow nulls. INSERT fails."},
+         "No se puede insertar el valor NULL en la columna 'IDARTICULO', tabla 'ARTICULOS'; la columna no admite valores "
+         "NULL. Error de INSERT."},
         {"INSERT INTO ARTICULOS (IDARTICULO, IDRUBRO) VALUES ('A4', 9)", err::IntegrityViolation, 547, "23000", nullptr},
         {"DELETE FROM RUBROS", err::IntegrityViolation, 547, "23000",
-         "The DELETE statement conflicted with the REFERENCE constraint."},
+         "La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se produjo en la tabla "
+         "'RUBROS': otras filas hacen referencia a las que se borran."},
         {"UPDATE ARTICULOS SET STOCK = -1", err::IntegrityViolation, 547, "23000",
-         "The UPDATE statement conflicted with the CHECK constraint \"ck_stock\"."},
-        {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Incorrect syntax near 'FROMM'."},
+         "La instrucción UPDATE entró en conflicto con la restricción CHECK \"ck_stock\". El conflicto se produjo en la "
+         "tabla 'ARTICULOS'."},
+        {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Sintaxis incorrecta cerca de 'FROMM'."},
         {"exec PR_QUE_NO_EXISTE 1", err::CommandError, 2812, "42000", "No existe el procedimiento almacenado 'PR_QUE_NO_EXISTE'."},
         // A text that is no date, wherever it is read as one: said in Spanish, naming it.
         {"SELECT CONVERT(datetime, '31/02/2024')", err::CommandError, 241, "22007",
@@ -79,19 +130,186 @@ TEST_F(SqliteEngineTest, FailuresCarryTheSuitesNumbers)
          "No se pudo leer la fecha 'ayer': no es una fecha válida."},
         {"SELECT DATEPART(year, '2024-13-45')", err::CommandError, 241, "22007",
          "No se pudo leer la fecha '2024-13-45': no es una fecha válida."},
-    };
-    for (const Case& c : cases) {
-        const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromLatin1(c.sql)); });
-        EXPECT_EQ(e.Number, c.number) << c.sql;
-        EXPECT_EQ(e.NativeError, c.native) << c.sql;
-        EXPECT_EQ(e.SQLState, QString::fromLatin1(c.state)) << c.sql;
-        if (c.description)
-            EXPECT_EQ(e.Description, QString::fromUtf8(c.description)) << c.sql;
-        ASSERT_EQ(conn.errors().Count(), 1) << c.sql;
-        EXPECT_EQ(conn.errors()[0].NativeError, c.native);
-        EXPECT_EQ(conn.State(), adStateOpen);
-    }
+    });
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 1);
+}
+
+// What the engine refuses, as the user reads it: in Spanish, with SQL
+// Server's numbers (which callers test), naming the table, column,
+// constraint, index or view concerned.
+TEST_F(SqliteEngineTest, WhatTheEngineRefusesIsToldInSpanishWithTheServersNumbers)
+{
+    Connection c = openRefusals();
+    expectRefusals(c, {
+        // Keys: the primary key, a UNIQUE constraint (one column, two), a unique index.
+        {"INSERT INTO ARTICULOS (IDARTICULO) VALUES ('A1')", err::IntegrityViolation, 2627, "23000",
+         "Infracción de la restricción PRIMARY KEY 'PK_ARTICULOS'. No se puede insertar una clave duplicada en el objeto "
+         "'ARTICULOS': ya hay una fila con el mismo valor en la columna 'IDARTICULO'."},
+        {"UPDATE ARTICULOS SET IDARTICULO = 'A1' WHERE IDARTICULO = 'A2'", err::IntegrityViolation, 2627, "23000",
+         "Infracción de la restricción PRIMARY KEY 'PK_ARTICULOS'. No se puede grabar una clave duplicada en el objeto "
+         "'ARTICULOS': ya hay una fila con el mismo valor en la columna 'IDARTICULO'."},
+        {"INSERT INTO ARTICULOS (IDARTICULO, CODIGO) VALUES ('A3', 100)", err::IntegrityViolation, 2627, "23000",
+         "Infracción de la restricción UNIQUE KEY 'UQ_ARTICULOS'. No se puede insertar una clave duplicada en el objeto "
+         "'ARTICULOS': ya hay una fila con el mismo valor en la columna 'CODIGO'."},
+        {"INSERT INTO PRECIOS (LISTA, ARTICULO, PRECIO) VALUES (1, 'A1', 12)", err::IntegrityViolation, 2627, "23000",
+         "Infracción de la restricción UNIQUE KEY 'UQ_PRECIOS'. No se puede insertar una clave duplicada en el objeto "
+         "'PRECIOS': ya hay una fila con los mismos valores en las columnas 'LISTA', 'ARTICULO'."},
+        {"INSERT INTO ARTICULOS (IDARTICULO, BARRAS) VALUES ('A3', '779')", err::IntegrityViolation, 2601, "23000",
+         "No se puede insertar una fila de clave duplicada en el objeto 'ARTICULOS' con el índice único "
+         "'IX_ARTICULOS_BARRAS': ya hay una fila con el mismo valor en la columna 'BARRAS'."},
+        {"UPDATE ARTICULOS SET BARRAS = '779' WHERE IDARTICULO = 'A2'", err::IntegrityViolation, 2601, "23000",
+         "No se puede grabar una fila de clave duplicada en el objeto 'ARTICULOS' con el índice único "
+         "'IX_ARTICULOS_BARRAS': ya hay una fila con el mismo valor en la columna 'BARRAS'."},
+        // A column that takes no empty value.
+        {"INSERT INTO ARTICULOS (IDARTICULO) VALUES (NULL)", err::IntegrityViolation, 515, "23000",
+         "No se puede insertar el valor NULL en la columna 'IDARTICULO', tabla 'ARTICULOS'; la columna no admite "
+         "valores NULL. Error de INSERT."},
+        {"UPDATE ARTICULOS SET IDARTICULO = NULL WHERE IDARTICULO = 'A2'", err::IntegrityViolation, 515, "23000",
+         "No se puede grabar el valor NULL en la columna 'IDARTICULO', tabla 'ARTICULOS'; la columna no admite "
+         "valores NULL. Error de UPDATE."},
+        // A rule of the table, and the references between tables.
+        {"INSERT INTO ARTICULOS (IDARTICULO, STOCK) VALUES ('A3', -1)", err::IntegrityViolation, 547, "23000",
+         "La instrucción INSERT entró en conflicto con la restricción CHECK \"ck_stock\". El conflicto se produjo en "
+         "la tabla 'ARTICULOS'."},
+        {"UPDATE ARTICULOS SET STOCK = -1", err::IntegrityViolation, 547, "23000",
+         "La instrucción UPDATE entró en conflicto con la restricción CHECK \"ck_stock\". El conflicto se produjo en "
+         "la tabla 'ARTICULOS'."},
+        {"INSERT INTO ARTICULOS (IDARTICULO, IDRUBRO) VALUES ('A4', 9)", err::IntegrityViolation, 547, "23000",
+         "La instrucción INSERT entró en conflicto con la restricción FOREIGN KEY. El conflicto se produjo en la tabla "
+         "'ARTICULOS': un valor no está en la tabla a la que hace referencia."},
+        {"DELETE FROM RUBROS", err::IntegrityViolation, 547, "23000",
+         "La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se produjo en la tabla "
+         "'RUBROS': otras filas hacen referencia a las que se borran."},
+        // What a trigger of the database refuses is told in its own words.
+        {"INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (2, 'PROHIBIDO')", err::IntegrityViolation, 547, "23000",
+         "rubro prohibido"},
+        // A value longer than its column.
+        {"INSERT INTO ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A3', 'largo!')", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la tabla 'ARTICULOS', columna 'DESCRIPCION'."},
+        {"UPDATE RUBROS SET NOMBRE = 'demasiado largo'", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la tabla 'RUBROS', columna 'NOMBRE'."},
+        // A view takes no rows.
+        {"INSERT INTO V_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A9', 'x')", err::CommandError, 4405, "42000",
+         "La vista 'V_ARTICULOS' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. Error de "
+         "INSERT."},
+        {"UPDATE V_ARTICULOS SET DESCRIPCION = 'x'", err::CommandError, 4405, "42000",
+         "La vista 'V_ARTICULOS' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. Error de "
+         "UPDATE."},
+        {"DELETE FROM V_ARTICULOS", err::CommandError, 4405, "42000",
+         "La vista 'V_ARTICULOS' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. Error de "
+         "DELETE."},
+        // A value of another type than its column's.
+        {"INSERT INTO NUMEROS (ID, N) VALUES ('uno', 1)", err::CommandError, 245, "22018",
+         "Error de conversión al insertar en la tabla 'NUMEROS': un valor no es del tipo de datos de su columna."},
+        {"SELECT CONVERT(int, 'abc')", err::CommandError, 245, "22018",
+         "Error de conversión al convertir el valor varchar 'abc' al tipo de datos int."},
+        {"SELECT CONVERT(numeric(10, 2), 'abc')", err::CommandError, 8114, "22018",
+         "Error al convertir el tipo de datos varchar a numeric."},
+        {"SELECT CAST('abc' AS float)", err::CommandError, 8114, "22018", "Error al convertir el tipo de datos varchar a float."},
+        // The statement as written.
+        {"SELECT * FROMM ARTICULOS", err::CommandError, 102, "42000", "Sintaxis incorrecta cerca de 'FROMM'."},
+        {"SELECT NOEXISTE(1)", err::CommandError, 195, "42000",
+         "'NOEXISTE' no es un nombre de función integrada reconocido."},
+        {"SELECT IDRUBRO FROM ARTICULOS, RUBROS", err::CommandError, 209, "42000",
+         "El nombre de columna 'IDRUBRO' es ambiguo."},
+        {"CREATE TABLE RUBROS (A INT)", err::CommandError, 2714, "42S01",
+         "Ya hay un objeto con el nombre 'RUBROS' en la base de datos."},
+        {"CREATE VIEW V_ARTICULOS AS SELECT 1 AS UNO", err::CommandError, 2714, "42S01",
+         "Ya hay un objeto con el nombre 'V_ARTICULOS' en la base de datos."},
+        {"CREATE INDEX RUBROS ON ARTICULOS (CODIGO)", err::CommandError, 2714, "42S01",
+         "Ya hay un objeto con el nombre 'RUBROS' en la base de datos."},
+        {"SELECT 1 WHERE 1 = #", err::CommandError, 102, "42000", "Sintaxis incorrecta cerca de '#'."},
+        {"SELECT * FROM RUBROS WHERE", err::CommandError, 102, "42000",
+         "Sintaxis incorrecta cerca del final de la instrucción."},
+        {"INSERT INTO RUBROS VALUES (2)", err::CommandError, 213, "21S01",
+         "El nombre de columna o los valores especificados no corresponden a la definición de la tabla 'RUBROS'."},
+        {"INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (2)", err::CommandError, 109, "21S01",
+         "Hay más columnas en la instrucción INSERT que valores especificados en la cláusula VALUES."},
+        {"INSERT INTO RUBROS (IDRUBRO) VALUES (2, 'x')", err::CommandError, 110, "21S01",
+         "Hay menos columnas en la instrucción INSERT que valores especificados en la cláusula VALUES."},
+        {"INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (3, 'a'), (4)", err::CommandError, 10709, "21S01",
+         "Todas las filas de la cláusula VALUES deben tener el mismo número de valores."},
+        {"SELECT ABS(1, 2)", err::CommandError, 174, "42000",
+         "La función ABS recibió un número de argumentos incorrecto."},
+        {"SELECT IDRUBRO FROM RUBROS WHERE COUNT(*) > 0", err::CommandError, 147, "42000",
+         "Uso incorrecto de la función de agregado COUNT: un agregado no puede aparecer en la cláusula WHERE ni dentro "
+         "de otro agregado."},
+        {"SELECT * FROM RUBROS WHERE IDRUBRO IN (SELECT IDRUBRO, NOMBRE FROM RUBROS)", err::CommandError, 116, "42000",
+         "Solo se puede especificar una expresión en la lista de selección cuando la subconsulta no se introduce con "
+         "EXISTS."},
+        {"SELECT IDRUBRO FROM RUBROS UNION SELECT IDRUBRO, NOMBRE FROM RUBROS", err::CommandError, 205, "42000",
+         "Todas las consultas combinadas mediante un operador UNION, INTERSECT o EXCEPT deben tener el mismo número de "
+         "expresiones en sus listas de destino."},
+        {"SELECT IDRUBRO FROM RUBROS ORDER BY 2", err::CommandError, 108, "42000",
+         "Un número de posición de ORDER BY está fuera del intervalo de elementos de la lista de selección (de 1 a 1)."},
+        {"SELECT IDRUBRO FROM RUBROS GROUP BY 2", err::CommandError, 108, "42000",
+         "Un número de posición de GROUP BY está fuera del intervalo de elementos de la lista de selección (de 1 a 1)."},
+        {"SELECT IDRUBRO FROM RUBROS UNION SELECT IDRUBRO FROM RUBROS ORDER BY NOMBRE", err::CommandError, 104, "42000",
+         "Los elementos de ORDER BY deben aparecer en la lista de selección si la instrucción contiene un operador "
+         "UNION, INTERSECT o EXCEPT."},
+        {"DROP INDEX IX_NADA", err::CommandError, 3701, "42000",
+         "No se puede quitar el índice 'IX_NADA' porque no existe."},
+        {"DROP TRIGGER TR_NADA", err::CommandError, 3701, "42000",
+         "No se puede quitar el desencadenador 'TR_NADA' porque no existe."},
+        // What the engine cannot compute.
+        {"SELECT SUM(N) FROM (SELECT 9223372036854775807 AS N UNION ALL SELECT 1 AS N) T", err::CommandError, 8115,
+         "22003", "Error de desbordamiento aritmético: el resultado no cabe en un número entero."},
+        {"SELECT RIGHT('abc', -1)", err::CommandError, 536, "42000",
+         "Se pasó un parámetro de longitud no válido a la función RIGHT."},
+        {"SELECT SUBSTRING('abc', 0, -1)", err::CommandError, 537, "42000",
+         "Se pasó un parámetro de longitud no válido a la función SUBSTRING."},
+        {"SELECT DATEADD(fortnight, 1, '01/01/2024')", err::CommandError, 155, "42000",
+         "'fortnight' no es una opción de DATEPART reconocida."},
+        {"SELECT 1 WHERE 'a' LIKE 'a' ESCAPE 'ab'", err::CommandError, 506, "22019",
+         "El carácter de escape 'ab' de LIKE no es válido: debe ser un solo carácter."},
+        {"SELECT REPLICATE('x', 200000000)", err::CommandError, 7119, "HY000",
+         "Un texto o valor binario supera el tamaño máximo que admite la base de datos."},
+        {"SELECT * FROM RUBROS A1, RUBROS A2, RUBROS A3, RUBROS A4, RUBROS A5, RUBROS A6, RUBROS A7, RUBROS A8, "
+         "RUBROS A9, RUBROS A10, RUBROS A11, RUBROS A12, RUBROS A13, RUBROS A14, RUBROS A15, RUBROS A16, RUBROS A17, "
+         "RUBROS A18, RUBROS A19, RUBROS A20, RUBROS A21, RUBROS A22, RUBROS A23, RUBROS A24, RUBROS A25, RUBROS A26, "
+         "RUBROS A27, RUBROS A28, RUBROS A29, RUBROS A30, RUBROS A31, RUBROS A32, RUBROS A33, RUBROS A34, RUBROS A35, "
+         "RUBROS A36, RUBROS A37, RUBROS A38, RUBROS A39, RUBROS A40, RUBROS A41, RUBROS A42, RUBROS A43, RUBROS A44, "
+         "RUBROS A45, RUBROS A46, RUBROS A47, RUBROS A48, RUBROS A49, RUBROS A50, RUBROS A51, RUBROS A52, RUBROS A53, "
+         "RUBROS A54, RUBROS A55, RUBROS A56, RUBROS A57, RUBROS A58, RUBROS A59, RUBROS A60, RUBROS A61, RUBROS A62, "
+         "RUBROS A63, RUBROS A64, RUBROS A65",
+         err::CommandError, 8623, "42000",
+         "La instrucción es demasiado compleja para la base de datos (demasiadas tablas, columnas, valores o niveles): "
+         "no se pudo ejecutar."},
+        // Transactions.
+        {"COMMIT TRAN", err::CommandError, 3902, "25000",
+         "La solicitud COMMIT TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."},
+        {"ROLLBACK TRAN", err::CommandError, 3903, "25000",
+         "La solicitud ROLLBACK TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."},
+        // Anything else SQLite refuses: said in Spanish, with its code.
+        {"SELECT RAISE(IGNORE)", err::CommandError, 0, "HY000",
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor)."},
+    });
+    // Nothing of it was written.
+    EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 2);
+    EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT COUNT(*) FROM RUBROS")).toInt(), 1);
+    EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT COUNT(*) FROM NUMEROS")).toInt(), 0);
+}
+
+// A unique index is found in the database's catalog when its key refuses a
+// row: inside a transaction the program began, that leaves the transaction
+// and the rows written before it as they were.
+TEST_F(SqliteEngineTest, AUniqueIndexIsNamedWithoutDisturbingTheTransaction)
+{
+    Connection c = openRefusals();
+    c.BeginTrans();
+    c.Execute(QStringLiteral("INSERT INTO RUBROS (IDRUBRO, NOMBRE) VALUES (5, 'Pinturas')"));
+    const vb::ErrInfo e = errorOf(
+        [&] { c.Execute(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULO, BARRAS) VALUES ('A9', '780')")); });
+    EXPECT_EQ(e.NativeError, 2601);
+    EXPECT_EQ(e.Description, QStringLiteral("No se puede insertar una fila de clave duplicada en el objeto 'ARTICULOS' "
+                                            "con el índice único 'IX_ARTICULOS_BARRAS': ya hay una fila con el mismo "
+                                            "valor en la columna 'BARRAS'."));
+    c.Execute(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULO, BARRAS) VALUES ('A9', '781')"));
+    c.CommitTrans();
+    EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT NOMBRE FROM RUBROS WHERE IDRUBRO = 5")).toString(),
+              QStringLiteral("Pinturas"));
+    EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT BARRAS FROM ARTICULOS WHERE IDARTICULO = 'A9'")).toString(),
+              QStringLiteral("781"));
 }
 
 // A table, view or column a statement names and the database lacks keeps the
@@ -316,7 +534,8 @@ TEST_F(SqliteEngineTest, CommandTimeoutStopsALongStatement)
     });
     EXPECT_EQ(e.Number, vb::hresult(0x80040E31));
     EXPECT_EQ(e.SQLState, QStringLiteral("HYT00"));
-    EXPECT_EQ(e.Description, QStringLiteral("Timeout expired"));
+    EXPECT_EQ(e.Description, QStringLiteral("Tiempo de espera agotado: la instrucción tardó más de lo permitido y se "
+                                            "canceló."));
     conn.setCommandTimeout(30);
     conn.Execute(QStringLiteral("SELECT 1"));
 }
@@ -543,7 +762,7 @@ TEST_F(SqliteEngineTest, NulInsideALiteralIsPartOfTheText)
         [&] { conn.Execute(QStringLiteral("DELETE FROM ARTICULOS ") + nul + QStringLiteral(" WHERE IDARTICULO = 'x'")); });
     EXPECT_EQ(e.Number, err::CommandError);
     EXPECT_EQ(e.NativeError, 102);
-    EXPECT_EQ(e.Description, QStringLiteral("Incorrect syntax near 'ARTICULOS'."));
+    EXPECT_EQ(e.Description, QStringLiteral("Sintaxis incorrecta cerca de 'ARTICULOS'."));
     EXPECT_EQ(conn.State(), adStateOpen);
     EXPECT_EQ(scalar(file, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 2);
     EXPECT_EQ(errorOf([&] { conn.Execute(QStringLiteral("SELECT [a") + nul + QStringLiteral("b] FROM ARTICULOS")); })

@@ -450,24 +450,24 @@ TEST(TsqlBatch, UnreadableTextIsASyntaxError)
         const char* tsql;
         const char* description;
     } bad[] = {
-        {"SELECT 'it''s", "Unclosed quotation mark after the character string 'it''s'."},
-        {"SELECT [a", "Unclosed quotation mark after the character string 'a'."},
-        {"SELECT /* x", "Missing end comment mark '*/'. (/* x)"},
-        {"SELECT (a", "Incorrect syntax near '('."},
-        {"SELECT a)", "Incorrect syntax near ')'."},
-        {"SELECT TOP 50 PERCENT a FROM t", "Incorrect syntax near 'PERCENT'."},
-        {"SET @x = 1", "Incorrect syntax near '@x'."},
-        {"ELSE SELECT 1", "Incorrect syntax near 'ELSE'."},
+        {"SELECT 'it''s", "Falta la comilla de cierre después de la cadena de caracteres 'it''s'."},
+        {"SELECT [a", "Falta la comilla de cierre después de la cadena de caracteres 'a'."},
+        {"SELECT /* x", "Falta la marca de fin de comentario '*/'. (/* x)"},
+        {"SELECT (a", "Sintaxis incorrecta cerca de '('."},
+        {"SELECT a)", "Sintaxis incorrecta cerca de ')'."},
+        {"SELECT TOP 50 PERCENT a FROM t", "Sintaxis incorrecta cerca de 'PERCENT'."},
+        {"SET @x = 1", "Sintaxis incorrecta cerca de '@x'."},
+        {"ELSE SELECT 1", "Sintaxis incorrecta cerca de 'ELSE'."},
         // A column item that starts with the reserved word names no column.
-        {"CREATE TABLE T (IDENTITY(1,1))", "Incorrect syntax near 'IDENTITY'."},
-        {"CREATE TABLE T (ID int, identity (1, 1) PRIMARY KEY)", "Incorrect syntax near 'identity'."},
+        {"CREATE TABLE T (IDENTITY(1,1))", "Sintaxis incorrecta cerca de 'IDENTITY'."},
+        {"CREATE TABLE T (ID int, identity (1, 1) PRIMARY KEY)", "Sintaxis incorrecta cerca de 'identity'."},
     };
     for (const Bad& b : bad) {
         const vb::ErrInfo e = errorOf(QString::fromLatin1(b.tsql));
         EXPECT_EQ(e.Number, vb::hresult(0x80040E14)) << b.tsql;
         EXPECT_EQ(e.NativeError, 102) << b.tsql;
         EXPECT_EQ(e.SQLState, QStringLiteral("42000")) << b.tsql;
-        EXPECT_EQ(e.Description, QString::fromLatin1(b.description)) << b.tsql;
+        EXPECT_EQ(e.Description, QString::fromUtf8(b.description)) << b.tsql;
     }
 }
 
@@ -522,7 +522,7 @@ bool refused(const QString& tsql, const char* road)
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.info().Number, vb::hresult(0x80040E14)) << road;
         EXPECT_EQ(e.info().NativeError, 102) << road;
-        EXPECT_TRUE(e.info().Description.startsWith(QLatin1String("Incorrect syntax near '"))) << road;
+        EXPECT_TRUE(e.info().Description.startsWith(QLatin1String("Sintaxis incorrecta cerca de '"))) << road;
         return true;
     }
     return false;

@@ -262,11 +262,11 @@ TEST_F(TsqlDb, DatesIgnoreTheLocalChangeOfOffset)
 TEST_F(TsqlDb, UnreadableConversionsFailTheStatement)
 {
     run(QStringLiteral("SELECT CONVERT(int, 'abc')"));
-    EXPECT_EQ(lastError_, QStringLiteral("Conversion failed when converting the varchar value 'abc' to data type int."));
+    EXPECT_EQ(lastError_, QStringLiteral("Error de conversión al convertir el valor varchar 'abc' al tipo de datos int."));
     run(QStringLiteral("SELECT CONVERT(datetime, '31/02/2024')"));
     EXPECT_EQ(lastError_, QStringLiteral("No se pudo leer la fecha '31/02/2024': no es una fecha válida."));
     run(QStringLiteral("SELECT DATEADD(fortnight, 1, '01/01/2024')"));
-    EXPECT_EQ(lastError_, QStringLiteral("'fortnight' is not a recognized datepart option."));
+    EXPECT_EQ(lastError_, QStringLiteral("'fortnight' no es una opción de DATEPART reconocida."));
 }
 
 TEST_F(TsqlDb, TextColumnsCompareWithoutCaseOrTrailingBlanks)
@@ -418,5 +418,5 @@ TEST_F(TsqlEngine, OtherDatabaseAndErrorsThroughTheConnection)
 
     const vb::ErrInfo e = adotest::errorOf([&] { c.Execute(QStringLiteral("SELECT 'O''Brien")); });
     EXPECT_EQ(e.NativeError, 102);
-    EXPECT_EQ(e.Description, QStringLiteral("Unclosed quotation mark after the character string 'O''Brien'."));
+    EXPECT_EQ(e.Description, QStringLiteral("Falta la comilla de cierre después de la cadena de caracteres 'O''Brien'."));
 }

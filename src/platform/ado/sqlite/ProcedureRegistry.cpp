@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "platform/ado/Values.h"
+#include "platform/ado/sqlite/TsqlDialect.h"
 
 namespace ado {
 
@@ -64,6 +65,11 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     QVariant r;
     try {
         r = (*fn)(args);
+    } catch (const vb::VbError& e) {
+        // Told as the function tells it.
+        tsql::failFunction(ctx, vb::ErrInfo{vb::hresult(0x80040E14), e.info().Description, QString(),
+                                            QStringLiteral("HY000"), 0});
+        return;
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
         return;

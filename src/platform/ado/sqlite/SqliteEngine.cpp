@@ -953,9 +953,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
             break;
         case tsql::Statement::Commit:
             if (tranCount_ == 0)
-                raise(err::CommandError,
-                      QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."), "25000",
-                      3902);
+                raise(err::CommandError, noTransactionText("COMMIT"), "25000", 3902);
             if (tranCount_ == 1)
                 exec("COMMIT");
             --tranCount_;
@@ -963,9 +961,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
             break;
         case tsql::Statement::Rollback:
             if (tranCount_ == 0)
-                raise(err::CommandError,
-                      QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."), "25000",
-                      3903);
+                raise(err::CommandError, noTransactionText("ROLLBACK"), "25000", 3903);
             exec("ROLLBACK");
             tranCount_ = 0;
             results.append(StatementResult());

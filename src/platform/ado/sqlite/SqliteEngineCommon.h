@@ -43,6 +43,9 @@ QString readOnlyText(const QString& file, int extended);
 QString storageText(const QString& file, int extended);
 QString notDatabaseReason(int extended);
 QString missingDatabaseText(const QString& name, const QString& folder);
+// A COMMIT or ROLLBACK ("COMMIT", "ROLLBACK") with no transaction begun (the
+// server's 3902 and 3903).
+QString noTransactionText(const char* request);
 vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut);
 
 // A statement finalized however its block is left.

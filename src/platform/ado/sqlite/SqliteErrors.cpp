@@ -1,17 +1,21 @@
-// SQLite's failures as the server's errors (numbers, states and words; in
-// Spanish, naming the file, where the storage under a database failed or a
-// database, table, view or column is missing), and the raising of the
-// engine's own errors.
+// SQLite's failures as the server's errors: SQL Server's numbers and states
+// (which callers test) and its words in Spanish, naming what refused the
+// statement (the column, constraint, index, view or table; the file, where
+// the storage under a database failed or a database, table, view or column
+// is missing); and the raising of the engine's own errors.
 #include "platform/ado/sqlite/SqliteEngine.h"
 
 #include "platform/ado/sqlite/SqliteEngineCommon.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <sqlite3.h>
+#include <vector>
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
 
 namespace ado::sqlite {
 
@@ -80,6 +84,368 @@ QString databaseFile(sqlite3* db, const QString& schema)
     return file ? QString::fromUtf8(file) : QString();
 }
 
+vb::ErrInfo info(long number, const QString& text, const char* state, long native)
+{
+    return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
+}
+
+// How the server's messages say what a statement was doing to a row.
+QString writing(const QString& verb)
+{
+    if (verb == QLatin1String("UPDATE"))
+        return QStringLiteral("grabar");
+    if (verb == QLatin1String("DELETE"))
+        return QStringLiteral("borrar");
+    return QStringLiteral("insertar");
+}
+
+// A name as a statement or a message may write it: "T", [T], "T", main.T
+// (the last part, without its quotes or brackets).
+QString bareName(const QString& text)
+{
+    QString n = lastPart(text.trimmed());
+    if (n.size() >= 2
+        && ((n.front() == QLatin1Char('"') && n.back() == QLatin1Char('"'))
+            || (n.front() == QLatin1Char('[') && n.back() == QLatin1Char(']'))
+            || (n.front() == QLatin1Char('`') && n.back() == QLatin1Char('`'))))
+        n = n.mid(1, n.size() - 2);
+    return n;
+}
+
+// The table a statement writes (INSERT [INTO] t, UPDATE t, DELETE [FROM] t),
+// read with the T-SQL tokenizer; empty for any other statement.
+QString targetTable(const QString& sql)
+{
+    namespace lex = tsql::lex;
+    lex::Seq seq;
+    try {
+        seq = lex::parse(sql);
+    } catch (const vb::VbError&) {
+        return QString();
+    }
+    int i = lex::nextSig(seq, 0);
+    if (i < 0)
+        return QString();
+    const bool insert = seq[i].isWord("INSERT");
+    const bool remove = seq[i].isWord("DELETE");
+    if (!insert && !remove && !seq[i].isWord("UPDATE"))
+        return QString();
+    i = lex::nextSig(seq, i + 1);
+    if (i >= 0 && ((insert && seq[i].isWord("INTO")) || (remove && seq[i].isWord("FROM"))))
+        i = lex::nextSig(seq, i + 1);
+    QString name;
+    while (i >= 0 && (seq[i].kind == lex::Kind::Word || seq[i].kind == lex::Kind::Quoted)) {
+        name = seq[i].name();
+        const int dot = lex::nextSig(seq, i + 1);
+        if (dot < 0 || seq[dot].kind != lex::Kind::Dot)
+            break;
+        i = lex::nextSig(seq, dot + 1);
+    }
+    return name;
+}
+
+// A statement that conflicted with a constraint: `head`, then, when the
+// table is known, where the conflict was and `detail`.
+QString conflict(const QString& head, const QString& table, const QString& detail = QString())
+{
+    if (table.isEmpty())
+        return head;
+    return head + QStringLiteral(" El conflicto se produjo en la tabla '%1'").arg(table) + detail + QLatin1Char('.');
+}
+
+// The columns whose values another row holds already.
+QString repeatedIn(const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return QString();
+    if (columns.size() == 1)
+        return QStringLiteral(": ya hay una fila con el mismo valor en la columna '%1'").arg(columns.first());
+    return QStringLiteral(": ya hay una fila con los mismos valores en las columnas '%1'")
+        .arg(columns.join(QStringLiteral("', '")));
+}
+
+// What follows the constraint's name in a duplicate key's message.
+QString duplicateKeyTail(const QString& table, const QStringList& columns, const QString& verb)
+{
+    return QStringLiteral("No se puede %1 una clave duplicada en el objeto '%2'").arg(writing(verb), table)
+           + repeatedIn(columns) + QLatin1Char('.');
+}
+
+// A unique index of a table, as the catalog has it.
+struct UniqueIndex {
+    QString name;
+    bool created = false;   // by CREATE UNIQUE INDEX (else by the table's UNIQUE or PRIMARY KEY)
+    QStringList columns;
+};
+
+// The unique indexes of `table`, read from the catalog of the connection
+// (the failed statement is left as it is); none when they cannot be read.
+QList<UniqueIndex> uniqueIndexes(sqlite3* db, const QString& table)
+{
+    QList<UniqueIndex> r;
+    StmtGuard g;
+    if (!db
+        || sqlite3_prepare_v2(db,
+                              "SELECT l.name, l.origin, i.name FROM pragma_index_list(?1) AS l, "
+                              "pragma_index_info(l.name) AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno",
+                              -1, &g.st, nullptr)
+               != SQLITE_OK)
+        return r;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(g.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(g.st) == SQLITE_ROW) {
+        const auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.st, c)));
+        };
+        if (r.isEmpty() || r.last().name != text(0))
+            r.append({text(0), text(1) == QLatin1String("c"), {}});
+        r.last().columns << text(2);
+    }
+    return r;
+}
+
+bool sameColumns(QStringList a, QStringList b)
+{
+    const auto upper = [](QStringList& l) {
+        for (QString& s : l)
+            s = s.toUpper();
+        l.sort();
+    };
+    upper(a);
+    upper(b);
+    return a == b;
+}
+
+// A duplicate key: the primary key and a UNIQUE constraint of the table are
+// the server's 2627 under the names the suite gives them (PK_T, UQ_T), a
+// unique index made apart its 2601 under its own name.
+vb::ErrInfo duplicateKey(sqlite3* db, int ext, const QString& what, const QString& sql)
+{
+    const QString verb = verbOf(sql);
+    QString table;
+    QStringList columns;
+    QString index;
+    if (what.startsWith(QLatin1String("index '"))) {
+        index = what.mid(7).chopped(1);
+        table = targetTable(sql);
+    } else {
+        for (const QString& part : what.split(QLatin1Char(','))) {
+            const QString t = part.section(QLatin1Char('.'), 0, 0).trimmed();
+            const QString c = part.section(QLatin1Char('.'), 1).trimmed();
+            table = t;
+            if (c.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)
+                columns << c;
+        }
+    }
+    bool created = !index.isEmpty();
+    if (!created && ext == SQLITE_CONSTRAINT_UNIQUE)
+        for (const UniqueIndex& u : uniqueIndexes(db, table))
+            if (u.created && sameColumns(u.columns, columns)) {
+                created = true;
+                index = u.name;
+                break;
+            }
+    if (created)
+        return info(err::IntegrityViolation,
+                    QStringLiteral("No se puede %1 una fila de clave duplicada en el objeto '%2' con el índice único "
+                                   "'%3'")
+                            .arg(writing(verb), table, index)
+                        + repeatedIn(columns) + QLatin1Char('.'),
+                    "23000", 2601);
+    if (ext == SQLITE_CONSTRAINT_UNIQUE)
+        return info(err::IntegrityViolation,
+                    QStringLiteral("Infracción de la restricción UNIQUE KEY 'UQ_%1'. ").arg(table)
+                        + duplicateKeyTail(table, columns, verb),
+                    "23000", 2627);
+    return info(err::IntegrityViolation, ado::duplicateKeyText(table, columns, verb), "23000", 2627);
+}
+
+// A value of another type than its column's.
+vb::ErrInfo conversionFailure(const QString& sql)
+{
+    const QString table = targetTable(sql);
+    return info(err::CommandError,
+                QStringLiteral("Error de conversión al %1").arg(writing(verbOf(sql)))
+                    + (table.isEmpty() ? QString() : QStringLiteral(" en la tabla '%1'").arg(table))
+                    + QStringLiteral(": un valor no es del tipo de datos de su columna."),
+                "22018", 245);
+}
+
+// A row a constraint of the table refused.
+vb::ErrInfo constraintError(sqlite3* db, int ext, const QString& msg, const QString& sql)
+{
+    const QString what = afterColon(msg);
+    const QString verb = verbOf(sql);
+    switch (ext) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        return duplicateKey(db, ext, what, sql);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return info(err::IntegrityViolation,
+                    QStringLiteral("No se puede %1 el valor NULL en la columna '%2', tabla '%3'; la columna no admite "
+                                   "valores NULL. Error de %4.")
+                        .arg(writing(verb), lastPart(what), what.section(QLatin1Char('.'), 0, 0).trimmed(), verb),
+                    "23000", 515);
+    case SQLITE_CONSTRAINT_CHECK: {
+        const QString table = targetTable(sql);
+        if (what.startsWith(QLatin1String(tsql::kLengthCheckPrefix))) {
+            const QString column = what.mid(int(qstrlen(tsql::kLengthCheckPrefix)));
+            const QString where = table.isEmpty() ? QStringLiteral("la columna '%1'").arg(column)
+                                                  : QStringLiteral("la tabla '%1', columna '%2'").arg(table, column);
+            return info(vb::hresult(0x80040E57),
+                        QStringLiteral("Los datos de cadena o binarios se truncarían en %1.").arg(where), "22001", 8152);
+        }
+        return info(err::IntegrityViolation,
+                    conflict(QStringLiteral("La instrucción %1 entró en conflicto con la restricción CHECK \"%2\".")
+                                 .arg(verb, what),
+                             table),
+                    "23000", 547);
+    }
+    case SQLITE_CONSTRAINT_FOREIGNKEY: {
+        const QString table = targetTable(sql);
+        if (verb == QLatin1String("DELETE"))
+            return info(err::IntegrityViolation,
+                        conflict(QStringLiteral("La instrucción DELETE entró en conflicto con la restricción REFERENCE."),
+                                 table, QStringLiteral(": otras filas hacen referencia a las que se borran")),
+                        "23000", 547);
+        return info(err::IntegrityViolation,
+                    conflict(QStringLiteral("La instrucción %1 entró en conflicto con la restricción FOREIGN KEY.").arg(verb),
+                             table, QStringLiteral(": un valor no está en la tabla a la que hace referencia")),
+                    "23000", 547);
+    }
+    case SQLITE_CONSTRAINT_TRIGGER:
+        // A trigger of the database refused the row, in its own words.
+        return info(err::IntegrityViolation, msg, "23000", 547);
+    case SQLITE_CONSTRAINT_DATATYPE:
+        return conversionFailure(sql);
+    default:
+        return info(err::IntegrityViolation,
+                    conflict(QStringLiteral("La instrucción %1 entró en conflicto con una restricción de la base de datos.")
+                                 .arg(verb),
+                             targetTable(sql)),
+                    "23000", 547);
+    }
+}
+
+// A failure of the engine itself, with no message of the server for it.
+vb::ErrInfo engineFailure(int primary)
+{
+    return info(err::CommandError,
+                QStringLiteral("La base de datos no pudo ejecutar la instrucción (error %1 del motor).").arg(primary),
+                "HY000", 0);
+}
+
+// The server's number and Spanish words for what SQLite says of a statement
+// it cannot prepare or run; each entry reads SQLite's message (its captures
+// %1, %2 ... fill the words).
+struct StatementMessage {
+    // How a capture is written into the words: as SQLite gave it, as the
+    // name of an object (its last part, unquoted), or as a function the
+    // statement called (the server's name of one the rewrite renamed).
+    enum Names { AsGiven, Object, Function };
+    QRegularExpression pattern;
+    long native;
+    const char* state;
+    QString text;   // the server's words, %1 ... from the captures
+    Names names = AsGiven;
+};
+
+const std::vector<StatementMessage>& statementMessages()
+{
+    const auto re = [](const char* p) {
+        return QRegularExpression(QLatin1Char('^') + QString::fromLatin1(p) + QLatin1Char('$'));
+    };
+    static const std::vector<StatementMessage> m = {
+        {re("near \"(.*)\": syntax error"), 102, "42000", QStringLiteral("Sintaxis incorrecta cerca de '%1'.")},
+        {re("unrecognized token: \"?(.*?)\"?"), 102, "42000", QStringLiteral("Sintaxis incorrecta cerca de '%1'.")},
+        {re("(?:.*syntax error.*|incomplete input)"), 102, "42000",
+         QStringLiteral("Sintaxis incorrecta cerca del final de la instrucción.")},
+        {re("no such function: (.*)"), 195, "42000",
+         QStringLiteral("'%1' no es un nombre de función integrada reconocido.")},
+        {re("ambiguous column name: (.*)"), 209, "42000", QStringLiteral("El nombre de columna '%1' es ambiguo."),
+         StatementMessage::Object},
+        {re("(?|(?:table|view|index|trigger) (.*) already exists|there is already (?:another table or index with "
+            "this name: |an index named |a table named )(.*))"),
+         2714, "42S01", QStringLiteral("Ya hay un objeto con el nombre '%1' en la base de datos."),
+         StatementMessage::Object},
+        {re("cannot modify (.*) because it is a view"), 4405, "42000",
+         QStringLiteral("La vista '%1' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. "
+                        "Error de %VERB."),
+         StatementMessage::Object},
+        {re("table (.*) has \\d+ columns but \\d+ values were supplied"), 213, "21S01",
+         QStringLiteral("El nombre de columna o los valores especificados no corresponden a la definición de la tabla "
+                        "'%1'."),
+         StatementMessage::Object},
+        {re("all VALUES must have the same number of terms"), 10709, "21S01",
+         QStringLiteral("Todas las filas de la cláusula VALUES deben tener el mismo número de valores.")},
+        {re("wrong number of arguments to function (.*)\\(\\)"), 174, "42000",
+         QStringLiteral("La función %1 recibió un número de argumentos incorrecto."), StatementMessage::Function},
+        {re("misuse of aggregate(?: function|:) (.*)\\(\\)"), 147, "42000",
+         QStringLiteral("Uso incorrecto de la función de agregado %1: un agregado no puede aparecer en la cláusula WHERE "
+                        "ni dentro de otro agregado."),
+         StatementMessage::Function},
+        {re("sub-select returns \\d+ columns - expected \\d+"), 116, "42000",
+         QStringLiteral("Solo se puede especificar una expresión en la lista de selección cuando la subconsulta no se "
+                        "introduce con EXISTS.")},
+        {re("SELECTs to the left and right of .* do not have the same number of result columns"), 205, "42000",
+         QStringLiteral("Todas las consultas combinadas mediante un operador UNION, INTERSECT o EXCEPT deben tener el "
+                        "mismo número de expresiones en sus listas de destino.")},
+        {re("\\d+\\w* (ORDER|GROUP) BY term out of range - should be between 1 and (\\d+)"), 108, "42000",
+         QStringLiteral("Un número de posición de %1 BY está fuera del intervalo de elementos de la lista de selección "
+                        "(de 1 a %2).")},
+        {re("\\d+\\w* ORDER BY term does not match any column in the result set"), 104, "42000",
+         QStringLiteral("Los elementos de ORDER BY deben aparecer en la lista de selección si la instrucción contiene un "
+                        "operador UNION, INTERSECT o EXCEPT.")},
+        {re("no such index: (.*)"), 3701, "42000", QStringLiteral("No se puede quitar el índice '%1' porque no existe."),
+         StatementMessage::Object},
+        {re("no such trigger: (.*)"), 3701, "42000",
+         QStringLiteral("No se puede quitar el desencadenador '%1' porque no existe."), StatementMessage::Object},
+        {re("integer overflow"), 8115, "22003",
+         QStringLiteral("Error de desbordamiento aritmético: el resultado no cabe en un número entero.")},
+        {re("(?:too many .*|at most \\d+ tables in a join|Expression tree is too large.*|parser stack overflow|"
+            "LIKE or GLOB pattern too complex)"),
+         8623, "42000",
+         QStringLiteral("La instrucción es demasiado compleja para la base de datos (demasiadas tablas, columnas, "
+                        "valores o niveles): no se pudo ejecutar.")},
+    };
+    return m;
+}
+
+// What SQLite says of a statement it refuses (not its storage, nor a
+// constraint): SQL Server's number and words for it, or, for what the
+// server has no message of its own, SQLite's code in a Spanish sentence.
+vb::ErrInfo statementError(const QString& msg, const QString& sql)
+{
+    // An INSERT's column list and values of different lengths.
+    static const QRegularExpression valuesForColumns(QStringLiteral("^(\\d+) values for (\\d+) columns$"));
+    if (const QRegularExpressionMatch count = valuesForColumns.match(msg); count.hasMatch()) {
+        const bool moreColumns = count.captured(1).toInt() < count.captured(2).toInt();
+        return info(err::CommandError,
+                    QStringLiteral("Hay %1 columnas en la instrucción INSERT que valores especificados en la cláusula "
+                                   "VALUES.")
+                        .arg(moreColumns ? QStringLiteral("más") : QStringLiteral("menos")),
+                    "21S01", moreColumns ? 109 : 110);
+    }
+    for (const StatementMessage& m : statementMessages()) {
+        const QRegularExpressionMatch match = m.pattern.match(msg);
+        if (!match.hasMatch())
+            continue;
+        QString text = m.text;
+        text.replace(QLatin1String("%VERB"), verbOf(sql));
+        for (int c = 1; c <= match.lastCapturedIndex(); ++c) {
+            QString name = match.captured(c);
+            if (m.names == StatementMessage::Object)
+                name = bareName(name);
+            else if (m.names == StatementMessage::Function)   // tsql_right: the statement's RIGHT
+                name = (name.startsWith(QLatin1String("tsql_"), Qt::CaseInsensitive) ? name.mid(5) : name).toUpper();
+            text.replace(QLatin1Char('%') + QString::number(c), name);
+        }
+        return info(err::CommandError, text, m.state, m.native);
+    }
+    return engineFailure(SQLITE_ERROR);
+}
+
 } // namespace
 
 [[noreturn]] void raise(long number, const QString& description, const char* sqlState, long native)
@@ -142,57 +508,23 @@ QString missingDatabaseText(const QString& name, const QString& folder)
         .arg(name.trimmed(), QDir::toNativeSeparators(folder));
 }
 
-// SQLite's failures in SQL Server's numbers and words.
+QString noTransactionText(const char* request)
+{
+    return QStringLiteral("La solicitud %1 TRANSACTION no tiene la correspondiente BEGIN TRANSACTION.")
+        .arg(QLatin1String(request));
+}
+
+// SQLite's failures in SQL Server's numbers, told in Spanish after the
+// server's own Spanish messages, naming what refused the statement.
 vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    auto info = [](long number, const QString& text, const char* state, long native) {
-        return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
-    };
     const int primary = rc & 0xff;
-    if (primary == SQLITE_CONSTRAINT) {
-        const QString what = afterColon(msg);
-        const QString table = what.section(QLatin1Char('.'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed();
-        switch (ext) {
-        case SQLITE_CONSTRAINT_PRIMARYKEY:
-            return info(err::IntegrityViolation,
-                        QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object '%1'.")
-                            .arg(table),
-                        "23000", 2627);
-        case SQLITE_CONSTRAINT_UNIQUE:
-            return info(err::IntegrityViolation,
-                        QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object '%1'.")
-                            .arg(table),
-                        "23000", 2627);
-        case SQLITE_CONSTRAINT_NOTNULL: {
-            const QString column = lastPart(what);
-            return info(err::IntegrityViolation,
-                        QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not allow "
-                                       "nulls. %3 fails.")
-                            .arg(column, table, verbOf(sql)),
-                        "23000", 515);
-        }
-        case SQLITE_CONSTRAINT_CHECK:
-            if (what.startsWith(QLatin1String(tsql::kLengthCheckPrefix)))
-                return info(vb::hresult(0x80040E57), QStringLiteral("String or binary data would be truncated."), "22001",
-                            8152);
-            return info(err::IntegrityViolation,
-                        QStringLiteral("The %1 statement conflicted with the CHECK constraint \"%2\".").arg(verbOf(sql), what),
-                        "23000", 547);
-        case SQLITE_CONSTRAINT_FOREIGNKEY:
-            if (verbOf(sql) == QLatin1String("DELETE"))
-                return info(err::IntegrityViolation,
-                            QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint."), "23000", 547);
-            return info(err::IntegrityViolation,
-                        QStringLiteral("The %1 statement conflicted with the FOREIGN KEY constraint.").arg(verbOf(sql)),
-                        "23000", 547);
-        default:
-            return info(err::IntegrityViolation, msg, "23000", 547);
-        }
-    }
+    if (primary == SQLITE_CONSTRAINT)
+        return constraintError(db, ext, msg, sql);
     if (primary == SQLITE_INTERRUPT && timedOut)
-        return info(vb::hresult(0x80040E31), QStringLiteral("Timeout expired"), "HYT00", 0);
+        return commandTimeout(kSource);
     // A lock another connection holds past the busy wait: the data is in
     // use, the session and its transaction are still there.
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
@@ -215,6 +547,24 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
                     QStringLiteral("El archivo %1 no es una base de datos válida (%2).")
                         .arg(QDir::toNativeSeparators(databaseFile(db, QString())), notDatabaseReason(ext)),
                     "HY000", 0);
+    // A value of another kind than its column's (a text where the row's
+    // number goes), and a text or blob past SQLite's largest.
+    if (primary == SQLITE_MISMATCH)
+        return conversionFailure(sql);
+    if (primary == SQLITE_TOOBIG)
+        return info(err::CommandError,
+                    QStringLiteral("Un texto o valor binario supera el tamaño máximo que admite la base de datos."),
+                    "HY000", 7119);
+    if (primary != SQLITE_ERROR)
+        return engineFailure(primary);
+    // A text the date functions cannot read.
+    if (tsql::dates::isUnreadableDate(msg))
+        return info(err::CommandError, msg, "22007", 241);
+    // What a function of the statement refused, as it told it.
+    if (std::optional<vb::ErrInfo> failure = tsql::takeFunctionFailure(msg)) {
+        failure->Source = kSource;
+        return *failure;
+    }
     // A table, view or column the database lacks: the server's 208 and 207,
     // told in Spanish naming it and the file it is missing from (also when
     // SQLite met it checking a view: "error in view V: no such table: T").
@@ -233,39 +583,25 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
         const QString column = msg.section(QLatin1String(" has no column named "), 1).trimmed();
         return missingColumn(table.name + QLatin1Char('.') + column, databaseFile(db, table.schema), kSource);
     }
-    if (msg.startsWith(QLatin1String("near \""))) {
-        const int end = msg.indexOf(QLatin1String("\": syntax error"));
-        const QString near = end > 6 ? msg.mid(6, end - 6) : msg;
-        return info(err::CommandError, QStringLiteral("Incorrect syntax near '%1'.").arg(near), "42000", 102);
-    }
-    if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("incomplete input")))
-        return info(err::CommandError, QStringLiteral("Incorrect syntax near the end of the statement."), "42000", 102);
-    if (msg.startsWith(QLatin1String("no such function:")))
-        return info(err::CommandError,
-                    QStringLiteral("'%1' is not a recognized built-in function name.").arg(afterColon(msg)), "42000", 195);
-    if (msg.startsWith(QLatin1String("ambiguous column name:")))
-        return info(err::CommandError, QStringLiteral("Ambiguous column name '%1'.").arg(lastPart(afterColon(msg))), "42000",
-                    209);
-    if (msg.startsWith(QLatin1String("table ")) && msg.endsWith(QLatin1String(" already exists"))) {
-        const QString name = msg.mid(6, msg.size() - 6 - 15).trimmed().remove(QLatin1Char('"'));
-        return info(err::CommandError, QStringLiteral("There is already an object named '%1' in the database.").arg(name),
-                    "42S01", 2714);
-    }
-    if (msg.startsWith(QLatin1String("unrecognized token:")))
-        return info(err::CommandError,
-                    QStringLiteral("Incorrect syntax near '%1'.").arg(afterColon(msg).remove(QLatin1Char('"'))), "42000",
-                    102);
-    if (tsql::dates::isUnreadableDate(msg))
-        return info(err::CommandError, msg, "22007", 241);
-    // Any other failure is the statement's, reported as the server reports
-    // its own errors: never the provider's unspecified failure, which the
-    // suite takes for a dropped connection.
-    return info(err::CommandError, msg, "HY000", 0);
+    return statementError(msg, sql);
 }
 
 } // namespace ado::sqlite
 
 namespace ado {
+
+vb::ErrInfo commandTimeout(const QString& source)
+{
+    return vb::ErrInfo{vb::hresult(0x80040E31),
+                       QStringLiteral("Tiempo de espera agotado: la instrucción tardó más de lo permitido y se canceló."),
+                       source, QStringLiteral("HYT00"), 0};
+}
+
+QString duplicateKeyText(const QString& table, const QStringList& columns, const QString& verb)
+{
+    return QStringLiteral("Infracción de la restricción PRIMARY KEY 'PK_%1'. ").arg(table)
+           + sqlite::duplicateKeyTail(table, columns, verb);
+}
 
 QString storageFailureReason(int extended)
 {

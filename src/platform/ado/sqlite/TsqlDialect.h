@@ -7,8 +7,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
+
+#include "platform/vb/VbError.h"
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace ado::tsql {
 
@@ -116,6 +120,14 @@ QVector<Statement> translate(const QString& tsql, Schema* schema = nullptr);
 // rewritten SQL calls. Every connection of the embedded engine, and any tool
 // that writes an embedded database directly, calls it after opening.
 void registerSqliteFunctions(sqlite3* db);
+
+// A failure of a function the rewritten SQL calls (a conversion that fails,
+// a length out of range), given to SQLite as the function's result. SQLite
+// keeps only its text; the rest (the server's number and state) waits here,
+// on the thread that runs the statement, until the engine takes it back
+// from the statement's failure with that same text.
+void failFunction(sqlite3_context* ctx, const vb::ErrInfo& failure);
+std::optional<vb::ErrInfo> takeFunctionFailure(const QString& message);
 
 // Storage form of dates on the embedded engine: "yyyy-MM-dd HH:mm:ss".
 QString toStorageDate(const QDateTime& value);

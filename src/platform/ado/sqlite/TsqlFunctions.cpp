@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
+#include <utility>
 
 #include "platform/ado/sqlite/Collation.h"
 #include "platform/ado/sqlite/TsqlDates.h"
@@ -83,10 +84,10 @@ void resultDate(sqlite3_context* ctx, const QDateTime& d)
     resultText(ctx, dates::storage(d));
 }
 
-void conversionError(sqlite3_context* ctx, const QString& text)
+// A failure of a function, told as the server tells it (number, state, words).
+void conversionError(sqlite3_context* ctx, long native, const char* state, const QString& text)
 {
-    const QByteArray b = text.toUtf8();
-    sqlite3_result_error(ctx, b.constData(), int(b.size()));
+    failFunction(ctx, vb::ErrInfo{vb::hresult(0x80040E14), text, QString(), QString::fromLatin1(state), native});
 }
 
 // ------------------------------------------------------------- collation
@@ -291,7 +292,9 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (argc == 3) {
         const QString e = textArg(argv[2]);
         if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            conversionError(ctx, 506, "22019",
+                            QStringLiteral("El carácter de escape '%1' de LIKE no es válido: debe ser un solo carácter.")
+                                .arg(e));
             return;
         }
         esc = e[0].unicode();
@@ -375,7 +378,8 @@ void rightFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) {
-        conversionError(ctx, QStringLiteral("Invalid length parameter passed to the right function."));
+        conversionError(ctx, 536, "42000",
+                        QStringLiteral("Se pasó un parámetro de longitud no válido a la función RIGHT."));
         return;
     }
     const QString s = asText(argv[0]);
@@ -392,7 +396,8 @@ void substringFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const qint64 start = sqlite3_value_int64(argv[1]);
     const qint64 len = argc > 2 ? sqlite3_value_int64(argv[2]) : qint64(s.size()) + 1;
     if (len < 0) {
-        conversionError(ctx, QStringLiteral("Invalid length parameter passed to the substring function."));
+        conversionError(ctx, 537, "42000",
+                        QStringLiteral("Se pasó un parámetro de longitud no válido a la función SUBSTRING."));
         return;
     }
     // Positions start .. start+len-1, 1-based, clipped to the text.
@@ -581,7 +586,7 @@ Part partOf(sqlite3_value* v)
 
 void badPart(sqlite3_context* ctx, sqlite3_value* v)
 {
-    conversionError(ctx, QStringLiteral("'%1' is not a recognized datepart option.").arg(textArg(v)));
+    conversionError(ctx, 155, "42000", QStringLiteral("'%1' no es una opción de DATEPART reconocida.").arg(textArg(v)));
 }
 
 // A text the date functions cannot read as a date: told in the user's words,
@@ -589,7 +594,7 @@ void badPart(sqlite3_context* ctx, sqlite3_value* v)
 // a failed date conversion (22007, 241).
 void badDate(sqlite3_context* ctx, sqlite3_value* v)
 {
-    conversionError(ctx, dates::unreadableDate(textArg(v)));
+    conversionError(ctx, 241, "22007", dates::unreadableDate(textArg(v)));
 }
 
 // The part named by the first argument; false once the result is given: an
@@ -809,8 +814,9 @@ void convertFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             }
             if (!ok && s.isEmpty()) { r = 0; ok = true; }
             if (!ok) {
-                conversionError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                                         .arg(textArg(v), b.toLower()));
+                conversionError(ctx, 245, "22018",
+                                QStringLiteral("Error de conversión al convertir el valor varchar '%1' al tipo de datos %2.")
+                                    .arg(textArg(v), b.toLower()));
                 return;
             }
         }
@@ -828,9 +834,10 @@ void convertFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             const QString s = textArg(v).trimmed();
             d = s.toDouble(&ok);
             if (!ok) {
-                conversionError(ctx, QStringLiteral("Error converting data type varchar to %1.")
-                                         .arg(oneOf(b, {"FLOAT", "REAL", "DOUBLE"}) ? QStringLiteral("float")
-                                                                                     : QStringLiteral("numeric")));
+                conversionError(ctx, 8114, "22018",
+                                QStringLiteral("Error al convertir el tipo de datos varchar a %1.")
+                                    .arg(oneOf(b, {"FLOAT", "REAL", "DOUBLE"}) ? QStringLiteral("float")
+                                                                                : QStringLiteral("numeric")));
                 return;
             }
         }
@@ -915,6 +922,32 @@ struct Function {
 };
 
 } // namespace
+
+namespace {
+
+// The last function failure given to SQLite on this thread.
+std::optional<vb::ErrInfo>& pendingFailure()
+{
+    thread_local std::optional<vb::ErrInfo> failure;
+    return failure;
+}
+
+} // namespace
+
+void failFunction(sqlite3_context* ctx, const vb::ErrInfo& failure)
+{
+    pendingFailure() = failure;
+    const QByteArray b = failure.Description.toUtf8();
+    sqlite3_result_error(ctx, b.constData(), int(b.size()));
+}
+
+std::optional<vb::ErrInfo> takeFunctionFailure(const QString& message)
+{
+    std::optional<vb::ErrInfo> failure = std::exchange(pendingFailure(), std::nullopt);
+    if (!failure || failure->Description != message)
+        return std::nullopt;
+    return failure;
+}
 
 void registerSqliteFunctions(sqlite3* db)
 {

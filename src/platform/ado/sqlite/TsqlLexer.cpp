@@ -68,7 +68,7 @@ namespace {
 
 void syntaxError(const QString& near)
 {
-    parseError(QStringLiteral("Incorrect syntax near '%1'.").arg(near));
+    parseError(QStringLiteral("Sintaxis incorrecta cerca de '%1'.").arg(near));
 }
 
 namespace {
@@ -87,6 +87,8 @@ namespace {
 } // namespace
 
 namespace {
+
+const QString kUnclosedQuote = QStringLiteral("Falta la comilla de cierre después de la cadena de caracteres '%1'.");
 
 [[noreturn]] void unclosed(const QString& what, const QString& text, qsizetype from)
 {
@@ -147,19 +149,18 @@ Seq tokenize(const QString& s)
                 }
             }
             if (depth != 0)
-                unclosed(QStringLiteral("Missing end comment mark '*/'. (%1)"), s, start);
+                unclosed(QStringLiteral("Falta la marca de fin de comentario '*/'. (%1)"), s, start);
             push(Kind::Comment, start, i);
         } else if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && c1 == QLatin1Char('\''))) {
             i += c == QLatin1Char('\'') ? 1 : 2;
             if (!skipQuoted(QLatin1Char('\'')))
-                unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s,
-                         start + (c == QLatin1Char('\'') ? 1 : 2));
+                unclosed(kUnclosedQuote, s, start + (c == QLatin1Char('\'') ? 1 : 2));
             push(Kind::String, start, i);
         } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
             ++i;
             if (!skipQuoted(close))
-                unclosed(QStringLiteral("Unclosed quotation mark after the character string '%1'."), s, start + 1);
+                unclosed(kUnclosedQuote, s, start + 1);
             if (const qsizetype nul = QStringView(s).mid(start, i - start).indexOf(QChar(0)); nul >= 0)
                 nulAt(s, start + nul);
             push(Kind::Quoted, start, i);
