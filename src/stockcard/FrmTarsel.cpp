@@ -466,8 +466,11 @@ void FrmTarsel::ubicaBanda()
     mueve(lblArt, 9450, 720);
     mueve(Line2, 9450, 1500);
     mueve(Picture1, 9450, 1095);
-    Frame1->resize(Frame1->width(), vb::twipsToPixels(kAltoFrame1 + d.y()));
+    const bool otroAlto = Frame1->height() != altoBanda_;
+    Frame1->resize(Frame1->width(), altoBanda_);
     ubicaBotones();
+    if (otroAlto)
+        Form_Resize();   // the result pages start below the band
 }
 
 int FrmTarsel::indiceCampo(const QString& dataField) const
@@ -558,7 +561,7 @@ void FrmTarsel::Form_Resize()
     // counted the caption and borders, which this window does not).
     const int ancho = aTwips(width()) + 150;
     const int alto = aTwips(height() - (sbStatusBar ? sbStatusBar->height() : 0)) + 450;
-    const int altoBanda = kAltoFrame1 + desplazamientoArticulo_.y();
+    const int altoBanda = aTwips(altoBanda_);
     const int topTab = altoBanda + 30;
     // Each step ignores its failure: a window too small leaves controls as they are.
     auto paso = [](auto&& f) { Ignora(f); };
@@ -1082,26 +1085,41 @@ void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
 void FrmTarsel::ubicaDatos()
 {
     // The three data boxes side by side from their design place, each as
-    // wide as its longest line needs; the band grows to hold them.
+    // wide as its longest line needs and as high as three lines of its font
+    // (whatever they hold: the band keeps its height from one article to the
+    // next); the band grows to hold them, and the description above them.
     const QPoint d = desplazamientoArticulo_;
     const QRect diseno = vb::twipsRect(9450 + d.x(), 1560 + d.y(), 1750, 600);
     const int anchos[] = {1750, 2050, 1560};
+    const QList<QLabel*> datos = {lblDatos, lblMasDatos, lblMasdatos2};
+    int alto = diseno.height();
+    for (QLabel* l : datos) {
+        const int bordes = l->height() - l->contentsRect().height() + 2 * l->margin();
+        const int tresLineas = l->fontMetrics().size(0, QStringLiteral("X\nX\nX")).height() + bordes;
+        alto = qMax(alto, qMax(tresLineas, l->sizeHint().height()));
+    }
     int x = diseno.x();
     int i = 0;
-    for (QLabel* l : {lblDatos, lblMasDatos, lblMasdatos2}) {
+    for (QLabel* l : datos) {
         const int ancho = qMax(vb::twipsToPixels(anchos[i]), l->sizeHint().width() + 4);
-        l->setGeometry(x, diseno.y(), ancho, qMax(diseno.height(), l->sizeHint().height()));
-        if (i == 0 && Line3)
-            Line3->move(x + ancho + 1, vb::twipsToPixels(1530 + d.y()));
+        l->setGeometry(x, diseno.y(), ancho, alto);
+        if (i == 0 && Line3) {
+            const int arriba = vb::twipsToPixels(1530 + d.y());
+            Line3->setGeometry(x + ancho + 1, arriba, Line3->width(), diseno.y() + alto - arriba);
+        }
         x += ancho + 6;
         ++i;
     }
+    // The description and the line under it start where the boxes do.
     const int anchoBanda
-        = qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo + anchoCodigos_)), x + 4);
+        = qMax(qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo + anchoCodigos_)), x + 4),
+               diseno.x() + lblArt->sizeHint().width() + 8);
+    altoBanda_ = qMax(vb::twipsToPixels(kAltoFrame1 + d.y()), diseno.y() + alto + 2);
     Frame1->resize(anchoBanda, Frame1->height());
-    lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - lblArt->x() - 4), lblArt->height());
+    lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - diseno.x() - 4),
+                   qMax(vb::twipsToPixels(330), lblArt->sizeHint().height()));
     if (Line2)
-        Line2->resize(anchoBanda - Line2->x() - 4, Line2->height());
+        Line2->resize(anchoBanda - diseno.x() - 4, Line2->height());
 }
 
 void FrmTarsel::muestraPanel()

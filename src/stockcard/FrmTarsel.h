@@ -223,6 +223,7 @@ private:
     QFrame* Line1Modos = nullptr;      // the vertical line before the modes
     int anchoCodigos_ = 0;             // twips the descriptions of the codes widen the fields' part
     QPoint desplazamientoArticulo_;    // twips the article part is moved from its design place
+    int altoBanda_ = 0;                // pixels: Frame1's height, its article data held whole
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;

@@ -21,6 +21,7 @@
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
 #include "startup/config/BarraEstado.h"
@@ -31,6 +32,7 @@
 #include "support/db/BarridoFallas.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
+#include "ui/Estilo.h"
 #include "ui/UiContext.h"
 
 namespace {
@@ -412,6 +414,80 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
             EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
         }
     }
+}
+
+// An article shown in the band, styled as the program styles it (the font
+// size the user configured: the default 9 points, and 11), at 1600 x 1000,
+// at 1024 x 768 and in the window maximised on a 1024 x 768 screen: every
+// line of its description and data is drawn whole (the text fits the label's
+// contents, the label lies inside the band and clear of the other labels),
+// and the result pages start below them. So for the demo's article with the
+// longest description and a supplier whose name is cut to its first 18
+// characters, and for one whose data fill their columns.
+TEST_F(FichaTest, TheArticlesDataIsDrawnWholeAtEitherSize)
+{
+    cargaMovimientos();
+    ejecutaKelo({
+        "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo) VALUES ('20015', 'DISTRIBUIDORA NATIVA S.R.L.', 'P')",
+        "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo) VALUES ('PROVEEDOR000015', 'MMMMMMMMMMMMMMMMMMMMMM', 'P')",
+        "INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES ('  11', 'ESTRELLA')",
+        "INSERT INTO V_TA_TIPOARTICULO (idTipo, Descripcion) VALUES ('  12', 'MARCA DE NOMBRE BASTANTE LARGO')",
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, presentacion, IdUnidad, idTipo, CodigoBarra, "
+        "CuentaProveedor, CodigoArtProveedor) VALUES ('" + cod("71", 25) + "', 'TORNILLO AUTOPERFORANTE DON ALFREDO X 100 U', "
+        "'ML', 'UN', '  11', '" + cod("7790000000072", 25) + "', '20015', '" + cod("50078", 25) + "')",
+        "INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, presentacion, IdUnidad, idTipo, CodigoBarra, "
+        "CuentaProveedor, CodigoArtProveedor) VALUES ('" + cod("72", 25) + "', 'BOTELLA RETORNABLE DE VIDRIO "
+        "TRANSPARENTE CON TAPA A ROSCA PARA BEBIDAS GASIFICADAS 1,5 L', 'CAJON DE 12 BOTELLAS RETORNABLES "
+        "DE 1,5 L', 'KG', '  12', '7790000000072123456789012', 'PROVEEDOR000015', 'ART-PROV-0000000000000001')",
+    });
+    abre();
+    const testsupport::EnvScope app("KELO_APPDIR", dir_.path());
+    ui::context().nombreBase = [] { return QStringLiteral("KELO"); };
+    const QString prefijo = gSistema().UsuarioWindows().toUpper() + QStringLiteral("_KELO");
+    for (const int puntos : {9, 11}) {
+        ASSERT_TRUE(testsupport::writeFile(dir_.file(QStringLiteral("HQ742vt.INI")),
+                                           QStringLiteral("[%1FontSize]\r\nFontSize=%2\r\n").arg(prefijo).arg(puntos).toLatin1()));
+        FrmTarsel f;
+        AplicarEstilo(&f, true, -1);
+        f.show();
+        ASSERT_EQ(f.lblDatos->font().pointSize(), puntos);
+        const QList<QLabel*> etiquetas = {f.lblArt, f.lblDatos, f.lblMasDatos, f.lblMasdatos2};
+        for (const char* articulo : {"71", "72"}) {
+            f.txtfields[0]->setText(QString::fromLatin1(articulo));
+            f.ValidarCampo(f.txtfields[0]);
+            ASSERT_FALSE(f.CampoInvalido) << articulo;
+            if (QLatin1String(articulo) == QLatin1String("71"))
+                EXPECT_EQ(f.lblMasDatos->text(),
+                          "Cod. Prov......: 20015\r\nNombre Prov.: DISTRIBUIDORA NATI\r\nArt. Prov........: 50078");
+            for (const QSize tamano : {QSize(1600, 1000), QSize(1024, 768), QSize(1024, 730)}) {
+                SCOPED_TRACE(std::string(articulo) + " in " + std::to_string(puntos) + " points at "
+                             + std::to_string(tamano.width()) + "x" + std::to_string(tamano.height()));
+                f.resize(tamano);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(f.size(), tamano);
+                const QRect banda = f.Frame1->geometry();
+                const QRect paginas = f.SSTab1->geometry();
+                EXPECT_GT(paginas.top(), banda.bottom());
+                QList<QRect> lugares;
+                for (QLabel* l : etiquetas) {
+                    const std::string nombre = l->objectName().toStdString() + " " + l->text().toStdString();
+                    const QRect r(l->mapTo(&f, QPoint(0, 0)), l->size());
+                    const int m = l->margin();
+                    const QRect contenido = l->contentsRect().adjusted(m, m, -m, -m);
+                    const QSize texto = l->fontMetrics().size(0, l->text());
+                    EXPECT_LE(texto.width(), contenido.width()) << nombre;
+                    EXPECT_LE(texto.height(), contenido.height()) << nombre;
+                    EXPECT_TRUE(banda.contains(r)) << nombre;
+                    EXPECT_LT(r.right(), f.width()) << nombre;
+                    EXPECT_FALSE(r.intersects(paginas)) << nombre;
+                    for (const QRect& otro : lugares)
+                        EXPECT_FALSE(r.intersects(otro)) << nombre;
+                    lugares << r;
+                }
+            }
+        }
+    }
+    ui::resetContext();
 }
 
 // The description of a warehouse (or a category) beside its code is read

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <ostream>
 #include <QTemporaryDir>
 
@@ -61,5 +62,8 @@ private:
 QByteArray readFile(const QString& path);
 // Writes the file (sub-folders created); false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// The files whose names match `pattern` under `folder`, at any depth
+// (hidden ones too; links to folders are not followed).
+QStringList filesUnder(const QString& folder, const QString& pattern);
 
 } // namespace testsupport

@@ -105,6 +105,7 @@ public:
 namespace pruebas {
 std::function<void()> gEntreReservaYNombre;
 std::function<void(int)> gEntreEscrituras;
+std::function<void(const QString&)> gCarpetaDeCopia;
 } // namespace pruebas
 
 ArchivoEntero::ArchivoEntero(const QString& destino) : destino_(destino) {}

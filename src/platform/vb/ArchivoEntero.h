@@ -192,10 +192,13 @@ private:
 // behind (called when set): between the empty file that holds a new file's
 // name and the rename over it; and in a file rewritten in place, with 0 once
 // its copy is kept, or could be kept nowhere (before the first write), with
-// 1 between the part past the old end and the rest.
+// 1 between the part past the old end and the rest; and with the folder a
+// rewrite's copy is about to be made in, once that folder is open and
+// checked (before the copy is made).
 namespace pruebas {
 extern std::function<void()> gEntreReservaYNombre;
 extern std::function<void(int)> gEntreEscrituras;
+extern std::function<void(const QString& carpeta)> gCarpetaDeCopia;
 } // namespace pruebas
 
 // Why a file could not be written, for the error number the system gave.
@@ -215,10 +218,21 @@ int ResuelveEnlaces(const QString& ruta, QString& real);
 // The same for the folder of `ruta` only: the name in it is not followed.
 int ResuelveCarpeta(const QString& ruta, QString& real);
 
-// Makes the folder `ruta` (its parents as needed) for this user only
-// (mode 0700), or checks the one that is there: a folder, not a link, of
-// this user (then made 0700 when others could enter it). False, with why
-// in `porque`, otherwise.
+// Makes the folder `ruta` for this user only (mode 0700; each missing
+// folder above it too), or checks the one that is there: a folder, not a
+// link, of this user (then made 0700 when others could enter it). False,
+// with why in `porque`, otherwise.
 bool CarpetaPropia(const QString& ruta, QString& porque);
+// The same, and keeps the folder open: a handle (closed by the caller) on
+// the folder the name held when it was opened, without following a link,
+// checked and made 0700 through the handle itself. What is inside is then
+// reached through the handle (openat, unlinkat ...), never through the path
+// again: a folder swapped meanwhile for a link or for another folder (in a
+// shared folder without the sticky bit anyone may rename it) is not used.
+// -1, with why in `porque`, otherwise.
+int AbreCarpetaPropia(const QString& ruta, QString& porque);
+// A handle on the folder `ruta` when it is there as a folder of this user,
+// no link (nothing is made or changed); -1 otherwise.
+int AbreCarpetaPropiaQueEsta(const QString& ruta);
 
 } // namespace vb

@@ -11,6 +11,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -30,11 +32,10 @@ const char kCabecera[] = "kelo copia 1";
 // How long a reader waits for the file's lock to follow up a copy.
 constexpr int kEsperaMs = 10000;
 
-// The copy of the file `real` in `carpeta`: named by a digest of its path.
-QByteArray rutaDeCopia(const QString& carpeta, const QString& real)
+// The name of the copy of the file `real` in its folder: a digest of its path.
+QByteArray nombreDeCopia(const QString& real)
 {
-    const QByteArray resumen = QCryptographicHash::hash(QFile::encodeName(real), QCryptographicHash::Sha256).toHex();
-    return QFile::encodeName(carpeta) + '/' + resumen + ".copia";
+    return QCryptographicHash::hash(QFile::encodeName(real), QCryptographicHash::Sha256).toHex() + ".copia";
 }
 
 // What a copy holds: the file's path, its old and its new content. Only a
@@ -150,22 +151,40 @@ QStringList lugares()
     return r;
 }
 
-// Whether `carpeta` is there as a folder of this user's own, no link: the
-// only kind a copy is kept in, and so the only kind one is looked for in.
-bool esCarpetaPropia(const QString& carpeta)
+// A folder of the copies, held open: its path is walked once, when it is
+// opened and checked, and what is in it is reached through the handle.
+class Lugar {
+public:
+    Lugar(const QString& ruta, int fd) : ruta(ruta), fd(fd) {}
+    Lugar(Lugar&& otro) noexcept : ruta(std::move(otro.ruta)), fd(std::exchange(otro.fd, -1)) {}
+    Lugar& operator=(Lugar&&) = delete;
+    ~Lugar()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QString ruta;   // to name it in a message
+    int fd;
+};
+
+// The folders of the user's own among those a copy may be in (a folder, no
+// link, of his: the only kind a copy is kept in, and so the only kind one
+// is looked for in), open.
+std::vector<Lugar> lugaresQueEstan()
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(carpeta).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    std::vector<Lugar> r;
+    for (const QString& carpeta : lugares())
+        if (const int fd = AbreCarpetaPropiaQueEsta(carpeta); fd >= 0)
+            r.emplace_back(carpeta, fd);
+    return r;
 }
 
-// The folders of the user's own among those a copy may be in.
-QStringList lugaresQueEstan()
+// Whether a copy of this user's is at `nombre` in the open folder `carpeta`.
+bool hayCopia(int carpeta, const QByteArray& nombre)
 {
-    QStringList r;
-    for (const QString& carpeta : lugares())
-        if (esCarpetaPropia(carpeta))
-            r << carpeta;
-    return r;
+    struct stat st {};
+    return ::fstatat(carpeta, nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+           && st.st_uid == ::geteuid();
 }
 
 } // namespace
@@ -173,35 +192,38 @@ QStringList lugaresQueEstan()
 bool CopiaDeReescritura::Guarda(const QString& real, const QByteArray& viejo, const QByteArray& nuevo, QString& porque)
 {
     Suelta();
+    const QByteArray nombre = nombreDeCopia(real);
     // A copy left there is a rewrite that could not be undone, whose old
     // content is in it alone: nothing is written over the file meanwhile.
-    for (const QString& carpeta : lugaresQueEstan()) {
-        struct stat st {};
-        if (::lstat(rutaDeCopia(carpeta, real).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    for (const Lugar& lugar : lugaresQueEstan()) {
+        if (hayCopia(lugar.fd, nombre)) {
             porque = QStringLiteral("no se pudo deshacer una grabación anterior que quedó a medias (su copia está en la "
                                     "carpeta %1)")
-                         .arg(QDir::toNativeSeparators(carpeta));
+                         .arg(QDir::toNativeSeparators(lugar.ruta));
             return false;
         }
     }
     const QByteArray texto = Copia{QFile::encodeName(real), viejo, nuevo}.texto();
-    for (const QString& carpeta : lugares()) {
+    for (const QString& ruta : lugares()) {
         QString porQueNo;
-        if (!CarpetaPropia(carpeta, porQueNo))
+        Lugar lugar(ruta, AbreCarpetaPropia(ruta, porQueNo));
+        if (lugar.fd < 0)
             continue;
+        if (pruebas::gCarpetaDeCopia)
+            pruebas::gCarpetaDeCopia(ruta);
         // Made only where nothing is: a name something else holds is no
         // place for it.
-        const QByteArray ruta = rutaDeCopia(carpeta, real);
-        const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(lugar.fd, nombre.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             continue;
         (void)::flock(fd, LOCK_EX | LOCK_NB);   // its writer's, from now on
         if (EscribeTodo(fd, texto.constData(), texto.size(), 0) && ::fsync(fd) == 0) {
             fd_ = fd;
-            ruta_ = ruta;
+            carpeta_ = std::exchange(lugar.fd, -1);
+            nombre_ = nombre;
             return true;
         }
-        ::unlink(ruta.constData());
+        ::unlinkat(lugar.fd, nombre.constData(), 0);
         ::close(fd);
     }
     // Kept nowhere: the rewrite goes on without its safety net.
@@ -211,28 +233,35 @@ bool CopiaDeReescritura::Guarda(const QString& real, const QByteArray& viejo, co
 void CopiaDeReescritura::Suelta()
 {
     if (fd_ >= 0) {
-        ::unlink(ruta_.constData());
+        ::unlinkat(carpeta_, nombre_.constData(), 0);
         ::close(fd_);
     }
-    fd_ = -1;
-    ruta_.clear();
+    suelta();
 }
 
 void CopiaDeReescritura::Deja()
 {
     if (fd_ >= 0)
         ::close(fd_);
+    suelta();
+}
+
+void CopiaDeReescritura::suelta()
+{
+    if (carpeta_ >= 0)
+        ::close(carpeta_);
     fd_ = -1;
-    ruta_.clear();
+    carpeta_ = -1;
+    nombre_.clear();
 }
 
 namespace {
 
-// Follows up the copy `ruta` of a rewrite of the file `real`, held locked
-// by the caller through `fd`.
-void sigueCopia(int fd, const QString& real, const QByteArray& ruta)
+// Follows up the copy `nombre` in the open folder `carpeta` of a rewrite of
+// the file `real`, held locked by the caller through `fd`.
+void sigueCopia(int fd, const QString& real, int carpeta, const QByteArray& nombre)
 {
-    const int c = ::open(ruta.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int c = ::openat(carpeta, nombre.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (c < 0)
         return;
     struct Cierra {
@@ -246,8 +275,9 @@ void sigueCopia(int fd, const QString& real, const QByteArray& ruta)
         return;   // its writer is at work
     const auto quita = [&] {
         struct stat ahora {};
-        if (::lstat(ruta.constData(), &ahora) == 0 && ahora.st_dev == st.st_dev && ahora.st_ino == st.st_ino)
-            ::unlink(ruta.constData());
+        if (::fstatat(carpeta, nombre.constData(), &ahora, AT_SYMLINK_NOFOLLOW) == 0 && ahora.st_dev == st.st_dev
+            && ahora.st_ino == st.st_ino)
+            ::unlinkat(carpeta, nombre.constData(), 0);
     };
     QByteArray texto;
     Copia copia;
@@ -272,27 +302,27 @@ void sigueCopia(int fd, const QString& real, const QByteArray& ruta)
 
 void RecuperaReescritura(int fd, const QString& real)
 {
-    for (const QString& carpeta : lugaresQueEstan())
-        sigueCopia(fd, real, rutaDeCopia(carpeta, real));
+    const QByteArray nombre = nombreDeCopia(real);
+    for (const Lugar& lugar : lugaresQueEstan())
+        sigueCopia(fd, real, lugar.fd, nombre);
 }
 
 void RecuperaReescritura(const QString& ruta)
 {
-    const QStringList carpetas = lugaresQueEstan();
+    std::vector<Lugar> carpetas = lugaresQueEstan();
     QString real;
-    if (carpetas.isEmpty() || ResuelveEnlaces(ruta, real) != 0)
+    if (carpetas.empty() || ResuelveEnlaces(ruta, real) != 0)
         return;
-    struct stat st {};
-    const auto hayCopia = [&](const QString& carpeta) {
-        return ::lstat(rutaDeCopia(carpeta, real).constData(), &st) == 0;
-    };
-    if (std::none_of(carpetas.begin(), carpetas.end(), hayCopia))
+    const QByteArray nombre = nombreDeCopia(real);
+    if (std::none_of(carpetas.begin(), carpetas.end(), [&](const Lugar& l) { return hayCopia(l.fd, nombre); }))
         return;
     const int fd = ::open(QFile::encodeName(real).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TomaCerrojo(fd, QDeadlineTimer(kEsperaMs)) != Cerrojo::Vencido)
-        RecuperaReescritura(fd, real);
+        for (const Lugar& lugar : carpetas)
+            sigueCopia(fd, real, lugar.fd, nombre);
     ::close(fd);
 }
 

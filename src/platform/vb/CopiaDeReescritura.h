@@ -5,8 +5,13 @@
 // first write the old and the new content are kept in a copy in a folder of
 // the user's own: "kelo-reescrituras" in his cache folder or, where that
 // cannot keep it (full, not his to write, no home folder, something else at
-// that name), "kelo-reescrituras-<user number>" in the temporary folder. The
-// copy is locked by the writer and removed when the rewrite is over. Where
+// that name), "kelo-reescrituras-<user number>" in the temporary folder. Each
+// folder is opened once, without following a link, checked through that
+// handle (his, a folder, made 0700) and used through it alone: a folder
+// swapped for a link or another folder after the check (a cache or
+// temporary folder shared without the sticky bit lets anyone rename it) never
+// takes the copy, nor is a copy looked for there. The copy is locked by the
+// writer and removed when the rewrite is over. Where
 // neither folder can keep it the rewrite goes on without it, as careful
 // editors do: the copy is a safety net, never a reason to refuse a write.
 // A copy whose writer is gone (killed) is followed up at the next read or
@@ -47,8 +52,12 @@ public:
     void Deja();
 
 private:
+    // Lets go of the copy's handles.
+    void suelta();
+
     int fd_ = -1;
-    QByteArray ruta_;
+    int carpeta_ = -1;   // its folder, held open from the check on
+    QByteArray nombre_;   // its name in there
 };
 
 // Follows up an abandoned rewrite of the file `real` (its real path) that

@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <QDirIterator>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -675,12 +674,7 @@ private:
 // The copies of rewrites left under `carpeta`, at any depth.
 QStringList copiasBajo(const QString& carpeta)
 {
-    QStringList r;
-    QDirIterator it(carpeta, {QStringLiteral("*.copia")}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        r << it.next();
-    return r;
+    return testsupport::filesUnder(carpeta, QStringLiteral("*.copia"));
 }
 
 } // namespace
