@@ -10,6 +10,7 @@
 #include "codesearch/ProcedimientosBusqueda.h"
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
@@ -81,7 +82,7 @@ bool BusquedaCodigo::AseguraConexion()
 ado::Recordset BusquedaCodigo::EjecutaConReconexion(const QString& sql, long* afectadas)
 {
     const auto cerrada = [] {
-        return vb::VbError(ado::err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        return vb::VbError(ado::objectClosed());
     };
     if (!AseguraConexion())
         throw cerrada();

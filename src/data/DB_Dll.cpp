@@ -16,6 +16,7 @@
 #include "data/ScriptTransaccional.h"
 #include "data/frmReconectar.h"
 #include "data/TextoSql.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
@@ -706,9 +707,7 @@ vb::VbError LecturaInformada(const DB_Dll& db)
         const ado::Error& e = errores.Item(0);
         return vb::VbError::reported(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
     }
-    return vb::VbError::reported(vb::ErrInfo{ado::err::ObjectClosed,
-                                             QStringLiteral("Operation is not allowed when the object is closed."),
-                                             QString(), QString(), 0});
+    return vb::VbError::reported(ado::objectClosed());
 }
 
 bool EsConexionPerdida(const vb::ErrInfo& e, bool abierta)

@@ -6,6 +6,7 @@
 #include "data/DB_Dll.h"
 #include "data/ReportaError.h"
 #include "data/TextoSql.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
@@ -249,9 +250,7 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
         std::optional<vb::VbError> falla;
         try {
             if (db.gCnn.State() != ado::adStateOpen)
-                throw vb::VbError(vb::ErrInfo{ado::err::ObjectClosed,
-                                              QStringLiteral("Operation is not allowed when the object is closed."),
-                                              QString(), QString(), 0});
+                throw vb::VbError(ado::objectClosed());
             db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
             ado::Errors& errores = gDB().gCnn.errors();
             if (errores.Count() > 0) {

@@ -91,7 +91,8 @@ TEST_F(BusquedaTest, ConnectionFailuresGoThroughTheBoxErrorDialog)
     ASSERT_NE(noAbre.number(), 0);
     const QString texto = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(noAbre.number())
         + QStringLiteral(") ") + noAbre.description().trimmed();
-    const QString cerrada = QStringLiteral("Ha ocurrido el Siguiente Error (3704) Operation is not allowed when the object is closed.");
+    const QString cerrada
+        = QStringLiteral("Ha ocurrido el Siguiente Error (3704) La operación no está permitida si el objeto está cerrado.");
     sp.expectMsgBox(texto, prompt::vbRetry)
         .expectMsgBox(texto, prompt::vbIgnore)
         .expectMsgBox(cerrada, prompt::vbIgnore, std::nullopt, QStringLiteral(" - sp_Cfg Aviso al operador!!! "))

@@ -101,8 +101,9 @@ TEST_F(VerificaCamposTest, AClosedConnectionIsReportedAndGivesNothing)
 {
     DB_Dll cerrada;
     prompt::ScriptedPrompt sp;
-    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (3704) Operation is not allowed when the object is closed."),
-                    prompt::vbAbort);
+    sp.expectMsgBox(
+        QStringLiteral("Ha ocurrido el Siguiente Error (3704) La operación no está permitida si el objeto está cerrado."),
+        prompt::vbAbort);
     QString tipos;
     EXPECT_EQ(VerificaCampos(QStringLiteral("V_TA_RUBROS"), cerrada, QStringLiteral("ID"), QString(), QString(),
                              QString(), false, tipos),

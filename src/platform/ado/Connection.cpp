@@ -2,21 +2,14 @@
 
 #include <QDir>
 
+#include "platform/ado/AdoErrors.h"
+
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/RecordsetData.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
 namespace ado {
-
-namespace {
-
-[[noreturn]] void throwAdo(long number, const char* description)
-{
-    throw vb::VbError(number, QString::fromUtf8(description));
-}
-
-} // namespace
 
 vb::ErrInfo lockTimeout(const QString& source)
 {
@@ -70,7 +63,7 @@ void appendError(Errors& errors, const vb::ErrInfo& info)
 void Connection::Data::requireOpen() const
 {
     if (!isOpen())
-        throwAdo(err::ObjectClosed, "Operation is not allowed when the object is closed.");
+        throw vb::VbError(objectClosed());
 }
 
 void Connection::Data::fail(const vb::VbError& e)
@@ -111,13 +104,10 @@ std::unique_ptr<Engine> createEngine(const ConnectionParams& params)
     if (prov.isEmpty() || prov.startsWith(QLatin1String("SQLOLEDB"), Qt::CaseInsensitive)
         || prov.startsWith(QLatin1String("OraOLEDB.Oracle"), Qt::CaseInsensitive)) {
         if (prov.isEmpty() && params.server.isEmpty())
-            throw vb::VbError(vb::ErrInfo{err::Unspecified,
-                                          QStringLiteral("Data source name not found and no default driver specified"),
-                                          QString(), QStringLiteral("IM002"), 0});
+            throw vb::VbError(dataSourceNotFound());
         return createOdbcEngine(params);
     }
-    throw vb::VbError(vb::ErrInfo{3706, QStringLiteral("Provider cannot be found. It may not be properly installed."),
-                                  QString(), QString(), 0});
+    throw vb::VbError(providerNotFound());
 }
 
 // ---------------------------------------------------------------- Connection
@@ -128,7 +118,7 @@ Connection::~Connection() = default;
 void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, long)
 {
     if (d->isOpen())
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throw vb::VbError(objectOpen());
     const QString text = connectionString.isEmpty() ? d->connectionString : connectionString;
     d->run(FaultPlan::Op::Open, [&] {
         d->engine.reset();
@@ -163,7 +153,7 @@ void Connection::Close()
             d->lost = false;
             return;
         }
-        throwAdo(err::ObjectClosed, "Operation is not allowed when the object is closed.");
+        throw vb::VbError(objectClosed());
     }
     // A transaction still open when the connection closes is rolled back, as
     // the server does when a session ends.
@@ -230,8 +220,7 @@ void Connection::CommitTrans()
     d->requireOpen();
     d->run(FaultPlan::Op::CommitTrans, [&] {
         if (!d->engine->inTransaction())
-            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
-                                          QString(), QString(), 0});
+            throw vb::VbError(noTransaction());
         d->engine->commit();
     });
 }
@@ -243,8 +232,7 @@ void Connection::RollbackTrans()
     d->requireOpen();
     d->run(FaultPlan::Op::RollbackTrans, [&] {
         if (!d->engine->inTransaction())
-            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
-                                          QString(), QString(), 0});
+            throw vb::VbError(noTransaction());
         d->engine->rollback();
     });
 }
@@ -257,10 +245,7 @@ void requireSavepointName(const QString& name)
     for (const QChar c : name)
         ok = ok && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
     if (!ok)
-        throw vb::VbError(vb::ErrInfo{3001,
-                                      QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are "
-                                                     "in conflict with one another."),
-                                      QString(), QString(), 0});
+        throw vb::VbError(wrongArguments());
 }
 
 } // namespace
@@ -272,8 +257,7 @@ void Connection::Data::savepointOperation(const QString& name, F&& f)
     requireOpen();
     run(FaultPlan::Op::Savepoint, [&] {
         if (!engine->inTransaction())
-            throw vb::VbError(vb::ErrInfo{vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."),
-                                          QString(), QString(), 0});
+            throw vb::VbError(noTransaction());
         f();
     });
 }
@@ -350,9 +334,7 @@ Recordset Connection::OpenSchema(int schema, const QVariantList& criteria)
             return restrict(d->engine->schemaColumns(table), criteria,
                             {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"});
         }
-        throw vb::VbError(vb::ErrInfo{vb::hresult(0x800A0CB3),
-                                      QStringLiteral("Object or provider is not capable of performing requested operation."),
-                                      QString(), QString(), 0});
+        throw vb::VbError(notCapable());
     });
     auto data = std::make_shared<Recordset::Data>();
     data->cursorLocation = adUseClient;
@@ -372,7 +354,7 @@ QString Connection::ConnectionString() const { return d->connectionString; }
 void Connection::setConnectionString(const QString& s)
 {
     if (d->isOpen())
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throw vb::VbError(objectOpen());
     d->connectionString = s;
 }
 
@@ -381,7 +363,7 @@ int Connection::ConnectionTimeout() const { return d->connectionTimeout; }
 void Connection::setConnectionTimeout(int seconds)
 {
     if (d->isOpen())
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throw vb::VbError(objectOpen());
     d->connectionTimeout = seconds;
 }
 

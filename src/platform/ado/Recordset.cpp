@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/ColumnStore.h"
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/RecordsetData.h"
@@ -13,35 +14,14 @@ namespace ado {
 
 namespace {
 
-[[noreturn]] void throwAdo(long number, const char* description)
+[[noreturn]] void throwAdo(const vb::ErrInfo& error)
 {
-    throw vb::VbError(number, QString::fromUtf8(description));
+    throw vb::VbError(error);
 }
 
 [[noreturn]] void throwClosed()
 {
-    throwAdo(err::ObjectClosed, "Operation is not allowed when the object is closed.");
-}
-
-[[noreturn]] void throwNoCurrent()
-{
-    throwAdo(err::EofOrBof,
-             "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
-             "current record.");
-}
-
-[[noreturn]] void throwNotUpdatable()
-{
-    throwAdo(3251,
-             "Current Recordset does not support updating. This may be a limitation of the provider, or of the "
-             "selected locktype.");
-}
-
-[[noreturn]] void throwNoBaseTable()
-{
-    throw vb::VbError(vb::ErrInfo{err::Unspecified,
-                                  QStringLiteral("Insufficient base table information for updating or refreshing."),
-                                  QString(), QString(), 0});
+    throwAdo(objectClosed());
 }
 
 // "T" or "DB.T" (a table of an attached database), its names quoted as the
@@ -108,7 +88,7 @@ void Recordset::Data::checkCurrent() const
     if (editMode == adEditAdd)
         return;
     if (pos < 0 || pos >= viewSize() || currentDeleted)
-        throwNoCurrent();
+        throwAdo(noCurrentRecord());
 }
 
 qsizetype Recordset::Data::currentRow() const
@@ -137,7 +117,7 @@ void Recordset::Data::setValue(int col, const QVariant& v)
 {
     checkOpen();
     if (lockType == adLockReadOnly || lockType == adLockUnspecified)
-        throwNotUpdatable();
+        throwAdo(notUpdatable());
     checkCurrent();
     if (editMode == adEditNone) {
         editMode = adEditInProgress;
@@ -208,8 +188,7 @@ void Recordset::Data::rebuildView()
                     name = name.mid(1, name.size() - 2);
                 const int c = findColumn(name);
                 if (c < 0)
-                    throwAdo(err::ItemNotFound,
-                             "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+                    throwAdo(itemNotFound(name));
                 keys.append({c, desc});
             }
             std::stable_sort(view.begin(), view.end(), [&](qint32 a, qint32 b) {
@@ -323,7 +302,7 @@ int Fields::Count() const
 Field Fields::Item(int index) const
 {
     if (!d || index < 0 || index >= d->items.size())
-        throwAdo(err::ItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        throwAdo(itemNotFound(index));
     return d->items.at(index);
 }
 
@@ -342,7 +321,7 @@ Field Fields::Item(const QString& name) const
             }
         }
     }
-    throwAdo(err::ItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    throwAdo(itemNotFound(name));
 }
 
 bool Fields::contains(const QString& name) const
@@ -374,13 +353,11 @@ Recordset Recordset::fromData(std::shared_ptr<Data> data)
 void Recordset::Open(const QString& source, const Connection& activeConnection, int cursorType, int lockType, long)
 {
     if (d->state == adStateOpen)
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throwAdo(objectOpen());
     Connection conn = activeConnection;
     Connection::Data& cd = *conn.d;
     if (!cd.isOpen())
-        throwAdo(err::ConnectionRefused,
-                 "The connection cannot be used to perform this operation. It is either closed or invalid in this "
-                 "context.");
+        throwAdo(connectionUnusable());
     cd.log.append(source);
     const QVector<StatementResult> results
         = cd.run(FaultPlan::Op::RecordsetOpen, [&] { return cd.engine->execute(source, cd.commandTimeout); });
@@ -403,7 +380,7 @@ void Recordset::Close()
 {
     d->checkOpen();
     if (d->editMode != adEditNone)
-        throwAdo(err::NotAllowedInContext, "Operation is not allowed in this context.");
+        throwAdo(notAllowedInContext());
     d->state = adStateClosed;
     ColumnStore::release(d->rows.store);
     d->rows = RowSet();
@@ -461,8 +438,7 @@ void Recordset::setAbsolutePosition(long position)
 {
     d->checkOpen();
     if (position < 1 || position > d->viewSize())
-        throwAdo(vb::hresult(0x800A0BB9),
-                 "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
+        throwAdo(wrongArguments(vb::hresult(0x800A0BB9)));
     leaveRecord(*this, *d);
     d->currentDeleted = false;
     d->pos = position - 1;
@@ -474,7 +450,7 @@ void Recordset::MoveFirst()
     d->checkOpen();
     leaveRecord(*this, *d);
     if (d->viewSize() == 0)
-        throwNoCurrent();
+        throwAdo(noCurrentRecord());
     d->currentDeleted = false;
     d->pos = 0;
     d->armWalk();
@@ -485,7 +461,7 @@ void Recordset::MoveLast()
     d->checkOpen();
     leaveRecord(*this, *d);
     if (d->viewSize() == 0)
-        throwNoCurrent();
+        throwAdo(noCurrentRecord());
     d->currentDeleted = false;
     d->pos = d->viewSize() - 1;
     d->armWalk();
@@ -504,7 +480,7 @@ void Recordset::moveNextChecked()
         return;
     }
     if (n == 0 || d->pos >= n)
-        throwNoCurrent();
+        throwAdo(noCurrentRecord());
     ++d->pos;
     d->armWalk();
 }
@@ -516,7 +492,7 @@ void Recordset::MovePrevious()
     const qsizetype n = d->viewSize();
     d->currentDeleted = false;
     if (n == 0 || d->pos < 0)
-        throwNoCurrent();
+        throwAdo(noCurrentRecord());
     if (d->pos > n)
         d->pos = n;
     --d->pos;
@@ -529,7 +505,7 @@ void Recordset::Move(long numRecords)
     leaveRecord(*this, *d);
     const qsizetype n = d->viewSize();
     if (numRecords != 0 && (n == 0 || (numRecords > 0 && d->pos >= n && !d->currentDeleted) || (numRecords < 0 && d->pos < 0)))
-        throwNoCurrent();
+        throwAdo(noCurrentRecord());
     if (d->currentDeleted && numRecords > 0)
         --numRecords;
     d->currentDeleted = false;
@@ -562,7 +538,7 @@ void Recordset::AddNew()
 {
     d->checkOpen();
     if (d->lockType == adLockReadOnly || d->lockType == adLockUnspecified)
-        throwNotUpdatable();
+        throwAdo(notUpdatable());
     leaveRecord(*this, *d);
     d->addReturnPos = d->pos;
     d->editMode = adEditAdd;
@@ -605,18 +581,18 @@ Target targetTable(const Recordset::Data& d, bool onlyChanged)
         const ColumnMeta& m = d.rows.columns.at(c);
         if (m.baseTable.isEmpty()) {
             if (onlyChanged)
-                throwNoBaseTable();
+                throwAdo(noBaseTable());
             continue;
         }
         if (t.table.isEmpty())
             t.table = m.baseTable;
         else if (t.table.compare(m.baseTable, Qt::CaseInsensitive) != 0)
-            throwNoBaseTable();
+            throwAdo(noBaseTable());
     }
     if (t.table.isEmpty()) {
         if (onlyChanged)
             return targetTable(d, false);
-        throwNoBaseTable();
+        throwAdo(noBaseTable());
     }
     for (int c = 0; c < d.columnCount; ++c)
         if (d.rows.columns.at(c).baseTable.compare(t.table, Qt::CaseInsensitive) == 0)
@@ -679,17 +655,14 @@ QString rowCriteria(Recordset::Data& d, Engine& engine, const Target& t, qsizety
 StatementResult writeBack(Recordset::Data& d, const QString& sql, const QVariantList& params)
 {
     if (!d.hasConnection)
-        throwNoBaseTable();
+        throwAdo(noBaseTable());
     auto& cd = ConnectionAccess::of(d.connection);
     cd.requireOpen();
     cd.log.append(QStringLiteral("(write-back) ") + sql);
     return cd.run(FaultPlan::Op::WriteBack, [&] {
         StatementResult r = cd.engine->executeBound(sql, params);
         if (r.rowsAffected == 0)
-            throw vb::VbError(vb::ErrInfo{
-                vb::hresult(0x80040E38),
-                QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
-                QString(), QString(), 0});
+            throwAdo(rowNotFound());
         return r;
     });
 }
@@ -702,11 +675,9 @@ void Recordset::Update()
     if (d->editMode == adEditNone)
         return;
     if (d->lockType == adLockReadOnly || d->lockType == adLockUnspecified)
-        throwNotUpdatable();
+        throwAdo(notUpdatable());
     if (!d->hasConnection || !d->connection.d->isOpen())
-        throwAdo(err::ConnectionRefused,
-                 "The connection cannot be used to perform this operation. It is either closed or invalid in this "
-                 "context.");
+        throwAdo(connectionUnusable());
     Engine& engine = *d->connection.d->engine;
     Data& D = *d;
     if (D.editMode == adEditAdd) {
@@ -780,16 +751,14 @@ void Recordset::Delete()
 {
     d->checkOpen();
     if (d->lockType == adLockReadOnly || d->lockType == adLockUnspecified)
-        throwNotUpdatable();
+        throwAdo(notUpdatable());
     if (d->editMode == adEditAdd) {
         CancelUpdate();
         return;
     }
     d->checkCurrent();
     if (!d->hasConnection || !d->connection.d->isOpen())
-        throwAdo(err::ConnectionRefused,
-                 "The connection cannot be used to perform this operation. It is either closed or invalid in this "
-                 "context.");
+        throwAdo(connectionUnusable());
     Data& D = *d;
     Engine& engine = *D.connection.d->engine;
     const Target t = targetTable(D, false);
@@ -857,7 +826,7 @@ int Recordset::CursorLocation() const { return d->cursorLocation; }
 void Recordset::setCursorLocation(int location)
 {
     if (d->state == adStateOpen)
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throwAdo(objectOpen());
     d->cursorLocation = location;
 }
 
@@ -866,7 +835,7 @@ int Recordset::CursorType() const { return d->cursorType; }
 void Recordset::setCursorType(int type)
 {
     if (d->state == adStateOpen)
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throwAdo(objectOpen());
     d->cursorType = type;
 }
 
@@ -875,7 +844,7 @@ int Recordset::LockType() const { return d->lockType; }
 void Recordset::setLockType(int type)
 {
     if (d->state == adStateOpen)
-        throwAdo(err::ObjectOpen, "Operation is not allowed when the object is open.");
+        throwAdo(objectOpen());
     d->lockType = type;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ado/RecordsetFilter.h"
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/Values.h"
 
 namespace ado {
@@ -9,8 +10,7 @@ namespace {
 
 [[noreturn]] void badCriteria()
 {
-    throw vb::VbError(3001, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
-                                           "conflict with one another."));
+    throw vb::VbError(wrongArguments());
 }
 
 } // namespace
@@ -80,8 +80,7 @@ private:
             if (cols[c].name.compare(name, Qt::CaseInsensitive) == 0)
                 n.column = c;
         if (n.column < 0)
-            throw vb::VbError(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding "
-                                                                "to the requested name or ordinal."));
+            throw vb::VbError(itemNotFound(name));
         skip();
         if (keyword("LIKE"))
             n.op = FilterExpression::Node::Like;

@@ -225,7 +225,7 @@ TEST_F(ConnectionTest, StateErrorsOfTheObjectItself)
     Connection c;
     vb::ErrInfo e = errorOf([&] { c.Execute(QStringLiteral("SELECT 1")); });
     EXPECT_EQ(e.Number, err::ObjectClosed);
-    EXPECT_EQ(e.Description, QStringLiteral("Operation is not allowed when the object is closed."));
+    EXPECT_EQ(e.Description, QStringLiteral("La operación no está permitida si el objeto está cerrado."));
     EXPECT_EQ(errorOf([&] { c.Close(); }).Number, err::ObjectClosed);
     EXPECT_EQ(errorOf([&] { c.BeginTrans(); }).Number, err::ObjectClosed);
 

@@ -221,27 +221,38 @@ TEST_F(OdbcEngineTest, EachMappedErrorTheDriverCanProduce)
         long native;
         const char* description;
     } cases[] = {
+        // SQLite's words through its driver, in Spanish as the embedded engine
+        // tells them ("%F": the database's file).
         {"INSERT INTO ARTICULOS (IDARTICULO) VALUES ('1')", E2F, "23000", 2627,
-         "Violation of PRIMARY KEY constraint 'PK_ARTICULOS'. Cannot insert duplicate key in object 'ARTICULOS'."},
+         "Infracción de la restricción PRIMARY KEY 'PK_ARTICULOS'. No se puede insertar una clave duplicada en el objeto "
+         "'ARTICULOS': ya hay una fila con el mismo valor en la columna 'IDARTICULO'."},
         {"INSERT INTO ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('2', '123456789012345678901')", odbc::kDataOverflow, "22001", 8152,
-         "String or binary data would be truncated."},
+         "Los datos de cadena o binarios se truncarían en la tabla 'ARTICULOS', columna 'DESCRIPCION'."},
         {"INSERT INTO RUBROS (IDRUBRO) VALUES (5)", E2F, "23000", 515,
-         "Cannot insert the value NULL into column 'NOMBRE', table 'RUBROS'; column does not allow nulls. INSERT fails."},
+         "No se puede insertar el valor NULL en la columna 'NOMBRE', tabla 'RUBROS'; la columna no admite valores NULL. "
+         "Error de INSERT."},
         {"INSERT INTO ARTICULOS (IDARTICULO, CANTIDAD) VALUES ('3', -1)", E2F, "23000", 547,
-         "The INSERT statement conflicted with the CHECK constraint \"CK_CANTIDAD\"."},
+         "La instrucción INSERT entró en conflicto con la restricción CHECK \"CK_CANTIDAD\". El conflicto se produjo en la "
+         "tabla 'ARTICULOS'."},
         {"INSERT INTO ARTICULOS (IDARTICULO, IDRUBRO) VALUES ('4', 99)", E2F, "23000", 547,
-         "The INSERT statement conflicted with the FOREIGN KEY constraint."},
-        // SQLite's words through its driver, in Spanish as the embedded engine tells them.
-        {"SELECT * FROM NOEXISTE", err::NoSuchTable, "42S02", 208, "No existe la tabla o vista NOEXISTE."},
-        {"SELECT NOEXISTE FROM ARTICULOS", err::CommandError, "42S22", 207, "No existe la columna NOEXISTE."},
-        {"SELEC * FROM ARTICULOS", err::CommandError, "42000", 102, "Incorrect syntax near 'SELEC'."},
+         "La instrucción INSERT entró en conflicto con la restricción FOREIGN KEY. El conflicto se produjo en la tabla "
+         "'ARTICULOS': un valor no está en la tabla a la que hace referencia."},
+        {"SELECT * FROM NOEXISTE", err::NoSuchTable, "42S02", 208, "No existe la tabla o vista NOEXISTE en la base de datos %F."},
+        {"SELECT NOEXISTE FROM ARTICULOS", err::CommandError, "42S22", 207, "No existe la columna NOEXISTE en la base de datos %F."},
+        {"INSERT INTO ARTICULOS (NADA) VALUES (1)", err::CommandError, "42S22", 207,
+         "No existe la columna ARTICULOS.NADA en la base de datos %F."},
+        {"SELEC * FROM ARTICULOS", err::CommandError, "42000", 102, "Sintaxis incorrecta cerca de 'SELEC'."},
+        {"SELECT * FROM ARTICULOS WHERE (", err::CommandError, "42000", 102,
+         "Sintaxis incorrecta cerca del final de la instrucción."},
     };
     for (const Case& c : cases) {
         const vb::ErrInfo e = failure(QString::fromLatin1(c.sql));
         EXPECT_EQ(e.Number, c.number) << c.sql;
         EXPECT_EQ(e.SQLState, QLatin1String(c.state)) << c.sql;
         EXPECT_EQ(e.NativeError, c.native) << c.sql;
-        EXPECT_EQ(e.Description, QString::fromLatin1(c.description)) << c.sql;
+        EXPECT_EQ(e.Description,
+                  QString::fromUtf8(c.description).replace(QLatin1String("%F"), QDir::toNativeSeparators(database)))
+            << c.sql;
     }
     // The failures changed nothing and the connection goes on working.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 1);

@@ -48,12 +48,18 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          E2F, "23000", 547, "The INSERT statement conflicted with the FOREIGN KEY constraint."},
         {"ss not null", Dbms::SqlServer, "23000", 515, "[FreeTDS][SQL Server]Cannot insert the value NULL into column 'C', table 'T'.", "",
          E2F, "23000", 515, "Cannot insert the value NULL into column 'C', table 'T'."},
+        // What the driver says of its own (not the server) is told in the user's words.
         {"ss link lost", Dbms::SqlServer, "08S01", 20004, "[FreeTDS][SQL Server]Read from the server failed", "", E05, "08S01", 11,
-         "Read from the server failed"},
+         "Se perdió la comunicación con el servidor: falló la red o el servidor dejó de responder."},
         {"ss no server", Dbms::SqlServer, "08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source", "", E05, "08001", 17,
-         "Unable to connect to data source"},
-        {"ss timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", "", kTimeout, "HYT00", 0,
-         "Query timeout expired"},
+         "No se pudo conectar con el servidor: no existe, no está en marcha o no acepta la conexión."},
+        {"ss timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", "SELECT * FROM T", kTimeout,
+         "HYT00", 0, "Tiempo de espera agotado: la instrucción tardó más de lo permitido y se canceló."},
+        {"ss login timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Login timeout expired", "", kTimeout, "HYT00", 0,
+         "Se agotó el tiempo de espera: el servidor no respondió a tiempo."},
+        {"no data source", Dbms::SqlServer, "IM002", 0,
+         "[unixODBC][Driver Manager]Data source name not found and no default driver specified", "", E05, "IM002", 0,
+         "No se encontró el nombre del origen de datos y no se especificó ningún controlador predeterminado."},
         {"ss lock wait", Dbms::SqlServer, "HY000", 1222, "[FreeTDS][SQL Server]Lock request time out period exceeded.", "",
          kTimeout, "HY000", 1222, "Lock request time out period exceeded."},
         {"ss conversion", Dbms::SqlServer, "22007", 241, "[FreeTDS][SQL Server]Conversion failed", "", kCantConvertValue, "22007", 241,
@@ -71,36 +77,51 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          "ORA-03113: end-of-file on communication channel"},
         {"ora busy", Dbms::Oracle, "HY000", 54, "[Oracle][ODBC][Ora]ORA-00054: resource busy and acquire with NOWAIT specified", "",
          kTimeout, "HYT00", 1222, "ORA-00054: resource busy and acquire with NOWAIT specified"},
-        // SQLite's driver: messages onto SQL Server's codes and texts.
+        // SQLite's driver: its code and message onto SQL Server's codes, in the
+        // embedded engine's words.
         {"lite duplicate", Dbms::Sqlite, "HY000", 19, "[SQLite]UNIQUE constraint failed: T.ID (19)", "INSERT INTO T VALUES (1)", E2F, "23000",
-         2627, "Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key in object 'T'."},
+         2627, "Infracción de la restricción PRIMARY KEY 'PK_T'. No se puede insertar una clave duplicada en el objeto 'T': ya hay "
+               "una fila con el mismo valor en la columna 'ID'."},
         {"lite not null on update", Dbms::Sqlite, "HY000", 19, "[SQLite]NOT NULL constraint failed: T.C (19)", "  update T set C = null", E2F,
-         "23000", 515, "Cannot insert the value NULL into column 'C', table 'T'; column does not allow nulls. UPDATE fails."},
+         "23000", 515, "No se puede grabar el valor NULL en la columna 'C', tabla 'T'; la columna no admite valores NULL. Error de UPDATE."},
         {"lite length check", Dbms::Sqlite, "HY000", 19, "[SQLite]CHECK constraint failed: len_C (19)", "INSERT INTO T VALUES ('x')",
-         kDataOverflow, "22001", 8152, "String or binary data would be truncated."},
+         kDataOverflow, "22001", 8152, "Los datos de cadena o binarios se truncarían en la tabla 'T', columna 'C'."},
         {"lite other check", Dbms::Sqlite, "HY000", 19, "[SQLite]CHECK constraint failed: CK_POS (19)", "INSERT INTO T VALUES (-1)", E2F,
-         "23000", 547, "The INSERT statement conflicted with the CHECK constraint \"CK_POS\"."},
+         "23000", 547, "La instrucción INSERT entró en conflicto con la restricción CHECK \"CK_POS\". El conflicto se produjo en la "
+                       "tabla 'T'."},
         {"lite fk delete", Dbms::Sqlite, "HY000", 19, "[SQLite]FOREIGN KEY constraint failed (19)", "DELETE FROM P", E2F, "23000", 547,
-         "The DELETE statement conflicted with the REFERENCE constraint."},
-        // SQLite's own words through its driver, told as the embedded engine tells them.
+         "La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se produjo en la tabla 'P': otras filas "
+         "hacen referencia a las que se borran."},
         {"lite no table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: NOSUCH (1)", "", E37, "42S02", 208,
-         "No existe la tabla o vista NOSUCH."},
+         "No existe la tabla o vista NOSUCH en la base de datos /datos/kelo.db."},
         {"lite no column", Dbms::Sqlite, "HY000", 1, "[SQLite]no such column: T.NOPE (1)", "", E14, "42S22", 207,
-         "No existe la columna T.NOPE."},
-        {"lite syntax", Dbms::Sqlite, "HY000", 1, "[SQLite]near \"SELEC\": syntax error (1)", "", E14, "42000", 102, "Incorrect syntax near 'SELEC'."},
+         "No existe la columna T.NOPE en la base de datos /datos/kelo.db."},
+        {"lite syntax", Dbms::Sqlite, "HY000", 1, "[SQLite]near \"SELEC\": syntax error (1)", "", E14, "42000", 102,
+         "Sintaxis incorrecta cerca de 'SELEC'."},
         {"lite incomplete", Dbms::Sqlite, "HY000", 1, "[SQLite]incomplete input (1)", "SELECT * FROM T WHERE (", E14, "42000", 102,
-         "Incorrect syntax near '('."},
+         "Sintaxis incorrecta cerca del final de la instrucción."},
+        {"lite no function", Dbms::Sqlite, "HY000", 1, "[SQLite]no such function: FOO (1)", "SELECT FOO(1)", E14, "42000", 195,
+         "'FOO' no es un nombre de función integrada reconocido."},
+        {"lite unknown", Dbms::Sqlite, "HY000", 1, "[SQLite]something SQLite never said (1)", "", E14, "HY000", 0,
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor)."},
+        // The driver's own record (no code of SQLite's), before the connection
+        // said which server it is: SQLite's driver all the same.
+        {"lite driver", Dbms::SqlServer, "HY000", 0, "[SQLite]not connected", "", E05, "HY000", 0, "Error no especificado."},
+        {"lite cannot open", Dbms::SqlServer, "HY000", 14, "[SQLite]connect failed", "", E05, "08S01", 11,
+         "No se pudo leer o grabar la base de datos /datos/kelo.db: no se pudo crear su diario o un archivo temporal (su carpeta no "
+         "está o no se puede escribir en ella)."},
         // A lock held elsewhere past the wait is the lock-wait time-out, never a lost link.
         {"lite locked", Dbms::Sqlite, "HY000", 5, "[SQLite]database is locked (5)", "", kTimeout, "HYT00", 1222, EnUso},
         {"lite table locked", Dbms::Sqlite, "HY000", 6, "[SQLite]database table is locked (6)", "", kTimeout, "HYT00", 1222,
          EnUso},
         // SQLite's own 11 is a damaged file, not a lost link.
         {"lite corrupt", Dbms::Sqlite, "HY000", 11, "[SQLite]database disk image is malformed (11)", "", E05, "HY000", 0,
-         "database disk image is malformed"},
+         "El archivo /datos/kelo.db no es una base de datos válida (el archivo está dañado)."},
     };
     for (const Case& c : cases) {
         const vb::ErrInfo e = mapDiagnostics({DiagRecord{QString::fromLatin1(c.state), c.native, QString::fromUtf8(c.message)}}, c.dbms,
-                                             QString::fromLatin1(c.statement), QStringLiteral("drv"));
+                                             QString::fromLatin1(c.statement), QStringLiteral("drv"),
+                                             QStringLiteral("/datos/kelo.db"));
         EXPECT_EQ(e.Number, c.number) << c.name;
         EXPECT_EQ(e.SQLState, QLatin1String(c.outState)) << c.name;
         EXPECT_EQ(e.NativeError, c.outNative) << c.name;
@@ -123,12 +144,13 @@ TEST(OdbcErrors, WarningsDoNotHideTheError)
 
     const vb::ErrInfo none = mapDiagnostics({}, Dbms::SqlServer);
     EXPECT_EQ(none.Number, ado::err::Unspecified);
+    EXPECT_EQ(none.Description, QStringLiteral("Error no especificado."));
 }
 
 TEST(OdbcErrors, PasswordsNeverReachTheDescription)
 {
     const vb::ErrInfo e = mapDiagnostics(
-        {DiagRecord{QStringLiteral("08001"), 0, QStringLiteral("[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=Kelo2024;")}},
+        {DiagRecord{QStringLiteral("HY000"), 0, QStringLiteral("[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=Kelo2024;")}},
         Dbms::SqlServer);
     EXPECT_FALSE(e.Description.contains(QLatin1String("Kelo2024")));
     EXPECT_TRUE(e.Description.contains(QLatin1String("PWD=****")));

@@ -68,8 +68,8 @@ TEST_F(RecordsetTest, NavigationAndPositions)
     EXPECT_EQ(errorOf([&] { rs.MoveNext(); }).Number, err::EofOrBof);
     const vb::ErrInfo e = errorOf([&] { rs("IDARTICULO").Value(); });
     EXPECT_EQ(e.Number, err::EofOrBof);
-    EXPECT_EQ(e.Description, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
-                                            "Requested operation requires a current record."));
+    EXPECT_EQ(e.Description, QStringLiteral("BOF o EOF es verdadero, o el registro actual se eliminó. La operación "
+                                            "solicitada requiere un registro actual."));
     rs.MovePrevious();
     EXPECT_EQ(rs.AbsolutePosition(), 3);
     rs.Move(-2);
@@ -126,8 +126,8 @@ TEST_F(RecordsetTest, FieldsByNameOrIndexWithTheirTypes)
     EXPECT_TRUE(rs.fields().contains(QStringLiteral("stock")));
     const vb::ErrInfo e = errorOf([&] { rs(QStringLiteral("NADA")); });
     EXPECT_EQ(e.Number, err::ItemNotFound);
-    EXPECT_EQ(e.Description,
-              QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    EXPECT_EQ(e.Description, QStringLiteral("No se encontró el elemento en la colección que corresponde al nombre o al "
+                                            "ordinal solicitado (la columna 'NADA')."));
     EXPECT_EQ(errorOf([&] { rs(8); }).Number, err::ItemNotFound);
 
     // A Field follows the current record, as ADO's does.
@@ -244,8 +244,8 @@ TEST_F(RecordsetTest, ReadOnlyRecordsetsRefuseEdits)
                          conn.Execute(QStringLiteral("SELECT * FROM ARTICULOS"))}) {
         const vb::ErrInfo e = errorOf([&] { rs.AddNew(); });
         EXPECT_EQ(e.Number, 3251);
-        EXPECT_EQ(e.Description, QStringLiteral("Current Recordset does not support updating. This may be a limitation "
-                                                "of the provider, or of the selected locktype."));
+        EXPECT_EQ(e.Description, QStringLiteral("El Recordset actual no admite actualizaciones. Puede que sea una "
+                                                "limitación del proveedor o del tipo de bloqueo seleccionado."));
         EXPECT_EQ(errorOf([&] { rs(QStringLiteral("STOCK")).setValue(1); }).Number, 3251);
         EXPECT_EQ(errorOf([&] { rs.Delete(); }).Number, 3251);
     }

@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/odbc/OdbcErrors.h"
 #include "platform/ado/odbc/OdbcTypes.h"
 
@@ -70,7 +71,7 @@ QVector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 
 vb::VbError closedError()
 {
-    return vb::VbError(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    return vb::VbError(objectClosed());
 }
 
 // How a column's values are fetched.
@@ -173,7 +174,7 @@ bool OdbcEngine::driverInstalled(const QString& driver)
 void OdbcEngine::failOn(short handleType, void* handle, const QString& statement) const
 {
     const QString source = target_.driver.isEmpty() ? QStringLiteral("ODBC") : target_.driver;
-    throw vb::VbError(mapDiagnostics(diagnostics(handleType, handle), dbms_, statement, source));
+    throw vb::VbError(mapDiagnostics(diagnostics(handleType, handle), dbms_, statement, source, database_));
 }
 
 void OdbcEngine::requireOpen() const
@@ -185,10 +186,11 @@ void OdbcEngine::requireOpen() const
 void OdbcEngine::open(const ConnectionParams& params)
 {
     if (open_)
-        throw vb::VbError(err::ObjectOpen, QStringLiteral("Operation is not allowed when the object is open."));
+        throw vb::VbError(objectOpen());
 
     target_ = buildTarget(params);   // throws for Oracle without a driver setting
     dbms_ = target_.dbms;
+    database_ = params.database;
     if (!driverInstalled(target_.driver))
         throw vb::VbError(vb::ErrInfo{err::Unspecified, missingDriverMessage(target_.dbms), target_.driver,
                                       QStringLiteral("IM002"), 0});
@@ -204,7 +206,7 @@ void OdbcEngine::open(const ConnectionParams& params)
     const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, wide(target_.connectionString), SQL_NTS, out,
                                            SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        vb::ErrInfo e = mapDiagnostics(diagnostics(SQL_HANDLE_DBC, dbc_), dbms_, QString(), target_.driver);
+        vb::ErrInfo e = mapDiagnostics(diagnostics(SQL_HANDLE_DBC, dbc_), dbms_, QString(), target_.driver, database_);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
         dbc_ = nullptr;
         throw vb::VbError(e);
@@ -596,11 +598,11 @@ void OdbcEngine::endTransaction(bool commitIt)
 {
     requireOpen();
     if (!inTransaction_)
-        throw vb::VbError(vb::hresult(0x8004D00E), QStringLiteral("No transaction is active."));
+        throw vb::VbError(noTransaction());
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, commitIt ? SQL_COMMIT : SQL_ROLLBACK);
     if (!SQL_SUCCEEDED(rc)) {
         const QString source = target_.driver.isEmpty() ? QStringLiteral("ODBC") : target_.driver;
-        const vb::ErrInfo e = mapDiagnostics(diagnostics(SQL_HANDLE_DBC, dbc_), dbms_, QString(), source);
+        const vb::ErrInfo e = mapDiagnostics(diagnostics(SQL_HANDLE_DBC, dbc_), dbms_, QString(), source, database_);
         // A commit that waited past the lock time-out leaves the transaction
         // open, as the server has it: it can be committed again or rolled
         // back. Any other failed end leaves none on the server (it rolled
@@ -684,7 +686,7 @@ void OdbcEngine::setDefaultDatabase(const QString& name)
             && (diags.front().sqlState == QLatin1String("HYC00") || diags.front().sqlState == QLatin1String("HY092")
                 || diags.front().sqlState == QLatin1String("IM001"));
         if (!unsupported)
-            throw vb::VbError(mapDiagnostics(diags, dbms_, QString(), target_.driver));
+            throw vb::VbError(mapDiagnostics(diags, dbms_, QString(), target_.driver, database_));
     }
     defaultDatabase_ = name;
 }

@@ -80,6 +80,7 @@ private:
     Dbms dbms_ = Dbms::SqlServer;
     OdbcTarget target_;
     QString defaultDatabase_;
+    QString database_;   // as the connection string named it: a SQLite driver's file, for its messages
 };
 
 } // namespace ado::odbc

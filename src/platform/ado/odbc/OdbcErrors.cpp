@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 
 namespace ado::odbc {
 
@@ -12,120 +14,8 @@ namespace {
 struct Mapped {
     long native = 0;
     QString sqlState;
-    QString description;
     bool ok = false;
 };
-
-// INSERT / UPDATE / DELETE / MERGE: the statement's first word, for messages
-// that name the kind of statement that failed.
-QString statementVerb(const QString& statement)
-{
-    static const QRegularExpression firstWord(QStringLiteral(R"(^\s*([A-Za-z]+))"));
-    const QString word = firstWord.match(statement).captured(1).toUpper();
-    if (word == QLatin1String("UPDATE") || word == QLatin1String("DELETE") || word == QLatin1String("MERGE"))
-        return word;
-    return QStringLiteral("INSERT");
-}
-
-QString lastToken(const QString& statement)
-{
-    const QStringList parts = statement.trimmed().split(QRegularExpression(QStringLiteral(R"(\s+)")), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last();
-}
-
-// "t.col" -> {"t", "col"}; "col" -> {"", "col"}
-std::pair<QString, QString> splitQualified(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {QString(), name};
-    return {name.left(dot), name.mid(dot + 1)};
-}
-
-QString afterColon(const QString& message)
-{
-    const qsizetype colon = message.indexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : message.mid(colon + 1).trimmed();
-}
-
-Mapped mapSqliteMessage(const QString& message, const QString& statement)
-{
-    static const QRegularExpression nearToken(QStringLiteral(R"re(near "(.*)": syntax error)re"));
-    static const QRegularExpression unrecognized(QStringLiteral(R"re(unrecognized token: "(.*)")re"));
-    const QString verb = statementVerb(statement);
-    Mapped m;
-    m.ok = true;
-    if (message.startsWith(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
-        || message.contains(QLatin1String("PRIMARY KEY must be unique"), Qt::CaseInsensitive)
-        || message.contains(QLatin1String("not unique"), Qt::CaseInsensitive)) {
-        // "UNIQUE constraint failed: t.a, t.b"
-        const QString table = splitQualified(afterColon(message).section(QLatin1Char(','), 0, 0).trimmed()).first;
-        m.native = 2627;
-        m.sqlState = QStringLiteral("23000");
-        m.description = QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object '%1'.")
-                            .arg(table);
-    } else if (message.startsWith(QLatin1String("NOT NULL constraint failed"), Qt::CaseInsensitive)
-               || message.contains(QLatin1String("may not be NULL"), Qt::CaseInsensitive)) {
-        const auto [table, column] = splitQualified(afterColon(message));
-        m.native = 515;
-        m.sqlState = QStringLiteral("23000");
-        m.description = QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls. %3 fails.")
-                            .arg(column, table, verb);
-    } else if (message.startsWith(QLatin1String("CHECK constraint failed"), Qt::CaseInsensitive)) {
-        const QString name = afterColon(message);
-        if (name.startsWith(QLatin1String("len_"), Qt::CaseInsensitive)) {
-            m.native = 8152;
-            m.sqlState = QStringLiteral("22001");
-            m.description = QStringLiteral("String or binary data would be truncated.");
-        } else {
-            m.native = 547;
-            m.sqlState = QStringLiteral("23000");
-            m.description = QStringLiteral("The %1 statement conflicted with the CHECK constraint \"%2\".").arg(verb, name);
-        }
-    } else if (message.startsWith(QLatin1String("FOREIGN KEY constraint failed"), Qt::CaseInsensitive)) {
-        m.native = 547;
-        m.sqlState = QStringLiteral("23000");
-        m.description = verb == QLatin1String("DELETE")
-            ? QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint.")
-            : QStringLiteral("The %1 statement conflicted with the FOREIGN KEY constraint.").arg(verb);
-    } else if (message.startsWith(QLatin1String("no such table"), Qt::CaseInsensitive)) {
-        m.native = 208;
-        m.sqlState = QStringLiteral("42S02");
-        m.description = missingObject(splitQualified(afterColon(message)).second, QString()).Description;
-    } else if (message.startsWith(QLatin1String("no such column"), Qt::CaseInsensitive)) {
-        m.native = 207;
-        m.sqlState = QStringLiteral("42S22");
-        m.description = missingColumn(afterColon(message), QString()).Description;
-    } else if (const auto near = nearToken.match(message); near.hasMatch()) {
-        m.native = 102;
-        m.sqlState = QStringLiteral("42000");
-        m.description = QStringLiteral("Incorrect syntax near '%1'.").arg(near.captured(1));
-    } else if (const auto token = unrecognized.match(message); token.hasMatch()) {
-        m.native = 102;
-        m.sqlState = QStringLiteral("42000");
-        m.description = QStringLiteral("Incorrect syntax near '%1'.").arg(token.captured(1));
-    } else if (message.contains(QLatin1String("incomplete input"), Qt::CaseInsensitive)
-               || message.contains(QLatin1String("syntax error"), Qt::CaseInsensitive)) {
-        m.native = 102;
-        m.sqlState = QStringLiteral("42000");
-        m.description = QStringLiteral("Incorrect syntax near '%1'.").arg(lastToken(statement));
-    } else if (message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-               || message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)) {
-        // Held by another connection past the driver's wait: the data is in use.
-        const vb::ErrInfo lock = lockTimeout();
-        m.native = lock.NativeError;
-        m.sqlState = lock.SQLState;
-        m.description = lock.Description;
-    } else if (message.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive)
-               || message.contains(QLatin1String("unable to open database"), Qt::CaseInsensitive)) {
-        m.native = 11;
-        m.sqlState = QStringLiteral("08S01");
-        m.description = message;
-    } else {
-        m.ok = false;
-    }
-    return m;
-}
 
 // Oracle's codes onto SQL Server's; the message stays Oracle's.
 Mapped mapOracleNative(long native)
@@ -165,18 +55,60 @@ bool isLostLinkState(const QString& state)
     return state == QLatin1String("08S01") || state == QLatin1String("08003") || state == QLatin1String("08007");
 }
 
-} // namespace
+// What the driver or the driver manager says of its own (the connection
+// classes 08 and IM, the time-outs HYT00 and HYT01; never a message of the
+// server), in the user's words; empty for any other state.
+QString clientText(const QString& state, long native, const QString& statement)
+{
+    if (state == QLatin1String("IM002"))
+        return dataSourceNotFound().Description;
+    if (state.startsWith(QLatin1String("IM")))
+        return QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).")
+            .arg(state);
+    if (state == QLatin1String("08001"))
+        return QStringLiteral("No se pudo conectar con el servidor: no existe, no está en marcha o no acepta la "
+                              "conexión.");
+    if (state == QLatin1String("08003"))
+        return QStringLiteral("La conexión con el servidor no está abierta.");
+    if (isLostLinkState(state))
+        return QStringLiteral("Se perdió la comunicación con el servidor: falló la red o el servidor dejó de responder.");
+    if ((state == QLatin1String("HYT00") || state == QLatin1String("HYT01")) && native == 0)
+        return !statement.isEmpty() && state == QLatin1String("HYT00")
+                   ? commandTimeout().Description
+                   : QStringLiteral("Se agotó el tiempo de espera: el servidor no respondió a tiempo.");
+    return QString();
+}
 
-QString stripVendorPrefixes(const QString& message)
+// Where the message itself begins after the "[vendor][component]" tags in
+// front of it; the tags go to `tags`.
+qsizetype afterTags(const QString& message, QStringList* tags = nullptr)
 {
     qsizetype pos = 0;
     while (pos < message.size() && message.at(pos) == QLatin1Char('[')) {
         const qsizetype end = message.indexOf(QLatin1Char(']'), pos);
         if (end < 0)
             break;
+        if (tags)
+            tags->append(message.mid(pos + 1, end - pos - 1));
         pos = end + 1;
     }
-    return message.mid(pos).trimmed();
+    return pos;
+}
+
+// A record of SQLite's driver ("[SQLite]..." after the driver manager's
+// tags), also before the connection could say which server it is.
+bool fromSqliteDriver(const QString& message)
+{
+    QStringList tags;
+    afterTags(message, &tags);
+    return tags.contains(QLatin1String("SQLite"));
+}
+
+} // namespace
+
+QString stripVendorPrefixes(const QString& message)
+{
+    return message.mid(afterTags(message)).trimmed();
 }
 
 long adoNumber(const QString& sqlState, long native)
@@ -212,15 +144,13 @@ long adoNumber(const QString& sqlState, long native)
     return err::Unspecified;
 }
 
-vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement, const QString& source)
+vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement, const QString& source,
+                           const QString& database)
 {
+    if (records.isEmpty())
+        return unspecified(source);
     vb::ErrInfo e;
     e.Source = source;
-    if (records.isEmpty()) {
-        e.Number = err::Unspecified;
-        e.Description = QStringLiteral("Unspecified error");
-        return e;
-    }
     const DiagRecord* primary = &records.front();
     for (const DiagRecord& r : records) {
         if (!r.sqlState.startsWith(QLatin1String("01"))) {
@@ -234,25 +164,35 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
     e.SQLState = primary->sqlState;
     e.NativeError = primary->native;
 
-    if (dbms == Dbms::Sqlite) {
-        message.remove(codeSuffix);
-        const Mapped m = mapSqliteMessage(message, statement);
-        if (m.ok) {
-            e.NativeError = m.native;
-            e.SQLState = m.sqlState;
-            message = m.description;
-        } else {
-            // SQLite's own codes mean other things than SQL Server's (its 11 is a
-            // damaged file, not a lost link): an unmapped one is not passed on.
+    if (dbms == Dbms::Sqlite || fromSqliteDriver(primary->message)) {
+        // SQLite's own words through its driver (SQLite's result code is the
+        // record's native code), told as the embedded engine tells them; a
+        // record of the driver itself, with no code of SQLite's, says nothing
+        // more to the user than an unspecified failure.
+        if (primary->native <= 0) {
+            e.Number = adoNumber(e.SQLState, 0);
             e.NativeError = 0;
+            e.Description = unspecified().Description;
+            return e;
         }
-    } else if (dbms == Dbms::Oracle) {
+        message.remove(codeSuffix);
+        const vb::ErrInfo m = sqlite::mapMessage(int(primary->native), message, statement, database);
+        e.Number = m.Number;
+        e.SQLState = m.SQLState;
+        e.NativeError = m.NativeError;
+        e.Description = maskSecrets(m.Description);
+        return e;
+    }
+    if (dbms == Dbms::Oracle) {
         const Mapped m = mapOracleNative(primary->native);
         if (m.ok) {
             e.NativeError = m.native;
             e.SQLState = m.sqlState;
         }
     }
+
+    if (const QString own = clientText(primary->sqlState, primary->native, statement); !own.isEmpty())
+        message = own;
 
     if (isLostLinkState(e.SQLState))
         e.NativeError = 11;

@@ -10,14 +10,17 @@
 //   HYT00, HYT01     -> 0x80040E31  time-out
 //   08xxx, others    -> 0x80004005  unspecified; 08S01 and the other lost-link
 //                                   states get native 11, 08001 native 17
+// (SQLite's driver: the embedded engine's numbers, see below).
 //
-// SQL Server's native codes pass through. The SQLite ODBC driver reports
-// SQLite's codes and messages ("UNIQUE constraint failed: t.id"); these are
-// mapped onto SQL Server's codes, states and message texts so callers behave
-// the same on every engine; a missing table, view or column is told in the
-// user's words, as the embedded engine tells it (missingObject, missingColumn),
-// while SQL Server's own messages pass as the server sends them. Oracle's ORA- codes are mapped onto the same
-// natives (its message text is kept).
+// SQL Server's native codes and messages pass through, as the server sends
+// them (the login's language decides their words). The SQLite ODBC driver
+// reports SQLite's result code and message ("UNIQUE constraint failed: t.id");
+// these get SQL Server's codes and states and the same Spanish words as the
+// embedded engine gives (sqlite::mapMessage), naming the database's file where
+// those words name one. Oracle's ORA- codes are mapped onto the same natives
+// (its message text is kept). What the driver or the driver manager says of
+// its own (the connection classes 08 and IM, the time-outs HYT00 and HYT01)
+// is told in the user's words.
 #pragma once
 
 #include <QString>
@@ -42,10 +45,11 @@ constexpr long kTimeout = vb::hresult(0x80040E31);
 QString stripVendorPrefixes(const QString& message);
 
 // The error the caller sees: the first record that is not a warning (01xxx)
-// decides; the statement (may be empty) gives the verb and the last token of
-// messages that name them. Descriptions never carry a password.
+// decides; the statement (may be empty) gives the verb and the table of
+// messages that name them, `database` the file of a SQLite database.
+// Descriptions never carry a password.
 vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement = QString(),
-                           const QString& source = QString());
+                           const QString& source = QString(), const QString& database = QString());
 
 // The ADO number for a SQL state and a SQL Server native code.
 long adoNumber(const QString& sqlState, long native);

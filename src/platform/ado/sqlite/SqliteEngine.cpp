@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/ColumnStore.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Values.h"
@@ -674,7 +675,7 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
 {
     refuseWhileWaiting();
     if (!db_)
-        raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
+        throw vb::VbError(objectClosed(kSource));
     // A read kept a while lets other programs' writers in before going on.
     if (keeping_ && kept_.elapsed() >= kMsReadKept)
         releaseRead();
@@ -1108,7 +1109,7 @@ StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantLis
 {
     refuseWhileWaiting();
     if (!db_)
-        raise(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."), "", 0);
+        throw vb::VbError(objectClosed(kSource));
     StmtGuard g;
     const QByteArray text = sqliteSql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &g.st, nullptr);

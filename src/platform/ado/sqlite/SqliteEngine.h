@@ -35,6 +35,17 @@ namespace ado {
 // to roll back where nothing may be written has a message of its own).
 QString storageFailureReason(int extendedCode);
 
+namespace sqlite {
+
+// What SQLite said of a statement that reached it by another road than this
+// engine (its ODBC driver passes only SQLite's result code, "19", and its
+// message, "UNIQUE constraint failed: T.ID"), with the server's numbers and
+// the same Spanish words as the engine gives; `file` is the database's file,
+// named where the words name one.
+vb::ErrInfo mapMessage(int code, const QString& message, const QString& sql, const QString& file);
+
+} // namespace sqlite
+
 class SqliteEngine : public Engine {
 public:
     SqliteEngine();

@@ -514,12 +514,17 @@ QString noTransactionText(const char* request)
         .arg(QLatin1String(request));
 }
 
-// SQLite's failures in SQL Server's numbers, told in Spanish after the
-// server's own Spanish messages, naming what refused the statement.
-vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
+namespace {
+
+// SQLite's failure `rc` (extended code `ext`, message `msg`) in SQL Server's
+// numbers and Spanish words. The files it names are read from the connection
+// `db`; without one (a failure that came through another road) the main
+// database's file is `mainFile`.
+vb::ErrInfo mapFailure(sqlite3* db, const QString& mainFile, int rc, int ext, QString msg, const QString& sql,
+                       bool timedOut)
 {
-    const int ext = db ? sqlite3_extended_errcode(db) : rc;
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const auto fileOf = [&](const QString& schema) { return db ? databaseFile(db, schema) : mainFile; };
+    const auto storedIn = [&](int primary) { return db ? storageFile(db, primary) : mainFile; };
     const int primary = rc & 0xff;
     if (primary == SQLITE_CONSTRAINT)
         return constraintError(db, ext, msg, sql);
@@ -530,22 +535,22 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return lockTimeout(kSource);
     if (ext == SQLITE_READONLY_ROLLBACK)
-        return info(err::Unspecified, readOnlyText(QString::fromUtf8(sqlite3_db_filename(db, "main")), ext), "HY000", 0);
+        return info(err::Unspecified, readOnlyText(fileOf(QString()), ext), "HY000", 0);
     // A database that cannot be written is the server's read-only database
     // (3906), a full disk its full file group (1105): statements that failed.
     if (primary == SQLITE_READONLY)
-        return info(err::CommandError, storageText(storageFile(db, primary), ext), "HY000", 3906);
+        return info(err::CommandError, storageText(storedIn(primary), ext), "HY000", 3906);
     if (primary == SQLITE_FULL)
-        return info(err::CommandError, storageText(storageFile(db, primary), ext), "HY000", 1105);
+        return info(err::CommandError, storageText(storedIn(primary), ext), "HY000", 1105);
     // The file read or written no more: a connection lost, as a share gone.
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
-        return info(err::Unspecified, storageText(storageFile(db, primary), ext), "08S01", 11);
+        return info(err::Unspecified, storageText(storedIn(primary), ext), "08S01", 11);
     // A page SQLite cannot read as a database's (a table's pages overwritten,
     // say): told as the opening tells a file that is no database, naming it.
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
         return info(err::Unspecified,
                     QStringLiteral("El archivo %1 no es una base de datos válida (%2).")
-                        .arg(QDir::toNativeSeparators(databaseFile(db, QString())), notDatabaseReason(ext)),
+                        .arg(QDir::toNativeSeparators(fileOf(QString())), notDatabaseReason(ext)),
                     "HY000", 0);
     // A value of another kind than its column's (a text where the row's
     // number goes), and a text or blob past SQLite's largest.
@@ -572,18 +577,58 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
         msg = msg.mid(msg.indexOf(QLatin1String(": no such ")) + 2);
     if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:"))) {
         const Qualified q = qualified(afterColon(msg), 2);
-        return missingObject(q.name, databaseFile(db, q.schema), kSource);
+        return missingObject(q.name, fileOf(q.schema), kSource);
     }
     if (msg.startsWith(QLatin1String("no such column:"))) {
         const Qualified q = qualified(afterColon(msg), 3);
-        return missingColumn(q.name, databaseFile(db, q.schema), kSource);
+        return missingColumn(q.name, fileOf(q.schema), kSource);
     }
     if (msg.contains(QLatin1String(" has no column named "))) {
         const Qualified table = qualified(msg.section(QLatin1String(" has no column named "), 0, 0).mid(6).trimmed(), 2);
         const QString column = msg.section(QLatin1String(" has no column named "), 1).trimmed();
-        return missingColumn(table.name + QLatin1Char('.') + column, databaseFile(db, table.schema), kSource);
+        return missingColumn(table.name + QLatin1Char('.') + column, fileOf(table.schema), kSource);
     }
     return statementError(msg, sql);
+}
+
+// The kind of constraint a message of SQLite names, as its extended code
+// would: "UNIQUE constraint failed: T.ID" the primary key (a message does not
+// tell it from a UNIQUE constraint; both are the server's 2627), "NOT NULL
+// ...", "CHECK ...", "FOREIGN KEY ...", a value of another type than its
+// column's ("cannot store TEXT value in INTEGER column T.N").
+int constraintOf(const QString& msg)
+{
+    static const struct {
+        const char* lead;
+        int ext;
+    } kinds[] = {
+        {"UNIQUE constraint failed", SQLITE_CONSTRAINT_PRIMARYKEY},
+        {"NOT NULL constraint failed", SQLITE_CONSTRAINT_NOTNULL},
+        {"CHECK constraint failed", SQLITE_CONSTRAINT_CHECK},
+        {"FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY},
+        {"cannot store ", SQLITE_CONSTRAINT_DATATYPE},
+    };
+    for (const auto& k : kinds)
+        if (msg.startsWith(QLatin1String(k.lead)))
+            return k.ext;
+    return SQLITE_CONSTRAINT;
+}
+
+} // namespace
+
+// SQLite's failures in SQL Server's numbers, told in Spanish after the
+// server's own Spanish messages, naming what refused the statement.
+vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
+{
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return mapFailure(db, QString(), rc, ext, msg, sql, timedOut);
+}
+
+vb::ErrInfo mapMessage(int code, const QString& message, const QString& sql, const QString& file)
+{
+    const int ext = code == SQLITE_CONSTRAINT ? constraintOf(message) : code;
+    return mapFailure(nullptr, file, code, ext, message, sql, code == SQLITE_INTERRUPT);
 }
 
 } // namespace ado::sqlite

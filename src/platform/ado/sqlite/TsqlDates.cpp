@@ -1,5 +1,7 @@
 #include "platform/ado/sqlite/TsqlDates.h"
 
+#include "platform/ado/AdoErrors.h"
+
 namespace ado::tsql::dates {
 
 namespace {
@@ -148,19 +150,8 @@ const QString& unreadableDatePrefix()
 
 QString unreadableDate(const QString& text)
 {
-    // The text as a line a message can show: control characters (a NUL
-    // would end the engine's message) as blanks, and a long one cut.
-    constexpr qsizetype kShownLength = 100;
-    QString shown = text.left(kShownLength + 1);
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    if (shown.size() > kShownLength) {
-        shown.truncate(kShownLength);
-        if (shown.back().isHighSurrogate())
-            shown.chop(1);
-        shown += QChar(0x2026);
-    }
+    // The text as a line a message can show.
+    const QString shown = shownText(text);
     return unreadableDatePrefix() + shown + QStringLiteral("': no es una fecha válida.");
 }
 
