@@ -80,8 +80,9 @@ void Connection::Data::fail(const vb::VbError& e)
 
 void Connection::Data::loseSession()
 {
-    if (engine && engine->inTransaction())
+    if ((engine && engine->inTransaction()) || sessionWork)
         transactionLost = true;
+    sessionWork = false;
     dropEngine();
     lost = true;
 }
@@ -145,6 +146,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         d->engine = std::move(engine);
         d->lost = false;
         d->transactionLost = false;
+        d->sessionWork = false;
         d->connectionString = text;
         d->provider = params.provider;
         if (!d->defaultDatabase.isEmpty()
@@ -157,6 +159,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 void Connection::Close()
 {
     d->transactionLost = false;
+    d->sessionWork = false;
     if (!d->isOpen()) {
         if (d->engine || d->lost) {   // lost: forget it quietly
             d->dropEngine();
@@ -433,6 +436,11 @@ void Connection::setCompleteStatementLog(bool on) { StatementLog::setComplete(on
 bool Connection::completeStatementLog() { return StatementLog::complete(); }
 FaultPlan& Connection::faults() { return d->faults; }
 bool Connection::TransactionLost() const { return d->transactionLost; }
+
+void Connection::setSessionWork(bool on)
+{
+    d->sessionWork = on && d->isOpen();
+}
 Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
 
 HeldReads::HeldReads(const Connection& connection) : connection_(connection)
