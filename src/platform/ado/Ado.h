@@ -115,6 +115,12 @@ public:
     // A session the engine reports gone (SQL state 08..., native 11) while
     // a transaction is open is closed at once.
     bool TransactionLost() const;
+    // While on, the session holds work of the caller's that dies with it
+    // (its temporary tables): a session lost meanwhile is told as a lost
+    // transaction is (TransactionLost), so that nothing opens the connection
+    // again behind the caller, whose work would go on without it. Close and
+    // Open turn it off.
+    void setSessionWork(bool on);
 
     // Savepoints inside the transaction BeginTrans opened, for work that must
     // undo one failed step without giving up the rest: SaveTrans marks a point

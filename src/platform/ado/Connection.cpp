@@ -73,8 +73,9 @@ void Connection::Data::fail(const vb::VbError& e)
 
 void Connection::Data::loseSession()
 {
-    if (engine && engine->inTransaction())
+    if ((engine && engine->inTransaction()) || sessionWork)
         transactionLost = true;
+    sessionWork = false;
     dropEngine();
     lost = true;
 }
@@ -135,6 +136,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         d->engine = std::move(engine);
         d->lost = false;
         d->transactionLost = false;
+        d->sessionWork = false;
         d->connectionString = text;
         d->provider = params.provider;
         if (!d->defaultDatabase.isEmpty()
@@ -147,6 +149,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 void Connection::Close()
 {
     d->transactionLost = false;
+    d->sessionWork = false;
     if (!d->isOpen()) {
         if (d->engine || d->lost) {   // lost: forget it quietly
             d->dropEngine();
@@ -415,6 +418,11 @@ void Connection::setCompleteStatementLog(bool on) { StatementLog::setComplete(on
 bool Connection::completeStatementLog() { return StatementLog::complete(); }
 FaultPlan& Connection::faults() { return d->faults; }
 bool Connection::TransactionLost() const { return d->transactionLost; }
+
+void Connection::setSessionWork(bool on)
+{
+    d->sessionWork = on && d->isOpen();
+}
 Engine* Connection::engine() const { return d->isOpen() ? d->engine.get() : nullptr; }
 
 HeldReads::HeldReads(const Connection& connection) : connection_(connection)

@@ -25,6 +25,7 @@ struct Connection::Data {
     FaultPlan faults;
     bool lost = false;         // closed by a lost connection, not by Close
     bool transactionLost = false;   // ... while it held a transaction (see TransactionLost)
+    bool sessionWork = false;       // see setSessionWork
     bool waitForLocks = true;       // see setWaitForLocks
 
     bool isOpen() const { return engine && engine->isOpen(); }

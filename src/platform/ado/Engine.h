@@ -121,7 +121,9 @@ public:
     // statement of the batch, in order.
     virtual QVector<StatementResult> execute(const QString& sql, int commandTimeout) = 0;
     // Runs one statement in the engine's own SQL with ? placeholders bound to
-    // values (used for write-back of recordset edits).
+    // values (used for write-back of recordset edits, and the report's rows);
+    // its rows may be held in a compact store: read them with
+    // RowSet::rowCount() / cell().
     virtual StatementResult executeBound(const QString& sql, const QVariantList& params) = 0;
     virtual qint64 lastInsertRowId() = 0;
     // A table or column name as the engine's own SQL quotes it (used for

@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -320,21 +321,49 @@ public:
         saltoAntes_ = saltoAntes;
         nuevaPagina(Fila{&filas, n > 0 ? 0 : -1, 0, n}, true);
         cuerpo(filas, d_.grupos, d_.detalle, true);
-        for (const auto& s : e_.subreportes)
-            if (!s.first->alFinal)
-                subreporte(*s.first, *s.second);
-        ultimaPagina_ = true;
-        coloca(d_.pieReporte, Fila{&filas, n - 1, 0, n});
-        for (const auto& s : e_.subreportes)
-            if (s.first->alFinal)
-                subreporte(*s.first, *s.second);
-        cierraPagina();
-        return std::move(doc_);
+        return cierra(filas);
     }
 
     // The main rows that printed, in order, and the page the last of them ends on.
     const QVector<qsizetype>& impresas() const { return impresas_; }
     int paginaUltimaImpresa() const { return paginaUltimaImpresa_; }
+
+    // Keeps, while laying out, where the layout stood at each of the last
+    // `cuantas` main rows that print: what rearma needs to lay the end out
+    // again with one of them starting a page.
+    void guardaPuntos(int cuantas) { guarda_ = std::max(0, cuantas); }
+    bool tienePunto(qsizetype fila) const { return punto(fila) != nullptr; }
+
+    // The layout of `primero`, which `antes` laid out keeping its points,
+    // laid out again with the main row `fila` (one of those points) starting
+    // a page: what `arma(filas, fila)` gives, without laying out again what
+    // comes before that row (the same in both).
+    Documento rearma(const FilasReporte& filas, const Maquetador& antes, const Documento& primero, qsizetype fila)
+    {
+        const Punto& p = *antes.punto(fila);
+        principal_ = &filas;
+        saltoAntes_ = fila;
+        doc_ = primero;
+        doc_.paginas.resize(p.paginas);
+        doc_.paginas.last().resize(p.trazos);
+        doc_.fuentes = doc_.fuentes.mid(0, p.fuentes);
+        doc_.imagenes = doc_.imagenes.mid(0, p.imagenes);
+        for (auto it = antes.imagenesArchivo_.cbegin(); it != antes.imagenesArchivo_.cend(); ++it)
+            if (*it < p.imagenes)
+                imagenesArchivo_.insert(it.key(), *it);
+        y_ = p.y;
+        inicioPagina_ = p.inicioPagina;
+        ultima_ = p.ultima;
+        hechas_ = p.hechas;
+        impresas_ = antes.impresas_.mid(0, p.impresas);
+        paginaUltimaImpresa_ = p.paginaUltimaImpresa;
+        ultimaPagina_ = false;
+        alguna_ = antes.alguna_;
+        sumas_ = antes.sumas_;
+        acumulados_ = p.acumulados;
+        cuerpo(filas, d_.grupos, d_.detalle, true, &p);
+        return cierra(filas);
+    }
 
 private:
     struct Fila {
@@ -365,21 +394,106 @@ private:
     QVector<qsizetype> impresas_;     // main rows with a section on the pages
     int paginaUltimaImpresa_ = -1;
 
-    // Rows of one source through its groups and detail sections.
-    void cuerpo(const FilasReporte& filas, const QList<Grupo>& grupos, const QList<Seccion>& detalle, bool principal)
+    // What the layout asks again and again of the same rows, worked out once:
+    // a section of every row (and the page heads and feet) reads the whole
+    // set of rows as its scope, and a running sum goes on from where it was
+    // last asked, so that the layout grows with the rows and not with their
+    // square. Keyed by the object or condition, the rows and the scope.
+    struct Alcance {
+        const void* que = nullptr;
+        const FilasReporte* filas = nullptr;
+        qsizetype desde = 0, hasta = 0;
+        bool operator==(const Alcance&) const = default;
+        friend size_t qHash(const Alcance& a, size_t seed = 0)
+        {
+            return qHashMulti(seed, a.que, a.filas, a.desde, a.hasta);
+        }
+    };
+    struct Acumulado {
+        qsizetype hasta = 0;   // the rows summed so far: [0, hasta)
+        double total = 0;
+    };
+    mutable QHash<Alcance, bool> alguna_;            // some row of the scope meets the condition
+    mutable QHash<Alcance, QVariant> sumas_;         // sums and first rows that meet a condition
+    mutable QHash<const Objeto*, Acumulado> acumulados_;
+
+    // Where the layout stood at a main row, right before the page break that
+    // may come before it (the feet of the groups it ends placed): the marks
+    // so far (pages, marks on the last one, fonts, pictures) and the state
+    // of the layout. Everything the layout adds after it is appended.
+    struct Punto {
+        qsizetype fila = 0;
+        int cambio = 0;                   // the outermost group that starts at it
+        QVector<qsizetype> inicio;        // where each group started
+        qsizetype paginas = 0, trazos = 0, fuentes = 0, imagenes = 0, impresas = 0;
+        double y = 0, inicioPagina = 0;
+        Fila ultima;
+        qsizetype hechas = 0;
+        int paginaUltimaImpresa = -1;
+        QHash<const Objeto*, Acumulado> acumulados;
+    };
+    int guarda_ = 0;                  // points kept: those of the last main rows that print
+    std::deque<Punto> puntos_;
+
+    const Punto* punto(qsizetype fila) const
+    {
+        for (const Punto& p : puntos_)
+            if (p.fila == fila)
+                return &p;
+        return nullptr;
+    }
+
+    void guardaPunto(qsizetype fila, int cambio, const QVector<qsizetype>& inicio)
+    {
+        puntos_.push_back(Punto{fila, cambio, inicio, qsizetype(doc_.paginas.size()), doc_.paginas.last().size(),
+                                doc_.fuentes.size(), doc_.imagenes.size(), impresas_.size(), y_, inicioPagina_, ultima_,
+                                hechas_, paginaUltimaImpresa_, acumulados_});
+    }
+
+    // The closing sections after the main rows; the document.
+    Documento cierra(const FilasReporte& filas)
+    {
+        const qsizetype n = filas.cuenta();
+        for (const auto& s : e_.subreportes)
+            if (!s.first->alFinal)
+                subreporte(*s.first, *s.second);
+        ultimaPagina_ = true;
+        coloca(d_.pieReporte, Fila{&filas, n - 1, 0, n});
+        for (const auto& s : e_.subreportes)
+            if (s.first->alFinal)
+                subreporte(*s.first, *s.second);
+        cierraPagina();
+        return std::move(doc_);
+    }
+
+    // Rows of one source through its groups and detail sections; the main
+    // rows `desde` a point on (where that row's page break may come).
+    void cuerpo(const FilasReporte& filas, const QList<Grupo>& grupos, const QList<Seccion>& detalle, bool principal,
+                const Punto* desde = nullptr)
     {
         const qsizetype n = filas.cuenta();
         const int G = int(grupos.size());
         QVector<qsizetype> inicio(G, 0);
-        for (qsizetype i = 0; i < n; ++i) {
-            int cambio = i == 0 ? 0 : G;
-            for (int g = 0; i > 0 && g < G; ++g)
-                if (distinto(filas, grupos, i - 1, i, g)) {
-                    cambio = g;
-                    break;
-                }
-            for (int g = G - 1; i > 0 && g >= cambio; --g)
-                coloca(grupos[g].pie, Fila{&filas, i - 1, inicio[g], i});
+        qsizetype i = 0;
+        int cambio = 0;
+        if (desde) {
+            i = desde->fila;
+            cambio = desde->cambio;
+            inicio = desde->inicio;
+        }
+        for (; i < n; ++i) {
+            if (!desde || i > desde->fila) {
+                cambio = i == 0 ? 0 : G;
+                for (int g = 0; i > 0 && g < G; ++g)
+                    if (distinto(filas, grupos, i - 1, i, g)) {
+                        cambio = g;
+                        break;
+                    }
+                for (int g = G - 1; i > 0 && g >= cambio; --g)
+                    coloca(grupos[g].pie, Fila{&filas, i - 1, inicio[g], i});
+                if (principal && guarda_ > 0)
+                    guardaPunto(i, cambio, inicio);
+            }
             if (principal && i == saltoAntes_ && y_ > inicioPagina_ + 1e-6)
                 saltaPagina(Fila{&filas, i, 0, n});
             for (int g = cambio; g < G; ++g) {
@@ -401,6 +515,13 @@ private:
             if (impresa) {
                 impresas_ << i;
                 paginaUltimaImpresa_ = pagina();
+            }
+            // Only the points of the last rows that print stay.
+            if (principal && guarda_ > 0 && !puntos_.empty() && puntos_.back().fila == i) {
+                if (!impresa)
+                    puntos_.pop_back();
+                else if (qsizetype(puntos_.size()) > guarda_)
+                    puntos_.pop_front();
             }
         }
         for (int g = G - 1; n > 0 && g >= 0; --g)
@@ -543,13 +664,18 @@ private:
 
     // "visibleWhenAnyRow" / "visibleWhenNoRow": some row of the scope meets
     // the first, none meets the second.
-    static bool enAlcance(const CondicionPtr& alguna, const CondicionPtr& ninguna, const Fila& f)
+    bool enAlcance(const CondicionPtr& alguna, const CondicionPtr& ninguna, const Fila& f) const
     {
         const auto hay = [&](const CondicionPtr& c) {
-            for (qsizetype i = f.desde; f.filas && i < f.hasta; ++i)
-                if (evalua(c, [&](const QString& k) { return f.filas->valor(i, k); }))
-                    return true;
-            return false;
+            const Alcance alcance{c.get(), f.filas, f.desde, f.hasta};
+            auto it = alguna_.constFind(alcance);
+            if (it == alguna_.cend()) {
+                bool r = false;
+                for (qsizetype i = f.desde; f.filas && i < f.hasta && !r; ++i)
+                    r = evalua(c, [&](const QString& k) { return f.filas->valor(i, k); });
+                it = alguna_.insert(alcance, r);
+            }
+            return *it;
         };
         return (!alguna || hay(alguna)) && (!ninguna || !hay(ninguna));
     }
@@ -758,17 +884,23 @@ private:
     {
         if (!f.filas)
             return QVariant();
-        for (qsizetype i = f.desde; i < f.hasta; ++i)
-            if (evalua(o.sumaSi, [&](const QString& c) { return f.filas->valor(i, c); }))
-                return f.filas->valor(i, o.campo.clave());
-        return QVariant();
+        const Alcance k{&o, f.filas, f.desde, f.hasta};
+        auto it = sumas_.constFind(k);
+        if (it == sumas_.cend()) {
+            QVariant r;
+            for (qsizetype i = f.desde; i < f.hasta; ++i)
+                if (evalua(o.sumaSi, [&](const QString& c) { return f.filas->valor(i, c); })) {
+                    r = f.filas->valor(i, o.campo.clave());
+                    break;
+                }
+            it = sumas_.insert(k, r);
+        }
+        return *it;
     }
 
-    QVariant suma(const Objeto& o, const Fila& f) const
+    // The sum of the object's field over the rows [desde, hasta), added on to `total`.
+    static void sumaFilas(const Objeto& o, const FilasReporte* filas, qsizetype desde, qsizetype hasta, double& total)
     {
-        const FilasReporte* filas = o.acumulado ? principal_ : f.filas;
-        const qsizetype desde = o.acumulado ? 0 : f.desde, hasta = o.acumulado ? hechas_ : f.hasta;
-        double total = 0;
         const QString k = o.campo.clave(), kf = o.factor.clave();
         for (qsizetype i = desde; filas && i < hasta; ++i) {
             if (o.sumaSi && !evalua(o.sumaSi, [&](const QString& c) { return filas->valor(i, c); }))
@@ -781,7 +913,28 @@ private:
                 v *= comoNumero(filas->valor(i, kf));
             total += v;
         }
-        return std::round(total * 1e6) / 1e6;
+    }
+
+    QVariant suma(const Objeto& o, const Fila& f) const
+    {
+        if (o.acumulado) {
+            // The rows printed so far only grow: the sum goes on from the
+            // last row it took, adding in the same order as from the first.
+            Acumulado& a = acumulados_[&o];
+            if (hechas_ < a.hasta)
+                a = Acumulado();
+            sumaFilas(o, principal_, a.hasta, hechas_, a.total);
+            a.hasta = hechas_;
+            return std::round(a.total * 1e6) / 1e6;
+        }
+        const Alcance k{&o, f.filas, f.desde, f.hasta};
+        auto it = sumas_.constFind(k);
+        if (it == sumas_.cend()) {
+            double total = 0;
+            sumaFilas(o, f.filas, f.desde, f.hasta, total);
+            it = sumas_.insert(k, std::round(total * 1e6) / 1e6);
+        }
+        return *it;
     }
 
     int imagen(const Objeto& o, const Fila& f)
@@ -909,6 +1062,7 @@ QString TextoCampo(const QVariant& valor, const QString& formato)
 Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada)
 {
     Maquetador m(d, entrada);
+    m.guardaPuntos(d.filasConPie);
     Documento doc = m.arma(filas);
     // The closing sections (sub-reports, report footer) kept with the last
     // main rows: when they run onto a page after the last row's, as many of
@@ -920,8 +1074,11 @@ Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, c
     if (d.filasConPie <= 0 || impresas.isEmpty() || m.paginaUltimaImpresa() >= doc.paginas.size() - 1)
         return doc;
     for (qsizetype k = std::min<qsizetype>(d.filasConPie, impresas.size()); k >= 1; --k) {
+        // Only the end is laid out again: what comes before the row that
+        // starts the page is as the first layout left it.
+        const qsizetype fila = impresas.at(impresas.size() - k);
         Maquetador otro(d, entrada);
-        Documento intento = otro.arma(filas, impresas.at(impresas.size() - k));
+        Documento intento = m.tienePunto(fila) ? otro.rearma(filas, m, doc, fila) : otro.arma(filas, fila);
         if (otro.paginaUltimaImpresa() >= intento.paginas.size() - 1)
             return intento;
     }

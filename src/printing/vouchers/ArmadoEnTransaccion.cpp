@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "data/DB_Dll.h"
+#include "platform/ado/ConnectionData.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
@@ -22,7 +24,206 @@ bool esEsperaAgotada(const vb::VbError& e)
     return e.number() == vb::hresult(0x80040E31);
 }
 
+// ---------------------------------------------------------------- the build apart
+
+thread_local ArmadoAparte* tAparte = nullptr;
+
+const QString kFilas = QStringLiteral("AUX_MV_CPTE");
+const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
+// The temporary tables' own: the numbers of the rows kept from before that
+// the build has not deleted, and the trigger that keeps them so.
+const QString kSemilla = QStringLiteral("kelo_aparte_semilla");
+const QString kBorrada = QStringLiteral("kelo_aparte_borrada");
+
+QString nombre(const QString& n)
+{
+    return gDB().gCnn.engine()->quoteName(n);
+}
+
+// A statement of the engine's own SQL on the program's connection, its
+// values bound; an operation of any kind for a fault plan, and not logged.
+ado::StatementResult crudo(const QString& sql, const QVariantList& valores = {})
+{
+    auto& cd = ado::ConnectionAccess::of(gDB().gCnn);
+    cd.requireOpen();
+    return cd.run(ado::FaultPlan::Op::Any, [&] { return cd.engine->executeBound(sql, valores); });
+}
+
+// The declaration of a table of the shop (as SQLite keeps it, beginning
+// "CREATE TABLE"), made to declare the same table among the connection's
+// temporary ones; its name as the shop has it.
+QString declaracionTemporal(const QString& tabla, QString& comoEsta)
+{
+    const ado::StatementResult r = crudo(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' "
+                                                        "AND name = ?1 COLLATE NOCASE"),
+                                         {tabla});
+    if (r.rows.rowCount() != 1)
+        throw vb::VbError(ado::missingObject(tabla, QString()));
+    comoEsta = r.rows.cell(0, 0).toString();
+    namespace lex = ado::tsql::lex;
+    lex::Seq s = lex::parse(r.rows.cell(0, 1).toString());
+    const int crear = lex::nextSig(s, 0);
+    const int tipo = crear < 0 ? -1 : lex::nextSig(s, crear + 1);
+    if (tipo < 0 || !s[crear].isWord("CREATE") || !s[tipo].isWord("TABLE"))
+        throw vb::VbError(ado::missingObject(tabla, QString()));
+    s.insert(s.begin() + tipo, {lex::Node::make(lex::Kind::Word, QStringLiteral("TEMP")),
+                                lex::Node::make(lex::Kind::Space, QStringLiteral(" "))});
+    return lex::toText(s);
+}
+
+// The columns of a table of the shop that a row is written with (not the
+// generated ones), quoted; in `sinNumero`, the same but the row number
+// (a whole-number primary key, which the table gives a new row).
+QStringList columnasDe(const QString& tabla, QStringList* sinNumero = nullptr)
+{
+    const ado::StatementResult r = crudo(QStringLiteral("SELECT name, type, pk, (SELECT COUNT(*) FROM pragma_table_info(?1, 'main') "
+                                                        "WHERE pk > 0) FROM pragma_table_info(?1, 'main') ORDER BY cid"),
+                                         {tabla});
+    QStringList todas;
+    for (qsizetype i = 0; i < r.rows.rowCount(); ++i) {
+        const QString c = nombre(r.rows.cell(i, 0).toString());
+        todas << c;
+        const bool numero = r.rows.cell(i, 2).toInt() == 1 && r.rows.cell(i, 3).toInt() == 1
+                            && r.rows.cell(i, 1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (sinNumero && !numero)
+            *sinNumero << c;
+    }
+    return todas;
+}
+
 } // namespace
+
+ArmadoAparte::ArmadoAparte(const QString& clave) : clave_(clave.trimmed()) {}
+
+ArmadoAparte::~ArmadoAparte()
+{
+    descarta();
+}
+
+ArmadoAparte* ArmadoAparte::actual()
+{
+    return tAparte;
+}
+
+bool ArmadoAparte::corresponde()
+{
+    const ado::Engine* e = gDB().gCnn.engine();
+    return gDB().gCnn.State() == ado::adStateOpen && e && e->name() == QLatin1String("sqlite");
+}
+
+void ArmadoAparte::prepara()
+{
+    descarta();
+    imagenesBorradas_.clear();
+    hecho_ = true;
+    anterior_ = tAparte;
+    tAparte = this;
+    // Lost with the session, the build is lost: nothing opens it again behind the build.
+    gDB().gCnn.setSessionWork(true);
+    // Whatever an earlier build left behind (no build is under way) goes first.
+    quita();
+    const QString t = nombre(kFilas), semilla = nombre(kSemilla);
+    crudo(declaracionTemporal(kFilas, filas_));
+    crudo(declaracionTemporal(kImagenes, imagenes_));
+    columnasNuevas_.clear();
+    columnas_ = columnasDe(filas_, &columnasNuevas_);
+    columnasImagenes_ = columnasDe(imagenes_);
+    // What the build looks up among its rows: a voucher's rows of a kind by
+    // their text (the dispatch rows, written once per text), and a task's.
+    crudo(QStringLiteral("CREATE INDEX temp.kelo_aparte_clave ON ") + t
+          + QStringLiteral(" (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, SECCION)"));
+    crudo(QStringLiteral("CREATE INDEX temp.kelo_aparte_tarea ON ") + t + QStringLiteral(" (USUARIO, TC, IDCOMPROBANTE, TIPO, COLUMNA1)"));
+    // The workstation's rows, kept from an earlier build or about to be deleted by this one.
+    const QString cols = columnas_.join(QLatin1Char(','));
+    crudo(QStringLiteral("INSERT INTO temp.") + t + QLatin1Char('(') + cols + QStringLiteral(") SELECT ") + cols
+              + QStringLiteral(" FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1 ORDER BY rowid"),
+          {clave_});
+    crudo(QStringLiteral("CREATE TEMP TABLE ") + semilla + QStringLiteral(" (n INTEGER PRIMARY KEY)"));
+    crudo(QStringLiteral("INSERT INTO temp.") + semilla + QStringLiteral(" SELECT rowid FROM temp.") + t);
+    crudo(QStringLiteral("CREATE TEMP TRIGGER ") + nombre(kBorrada) + QStringLiteral(" AFTER DELETE ON ") + t
+          + QStringLiteral(" BEGIN DELETE FROM ") + semilla + QStringLiteral(" WHERE n = old.rowid; END"));
+}
+
+void ArmadoAparte::escribe()
+{
+    const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla);
+    const QString cols = columnas_.join(QLatin1Char(',')), nuevas = columnasNuevas_.join(QLatin1Char(','));
+    crudo(QStringLiteral("DELETE FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1"), {clave_});
+    // The rows kept from before, with their numbers; then the new ones in
+    // the order they were written.
+    crudo(QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + cols + QStringLiteral(") SELECT ") + cols
+          + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid IN (SELECT n FROM temp.") + semilla
+          + QStringLiteral(") ORDER BY rowid"));
+    crudo(QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + nuevas + QStringLiteral(") SELECT ") + nuevas
+          + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid NOT IN (SELECT n FROM temp.") + semilla
+          + QStringLiteral(") ORDER BY rowid"));
+    for (const auto& [tc, id] : std::as_const(imagenesBorradas_))
+        crudo(QStringLiteral("DELETE FROM main.") + q + QStringLiteral(" WHERE TC = ?1 AND IDCOMPROBANTE = ?2"), {tc, id});
+    const QString imgs = columnasImagenes_.join(QLatin1Char(','));
+    crudo(QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
+          + QStringLiteral(" FROM temp.") + q + QStringLiteral(" ORDER BY rowid"));
+    // Nothing may read the temporary rows in place of the shop's from now on
+    // (the transaction undone would bring them back: descarta drops them again).
+    quita();
+}
+
+void ArmadoAparte::quita()
+{
+    ado::Connection& cnn = gDB().gCnn;
+    if (cnn.State() != ado::adStateOpen || !cnn.engine())
+        return;   // the temporary tables went with the session
+    // Straight to the engine, whatever a fault plan says: the temporary
+    // tables never outlive the build. When even that fails, the session
+    // is ended, and they with it (the next read opens it again).
+    try {
+        for (const QString& tabla : {kFilas, kImagenes, kSemilla})
+            cnn.engine()->executeBound(QStringLiteral("DROP TABLE IF EXISTS temp.") + nombre(tabla), {});
+    } catch (const vb::VbError&) {
+        try {
+            cnn.Close();
+        } catch (const vb::VbError&) {
+        }
+    }
+}
+
+void ArmadoAparte::descarta()
+{
+    if (!hecho_)
+        return;
+    if (tAparte == this)
+        tAparte = anterior_;
+    hecho_ = false;
+    ado::Connection& cnn = gDB().gCnn;
+    cnn.setSessionWork(false);
+    // A session lost under the build ends here, as its transaction would:
+    // the next build opens the connection again.
+    if (cnn.TransactionLost() && !(cnn.engine() && cnn.engine()->inTransaction())) {
+        try {
+            cnn.Close();
+        } catch (const vb::VbError&) {
+        }
+        return;
+    }
+    quita();
+}
+
+void ArmadoAparte::imagenesBorradas(const QString& tc, const QString& idComprobante)
+{
+    imagenesBorradas_.append({tc, idComprobante});
+}
+
+bool ArmadoAparte::sigue() const
+{
+    if (!corresponde())
+        return false;
+    try {
+        return crudo(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?1 COLLATE NOCASE"), {kFilas})
+                   .rows.rowCount()
+               == 1;
+    } catch (const vb::VbError&) {
+        return false;
+    }
+}
 
 // ---------------------------------------------------------------- kept boxes
 
@@ -75,6 +276,12 @@ void DeshaceTransaccion()
 
 void CompruebaTransaccion(const vb::VbError& e)
 {
+    const ArmadoAparte* aparte = ArmadoAparte::actual();
+    if (aparte && !(gDB().gCnn.engine() && gDB().gCnn.engine()->inTransaction())) {
+        if (!aparte->sigue())
+            throw TransaccionPerdida{e};
+        return;
+    }
     const QString prueba = QStringLiteral("kelo_impresion_prueba");
     try {
         gDB().gCnn.SaveTrans(prueba);
@@ -93,7 +300,8 @@ void TerminaArmado(const vb::VbError& e, int paso)
 
 // ---------------------------------------------------------------- the build
 
-bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const RondaArmado&)>& arma)
+bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const RondaArmado&)>& arma,
+                       ArmadoAparte* aparte)
 {
     ado::Connection& cnn = gDB().gCnn;
     // What the user answered in this call: the steps to go on without, the
@@ -119,9 +327,29 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 enTransaccion = false;
                 DeshaceTransaccion();
             };
+            // Made apart on the embedded engine: the temporary tables go on
+            // every way out, once the transaction is over.
+            ArmadoAparte* apartado = aparte && ArmadoAparte::corresponde() ? aparte : nullptr;
+            struct Descarta {
+                ArmadoAparte* a;
+                ~Descarta()
+                {
+                    if (a)
+                        a->descarta();
+                }
+            } descarta{apartado};
             try {
-                cnn.BeginTrans();
-                enTransaccion = true;
+                // A build asked for from inside another one made apart (events
+                // let through meanwhile) would write into the other's rows:
+                // it is refused, as a transaction inside another one is.
+                if (ArmadoAparte::actual())
+                    throw vb::VbError(ado::transactionInProgress(rutina));
+                if (apartado) {
+                    apartado->prepara();
+                } else {
+                    cnn.BeginTrans();
+                    enTransaccion = true;
+                }
                 const RondaArmado ronda{ignorados, retencion};
                 if (!arma(ronda)) {
                     deshace();
@@ -129,11 +357,21 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                     return false;
                 }
                 retencion.comprueba();
-                // Inside a print: the mark of the rows this build leaves.
+                // Inside a print: the mark of the rows this build leaves. A
+                // build made apart reads it from its own rows before the shop
+                // is held: the copy leaves them in the shop as they are, in
+                // the same order, and no others under the key.
                 IntentoImpresion* intento = IntentoImpresion::actual();
                 std::optional<MarcaFilas> marca;
-                if (intento)
+                if (apartado) {
+                    if (intento)
+                        marca = LeeMarca(ClaveImpresion());
+                    cnn.BeginTrans();
+                    enTransaccion = true;
+                    apartado->escribe();
+                } else if (intento) {
                     marca = LeeMarca(ClaveImpresion());
+                }
                 cnn.CommitTrans();
                 enTransaccion = false;
                 if (intento)

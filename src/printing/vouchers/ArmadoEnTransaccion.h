@@ -28,12 +28,23 @@
 // Inside a print (IntentoImpresion::actual()) the build reads the mark of the
 // workstation's rows (MarcaImpresion.h) just before its commit and hands it
 // to the print once committed.
+//
+// A build of the voucher print rows may be made apart (`ArmadoAparte`): on
+// the embedded engine, whose transaction holds the whole shop, the rows are
+// built in the connection's own temporary tables, under the very names of
+// the print tables (which a statement without a schema finds first), with no
+// transaction open; only then does the transaction begin, the workstation's
+// rows are replaced by those built, and it ends at once. The shop is held
+// for as long as that copy takes, not for the whole build. Everything else
+// above stands: a failure of the build leaves the shop's rows as they were,
+// and its box is shown when nothing is held.
 #pragma once
 
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -95,13 +106,71 @@ struct RondaArmado {
     const Retencion& retencion;
 };
 
+// The voucher print rows (AUX_MV_CPTE, AUX_MV_CPTEQR) of one workstation
+// built apart, on the embedded engine (see above). For each build:
+//
+// - `prepara` makes the temporary tables, each as its table of the shop is
+//   declared (columns, collations, checks), with the indexes the build's
+//   lookups need, and puts in them the workstation's rows (USUARIO equal to
+//   the key, as the build's deletion compares it): what the build changes
+//   of them, or deletes, it changes there;
+// - the build runs, with no transaction open;
+// - `escribe` (inside the short transaction) replaces the workstation's rows
+//   of the shop with those built: the rows kept from before with their
+//   numbers, the new ones numbered by the shop in the order they were
+//   written; and the picture rows of the vouchers whose picture rows the
+//   build deleted (`imagenesBorradas`) with those it wrote. Then the
+//   temporary tables go, before anything reads the shop's;
+// - `descarta` drops them on every other way out.
+//
+// Statements of its own go to the engine as they are (its own SQL, bound
+// values), are not in the connection's statement log, and count as
+// operations of any kind for a fault plan. Throws vb::VbError.
+class ArmadoAparte {
+public:
+    explicit ArmadoAparte(const QString& clave);
+    ~ArmadoAparte();
+    ArmadoAparte(const ArmadoAparte&) = delete;
+    ArmadoAparte& operator=(const ArmadoAparte&) = delete;
+
+    // The build being made apart on this thread, if any.
+    static ArmadoAparte* actual();
+    // Whether the program's connection is one whose builds are made apart
+    // (the embedded engine); other servers hold rows, not the shop.
+    static bool corresponde();
+
+    void prepara();
+    void escribe();
+    void descarta();
+    // A statement of the build deleted the picture rows of a voucher (type
+    // and key, as the statement compared them).
+    void imagenesBorradas(const QString& tc, const QString& idComprobante);
+    // The build can go on after a failed statement: its session and its
+    // tables are still there.
+    bool sigue() const;
+
+private:
+    // Drops the temporary tables (their session's, if it is still there).
+    void quita();
+
+    QString clave_;
+    QList<QPair<QString, QString>> imagenesBorradas_;
+    QStringList columnas_, columnasNuevas_, columnasImagenes_;
+    QString filas_, imagenes_;   // the tables' names as the shop has them
+    bool hecho_ = false;         // the temporary tables were made
+    ArmadoAparte* anterior_ = nullptr;
+};
+
 // Runs `arma` inside one transaction of gDB().gCnn, again as the user
-// answers (see above). `arma` answers true to have its work committed, false
-// when it left (the user was told why, or chose so): its work is rolled back.
-// Answers true once a build was committed, false when the user left.
+// answers (see above); with `aparte`, on the embedded engine, the build is
+// made apart and only the copy of its rows runs in the transaction. `arma`
+// answers true to have its work committed, false when it left (the user was
+// told why, or chose so): its work is rolled back. Answers true once a build
+// was committed, false when the user left.
 // Throws nothing but prompt::ProgramEnded (and what `arma` throws besides the
 // exceptions above, after rolling back).
-bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const RondaArmado&)>& arma);
+bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const RondaArmado&)>& arma,
+                       ArmadoAparte* aparte = nullptr);
 
 // Rolls back the transaction of the program's connection. When even that
 // fails and the session still holds it (a session that no longer answers),
@@ -110,7 +179,8 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
 void DeshaceTransaccion();
 
 // After a failed statement of a build: throws TransaccionPerdida when the
-// transaction went with it (a server may roll it back, as for a deadlock).
+// transaction went with it (a server may roll it back, as for a deadlock),
+// or, for a build made apart, when its session went.
 void CompruebaTransaccion(const vb::VbError& e);
 
 // A failure that ends the build at step `paso`: TransaccionPerdida for a

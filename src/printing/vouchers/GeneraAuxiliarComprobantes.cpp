@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <cmath>
 #include <functional>
@@ -243,6 +244,10 @@ private:
     // That first row, handed to `usa`; false without one.
     bool primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
                      const std::function<void(ado::Recordset&)>& usa);
+    // The supplier's code of an article of the voucher's items (CodigoArtProveedor
+    // of the first row of V_MA_ARTICULOS whose trimmed code is the article's,
+    // as `dato` looks it up); "" without one.
+    QString codigoProveedor(const QString& articulo);
 
     // ---- per voucher ----
     void valoresComprobante();
@@ -317,6 +322,9 @@ private:
     bool caea_ = false;
     QString seccion_;
     QString listaLotes_, loteLinea_;
+    // The supplier's codes of the current voucher's articles, read at the first
+    // item that asks: by the article's code, trimmed and in upper case.
+    std::optional<QHash<QString, QString>> proveedores_;
     struct Iva {
         vb::Currency neto, iva;
     };
@@ -411,6 +419,31 @@ QString Armado::dato(const QString& tabla, const QString& valor, const QString& 
     primeraFila(tabla, valor, columna, condicion,
                 [&](ado::Recordset& rs) { r = textosql::TextoDe(gUtiles().SinNulo(rs(devuelto).Value())); });
     return r;
+}
+
+QString Armado::codigoProveedor(const QString& articulo)
+{
+    // One read for all the voucher's articles: a lookup per item could not
+    // use the article table's index (the codes are compared trimmed) and read
+    // the whole table once per item. The comparison is the lookup's: trimmed
+    // codes, regardless of case.
+    if (!proveedores_) {
+        proveedores_.emplace();
+        lectura([&] {
+            ado::Recordset rs = abreDirecto(
+                QStringLiteral("SELECT UPPER(LTRIM(RTRIM(A.idarticulo))) AS ARTICULO, A.CodigoArtProveedor FROM V_MA_ARTICULOS A "
+                               "with(nolock) WHERE UPPER(LTRIM(RTRIM(A.idarticulo))) IN (SELECT UPPER(LTRIM(RTRIM(I.IdArticulo))) "
+                               "FROM V_MV_CPTEINSUMOS I with(nolock) ")
+                + condicion_ + QStringLiteral(")"));
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QString k = campo(rs, "ARTICULO");
+                if (!proveedores_->contains(k))
+                    proveedores_->insert(k, textosql::TextoDe(gUtiles().SinNulo(rs(QStringLiteral("CodigoArtProveedor")).Value())));
+            }
+            cierra(rs);
+        });
+    }
+    return proveedores_->value(articulo.trimmed().toUpper(), QStringLiteral(""));
 }
 
 QString Armado::posicionLogo(const QString& tc)
@@ -752,8 +785,10 @@ void Armado::GeneraImagenesQR()
     if (!PuedeAbrirArchivo(rutaLogo))
         rutaLogo.clear();
 
-    escribe(QStringLiteral("DELETE AUX_MV_CPTEQR WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '") + q(idc_)
-              + QStringLiteral("'"));
+    if (escribe(QStringLiteral("DELETE AUX_MV_CPTEQR WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '")
+                + q(idc_) + QStringLiteral("'")))
+        if (impresion::ArmadoAparte* aparte = impresion::ArmadoAparte::actual())
+            aparte->imagenesBorradas(tc_, idc_);
     ado::Recordset rs = lee(QStringLiteral("SELECT TOP 0 * FROM AUX_MV_CPTEQR"), true);
     guarda(rs, [&] {
         rs.AddNew();
@@ -953,6 +988,7 @@ void Armado::InsertaFilasInsumos()
         InsertaTituloSeccion();
     }
     const bool maderera = gGlobal().gMaderera;
+    proveedores_.reset();
     // The pro-forma VAT rule is read once for the voucher's lines: it cannot
     // change while they are built, and a read per line took a sixth of a
     // long invoice's time.
@@ -1029,10 +1065,7 @@ void Armado::InsertaFilasInsumos()
                 agrega(QStringLiteral("COLUMNA17"), numeroSql(rs("AlicIVA").Value()));
                 agrega(QStringLiteral("Columna16"),
                        comillas(gUtiles().AjustaAncho(gUtiles().QuitaCaracteres(campo(rs, "Descripcion").trimmed(), QStringLiteral("'")), 50)));
-                agrega(QStringLiteral("PiedePagina"),
-                       comillas(dato(QStringLiteral("V_MA_ARTICULOS"), campo(rs, "IdArticulo"), QStringLiteral("CodigoArtProveedor"),
-                                       QStringLiteral("idarticulo"))
-                                    .trimmed()));
+                agrega(QStringLiteral("PiedePagina"), comillas(codigoProveedor(campo(rs, "IdArticulo")).trimmed()));
             }
             agregaArticulo(rs);
             insertaPares();
@@ -1299,6 +1332,7 @@ bool GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
 {
     registraFunciones();
     const QString tcPedido = TC;
+    impresion::ArmadoAparte aparte(ClaveImpresion());
     return impresion::ArmaEnTransaccion(kRutina, [&](const RondaArmado& ronda) {
         // Nothing of a build that did not go through carries over to the next.
         struct Limpia {
@@ -1309,5 +1343,5 @@ bool GeneraAuxiliarComprobantes(QString& TC, const QString& Sucursal, const QStr
         armado.arma(Sucursal, Numero, Letra, Complemento, SucursalHasta, NumeroHasta, LetraHasta, ComplementoHasta,
                     ListaIds, ListaComprobantes, NoBorrar);
         return true;
-    });
+    }, &aparte);
 }

@@ -12,12 +12,18 @@
 // selections compare; the AUX_MV_CPTEQR row replaces the voucher's previous
 // row, whoever wrote it.
 //
-// The whole build runs in one transaction of gDB().gCnn, which takes the
-// shop's write lock as it begins: the previous rows of the workstation are
-// deleted (unless NoBorrar) and the new ones written together. No message box
-// waits for the user while that transaction is open: a failure ends the
-// build, the transaction is rolled back (the workstation keeps what it had),
-// and only then is it shown, once, through ReportaError with the routine name
+// The build is written to the shop in one transaction of gDB().gCnn, which
+// takes the shop's write lock as it begins: the previous rows of the
+// workstation are deleted (unless NoBorrar) and the new ones written
+// together. On the embedded engine the rows are built apart first, with no
+// transaction open, and the transaction only copies them in (a voucher of
+// thousands of lines holds the shop for that copy alone; ArmadoAparte in
+// ArmadoEnTransaccion.h); on a server the whole build runs inside it. The
+// supplier codes of a voucher's items are read at once, for all of them.
+// No message box waits for the user while that transaction is open: a
+// failure ends the build, the transaction is rolled back (the workstation
+// keeps what it had), and only then is it shown, once, through ReportaError
+// with the routine name
 // "GeneraAuxiliarComprobantes". Retry builds again from the start; Ignore
 // builds again without the step that failed (a statement or a part of the
 // build, counted in the build's order: an ignored read leaves out what needed

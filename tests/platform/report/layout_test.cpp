@@ -38,6 +38,17 @@ const Marca* busca(const QList<Marca>& ms, const QString& texto)
     return nullptr;
 }
 
+// The start of a small report over the print rows whose pages carry the
+// items' running total: its page, data and the "Transporte:" head of every
+// page but the first, its list of page heads left open for the report's own.
+const char* const kConTransporte = R"({"format": "kelo-report", "version": 1,
+      "page": {"size": "custom", "width": 100, "height": 100, "margins": [5, 5, 5, 5]},
+      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
+      "pageHeader": [
+        {"height": 5, "pages": "notFirst", "objects": [
+          {"type": "text", "text": "Transporte:", "x": 0, "y": 0, "w": 40, "h": 5},
+          {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "running": true, "format": "#,##0.00", "when": "{AUX_MV_CPTE.TIPO} = 'IN'", "x": 50, "y": 0, "w": 40, "h": 5}]},)";
+
 } // namespace
 
 class Maquetacion : public reporttest::ReporteTest {};
@@ -154,13 +165,7 @@ TEST_F(Maquetacion, TextsNameFieldsAndFormulasAndFormulasReadThemselvesFromTheDa
 
 TEST_F(Maquetacion, TotalsCarriedFromPageToPageAndSumsOfProducts)
 {
-    escribeReporte("Transporte.rpt", R"({"format": "kelo-report", "version": 1,
-      "page": {"size": "custom", "width": 100, "height": 100, "margins": [5, 5, 5, 5]},
-      "data": {"table": "AUX_MV_CPTE", "sort": ["+{AUX_MV_CPTE.ID}"]},
-      "pageHeader": [
-        {"height": 5, "pages": "notFirst", "objects": [
-          {"type": "text", "text": "Transporte:", "x": 0, "y": 0, "w": 40, "h": 5},
-          {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "running": true, "format": "#,##0.00", "when": "{AUX_MV_CPTE.TIPO} = 'IN'", "x": 50, "y": 0, "w": 40, "h": 5}]},
+    escribeReporte("Transporte.rpt", QByteArray(kConTransporte) + R"(
         {"height": 5, "objects": [{"type": "text", "text": "Cabecera", "x": 0, "y": 0, "w": 40, "h": 5}]}],
       "details": [{"height": 5, "visibleWhen": "{AUX_MV_CPTE.TIPO} = 'M'", "objects": [{"type": "field", "field": "{AUX_MV_CPTE.SECCION}", "x": 0, "y": 0, "w": 40, "h": 5}]},
                   {"height": 5, "objects": [{"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 40, "h": 5}]}],
@@ -595,6 +600,88 @@ TEST_F(Maquetacion, TheReportFooterKeepsTheLastRowsOnItsPage)
             EXPECT_EQ(e.number(), err::ReporteInvalido);
         }
     }
+}
+
+// A long report whose footer takes its last rows along: only its end is laid
+// out again. Everything before the row that now starts a page stays as the
+// layout without the footer's wish left it; after it the totals carried from
+// page to page, the group's sum and the page numbers are those of the new
+// pages.
+TEST_F(Maquetacion, AFooterThatTakesTheLastRowsAlongLeavesTheStartOfALongReportAsItWas)
+{
+    const auto forma = [&](int filasConPie) {
+        escribeReporte("Largo.rpt", QString::fromUtf8(QByteArray(kConTransporte) + R"(
+            {"height": 5, "objects": [{"type": "text", "text": "Columnas", "x": 0, "y": 0, "w": 40, "h": 5}]}],
+          "groups": [{"field": "{AUX_MV_CPTE.IDCOMPROBANTE}",
+            "header": {"height": 5, "objects": [{"type": "text", "text": "Comprobante {AUX_MV_CPTE.IDCOMPROBANTE}", "x": 0, "y": 0, "w": 60, "h": 5}]},
+            "footer": {"height": 5, "objects": [
+              {"type": "text", "text": "Suma {AUX_MV_CPTE.IDCOMPROBANTE}", "x": 0, "y": 0, "w": 40, "h": 5},
+              {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "format": "#,##0.00", "x": 50, "y": 0, "w": 40, "h": 5}]}}],
+          "details": [{"height": 5, "objects": [{"type": "field", "field": "{AUX_MV_CPTE.COLUMNA1}", "x": 0, "y": 0, "w": 40, "h": 5}]}],
+          "reportFooter": {"height": 20, "keepWithRows": %1, "objects": [{"type": "text", "text": "Total", "x": 0, "y": 0, "w": 40, "h": 5}]},
+          "pageFooter": {"height": 10, "objects": [
+            {"type": "text", "text": "Subtotal:", "pages": "notLast", "x": 0, "y": 0, "w": 40, "h": 5},
+            {"type": "sum", "field": "{AUX_MV_CPTE.COLUMNA6}", "running": true, "pages": "notLast", "format": "#,##0.00", "when": "{AUX_MV_CPTE.TIPO} = 'IN'", "x": 50, "y": 0, "w": 40, "h": 5},
+            {"type": "special", "value": "pageNofM", "x": 0, "y": 5, "w": 60, "h": 5}]}})")
+                                       .arg(filasConPie)
+                                       .toUtf8());
+    };
+    const auto importe = [](int i) { return (i % 7 + 1) * (100 + i) + 0.5; };
+    itemsAux("FC  ", "A", kEquipo, 1, 150);
+    int movidos = 0;
+    // Voucher B's rows one by one: the footer fits under its last row or not.
+    for (int n = 151; n <= 170; ++n) {
+        SCOPED_TRACE(n);
+        itemsAux("FC  ", "B", kEquipo, n, 1);
+        forma(0);
+        const Documento solo = rep.Arma("Largo", {""}, "");
+        forma(3);
+        const Documento d = rep.Arma("Largo", {""}, "");
+        EXPECT_EQ(Desbordes(d), QStringList());
+        const QList<QStringList> antes = articulosPorPagina(solo), ahora = articulosPorPagina(d);
+        if (ahora == antes)
+            continue;
+        ++movidos;
+        // The last three rows start the last page, with the footer.
+        ASSERT_EQ(ahora.size(), antes.size());
+        const QStringList ultimos = ahora.last();
+        ASSERT_EQ(ultimos.size(), 3);
+        EXPECT_EQ(ultimos.last(), QStringLiteral("ART-%1").arg(n, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(paginaDe(d, "Total"), d.paginas.size() - 1);
+        // The pages before the one it breaks are the very same.
+        const int rota = int(d.paginas.size()) - 2;
+        for (int p = 0; p < rota; ++p) {
+            ASSERT_EQ(d.paginas[p].size(), solo.paginas[p].size()) << p;
+            for (int k = 0; k < d.paginas[p].size(); ++k) {
+                EXPECT_EQ(d.paginas[p][k].texto, solo.paginas[p][k].texto);
+                EXPECT_EQ(d.paginas[p][k].rect, solo.paginas[p][k].rect);
+            }
+        }
+        // The total carried over the break, the group's sum and the pages' numbers.
+        double hasta = 0, grupo = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (i <= n - 3)
+                hasta += importe(i);
+            if (i > 150)
+                grupo += importe(i);
+        }
+        const auto textos = [&](int p) {
+            QStringList t;
+            for (const Trazo& m : d.paginas[p])
+                if (m.tipo == Trazo::Tipo::Texto)
+                    t << (m.especial == Trazo::Especial::PaginaDeTotal
+                              ? QStringLiteral("Página %1 de %2").arg(p + 1).arg(d.paginas.size())
+                              : m.texto);
+            return t;
+        };
+        const QStringList penultima = textos(rota), ultima = textos(rota + 1);
+        EXPECT_TRUE(penultima.contains(vb::Format(hasta, "#,##0.00"))) << penultima.join('|').toStdString();
+        EXPECT_EQ(ultima.mid(0, 3), (QStringList{"Transporte:", vb::Format(hasta, "#,##0.00"), "Columnas"}));
+        EXPECT_TRUE(ultima.contains(vb::Format(grupo, "#,##0.00"))) << ultima.join('|').toStdString();
+        for (int p = 0; p < d.paginas.size(); ++p)
+            EXPECT_TRUE(textos(p).contains(QStringLiteral("Página %1 de %2").arg(p + 1).arg(d.paginas.size())));
+    }
+    EXPECT_GE(movidos, 2);
 }
 
 // "visibleWhenAnyRow" and "visibleWhenNoRow" look at every row of the scope:

@@ -20,6 +20,7 @@
 #include "platform/prompt/Prompt.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "printing/receipts/ReciboPagoCobranza.h"
+#include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/MarcaImpresion.h"
 #include "printing/vouchers/IntentoImpresion.h"
@@ -78,7 +79,8 @@ public:
 
 // Runs `accion` at the first moment the print lets events through after each
 // new build of the workstation's rows (a statement deleting them in the log),
-// outside any transaction: as another program would, between the build and
+// once that build is over (outside any transaction, and not a build made
+// apart still under way): as another program would, between the build and
 // the report's read.
 class TrasCadaArmado {
 public:
@@ -94,7 +96,7 @@ private:
     void mira()
     {
         const int armados = int(gDB().gCnn.statementLog().count(kBorrado));
-        if (armados <= vistos_ || enTransaccion())
+        if (armados <= vistos_ || enTransaccion() || impresion::ArmadoAparte::actual())
             return;
         vistos_ = armados;
         ++veces;

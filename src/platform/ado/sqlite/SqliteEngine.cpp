@@ -1105,7 +1105,7 @@ std::vector<bool> SqliteEngine::resultDates(sqlite3_stmt* st)
     return int(dates.size()) == sqlite3_column_count(st) ? dates : std::vector<bool>();
 }
 
-StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantList& params)
+StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantList& params, bool compact)
 {
     refuseWhileWaiting();
     if (!db_)
@@ -1119,7 +1119,7 @@ StatementResult SqliteEngine::runSql(const QString& sqliteSql, const QVariantLis
         return StatementResult();
     for (int i = 0; i < params.size(); ++i)
         bindValue(g.st, i + 1, params[i]);
-    return step(g.st, sqliteSql, false);
+    return step(g.st, sqliteSql, compact);
 }
 
 StatementResult SqliteEngine::executeBound(const QString& sql, const QVariantList& params)
@@ -1129,7 +1129,9 @@ StatementResult SqliteEngine::executeBound(const QString& sql, const QVariantLis
     registerFunctions();
     timeoutMs_ = 0;
     timedOut_ = false;
-    return runSql(sql, params);
+    // The rows in the compact store, as execute() keeps them: a report reads
+    // thousands of rows here, each value a QVariant of its own otherwise.
+    return runSql(sql, params, true);
 }
 
 qint64 SqliteEngine::lastInsertRowId()

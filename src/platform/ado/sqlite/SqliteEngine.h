@@ -96,8 +96,9 @@ public:
     // The T-SQL of a batch in the engine's statements (tsql::translate),
     // with the declared types of this database's tables and views.
     QVector<tsql::Statement> translate(const QString& tsql);
-    // Runs one SQLite statement with bound values; its rows are in RowSet::cells.
-    StatementResult runSql(const QString& sqliteSql, const QVariantList& params = QVariantList());
+    // Runs one SQLite statement with bound values; its rows are in RowSet::cells,
+    // or with `compact` in a compact store (read them with RowSet::cell()).
+    StatementResult runSql(const QString& sqliteSql, const QVariantList& params = QVariantList(), bool compact = false);
     // @@TRANCOUNT.
     int tranCount() const { return tranCount_; }
     // Folder of the server (where attachable databases are looked for) and the open file.
