@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -223,7 +224,9 @@ bool PantallaX::arrancaGestor()
 {
     const QString programa = QString::fromLatin1(programaDe(gestor_));
     QStringList argumentos;
-    if (gestor_ == ConGestor) {
+    if (gestor_ == Fluxbox && !escribeConfiguracionDeFluxbox()) {
+        return false;
+    } else if (gestor_ == ConGestor) {
         const QString configuracion = salidas_.filePath(QStringLiteral("openbox-rc.xml"));
         QFile f(configuracion);
         if (!f.open(QIODevice::WriteOnly) || f.write(kConfiguracionDelGestor) < 0 || !f.flush()) {
@@ -268,6 +271,32 @@ bool PantallaX::arrancaGestor()
         error_ = programa + QStringLiteral(" does not manage the screen: ")
                  + (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
         return false;
+    }
+    return true;
+}
+
+bool PantallaX::escribeConfiguracionDeFluxbox()
+{
+    // Its defaults, but for the desktop's picture (its helper would say in a
+    // window of its own that it has none to show) and its keys (every key
+    // goes to the programs, as on openbox's screens).
+    const QString carpeta = salidas_.filePath(QStringLiteral(".fluxbox"));
+    const QList<QPair<QString, QByteArray>> archivos{
+        {QStringLiteral("init"), QStringLiteral("session.styleOverlay:\t%1/overlay\nsession.keyFile:\t%1/keys\n")
+                                     .arg(carpeta)
+                                     .toUtf8()},
+        {QStringLiteral("overlay"), QByteArray("background: none\n")},
+        {QStringLiteral("keys"), QByteArray()}};
+    if (!QDir().mkpath(carpeta)) {
+        error_ = QStringLiteral("cannot make ") + carpeta;
+        return false;
+    }
+    for (const auto& [nombre, contenido] : archivos) {
+        QFile f(carpeta + QLatin1Char('/') + nombre);
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenido) < 0 || !f.flush()) {
+            error_ = QStringLiteral("cannot write the window manager's configuration: ") + f.errorString();
+            return false;
+        }
     }
     return true;
 }

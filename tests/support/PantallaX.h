@@ -18,7 +18,8 @@
 // PantallaX(tamano, PantallaX::SinGestor) is the bare server, with no window
 // manager: windows stand where the program puts them, unframed, and nobody
 // gives the focus back to a window when a box over it goes. Fluxbox and
-// IceWM run those managers (with their own defaults) instead of openbox.
+// IceWM run those managers (with their own defaults; fluxbox with no key of
+// its own and no desktop picture) instead of openbox.
 // PantallaX(tamano, gestor, segunda) is a desktop of two monitors, the
 // second of size `segunda`, made one X screen by Xinerama as Xvfb makes it:
 // both at the screen's corner, the bigger one reaching past the other (a
@@ -158,6 +159,7 @@ public:
 
 private:
     bool arrancaGestor();
+    bool escribeConfiguracionDeFluxbox();
 
     QSize tamano_;
     Gestor gestor_;
