@@ -43,8 +43,9 @@ bool SeColocaSola(const QWidget* w);
 
 // Shows each box over the window it belongs to (the modal dialog, the active
 // window, the window last active, the window last shown: the first on the
-// screen with a known place), else in the middle of the screen, whole on the
-// screen. Throws nothing of its own.
+// screen with a known place), else in the middle of the main monitor, whole
+// on the monitor of its window (on an X desktop, see LugarX11.h). Throws
+// nothing of its own.
 class QtHandler : public Handler {
 public:
     int msgBox(const QString& text, int style, const QString& title) override;
