@@ -191,22 +191,32 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
             argumentos << QStringLiteral("-screen") << QString::number(pantalla++)
                        << QStringLiteral("%1x%2x24").arg(monitor.width()).arg(monitor.height());
     terminaConElPadre(servidor_);
-    servidor_.start(QStringLiteral("Xvfb"), argumentos);
-    if (!servidor_.waitForStarted(10000)) {
-        error_ = QStringLiteral("Xvfb did not start: ") + servidor_.errorString();
+    // A server that another one starting at the same moment left without a
+    // display (both took the same number's lock and socket in turns) is
+    // started again, a few times.
+    QString numero;
+    for (int intento = 0; intento < 3 && numero.isEmpty(); ++intento) {
+        servidor_.start(QStringLiteral("Xvfb"), argumentos);
+        if (!servidor_.waitForStarted(10000)) {
+            error_ = QStringLiteral("Xvfb did not start: ") + servidor_.errorString();
+            return;
+        }
+        QByteArray salida;
+        QDeadlineTimer plazo(30000);
+        while (!salida.contains('\n') && !plazo.hasExpired() && servidor_.state() == QProcess::Running) {
+            servidor_.waitForReadyRead(100);
+            salida += servidor_.readAllStandardOutput();
+        }
+        numero = QString::fromLatin1(salida).trimmed();
+        if (numero.isEmpty()) {
+            error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
+            servidor_.kill();
+            servidor_.waitForFinished(5000);
+        }
+    }
+    if (numero.isEmpty())
         return;
-    }
-    QByteArray salida;
-    QDeadlineTimer plazo(30000);
-    while (!salida.contains('\n') && !plazo.hasExpired() && servidor_.state() == QProcess::Running) {
-        servidor_.waitForReadyRead(100);
-        salida += servidor_.readAllStandardOutput();
-    }
-    const QString numero = QString::fromLatin1(salida).trimmed();
-    if (numero.isEmpty()) {
-        error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
-        return;
-    }
+    error_.clear();
     const QString display = QLatin1Char(':') + numero;
     x_ = std::make_unique<Conexion>();
     XSetErrorHandler(errorDeX);
@@ -280,13 +290,23 @@ bool PantallaX::escribeConfiguracionDeFluxbox()
     // Its defaults, but for the desktop's picture (its helper would say in a
     // window of its own that it has none to show) and its keys (every key
     // goes to the programs, as on openbox's screens).
+    // Its defaults are the system's first configuration, as a new user's
+    // first start copies it (of the current version: an older one would be
+    // brought up to date by a tool that starts the manager again).
     const QString carpeta = salidas_.filePath(QStringLiteral(".fluxbox"));
-    const QList<QPair<QString, QByteArray>> archivos{
-        {QStringLiteral("init"), QStringLiteral("session.styleOverlay:\t%1/overlay\nsession.keyFile:\t%1/keys\n")
-                                     .arg(carpeta)
-                                     .toUtf8()},
-        {QStringLiteral("overlay"), QByteArray("background: none\n")},
-        {QStringLiteral("keys"), QByteArray()}};
+    QByteArray init;
+    QFile delSistema(QStringLiteral("/etc/X11/fluxbox/init"));
+    if (delSistema.open(QIODevice::ReadOnly))
+        for (const QByteArray& linea : delSistema.readAll().split('\n'))
+            if (!linea.startsWith("session.keyFile") && !linea.startsWith("session.styleOverlay")
+                && !linea.startsWith("session.configVersion"))
+                init += linea + '\n';
+    init += QStringLiteral("session.configVersion:\t13\nsession.styleOverlay:\t%1/overlay\nsession.keyFile:\t%1/keys\n")
+                .arg(carpeta)
+                .toUtf8();
+    const QList<QPair<QString, QByteArray>> archivos{{QStringLiteral("init"), init},
+                                                     {QStringLiteral("overlay"), QByteArray("background: none\n")},
+                                                     {QStringLiteral("keys"), QByteArray()}};
     if (!QDir().mkpath(carpeta)) {
         error_ = QStringLiteral("cannot make ") + carpeta;
         return false;
