@@ -30,8 +30,12 @@ PACKAGES += xvfb xdotool libx11-dev
 # places and focuses the windows).
 PACKAGES += openbox
 # The X client library the prompt layer reads where a window stands with, on an
-# X desktop (Qt's own record of it can be a window manager's passing report).
-PACKAGES += libxcb1-dev
+# X desktop (Qt's own record of it can be a window manager's passing report),
+# and the monitors of a desktop that spans several (Xinerama).
+PACKAGES += libxcb1-dev libxcb-xinerama0-dev
+# Other window managers the tests place boxes under (they frame and answer
+# differently from openbox).
+PACKAGES += fluxbox icewm
 
 .PHONY: deps configure build test bench run clean
 

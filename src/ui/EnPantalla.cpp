@@ -1,5 +1,7 @@
 #include "ui/EnPantalla.h"
 
+#include "platform/prompt/QtPrompt.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -31,8 +33,8 @@ QMargins marcoDe(const QWidget* w)
 
 bool esVentanaAjustable(const QWidget* w)
 {
-    if (!w || !w->isWindow())
-        return false;
+    if (!w || !w->isWindow() || prompt::SeColocaSola(w))
+        return false;   // a message box places itself, on its window's monitor
     switch (w->windowType()) {
     case Qt::Window:
     case Qt::Dialog:

@@ -1,6 +1,8 @@
 // Where the programs' message boxes open on a real X screen of the test's own
-// (Xvfb), with a window manager (openbox, as a desktop has one) at 1024 x 768
-// and at 1600 x 1000, and without one at 1024 x 768: each box's frame opens
+// (Xvfb), with a window manager (openbox, as a desktop has one; fluxbox,
+// which frames boxes otherwise and never says beforehand how) at 1024 x 768
+// and at 1600 x 1000, with IceWM (its own frames and task bar) and without
+// one at 1024 x 768: each box's frame opens
 // centred on the window it belongs to (on its frame), or in the middle of
 // the screen while the program has no window yet, and whole on the screen;
 // as it first shows, on every try: each case runs the real program three
@@ -13,10 +15,13 @@
 // - KeloArticulos saving an article while a point of sale is held by another
 //   program: "Atención", over the article dialog;
 // - the stock card's F9 while another program holds the shop, and Esc during
-//   its wait: the close question, then the read's box, over the card.
+//   its wait: the close question, then the read's box, over the card; also
+//   with the card on the second monitor of a desktop of two, and where the
+//   window manager died (the boxes then wait for no answer of it).
 //
-// These tests are skipped, saying why, where Xvfb, xdotool or openbox is
-// missing (the read-only medium also where no file system can be mounted).
+// These tests are skipped, saying why, where Xvfb, xdotool, openbox, fluxbox
+// or IceWM is missing (the read-only medium also where no file system can be
+// mounted).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -39,16 +44,23 @@ namespace {
 using testsupport::PantallaX;
 
 const QStringList kLineaDemo{QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")};
-const QList<PantallaX::Clase> kPantallas{
-    {QSize(1024, 768)}, {QSize(1600, 1000)}, {QSize(1024, 768), PantallaX::SinGestor}};
+const QList<PantallaX::Clase> kPantallas{{QSize(1024, 768)},
+                                         {QSize(1600, 1000)},
+                                         {QSize(1024, 768), PantallaX::SinGestor},
+                                         {QSize(1024, 768), PantallaX::Fluxbox},
+                                         {QSize(1600, 1000), PantallaX::Fluxbox},
+                                         {QSize(1024, 768), PantallaX::IceWM}};
 constexpr int kVeces = 3;
+// The start-up's notice, up while the program connects.
+const QRegularExpression kCartelDeInicio(QStringLiteral("^Conectando Base de Datos$"));
 
 class CajasEnPantallaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
-            GTEST_SKIP() << falta.toStdString();
+        for (const PantallaX::Clase& clase : kPantallas)
+            if (const QString falta = PantallaX::Falta(clase.gestor); !falta.isEmpty())
+                GTEST_SKIP() << falta.toStdString();
         dbschema::DemoOptions o;
         o.dataFolder = modelo_.path();
         o.size = QStringLiteral("small");
@@ -63,34 +75,71 @@ protected:
     }
 
     // Waits for the box titled `caja` and checks where it opened: its frame
-    // centred on the frame of the window titled `ventana` (none: the middle
-    // of the screen), and whole on the screen. "" when it is so, else what
-    // was seen.
+    // centred on the frame of the window titled `ventana`, and whole on the
+    // screen. No window given: the start-up's notice while it is up (the box
+    // belongs to it; it stands in the middle of the screen), else the middle
+    // of the screen's part left to windows (without the window manager's
+    // panels). "" when it is so, else what was seen.
     static QString cajaCentrada(const PantallaX& x, const QProcess& p, const QRegularExpression& caja,
                                 const QRegularExpression& ventana = QRegularExpression())
     {
         const auto c = x.EsperaVentana(caja);
         if (!c)
             return QStringLiteral("no box: ") + x.Salida(p);
-        QRect sobre(QPoint(0, 0), x.Tamano());
-        if (!ventana.pattern().isEmpty()) {
-            const QList<PantallaX::Ventana> ventanas = x.Ventanas();
-            const auto v = std::find_if(ventanas.cbegin(), ventanas.cend(), [&](const PantallaX::Ventana& w) {
-                return w.id != c->id && ventana.match(w.titulo).hasMatch();
-            });
-            if (v == ventanas.cend())
-                return QStringLiteral("the window ") + ventana.pattern() + QStringLiteral(" is not on the screen");
-            sobre = v->marco;
-        }
-        return x.FueraDeCentro(*c, sobre);
+        const QRegularExpression sobreQue = ventana.pattern().isEmpty() ? kCartelDeInicio : ventana;
+        const QList<PantallaX::Ventana> ventanas = x.Ventanas();
+        const auto v = std::find_if(ventanas.cbegin(), ventanas.cend(), [&](const PantallaX::Ventana& w) {
+            return w.id != c->id && sobreQue.match(w.titulo).hasMatch();
+        });
+        if (v != ventanas.cend())
+            return x.FueraDeCentro(*c, v->marco);
+        if (!ventana.pattern().isEmpty())
+            return QStringLiteral("the window ") + ventana.pattern() + QStringLiteral(" is not on the screen");
+        return x.FueraDeCentro(*c, x.Libre());
     }
 
-    // Runs `corrida` kVeces times on each kind of screen, all at once, each
-    // run with a copy of the demo shop of its own (`datos`) and a home of
-    // its own.
+    // The card's F9 while another program holds the shop, and Esc during its
+    // wait: the close question opens over the card (`v`, on the screen), and
+    // once it is answered "Sí", so does the read's box that follows.
+    static void cajasDeLaFicha(const PantallaX& x, const QProcess& p, const QString& datos, const PantallaX::Ventana& v)
+    {
+        testsupport::OtroPrograma otro(datos + QStringLiteral("/demo/DEMO.db"), testsupport::BloqueoAjeno::Exclusivo);
+        x.Enfoca(v);
+        x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
+        const QRegularExpression pregunta(QStringLiteral("^Aviso al operador$"));
+        EXPECT_EQ(cajaCentrada(x, p, pregunta, testsupport::kTituloFicha), QString());
+        const auto caja = x.EsperaVentana(pregunta);
+        ASSERT_TRUE(caja) << x.Salida(p).toStdString();
+        x.Enfoca(*caja);
+        x.Teclas({QStringLiteral("Return")});
+        EXPECT_EQ(cajaCentrada(x, p, QRegularExpression(QStringLiteral("^Error .*AbrirRecordset")), testsupport::kTituloFicha),
+                  QString());
+        otro.libera();
+    }
+
+    // The windows of their own, on the X server, of the widgets inside the
+    // window `v`: windows under it named after the program (Qt names its own
+    // helper windows otherwise).
+    static QStringList ventanasDentro(const PantallaX& x, const PantallaX::Ventana& v)
+    {
+        QStringList dentro;
+        for (const PantallaX::Ventana& w : x.Hijas(v))
+            if (w.titulo == QLatin1String("fichastock"))
+                dentro << QStringLiteral("0x%1").arg(w.id, 0, 16);
+        return dentro;
+    }
+
+    // Runs `corrida` kVeces times on each kind of screen given (by default
+    // those of every test), all at once, each run with a copy of the demo
+    // shop of its own (`datos`) and a home of its own.
     void corridas(const std::function<void(PantallaX& x, const QString& datos, const QString& casa)>& corrida) const
     {
-        PantallaX::EnVarias(kPantallas, kVeces, [&](PantallaX& x, const PantallaX::Clase&, int) {
+        corridas(kPantallas, corrida);
+    }
+    void corridas(const QList<PantallaX::Clase>& pantallas,
+                  const std::function<void(PantallaX& x, const QString& datos, const QString& casa)>& corrida) const
+    {
+        PantallaX::EnVarias(pantallas, kVeces, [&](PantallaX& x, const PantallaX::Clase&, int) {
             testsupport::ScratchDir datos;
             testsupport::ScratchDir casa;
             if (testsupport::CopiaTienda(modelo_.path(), datos.path()))
@@ -190,7 +239,9 @@ TEST_F(CajasEnPantallaTest, TheArticleDialogsPointOfSaleBoxOpensOverIt)
 // The stock card's F9 while another program holds the shop, and Esc during
 // its wait: the close question opens over the card, and once it is answered
 // "Sí", so does the read's box that follows (at 1024 x 768 the card fills the
-// screen).
+// screen). The boxes leave the card as it was: no widget of it became a
+// window of its own on the X server (each one would be a window more, named
+// after the program, to every tool that lists the program's windows).
 TEST_F(CajasEnPantallaTest, TheCardsLockBoxesOpenOverTheCard)
 {
     corridas([&](PantallaX& x, const QString& datos, const QString& casa) {
@@ -198,18 +249,61 @@ TEST_F(CajasEnPantallaTest, TheCardsLockBoxesOpenOverTheCard)
                                 entorno(datos, casa));
         const PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
         ASSERT_NE(v.id, 0u);
-        testsupport::OtroPrograma otro(datos + QStringLiteral("/demo/DEMO.db"), testsupport::BloqueoAjeno::Exclusivo);
-        x.Enfoca(v);
-        x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
-        const QRegularExpression pregunta(QStringLiteral("^Aviso al operador$"));
-        EXPECT_EQ(cajaCentrada(x, p, pregunta, testsupport::kTituloFicha), QString());
-        const auto caja = x.EsperaVentana(pregunta);
-        ASSERT_TRUE(caja) << x.Salida(p).toStdString();
-        x.Enfoca(*caja);
-        x.Teclas({QStringLiteral("Return")});
-        EXPECT_EQ(cajaCentrada(x, p, QRegularExpression(QStringLiteral("^Error .*AbrirRecordset")), testsupport::kTituloFicha),
-                  QString());
-        otro.libera();
+        cajasDeLaFicha(x, p, datos, v);
+        EXPECT_EQ(ventanasDentro(x, v), QStringList());
+    });
+}
+
+// The card moved to the second monitor of a desktop of two (the part of it
+// past the first): its boxes open over it, on that monitor, not against the
+// edge of the first.
+TEST_F(CajasEnPantallaTest, TheCardsBoxesOpenOnItsMonitor)
+{
+    const QList<PantallaX::Clase> dosMonitores{{QSize(1024, 768), PantallaX::ConGestor, QSize(1600, 1000)},
+                                               {QSize(1024, 768), PantallaX::SinGestor, QSize(1600, 1000)}};
+    corridas(dosMonitores, [&](PantallaX& x, const QString& datos, const QString& casa) {
+        QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), {kLineaDemo.first() + QStringLiteral("@IdArticulo=7;")},
+                                entorno(datos, casa));
+        PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
+        ASSERT_NE(v.id, 0u);
+        const QPoint alli(560, 100);   // its middle past the first monitor, the card whole on the second
+        x.Xdotool({QStringLiteral("windowmove"), QString::number(v.id), QString::number(alli.x()),
+                   QString::number(alli.y())});
+        ASSERT_TRUE(PantallaX::Espera([&] {
+            const auto movida = x.EsperaVentana(testsupport::kTituloFicha, 1000);
+            if (movida && movida->lugar.topLeft() == alli)
+                v = *movida;
+            return v.lugar.topLeft() == alli;
+        }))
+            << "the card did not move to the second monitor";
+        cajasDeLaFicha(x, p, datos, v);
+    });
+}
+
+// A window manager that died while the server lives on (killed, it leaves
+// on the root window the properties that named it, naming a window that is
+// gone): the boxes show at once, unframed and centred on the card, with no
+// wait for a manager's answer (the program's placing of windows says each
+// frame it did not wait for, and any wait that ran to its end).
+TEST_F(CajasEnPantallaTest, WhereTheWindowManagerDiedTheBoxesDoNotWaitForIt)
+{
+    const QList<PantallaX::Clase> gestorMuerto{{QSize(1024, 768)}, {QSize(1600, 1000)}};
+    corridas(gestorMuerto, [&](PantallaX& x, const QString& datos, const QString& casa) {
+        QProcessEnvironment e = entorno(datos, casa);
+        e.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kelo.prompt.x11.info=true"));
+        e.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category} %{type}: %{message}"));
+        QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK), {kLineaDemo.first() + QStringLiteral("@IdArticulo=7;")}, e);
+        const PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
+        ASSERT_NE(v.id, 0u);
+        ASSERT_TRUE(x.MataGestor());
+        const auto suelta = x.EsperaVentana(testsupport::kTituloFicha);   // unframed now
+        ASSERT_TRUE(suelta) << x.Salida(p).toStdString();
+        cajasDeLaFicha(x, p, datos, *suelta);
+        const QString salida = x.Salida(p);
+        EXPECT_TRUE(salida.contains(QStringLiteral("kelo.prompt.x11 info:"))
+                    && salida.contains(QStringLiteral("sin gestor de ventanas")))
+            << salida.toStdString();
+        EXPECT_FALSE(salida.contains(QStringLiteral("kelo.prompt.x11 warning:"))) << salida.toStdString();
     });
 }
 

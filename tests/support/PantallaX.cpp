@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -100,6 +101,31 @@ const char kConfiguracionDelGestor[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// Whether the window manager answers, within a tenth of a second, a request
+// for the frame it would give a window (one made for it, never shown).
+bool respondeMarco(::Display* d)
+{
+    const Window raiz = DefaultRootWindow(d);
+    const Window w = XCreateSimpleWindow(d, raiz, 0, 0, 1, 1, 0, 0, 0);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(d, raiz, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    QDeadlineTimer plazo(100);
+    bool responde = false;
+    while (!responde && !plazo.hasExpired()) {
+        responde = propiedadDe(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).cantidad == 4;
+        if (!responde)
+            QThread::msleep(5);
+    }
+    XDestroyWindow(d, w);
+    XFlush(d);
+    return responde;
+}
+
 // A child that ends with the test program: a test killed (its time ran out,
 // its output cut) leaves no server or program running behind it.
 void terminaConElPadre(QProcess& p)
@@ -118,40 +144,79 @@ struct PantallaX::Conexion {
     }
 };
 
-QString PantallaX::Falta()
+namespace {
+
+// The program of a window manager.
+const char* programaDe(PantallaX::Gestor gestor)
 {
-    QStringList faltan;
-    for (const char* programa : {"Xvfb", "xdotool", "openbox"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(programa)).isEmpty())
-            faltan << QString::fromLatin1(programa);
-    return faltan.isEmpty() ? QString()
-                            : QStringLiteral("needs ") + faltan.join(QStringLiteral(" and "))
-                                  + QStringLiteral(" (apt-get install xvfb xdotool openbox)");
+    switch (gestor) {
+    case PantallaX::ConGestor: return "openbox";
+    case PantallaX::Fluxbox: return "fluxbox";
+    case PantallaX::IceWM: return "icewm";
+    case PantallaX::SinGestor: break;
+    }
+    return nullptr;
 }
 
-PantallaX::PantallaX(const QSize& tamano, Gestor gestor) : tamano_(tamano), gestor_(gestor)
+} // namespace
+
+QString PantallaX::Falta(Gestor gestor)
+{
+    QStringList faltan;
+    QStringList paquetes{QStringLiteral("xvfb"), QStringLiteral("xdotool")};
+    QStringList programas{QStringLiteral("Xvfb"), QStringLiteral("xdotool")};
+    if (const char* gestion = programaDe(gestor)) {
+        programas << QString::fromLatin1(gestion);
+        paquetes << QString::fromLatin1(gestion);
+    }
+    for (const QString& programa : programas)
+        if (QStandardPaths::findExecutable(programa).isEmpty())
+            faltan << programa;
+    return faltan.isEmpty() ? QString()
+                            : QStringLiteral("needs ") + faltan.join(QStringLiteral(" and ")) + QStringLiteral(" (apt-get install ")
+                                  + paquetes.join(QLatin1Char(' ')) + QStringLiteral(")");
+}
+
+PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
+    : tamano_(tamano), gestor_(gestor), segunda_(segunda)
 {
     // The server writes the number of the display it took on its output.
+    // Monitors: X screens of their own, made one screen by Xinerama.
+    QStringList argumentos{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+    if (segunda_.isValid())
+        argumentos << QStringLiteral("+xinerama");
+    int pantalla = 0;
+    for (const QSize& monitor : {tamano_, segunda_})
+        if (monitor.isValid())
+            argumentos << QStringLiteral("-screen") << QString::number(pantalla++)
+                       << QStringLiteral("%1x%2x24").arg(monitor.width()).arg(monitor.height());
     terminaConElPadre(servidor_);
-    servidor_.start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("%1x%2x24").arg(tamano.width()).arg(tamano.height()), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp")});
-    if (!servidor_.waitForStarted(10000)) {
-        error_ = QStringLiteral("Xvfb did not start: ") + servidor_.errorString();
+    // A server that another one starting at the same moment left without a
+    // display (both took the same number's lock and socket in turns) is
+    // started again, a few times.
+    QString numero;
+    for (int intento = 0; intento < 3 && numero.isEmpty(); ++intento) {
+        servidor_.start(QStringLiteral("Xvfb"), argumentos);
+        if (!servidor_.waitForStarted(10000)) {
+            error_ = QStringLiteral("Xvfb did not start: ") + servidor_.errorString();
+            return;
+        }
+        QByteArray salida;
+        QDeadlineTimer plazo(30000);
+        while (!salida.contains('\n') && !plazo.hasExpired() && servidor_.state() == QProcess::Running) {
+            servidor_.waitForReadyRead(100);
+            salida += servidor_.readAllStandardOutput();
+        }
+        numero = QString::fromLatin1(salida).trimmed();
+        if (numero.isEmpty()) {
+            error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
+            servidor_.kill();
+            servidor_.waitForFinished(5000);
+        }
+    }
+    if (numero.isEmpty())
         return;
-    }
-    QByteArray salida;
-    QDeadlineTimer plazo(30000);
-    while (!salida.contains('\n') && !plazo.hasExpired() && servidor_.state() == QProcess::Running) {
-        servidor_.waitForReadyRead(100);
-        salida += servidor_.readAllStandardOutput();
-    }
-    const QString numero = QString::fromLatin1(salida).trimmed();
-    if (numero.isEmpty()) {
-        error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
-        return;
-    }
+    error_.clear();
     const QString display = QLatin1Char(':') + numero;
     x_ = std::make_unique<Conexion>();
     XSetErrorHandler(errorDeX);
@@ -161,49 +226,147 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor) : tamano_(tamano), gest
         return;
     }
     display_ = display;
-    if (gestor_ == ConGestor && !arrancaGestor())
+    if (gestor_ != SinGestor && !arrancaGestor())
         display_.clear();
 }
 
 bool PantallaX::arrancaGestor()
 {
-    const QString configuracion = salidas_.filePath(QStringLiteral("openbox-rc.xml"));
-    QFile f(configuracion);
-    if (!f.open(QIODevice::WriteOnly) || f.write(kConfiguracionDelGestor) < 0 || !f.flush()) {
-        error_ = QStringLiteral("cannot write the window manager's configuration: ") + f.errorString();
+    const QString programa = QString::fromLatin1(programaDe(gestor_));
+    QStringList argumentos;
+    if (gestor_ == Fluxbox && !escribeConfiguracionDeFluxbox()) {
         return false;
+    } else if (gestor_ == ConGestor) {
+        const QString configuracion = salidas_.filePath(QStringLiteral("openbox-rc.xml"));
+        QFile f(configuracion);
+        if (!f.open(QIODevice::WriteOnly) || f.write(kConfiguracionDelGestor) < 0 || !f.flush()) {
+            error_ = QStringLiteral("cannot write the window manager's configuration: ") + f.errorString();
+            return false;
+        }
+        f.close();
+        argumentos << QStringLiteral("--sm-disable") << QStringLiteral("--config-file") << configuracion;
     }
-    f.close();
-    // Its files (cache, session) in the screen's folder, not the user's.
+    // Its files (cache, session, the configuration the others make on their
+    // first start) in the screen's folder, not the user's.
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("DISPLAY"), display_);
     for (const char* carpeta : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         e.insert(QString::fromLatin1(carpeta), salidas_.path());
     gestorDeVentanas_.setProcessEnvironment(e);
     gestorDeVentanas_.setProcessChannelMode(QProcess::MergedChannels);
-    const QString salida = salidas_.filePath(QStringLiteral("openbox.txt"));
+    const QString salida = salidas_.filePath(programa + QStringLiteral(".txt"));
     gestorDeVentanas_.setStandardOutputFile(salida);
     terminaConElPadre(gestorDeVentanas_);
-    gestorDeVentanas_.start(QStringLiteral("openbox"),
-                            {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), configuracion});
+    gestorDeVentanas_.start(programa, argumentos);
     if (!gestorDeVentanas_.waitForStarted(10000)) {
-        error_ = QStringLiteral("openbox did not start: ") + gestorDeVentanas_.errorString();
+        error_ = programa + QStringLiteral(" did not start: ") + gestorDeVentanas_.errorString();
         return false;
     }
     // It manages the screen (the windows mapped from now on go through it)
-    // once it has named itself on the root window.
+    // once it has named itself on the root window, on a window of its own
+    // that names itself too.
     ::Display* d = x_->display;
     const bool maneja = Espera([&] {
-        return ventanaDePropiedad(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK") != 0
+        const Window propia = ventanaDePropiedad(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK");
+        return (propia && ventanaDePropiedad(d, propia, "_NET_SUPPORTING_WM_CHECK") == propia)
                || gestorDeVentanas_.waitForFinished(0);
     });
-    if (!maneja || gestorDeVentanas_.state() != QProcess::Running) {
+    // openbox names itself before it is done starting, and drops what it is
+    // asked meanwhile: it is ready once it answers a request for the frame of
+    // a window (of the screen's own, never shown).
+    const bool lista = gestor_ != ConGestor
+                       || Espera([&] { return respondeMarco(d) || gestorDeVentanas_.waitForFinished(0); });
+    if (!maneja || !lista || gestorDeVentanas_.state() != QProcess::Running) {
         QFile log(salida);
-        error_ = QStringLiteral("openbox does not manage the screen: ")
+        error_ = programa + QStringLiteral(" does not manage the screen: ")
                  + (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
         return false;
     }
     return true;
+}
+
+bool PantallaX::escribeConfiguracionDeFluxbox()
+{
+    // Its defaults, but for the desktop's picture (its helper would say in a
+    // window of its own that it has none to show) and its keys (every key
+    // goes to the programs, as on openbox's screens).
+    // Its defaults are the system's first configuration, as a new user's
+    // first start copies it (of the current version: an older one would be
+    // brought up to date by a tool that starts the manager again).
+    const QString carpeta = salidas_.filePath(QStringLiteral(".fluxbox"));
+    QByteArray init;
+    QFile delSistema(QStringLiteral("/etc/X11/fluxbox/init"));
+    if (delSistema.open(QIODevice::ReadOnly))
+        for (const QByteArray& linea : delSistema.readAll().split('\n'))
+            if (!linea.startsWith("session.keyFile") && !linea.startsWith("session.styleOverlay")
+                && !linea.startsWith("session.configVersion"))
+                init += linea + '\n';
+    init += QStringLiteral("session.configVersion:\t13\nsession.styleOverlay:\t%1/overlay\nsession.keyFile:\t%1/keys\n")
+                .arg(carpeta)
+                .toUtf8();
+    const QList<QPair<QString, QByteArray>> archivos{{QStringLiteral("init"), init},
+                                                     {QStringLiteral("overlay"), QByteArray("background: none\n")},
+                                                     {QStringLiteral("keys"), QByteArray()}};
+    if (!QDir().mkpath(carpeta)) {
+        error_ = QStringLiteral("cannot make ") + carpeta;
+        return false;
+    }
+    for (const auto& [nombre, contenido] : archivos) {
+        QFile f(carpeta + QLatin1Char('/') + nombre);
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenido) < 0 || !f.flush()) {
+            error_ = QStringLiteral("cannot write the window manager's configuration: ") + f.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PantallaX::MataGestor()
+{
+    if (gestorDeVentanas_.state() == QProcess::NotRunning)
+        return true;
+    gestorDeVentanas_.kill();
+    if (!gestorDeVentanas_.waitForFinished(10000))
+        return false;
+    // From now on a bare server: windows mapped stand unframed where their
+    // programs put them.
+    gestor_ = SinGestor;
+    // The server has let go of it (its windows gone) once a round trip after
+    // its end has been answered.
+    if (x_ && x_->display)
+        XSync(x_->display, False);
+    return true;
+}
+
+QList<QRect> PantallaX::Cabezas() const
+{
+    QList<QRect> cabezas{QRect(QPoint(0, 0), tamano_)};
+    if (segunda_.isValid())
+        cabezas << QRect(QPoint(0, 0), segunda_);
+    return cabezas;
+}
+
+QRect PantallaX::Libre() const
+{
+    const QRect monitor(QPoint(0, 0), tamano_);
+    if (!x_ || !x_->display || gestor_ == SinGestor)
+        return monitor;
+    ::Display* d = x_->display;
+    const Propiedad area = propiedadDe(d, DefaultRootWindow(d), "_NET_WORKAREA", XA_CARDINAL, 4);
+    if (area.tipo != XA_CARDINAL || area.formato != 32 || area.cantidad < 4)
+        return monitor;
+    long v[4] = {};
+    std::memcpy(v, area.datos.constData(), sizeof v);
+    const QRect libre = QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])).intersected(monitor);
+    return libre.isEmpty() ? monitor : libre;
+}
+
+QRect PantallaX::Escritorio() const
+{
+    QRect todo;
+    for (const QRect& cabeza : Cabezas())
+        todo |= cabeza;
+    return todo;
 }
 
 PantallaX::~PantallaX()
@@ -219,8 +382,10 @@ PantallaX::~PantallaX()
     }
     programas_.clear();
     if (gestorDeVentanas_.state() != QProcess::NotRunning) {
+        // fluxbox does not end when asked to while the server lives: it is
+        // given a moment, then killed.
         gestorDeVentanas_.terminate();
-        if (!gestorDeVentanas_.waitForFinished(10000)) {
+        if (!gestorDeVentanas_.waitForFinished(1000)) {
             gestorDeVentanas_.kill();
             gestorDeVentanas_.waitForFinished(5000);
         }
@@ -336,7 +501,7 @@ QList<PantallaX::Ventana> PantallaX::Ventanas() const
         const QRect marco(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
         // Wholly off the screen: none of the programs' (a window manager
         // keeps a window of its own there).
-        if (!QRect(QPoint(0, 0), tamano_).intersects(marco))
+        if (!Escritorio().intersects(marco))
             continue;
         // A window manager's frame: the program's window inside it.
         const Window programa = ventanaManejada(d, hijas[i], 3);
@@ -358,6 +523,38 @@ QList<PantallaX::Ventana> PantallaX::Ventanas() const
     if (hijas)
         XFree(hijas);
     return ventanas;
+}
+
+QList<PantallaX::Ventana> PantallaX::Hijas(const Ventana& v) const
+{
+    QList<Ventana> hijas;
+    if (!x_ || !x_->display)
+        return hijas;
+    ::Display* d = x_->display;
+    XSync(d, False);
+    QList<Window> pendientes{Window(v.id)};
+    while (!pendientes.isEmpty()) {
+        Window raiz = 0;
+        Window padre = 0;
+        Window* debajo = nullptr;
+        unsigned int cantidad = 0;
+        if (XQueryTree(d, pendientes.takeFirst(), &raiz, &padre, &debajo, &cantidad))
+            for (unsigned int i = 0; i < cantidad; ++i) {
+                XWindowAttributes a;
+                Window hija = 0;
+                int x = 0;
+                int y = 0;
+                if (!XGetWindowAttributes(d, debajo[i], &a)
+                    || !XTranslateCoordinates(d, debajo[i], DefaultRootWindow(d), 0, 0, &x, &y, &hija))
+                    continue;
+                hijas.append(Ventana{debajo[i], tituloDe(d, debajo[i]), QRect(x, y, a.width, a.height),
+                                     QRect(x, y, a.width, a.height)});
+                pendientes.append(debajo[i]);
+            }
+        if (debajo)
+            XFree(debajo);
+    }
+    return hijas;
 }
 
 bool PantallaX::Espera(const std::function<bool()>& condicion, int plazoMs)
@@ -390,21 +587,30 @@ QString PantallaX::FueraDeCentro(const Ventana& caja, const QRect& sobre, int to
 {
     const QPoint desvio = caja.marco.center() - sobre.center();
     const bool centrada = std::abs(desvio.x()) <= tolerancia && std::abs(desvio.y()) <= tolerancia;
-    if (centrada && QRect(QPoint(0, 0), tamano_).contains(caja.marco))
+    const QList<QRect> cabezas = Cabezas();
+    const bool entera = std::any_of(cabezas.cbegin(), cabezas.cend(), [&](const QRect& c) { return c.contains(caja.marco); });
+    if (centrada && entera)
         return QString();
     const auto texto = [](const QRect& r) {
         return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
     };
-    return QStringLiteral("\"%1\" framed at %2, not centred on %3 whole on the %4x%5 screen")
-        .arg(caja.titulo, texto(caja.marco), texto(sobre))
-        .arg(tamano_.width())
-        .arg(tamano_.height());
+    QStringList monitores;
+    for (const QRect& c : cabezas)
+        monitores << texto(c);
+    return QStringLiteral("\"%1\" framed at %2, not centred on %3 whole on a monitor (%4)")
+        .arg(caja.titulo, texto(caja.marco), texto(sobre), monitores.join(QStringLiteral(", ")));
 }
 
 QString PantallaX::Clase::nombre() const
 {
-    return QStringLiteral("%1x%2").arg(tamano.width()).arg(tamano.height())
-           + (gestor == SinGestor ? QStringLiteral(" sin gestor") : QString());
+    QString n = QStringLiteral("%1x%2").arg(tamano.width()).arg(tamano.height());
+    if (segunda.isValid())
+        n += QStringLiteral("+%1x%2").arg(segunda.width()).arg(segunda.height());
+    if (gestor == SinGestor)
+        n += QStringLiteral(" sin gestor");
+    else if (gestor != ConGestor)
+        n += QLatin1Char(' ') + QString::fromLatin1(programaDe(gestor));
+    return n;
 }
 
 void PantallaX::EnVarias(const QList<Clase>& clases, int veces,
@@ -421,7 +627,7 @@ void PantallaX::EnVarias(const QList<Clase>& clases, int veces,
                 turnos.acquire();
                 const QSemaphoreReleaser turno(turnos);
                 SCOPED_TRACE((clase.nombre() + QStringLiteral(", run %1").arg(vez)).toStdString());
-                PantallaX x(clase.tamano, clase.gestor);
+                PantallaX x(clase.tamano, clase.gestor, clase.segunda);
                 ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
                 corrida(x, clase, vez);
             }));
@@ -464,7 +670,7 @@ QStringList PantallaX::ContestaCajasHastaElFin(QProcess& p, const QRegularExpres
 
 QImage PantallaX::Captura(const QRect& zona) const
 {
-    const QRect dentro = zona.intersected(QRect(QPoint(0, 0), tamano_));
+    const QRect dentro = zona.intersected(Escritorio());
     if (!x_ || !x_->display || dentro.isEmpty())
         return QImage();
     ::Display* d = x_->display;

@@ -17,7 +17,13 @@
 //
 // PantallaX(tamano, PantallaX::SinGestor) is the bare server, with no window
 // manager: windows stand where the program puts them, unframed, and nobody
-// gives the focus back to a window when a box over it goes.
+// gives the focus back to a window when a box over it goes. Fluxbox and
+// IceWM run those managers (with their own defaults; fluxbox with no key of
+// its own and no desktop picture) instead of openbox.
+// PantallaX(tamano, gestor, segunda) is a desktop of two monitors, the
+// second of size `segunda`, made one X screen by Xinerama as Xvfb makes it:
+// both at the screen's corner, the bigger one reaching past the other (a
+// window there stands on the second monitor only).
 //
 // The server, its window manager and every program started on it end with
 // the object.
@@ -43,14 +49,15 @@ namespace testsupport {
 
 class PantallaX {
 public:
-    // What is missing here to run such a test (Xvfb, xdotool, openbox), ""
-    // when nothing.
-    static QString Falta();
+    // Whether a window manager runs on the screen, and which: ConGestor is
+    // openbox.
+    enum Gestor { ConGestor, SinGestor, Fluxbox, IceWM };
 
-    // Whether a window manager runs on the screen.
-    enum Gestor { ConGestor, SinGestor };
+    // What is missing here to run such a test (Xvfb, xdotool, the window
+    // manager: openbox unless another, or none, is named), "" when nothing.
+    static QString Falta(Gestor gestor = ConGestor);
 
-    explicit PantallaX(const QSize& tamano, Gestor gestor = ConGestor);
+    explicit PantallaX(const QSize& tamano, Gestor gestor = ConGestor, const QSize& segunda = QSize());
     ~PantallaX();
     PantallaX(const PantallaX&) = delete;
     PantallaX& operator=(const PantallaX&) = delete;
@@ -60,7 +67,21 @@ public:
     bool Activa() const { return !display_.isEmpty(); }
     QString PorQueNo() const { return error_; }
     QString Display() const { return display_; }
+    // The size of the (first) monitor.
     QSize Tamano() const { return tamano_; }
+    // The monitors, in screen coordinates, and the whole desktop they make.
+    QList<QRect> Cabezas() const;
+    QRect Escritorio() const;
+
+    // The part of the first monitor left to windows: the work area the
+    // window manager says (without its panels), the whole monitor where it
+    // says none.
+    QRect Libre() const;
+
+    // Kills the window manager (as a crash would: everything it left on the
+    // server, such as the properties that name it on the root window, stays
+    // there); the server and its programs go on. True once it has ended.
+    bool MataGestor();
 
     // Starts a program on this screen, with the environment given (DISPLAY
     // set, the X platform); it ends with the object if it has not ended.
@@ -80,6 +101,9 @@ public:
     };
     // Every top-level window mapped now on the screen, bottom to top.
     QList<Ventana> Ventanas() const;
+    // The X windows inside a program's window (its descendants, mapped or
+    // not: the native windows of its widgets), with their titles and places.
+    QList<Ventana> Hijas(const Ventana& v) const;
     // Waits (at most `plazoMs`) for a mapped window whose title matches.
     std::optional<Ventana> EsperaVentana(const QRegularExpression& titulo, int plazoMs = 30000) const;
     // Waits (at most `plazoMs`) until `condicion` holds, asking it every few
@@ -87,8 +111,8 @@ public:
     static bool Espera(const std::function<bool()>& condicion, int plazoMs = 30000);
 
     // "" when the frame of the window `caja` is centred on `sobre` (screen
-    // coordinates; within `tolerancia` pixels each way) and wholly on the
-    // screen, else where it is.
+    // coordinates; within `tolerancia` pixels each way) and wholly on one
+    // monitor, else where it is.
     QString FueraDeCentro(const Ventana& caja, const QRect& sobre, int tolerancia = 2) const;
 
     // Answers every window but the program's own (`principal`, by title) with
@@ -100,7 +124,7 @@ public:
 
     // What the screen shows in `zona` (screen coordinates).
     QImage Captura(const QRect& zona) const;
-    QImage Captura() const { return Captura(QRect(QPoint(0, 0), tamano_)); }
+    QImage Captura() const { return Captura(Escritorio()); }
 
     // The keyboard's focus to the window (as a click on it gives it): asked
     // of the window manager, which raises it (and may hand the focus to a
@@ -117,11 +141,13 @@ public:
     // xdotool with these arguments; its output.
     QString Xdotool(const QStringList& argumentos) const;
 
-    // A kind of screen: its size, and whether a window manager runs on it.
+    // A kind of screen: its size, whether a window manager runs on it (and
+    // which), and the size of its second monitor (none: one monitor).
     struct Clase {
         QSize tamano;
         Gestor gestor = ConGestor;
-        QString nombre() const;   // "1024x768", "1024x768 sin gestor"
+        QSize segunda;
+        QString nombre() const;   // "1024x768", "1024x768 sin gestor", "1024x768+1600x1000 fluxbox"
     };
     // Runs `corrida` `veces` times on a screen of each kind given, every run
     // on a screen of its own, in a thread of its own, as many at the same
@@ -133,9 +159,11 @@ public:
 
 private:
     bool arrancaGestor();
+    bool escribeConfiguracionDeFluxbox();
 
     QSize tamano_;
     Gestor gestor_;
+    QSize segunda_;   // the second monitor's size; none for one monitor
     QString display_;
     QString error_;
     QProcess servidor_;

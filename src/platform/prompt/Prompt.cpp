@@ -3,7 +3,11 @@
 #include "platform/prompt/QtPrompt.h"
 #include "platform/vb/App.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace prompt {
 
@@ -48,6 +52,14 @@ void runBeforePrompt()
         throw;
     }
     running = false;
+}
+
+// The handlers stacked over another that are in the chain now, in the order
+// they were installed.
+std::vector<HandlerEncima*>& apilados()
+{
+    static std::vector<HandlerEncima*> v;
+    return v;
 }
 
 } // namespace
@@ -112,16 +124,45 @@ Handler* handler()
 
 HandlerEncima::HandlerEncima() : previo_(installedHandler())
 {
+    apilados().push_back(this);
     setHandler(this);
 }
 
 HandlerEncima::~HandlerEncima()
 {
+    // Stacked handlers end in the reverse order of their start: one ending
+    // while another stands over it (or while a handler installed by other
+    // means is in its place) is a fault of the code that made them.
+    Q_ASSERT_X(!enLaCadena() || (installedHandler() == this && !tieneEncima()), "prompt::HandlerEncima",
+               "a handler ended while another one stood over it");
     retira();
+}
+
+bool HandlerEncima::enLaCadena() const
+{
+    const auto& pila = apilados();
+    return std::find(pila.cbegin(), pila.cend(), this) != pila.cend();
+}
+
+bool HandlerEncima::tieneEncima() const
+{
+    const auto& pila = apilados();
+    return std::any_of(pila.cbegin(), pila.cend(), [this](const HandlerEncima* h) { return h->previo_ == this; });
 }
 
 void HandlerEncima::retira()
 {
+    auto& pila = apilados();
+    const auto yo = std::find(pila.begin(), pila.end(), this);
+    if (yo == pila.end())
+        return;   // already out of the chain
+    pila.erase(yo);
+    // Out of the chain, wherever it stands in it: whatever stood on this one
+    // stands on the one below it now, so that nothing puts back a handler
+    // that may be gone by then.
+    for (HandlerEncima* h : pila)
+        if (h->previo_ == this)
+            h->previo_ = previo_;
     if (installedHandler() == this)
         setHandler(previo_);
 }

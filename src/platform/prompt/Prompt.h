@@ -126,6 +126,12 @@ Handler* installedHandler();
 // program's end, as the prompt layer already prepared them (the title
 // filled in, the hook before a box run).
 //
+// Such handlers end in the reverse order of their start (as objects of
+// nested scopes do). One that ends while another still stands over it is a
+// fault (an assertion where they are checked); the handler then leaves the
+// chain where it stands: the one over it stands on the one below it from
+// then on, and nothing puts the ended one back.
+//
 //   class CuentaCajas : public prompt::HandlerEncima {
 //       int msgBox(const QString& t, int s, const QString& ti) override { ++cajas; return HandlerEncima::msgBox(t, s, ti); }
 //   };
@@ -151,14 +157,23 @@ protected:
         setHandler(previo_);
         struct Vuelve {
             HandlerEncima* yo;
-            ~Vuelve() { setHandler(yo); }
+            ~Vuelve()
+            {
+                if (yo->enLaCadena())
+                    setHandler(yo);
+            }
         } vuelve{this};
         return f();
     }
-    // Installs the handler below again now, when this one is still installed.
+    // Leaves the chain now: the handler below installed again when this one
+    // is the installed one (else, whatever stood on this one stands on the
+    // one below from now on). Once only; its end then does nothing more.
     void retira();
 
 private:
+    bool enLaCadena() const;
+    bool tieneEncima() const;
+
     Handler* previo_;   // installed before (nullptr: the Qt one)
 };
 

@@ -1,11 +1,11 @@
 #include "platform/prompt/QtPrompt.h"
 
+#include "platform/prompt/LugarX11.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGridLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,13 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-
-#if defined(KELO_XCB) && QT_CONFIG(xcb)
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
 
 namespace prompt {
 
@@ -151,82 +145,7 @@ QString InputBoxDialog::value() const
 
 namespace {
 
-// Where a window of the program stands on the screen: its inside and the
-// frame the window system put around it (none where there is no window
-// manager).
-struct Lugar {
-    QRect dentro;
-    QMargins marco;
-    QRect conMarco() const { return dentro.marginsAdded(marco); }
-};
-
-#if defined(KELO_XCB) && QT_CONFIG(xcb)
-
-// The X server the program shows its windows on; nullptr on any other
-// window system.
-xcb_connection_t* servidorX()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The server's number for a name, asked once.
-xcb_atom_t atomo(xcb_connection_t* c, const char* nombre)
-{
-    static QHash<QByteArray, xcb_atom_t> sabidos;
-    if (const auto it = sabidos.constFind(nombre); it != sabidos.cend())
-        return *it;
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(nombre)), nombre), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    if (a != XCB_ATOM_NONE)
-        sabidos.insert(nombre, a);
-    return a;
-}
-
-// The 32-bit values of a property of a window (none when it has not got it).
-QList<quint32> propiedad(xcb_connection_t* c, xcb_window_t w, const char* nombre, xcb_atom_t tipo, uint32_t cuantos)
-{
-    QList<quint32> valores;
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atomo(c, nombre), tipo, 0, cuantos), nullptr);
-    if (r && r->format == 32 && r->type == tipo) {
-        const auto* datos = static_cast<const quint32*>(xcb_get_property_value(r));
-        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
-            valores << datos[i];
-    }
-    std::free(r);
-    return valores;
-}
-
-xcb_window_t raizDe(xcb_connection_t* c)
-{
-    const xcb_setup_t* s = xcb_get_setup(c);
-    return s ? xcb_setup_roots_iterator(s).data->root : xcb_window_t(0);
-}
-
-// The frame a window manager gives the window (_NET_FRAME_EXTENTS: left,
-// right, top, bottom), if it has said.
-std::optional<QMargins> marcoAnunciado(xcb_connection_t* c, xcb_window_t w)
-{
-    const QList<quint32> v = propiedad(c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
-    if (v.size() != 4)
-        return std::nullopt;
-    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-}
-
-// Whether a window manager runs that tells the frame it will give a window
-// before it is shown (_NET_REQUEST_FRAME_EXTENTS).
-bool gestorQueAnunciaMarcos(xcb_connection_t* c)
-{
-    const xcb_window_t raiz = raizDe(c);
-    if (propiedad(c, raiz, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1).isEmpty())
-        return false;
-    return propiedad(c, raiz, "_NET_SUPPORTED", XCB_ATOM_ATOM, 1024).contains(atomo(c, "_NET_REQUEST_FRAME_EXTENTS"));
-}
-
-#endif
+using x11::Lugar;
 
 // Where the window stands, as the window system has it: read from the X
 // server where the program shows its windows on one (Qt's own record can be
@@ -235,80 +154,62 @@ bool gestorQueAnunciaMarcos(xcb_connection_t* c)
 // it was asked to), else Qt's.
 Lugar lugarDe(const QWidget* w)
 {
+    if (const auto x = x11::LugarDe(w->windowHandle()))
+        return *x;
     Lugar qt{w->geometry(), QMargins()};
     const QRect fuera = w->frameGeometry();
     qt.marco = QMargins(qt.dentro.left() - fuera.left(), qt.dentro.top() - fuera.top(), fuera.right() - qt.dentro.right(),
                         fuera.bottom() - qt.dentro.bottom());
-#if defined(KELO_XCB) && QT_CONFIG(xcb)
-    const QWindow* h = w->windowHandle();
-    xcb_connection_t* c = servidorX();
-    if (!c || !h || !h->handle())
-        return qt;
-    const xcb_window_t ventana = xcb_window_t(h->winId());
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ventana), nullptr);
-    xcb_translate_coordinates_reply_t* t =
-        g ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, ventana, g->root, 0, 0), nullptr) : nullptr;
-    Lugar x = qt;
-    if (g && t) {
-        const qreal r = h->devicePixelRatio() > 0 ? h->devicePixelRatio() : 1.0;
-        x.dentro = QRect(qRound(t->dst_x / r), qRound(t->dst_y / r), qRound(g->width / r), qRound(g->height / r));
-        if (const auto m = marcoAnunciado(c, ventana))
-            x.marco = QMargins(qRound(m->left() / r), qRound(m->top() / r), qRound(m->right() / r), qRound(m->bottom() / r));
-        else if (propiedad(c, raizDe(c), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1).isEmpty())
-            x.marco = QMargins();   // no window manager: no frame
-    }
-    std::free(t);
-    std::free(g);
-    return x;
-#else
     return qt;
-#endif
 }
 
-// The frame the window manager will put around a dialog about to be shown,
-// asked of it beforehand where it tells it; else none known.
-std::optional<QMargins> marcoQueTendra(QWidget* dlg)
+// A monitor of the desktop: where it is, and the part of it left to windows
+// (the window manager's panels left out).
+struct Monitor {
+    QRect lugar;
+    QRect libre;
+};
+
+// The monitors of the desktop: the X server's (its heads, where it combines
+// several: Qt may know of one screen only, and a window on another of them
+// would stand on no screen), else Qt's screens.
+QList<Monitor> monitores()
 {
-#if defined(KELO_XCB) && QT_CONFIG(xcb)
-    xcb_connection_t* c = servidorX();
-    if (!c || !gestorQueAnunciaMarcos(c))
-        return std::nullopt;
-    const xcb_window_t ventana = xcb_window_t(dlg->winId());
-    xcb_client_message_event_t pedido{};
-    pedido.response_type = XCB_CLIENT_MESSAGE;
-    pedido.format = 32;
-    pedido.window = ventana;
-    pedido.type = atomo(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, raizDe(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&pedido));
-    xcb_flush(c);
-    // The manager answers by setting the property: at once, unless the
-    // machine is very busy; a bounded wait.
-    QDeadlineTimer plazo(1000);
-    for (;;) {
-        if (const auto marco = marcoAnunciado(c, ventana)) {
-            const qreal r = dlg->windowHandle()->devicePixelRatio() > 0 ? dlg->windowHandle()->devicePixelRatio() : 1.0;
-            return QMargins(qRound(marco->left() / r), qRound(marco->top() / r), qRound(marco->right() / r),
-                            qRound(marco->bottom() / r));
-        }
-        if (plazo.hasExpired())
-            return std::nullopt;
-        QThread::msleep(2);
+    QList<Monitor> todos;
+    for (const x11::Cabeza& c : x11::CabezasDelEscritorio())
+        todos << Monitor{c.lugar, c.libre};
+    if (todos.isEmpty()) {
+        const auto pantallas = QGuiApplication::screens();
+        for (const QScreen* s : pantallas)
+            todos << Monitor{s->geometry(), s->availableGeometry()};
     }
-#else
-    Q_UNUSED(dlg);
-    return std::nullopt;
-#endif
+    return todos;
 }
 
-// The frame the window system says the dialog has, once it is made (on a
-// platform that draws frames of its own, such as the offscreen one); none
-// where it cannot say before the dialog is shown.
-QMargins marcoConocido(QWidget* dlg)
+// The monitor a window stands on: the one that holds its middle, else the
+// one that holds most of it; the main one for no window (or one on none).
+std::optional<Monitor> monitorDe(const QRect& ventana)
 {
-    dlg->winId();
-    const QWindow* h = dlg->windowHandle();
-    return h ? h->frameMargins() : QMargins();
+    const QList<Monitor> todos = monitores();
+    if (todos.isEmpty())
+        return std::nullopt;
+    const auto cubre = [&](const Monitor& m) {
+        const QRect comun = m.lugar.intersected(ventana);
+        return qint64(comun.width()) * comun.height();
+    };
+    const auto conElMedio = std::find_if(todos.cbegin(), todos.cend(),
+                                         [&](const Monitor& m) { return m.lugar.contains(ventana.center()); });
+    if (ventana.isValid() && conElMedio != todos.cend())
+        return *conElMedio;
+    const auto masCubierto = std::max_element(todos.cbegin(), todos.cend(),
+                                              [&](const Monitor& a, const Monitor& b) { return cubre(a) < cubre(b); });
+    if (ventana.isValid() && cubre(*masCubierto) > 0)
+        return *masCubierto;
+    const QScreen* principal = QGuiApplication::primaryScreen();
+    const QPoint medio = principal ? principal->geometry().center() : QPoint();
+    const auto delPrincipal = std::find_if(todos.cbegin(), todos.cend(),
+                                           [&](const Monitor& m) { return m.lugar.contains(medio); });
+    return delPrincipal != todos.cend() ? *delPrincipal : todos.first();
 }
 
 // Whether a box can be centred on this window: on the screen now (shown,
@@ -326,10 +227,9 @@ bool sirveDeReferencia(const QWidget* w)
     if (!(h && h->isExposed()) && !w->testAttribute(Qt::WA_Moved))
         return false;
     const QRect lugar = lugarDe(w).conMarco();
-    const auto pantallas = QGuiApplication::screens();
+    const QList<Monitor> todos = monitores();
     return lugar.isValid()
-           && std::any_of(pantallas.cbegin(), pantallas.cend(),
-                          [&](const QScreen* s) { return s->geometry().intersects(lugar); });
+           && std::any_of(todos.cbegin(), todos.cend(), [&](const Monitor& m) { return m.lugar.intersects(lugar); });
 }
 
 // The windows in the order the user met them: in the order they were last
@@ -370,6 +270,8 @@ protected:
             && static_cast<QWidget*>(o)->isWindow()) {
             QList<QPointer<QWidget>>& lista = e->type() == QEvent::Show ? mostradas_ : activadas_;
             auto* w = static_cast<QWidget*>(o);
+            if (e->type() == QEvent::Show)
+                x11::SondeaGestor();   // once: whether the window manager answers is known by the first box
             lista.removeAll(w);
             lista.removeAll(nullptr);
             lista.append(w);
@@ -471,17 +373,16 @@ QWidget* ventanaDeReferencia()
 }
 
 // Where a box's frame of that size goes: centred on the window's frame (no
-// window: on the middle of the screen), inside the screen's free area (a
-// box over a window near the screen's edge is not cut).
+// window: on the middle of the main monitor), inside the free area of the
+// monitor the window stands on (a box over a window near a monitor's edge is
+// not cut, and it opens on its window's monitor).
 QRect lugarCentrado(const QSize& caja, const QWidget* ventana)
 {
     const QRect zona = ventana ? lugarDe(ventana).conMarco() : QRect();
-    QScreen* pantalla = ventana ? QGuiApplication::screenAt(zona.center()) : nullptr;
-    if (!pantalla)
-        pantalla = QGuiApplication::primaryScreen();
-    if (!pantalla)
+    const std::optional<Monitor> monitor = monitorDe(zona);
+    if (!monitor)
         return QRect();
-    const QRect libre = pantalla->availableGeometry();
+    const QRect libre = monitor->libre;
     QPoint esquina = (ventana ? zona : libre).center() - QPoint(caja.width() / 2, caja.height() / 2);
     esquina.setX(qMax(libre.left(), qMin(esquina.x(), libre.right() + 1 - caja.width())));
     esquina.setY(qMax(libre.top(), qMin(esquina.y(), libre.bottom() + 1 - caja.height())));
@@ -492,20 +393,27 @@ QRect lugarCentrado(const QSize& caja, const QWidget* ventana)
 // frame, and sees it there once it is on the screen.
 //
 // A window manager frames the box when it maps it. The frame it will give
-// is asked of it first (where it tells it), and the box placed by its
-// inside, which the manager keeps where it is asked to, with that frame
+// is known before the box is shown, once its window is made and not yet on
+// the screen (as the box shows): asked of the manager where it answers,
+// else the frame it gave the last box, else the frame of the box's window
+// (the same manager framed it; at worst a border off). The box is placed by
+// its inside, which the manager keeps where it is asked to, with that frame
 // around it. While the manager puts its frame around the box, the window
 // system reports the box at the corner of the frame, before the frame is
 // placed: those reports are no place, and nothing in the program acts on
 // them (a window moved inside the screen on them went to the screen's
-// corner). Once the box is on the screen it is read where it stands, and
-// moved where it belongs if it is not there (a frame unknown beforehand).
-// A message box lays itself out, and takes its width, only as it shows: it
-// is placed again at that size.
+// corner). Once the box is on the screen, and the manager has said the frame
+// it gave it, it is read where it stands, and moved where it belongs if it
+// is not there (a frame unknown or other than guessed). A message box lays
+// itself out, and takes its width, only as it shows: it is placed again at
+// that size.
+//
+// Only the box's own window is asked of the window system, never the native
+// window of a widget inside another window: asking that of a widget makes
+// it, and every widget beside it, a native window of its own.
 class Colocacion : public QObject {
 public:
-    Colocacion(QWidget* dlg, QWidget* ventana)
-        : QObject(dlg), dlg_(dlg), ventana_(ventana), marco_(marcoQueTendra(dlg).value_or(marcoConocido(dlg)))
+    Colocacion(QWidget* dlg, QWidget* ventana) : QObject(dlg), dlg_(dlg), ventana_(ventana)
     {
         coloca(marco_);
         // Installed last on the application, it sees the box's events before
@@ -518,6 +426,11 @@ protected:
     {
         if (o == dlg_) {
             switch (e->type()) {
+            case QEvent::Show:
+                // Its window is made, not yet on the screen.
+                marco_ = marcoQueTendra();
+                coloca(marco_);
+                break;
             case QEvent::Resize:
                 if (!e->spontaneous())
                     coloca(marco_);
@@ -542,6 +455,19 @@ private:
     // The window, while it serves; none once it no longer does.
     QWidget* ventana() const { return sirveDeReferencia(ventana_) ? ventana_.data() : nullptr; }
 
+    // The frame the box will have: the window system's word where it gives
+    // it, else the frame of the box's window.
+    QMargins marcoQueTendra() const
+    {
+        const QWindow* h = dlg_->windowHandle();
+        if (const auto marco = x11::MarcoQueTendra(h))
+            return *marco;
+        if (h && !h->frameMargins().isNull())
+            return h->frameMargins();
+        const QWidget* w = ventana();
+        return w ? lugarDe(w).marco : QMargins();
+    }
+
     void coloca(const QMargins& marco)
     {
         const QRect lugar = lugarCentrado(dlg_->size().grownBy(marco), ventana());
@@ -557,7 +483,10 @@ private:
     void enPantalla()
     {
         QCoreApplication::instance()->removeEventFilter(this);
-        const Lugar esta = lugarDe(dlg_);
+        const std::optional<QMargins> marco = x11::MarcoAlMostrarse(dlg_->windowHandle());
+        Lugar esta = lugarDe(dlg_);
+        if (marco)
+            esta.marco = *marco;
         const QRect debe = lugarCentrado(esta.conMarco().size(), ventana());
         const QPoint desvio = esta.conMarco().topLeft() - debe.topLeft();
         QRect dentro = esta.dentro;
@@ -570,16 +499,24 @@ private:
 
     QWidget* dlg_;
     QPointer<QWidget> ventana_;
-    QMargins marco_;   // the frame the box will have, as far as it is known
+    QMargins marco_;   // the frame the box will have, as far as it is known (none until it shows)
 };
+
+constexpr char kSeColocaSola[] = "keloSeColocaSola";
 
 void colocaSobre(QWidget* dlg, QWidget* ventana)
 {
+    dlg->setProperty(kSeColocaSola, true);
     dlg->adjustSize();
     new Colocacion(dlg, ventana);
 }
 
 } // namespace
+
+bool SeColocaSola(const QWidget* w)
+{
+    return w && w->property(kSeColocaSola).toBool();
+}
 
 int QtHandler::msgBox(const QString& text, int style, const QString& title)
 {

@@ -35,10 +35,17 @@ QMessageBox* buildMessageBox(const QString& text, int style, const QString& titl
 // The MsgBox answer for a button of a message box built above.
 int answerOf(QMessageBox* box, QAbstractButton* clicked);
 
+// Whether the window is a box the prompt layer shows, which it places itself
+// (centred on the window it belongs to, whole on that window's monitor, as
+// the X server has the monitors where Qt may know of fewer): whatever fits
+// the program's windows on the screen leaves it alone.
+bool SeColocaSola(const QWidget* w);
+
 // Shows each box over the window it belongs to (the modal dialog, the active
 // window, the window last active, the window last shown: the first on the
-// screen with a known place), else in the middle of the screen, whole on the
-// screen. Throws nothing of its own.
+// screen with a known place), else in the middle of the main monitor, whole
+// on the monitor of its window (on an X desktop, see LugarX11.h). Throws
+// nothing of its own.
 class QtHandler : public Handler {
 public:
     int msgBox(const QString& text, int style, const QString& title) override;

@@ -3,6 +3,7 @@
 // one below is installed again at its end, whatever way it ends.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "platform/prompt/Prompt.h"
@@ -67,5 +68,30 @@ TEST(HandlerEncima, PassesOnWhatItDoesNotTakeAndGivesTheScreenBackHoweverItEnds)
         EXPECT_EQ(prompt::installedHandler(), &sp);
     }
     EXPECT_EQ(prompt::installedHandler(), abajo);
+    EXPECT_TRUE(sp.verify());
+}
+
+// Handlers that end out of order (one under another still installed): an
+// assertion where they are checked; elsewhere the one that ends leaves the
+// chain where it stands, and the one over it puts back the handler the
+// ended one stood on, never the ended one.
+TEST(HandlerEncimaDeathTest, OneEndingUnderAnotherLeavesTheChainWithoutBeingPutBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("después"), prompt::vbOK);
+    auto abajo = std::make_unique<Cuenta>();
+    auto arriba = std::make_unique<Cuenta>();
+#if defined(QT_NO_DEBUG) && !defined(QT_FORCE_ASSERTS)
+    abajo.reset();
+    EXPECT_EQ(prompt::installedHandler(), &*arriba);
+    arriba.reset();
+#else
+    EXPECT_DEATH(abajo.reset(), "stood over it");
+    arriba.reset();
+    abajo.reset();
+#endif
+    ASSERT_EQ(prompt::installedHandler(), &sp);
+    EXPECT_EQ(prompt::MsgBox(QStringLiteral("después")), prompt::vbOK);
     EXPECT_TRUE(sp.verify());
 }

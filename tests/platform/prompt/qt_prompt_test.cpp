@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -286,4 +288,45 @@ TEST(QtPrompt, ABoxWhoseWindowGoesWhileItIsUpAnswersAsClosed)
     bool ok = true;
     EXPECT_EQ(qt.inputBox(QStringLiteral("Valor"), QStringLiteral("T"), QStringLiteral("x"), &ok), QString());
     EXPECT_FALSE(ok);
+}
+
+// A box over a window leaves the window's widgets as they were: none of them
+// becomes a native window of its own (asking the window system for the
+// native window of a widget inside a window makes it, and every widget beside
+// it, one; on X each would be a window more, named after the program, to
+// every tool that lists the program's windows). So for the input box.
+TEST(QtPrompt, ABoxLeavesTheWidgetsOfItsWindowWithoutNativeWindows)
+{
+    QWidget ventana;
+    auto* columna = new QVBoxLayout(&ventana);
+    auto* panel = new QWidget;
+    new QVBoxLayout(panel);
+    panel->layout()->addWidget(new QLabel(QStringLiteral("Depósito")));
+    columna->addWidget(panel);
+    for (const char* boton : {"F9 &Ejecutar", "Ver Comprobante", "&Exportar Excel"})
+        columna->addWidget(new QPushButton(QString::fromUtf8(boton)));
+    ventana.setGeometry(200, 150, 500, 400);
+    ventana.show();
+    ventana.activateWindow();
+    QApplication::processEvents();
+    // The widgets with a native window of their own (the window's, not its
+    // boxes'), by class.
+    const auto nativos = [&] {
+        QStringList hallados;
+        for (const QWidget* w : ventana.findChildren<QWidget*>())
+            if (w->window() == &ventana && (w->testAttribute(Qt::WA_NativeWindow) || w->internalWinId()))
+                hallados << QString::fromLatin1(w->metaObject()->className());
+        return hallados.join(QStringLiteral(", ")).toStdString();
+    };
+    QtHandler qt;
+    whenModalShows([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    qt.msgBox(QStringLiteral("Los datos están en uso por otro usuario o programa."), prompt::vbOKOnly,
+              QStringLiteral("Atención"));
+    EXPECT_EQ(nativos(), "");
+    whenModalShows([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    qt.inputBox(QStringLiteral("Cantidad:"), QStringLiteral("T"), QStringLiteral("1"), nullptr);
+    EXPECT_EQ(nativos(), "");
+    // Nor are widgets added later made native.
+    columna->addWidget(new QPushButton(QStringLiteral("X")));
+    EXPECT_EQ(nativos(), "");
 }
