@@ -16,6 +16,7 @@
 
 #include "platform/prompt/Prompt.h"
 #include "platform/report/Errores.h"
+#include "platform/report/RutasReporte.h"
 #include "platform/report/VistaPrevia.h"
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoEntero.h"
@@ -83,7 +84,7 @@ QString ClsReporte::ArchivoReporte(const QString& Reporte) const
 {
     const QString nombre = Reporte.trimmed();
     const auto falta = [&] {
-        return err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + nombre);
+        return err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + FuenteDeReporte(nombre));
     };
     if (nombre.isEmpty())
         throw falta();
@@ -99,6 +100,13 @@ QString ClsReporte::ArchivoReporte(const QString& Reporte) const
         if (carpeta.isEmpty())
             carpeta = vb::App::Path();
         encontrado = vb::findFile(carpeta, local);
+    }
+    // A local copy of a form that has gone since (the temporary folder
+    // emptied meanwhile): its source.
+    if ((encontrado.isEmpty() || !QFileInfo(encontrado).isFile()) && local.startsWith(QLatin1Char('/'))) {
+        const QString fuente = FuenteDeReporte(local);
+        if (fuente != local)
+            encontrado = vb::findFile(QString(), fuente);
     }
     if (encontrado.isEmpty() || !QFileInfo(encontrado).isFile())
         throw falta();

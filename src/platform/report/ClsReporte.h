@@ -28,6 +28,8 @@
 // field outside the report's tables, a database error, no connection, no
 // printer. Prompts: only the e-mail fallback message when the desktop has
 // no xdg-email.
+// A <file> in a message is the report file as the user has it: for a local
+// copy of a form (report::RegistraCopiaReporte), its source.
 #pragma once
 
 #include <QString>

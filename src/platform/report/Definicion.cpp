@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/report/Errores.h"
+#include "platform/report/RutasReporte.h"
 #include "platform/vb/ArchivoRegular.h"
 
 namespace report {
@@ -407,13 +408,16 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
 
 DefinicionReporte CargaReporte(const QString& archivo)
 {
+    // A local copy is read as the form it was made from: named so, its
+    // pictures beside it.
+    const QString nombre = FuenteDeReporte(archivo);
     QFile f;
     // Only a regular file is opened: a FIFO at that name would block.
     if (!vb::AbreArchivoRegular(f, archivo, std::numeric_limits<qint64>::max()))
-        throw err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + archivo);
+        throw err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + nombre);
     if (f.size() > kTamanoMaximo)
-        throw err::error(err::FormatoDesconocido, QStringLiteral("formato de reporte no reconocido: ") + archivo);
-    return LeeReporte(f.readAll(), archivo);
+        throw err::error(err::FormatoDesconocido, QStringLiteral("formato de reporte no reconocido: ") + nombre);
+    return LeeReporte(f.readAll(), nombre);
 }
 
 } // namespace report

@@ -7,6 +7,8 @@
 // throws report::err::FormatoDesconocido "formato de reporte no reconocido:
 // <file>"; a report of this format with a bad member throws
 // report::err::ReporteInvalido naming the member. Never crashes on content.
+// A local copy of a form (RegistraCopiaReporte) is read as its source: the
+// messages name the source, and `archivo` is the source's path.
 #pragma once
 
 #include <QFont>
@@ -110,7 +112,7 @@ struct ConsultaFormula {
 };
 
 struct DefinicionReporte {
-    QString archivo;                  // where it was read from
+    QString archivo;                  // the file as the user knows it: its pictures lie beside it
     QString titulo;
     QSizeF pagina{210, 297};          // mm, oriented
     QMarginsF margenes{10, 10, 10, 10};

@@ -1,6 +1,9 @@
 #include "platform/report/RutasReporte.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include "platform/suitelib/ClsIni.h"
@@ -8,6 +11,29 @@
 #include "platform/vb/ArchivoRegular.h"
 
 namespace report {
+
+namespace {
+
+// The copies told so far, by the copy's absolute path: one entry per form a
+// program copies, which stays valid while the program runs (a copy is only
+// ever made again from the same source).
+struct Copias {
+    QMutex cerrojo;
+    QHash<QString, QString> fuentes;
+};
+
+Copias& copias()
+{
+    static Copias c;
+    return c;
+}
+
+QString clave(const QString& archivo)
+{
+    return QDir::cleanPath(QFileInfo(archivo).absoluteFilePath());
+}
+
+} // namespace
 
 QString RutaLocal(const QString& ruta)
 {
@@ -59,6 +85,24 @@ QImage ImagenDeReporte(const QString& carpeta, const QString& nombre)
     if (real.isEmpty() || !real.startsWith(base + QLatin1Char('/')))
         return QImage();
     return vb::LeeImagenRegular(real);
+}
+
+void RegistraCopiaReporte(const QString& copia, const QString& fuente)
+{
+    if (copia.isEmpty() || fuente.isEmpty())
+        return;
+    Copias& c = copias();
+    const QMutexLocker bloqueo(&c.cerrojo);
+    c.fuentes.insert(clave(copia), fuente);
+}
+
+QString FuenteDeReporte(const QString& archivo)
+{
+    if (archivo.isEmpty())
+        return archivo;
+    Copias& c = copias();
+    const QMutexLocker bloqueo(&c.cerrojo);
+    return c.fuentes.value(clave(archivo), archivo);
 }
 
 } // namespace report

@@ -14,6 +14,15 @@
 // then loads it only when the file found, with every symbolic link followed,
 // lies inside that folder, is a regular file and holds at most kTopeImagen
 // bytes. Any other name gives no picture.
+//
+// A report may be read from a copy of it on the local disk (the voucher
+// printing keeps copies of its forms under the temporary folder). The copy
+// stands for its source, the file the user has: RegistraCopiaReporte tells
+// which file a copy was made from, and FuenteDeReporte gives for a report
+// file the one the user knows, the source of a copy told so (else the file
+// as given). The report reader names that file in every message and looks
+// the report's pictures up in its folder, and a copy gone since is read from
+// its source.
 #pragma once
 
 #include <QImage>
@@ -29,5 +38,9 @@ QString RutaLocal(const QString& ruta);
 
 // `carpeta`: the folder of the report file.
 QImage ImagenDeReporte(const QString& carpeta, const QString& nombre);
+
+// `copia`: a copy of the report file `fuente`, both local paths.
+void RegistraCopiaReporte(const QString& copia, const QString& fuente);
+QString FuenteDeReporte(const QString& archivo);
 
 } // namespace report

@@ -65,6 +65,10 @@ bool VerComprobante(const QString& TC, const QString& IdComprobante);
 QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QStringList* Archivos = nullptr,
                       const QString& IdComprobante = QString());
 QString ResuelveArchivoReporte(const QString& Archivo, const QString& TipoReporte);
+// The last step of ResuelveArchivoReporte: the cached copy of a form under
+// $TEMP when one can be used, else the form as given. The report printer
+// takes a copy for the form it was made from (report::FuenteDeReporte).
+QString CopiaLocalReporte(const QString& ruta);
 
 // The application folder of the report forms, with a trailing separator in
 // the form the rest of the path uses ("/" here): vb::App::Path().

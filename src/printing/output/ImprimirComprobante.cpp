@@ -9,6 +9,7 @@
 #include "data/ReportaError.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/report/ClsReporte.h"
+#include "platform/report/RutasReporte.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -344,7 +345,11 @@ void Impresion::seleccionPorTipo()
             const bool ot2 = igual(trim(Reporte), "OT2");
             Reporte = nombreReporte(tcL(), QString(), Id);
             if (ot2) {
-                const auto dos = [](const QString& a) { return a.left(a.size() - 4) + QStringLiteral("2.rpt"); };
+                // The "2" form beside the user's form, then its own local copy.
+                const auto dos = [](const QString& a) {
+                    const QString fuente = report::FuenteDeReporte(a);
+                    return CopiaLocalReporte(fuente.left(fuente.size() - 4) + QStringLiteral("2.rpt"));
+                };
                 Reporte = dos(Reporte);
                 for (QString& a : Archivos)
                     a = dos(a);
@@ -548,13 +553,16 @@ bool Impresion::existe(const QString& archivo) const
 {
     if (trim(archivo).isEmpty())
         return false;
-    return QFileInfo(RutaLocalReporte(archivo)).isFile();
+    // A local copy that has gone since stands for its source, which the
+    // report printer then reads.
+    const QString local = RutaLocalReporte(archivo);
+    return QFileInfo(local).isFile() || QFileInfo(report::FuenteDeReporte(local)).isFile();
 }
 
 void Impresion::faltaFormulario(const QString& archivo)
 {
-    prompt::MsgBox(QStringLiteral("No se encuentra el Formulario ") + archivo, prompt::vbInformation,
-                   QStringLiteral("Atencion"));
+    prompt::MsgBox(QStringLiteral("No se encuentra el Formulario ") + report::FuenteDeReporte(archivo),
+                   prompt::vbInformation, QStringLiteral("Atencion"));
     completo = false;
 }
 

@@ -77,6 +77,10 @@ bool esCompras(const QString& tipo)
 // A source larger than any form the report printer reads is neither read nor
 // copied (nothing is made under TEMP for it): printed from where it is, the
 // report printer refuses it, naming it. Empty: print from the source.
+//
+// The report printer is told which form each copy stands for: it names the
+// form where the user has it in every message and shows the pictures beside
+// it, as when the form is printed from there.
 QString copiaEnCache(const QString& fuente)
 {
     const QString temp = qEnvironmentVariable("TEMP");
@@ -97,13 +101,14 @@ QString copiaEnCache(const QString& fuente)
     if (!vb::CarpetaPropia(cache, porque) || !vb::CarpetaPropia(carpeta, porque))
         return QString();
     const QString copia = QDir(carpeta).filePath(origen.fileName());
-    if (!QFileInfo(copia).isSymLink() && vb::LeeArchivoRegular(copia, datos->size()) == datos)
-        return copia;
-    // Written whole beside it and renamed over it: no reader ever sees half a
-    // file, or none, while another program brings the same form.
-    vb::ArchivoEntero nueva(copia);
-    if (!nueva.Abre() || nueva.archivo().write(*datos) != datos->size() || !nueva.Termina())
-        return QString();
+    if (QFileInfo(copia).isSymLink() || vb::LeeArchivoRegular(copia, datos->size()) != datos) {
+        // Written whole beside it and renamed over it: no reader ever sees half
+        // a file, or none, while another program brings the same form.
+        vb::ArchivoEntero nueva(copia);
+        if (!nueva.Abre() || nueva.archivo().write(*datos) != datos->size() || !nueva.Termina())
+            return QString();
+    }
+    report::RegistraCopiaReporte(copia, origen.absoluteFilePath());
     return copia;
 }
 
@@ -163,8 +168,13 @@ QString ResuelveArchivoReporte(const QString& Archivo, const QString& TipoReport
                        prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador"));
         nombre = porDefecto;
     }
-    const QString copia = copiaEnCache(nombre);
-    return copia.isEmpty() ? nombre : copia;
+    return CopiaLocalReporte(nombre);
+}
+
+QString CopiaLocalReporte(const QString& ruta)
+{
+    const QString copia = copiaEnCache(ruta);
+    return copia.isEmpty() ? ruta : copia;
 }
 
 QString NombreReporte(const QString& TipoReporte, const QString& Equipo, QStringList* Archivos,

@@ -13,6 +13,7 @@
 #include "platform/suitelib/ClsIni.h"
 #include "report_fixture.h"
 #include "support/Fifo.h"
+#include "support/Figuras.h"
 #include "support/TestSupport.h"
 
 using namespace report;
@@ -22,10 +23,7 @@ namespace {
 // A 4 x 4 picture of one colour.
 bool pinta(const QString& archivo, Qt::GlobalColor color)
 {
-    QDir().mkpath(QFileInfo(archivo).absolutePath());
-    QImage i(4, 4, QImage::Format_RGB32);
-    i.fill(color);
-    return i.save(archivo, "PNG");
+    return testsupport::PintaPng(archivo, color);
 }
 
 // HQ742vt.INI in the application folder for the life of the object.
@@ -146,4 +144,55 @@ TEST_F(ImagenEnReporte, OnlyThePictureInsideTheFolderPrints)
     const Documento d = rep.Arma("Logos", {""}, "");
     ASSERT_EQ(d.imagenes.size(), 1);
     EXPECT_EQ(d.imagenes.at(0).pixelColor(1, 1), QColor(Qt::red));
+}
+
+// A report read from a local copy of it (the voucher printing keeps copies of
+// its forms under the temporary folder) stands for its source: the pictures
+// are the ones beside the source, every message names the source, and a copy
+// gone since is read from the source.
+TEST_F(ImagenEnReporte, ACopyOfAReportStandsForItsSource)
+{
+    const QString fuente = dir.file("informes/Logo.rpt");
+    const QString copia = dir.file("copias/Logo.rpt");
+    ASSERT_TRUE(pinta(dir.file("informes/logo.png"), Qt::red));
+    ASSERT_TRUE(pinta(dir.file("copias/logo.png"), Qt::blue));
+    ASSERT_TRUE(pinta(dir.file("copias/solo.png"), Qt::blue));
+    const QByteArray forma = R"({"format": "kelo-report", "version": 1, "data": {"table": "MA_CUENTAS"},
+      "reportHeader": {"height": 40, "objects": [
+        {"type": "text", "text": "Logo", "x": 0, "y": 30, "w": 40, "h": 5},
+        {"type": "image", "file": "logo.png", "x": 0, "y": 0, "w": 40, "h": 20},
+        {"type": "image", "file": "solo.png", "x": 50, "y": 0, "w": 40, "h": 20},
+        {"type": "image", "file": "../copias/solo.png", "x": 100, "y": 0, "w": 40, "h": 20}]}})";
+    ASSERT_TRUE(testsupport::writeFile(fuente, forma));
+    ASSERT_TRUE(testsupport::writeFile(copia, forma));
+    EXPECT_EQ(FuenteDeReporte(copia), copia);
+    RegistraCopiaReporte(copia, fuente);
+    EXPECT_EQ(FuenteDeReporte(copia), fuente);
+    EXPECT_EQ(FuenteDeReporte(dir.file("copias/../copias/Logo.rpt")), fuente);
+    EXPECT_EQ(FuenteDeReporte(fuente), fuente);
+    EXPECT_EQ(FuenteDeReporte("U:\\Reportes\\Logo.rpt"), "U:\\Reportes\\Logo.rpt");
+
+    const Documento d = rep.Arma(copia, {""}, "");
+    ASSERT_EQ(d.imagenes.size(), 1);
+    EXPECT_EQ(d.imagenes.at(0).pixelColor(1, 1), QColor(Qt::red));
+
+    const auto error = [&](const QString& reporte) {
+        try {
+            rep.Arma(reporte, {""}, "");
+        } catch (const vb::VbError& e) {
+            return QString::number(e.number()) + " " + e.description();
+        }
+        return QString();
+    };
+    ASSERT_TRUE(testsupport::writeFile(copia, "no es un reporte"));
+    EXPECT_EQ(error(copia), "20500 formato de reporte no reconocido: " + fuente);
+    ASSERT_TRUE(testsupport::writeFile(copia, R"({"format": "kelo-report", "version": 1, "page": {"size": "A0"}})"));
+    EXPECT_EQ(error(copia), "20501 reporte con errores: " + fuente + ": miembro \"page.size\" no válido");
+
+    // The copy gone: the source is read.
+    ASSERT_TRUE(QFile::remove(copia));
+    EXPECT_EQ(rep.ArchivoReporte(copia), fuente);
+    EXPECT_EQ(rep.Arma(copia, {""}, "").textos(), QStringList{"Logo"});
+    ASSERT_TRUE(QFile::remove(fuente));
+    EXPECT_EQ(error(copia), "53 No se encuentra el reporte: " + fuente);
 }

@@ -4,11 +4,16 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/Definicion.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "support/Figuras.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -417,4 +422,112 @@ TEST_F(SalidaTest, UnFormularioDemasiadoGrandeSeRechazaSinCopiarloNombrandoElSuy
     ASSERT_TRUE(testsupport::writeFile(fuente, QByteArrayLiteral("{\"format\": \"kelo-report\", \"version\": 1}")));
     EXPECT_TRUE(ResuelveArchivoReporte(QStringLiteral("Grande"), QStringLiteral("FC-X"))
                     .startsWith(temp + QStringLiteral("/QRB_RPT_CACHE/")));
+}
+
+namespace {
+
+// How many pictures a PDF file holds, as pdfimages -list counts them.
+int imagenesPdf(const QString& archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), archivo});
+    p.waitForFinished(30000);
+    return int(QString::fromUtf8(p.readAllStandardOutput()).count(QRegularExpression(QStringLiteral("\\n\\s+\\d+\\s+\\d+\\s+image"))));
+}
+
+// A voucher form (the print rows' table joined) that shows the pictures of `figuras`, JSON objects.
+QByteArray formaConFiguras(const QByteArray& figuras)
+{
+    return R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE", "joins": [
+        {"table": "AUX_MV_CPTE", "on": [["{V_MV_CPTE.TC}", "{AUX_MV_CPTE.TC}"]]}]},
+        "reportHeader": {"height": 30, "objects": [)" + figuras + "]}}";
+}
+
+} // namespace
+
+// A form printed from its copy under TEMP shows the pictures beside the form
+// where the user has it, as printed from there: never a picture beside the
+// copy, nor one outside the form's folder.
+TEST_F(SalidaTest, UnFormularioCopiadoMuestraLasFigurasQueTieneAlLado)
+{
+    const ImpresionConCache salida(dir_);
+    ReporteQueGuarda* reporte = salida.reporte;
+    const QString formas = dir_.file(QStringLiteral("formas"));
+    const QString fuente = formas + QStringLiteral("/Logo.rpt");
+    ASSERT_TRUE(testsupport::PintaPng(formas + QStringLiteral("/logo.png"), Qt::red, 40, 20));
+    ASSERT_TRUE(testsupport::PintaPng(dir_.file(QStringLiteral("fuera.png")), Qt::green, 40, 20));
+    ASSERT_TRUE(testsupport::writeFile(fuente, formaConFiguras("")));
+    // Pictures of the same names beside the copy, and one only there.
+    const QString copia = ResuelveArchivoReporte(fuente, QStringLiteral("FC-X"));
+    ASSERT_TRUE(copia.startsWith(salida.temp + QStringLiteral("/QRB_RPT_CACHE/"))) << copia.toStdString();
+    const QString carpetaCopia = QFileInfo(copia).absolutePath();
+    ASSERT_TRUE(testsupport::PintaPng(carpetaCopia + QStringLiteral("/logo.png"), Qt::blue, 40, 20));
+    ASSERT_TRUE(testsupport::PintaPng(carpetaCopia + QStringLiteral("/solo.png"), Qt::blue, 40, 20));
+    ASSERT_TRUE(testsupport::writeFile(
+        fuente, formaConFiguras(R"({"type": "image", "file": "LOGO.PNG", "x": 0, "y": 0, "w": 40, "h": 20},
+            {"type": "image", "file": "../fuera.png", "x": 50, "y": 0, "w": 40, "h": 20},
+            {"type": "image", "file": "solo.png", "x": 100, "y": 0, "w": 40, "h": 20},
+            {"type": "image", "file": ")" + carpetaCopia.toUtf8() + R"(/solo.png", "x": 150, "y": 0, "w": 40, "h": 20})")));
+    impresoraCpte("FC", "X", QString(), QString(), "1", "Pantalla");
+    reportes("FC-X", fuente);
+
+    for (const bool conTemp : {true, false}) {
+        SCOPED_TRACE(conTemp ? "con TEMP" : "sin TEMP");
+        std::optional<testsupport::EnvScope> sinTemp;
+        if (!conTemp)
+            sinTemp.emplace("TEMP", QString());
+        reporte->documentos.clear();
+        EXPECT_TRUE(imprime(QStringLiteral("FC")).resultado);
+        EXPECT_EQ(ResuelveArchivoReporte(fuente, QStringLiteral("FC-X")), conTemp ? copia : fuente);
+        ASSERT_EQ(reporte->documentos.size(), 1u);
+        const report::Documento& d = reporte->documentos.back();
+        ASSERT_EQ(d.imagenes.size(), 1);
+        EXPECT_EQ(d.imagenes.at(0).pixelColor(1, 1), QColor(Qt::red));
+        ASSERT_FALSE(reporte->ArchivosPdf().isEmpty());
+        EXPECT_EQ(imagenesPdf(reporte->ArchivosPdf().last()), 1);
+    }
+}
+
+// A form of a report's size that the report reader refuses, printed from its
+// copy under TEMP: the box, and the error log, name the form where the user
+// has it, never the copy.
+TEST_F(SalidaTest, UnFormularioCopiadoQueNoSeLeeSeNombraPorElSuyo)
+{
+    const ImpresionConCache salida(dir_);
+    const QString fuente = forma(QStringLiteral("Roto.rpt"));
+    impresoraCpte("FC", "X", QString(), QString(), "1", "Pantalla");
+    reportes("FC-X", "Roto");
+    const QByteArray cabeza = R"({"format": "kelo-report", "version": 1, "data": {"table": "V_MV_CPTE")";
+    QString seleccionMala;
+    try {
+        report::LeeSeleccion(QStringLiteral("{V_MV_CPTE.TC} = "));
+    } catch (const vb::VbError& e) {
+        seleccionMala = e.description();
+    }
+    ASSERT_FALSE(seleccionMala.isEmpty());
+    const struct {
+        QByteArray contenido;
+        QString mensaje;
+    } casos[] = {
+        {"no es un reporte", "(20500) formato de reporte no reconocido: " + fuente},
+        {R"({"format": "otro", "version": 1})", "(20500) formato de reporte no reconocido: " + fuente},
+        {R"({"format": "kelo-report", "version": 2})", "(20501) reporte con errores: " + fuente + ": miembro \"version\" no válido"},
+        {cabeza + R"(}, "reportHeader": {"height": 10, "objects": [{"type": "globo"}]}})",
+         "(20501) reporte con errores: " + fuente + ": miembro \"report.reportHeader.objects[0].type\" no válido"},
+        {cabeza + R"(, "where": "{V_MV_CPTE.TC} = "}})", ("(20501) reporte con errores: " + fuente + ": " + seleccionMala).trimmed()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.contenido.toStdString());
+        ASSERT_TRUE(testsupport::writeFile(fuente, c.contenido));
+        ASSERT_TRUE(ResuelveArchivoReporte(QStringLiteral("Roto"), QStringLiteral("FC-X"))
+                        .startsWith(salida.temp + QStringLiteral("/QRB_RPT_CACHE/")));
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox("Ha ocurrido el Siguiente Error " + c.mensaje, prompt::vbAbort);
+        EXPECT_FALSE(imprime(QStringLiteral("FC")).resultado);
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_TRUE(salida.reporte->documentos.empty());
+    const QString registro = QString::fromLatin1(testsupport::readFile(salida.temp + QStringLiteral("/ZKERR.LOG")));
+    EXPECT_EQ(registro.count(fuente), 5) << registro.toStdString();
+    EXPECT_FALSE(registro.contains(QStringLiteral("QRB_RPT_CACHE"))) << registro.toStdString();
 }

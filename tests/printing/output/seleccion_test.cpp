@@ -2,6 +2,7 @@
 // as the voucher printing hands them to the report printer.
 #include "ImpresionSalidaFixture.h"
 
+#include <QDir>
 #include <optional>
 
 #include "platform/prompt/ScriptedPrompt.h"
@@ -133,4 +134,23 @@ TEST_F(SalidaTest, OT2ImprimeLosArchivosTerminadosEn2)
     for (const auto& c : rec().llamadas)
         EXPECT_EQ(c.Reporte, app() + "OT-X2.rpt");
     EXPECT_TRUE(l.resultado);
+
+    // With the forms' copies under TEMP: the copy of the user's OT-X2.rpt.
+    const QString temp = dir_.file(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    testsupport::EnvScope t("TEMP", temp);
+    testsupport::writeFile(app() + "OT-X2.rpt", QByteArrayLiteral("{\"format\": \"kelo-report\", \"v\": 2}"));
+    rec().llamadas.clear();
+    Llamada otra;
+    otra.tc = QStringLiteral("OT");
+    otra.reporte = QStringLiteral("OT2");
+    otra.destino = -1;
+    EXPECT_TRUE(imprime(otra).resultado);
+    ASSERT_EQ(rec().llamadas.size(), 4);
+    const QString copia = rec().llamadas[0].Reporte;
+    EXPECT_TRUE(copia.startsWith(temp + "/QRB_RPT_CACHE/")) << copia.toStdString();
+    EXPECT_TRUE(copia.endsWith("/OT-X2.rpt")) << copia.toStdString();
+    EXPECT_EQ(testsupport::readFile(copia), testsupport::readFile(app() + "OT-X2.rpt"));
+    for (const auto& c : rec().llamadas)
+        EXPECT_EQ(c.Reporte, copia);
 }
