@@ -84,8 +84,19 @@ protected:
                                 const QRegularExpression& ventana = QRegularExpression())
     {
         const auto c = x.EsperaVentana(caja);
-        if (!c)
-            return QStringLiteral("no box: ") + x.Salida(p);
+        if (!c) {
+            // What the screen shows instead, for whoever reads the failure.
+            QStringList vistas;
+            for (const PantallaX::Ventana& w : x.Ventanas())
+                vistas << QStringLiteral("\"%1\" %2x%3+%4+%5")
+                              .arg(w.titulo)
+                              .arg(w.marco.width())
+                              .arg(w.marco.height())
+                              .arg(w.marco.x())
+                              .arg(w.marco.y());
+            return QStringLiteral("no box; windows: ") + vistas.join(QStringLiteral(", ")) + QStringLiteral("; output: ")
+                   + x.Salida(p);
+        }
         const QRegularExpression sobreQue = ventana.pattern().isEmpty() ? kCartelDeInicio : ventana;
         const QList<PantallaX::Ventana> ventanas = x.Ventanas();
         const auto v = std::find_if(ventanas.cbegin(), ventanas.cend(), [&](const PantallaX::Ventana& w) {

@@ -222,9 +222,7 @@ protected:
         EXPECT_FALSE(puerto->abre());
         EXPECT_EQ(puerto->error(), error);
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
-                        "EL COMPROBANTE NO SE HA IMPRESO",
-                        prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+        EsperaCajaDePuertoCerrado(sp);
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
     }

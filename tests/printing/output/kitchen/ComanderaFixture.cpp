@@ -63,6 +63,13 @@ QByteArray linea(const QString& texto)
     return vb::toWindows1252(texto) + '\n';
 }
 
+void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp)
+{
+    sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
+                    "EL COMPROBANTE NO SE HA IMPRESO",
+                    prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+}
+
 void ExtremoDeImpresora(int maestro)
 {
     termios t{};

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "printing/output/kitchen/Comanderas.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/kitchen/PuertoSerie.h"
 #include "support/TestSupport.h"
 
@@ -51,6 +52,10 @@ private:
     RegistroPuerto& r_;
     int escrituras_ = 0;
 };
+
+// The box of a port that does not open, as the user reads it (the port
+// named as the kitchen printers' file gives it, "COM3 ").
+void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp);
 
 // The printer's end of a pseudo-terminal takes the bytes as they come: no
 // line editing, no echo back to the port.

@@ -227,9 +227,7 @@ TEST_F(ComanderaTest, AFailingPortIsReportedAndTheVoucherIsNotPrinted)
     {
         puerto_.fallaAlAbrir = true;
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
-                        "EL COMPROBANTE NO SE HA IMPRESO",
-                        prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+        EsperaCajaDePuertoCerrado(sp);
         EXPECT_FALSE(imprime("PE", kPedido, "Comandera : COCINA"));
         EXPECT_TRUE(sp.verify());
         EXPECT_TRUE(puerto_.bytes().isEmpty());

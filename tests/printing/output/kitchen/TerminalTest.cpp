@@ -388,9 +388,7 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
     escribeComanderas({r});
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
-                        "EL COMPROBANTE NO SE HA IMPRESO",
-                        prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+        EsperaCajaDePuertoCerrado(sp);
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
     }
