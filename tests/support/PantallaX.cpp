@@ -557,9 +557,24 @@ QList<PantallaX::Ventana> PantallaX::Hijas(const Ventana& v) const
     return hijas;
 }
 
+int PantallaX::Lentitud()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 3;
+#else
+    return 1;
+#endif
+#else
+    return 1;
+#endif
+}
+
 bool PantallaX::Espera(const std::function<bool()>& condicion, int plazoMs)
 {
-    QDeadlineTimer plazo(plazoMs);
+    QDeadlineTimer plazo(qint64(plazoMs) * Lentitud());
     for (;;) {
         if (condicion())
             return true;
@@ -616,10 +631,10 @@ QString PantallaX::Clase::nombre() const
 void PantallaX::EnVarias(const QList<Clase>& clases, int veces,
                          const std::function<void(PantallaX& x, const Clase& clase, int vez)>& corrida)
 {
-    // At most two screens (with their programs) a processor at once: the
-    // runs mostly wait, but their starts take the processors, which other
-    // tests running beside share.
-    QSemaphore turnos(qMax(2, 2 * QThread::idealThreadCount()));
+    // At most two screens (with their programs) a processor at once, fewer
+    // in a slow build: the runs mostly wait, but their starts take the
+    // processors, which other tests running beside share.
+    QSemaphore turnos(qMax(2, 2 * QThread::idealThreadCount() / Lentitud()));
     std::vector<std::unique_ptr<QThread>> hilos;
     for (const Clase& clase : clases)
         for (int vez = 0; vez < veces; ++vez)

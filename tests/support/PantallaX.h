@@ -106,9 +106,15 @@ public:
     QList<Ventana> Hijas(const Ventana& v) const;
     // Waits (at most `plazoMs`) for a mapped window whose title matches.
     std::optional<Ventana> EsperaVentana(const QRegularExpression& titulo, int plazoMs = 30000) const;
-    // Waits (at most `plazoMs`) until `condicion` holds, asking it every few
-    // milliseconds; false when the time ran out.
+    // Waits (at most `plazoMs`, stretched by Lentitud()) until `condicion`
+    // holds, asking it every few milliseconds; false when the time ran out.
     static bool Espera(const std::function<bool()>& condicion, int plazoMs = 30000);
+    // How many times slower than a release build the programs run here: 3
+    // in a build with the address sanitizer (each of its programs and their
+    // starts take several times the processor), else 1. The waits for what
+    // the programs show are that many times longer, and fewer screens run
+    // at once.
+    static int Lentitud();
 
     // "" when the frame of the window `caja` is centred on `sobre` (screen
     // coordinates; within `tolerancia` pixels each way) and wholly on one
