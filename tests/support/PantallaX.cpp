@@ -192,10 +192,16 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
                        << QStringLiteral("%1x%2x24").arg(monitor.width()).arg(monitor.height());
     terminaConElPadre(servidor_);
     // A server that another one starting at the same moment left without a
-    // display (both took the same number's lock and socket in turns) is
-    // started again, a few times.
-    QString numero;
-    for (int intento = 0; intento < 3 && numero.isEmpty(); ++intento) {
+    // display (both took the same number's lock and socket in turns), or
+    // whose display then takes no connection, is started again, a few times.
+    x_ = std::make_unique<Conexion>();
+    XSetErrorHandler(errorDeX);
+    QString display;
+    for (int intento = 0; intento < 3 && !x_->display; ++intento) {
+        if (intento > 0) {
+            servidor_.kill();
+            servidor_.waitForFinished(5000);
+        }
         servidor_.start(QStringLiteral("Xvfb"), argumentos);
         if (!servidor_.waitForStarted(10000)) {
             error_ = QStringLiteral("Xvfb did not start: ") + servidor_.errorString();
@@ -207,24 +213,21 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
             servidor_.waitForReadyRead(100);
             salida += servidor_.readAllStandardOutput();
         }
-        numero = QString::fromLatin1(salida).trimmed();
+        const QString numero = QString::fromLatin1(salida).trimmed();
         if (numero.isEmpty()) {
             error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
-            servidor_.kill();
-            servidor_.waitForFinished(5000);
+            continue;
         }
+        display = QLatin1Char(':') + numero;
+        x_->display = XOpenDisplay(display.toLatin1().constData());
+        if (!x_->display)
+            error_ = QStringLiteral("cannot open display ") + display + QStringLiteral(" (Xvfb ")
+                     + (servidor_.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
+                     + QStringLiteral("): ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
     }
-    if (numero.isEmpty())
+    if (!x_->display)
         return;
     error_.clear();
-    const QString display = QLatin1Char(':') + numero;
-    x_ = std::make_unique<Conexion>();
-    XSetErrorHandler(errorDeX);
-    x_->display = XOpenDisplay(display.toLatin1().constData());
-    if (!x_->display) {
-        error_ = QStringLiteral("cannot open display ") + display;
-        return;
-    }
     display_ = display;
     if (gestor_ != SinGestor && !arrancaGestor())
         display_.clear();
