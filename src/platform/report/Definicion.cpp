@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPageSize>
 #include <QRegularExpression>
 #include <cmath>
@@ -406,6 +407,14 @@ DefinicionReporte LeeReporte(const QByteArray& bytes, const QString& archivo)
     return d;
 }
 
+QString TextoReporteGrande(const QString& archivo, qint64 tamano)
+{
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    return QStringLiteral("El reporte %1 es demasiado grande para leerlo: ocupa %2 bytes y un reporte puede ocupar "
+                          "hasta %3 bytes (16 MB).")
+        .arg(archivo, es.toString(tamano), es.toString(kTamanoMaximo));
+}
+
 DefinicionReporte CargaReporte(const QString& archivo)
 {
     // A local copy is read as the form it was made from: named so, its
@@ -416,7 +425,7 @@ DefinicionReporte CargaReporte(const QString& archivo)
     if (!vb::AbreArchivoRegular(f, archivo, std::numeric_limits<qint64>::max()))
         throw err::error(err::ArchivoNoEncontrado, QStringLiteral("No se encuentra el reporte: ") + nombre);
     if (f.size() > kTamanoMaximo)
-        throw err::error(err::FormatoDesconocido, QStringLiteral("formato de reporte no reconocido: ") + nombre);
+        throw err::error(err::FormatoDesconocido, TextoReporteGrande(nombre, f.size()));
     return LeeReporte(f.readAll(), nombre);
 }
 

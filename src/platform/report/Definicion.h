@@ -3,9 +3,10 @@
 // positions are millimetres.
 //
 // `CargaReporte` reads a file; a file of another format (a binary report of
-// another tool, any JSON without the marker, a file too big to be a report)
-// throws report::err::FormatoDesconocido "formato de reporte no reconocido:
-// <file>"; a report of this format with a bad member throws
+// another tool, any JSON without the marker) throws
+// report::err::FormatoDesconocido "formato de reporte no reconocido: <file>",
+// and so, with its own words (TextoReporteGrande: its size and the limit),
+// does a file too big to be a report; a report of this format with a bad member throws
 // report::err::ReporteInvalido naming the member. Never crashes on content.
 // A local copy of a form (RegistraCopiaReporte) is read as its source: the
 // messages name the source, and `archivo` is the source's path.
@@ -27,8 +28,9 @@ namespace report {
 inline constexpr const char* kMarcaFormato = "kelo-report";
 inline constexpr int kVersionFormato = 1;
 // The largest file CargaReporte reads (no report file is near this): a
-// larger one is refused as not a report, unread.
+// larger one is refused unread, its box naming its size and this limit.
 inline constexpr qint64 kTamanoMaximo = 16 * 1024 * 1024;
+QString TextoReporteGrande(const QString& archivo, qint64 tamano);
 
 // Pages a section or an object prints on ("pages"): all, the first, every
 // page but the first, the last, every page but the last.

@@ -263,6 +263,9 @@ TEST_F(Render, FilesThatCannotBePrintedAreErrorsToTheCallersTrap)
         {"Vacio.rpt", QByteArray(" "), err::FormatoDesconocido, "formato de reporte no reconocido: %1"},
         {"Otro.rpt", R"({"format": "otra-cosa", "version": 1})", err::FormatoDesconocido, "formato de reporte no reconocido: %1"},
         {"Lista.rpt", "[1, 2]", err::FormatoDesconocido, "formato de reporte no reconocido: %1"},
+        {"Enorme.rpt", QByteArray(report::kTamanoMaximo + 1, ' '), err::FormatoDesconocido,
+         "El reporte %1 es demasiado grande para leerlo: ocupa 16.777.217 bytes y un reporte puede ocupar hasta "
+         "16.777.216 bytes (16 MB)."},
         {"Version.rpt", R"({"format": "kelo-report", "version": 7, "data": {"table": "MA_CUENTAS"}})", err::ReporteInvalido,
          "reporte con errores: %1: miembro \"version\" no válido"},
         {"Objeto.rpt", R"({"format": "kelo-report", "version": 1, "data": {"table": "MA_CUENTAS"},

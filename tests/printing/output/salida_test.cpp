@@ -393,8 +393,8 @@ TEST_F(SalidaTest, UnFormularioCambiadoConSuLargoYSuHoraSeImprimeComoQuedo)
 #endif
 
 // A form larger than any report (40 MB: a sparse file) is refused before
-// anything is copied: the box names the form where the user has it, and
-// nothing of it is left under TEMP (only the error log is written there).
+// anything is copied: the box names the form where the user has it, its size
+// and the largest a form may be, and nothing of it is left under TEMP (only the error log is written there).
 TEST_F(SalidaTest, UnFormularioDemasiadoGrandeSeRechazaSinCopiarloNombrandoElSuyo)
 {
     const ImpresionConCache salida(dir_);
@@ -410,7 +410,10 @@ TEST_F(SalidaTest, UnFormularioDemasiadoGrandeSeRechazaSinCopiarloNombrandoElSuy
     reportes("FC-X", "Grande");
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox("Ha ocurrido el Siguiente Error (20500) formato de reporte no reconocido: " + fuente, prompt::vbAbort);
+        sp.expectMsgBox("Ha ocurrido el Siguiente Error (20500) El reporte " + fuente
+                            + " es demasiado grande para leerlo: ocupa 41.943.040 bytes y un reporte puede ocupar "
+                              "hasta 16.777.216 bytes (16 MB).",
+                        prompt::vbAbort);
         EXPECT_FALSE(imprime(QStringLiteral("FC")).resultado);
         EXPECT_TRUE(sp.verify());
     }
