@@ -146,9 +146,12 @@ constexpr TablaCodigo kTablasCodigo[] = {
 // supplier account) as its table holds it: the row whose code, trimmed, is
 // the code trimmed (the one written as `siNo` first), else `siNo`. Written in
 // another form, the article would leave that row for every join on the code.
+// `hallado` (when given) tells whether a row holds the code.
 QString ComoEnTabla(TransaccionArticulo& t, const QString& tabla, const QString& columna, const QString& codigo,
-                    const QString& siNo)
+                    const QString& siNo, bool* hallado = nullptr)
 {
+    if (hallado)
+        *hallado = false;
     const QString buscado = Trim(codigo);
     if (buscado.isEmpty())
         return siNo;
@@ -157,6 +160,8 @@ QString ComoEnTabla(TransaccionArticulo& t, const QString& tabla, const QString&
                               + ComillasSql(buscado) + kComilla);
     QString primero;
     for (; !rs.Eof(); rs.MoveNext()) {
+        if (hallado)
+            *hallado = true;
         const QString guardado = gUtiles().SinNuloTexto(rs(0).Value());
         if (guardado == siNo)
             return siNo;
@@ -185,18 +190,51 @@ QString CodigoDeCaja(TransaccionArticulo& t, const TablaCodigo& tabla, const QSt
     return ComoEnTabla(t, QString::fromLatin1(tabla.tabla), QString::fromLatin1(tabla.clave), codigo, F(codigo, 4));
 }
 
+// The category, brand or unit code (kTablasCodigo[i]) that an update keeps
+// as the stored article holds it although no row of its table holds it (the
+// row removed, or not copied to this database yet): the box still holds the
+// article's own code, so the user did not change it, and no description
+// stands beside it (the box is blank or holds the label's caption, which
+// then only says there is nothing to show). An empty text for any other box:
+// its code comes from its description, as a code the user typed does.
+QString CodigoSinFila(TransaccionArticulo& t, const RegistroArticulo& r, int i)
+{
+    const TablaCodigo& tabla = kTablasCodigo[i];
+    const QString campo = QString::fromLatin1(tabla.campo);
+    const QString caja = Trim(r.texto(campo));
+    const QString descripcion = Trim(r.desc(campo));
+    if (caja.isEmpty() || (!descripcion.isEmpty() && descripcion != kSinDescripcion))
+        return QString();
+    bool hallado = false;
+    ComoEnTabla(t, QString::fromLatin1(tabla.tabla), QString::fromLatin1(tabla.clave), caja, QString(), &hallado);
+    if (hallado)
+        return QString();
+    ado::Recordset rs = t.lee(QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM v_ma_articulos WHERE IDARTICULO = '")
+                              + ComillasSql(F(r.texto(QStringLiteral("IdArticulo")), 25)) + kComilla);
+    if (rs.Eof())
+        return QString();
+    const QString guardado = gUtiles().SinNuloTexto(rs(0).Value());
+    return Trim(guardado).compare(caja, Qt::CaseInsensitive) == 0 ? guardado : QString();
+}
+
 // The update path's category, brand and unit: the typed descriptions, and
 // the code of a code box whose row (as its table holds the code) bears the
-// description typed beside it, as ElCodigo finds descriptions; other codes
-// blank, for ElCodigo to find or make. An article thus keeps its own row
-// where another one of the same description would be found first.
+// description typed beside it, as ElCodigo finds descriptions; the article's
+// own code that names no row, kept as it is (sinFila; its description then
+// empty: nothing to find, make or rename); other codes blank, for ElCodigo
+// to find or make. An article thus keeps its own row where another one of
+// the same description would be found first, and its own code where no row
+// has it.
 void CodigosDeLasDescripciones(TransaccionArticulo& t, const RegistroArticulo& r, QString (&codigos)[3],
-                               QString (&descripciones)[3])
+                               QString (&descripciones)[3], bool (&sinFila)[3])
 {
     for (int i = 0; i < 3; ++i) {
         const TablaCodigo& tabla = kTablasCodigo[i];
-        descripciones[i] = DescripcionTipeada(r, i);
-        codigos[i].clear();
+        codigos[i] = CodigoSinFila(t, r, i);
+        sinFila[i] = !codigos[i].isEmpty();
+        descripciones[i] = sinFila[i] ? QString() : DescripcionTipeada(r, i);
+        if (sinFila[i])
+            continue;
         const QString caja = r.texto(QString::fromLatin1(tabla.campo));
         QString buscada = descripciones[i];
         if (Trim(caja).isEmpty() || buscada.isEmpty() || CodigoPorCrear(QString::fromLatin1(tabla.tabla), buscada))
@@ -389,12 +427,16 @@ QString CuentaComoEnTabla(TransaccionArticulo& t, const QString& cuenta)
 
 // The two statements of each category, brand and unit row; the description
 // update only when the row is new to this save or the operator agreed to
-// change the stored description.
+// change the stored description. A code kept without its row (sinFila) has
+// none: no row is made for it.
 QStringList SentenciasCodigos(TransaccionArticulo& t, const QString (&codigos)[3], const QString (&altas)[3],
-                              const QString (&cambios)[3], const bool (&creados)[3], const Respuestas& respuestas)
+                              const QString (&cambios)[3], const bool (&creados)[3], const bool (&sinFila)[3],
+                              const Respuestas& respuestas)
 {
     QStringList todas;
     for (int i = 0; i < 3; ++i) {
+        if (sinFila[i])
+            continue;
         QStringList par = SentenciasCodigo(QString::fromLatin1(kTablasCodigo[i].tabla), codigos[i], altas[i], cambios[i]);
         if (!creados[i] && !CambiaDescripcionCompartida(t, i, codigos[i], cambios[i], respuestas))
             par.removeLast();
@@ -622,7 +664,8 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
             codigos[2] = QStringLiteral("UD");
         if (descripciones[2].isEmpty())
             descripciones[2] = QStringLiteral("UNIDAD");
-        for (const QString& s : SentenciasCodigos(t, codigos, descripciones, descripciones, creados, respuestas))
+        const bool conFila[3] = {false, false, false};
+        for (const QString& s : SentenciasCodigos(t, codigos, descripciones, descripciones, creados, conFila, respuestas))
             ejecuta(s);
 
         // The article row.
@@ -817,7 +860,8 @@ void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
     {
         TransaccionArticulo consulta{TransaccionArticulo::SoloLectura{}};
         QString codigos[3], descripciones[3];
-        CodigosDeLasDescripciones(consulta, r, codigos, descripciones);
+        bool sinFila[3];
+        CodigosDeLasDescripciones(consulta, r, codigos, descripciones, sinFila);
         PreguntaCodigos(consulta, codigos, descripciones, [&](int i, const QString&) { return cambio(i); }, respuestas);
     }
 
@@ -830,7 +874,8 @@ void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
     mClasePrecioVenta = Clase(t, QStringLiteral("ClasePrecioVenta"));
     QString descripciones[3], codigos[3];
     bool creados[3] = {false, false, false};
-    CodigosDeLasDescripciones(t, r, codigos, descripciones);
+    bool sinFila[3];
+    CodigosDeLasDescripciones(t, r, codigos, descripciones, sinFila);
 
     // Codes of the typed descriptions (twice, for a code still blank); only
     // what the operator agreed to is created.
@@ -857,7 +902,7 @@ void GrabacionArticulo::actualiza(int& contador, QList<CajaRetenida>& retenidas)
         altas[i] = r.etiqueta(QString::fromLatin1(kTablasCodigo[i].campo));
         cambios[i] = cambio(i);
     }
-    for (const QString& s : SentenciasCodigos(t, codigos, altas, cambios, creados, respuestas))
+    for (const QString& s : SentenciasCodigos(t, codigos, altas, cambios, creados, sinFila, respuestas))
         t.ejecuta(s);
     if (r.chk(QStringLiteral("PESABLE")) == 1 && Trim(r.texto(QStringLiteral("Codigo"))).isEmpty())
         r.ponTexto(QStringLiteral("Codigo"), CodigoBalanza(codigo, e.mDigitosCodigo));

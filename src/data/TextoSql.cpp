@@ -179,4 +179,11 @@ QString ComillasSql(const QString& texto)
     return r;
 }
 
+QString NombreSql(const QString& nombre)
+{
+    QString r = nombre;
+    r.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + r + QLatin1Char(']');
+}
+
 } // namespace textosql

@@ -45,6 +45,12 @@ bool EsFecha(const QString& s, QDate* fecha = nullptr);
 // so that typed or stored text can never end the literal early. The one place
 // the program quotes text for SQL.
 QString ComillasSql(const QString& texto);
+// A table, column or database name as the suite's SQL (T-SQL) quotes it:
+// between brackets, each "]" in it doubled, so that a name the catalogue
+// holds (blanks, quotes, brackets, accents, a reserved word) reads as that one
+// name on the server and on the embedded engine, whose dialect takes the same
+// brackets. For names the program did not write itself.
+QString NombreSql(const QString& nombre);
 
 // A statement cut where its outer GROUP BY (else ORDER BY) clause starts, as
 // the T-SQL tokenizer reads it: words inside literals, names, comments and

@@ -20,6 +20,7 @@
 #include "ui/Dll_Display.h"
 
 using textosql::Contiene;
+using textosql::NombreSql;
 using textosql::Trim;
 
 namespace replicacion {
@@ -407,7 +408,8 @@ public:
     }
 
 private:
-    // The destination's columns of a table, as the insert lists them.
+    // The destination's columns of a table, as the insert lists them (the
+    // names as its catalogue holds them).
     QStringList columnasDe(const QString& tabla)
     {
         const QList<replicacion::Columna> columnas = replicacion::ColumnasDe(
@@ -468,11 +470,16 @@ private:
                                           + QStringLiteral(".")});
     }
 
+    // The destination's columns are named as its catalogue holds them, each
+    // between brackets: a blank, a quote or a bracket in a name is part of it.
     void inserta(const Pedido& p, const QStringList& listaColumnas)
     {
-        const QString columnas = listaColumnas.join(QLatin1Char(','));
-        sentencia_ = QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM [") + gDB().gDBName
-                     + QStringLiteral("].DBO.") + p.tabla + p.condicion;
+        QStringList nombres;
+        for (const QString& c : listaColumnas)
+            nombres << NombreSql(c);
+        const QString columnas = nombres.join(QLatin1Char(','));
+        sentencia_ = QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM ") + NombreSql(gDB().gDBName)
+                     + QStringLiteral(".DBO.") + p.tabla + p.condicion;
         ado::Recordset fuente = lee(gDB(), sentencia_);
         QStringList filas;
         while (!fuente.Eof()) {
@@ -510,7 +517,7 @@ private:
                 const ado::Field src = fuente(nombre);
                 if (mismoValor(dest.Value(), src.Value()))
                     continue;
-                lista += nombre + QStringLiteral("=") + valorUpdate(src) + QStringLiteral("  , ");
+                lista += NombreSql(nombre) + QStringLiteral("=") + valorUpdate(src) + QStringLiteral("  , ");
             }
         }
         fuente.Close();

@@ -329,7 +329,7 @@ QString VerificaCampos(const QString& Tabla, DB_Dll& Conexion, const QString& Ex
         return QString();
     QStringList nombres, tipos;
     for (const auto& c : columnas) {
-        nombres << (ConCorchetes ? QLatin1Char('[') + c.nombre + QLatin1Char(']') : c.nombre);
+        nombres << (ConCorchetes ? textosql::NombreSql(c.nombre) : c.nombre);
         tipos << QString::number(c.tipo);
     }
     Tipos = tipos.join(QLatin1Char(','));

@@ -24,7 +24,7 @@ void ClavesTabla(const QString& Tabla, QString& Clave1, QString& Clave2, QString
 
 // The columns of Tabla as Conexion's database defines them (in ordinal
 // order), less the excluded names (any case; an empty name excludes
-// nothing), joined by "," (each in brackets when ConCorchetes); Tipos gets
+// nothing), joined by "," (each in brackets, "]" doubled, when ConCorchetes); Tipos gets
 // the ADO type codes of the listed columns, joined by ",". A table that does
 // not exist gives "" and an empty Tipos. A name listed twice (a table under
 // two schemas) is listed once.

@@ -1110,6 +1110,66 @@ TEST_F(GrabacionTest, ElRotuloVacioNoNombraUnRubroNiUnaMarca)
     }
 }
 
+// The stored article's category, brand and unit codes that no row has (its
+// category removed, say): an update that leaves the code boxes as they were
+// and has no description beside them (blank, or the labels' caption) keeps
+// them as the article has them, with no statement for their tables (no row
+// made for them, no "UD" unit), nothing asked, in the article and its price
+// row, in the shop and every replica. A code box the user changed is read as
+// any typed code is: its description decides.
+TEST_F(GrabacionTest, LosCodigosSinFilaDelArticuloSeConservan)
+{
+    const QString c = cod("00120");
+    const QString sql = QStringLiteral("SELECT idRubro, idTipo, IdUnidad FROM V_MA_ARTICULOS WHERE IdArticulo = '");
+    const QString codigosGuardados = QStringLiteral(
+        "SELECT 'R', idRubro, Descripcion FROM V_TA_RUBROS UNION ALL SELECT 'M', idTipo, Descripcion FROM "
+        "V_TA_TIPOARTICULO UNION ALL SELECT 'U', idunidad, Descripcion FROM V_TA_UNIDAD ORDER BY 1, 2");
+    struct Caso {
+        const char* nombre;
+        const char* cajas[3];   // category, brand, unit boxes
+        const char* desc[3];    // beside each
+        const char* fila;       // idRubro|idTipo|IdUnidad
+        int sentenciasCodigos;  // the category, brand and unit statements run
+    } casos[] = {
+        {"as loaded", {"  99", "  98", "zz"}, {"", "", ""}, "  99|  98|zz", 0},
+        {"trimmed, caption", {"99", "98", "ZZ"}, {"...", "...", "..."}, "  99|  98|zz", 0},
+        {"caption with blanks", {"99", "98", "zz"}, {" ... ", "", "... "}, "  99|  98|zz", 0},
+        {"brand typed", {"99", "1", "zz"}, {"", "TARAGUI", "..."}, "  99|   1|zz", 2},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        ejecuta(QStringLiteral("KELO"), {"UPDATE V_MA_ARTICULOS SET idRubro = '  99', idTipo = '  98', IdUnidad = 'zz' "
+                                         "WHERE IdArticulo = '" + c + "'"});
+        const QStringList tablas = filas(QStringLiteral("KELO"), codigosGuardados);
+        RegistroArticulo r = existente();
+        const char* campos[] = {"IdRubro", "IdTipo", "IdUnidad"};
+        for (int i = 0; i < 3; ++i) {
+            r.ponTexto(QString::fromLatin1(campos[i]), QString::fromLatin1(k.cajas[i]));
+            r.ponDesc(QString::fromLatin1(campos[i]), QString::fromLatin1(k.desc[i]));
+        }
+        gDB().gCnn.clearStatementLog();
+        prompt::ScriptedPrompt sp;   // nothing may be asked or shown
+        grabaYLee(r, true, sql, QString::fromLatin1(k.fila));
+        sp.verify();
+        const QStringList w = escrituras();
+        int codigos = 0;
+        for (const QString& s : w)
+            codigos += s.startsWith(QLatin1String("if ")) ? 1 : 0;
+        EXPECT_EQ(codigos, k.sentenciasCodigos) << w.join(QLatin1Char('\n')).toStdString();
+        const QString fila = QString::fromLatin1(k.fila);
+        const QString script = w.join(QString());
+        EXPECT_TRUE(script.contains(QStringLiteral(",IdUnidad = '%1',IdRubro = '%2',IdTipo = '%3',")
+                                        .arg(fila.section(QLatin1Char('|'), 2), fila.section(QLatin1Char('|'), 0, 0),
+                                             fila.section(QLatin1Char('|'), 1, 1))))
+            << script.toStdString();
+        EXPECT_TRUE(script.contains(QStringLiteral("RUBRO = '%1',Idunidad = '%2'  Where IdArticulo")
+                                        .arg(fila.section(QLatin1Char('|'), 0, 0), fila.section(QLatin1Char('|'), 2))))
+            << script.toStdString();
+        if (k.sentenciasCodigos == 0)
+            EXPECT_EQ(filas(QStringLiteral("KELO"), codigosGuardados), tablas);
+    }
+}
+
 // A category or unit another one shares its description with: the stored
 // article updated keeps its own (the code box's, in any form) while the
 // description beside it is that row's; a description of another row moves

@@ -18,6 +18,7 @@
 #include "db/sqlite/DemoGenerator.h"
 #include "lookup/Lookup.h"
 #include "platform/prompt/ScriptedPrompt.h"
+#include "platform/suitelib/ClsUtiles.h"
 #include "replication/Conexiones.h"
 #include "startup/config/MenuExes.h"
 #include "startup/config/ModGlobal.h"
@@ -85,6 +86,11 @@ struct TiendaDemo {
     dbschema::DemoSummary s;
     QStringList replicas;   // the points of sale's databases and the group's
 };
+
+// The categories, brands and units of a database.
+const QString kCodigos = QStringLiteral(
+    "SELECT 'R', idRubro, Descripcion FROM V_TA_RUBROS UNION ALL SELECT 'M', idTipo, Descripcion FROM "
+    "V_TA_TIPOARTICULO UNION ALL SELECT 'U', idunidad, Descripcion FROM V_TA_UNIDAD ORDER BY 1, 2");
 
 // The article dialog loaded and shown as the active window.
 void muestra(FrmArtAlta& d)
@@ -201,9 +207,6 @@ TEST(ReplicaArticulo, UnArticuloSinRubroNiMarcaCambiaSinPreguntasEnTodasLasRepli
     const QString articulo = QStringLiteral("SELECT IdArticulo, Descripcion, trim(idRubro), trim(idTipo), IdUnidad FROM "
                                             "V_MA_ARTICULOS WHERE trim(CodigoBarra) = '")
                              + barra + QStringLiteral("'");
-    const QString codigos = QStringLiteral(
-        "SELECT 'R', idRubro, Descripcion FROM V_TA_RUBROS UNION ALL SELECT 'M', idTipo, Descripcion FROM "
-        "V_TA_TIPOARTICULO UNION ALL SELECT 'U', idunidad, Descripcion FROM V_TA_UNIDAD ORDER BY 1, 2");
     ASSERT_TRUE(testsupport::filasDe(tienda.s.mainPath, articulo).isEmpty());
     GrabaSinPreguntas([&](FrmArtAlta& d) {
         d.campo(QStringLiteral("Codigo"))->setText(barra);
@@ -214,7 +217,7 @@ TEST(ReplicaArticulo, UnArticuloSinRubroNiMarcaCambiaSinPreguntasEnTodasLasRepli
     EXPECT_EQ(guardado.first().section(QLatin1Char('|'), 1), QStringLiteral("LIMPIADOR MULTIUSO|||UD"));
     QStringList tablas;
     for (const QString& b : QStringList{tienda.s.mainPath} + tienda.replicas)
-        tablas << testsupport::filasDe(b, codigos).join(QLatin1Char('\n'));
+        tablas << testsupport::filasDe(b, kCodigos).join(QLatin1Char('\n'));
 
     GrabaSinPreguntas([&](FrmArtAlta& d) {
         QLineEdit* caja = d.campo(QStringLiteral("Codigo"));
@@ -236,7 +239,123 @@ TEST(ReplicaArticulo, UnArticuloSinRubroNiMarcaCambiaSinPreguntasEnTodasLasRepli
     for (const QString& b : QStringList{tienda.s.mainPath} + tienda.replicas) {
         SCOPED_TRACE(b.toStdString());
         EXPECT_EQ(testsupport::filasDe(b, articulo), cambiado);
-        EXPECT_EQ(testsupport::filasDe(b, codigos).join(QLatin1Char('\n')), tablas.value(i++));
+        EXPECT_EQ(testsupport::filasDe(b, kCodigos).join(QLatin1Char('\n')), tablas.value(i++));
+    }
+}
+
+// An article whose category, brand and unit codes name no row of the shop (a
+// category removed there, say; the points of sale and the group still file
+// it under category 1). Opened by its barcode, its codes show no
+// description; its description changed and saved (F2), nothing is asked,
+// and it keeps its three codes in the shop, at both points of sale and in
+// the group database, whether the description boxes beside them are blank
+// or hold the labels' caption "...": no code table gains or loses a row
+// anywhere (no "UD" "UNIDAD" unit, no row for the codes). A code the user
+// types is what the form makes of it: one that names a row files the article
+// there; one that names none asks for a description, whose new category is
+// announced and made.
+TEST(ReplicaArticulo, LosCodigosQueNoNombranFilaSeConservan)
+{
+    TiendaDemo tienda;
+    const dbschema::DemoSummary& s = tienda.s;
+    const QStringList bases = QStringList{s.mainPath} + tienda.replicas;
+    const QStringList elegido = testsupport::filasDe(
+        s.mainPath, QStringLiteral("SELECT IdArticulo, trim(CodigoBarra) FROM V_MA_ARTICULOS WHERE "
+                                   "trim(CodigoBarra) <> '' ORDER BY IdArticulo LIMIT 1"));
+    ASSERT_EQ(elegido.size(), 1);
+    const QString codigo = elegido.first().section(QLatin1Char('|'), 0, 0);
+    const QString barra = elegido.first().section(QLatin1Char('|'), 1, 1);
+    const QString donde = QStringLiteral(" WHERE IdArticulo = '") + codigo + QStringLiteral("'");
+    const QString articulo = QStringLiteral("SELECT Descripcion, idRubro, idTipo, IdUnidad FROM V_MA_ARTICULOS") + donde;
+    const QString sinFila = QStringLiteral("SELECT count(*) FROM V_TA_RUBROS WHERE trim(idRubro) IN ('99', '77') UNION ALL "
+                                           "SELECT count(*) FROM V_TA_TIPOARTICULO WHERE trim(idTipo) = '99' UNION ALL "
+                                           "SELECT count(*) FROM V_TA_UNIDAD WHERE trim(idunidad) = 'ZZ'");
+    ASSERT_EQ(testsupport::filasDe(s.mainPath, sinFila), (QStringList{"0", "0", "0"}));
+    testsupport::ejecutaSqlite(
+        s.mainPath, {QStringLiteral("UPDATE V_MA_ARTICULOS SET idRubro = '  99', idTipo = '  99', IdUnidad = 'ZZ'") + donde});
+    for (const QString& r : tienda.replicas) {
+        testsupport::ejecutaSqlite(
+            r, {QStringLiteral("DELETE FROM V_MA_ARTICULOS") + donde,
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, CodigoBarra, Descripcion, idRubro, idTipo, "
+                               "IdUnidad) VALUES ('%1', '%2', 'ARTICULO VIEJO', '   1', '   1', 'UN')")
+                    .arg(codigo, gUtiles().FormatoCodigo(barra, 25))});
+    }
+    QStringList tablas;
+    for (const QString& b : bases)
+        tablas << testsupport::filasDe(b, kCodigos).join(QLatin1Char('\n'));
+    // The dialog with the article loaded by its barcode.
+    const auto carga = [&](FrmArtAlta& d) {
+        QLineEdit* caja = d.campo(QStringLiteral("Codigo"));
+        caja->setFocus();
+        caja->setText(barra);
+        QTest::keyClick(caja, Qt::Key_Return);
+    };
+
+    for (const QString& caption : {QString(), QStringLiteral("...")}) {
+        SCOPED_TRACE(caption.toStdString());
+        const QString descripcion = QStringLiteral("ARTICULO CAMBIADO") + caption;
+        GrabaSinPreguntas([&](FrmArtAlta& d) {
+            carga(d);
+            for (const char* campo : {"IdRubro", "idTipo", "IdUnidad"}) {
+                EXPECT_EQ(d.desc(QString::fromLatin1(campo))->text(), QString()) << campo;
+                d.desc(QString::fromLatin1(campo))->setText(caption);
+            }
+            EXPECT_EQ(d.campo(QStringLiteral("IdRubro"))->text().trimmed(), QStringLiteral("99"));
+            EXPECT_EQ(d.campo(QStringLiteral("IdUnidad"))->text().trimmed(), QStringLiteral("ZZ"));
+            d.campo(QStringLiteral("Descripcion"))->setText(descripcion);
+        });
+        int i = 0;
+        for (const QString& b : bases) {
+            SCOPED_TRACE(b.toStdString());
+            EXPECT_EQ(testsupport::filasDe(b, articulo), QStringList{descripcion + QStringLiteral("|  99|  99|ZZ")});
+            EXPECT_EQ(testsupport::filasDe(b, kCodigos).join(QLatin1Char('\n')), tablas.value(i++));
+        }
+    }
+
+    // The brand typed as a code that names a row: the article goes there,
+    // nothing asked; category and unit keep their codes.
+    GrabaSinPreguntas([&](FrmArtAlta& d) {
+        carga(d);
+        QLineEdit* marca = d.campo(QStringLiteral("idTipo"));
+        marca->setFocus();
+        marca->setText(QStringLiteral("2"));
+        QTest::keyClick(marca, Qt::Key_Return);
+        EXPECT_EQ(d.desc(QStringLiteral("idTipo"))->text(), QStringLiteral("DON ALFREDO"));
+    });
+    for (const QString& b : bases)
+        EXPECT_EQ(testsupport::filasDe(b, articulo), QStringList{QStringLiteral("ARTICULO CAMBIADO...|  99|   2|ZZ")})
+            << b.toStdString();
+
+    // The category typed as a code that names no row: the form asks for its
+    // description, and the category of that description is announced, made
+    // and sent with the article; the typed code names nothing still.
+    {
+        FrmArtAlta d;
+        muestra(d);
+        carga(d);
+        QLineEdit* rubro = d.campo(QStringLiteral("IdRubro"));
+        rubro->setFocus();
+        rubro->setText(QStringLiteral("77"));
+        QTest::keyClick(rubro, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d.desc(QStringLiteral("IdRubro")));
+        d.desc(QStringLiteral("IdRubro"))->setText(QStringLiteral("RUBRO SETENTA"));
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Se creará un rubro nuevo llamado \"RUBRO SETENTA\".\r\n¿Desea grabar el artículo?"
+                                       "\r\n\r\nSi responde No, el artículo no se graba y los datos quedan como están."),
+                        prompt::vbYes, prompt::vbYesNo + prompt::vbQuestion + prompt::vbDefaultButton2,
+                        QStringLiteral("Aviso al operador..."));
+        d.CmdAlta_Click();
+        EXPECT_TRUE(sp.verify());
+        EXPECT_FALSE(d.mError);
+        d.Form_Unload();
+    }
+    const QString enRubro = QStringLiteral("SELECT r.Descripcion, a.idTipo, a.IdUnidad FROM V_MA_ARTICULOS a JOIN "
+                                           "V_TA_RUBROS r ON r.idRubro = a.idRubro WHERE a.IdArticulo = '")
+                            + codigo + QStringLiteral("'");
+    for (const QString& b : bases) {
+        SCOPED_TRACE(b.toStdString());
+        EXPECT_EQ(testsupport::filasDe(b, enRubro), QStringList{QStringLiteral("RUBRO SETENTA|   2|ZZ")});
+        EXPECT_EQ(testsupport::filasDe(b, sinFila), (QStringList{"0", "0", "0"}));
     }
 }
 

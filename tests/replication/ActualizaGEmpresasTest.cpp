@@ -94,12 +94,12 @@ TEST_F(ActualizaGEmpresasTest, InsertsUpdatesAndCopiesToTheGroupWithTheExactStat
     EXPECT_EQ(tabla, QStringLiteral("V_TA_RUBROS"));
 
     const QString sel = QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE IDRUBRO = '   7'");
-    const QString ins = QStringLiteral("INSERT INTO V_TA_RUBROS(idRubro,Descripcion,pesable)  VALUES ('   7','YERBAS D''ORO',0)");
+    const QString ins = QStringLiteral("INSERT INTO V_TA_RUBROS([idRubro],[Descripcion],[pesable])  VALUES ('   7','YERBAS D''ORO',0)");
     EXPECT_EQ(logs_.value(kTpv1), (QStringList{sel, ins}));
     EXPECT_EQ(logs_.value(kTpv2),
-              (QStringList{sel, QStringLiteral("UPDATE V_TA_RUBROS SET Descripcion='YERBAS D''ORO'   WHERE IDRUBRO = '   7'")}));
+              (QStringList{sel, QStringLiteral("UPDATE V_TA_RUBROS SET [Descripcion]='YERBAS D''ORO'   WHERE IDRUBRO = '   7'")}));
     EXPECT_EQ(logs_.value(kGrupo), (QStringList{sel, ins}));
-    const QString fuenteInsert = QStringLiteral("SELECT idRubro,Descripcion,pesable FROM [KELO].DBO.V_TA_RUBROS WHERE IDRUBRO = '   7'");
+    const QString fuenteInsert = QStringLiteral("SELECT [idRubro],[Descripcion],[pesable] FROM [KELO].DBO.V_TA_RUBROS WHERE IDRUBRO = '   7'");
     EXPECT_EQ(logPrincipal(), (QStringList{kSelTpv, kConectado + kCodigo1, fuenteInsert, kConectado + kCodigo2,
                                            QStringLiteral("SELECT * FROM  V_TA_RUBROS WHERE IDRUBRO = '   7'"),
                                            fuenteInsert}));
@@ -123,7 +123,7 @@ TEST_F(ActualizaGEmpresasTest, UpdateWritesOnlyColumnsThatDifferBeyondLetterCase
     config(QStringLiteral("GRP_Deshabilitado"), QStringLiteral("1"));
     ActualizaGEmpresas(QStringLiteral("MA_CUENTAS"), 2, QStringLiteral("'C1'"));
     const QStringList esperado = {QStringLiteral("SELECT * FROM MA_CUENTAS WHERE codigo = 'C1'"),
-                                  QStringLiteral("UPDATE MA_CUENTAS SET Cuit='20123'  , Domicilio=''  , Suspendido=1   "
+                                  QStringLiteral("UPDATE MA_CUENTAS SET [Cuit]='20123'  , [Domicilio]=''  , [Suspendido]=1   "
                                                  "WHERE codigo = 'C1'")};
     EXPECT_EQ(logs_.value(kTpv1), esperado);
     EXPECT_EQ(logs_.value(kTpv2), esperado);
@@ -155,7 +155,7 @@ TEST_F(ActualizaGEmpresasTest, BinaryValuesAndTextsWithNulArriveByteForByte)
     for (const QString& b : bases.mid(1))   // the insert leaves the picture out
         EXPECT_EQ(filas(b, bytes), QStringList{descripcion + QStringLiteral("|00FF2700|")}) << b.toStdString();
     const QString insert = logs_.value(kTpv1).value(1);
-    EXPECT_TRUE(insert.startsWith(QLatin1String("INSERT INTO V_MA_ARTICULOS("))) << insert.toStdString();
+    EXPECT_TRUE(insert.startsWith(QLatin1String("INSERT INTO V_MA_ARTICULOS(["))) << insert.toStdString();
     EXPECT_TRUE(insert.endsWith(QLatin1String(",0x00FF2700)"))) << insert.toStdString();
 
     ejecuta(QStringLiteral("KELO"), {QStringLiteral("UPDATE V_MA_ARTICULOS SET Descripcion = char(0) || 'x', "
@@ -163,7 +163,7 @@ TEST_F(ActualizaGEmpresasTest, BinaryValuesAndTextsWithNulArriveByteForByte)
     ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, kCodigo1);
     for (const QString& b : bases.mid(1))
         EXPECT_EQ(filas(b, bytes), QStringList{QStringLiteral("0078|0000|FFD8FF00")}) << b.toStdString();
-    EXPECT_TRUE(logs_.value(kGrupo).value(1).contains(QLatin1String("Imagen=0xFFD8FF00  , Firma=0x0000   WHERE")))
+    EXPECT_TRUE(logs_.value(kGrupo).value(1).contains(QLatin1String("[Imagen]=0xFFD8FF00  , [Firma]=0x0000   WHERE")))
         << logs_.value(kGrupo).value(1).toStdString();
     EXPECT_TRUE(auxErr().isEmpty());
 }
@@ -405,7 +405,7 @@ TEST_F(ActualizaGEmpresasTest, AFailingUpdateIsRecordedAndTheNextTerminalIsWritt
     EXPECT_EQ(m.estilo, prompt::vbCritical);
     const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, sql FROM AUX_ERR"));
     EXPECT_EQ(aux, QStringList{vb::App::EXEName()
-                               + QStringLiteral("/(sqlite)\\tpv2|8152|UPDATE V_TA_RUBROS SET Descripcion='YERBAS D''ORO'   "
+                               + QStringLiteral("/(sqlite)\\tpv2|8152|UPDATE V_TA_RUBROS SET [Descripcion]='YERBAS D''ORO'   "
                                                 "WHERE IDRUBRO = '   7'")});
     EXPECT_EQ(rubros(QStringLiteral("TPV2")), QStringList{QStringLiteral("   7|YERBAS")});
     EXPECT_EQ(rubros(QStringLiteral("TPV1")), rubros(QStringLiteral("KELO")));
@@ -429,9 +429,9 @@ TEST_F(ActualizaGEmpresasTest, LoQueRechazaLaTablaDeUnPuntoDeVentaSeDiceEnCastel
     const QString enTabla = QStringLiteral("V_MA_ARTICULOS");
     const QString vista = QStringLiteral(
         "CREATE VIEW V_MA_ARTICULOS AS SELECT IdArticulo, Descripcion, PRESENTACION FROM ARTICULOS_TPV");
-    const QString insert = QStringLiteral("INSERT INTO V_MA_ARTICULOS(IdArticulo,Descripcion,PRESENTACION)  VALUES "
+    const QString insert = QStringLiteral("INSERT INTO V_MA_ARTICULOS([IdArticulo],[Descripcion],[PRESENTACION])  VALUES "
                                           "('                      123','YERBA 1KG',Null)");
-    const QString update = QStringLiteral("UPDATE V_MA_ARTICULOS SET Descripcion='YERBA 1KG'   WHERE IDARTICULO = ") + art;
+    const QString update = QStringLiteral("UPDATE V_MA_ARTICULOS SET [Descripcion]='YERBA 1KG'   WHERE IDARTICULO = ") + art;
     const QString noEsActualizable = QStringLiteral(
         "La vista 'V_MA_ARTICULOS' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. Error de ");
     const QString check = QStringLiteral(" CONSTRAINT CK_ARTICULOS_DESCRIPCION CHECK (length(Descripcion) >= 10)");
@@ -505,6 +505,100 @@ TEST_F(ActualizaGEmpresasTest, LoQueRechazaLaTablaDeUnPuntoDeVentaSeDiceEnCastel
     }
 }
 
+// Columns named with a blank, a double quote, a closing bracket and an
+// accent, in the shop's article table and in a point of sale's: the copy
+// names each between brackets ("]" doubled), so the article reaches that
+// point of sale inserted and then updated, each value in its column; the
+// others, without those columns, get it too, and nothing is told. A value
+// the point of sale's column refuses is told naming that column.
+TEST_F(ActualizaGEmpresasTest, LasColumnasDeNombresRarosLleganALosPuntosDeVenta)
+{
+    const QString art = QStringLiteral("'                      123'");
+    const QString donde = QStringLiteral(" WHERE IDARTICULO = ") + art;
+    const QString raras =
+        QStringLiteral("\"Pres larga\" VARCHAR(20)%1, \"Pres\"\"q\" VARCHAR(20), \"Pres]b\" VARCHAR(20), "
+                       "\"Presentación\" VARCHAR(20)");
+    const QString tpv1 = QStringLiteral("CREATE TABLE V_MA_ARTICULOS (IdArticulo VARCHAR(25) PRIMARY KEY, "
+                                        "Descripcion VARCHAR(100), ")
+                         + raras + QStringLiteral(")");
+    const QString lee = QStringLiteral("SELECT IdArticulo, Descripcion, \"Pres larga\", \"Pres\"\"q\", \"Pres]b\", "
+                                       "\"Presentación\" FROM V_MA_ARTICULOS");
+    const QString columnas =
+        QStringLiteral("[IdArticulo],[Descripcion],[Pres larga],[Pres\"q],[Pres]]b],[Presentación]");
+    const auto preparadas = [&](const QString& noNulo) {
+        creaBases();
+        ejecuta(QStringLiteral("KELO"),
+                {QStringLiteral("ALTER TABLE V_MA_ARTICULOS ADD COLUMN \"Pres larga\" VARCHAR(20)"),
+                 QStringLiteral("ALTER TABLE V_MA_ARTICULOS ADD COLUMN \"Pres\"\"q\" VARCHAR(20)"),
+                 QStringLiteral("ALTER TABLE V_MA_ARTICULOS ADD COLUMN \"Pres]b\" VARCHAR(20)"),
+                 QStringLiteral("ALTER TABLE V_MA_ARTICULOS ADD COLUMN \"Presentación\" VARCHAR(20)"),
+                 QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo, Descripcion, \"Pres\"\"q\", \"Pres]b\", "
+                                "\"Presentación\") VALUES (") + art + QStringLiteral(", 'YERBA 1KG', 'co\"milla', "
+                                                                                   "'cor]chete', 'acentó')")});
+        ejecuta(QStringLiteral("TPV1"), {QStringLiteral("DROP TABLE V_MA_ARTICULOS"), tpv1.arg(noNulo)});
+    };
+
+    preparadas(QString());
+    ejecuta(QStringLiteral("KELO"), {QStringLiteral("UPDATE V_MA_ARTICULOS SET \"Pres larga\" = 'lar ga'")});
+    struct Paso {
+        const char* nombre;
+        QString enLaPrincipal;
+        QString fila;            // TPV1's row after the copy
+        QString escritura;       // the copy's write there
+    } pasos[] = {
+        {"inserted", QString(), QStringLiteral("                      123|YERBA 1KG|lar ga|co\"milla|cor]chete|acentó"),
+         QStringLiteral("INSERT INTO V_MA_ARTICULOS(") + columnas + QStringLiteral(")  VALUES (") + art
+             + QStringLiteral(",'YERBA 1KG','lar ga','co\"milla','cor]chete','acentó')")},
+        {"updated",
+         QStringLiteral("UPDATE V_MA_ARTICULOS SET \"Pres larga\" = 'otra larga', \"Pres\"\"q\" = 'q\"2', "
+                        "\"Pres]b\" = ']2', \"Presentación\" = 'ñ'"),
+         QStringLiteral("                      123|YERBA 1KG|otra larga|q\"2|]2|ñ"),
+         QStringLiteral("UPDATE V_MA_ARTICULOS SET [Pres larga]='otra larga'  , [Pres\"q]='q\"2'  , [Pres]]b]=']2'  , "
+                        "[Presentación]='ñ'  ") + donde},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        if (!p.enLaPrincipal.isEmpty())
+            ejecuta(QStringLiteral("KELO"), {p.enLaPrincipal});
+        logs_.clear();
+        gDB().gCnn.clearStatementLog();
+        AnotaMensajes mensajes;
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, art);
+        for (const auto& m : mensajes.mensajes)
+            ADD_FAILURE() << m.texto.toStdString();
+        EXPECT_EQ(filas(QStringLiteral("TPV1"), lee), QStringList{p.fila});
+        EXPECT_EQ(logs_.value(kTpv1), (QStringList{QStringLiteral("SELECT * FROM V_MA_ARTICULOS") + donde, p.escritura}));
+        for (const char* b : {"TPV2", "GRUPO"})
+            EXPECT_EQ(filas(QString::fromLatin1(b), QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS")),
+                      QStringList{QStringLiteral("YERBA 1KG")})
+                << b;
+        EXPECT_TRUE(auxErr().isEmpty()) << auxErr().join(QLatin1Char('\n')).toStdString();
+        // The insert reads the shop's row by the point of sale's columns.
+        if (p.escritura.startsWith(QLatin1String("INSERT")))
+            EXPECT_TRUE(logPrincipal().contains(QStringLiteral("SELECT ") + columnas
+                                                + QStringLiteral(" FROM [KELO].DBO.V_MA_ARTICULOS") + donde))
+                << logPrincipal().join(QLatin1Char('\n')).toStdString();
+    }
+    // The point of sale's "Pres larga" takes no empty value, and the shop has none.
+    preparadas(QStringLiteral(" NOT NULL"));
+    const QString descripcion = QStringLiteral("No se puede insertar el valor NULL en la columna 'Pres larga', tabla "
+                                               "'V_MA_ARTICULOS'; la columna no admite valores NULL. Error de INSERT.");
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Error en base de datos ") + descripcion, prompt::vbOK, prompt::vbInformation,
+                        QStringLiteral("Atencion"));
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), 2, art);
+        EXPECT_TRUE(sp.verify());
+    }
+    const QString insert = QStringLiteral("INSERT INTO V_MA_ARTICULOS(") + columnas + QStringLiteral(")  VALUES (") + art
+                           + QStringLiteral(",'YERBA 1KG',Null,'co\"milla','cor]chete','acentó')");
+    EXPECT_EQ(logs_.value(kTpv1).value(1), insert);
+    EXPECT_EQ(filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, Error, rtrim(Descripcion), sql FROM AUX_ERR")),
+              QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1|515|") + descripcion
+                                    + QLatin1Char('|') + insert});
+    EXPECT_TRUE(filas(QStringLiteral("TPV1"), lee).isEmpty());
+}
+
 // The article saved with a brand made for it: the master rows it refers to
 // (category, brand, unit) reach every replica in the article's own step,
 // the group database too although its list names neither brands nor units.
@@ -562,16 +656,16 @@ TEST_F(ArticuloConSusTablas, ReachEveryReplicaWithTheArticle)
     EXPECT_EQ(tpv2.mid(0, 7),
               (QStringList{QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + kArt,
                            QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE IDRUBRO = '   7'"),
-                           QStringLiteral("INSERT INTO V_TA_RUBROS(idRubro,Descripcion,pesable)  VALUES ('   7','YERBAS',0)"),
+                           QStringLiteral("INSERT INTO V_TA_RUBROS([idRubro],[Descripcion],[pesable])  VALUES ('   7','YERBAS',0)"),
                            QStringLiteral("SELECT * FROM V_TA_TIPOARTICULO WHERE IDTIPO = ' 021'"),
-                           QStringLiteral("INSERT INTO V_TA_TIPOARTICULO(idTipo,Descripcion)  VALUES (' 021','ANDINA SA')"),
+                           QStringLiteral("INSERT INTO V_TA_TIPOARTICULO([idTipo],[Descripcion])  VALUES (' 021','ANDINA SA')"),
                            QStringLiteral("SELECT * FROM V_TA_UNIDAD WHERE IDUNIDAD = 'UN'"),
-                           QStringLiteral("INSERT INTO V_TA_UNIDAD(idunidad,Descripcion)  VALUES ('UN','UNIDAD')")}));
+                           QStringLiteral("INSERT INTO V_TA_UNIDAD([idunidad],[Descripcion])  VALUES ('UN','UNIDAD')")}));
     EXPECT_TRUE(tpv2.last().startsWith(QStringLiteral("INSERT INTO V_MA_ARTICULOS("))) << tpv2.last().toStdString();
     const QStringList tpv1 = logs_.value(kTpv1);
-    EXPECT_TRUE(tpv1.contains(QStringLiteral("UPDATE V_TA_RUBROS SET Descripcion='YERBAS'   WHERE IDRUBRO = '   7'")))
+    EXPECT_TRUE(tpv1.contains(QStringLiteral("UPDATE V_TA_RUBROS SET [Descripcion]='YERBAS'   WHERE IDRUBRO = '   7'")))
         << tpv1.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(tpv1.last().startsWith(QStringLiteral("UPDATE V_MA_ARTICULOS SET idTipo=' 021'"))) << tpv1.last().toStdString();
+    EXPECT_TRUE(tpv1.last().startsWith(QStringLiteral("UPDATE V_MA_ARTICULOS SET [idTipo]=' 021'"))) << tpv1.last().toStdString();
     EXPECT_TRUE(auxErr().isEmpty());
 
     // Saved again unchanged: every row is there, nothing is written.
@@ -603,7 +697,7 @@ TEST_F(ArticuloConSusTablas, AReplicaThatRefusesAMasterRowIsLeftWithoutTheArticl
         EXPECT_EQ(m.titulo, QStringLiteral("Atencion"));
     }
     const QStringList aux = filas(QStringLiteral("KELO"), QStringLiteral("SELECT Proceso, sql FROM AUX_ERR ORDER BY 1"));
-    const QString insert = QStringLiteral("|INSERT INTO V_TA_TIPOARTICULO(idTipo,Descripcion)  VALUES (' 021','ANDINA SA')");
+    const QString insert = QStringLiteral("|INSERT INTO V_TA_TIPOARTICULO([idTipo],[Descripcion])  VALUES (' 021','ANDINA SA')");
     EXPECT_EQ(aux, (QStringList{vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv1") + insert,
                                 vb::App::EXEName() + QStringLiteral("/(sqlite)\\tpv2") + insert}));
 }
@@ -771,12 +865,12 @@ TEST_F(ArticuloConSusTablas, UnPuntoDeVentaConSoloSusColumnasRecibeElArticulo)
     } pasos[] = {
         {"inserted", QString(), 2, {QStringLiteral("                      123|YERBA 1KG|150.5|true")},
          {QStringLiteral("SELECT * FROM V_MA_ARTICULOS") + donde,
-          QStringLiteral("INSERT INTO V_MA_ARTICULOS(IDARTICULO,DESCRIPCION,PRECIO1,EXENTO)  VALUES (") + kArt
+          QStringLiteral("INSERT INTO V_MA_ARTICULOS([IDARTICULO],[DESCRIPCION],[PRECIO1],[EXENTO])  VALUES (") + kArt
               + QStringLiteral(",'YERBA 1KG',150.5,1)")}},
         {"updated", QStringLiteral("UPDATE V_MA_ARTICULOS SET Descripcion = 'YERBA 2KG', precio1 = 160, idRubro = NULL"),
          2, {QStringLiteral("                      123|YERBA 2KG|160|true")},
          {QStringLiteral("SELECT * FROM V_MA_ARTICULOS") + donde,
-          QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION='YERBA 2KG'  , PRECIO1=160  ") + donde}},
+          QStringLiteral("UPDATE V_MA_ARTICULOS SET [DESCRIPCION]='YERBA 2KG'  , [PRECIO1]=160  ") + donde}},
         {"deleted", QStringLiteral("DELETE FROM V_MA_ARTICULOS"), 3, {},
          {QStringLiteral("DELETE V_MA_ARTICULOS") + donde}},
     };

@@ -5,6 +5,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "replication/ClavesTabla.h"
 #include "replication/Conexiones.h"
+#include "support/db/BaseEmbebida.h"
 
 namespace {
 
@@ -95,6 +96,27 @@ TEST_F(VerificaCamposTest, ListsTheDestinationColumnsLessTheExcluded)
                              false, tipos),
               QString());
     EXPECT_EQ(tipos, QString());
+}
+
+// Names with a blank, a quote or a closing bracket: in brackets each reads as
+// itself ("]" doubled), and the list so made selects those columns.
+TEST_F(VerificaCamposTest, BracketsKeepEveryNameWhole)
+{
+    ejecuta(QStringLiteral("TPV1"), {QStringLiteral("CREATE TABLE TA_RARA (\"Pres larga\" INT, \"Pres\"\"q\" INT, "
+                                                    "\"Pres]b\" INT)"),
+                                     QStringLiteral("INSERT INTO TA_RARA VALUES (1, 2, 3)")});
+    QString servidor = kTpv1, base = QStringLiteral("TPV1"), usuario;
+    ConexionGrupo(servidor, base, usuario);
+    DB_Dll& d = gDBDestino();
+    ASSERT_TRUE(d.gOpenFlag);
+    QString tipos;
+    EXPECT_EQ(VerificaCampos(QStringLiteral("TA_RARA"), d, QString(), QString(), QString(), QString(), false, tipos),
+              QStringLiteral("Pres larga,Pres\"q,Pres]b"));
+    const QString lista =
+        VerificaCampos(QStringLiteral("TA_RARA"), d, QString(), QString(), QString(), QString(), true, tipos);
+    EXPECT_EQ(lista, QStringLiteral("[Pres larga],[Pres\"q],[Pres]]b]"));
+    EXPECT_EQ(testsupport::filasDe(d.gCnn, QStringLiteral("SELECT ") + lista + QStringLiteral(" FROM TA_RARA")),
+              QStringList{QStringLiteral("1|2|3")});
 }
 
 TEST_F(VerificaCamposTest, AClosedConnectionIsReportedAndGivesNothing)
