@@ -79,12 +79,16 @@ TEST(SqlServerScripts, CadaLoteSeLeeComoTsql)
 
 // The index the script makes is on USUARIO and ID, in that order (what the
 // print's held read seeks and orders by), and the test before its drop keeps
-// an index of that name exactly when it has those columns in that order and
-// no others: the script makes what it then keeps.
+// an index of that name exactly when it has those columns in that order,
+// both ascending, and no others, and the server can use it (enabled, not
+// filtered, not a hypothetical index of the tuning advisor's, which holds no
+// rows): the script makes what it then keeps.
 TEST(SqlServerScripts, ElIndiceDeImpresionEsElQueElScriptConservaAlCorrerDeNuevo)
 {
     QStringList creadas;
     QMap<int, QString> conservadas;   // key ordinal -> column name the drop test asks for
+    QList<int> ascendentes;           // key ordinals it asks to be ascending
+    QStringList usables;              // the index's own columns it asks to be 0
     int cuantas = -1;                 // the count of columns it asks for
     for (const QString& lote : lotes(archivo("print_indexes.sql"))) {
         const lex::Seq t = tokens(lote);
@@ -101,12 +105,21 @@ TEST(SqlServerScripts, ElIndiceDeImpresionEsElQueElScriptConservaAlCorrerDeNuevo
             // ... key_ordinal = n AND UPPER ( c . name ) = N'COLUMN'
             if (t[i].isWord("key_ordinal") && i + 2 < t.size() && t[i + 1].isOp("=")
                 && t[i + 2].kind == lex::Kind::Number) {
-                for (size_t j = i + 3; j < t.size(); ++j)
+                for (size_t j = i + 3; j < t.size(); ++j) {
                     if (t[j].kind == lex::Kind::String) {
                         conservadas.insert(t[i + 2].text.toInt(), t[j].stringValue());
                         break;
                     }
+                    // ... AND ic . is_descending_key = 0 AND ...
+                    if (t[j].isWord("is_descending_key") && j + 2 < t.size() && t[j + 1].isOp("=")
+                        && t[j + 2].text == QLatin1String("0"))
+                        ascendentes << t[i + 2].text.toInt();
+                }
             }
+            // ... i . is_disabled = 0 AND i . has_filter = 0 ...
+            if (i + 4 < t.size() && t[i].isWord("i") && t[i + 1].text == QLatin1String(".") && t[i + 3].isOp("=")
+                && t[i + 4].text == QLatin1String("0"))
+                usables << t[i + 2].text.toLower();
             // ( SELECT COUNT ( * ) FROM sys . index_columns ... ) = n
             if (t[i].isWord("COUNT") && cuantas < 0) {
                 for (size_t j = i + 1; j + 2 < t.size(); ++j)
@@ -121,4 +134,7 @@ TEST(SqlServerScripts, ElIndiceDeImpresionEsElQueElScriptConservaAlCorrerDeNuevo
     EXPECT_EQ(conservadas.values(), creadas);
     EXPECT_EQ(conservadas.keys(), (QList<int>{1, 2}));
     EXPECT_EQ(cuantas, creadas.size());
+    EXPECT_EQ(ascendentes, (QList<int>{1, 2}));
+    usables.sort();
+    EXPECT_EQ(usables, (QStringList{"has_filter", "is_disabled", "is_hypothetical"}));
 }

@@ -5,6 +5,7 @@
 #include "data/DB_Dll.h"
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/FaultPlan.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
@@ -24,6 +25,16 @@ bool esEsperaAgotada(const vb::VbError& e)
     return e.number() == vb::hresult(0x80040E31);
 }
 
+// A failure of the copy as a whole, which a build made again in the shop
+// would meet at its first write all the same: the shop cannot be written
+// (read-only, its disk full, its file no longer read or written) or another
+// program holds it past the wait.
+bool copiaImposible(const vb::VbError& e)
+{
+    const long n = e.info().NativeError;
+    return esEsperaAgotada(e) || n == 3906 || n == 1105 || ado::FaultPlan::isLostConnection(e.info());
+}
+
 // ---------------------------------------------------------------- the build apart
 
 thread_local ArmadoAparte* tAparte = nullptr;
@@ -34,6 +45,8 @@ const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
 // the build has not deleted, and the trigger that keeps them so.
 const QString kSemilla = QStringLiteral("kelo_aparte_semilla");
 const QString kBorrada = QStringLiteral("kelo_aparte_borrada");
+// The savepoint the copy begins with.
+const QString kCopia = QStringLiteral("kelo_aparte_copia");
 
 QString nombre(const QString& n)
 {
@@ -144,7 +157,34 @@ void ArmadoAparte::prepara()
           + QStringLiteral(" BEGIN DELETE FROM ") + semilla + QStringLiteral(" WHERE n = old.rowid; END"));
 }
 
-void ArmadoAparte::escribe()
+bool ArmadoAparte::escribe()
+{
+    // Where the shop goes back to when it refuses a statement of the copy.
+    crudo(QStringLiteral("SAVEPOINT ") + nombre(kCopia));
+    try {
+        copia();
+    } catch (const vb::VbError& e) {
+        CompruebaTransaccion(e);
+        if (copiaImposible(e))
+            throw TransaccionPerdida{e};
+        // A row the shop refuses (a rule or trigger of its own table, which
+        // the temporary one does not have): the shop as the transaction
+        // found it, the temporary tables gone, and the build no longer apart.
+        crudo(QStringLiteral("ROLLBACK TO ") + nombre(kCopia));
+        crudo(QStringLiteral("RELEASE ") + nombre(kCopia));
+        quita();
+        if (tAparte == this)
+            tAparte = anterior_;
+        return false;
+    }
+    crudo(QStringLiteral("RELEASE ") + nombre(kCopia));
+    // Nothing may read the temporary rows in place of the shop's from now on
+    // (the transaction undone would bring them back: descarta drops them again).
+    quita();
+    return true;
+}
+
+void ArmadoAparte::copia()
 {
     const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla);
     const QString cols = columnas_.join(QLatin1Char(',')), nuevas = columnasNuevas_.join(QLatin1Char(','));
@@ -162,9 +202,6 @@ void ArmadoAparte::escribe()
     const QString imgs = columnasImagenes_.join(QLatin1Char(','));
     crudo(QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
           + QStringLiteral(" FROM temp.") + q + QStringLiteral(" ORDER BY rowid"));
-    // Nothing may read the temporary rows in place of the shop's from now on
-    // (the transaction undone would bring them back: descarta drops them again).
-    quita();
 }
 
 void ArmadoAparte::quita()
@@ -308,6 +345,9 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
     // boxes to answer so again.
     QSet<int> ignorados;
     QList<QPair<CajaRetenida, int>> contestadas;
+    // Once the shop refused a row of a copy, the call builds in the shop, so
+    // that each box is asked of the statement that fails.
+    bool enLaTienda = false;
     for (;;) {
         // A build started again after the connection was lost with the last
         // one opens it anew (told by the data-access object when it cannot).
@@ -329,7 +369,7 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
             };
             // Made apart on the embedded engine: the temporary tables go on
             // every way out, once the transaction is over.
-            ArmadoAparte* apartado = aparte && ArmadoAparte::corresponde() ? aparte : nullptr;
+            ArmadoAparte* apartado = aparte && !enLaTienda && ArmadoAparte::corresponde() ? aparte : nullptr;
             struct Descarta {
                 ArmadoAparte* a;
                 ~Descarta()
@@ -351,26 +391,36 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                     enTransaccion = true;
                 }
                 const RondaArmado ronda{ignorados, retencion};
-                if (!arma(ronda)) {
-                    deshace();
-                    retencion.comprueba();
-                    return false;
-                }
-                retencion.comprueba();
                 // Inside a print: the mark of the rows this build leaves. A
                 // build made apart reads it from its own rows before the shop
                 // is held: the copy leaves them in the shop as they are, in
                 // the same order, and no others under the key.
                 IntentoImpresion* intento = IntentoImpresion::actual();
                 std::optional<MarcaFilas> marca;
-                if (apartado) {
+                const auto construye = [&] {
+                    if (!arma(ronda)) {
+                        deshace();
+                        retencion.comprueba();
+                        return false;
+                    }
+                    retencion.comprueba();
                     if (intento)
                         marca = LeeMarca(ClaveImpresion());
+                    return true;
+                };
+                if (!construye())
+                    return false;
+                if (apartado) {
                     cnn.BeginTrans();
                     enTransaccion = true;
-                    apartado->escribe();
-                } else if (intento) {
-                    marca = LeeMarca(ClaveImpresion());
+                    if (!apartado->escribe()) {
+                        // The shop refused a row of the copy: the build is
+                        // made again in the shop, in this same transaction,
+                        // and a statement that fails ends it at that step.
+                        enLaTienda = true;
+                        if (!construye())
+                            return false;
+                    }
                 }
                 cnn.CommitTrans();
                 enTransaccion = false;

@@ -123,6 +123,18 @@ struct RondaArmado {
 //   temporary tables go, before anything reads the shop's;
 // - `descarta` drops them on every other way out.
 //
+// The shop may refuse a row of the copy (a rule or a trigger of its own
+// table, which the temporary one does not have). The copy then answers
+// false: the shop is as the transaction found it (the copy begins with a
+// savepoint), the temporary tables are gone, the build is no longer apart,
+// and it is made again in the shop, inside the same transaction, statement
+// by statement, so that the failure is met at the statement that writes the
+// refused row, as a step of the build the user may go on without. A failure
+// of the copy as a whole, which that build would meet again at its first
+// write (the shop cannot be written: read-only, its disk full, its file no
+// longer read or written; another program holds it past the wait; the
+// transaction went), is a TransaccionPerdida.
+//
 // Statements of its own go to the engine as they are (its own SQL, bound
 // values), are not in the connection's statement log, and count as
 // operations of any kind for a fault plan. Throws vb::VbError.
@@ -140,7 +152,9 @@ public:
     static bool corresponde();
 
     void prepara();
-    void escribe();
+    // Inside the transaction: true once the rows are copied; false when the
+    // shop refused a row (see above). Throws TransaccionPerdida, vb::VbError.
+    bool escribe();
     void descarta();
     // A statement of the build deleted the picture rows of a voucher (type
     // and key, as the statement compared them).
@@ -150,6 +164,8 @@ public:
     bool sigue() const;
 
 private:
+    // The copy's statements.
+    void copia();
     // Drops the temporary tables (their session's, if it is still there).
     void quita();
 
@@ -163,7 +179,9 @@ private:
 
 // Runs `arma` inside one transaction of gDB().gCnn, again as the user
 // answers (see above); with `aparte`, on the embedded engine, the build is
-// made apart and only the copy of its rows runs in the transaction. `arma`
+// made apart and only the copy of its rows runs in the transaction (once the
+// shop refused a row of the copy, `arma` runs again in the shop inside that
+// transaction, and so do the later builds of the call). `arma`
 // answers true to have its work committed, false when it left (the user was
 // told why, or chose so): its work is rolled back. Answers true once a build
 // was committed, false when the user left.

@@ -28,6 +28,7 @@
 #include "printing/vouchers/TextosImpresion.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/IntentoImpresion.h"
+#include "printing/vouchers/MarcaImpresion.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -233,6 +234,13 @@ private:
     bool tramo(F&& f);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
+    // The workstation's rows held for the rest of the transaction, as a
+    // print holds them before its report reads (MarcaImpresion.h), by a build
+    // that keeps them and adds its own: every other build begins by deleting
+    // them, which waits for a print that holds them; this one would add rows
+    // to the key under a print reading it. Now it waits, as the delete does,
+    // and a print begun after it waits for its end.
+    void retieneFilas();
     ado::Recordset lee(const QString& sql, bool escritura = false);
     // A row added or changed through an updatable recordset and saved.
     void guarda(ado::Recordset& rs, const std::function<void()>& llena);
@@ -394,6 +402,22 @@ void Armado::guarda(ado::Recordset& rs, const std::function<void()>& llena)
     });
 }
 
+void Armado::retieneFilas()
+{
+    lectura([&] {
+        try {
+            impresion::LeeMarca(clave_, impresion::Lectura::Retiene);
+        } catch (const vb::VbError& e) {
+            // A server without the print table's index: the hold without
+            // seeking, as the print's own read falls back to it.
+            if (!impresion::SinIndiceParaBuscar(e))
+                throw;
+            impresion::CompruebaTransaccion(e);
+            impresion::LeeMarca(clave_, impresion::Lectura::RetieneSinIndice);
+        }
+    });
+}
+
 bool Armado::primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
                          const std::function<void(ado::Recordset&)>& usa)
 {
@@ -525,6 +549,8 @@ void Armado::arma(const QString& Sucursal, const QString& Numero, const QString&
     const bool hay = lectura([&] { cptes_ = abreDirecto(QStringLiteral("SELECT * FROM V_MV_CPTE ") + condicion); });
     if (!NoBorrar)
         escribe(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + claveSql_ + QStringLiteral("' "));
+    else
+        retieneFilas();
 
     while (hay && !cptes_.Eof()) {
         // Vouchers selected by identifier alone print under their own type.

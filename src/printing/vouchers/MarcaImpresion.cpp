@@ -89,9 +89,9 @@ QString SentenciaMarca(const QString& clave, Lectura como)
     const bool oracle = gDB().gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
     QString sugerencias;
     if (!oracle && como == Lectura::Retiene)
-        sugerencias = QStringLiteral(" WITH (UPDLOCK, HOLDLOCK, FORCESEEK)");
+        sugerencias = QStringLiteral(" WITH (UPDLOCK, REPEATABLEREAD, FORCESEEK)");
     else if (!oracle && como == Lectura::RetieneSinIndice)
-        sugerencias = QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+        sugerencias = QStringLiteral(" WITH (UPDLOCK, REPEATABLEREAD)");
     return QStringLiteral("SELECT * FROM AUX_MV_CPTE") + sugerencias + QStringLiteral(" WHERE USUARIO = '")
            + textosql::ComillasSql(clave.trimmed()) + QStringLiteral("' ORDER BY ID");
 }

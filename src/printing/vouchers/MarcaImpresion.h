@@ -40,18 +40,25 @@ enum class Lectura {
     // A plain read (inside the build's own transaction, which holds what it wrote).
     Simple,
     // A read that holds the key's rows until the transaction ends: on SQL
-    // Server with the hints UPDLOCK and HOLDLOCK (no other session changes or
-    // adds rows of the key meanwhile) and FORCESEEK, so that the server
-    // reaches them, and takes its holds, through an index that begins with
-    // USUARIO (db/sqlserver/print_indexes.sql) and never scans the table:
-    // a scan would hold every workstation's rows. The embedded engine's
-    // BeginTrans took the whole write lock already and reads the hints as
-    // nothing.
+    // Server with the hints UPDLOCK and REPEATABLEREAD (no other session
+    // changes or deletes a row of the key meanwhile) and FORCESEEK, so that
+    // the server reaches them, and takes its holds, through an index that
+    // begins with USUARIO (db/sqlserver/print_indexes.sql) and never scans
+    // the table: a scan would hold every workstation's rows. It holds those
+    // rows and nothing past them. HOLDLOCK (serializable) also held the range
+    // up to the next key, the first row of the workstation whose key sorts
+    // next, whose build then waited for this print's report and could end in
+    // a deadlock with it. What keeps new rows of the key out meanwhile is
+    // the builds themselves: each begins by deleting the key's rows (which
+    // waits for these holds), or, when it keeps them (NoBorrar), by this same
+    // read. The embedded engine's BeginTrans took the whole write lock
+    // already and reads the hints as nothing.
     Retiene,
     // The same hold where the server has no such index (the script never
     // run): it refuses FORCESEEK (SinIndiceParaBuscar), and this read, without
-    // it, holds the whole table for as long, as the print did before the
-    // index. Slower for the other workstations, never a print refused.
+    // it, scans the table and holds what it reads for as long, as the print
+    // did before the index. Slower for the other workstations, never a print
+    // refused.
     RetieneSinIndice,
 };
 

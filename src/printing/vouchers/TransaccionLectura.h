@@ -5,10 +5,11 @@
 // connection, which the report printer reads through, and reads the mark of
 // the rows again inside it, holding them: on the embedded engine BeginTrans
 // takes the shop's write lock; on SQL Server the mark is read "WITH (UPDLOCK,
-// HOLDLOCK, FORCESEEK)", which holds the key's rows, found through the print
-// table's index, until the end (a server without that index refuses the
-// hint, and the mark is then read "WITH (UPDLOCK, HOLDLOCK)" in a transaction
-// begun anew, which holds the whole table); Oracle has no such hints, and
+// REPEATABLEREAD, FORCESEEK)", which holds the key's rows, found through the
+// print table's index, and nothing past them, until the end (a server without
+// that index refuses the hint, and the mark is then read "WITH (UPDLOCK,
+// REPEATABLEREAD)" in a transaction begun anew, which holds what its scan
+// reads: the whole table); Oracle has no such hints, and
 // there the read only checks. When the mark is the print's build's,
 // the report reads inside the transaction, which ends (rolled back: nothing
 // was written) as soon as the report has read its data, before its layout

@@ -214,10 +214,11 @@ TEST_F(MarcaTest, OtroArmadoEntreElArmadoYLaLecturaSeVeYSeArmaDeNuevo)
     // engine's nothing).
     EXPECT_EQ(impresion::SentenciaMarca(kClave), QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA' ORDER BY ID"));
     EXPECT_EQ(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene),
-              QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, HOLDLOCK, FORCESEEK) WHERE USUARIO = 'CAJA1|ANA' "
+              QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, REPEATABLEREAD, FORCESEEK) WHERE USUARIO = 'CAJA1|ANA' "
                              "ORDER BY ID"));
     EXPECT_EQ(impresion::SentenciaMarca(kClave, impresion::Lectura::RetieneSinIndice),
-              QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, HOLDLOCK) WHERE USUARIO = 'CAJA1|ANA' ORDER BY ID"));
+              QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, REPEATABLEREAD) WHERE USUARIO = 'CAJA1|ANA' ORDER BY "
+                             "ID"));
 }
 
 // A server without the print table's index (or one that does not know the

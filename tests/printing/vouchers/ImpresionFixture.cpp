@@ -3,12 +3,19 @@
 #include <QDir>
 
 #include "db/sqlite/DbSchema.h"
+#include "platform/ado/Engine.h"
 #include "platform/ado/StatementLog.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "data/TextoSql.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/ModGlobal.h"
 #include "support/db/BaseEmbebida.h"
+
+QVariant crudo(const QString& sql)
+{
+    const ado::StatementResult r = gDB().gCnn.engine()->executeBound(sql, {});
+    return r.rows.rowCount() > 0 ? r.rows.cell(0, 0) : QVariant();
+}
 
 void ImpresionTest::SetUp()
 {

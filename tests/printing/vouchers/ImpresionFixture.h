@@ -10,6 +10,10 @@
 #include "data/DB_Dll.h"
 #include "support/TestSupport.h"
 
+// A statement of the engine's own SQL on the shared connection, past the
+// T-SQL rewrite and the statement log; its first value.
+QVariant crudo(const QString& sql);
+
 class ImpresionTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include "platform/ado/FaultPlan.h"
+#include "platform/prompt/ScriptedPrompt.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "startup/config/ModGlobal.h"
 
@@ -428,6 +430,59 @@ TEST_F(Armado, SelectionByIdsKeysAndRanges)
     GeneraAuxiliarComprobantes(tc, kFc.left(4), kFc.mid(4, 8), kFc.mid(12, 1), QStringLiteral("0"), 3, QString(), QString(), QString(),
                                QString(), QString(), QString(), QString(), true);
     EXPECT_EQ(filas(QStringLiteral("COUNT(*)"), QStringLiteral("TIPO = ''")), QStringList{"3"});
+}
+
+// Every build of the workstation's rows begins by deleting them, which waits
+// for a print that holds them (its held read, on a server); a build that
+// keeps them and adds its own (NoBorrar) holds them first instead, with the
+// print's own read, so that no row of it reaches a print reading meanwhile.
+// A server without the index to seek by refuses that read: it is read again
+// without FORCESEEK, with no box. Otherwise the build's statements are the
+// same.
+TEST_F(Armado, ABuildThatKeepsTheRowsHoldsThemWhereAnotherDeletesThem)
+{
+    facturaA();
+    const QString borra = QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '%1' ").arg(clave());
+    const QString retiene = QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, REPEATABLEREAD, FORCESEEK) WHERE USUARIO = "
+                                           "'%1' ORDER BY ID")
+                                .arg(clave());
+    const QString sinIndice
+        = QStringLiteral("SELECT * FROM AUX_MV_CPTE WITH (UPDLOCK, REPEATABLEREAD) WHERE USUARIO = '%1' ORDER BY ID").arg(clave());
+    imprime(QStringLiteral("FC"), kFc);
+    imprime(QStringLiteral("FC"), kFc);
+    const QStringList deUnArmado = log();
+    ASSERT_EQ(deUnArmado.count(borra), 1);
+    const qsizetype filas1 = filas(QStringLiteral("ID")).size();
+    const auto agrega = [&] {
+        gDB().gCnn.clearStatementLog();
+        QString tc = QStringLiteral("FC");
+        return GeneraAuxiliarComprobantes(tc, kFc.left(4), kFc.mid(4, 8), kFc.mid(12, 1), QStringLiteral("0"), 3, QString(),
+                                          QString(), QString(), QString(), QString(), QString(), QString(), true);
+    };
+    EXPECT_TRUE(agrega());
+    QStringList esperado = deUnArmado;
+    esperado.replace(esperado.indexOf(borra), retiene);
+    EXPECT_EQ(log(), esperado);
+    EXPECT_EQ(filas(QStringLiteral("ID")).size(), 2 * filas1);
+
+    // The server refuses the hint: the same hold without it, and no box.
+    qsizetype antes = 0;   // the statements sent (not read through a recordset) before the held read
+    for (const QString& s : esperado.mid(0, esperado.indexOf(retiene)))
+        if (!s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && !s.startsWith(QLatin1String("(write-back)")))
+            ++antes;
+    const vb::ErrInfo sinPlan{ado::err::CommandError,
+                              QStringLiteral("Query processor could not produce a query plan because of the hints defined "
+                                             "in this query."),
+                              QString(), QStringLiteral("42000"), 8622};
+    prompt::ScriptedPrompt sp;
+    gDB().gCnn.faults().failAt(int(antes) + 1, sinPlan, ado::FaultPlan::Op::Execute);
+    EXPECT_TRUE(agrega());
+    EXPECT_EQ(gDB().gCnn.faults().failures(), 1);
+    gDB().gCnn.faults().clear();
+    EXPECT_TRUE(sp.shown().isEmpty());
+    esperado.insert(esperado.indexOf(retiene) + 1, sinIndice);
+    EXPECT_EQ(log(), esperado);
+    EXPECT_EQ(filas(QStringLiteral("ID")).size(), 3 * filas1);
 }
 
 TEST_F(Armado, TaskModeListsOneTaskOrItsDailyRecords)

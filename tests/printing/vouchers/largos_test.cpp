@@ -29,14 +29,6 @@ QString art(int codigo)
     return QString::number(codigo).rightJustified(25);
 }
 
-// A statement of the engine's own SQL on the shared connection, past the
-// T-SQL rewrite and the statement log; its first value.
-QVariant crudo(const QString& sql)
-{
-    const ado::StatementResult r = gDB().gCnn.engine()->executeBound(sql, {});
-    return r.rows.rowCount() > 0 ? r.rows.cell(0, 0) : QVariant();
-}
-
 class ComprobanteLargo : public ImpresionTest {
 protected:
     // An invoice of letter A with `lineas` items: line i sells article
