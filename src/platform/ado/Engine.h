@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "platform/vb/VbError.h"
@@ -53,6 +54,14 @@ vb::ErrInfo transactionInProgress(const QString& source = QString());
 // Callers test the numbers, states and natives, never the text.
 vb::ErrInfo missingObject(const QString& name, const QString& file, const QString& source = QString());
 vb::ErrInfo missingColumn(const QString& name, const QString& file, const QString& source = QString());
+
+// A query of a SQLite database's catalog (sqlite_master, the pragma
+// functions), run on the connection a statement just failed on, with its
+// parameters as texts: the rows it gives, each cell as a text. What says in
+// SQLite's words which table a failed rule is of reads the catalog so (the
+// embedded engine straight, SQLite's ODBC driver through its connection); a
+// query that cannot be run gives no rows.
+using CatalogQuery = std::function<QList<QStringList>(const QString& query, const QStringList& params)>;
 
 // Adds the failure to a connection's Errors, as the engines leave theirs.
 class Errors;
