@@ -74,7 +74,8 @@ struct ColumnMeta {
     int precision = 0;
     int scale = 0;
     bool nullable = true;
-    QString baseTable;     // table the column comes from, when the engine knows it
+    QString baseTable;     // table the column comes from, when the engine knows it (its name whole: dots are its own)
+    QString baseSchema;    // that table's database, when it is not the connection's own
     QString baseColumn;
     bool keyColumn = false;
 };
@@ -162,7 +163,9 @@ public:
     // Catalogue, in the shapes Connection::OpenSchema documents.
     virtual RowSet schemaTables() = 0;
     virtual RowSet schemaColumns(const QString& table) = 0;
-    virtual QStringList primaryKey(const QString& table) = 0;
+    // The key columns of `table` (its name whole) in database `schema` (empty:
+    // the connection's own).
+    virtual QStringList primaryKey(const QString& table, const QString& schema = QString()) = 0;
 
     // While on, a run of reads shares one read transaction of the engine's
     // own (see HeldReads in Ado.h); engines without the need ignore it.

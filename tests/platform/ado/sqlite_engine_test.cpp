@@ -748,7 +748,8 @@ TEST_F(SqliteEngineTest, OtherDatabasesOfTheServerAreAttachedOnDemand)
     QVector<StatementResult> r = engine->run({st});
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].rows.cell(0, 0).toDouble(), 2.5);
-    EXPECT_EQ(r[0].rows.columns.value(0).baseTable, QStringLiteral("STOCK2.SALDOS"));
+    EXPECT_EQ(r[0].rows.columns.value(0).baseTable, QStringLiteral("SALDOS"));
+    EXPECT_EQ(r[0].rows.columns.value(0).baseSchema, QStringLiteral("STOCK2"));
     r = engine->run({st});   // attached once, kept
     EXPECT_EQ(r[0].rows.rowCount(), 1);
 

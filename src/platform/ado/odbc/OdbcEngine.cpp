@@ -808,15 +808,14 @@ RowSet OdbcEngine::schemaColumns(const QString& table)
     return out;
 }
 
-QStringList OdbcEngine::primaryKey(const QString& table)
+QStringList OdbcEngine::primaryKey(const QString& table, const QString& schema)
 {
     requireOpen();
     Stmt st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.h)))
         failOn(SQL_HANDLE_DBC, dbc_, QString());
-    const auto [schema, name] = splitTableName(table);
     if (!SQL_SUCCEEDED(SQLPrimaryKeysW(st.h, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema),
-                                       schema.isEmpty() ? 0 : SQL_NTS, wide(name), SQL_NTS)))
+                                       schema.isEmpty() ? 0 : SQL_NTS, wide(table), SQL_NTS)))
         failOn(SQL_HANDLE_STMT, st.h, QString());
     const RowSet raw = readRows(st, QString());
     const qsizetype width = raw.columns.size();

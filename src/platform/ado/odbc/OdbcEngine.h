@@ -51,7 +51,7 @@ public:
 
     RowSet schemaTables() override;
     RowSet schemaColumns(const QString& table) override;
-    QStringList primaryKey(const QString& table) override;
+    QStringList primaryKey(const QString& table, const QString& schema = QString()) override;
 
     // What the driver says it talks to (SQLite for the test driver).
     Dbms dbms() const { return dbms_; }

@@ -186,13 +186,11 @@ RowSet SqliteEngine::schemaColumns(const QString& table)
     return out;
 }
 
-QStringList SqliteEngine::primaryKey(const QString& table)
+QStringList SqliteEngine::primaryKey(const QString& table, const QString& schema)
 {
     refuseWhileWaiting();
-    QString schema, name;
-    splitTable(table, &schema, &name);
-    const StatementResult r
-        = runSql(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"), {name, schema});
+    const StatementResult r = runSql(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"),
+                                     {table, schema.isEmpty() ? QStringLiteral("main") : schema});
     QStringList key;
     for (const QVariant& v : r.rows.cells)
         key << v.toString();

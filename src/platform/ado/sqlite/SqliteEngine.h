@@ -83,7 +83,7 @@ public:
 
     RowSet schemaTables() override;
     RowSet schemaColumns(const QString& table) override;
-    QStringList primaryKey(const QString& table) override;
+    QStringList primaryKey(const QString& table, const QString& schema = QString()) override;
     void holdReads(bool on) override;
     void setWaitForLocks(bool wait) override;
     // Whether a read transaction is being kept between reads now.
