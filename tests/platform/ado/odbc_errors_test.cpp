@@ -246,6 +246,12 @@ TEST(OdbcErrors, TheDriversOwnFailuresNameTheirCauseAndKeepItsWords)
          "No se pudo cargar el controlador ODBC: no se puede abrir su biblioteca '/usr/lib/odbc/libtdsodbc.so'. Mensaje "
          "del controlador: [unixODBC][Driver Manager]Can't open lib '/usr/lib/odbc/libtdsodbc.so' : libgnutls.so.30: "
          "cannot open shared object file: No such file or directory"},
+        // Anything else the driver manager says of its own.
+        {"manager's own",
+         {{"01000", 0, "[unixODBC][Driver Manager]Driver does not support the requested version"}},
+         "01000", 0,
+         "El administrador de controladores ODBC no pudo cargar o usar el controlador (estado 01000). Mensaje del "
+         "controlador: [unixODBC][Driver Manager]Driver does not support the requested version"},
     };
     for (const auto& c : cases) {
         const vb::ErrInfo e = mapDiagnostics(c.records, Dbms::SqlServer, QString(), QStringLiteral("drv"));

@@ -96,14 +96,18 @@ Encryption encryptionFailure(const QVector<DiagRecord>& records)
 }
 
 // What the driver or the driver manager says of its own (the connection
-// classes 08 and IM, the time-outs HYT00 and HYT01; never a message of the
-// server), in the user's words, one sentence per cause; empty for any other
-// state.
-QString clientText(const QString& state, long native, const QString& statement, const QVector<DiagRecord>& records)
+// classes 08 and IM, the time-outs HYT00 and HYT01, any record of the
+// manager itself; never a message of the server), in the user's words, one
+// sentence per cause; empty for anything else.
+QString clientText(const DiagRecord& primary, const QString& statement, const QVector<DiagRecord>& records)
 {
+    const QString& state = primary.sqlState;
+    const long native = primary.native;
+    QStringList tags;
+    afterTags(primary.message, &tags);
     if (state == QLatin1String("IM002"))
         return dataSourceNotFound().Description;
-    if (state.startsWith(QLatin1String("IM")))
+    if (state.startsWith(QLatin1String("IM")) || tags.contains(QLatin1String("Driver Manager")))
         return QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).")
             .arg(state);
     if (state == QLatin1String("08001")) {
@@ -269,7 +273,7 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         }
     }
 
-    if (const QString own = clientText(primary->sqlState, primary->native, statement, records); !own.isEmpty())
+    if (const QString own = clientText(*primary, statement, records); !own.isEmpty())
         message = withOwnWords(own, "controlador", words);
 
     if (isLostLinkState(e.SQLState))
