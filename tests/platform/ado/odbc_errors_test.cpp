@@ -112,6 +112,9 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          "INSERT INTO [x.y] VALUES (1, 2)", E2F, "23000", 2627,
          "Infracción de la restricción PRIMARY KEY 'PK_x.y'. No se puede insertar una clave duplicada en el objeto 'x.y': ya "
          "hay una fila con los mismos valores en las columnas 'a.b', 'c'."},
+        {"lite expression index", Dbms::Sqlite, "HY000", 19, "[SQLite]UNIQUE constraint failed: index 'ix.e' (19)",
+         "INSERT INTO T VALUES (1, 2)", E2F, "23000", 2601,
+         "No se puede insertar una fila de clave duplicada con el índice único 'ix.e'."},
         {"lite dotted table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: w.v (1)", "", E37, "42S02", 208,
          "No existe la tabla o vista w.v en la base de datos /datos/kelo.db."},
         {"lite no table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: NOSUCH (1)", "", E37, "42S02", 208,

@@ -410,6 +410,7 @@ TEST_F(SqliteEngineTest, AnotherTablesRuleMetThroughATriggerNamesNoTable)
             "  NEW.OBLIGADO); END;"
             "CREATE TRIGGER mira BEFORE INSERT ON V_MA_ARTICULOS WHEN NEW.IDARTICULO = 0 "
             "  BEGIN SELECT RAISE(ABORT, 'no'); END;"
+            "CREATE UNIQUE INDEX [ix.doble] ON V_MA_ARTICULOS (IDARTICULO * 2);"
             "INSERT INTO RUBROS VALUES (1);"
             "INSERT INTO V_MA_ARTICULOS VALUES (1, 20, 'a', 1, 1);"));
     Connection c;
@@ -431,6 +432,10 @@ TEST_F(SqliteEngineTest, AnotherTablesRuleMetThroughATriggerNamesNoTable)
          "tabla 'V_MA_ARTICULOS'."},
         {"INSERT INTO V_MA_ARTICULOS (IDARTICULO, TEXTO) VALUES (2, 'abcd')", vb::hresult(0x80040E57), 8152, "22001",
          "Los datos de cadena o binarios se truncarían en la tabla 'V_MA_ARTICULOS', columna 'TEXTO'."},
+        // A unique index on an expression, which SQLite names alone: its table from the catalog.
+        {"INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES (1)", err::IntegrityViolation, 2601, "23000",
+         "No se puede insertar una fila de clave duplicada en el objeto 'V_MA_ARTICULOS' con el índice único "
+         "'ix.doble'."},
     });
     EXPECT_EQ(scalar(base, QStringLiteral("SELECT COUNT(*) FROM HISTORIA")).toInt(), 0);
 }
