@@ -36,6 +36,14 @@ QString shownText(const QString& text, qsizetype length)
     return shown;
 }
 
+QString withOwnWords(const QString& sentence, const char* whose, const QString& words)
+{
+    const QString own = words.trimmed();
+    if (own.isEmpty())
+        return sentence;
+    return sentence + QStringLiteral(" Mensaje del %1: ").arg(QLatin1String(whose)) + shownText(own, 500);
+}
+
 vb::ErrInfo objectClosed(const QString& source)
 {
     return adoError(err::ObjectClosed, QStringLiteral("La operación no está permitida si el objeto está cerrado."), source);

@@ -18,6 +18,13 @@ namespace ado {
 // blanks, and past `length` characters cut, ending in "…".
 QString shownText(const QString& text, qsizetype length = 100);
 
+// A sentence in the user's words followed by what the database engine or the
+// ODBC driver said of the same failure in its own, for whoever supports the
+// shop: "<sentence> Mensaje del <whose>: <words>", the words as a line a box
+// can show (cut past 500 characters). The sentence alone when there are no
+// words.
+QString withOwnWords(const QString& sentence, const char* whose, const QString& words);
+
 // 3704: "La operación no está permitida si el objeto está cerrado."
 vb::ErrInfo objectClosed(const QString& source = QString());
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "platform/vb/VbError.h"
@@ -54,6 +55,14 @@ vb::ErrInfo transactionInProgress(const QString& source = QString());
 vb::ErrInfo missingObject(const QString& name, const QString& file, const QString& source = QString());
 vb::ErrInfo missingColumn(const QString& name, const QString& file, const QString& source = QString());
 
+// A query of a SQLite database's catalog (sqlite_master, the pragma
+// functions), run on the connection a statement just failed on, with its
+// parameters as texts: the rows it gives, each cell as a text. What says in
+// SQLite's words which table a failed rule is of reads the catalog so (the
+// embedded engine straight, SQLite's ODBC driver through its connection); a
+// query that cannot be run gives no rows.
+using CatalogQuery = std::function<QList<QStringList>(const QString& query, const QStringList& params)>;
+
 // Adds the failure to a connection's Errors, as the engines leave theirs.
 class Errors;
 void appendError(Errors& errors, const vb::ErrInfo& info);
@@ -65,7 +74,8 @@ struct ColumnMeta {
     int precision = 0;
     int scale = 0;
     bool nullable = true;
-    QString baseTable;     // table the column comes from, when the engine knows it
+    QString baseTable;     // table the column comes from, when the engine knows it (its name whole: dots are its own)
+    QString baseSchema;    // that table's database, when it is not the connection's own
     QString baseColumn;
     bool keyColumn = false;
 };
@@ -153,7 +163,9 @@ public:
     // Catalogue, in the shapes Connection::OpenSchema documents.
     virtual RowSet schemaTables() = 0;
     virtual RowSet schemaColumns(const QString& table) = 0;
-    virtual QStringList primaryKey(const QString& table) = 0;
+    // The key columns of `table` (its name whole) in database `schema` (empty:
+    // the connection's own).
+    virtual QStringList primaryKey(const QString& table, const QString& schema = QString()) = 0;
 
     // While on, a run of reads shares one read transaction of the engine's
     // own (see HeldReads in Ado.h); engines without the need ignore it.

@@ -24,14 +24,13 @@ namespace {
     throwAdo(objectClosed());
 }
 
-// "T" or "DB.T" (a table of an attached database), its names quoted as the
-// engine quotes them.
-QString quoteTable(const Engine& engine, const QString& table)
+// Table `table` (its name whole: a dot in it is its own) of database
+// `schema` (empty: the connection's own), quoted as the engine quotes names.
+QString quoteTable(const Engine& engine, const QString& schema, const QString& table)
 {
-    const int dot = table.indexOf(QLatin1Char('.'));
-    if (dot < 0)
+    if (schema.isEmpty())
         return engine.quoteName(table);
-    return engine.quoteName(table.left(dot)) + QLatin1Char('.') + engine.quoteName(table.mid(dot + 1));
+    return engine.quoteName(schema) + QLatin1Char('.') + engine.quoteName(table);
 }
 
 } // namespace
@@ -568,8 +567,15 @@ namespace {
 
 struct Target {
     QString table;
+    QString schema;         // the table's database, when not the connection's own
     QVector<int> columns;   // recordset columns that belong to the table
 };
+
+bool sameTable(const ColumnMeta& m, const Target& t)
+{
+    return m.baseTable.compare(t.table, Qt::CaseInsensitive) == 0
+           && m.baseSchema.compare(t.schema, Qt::CaseInsensitive) == 0;
+}
 
 // The base table the changed columns (or, with none, all columns) come from.
 Target targetTable(const Recordset::Data& d, bool onlyChanged)
@@ -584,10 +590,12 @@ Target targetTable(const Recordset::Data& d, bool onlyChanged)
                 throwAdo(noBaseTable());
             continue;
         }
-        if (t.table.isEmpty())
+        if (t.table.isEmpty()) {
             t.table = m.baseTable;
-        else if (t.table.compare(m.baseTable, Qt::CaseInsensitive) != 0)
+            t.schema = m.baseSchema;
+        } else if (!sameTable(m, t)) {
             throwAdo(noBaseTable());
+        }
     }
     if (t.table.isEmpty()) {
         if (onlyChanged)
@@ -595,7 +603,7 @@ Target targetTable(const Recordset::Data& d, bool onlyChanged)
         throwAdo(noBaseTable());
     }
     for (int c = 0; c < d.columnCount; ++c)
-        if (d.rows.columns.at(c).baseTable.compare(t.table, Qt::CaseInsensitive) == 0)
+        if (sameTable(d.rows.columns.at(c), t))
             t.columns.append(c);
     return t;
 }
@@ -608,7 +616,7 @@ QString baseName(const ColumnMeta& m)
 // WHERE clause that finds the stored row `row` of the recordset in table t.
 QString rowCriteria(Recordset::Data& d, Engine& engine, const Target& t, qsizetype row, QVariantList& params)
 {
-    const QStringList key = engine.primaryKey(t.table);
+    const QStringList key = engine.primaryKey(t.table, t.schema);
     if (!key.isEmpty()) {
         QStringList parts;
         QVariantList values;
@@ -648,7 +656,7 @@ QString rowCriteria(Recordset::Data& d, Engine& engine, const Target& t, qsizety
     }
     const QString all = parts.join(QStringLiteral(" AND "));
     if (sqlite)   // exactly one of identical rows
-        return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoteTable(engine, t.table), all);
+        return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(quoteTable(engine, t.schema, t.table), all);
     return all;
 }
 
@@ -691,9 +699,9 @@ void Recordset::Update()
                 params << D.buffer.at(c);
             }
         const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteTable(engine, t.table))
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteTable(engine, t.schema, t.table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteTable(engine, t.table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                  .arg(quoteTable(engine, t.schema, t.table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         writeBack(D, sql, params);
         const qint64 rowid = engine.lastInsertRowId();
         QVector<QVariant> values = D.buffer;
@@ -704,7 +712,7 @@ void Recordset::Update()
                 names << engine.quoteName(baseName(D.rows.columns.at(c)));
             try {
                 const StatementResult back = engine.executeBound(
-                    QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(QStringLiteral(", ")), quoteTable(engine, t.table)),
+                    QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(QStringLiteral(", ")), quoteTable(engine, t.schema, t.table)),
                     {rowid});
                 if (back.rows.rowCount() == 1)
                     for (int i = 0; i < t.columns.size(); ++i)
@@ -735,7 +743,7 @@ void Recordset::Update()
                 params << D.buffer.at(c);
             }
         const QString where = rowCriteria(D, engine, t, row, params);
-        writeBack(D, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteTable(engine, t.table), sets.join(QStringLiteral(", ")), where),
+        writeBack(D, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteTable(engine, t.schema, t.table), sets.join(QStringLiteral(", ")), where),
                   params);
         for (int c = 0; c < D.columnCount; ++c)
             if (D.changed.at(c))
@@ -765,7 +773,7 @@ void Recordset::Delete()
     const qsizetype row = D.currentRow();
     QVariantList params;
     const QString where = rowCriteria(D, engine, t, row, params);
-    writeBack(D, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteTable(engine, t.table), where), params);
+    writeBack(D, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteTable(engine, t.schema, t.table), where), params);
     D.editMode = adEditNone;
     if (D.deleted.isEmpty())
         D.deleted = QVector<bool>(D.rows.rowCount(), false);

@@ -500,6 +500,13 @@ TEST_F(ConnectionTest, OpenSchemaTablesAndColumns)
     cant.setFilter(QStringLiteral("COLUMN_NAME = 'cant'"));
     EXPECT_EQ(cant("NUMERIC_PRECISION").Value().toInt(), 18);
     EXPECT_EQ(cant("NUMERIC_SCALE").Value().toInt(), 4);
+
+    // A table whose name holds a dot is that table, not a table of a database.
+    c.Execute(QStringLiteral("CREATE TABLE [x.y] ([a.b] INT)"));
+    Recordset dotted = c.OpenSchema(adSchemaColumns, {QVariant(), QVariant(), QStringLiteral("x.y")});
+    ASSERT_FALSE(dotted.Eof());
+    EXPECT_EQ(dotted("TABLE_NAME").Value().toString(), QStringLiteral("x.y"));
+    EXPECT_EQ(dotted("COLUMN_NAME").Value().toString(), QStringLiteral("a.b"));
 }
 
 // Values typed at sign-in come back from the string exactly as typed, and the

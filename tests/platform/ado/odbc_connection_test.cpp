@@ -3,6 +3,7 @@
 // test program registers), with recordsets, errors and transactions.
 #include <gtest/gtest.h>
 
+#include "ado_fixture.h"
 #include "odbc_fixture.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
@@ -178,4 +179,88 @@ TEST_F(OdbcConnectionTest, OracleWithoutADriverFailsClearly)
         EXPECT_EQ(e.description(), QStringLiteral("No hay un controlador ODBC de Oracle instalado (clave OdbcDriverOracle de HQ742vt.INI)."));
     }
     EXPECT_EQ(ora.State(), adStateClosed);
+}
+
+// A driver the driver manager has registered but whose library is not there
+// (removed, or an odbcinst.ini from another machine): the user reads that the
+// driver could not be loaded and which library is missing, and the manager's
+// own words follow, for whoever supports the shop.
+TEST_F(OdbcConnectionTest, ADriverWhoseLibraryIsMissingIsNamed)
+{
+    odbctest::writeIni({QStringLiteral("OdbcDriverSqlServer=%1").arg(QLatin1String(odbctest::kDriverWithoutLibrary))});
+    Connection sinDriver;
+    const vb::ErrInfo e = adotest::errorOf([&] { sinDriver.Open(odbctest::sqlOleDbString(file)); });
+    const QString biblioteca = odbctest::missingDriverLibrary();
+    EXPECT_EQ(e.Number, err::Unspecified);
+    EXPECT_EQ(e.SQLState, QStringLiteral("IM003"));
+    EXPECT_EQ(e.NativeError, 0);
+    EXPECT_EQ(e.Description, QStringLiteral("No se pudo cargar el controlador ODBC: no se encuentra su biblioteca '%1'. "
+                                            "Mensaje del controlador: [unixODBC][Driver Manager]Can't open lib '%1' : "
+                                            "file not found")
+                                 .arg(biblioteca));
+    EXPECT_EQ(sinDriver.State(), adStateClosed);
+}
+
+// What SQLite refuses through its ODBC driver is told as the embedded engine
+// tells it: a trigger's own words kept (none: the constraint's sentence),
+// names with dots whole, a rule of another table a trigger writes naming no
+// table (the driver's connection reads the catalog as the engine does), and
+// SQLite's words after the sentence where no message of the server stands
+// for them.
+TEST_F(OdbcConnectionTest, SqlitesRefusalsAreToldAsTheEmbeddedEngineTellsThem)
+{
+    const QString base = odbctest::createDatabase(scratch(), QStringLiteral("reglas.db"), QStringLiteral(
+        "CREATE TABLE \"x.y\" (\"k.k\" INT PRIMARY KEY, "
+        "  \"a.b\" VARCHAR(3) NOT NULL CONSTRAINT \"len_a.b\" CHECK (length(\"a.b\") <= 3), "
+        "  \"c.d\" INT CONSTRAINT \"ck.d\" CHECK (\"c.d\" > 0));"
+        "CREATE TABLE RUBROS (IDRUBRO INT PRIMARY KEY, NOMBRE VARCHAR(10));"
+        "CREATE TRIGGER rubro_prohibido BEFORE INSERT ON RUBROS WHEN NEW.NOMBRE = 'PROHIBIDO' "
+        "  BEGIN SELECT RAISE(ABORT, 'rubro prohibido'); END;"
+        "CREATE TRIGGER rubro_mudo BEFORE INSERT ON RUBROS WHEN NEW.NOMBRE = 'MUDO' BEGIN SELECT RAISE(ABORT, ''); END;"
+        "CREATE TABLE HISTORIA (N INT CONSTRAINT ck_n CHECK (N > 0));"
+        "CREATE TABLE V_MA_ARTICULOS (IDARTICULO INT, N INT CONSTRAINT ck_n CHECK (N > 0));"
+        "CREATE TRIGGER copia AFTER UPDATE ON V_MA_ARTICULOS BEGIN INSERT INTO HISTORIA VALUES (NEW.N - 10); END;"
+        "INSERT INTO \"x.y\" VALUES (1, 'abc', 1);"
+        "INSERT INTO V_MA_ARTICULOS VALUES (1, 20);"));
+    Connection reglas;
+    ASSERT_NO_THROW(reglas.Open(odbctest::sqlOleDbString(base)));
+    const struct {
+        const char* sql;
+        long native;
+        const char* description;
+    } cases[] = {
+        {"INSERT INTO RUBROS VALUES (2, 'PROHIBIDO')", 547, "rubro prohibido"},
+        {"INSERT INTO RUBROS VALUES (2, 'MUDO')", 547,
+         "La instrucción INSERT entró en conflicto con una restricción de la base de datos. El conflicto se produjo en "
+         "la tabla 'RUBROS'."},
+        {"INSERT INTO \"x.y\" (\"k.k\", \"a.b\") VALUES (2, NULL)", 515,
+         "No se puede insertar el valor NULL en la columna 'a.b', tabla 'x.y'; la columna no admite valores NULL. Error "
+         "de INSERT."},
+        {"INSERT INTO \"x.y\" VALUES (2, 'a', -1)", 547,
+         "La instrucción INSERT entró en conflicto con la restricción CHECK \"ck.d\". El conflicto se produjo en la "
+         "tabla 'x.y'."},
+        {"INSERT INTO \"x.y\" VALUES (1, 'a', 1)", 2627,
+         "Infracción de la restricción PRIMARY KEY 'PK_x.y'. No se puede insertar una clave duplicada en el objeto 'x.y': "
+         "ya hay una fila con el mismo valor en la columna 'k.k'."},
+        {"UPDATE \"x.y\" SET \"a.b\" = 'abcd'", 8152,
+         "Los datos de cadena o binarios se truncarían en la tabla 'x.y', columna 'a.b'."},
+        {"UPDATE V_MA_ARTICULOS SET N = 5", 547,
+         "La instrucción UPDATE entró en conflicto con la restricción CHECK \"ck_n\"."},
+        {"INSERT INTO V_MA_ARTICULOS VALUES (2, -1)", 547,
+         "La instrucción INSERT entró en conflicto con la restricción CHECK \"ck_n\". El conflicto se produjo en la "
+         "tabla 'V_MA_ARTICULOS'."},
+        {"SELECT NOMBRE FROM RUBROS ORDER BY NOMBRE COLLATE NADA", 0,
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: no such collation "
+         "sequence: NADA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const vb::ErrInfo e = adotest::errorOf([&] { reglas.Execute(QString::fromUtf8(c.sql)); });
+        EXPECT_EQ(e.NativeError, c.native);
+        EXPECT_EQ(e.Description, QString::fromUtf8(c.description));
+        EXPECT_EQ(reglas.State(), adStateOpen);
+    }
+    // What the catalog was read with is nowhere in the statement log.
+    for (const QString& s : reglas.statementLog())
+        EXPECT_FALSE(s.contains(QLatin1String("sqlite_master"))) << s.toStdString();
 }

@@ -459,7 +459,7 @@ TEST_F(OdbcEngineTest, SchemaTablesAndColumns)
 TEST_F(OdbcEngineTest, PrimaryKeyInKeyOrder)
 {
     EXPECT_EQ(engine.primaryKey(QStringLiteral("MV_STOCK")), (QStringList{QStringLiteral("IDARTICULO"), QStringLiteral("IDDEPOSITO")}));
-    EXPECT_EQ(engine.primaryKey(QStringLiteral("dbo.ARTICULOS")), QStringList{QStringLiteral("IDARTICULO")});
+    EXPECT_EQ(engine.primaryKey(QStringLiteral("ARTICULOS"), QStringLiteral("dbo")), QStringList{QStringLiteral("IDARTICULO")});
     EXPECT_TRUE(engine.primaryKey(QStringLiteral("A_B")).isEmpty());
 }
 

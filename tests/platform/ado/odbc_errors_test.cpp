@@ -48,18 +48,24 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
          E2F, "23000", 547, "The INSERT statement conflicted with the FOREIGN KEY constraint."},
         {"ss not null", Dbms::SqlServer, "23000", 515, "[FreeTDS][SQL Server]Cannot insert the value NULL into column 'C', table 'T'.", "",
          E2F, "23000", 515, "Cannot insert the value NULL into column 'C', table 'T'."},
-        // What the driver says of its own (not the server) is told in the user's words.
+        // What the driver says of its own (not the server) is told in the
+        // user's words, the driver's own after them.
         {"ss link lost", Dbms::SqlServer, "08S01", 20004, "[FreeTDS][SQL Server]Read from the server failed", "", E05, "08S01", 11,
-         "Se perdió la comunicación con el servidor: falló la red o el servidor dejó de responder."},
+         "Se perdió la comunicación con el servidor: falló la red o el servidor dejó de responder. Mensaje del controlador: "
+         "[FreeTDS][SQL Server]Read from the server failed"},
         {"ss no server", Dbms::SqlServer, "08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source", "", E05, "08001", 17,
-         "No se pudo conectar con el servidor: no existe, no está en marcha o no acepta la conexión."},
+         "No se pudo conectar con el servidor: no existe, no está en marcha o no acepta la conexión. Mensaje del "
+         "controlador: [FreeTDS][SQL Server]Unable to connect to data source"},
         {"ss timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", "SELECT * FROM T", kTimeout,
-         "HYT00", 0, "Tiempo de espera agotado: la instrucción tardó más de lo permitido y se canceló."},
+         "HYT00", 0, "Tiempo de espera agotado: la instrucción tardó más de lo permitido y se canceló. Mensaje del "
+                     "controlador: [FreeTDS][SQL Server]Query timeout expired"},
         {"ss login timeout", Dbms::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Login timeout expired", "", kTimeout, "HYT00", 0,
-         "Se agotó el tiempo de espera: el servidor no respondió a tiempo."},
+         "Se agotó el tiempo de espera: el servidor no respondió a tiempo. Mensaje del controlador: [FreeTDS][SQL "
+         "Server]Login timeout expired"},
         {"no data source", Dbms::SqlServer, "IM002", 0,
          "[unixODBC][Driver Manager]Data source name not found and no default driver specified", "", E05, "IM002", 0,
-         "No se encontró el nombre del origen de datos y no se especificó ningún controlador predeterminado."},
+         "No se encontró el nombre del origen de datos y no se especificó ningún controlador predeterminado. Mensaje del "
+         "controlador: [unixODBC][Driver Manager]Data source name not found and no default driver specified"},
         {"ss lock wait", Dbms::SqlServer, "HY000", 1222, "[FreeTDS][SQL Server]Lock request time out period exceeded.", "",
          kTimeout, "HY000", 1222, "Lock request time out period exceeded."},
         {"ss conversion", Dbms::SqlServer, "22007", 241, "[FreeTDS][SQL Server]Conversion failed", "", kCantConvertValue, "22007", 241,
@@ -84,14 +90,33 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
                "una fila con el mismo valor en la columna 'ID'."},
         {"lite not null on update", Dbms::Sqlite, "HY000", 19, "[SQLite]NOT NULL constraint failed: T.C (19)", "  update T set C = null", E2F,
          "23000", 515, "No se puede grabar el valor NULL en la columna 'C', tabla 'T'; la columna no admite valores NULL. Error de UPDATE."},
+        // A rule whose message names no table, with no catalog to tell
+        // whether the statement wrote another table than its own: no table.
         {"lite length check", Dbms::Sqlite, "HY000", 19, "[SQLite]CHECK constraint failed: len_C (19)", "INSERT INTO T VALUES ('x')",
-         kDataOverflow, "22001", 8152, "Los datos de cadena o binarios se truncarían en la tabla 'T', columna 'C'."},
+         kDataOverflow, "22001", 8152, "Los datos de cadena o binarios se truncarían en la columna 'C'."},
         {"lite other check", Dbms::Sqlite, "HY000", 19, "[SQLite]CHECK constraint failed: CK_POS (19)", "INSERT INTO T VALUES (-1)", E2F,
-         "23000", 547, "La instrucción INSERT entró en conflicto con la restricción CHECK \"CK_POS\". El conflicto se produjo en la "
-                       "tabla 'T'."},
+         "23000", 547, "La instrucción INSERT entró en conflicto con la restricción CHECK \"CK_POS\"."},
         {"lite fk delete", Dbms::Sqlite, "HY000", 19, "[SQLite]FOREIGN KEY constraint failed (19)", "DELETE FROM P", E2F, "23000", 547,
-         "La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se produjo en la tabla 'P': otras filas "
-         "hacen referencia a las que se borran."},
+         "La instrucción DELETE entró en conflicto con la restricción REFERENCE."},
+        // A trigger's own words, and a trigger that raised none.
+        {"lite trigger", Dbms::Sqlite, "HY000", 19, "[SQLite]rubro prohibido (19)", "INSERT INTO RUBROS VALUES (2, 'x')", E2F,
+         "23000", 547, "rubro prohibido"},
+        {"lite empty raise", Dbms::Sqlite, "HY000", 19, "[SQLite] (19)", "INSERT INTO RUBROS VALUES (2, 'x')", E2F, "23000", 547,
+         "La instrucción INSERT entró en conflicto con una restricción de la base de datos."},
+        // Names that hold dots, told whole (the statement names the table).
+        {"lite dotted not null", Dbms::Sqlite, "HY000", 19, "[SQLite]NOT NULL constraint failed: x.y.a.b (19)",
+         "INSERT INTO \"x.y\" (\"a.b\") VALUES (NULL)", E2F, "23000", 515,
+         "No se puede insertar el valor NULL en la columna 'a.b', tabla 'x.y'; la columna no admite valores NULL. Error de "
+         "INSERT."},
+        {"lite dotted key", Dbms::Sqlite, "HY000", 19, "[SQLite]UNIQUE constraint failed: x.y.a.b, x.y.c (19)",
+         "INSERT INTO [x.y] VALUES (1, 2)", E2F, "23000", 2627,
+         "Infracción de la restricción PRIMARY KEY 'PK_x.y'. No se puede insertar una clave duplicada en el objeto 'x.y': ya "
+         "hay una fila con los mismos valores en las columnas 'a.b', 'c'."},
+        {"lite expression index", Dbms::Sqlite, "HY000", 19, "[SQLite]UNIQUE constraint failed: index 'ix.e' (19)",
+         "INSERT INTO T VALUES (1, 2)", E2F, "23000", 2601,
+         "No se puede insertar una fila de clave duplicada con el índice único 'ix.e'."},
+        {"lite dotted table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: w.v (1)", "", E37, "42S02", 208,
+         "No existe la tabla o vista w.v en la base de datos /datos/kelo.db."},
         {"lite no table", Dbms::Sqlite, "HY000", 1, "[SQLite]no such table: NOSUCH (1)", "", E37, "42S02", 208,
          "No existe la tabla o vista NOSUCH en la base de datos /datos/kelo.db."},
         {"lite no column", Dbms::Sqlite, "HY000", 1, "[SQLite]no such column: T.NOPE (1)", "", E14, "42S22", 207,
@@ -103,10 +128,12 @@ TEST(OdbcErrors, MappedOntoTheSuiteCodes)
         {"lite no function", Dbms::Sqlite, "HY000", 1, "[SQLite]no such function: FOO (1)", "SELECT FOO(1)", E14, "42000", 195,
          "'FOO' no es un nombre de función integrada reconocido."},
         {"lite unknown", Dbms::Sqlite, "HY000", 1, "[SQLite]something SQLite never said (1)", "", E14, "HY000", 0,
-         "La base de datos no pudo ejecutar la instrucción (error 1 del motor)."},
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: something SQLite never "
+         "said"},
         // The driver's own record (no code of SQLite's), before the connection
         // said which server it is: SQLite's driver all the same.
-        {"lite driver", Dbms::SqlServer, "HY000", 0, "[SQLite]not connected", "", E05, "HY000", 0, "Error no especificado."},
+        {"lite driver", Dbms::SqlServer, "HY000", 0, "[SQLite]not connected", "", E05, "HY000", 0,
+         "Error no especificado. Mensaje del controlador: [SQLite]not connected"},
         {"lite cannot open", Dbms::SqlServer, "HY000", 14, "[SQLite]connect failed", "", E05, "08S01", 11,
          "No se pudo leer o grabar la base de datos /datos/kelo.db: no se pudo crear su diario o un archivo temporal (su carpeta no "
          "está o no se puede escribir en ella)."},
@@ -154,4 +181,86 @@ TEST(OdbcErrors, PasswordsNeverReachTheDescription)
         Dbms::SqlServer);
     EXPECT_FALSE(e.Description.contains(QLatin1String("Kelo2024")));
     EXPECT_TRUE(e.Description.contains(QLatin1String("PWD=****")));
+}
+
+// What the driver or its manager says of a connection it could not make, one
+// Spanish sentence per cause: a server certificate the driver does not trust
+// (the current SQL Server driver encrypts by default), another failure of
+// the encrypted link, a registered driver whose library cannot be loaded.
+// The driver's own words follow for whoever supports the shop, never in
+// place of the sentence.
+TEST(OdbcErrors, TheDriversOwnFailuresNameTheirCauseAndKeepItsWords)
+{
+    const QString certificado = QStringLiteral(
+        "No se pudo conectar con el servidor: el controlador no confía en el certificado del servidor (la conexión va "
+        "cifrada y el certificado no es de una autoridad en la que confíe este equipo).");
+    const QString driver18 = QStringLiteral("[Microsoft][ODBC Driver 18 for SQL Server]");
+    const QString sinConexion = driver18
+                                + QStringLiteral("Client unable to establish connection. For solutions related to "
+                                                 "encryption errors, see https://go.microsoft.com/fwlink/?linkid=2226722");
+    const QString biblioteca = QStringLiteral("/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.3.so.2.1");
+    const struct {
+        const char* name;
+        QVector<DiagRecord> records;
+        const char* state;
+        long native;
+        QString description;
+    } cases[] = {
+        {"self-signed, OpenSSL 3",
+         {{"08001", -1, driver18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:self-signed "
+                                   "certificate]"},
+          {"08001", -1, sinConexion}},
+         "08001", -1,
+         certificado + " Mensaje del controlador: " + driver18
+             + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:self-signed certificate] / "
+             + sinConexion},
+        {"self signed, OpenSSL 1.1",
+         {{"08001", -1, driver18 + "SSL Provider: [error:1416F086:SSL routines:tls_process_server_certificate:"
+                                   "certificate verify failed:self signed certificate]"}},
+         "08001", -1,
+         certificado + " Mensaje del controlador: " + driver18
+             + "SSL Provider: [error:1416F086:SSL routines:tls_process_server_certificate:certificate verify "
+               "failed:self signed certificate]"},
+        {"untrusted chain, Windows' words",
+         {{"08001", -2146893019, driver18 + "SSL Provider: The certificate chain was issued by an authority that is not "
+                                            "trusted.\r\n"},
+          {"08001", -2146893019, driver18 + "Client unable to establish connection"}},
+         "08001", -2146893019,
+         certificado + " Mensaje del controlador: " + driver18
+             + "SSL Provider: The certificate chain was issued by an authority that is not trusted. / " + driver18
+             + "Client unable to establish connection"},
+        {"no protocol in common",
+         {{"08001", -1, driver18 + "SSL Provider: [error:0A000102:SSL routines::unsupported protocol]"},
+          {"08001", -1, sinConexion}},
+         "08001", -1,
+         "No se pudo conectar con el servidor: no se pudo establecer la conexión cifrada con él. Mensaje del "
+         "controlador: " + driver18 + "SSL Provider: [error:0A000102:SSL routines::unsupported protocol] / "
+             + sinConexion},
+        {"library not there",
+         {{"01000", 0, "[unixODBC][Driver Manager]Can't open lib '" + biblioteca + "' : file not found"}},
+         "IM003", 0,
+         "No se pudo cargar el controlador ODBC: no se encuentra su biblioteca '" + biblioteca
+             + "'. Mensaje del controlador: [unixODBC][Driver Manager]Can't open lib '" + biblioteca
+             + "' : file not found"},
+        {"library that does not load",
+         {{"01000", 0, "[unixODBC][Driver Manager]Can't open lib '/usr/lib/odbc/libtdsodbc.so' : libgnutls.so.30: "
+                       "cannot open shared object file: No such file or directory"}},
+         "IM003", 0,
+         "No se pudo cargar el controlador ODBC: no se puede abrir su biblioteca '/usr/lib/odbc/libtdsodbc.so'. Mensaje "
+         "del controlador: [unixODBC][Driver Manager]Can't open lib '/usr/lib/odbc/libtdsodbc.so' : libgnutls.so.30: "
+         "cannot open shared object file: No such file or directory"},
+        // Anything else the driver manager says of its own.
+        {"manager's own",
+         {{"01000", 0, "[unixODBC][Driver Manager]Driver does not support the requested version"}},
+         "01000", 0,
+         "El administrador de controladores ODBC no pudo cargar o usar el controlador (estado 01000). Mensaje del "
+         "controlador: [unixODBC][Driver Manager]Driver does not support the requested version"},
+    };
+    for (const auto& c : cases) {
+        const vb::ErrInfo e = mapDiagnostics(c.records, Dbms::SqlServer, QString(), QStringLiteral("drv"));
+        EXPECT_EQ(e.Number, ado::err::Unspecified) << c.name;
+        EXPECT_EQ(e.SQLState, QLatin1String(c.state)) << c.name;
+        EXPECT_EQ(e.NativeError, c.native) << c.name;
+        EXPECT_EQ(e.Description, c.description) << c.name;
+    }
 }

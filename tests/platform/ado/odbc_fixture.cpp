@@ -27,6 +27,9 @@ public:
         QFile ini(sysIniDir()->filePath(QStringLiteral("odbcinst.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[%1]\nDescription=SQLite 3 for the tests\nDriver=%2\n").arg(QLatin1String(kDriverName), library).toUtf8());
+        ini.write(QStringLiteral("[%1]\nDescription=A driver whose library is not there\nDriver=%2\n")
+                      .arg(QLatin1String(kDriverWithoutLibrary), missingDriverLibrary())
+                      .toUtf8());
         ini.close();
         qputenv("ODBCSYSINI", sysIniDir()->path().toLocal8Bit());
         qputenv("ODBCINSTINI", "odbcinst.ini");
@@ -59,6 +62,11 @@ QString sqliteOdbcLibrary()
         return QString();
     }();
     return found;
+}
+
+QString missingDriverLibrary()
+{
+    return sysIniDir() ? QDir(sysIniDir()->path()).filePath(QStringLiteral("falta/libkelofalta.so")) : QString();
 }
 
 QString odbcSysIniFolder()

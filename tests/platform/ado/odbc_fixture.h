@@ -14,9 +14,16 @@
 namespace odbctest {
 
 constexpr const char* kDriverName = "KeloSQLite3";
+// Registered beside it: a driver whose library is not where odbcinst.ini
+// says (missingDriverLibrary()).
+constexpr const char* kDriverWithoutLibrary = "KeloSinBiblioteca";
 
 // Path of libsqlite3odbc.so, found at run time (empty when not installed).
 QString sqliteOdbcLibrary();
+
+// The library odbcinst.ini names for kDriverWithoutLibrary: a file that is
+// not there, in a folder that is not there either.
+QString missingDriverLibrary();
 
 // The scratch folder that holds odbcinst.ini (set up once per process).
 QString odbcSysIniFolder();

@@ -288,6 +288,36 @@ TEST_F(RecordsetTest, EditsAreWrittenBackByPrimaryKey)
               QStringLiteral("A1,A9,B1"));
 }
 
+// A table whose name holds a dot ("x.y") is its own table, never a table "y"
+// of a database "x": its rows are changed, added and deleted, with or
+// without a key. A table of another database keeps its database's name.
+TEST_F(RecordsetTest, EditsOfATableWhoseNameHoldsADotAreWrittenBack)
+{
+    conn.Execute(QStringLiteral("CREATE TABLE [x.y] ([k.k] INT NOT NULL PRIMARY KEY, [a.b] VARCHAR(10))"));
+    conn.Execute(QStringLiteral("CREATE TABLE [sin.clave] ([a.b] VARCHAR(10))"));
+    conn.Execute(QStringLiteral("INSERT INTO [x.y] VALUES (1, 'uno')"));
+    conn.Execute(QStringLiteral("INSERT INTO [sin.clave] VALUES ('uno')"));
+
+    Recordset rs = open(QStringLiteral("SELECT * FROM [x.y]"));
+    rs(QStringLiteral("a.b")).setValue(QStringLiteral("cambiado"));
+    rs.Update();
+    EXPECT_EQ(conn.statementLog().last(),
+              QStringLiteral("(write-back) UPDATE \"x.y\" SET \"a.b\" = ? WHERE \"k.k\" = ?"));
+    rs.AddNew();
+    rs(QStringLiteral("k.k")).setValue(2);
+    rs(QStringLiteral("a.b")).setValue(QStringLiteral("dos"));
+    rs.Update();
+    rs.MoveFirst();
+    rs.Delete();
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT group_concat(\"k.k\" || '=' || \"a.b\") FROM \"x.y\"")).toString(),
+              QStringLiteral("2=dos"));
+
+    Recordset sinClave = open(QStringLiteral("SELECT * FROM [sin.clave]"));
+    sinClave(QStringLiteral("a.b")).setValue(QStringLiteral("otro"));
+    sinClave.Update();
+    EXPECT_EQ(scalar(file, QStringLiteral("SELECT \"a.b\" FROM \"sin.clave\"")).toString(), QStringLiteral("otro"));
+}
+
 TEST_F(RecordsetTest, EditsWithoutKeyTouchOneRowOnly)
 {
     Recordset rs = open(QStringLiteral("SELECT TEXTO, N FROM NOTAS ORDER BY N"));

@@ -280,14 +280,164 @@ TEST_F(SqliteEngineTest, WhatTheEngineRefusesIsToldInSpanishWithTheServersNumber
          "La solicitud COMMIT TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."},
         {"ROLLBACK TRAN", err::CommandError, 3903, "25000",
          "La solicitud ROLLBACK TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."},
-        // Anything else SQLite refuses: said in Spanish, with its code.
-        {"SELECT RAISE(IGNORE)", err::CommandError, 0, "HY000",
-         "La base de datos no pudo ejecutar la instrucción (error 1 del motor)."},
     });
     // Nothing of it was written.
     EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 2);
     EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT COUNT(*) FROM RUBROS")).toInt(), 1);
     EXPECT_EQ(scalar(refusals, QStringLiteral("SELECT COUNT(*) FROM NUMEROS")).toInt(), 0);
+}
+
+// What SQLite refuses that no message of the server stands for keeps
+// SQLite's own words after the Spanish sentence, for whoever supports the
+// shop; a trigger that raises without words gets the constraint's sentence
+// (its table named: its triggers write no other).
+TEST_F(SqliteEngineTest, SqlitesOwnWordsFollowTheSentence)
+{
+    Connection c = openRefusals();
+    c.Execute(QStringLiteral("CREATE TABLE NOTAS (N INT)"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(refusals.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER notas_mudas BEFORE INSERT ON NOTAS WHEN NEW.N < 0 "
+                           "BEGIN SELECT RAISE(ABORT, ''); END;"
+                           "CREATE TRIGGER notas_blancas BEFORE UPDATE ON NOTAS "
+                           "BEGIN SELECT RAISE(FAIL, '   '); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    c.Close();
+    c.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("ERRORES")));
+    c.Execute(QStringLiteral("INSERT INTO NOTAS (N) VALUES (1)"));
+    expectRefusals(c, {
+        {"SELECT NOMBRE FROM RUBROS ORDER BY NOMBRE COLLATE NADA", err::CommandError, 0, "HY000",
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: no such collation "
+         "sequence: NADA"},
+        {"SELECT ROW_NUMBER() FROM RUBROS", err::CommandError, 0, "HY000",
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: misuse of window "
+         "function ROW_NUMBER()"},
+        {"SELECT RAISE(IGNORE)", err::CommandError, 0, "HY000",
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: RAISE() may only be "
+         "used within a trigger-program"},
+        // A trigger that raises with no words of its own.
+        {"INSERT INTO NOTAS (N) VALUES (-1)", err::IntegrityViolation, 547, "23000",
+         "La instrucción INSERT entró en conflicto con una restricción de la base de datos. El conflicto se produjo en "
+         "la tabla 'NOTAS'."},
+        {"UPDATE NOTAS SET N = 2", err::IntegrityViolation, 547, "23000",
+         "La instrucción UPDATE entró en conflicto con una restricción de la base de datos. El conflicto se produjo en "
+         "la tabla 'NOTAS'."},
+    });
+}
+
+// Table and column names that hold dots ("x.y", "a.b") are named whole in
+// every message that names them, as the statement or the catalog has them;
+// so are names holding a bracket or a quote, whose table takes their length
+// checks like any other.
+TEST_F(SqliteEngineTest, NamesWithDotsAreNamedWhole)
+{
+    conn.Execute(QStringLiteral("CREATE TABLE [p]]q] ([a]]b] VARCHAR(3), [c\"d] VARCHAR(3))"));
+    conn.Execute(QStringLiteral("CREATE TABLE [x.y] ([k.k] INT NOT NULL PRIMARY KEY, [a.b] VARCHAR(3) NOT NULL, "
+                                "[c.d] INT CONSTRAINT [ck.d] CHECK ([c.d] > 0), [u.v] INT UNIQUE, [i.i] INT, "
+                                "[r.r] INT REFERENCES RUBROS (IDRUBRO))"));
+    conn.Execute(QStringLiteral("CREATE UNIQUE INDEX [ix.i] ON [x.y] ([i.i])"));
+    conn.Execute(QStringLiteral("CREATE TABLE [n.n] ([id.id] INTEGER PRIMARY KEY)"));
+    conn.Execute(QStringLiteral("CREATE VIEW [v.w] AS SELECT [k.k] FROM [x.y]"));
+    conn.Execute(QStringLiteral("INSERT INTO [x.y] ([k.k], [a.b], [c.d], [u.v], [i.i]) VALUES (1, 'abc', 1, 1, 1)"));
+    const QString aqui = QDir::toNativeSeparators(file);
+    const std::string missingTable = ("No existe la tabla o vista w.v en la base de datos " + aqui + ".").toStdString();
+    const std::string missingColumn = ("No existe la columna x.y.nada en la base de datos " + aqui + ".").toStdString();
+    const std::string missingInsertColumn
+        = ("No existe la columna x.y.e.f en la base de datos " + aqui + ".").toStdString();
+    expectRefusals(conn, {
+        {"INSERT INTO [x.y] ([k.k], [a.b]) VALUES (2, NULL)", err::IntegrityViolation, 515, "23000",
+         "No se puede insertar el valor NULL en la columna 'a.b', tabla 'x.y'; la columna no admite valores NULL. "
+         "Error de INSERT."},
+        {"INSERT INTO [x.y] ([k.k], [a.b], [c.d]) VALUES (2, 'a', -1)", err::IntegrityViolation, 547, "23000",
+         "La instrucción INSERT entró en conflicto con la restricción CHECK \"ck.d\". El conflicto se produjo en la "
+         "tabla 'x.y'."},
+        {"INSERT INTO [x.y] ([k.k], [a.b]) VALUES (1, 'a')", err::IntegrityViolation, 2627, "23000",
+         "Infracción de la restricción PRIMARY KEY 'PK_x.y'. No se puede insertar una clave duplicada en el objeto "
+         "'x.y': ya hay una fila con el mismo valor en la columna 'k.k'."},
+        {"INSERT INTO [x.y] ([k.k], [a.b], [u.v]) VALUES (2, 'a', 1)", err::IntegrityViolation, 2627, "23000",
+         "Infracción de la restricción UNIQUE KEY 'UQ_x.y'. No se puede insertar una clave duplicada en el objeto "
+         "'x.y': ya hay una fila con el mismo valor en la columna 'u.v'."},
+        {"INSERT INTO [x.y] ([k.k], [a.b], [i.i]) VALUES (2, 'a', 1)", err::IntegrityViolation, 2601, "23000",
+         "No se puede insertar una fila de clave duplicada en el objeto 'x.y' con el índice único 'ix.i': ya hay una "
+         "fila con el mismo valor en la columna 'i.i'."},
+        {"UPDATE [x.y] SET [a.b] = 'abcd'", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la tabla 'x.y', columna 'a.b'."},
+        {"INSERT INTO [x.y] ([k.k], [a.b], [r.r]) VALUES (2, 'a', 9)", err::IntegrityViolation, 547, "23000",
+         "La instrucción INSERT entró en conflicto con la restricción FOREIGN KEY. El conflicto se produjo en la tabla "
+         "'x.y': un valor no está en la tabla a la que hace referencia."},
+        {"INSERT INTO [n.n] ([id.id]) VALUES ('uno')", err::CommandError, 245, "22018",
+         "Error de conversión al insertar en la tabla 'n.n': un valor no es del tipo de datos de su columna."},
+        {"INSERT INTO [v.w] ([k.k]) VALUES (3)", err::CommandError, 4405, "42000",
+         "La vista 'v.w' no es actualizable: no se pueden insertar, modificar ni borrar sus filas. Error de INSERT."},
+        {"CREATE TABLE [x.y] (A INT)", err::CommandError, 2714, "42S01",
+         "Ya hay un objeto con el nombre 'x.y' en la base de datos."},
+        {"INSERT INTO [x.y] VALUES (1, 2)", err::CommandError, 213, "21S01",
+         "El nombre de columna o los valores especificados no corresponden a la definición de la tabla 'x.y'."},
+        {"DROP INDEX [ix.nada]", err::CommandError, 3701, "42000",
+         "No se puede quitar el índice 'ix.nada' porque no existe."},
+        {"SELECT [k.k] FROM [x.y], [v.w]", err::CommandError, 209, "42000", "El nombre de columna 'k.k' es ambiguo."},
+        {"SELECT * FROM [w.v]", err::NoSuchTable, 208, "42S02", missingTable.c_str()},
+        {"SELECT [x.y].nada FROM [x.y]", err::CommandError, 207, "42S22", missingColumn.c_str()},
+        {"INSERT INTO [x.y] ([e.f]) VALUES (1)", err::CommandError, 207, "42S22", missingInsertColumn.c_str()},
+        {"INSERT INTO [p]]q] ([a]]b]) VALUES ('abcd')", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la tabla 'p]q', columna 'a]b'."},
+        {"INSERT INTO [p]]q] ([c\"d]) VALUES ('abcd')", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la tabla 'p]q', columna 'c\"d'."},
+    });
+}
+
+// A rule of another table that a trigger writes, met by a statement: where
+// SQLite's message names no table (a CHECK, a length, a reference), no table
+// is named, never the statement's own; a column that takes no Null is named
+// with its own table, as the message has it. A trigger that only refuses,
+// or one of another statement, leaves the statement's table named.
+TEST_F(SqliteEngineTest, AnotherTablesRuleMetThroughATriggerNamesNoTable)
+{
+    const QString base = createDb(
+        QStringLiteral("DISPARA"),
+        QStringLiteral(
+            "CREATE TABLE RUBROS (IDRUBRO INT PRIMARY KEY);"
+            "CREATE TABLE HISTORIA (N INT CONSTRAINT ck_n CHECK (N > 0), "
+            "  TEXTO VARCHAR(3) CONSTRAINT len_TEXTO CHECK (length(TEXTO) <= 3), "
+            "  IDRUBRO INT REFERENCES RUBROS (IDRUBRO), OBLIGADO INT NOT NULL);"
+            "CREATE TABLE V_MA_ARTICULOS (IDARTICULO INT, N INT CONSTRAINT ck_n CHECK (N > 0), "
+            "  TEXTO VARCHAR(3) CONSTRAINT len_TEXTO CHECK (length(TEXTO) <= 3), IDRUBRO INT, OBLIGADO INT);"
+            "CREATE TRIGGER copia AFTER UPDATE ON V_MA_ARTICULOS BEGIN "
+            "  INSERT INTO HISTORIA (N, TEXTO, IDRUBRO, OBLIGADO) VALUES (NEW.N - 10, NEW.TEXTO || 'zz', NEW.IDRUBRO, "
+            "  NEW.OBLIGADO); END;"
+            "CREATE TRIGGER mira BEFORE INSERT ON V_MA_ARTICULOS WHEN NEW.IDARTICULO = 0 "
+            "  BEGIN SELECT RAISE(ABORT, 'no'); END;"
+            "CREATE UNIQUE INDEX [ix.doble] ON V_MA_ARTICULOS (IDARTICULO * 2);"
+            "INSERT INTO RUBROS VALUES (1);"
+            "INSERT INTO V_MA_ARTICULOS VALUES (1, 20, 'a', 1, 1);"));
+    Connection c;
+    c.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("DISPARA")));
+    expectRefusals(c, {
+        // Through the trigger: HISTORIA's rules.
+        {"UPDATE V_MA_ARTICULOS SET N = 5", err::IntegrityViolation, 547, "23000",
+         "La instrucción UPDATE entró en conflicto con la restricción CHECK \"ck_n\"."},
+        {"UPDATE V_MA_ARTICULOS SET TEXTO = 'ab'", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la columna 'TEXTO'."},
+        {"UPDATE V_MA_ARTICULOS SET IDRUBRO = 9", err::IntegrityViolation, 547, "23000",
+         "La instrucción UPDATE entró en conflicto con la restricción FOREIGN KEY."},
+        {"UPDATE V_MA_ARTICULOS SET OBLIGADO = NULL", err::IntegrityViolation, 515, "23000",
+         "No se puede grabar el valor NULL en la columna 'OBLIGADO', tabla 'HISTORIA'; la columna no admite valores "
+         "NULL. Error de UPDATE."},
+        // The table's own rules, by a statement its only writing trigger does not take.
+        {"INSERT INTO V_MA_ARTICULOS (IDARTICULO, N) VALUES (2, -1)", err::IntegrityViolation, 547, "23000",
+         "La instrucción INSERT entró en conflicto con la restricción CHECK \"ck_n\". El conflicto se produjo en la "
+         "tabla 'V_MA_ARTICULOS'."},
+        {"INSERT INTO V_MA_ARTICULOS (IDARTICULO, TEXTO) VALUES (2, 'abcd')", vb::hresult(0x80040E57), 8152, "22001",
+         "Los datos de cadena o binarios se truncarían en la tabla 'V_MA_ARTICULOS', columna 'TEXTO'."},
+        // A unique index on an expression, which SQLite names alone: its table from the catalog.
+        {"INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES (1)", err::IntegrityViolation, 2601, "23000",
+         "No se puede insertar una fila de clave duplicada en el objeto 'V_MA_ARTICULOS' con el índice único "
+         "'ix.doble'."},
+    });
+    EXPECT_EQ(scalar(base, QStringLiteral("SELECT COUNT(*) FROM HISTORIA")).toInt(), 0);
 }
 
 // A unique index is found in the database's catalog when its key refuses a
@@ -603,7 +753,8 @@ TEST_F(SqliteEngineTest, OtherDatabasesOfTheServerAreAttachedOnDemand)
     QVector<StatementResult> r = engine->run({st});
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].rows.cell(0, 0).toDouble(), 2.5);
-    EXPECT_EQ(r[0].rows.columns.value(0).baseTable, QStringLiteral("STOCK2.SALDOS"));
+    EXPECT_EQ(r[0].rows.columns.value(0).baseTable, QStringLiteral("SALDOS"));
+    EXPECT_EQ(r[0].rows.columns.value(0).baseSchema, QStringLiteral("STOCK2"));
     r = engine->run({st});   // attached once, kept
     EXPECT_EQ(r[0].rows.rowCount(), 1);
 

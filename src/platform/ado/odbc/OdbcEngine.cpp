@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <deque>
 #include <sql.h>
 #include <sqlext.h>
@@ -171,10 +172,35 @@ bool OdbcEngine::driverInstalled(const QString& driver)
     return false;
 }
 
-void OdbcEngine::failOn(short handleType, void* handle, const QString& statement) const
+void OdbcEngine::failOn(short handleType, void* handle, const QString& statement)
 {
     const QString source = target_.driver.isEmpty() ? QStringLiteral("ODBC") : target_.driver;
-    throw vb::VbError(mapDiagnostics(diagnostics(handleType, handle), dbms_, statement, source, database_));
+    throw vb::VbError(mapDiagnostics(diagnostics(handleType, handle), dbms_, statement, source, database_, catalogReader()));
+}
+
+CatalogQuery OdbcEngine::catalogReader()
+{
+    if (dbms_ != Dbms::Sqlite || !open_ || readingCatalog_)
+        return {};
+    return [this](const QString& query, const QStringList& params) {
+        QList<QStringList> rows;
+        const QScopedValueRollback<bool> reading(readingCatalog_, true);
+        QVariantList values;
+        for (const QString& p : params)
+            values << p;
+        try {
+            const StatementResult r = executeBound(query, values);
+            for (qsizetype i = 0; i < r.rows.rowCount(); ++i) {
+                QStringList row;
+                for (int c = 0; c < r.rows.columns.size(); ++c)
+                    row << r.rows.cell(i, c).toString();
+                rows << row;
+            }
+        } catch (const vb::VbError&) {
+            rows.clear();   // nothing read: the words say less, the failure stays the first one
+        }
+        return rows;
+    };
 }
 
 void OdbcEngine::requireOpen() const
@@ -782,15 +808,14 @@ RowSet OdbcEngine::schemaColumns(const QString& table)
     return out;
 }
 
-QStringList OdbcEngine::primaryKey(const QString& table)
+QStringList OdbcEngine::primaryKey(const QString& table, const QString& schema)
 {
     requireOpen();
     Stmt st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.h)))
         failOn(SQL_HANDLE_DBC, dbc_, QString());
-    const auto [schema, name] = splitTableName(table);
     if (!SQL_SUCCEEDED(SQLPrimaryKeysW(st.h, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema),
-                                       schema.isEmpty() ? 0 : SQL_NTS, wide(name), SQL_NTS)))
+                                       schema.isEmpty() ? 0 : SQL_NTS, wide(table), SQL_NTS)))
         failOn(SQL_HANDLE_STMT, st.h, QString());
     const RowSet raw = readRows(st, QString());
     const qsizetype width = raw.columns.size();

@@ -51,7 +51,7 @@ public:
 
     RowSet schemaTables() override;
     RowSet schemaColumns(const QString& table) override;
-    QStringList primaryKey(const QString& table) override;
+    QStringList primaryKey(const QString& table, const QString& schema = QString()) override;
 
     // What the driver says it talks to (SQLite for the test driver).
     Dbms dbms() const { return dbms_; }
@@ -64,7 +64,12 @@ public:
 
 private:
     struct Stmt;
-    [[noreturn]] void failOn(short handleType, void* handle, const QString& statement) const;
+    [[noreturn]] void failOn(short handleType, void* handle, const QString& statement);
+    // The catalog of SQLite's database, read on this connection for the
+    // words of a failure (which table a rule is of); none for another
+    // server, and none while it is being read (a failure there says nothing
+    // more of the first one).
+    CatalogQuery catalogReader();
     void requireOpen() const;
     void endTransaction(bool commitIt);
     // After a failed end of the transaction: rolls back what the server may
@@ -77,6 +82,7 @@ private:
     void* dbc_ = nullptr;
     bool open_ = false;
     bool inTransaction_ = false;
+    bool readingCatalog_ = false;
     Dbms dbms_ = Dbms::SqlServer;
     OdbcTarget target_;
     QString defaultDatabase_;

@@ -1,6 +1,7 @@
 #include "platform/ado/odbc/OdbcErrors.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/AdoErrors.h"
@@ -55,30 +56,6 @@ bool isLostLinkState(const QString& state)
     return state == QLatin1String("08S01") || state == QLatin1String("08003") || state == QLatin1String("08007");
 }
 
-// What the driver or the driver manager says of its own (the connection
-// classes 08 and IM, the time-outs HYT00 and HYT01; never a message of the
-// server), in the user's words; empty for any other state.
-QString clientText(const QString& state, long native, const QString& statement)
-{
-    if (state == QLatin1String("IM002"))
-        return dataSourceNotFound().Description;
-    if (state.startsWith(QLatin1String("IM")))
-        return QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).")
-            .arg(state);
-    if (state == QLatin1String("08001"))
-        return QStringLiteral("No se pudo conectar con el servidor: no existe, no está en marcha o no acepta la "
-                              "conexión.");
-    if (state == QLatin1String("08003"))
-        return QStringLiteral("La conexión con el servidor no está abierta.");
-    if (isLostLinkState(state))
-        return QStringLiteral("Se perdió la comunicación con el servidor: falló la red o el servidor dejó de responder.");
-    if ((state == QLatin1String("HYT00") || state == QLatin1String("HYT01")) && native == 0)
-        return !statement.isEmpty() && state == QLatin1String("HYT00")
-                   ? commandTimeout().Description
-                   : QStringLiteral("Se agotó el tiempo de espera: el servidor no respondió a tiempo.");
-    return QString();
-}
-
 // Where the message itself begins after the "[vendor][component]" tags in
 // front of it; the tags go to `tags`.
 qsizetype afterTags(const QString& message, QStringList* tags = nullptr)
@@ -95,6 +72,69 @@ qsizetype afterTags(const QString& message, QStringList* tags = nullptr)
     return pos;
 }
 
+// What the records of a connection that could not be made tell of its
+// encryption (the current SQL Server driver encrypts by default): a server
+// certificate the driver does not trust (OpenSSL's "certificate verify
+// failed", Windows' untrusted chain, SEC_E_UNTRUSTED_ROOT), another failure
+// of the encrypted link, or nothing.
+enum class Encryption { Nothing, Certificate, Link };
+Encryption encryptionFailure(const QVector<DiagRecord>& records)
+{
+    constexpr long kUntrustedRoot = -2146893019;   // 0x80090325
+    Encryption found = Encryption::Nothing;
+    for (const DiagRecord& r : records) {
+        const QString m = r.message.mid(afterTags(r.message));
+        const bool ssl = m.contains(QLatin1String("SSL Provider"), Qt::CaseInsensitive)
+                         || m.contains(QLatin1String("SSL routines"), Qt::CaseInsensitive);
+        if (r.native == kUntrustedRoot || m.contains(QLatin1String("certificate verify failed"), Qt::CaseInsensitive)
+            || (ssl && m.contains(QLatin1String("certificate"), Qt::CaseInsensitive)))
+            return Encryption::Certificate;
+        if (ssl)
+            found = Encryption::Link;
+    }
+    return found;
+}
+
+// What the driver or the driver manager says of its own (the connection
+// classes 08 and IM, the time-outs HYT00 and HYT01, any record of the
+// manager itself; never a message of the server), in the user's words, one
+// sentence per cause; empty for anything else.
+QString clientText(const DiagRecord& primary, const QString& statement, const QVector<DiagRecord>& records)
+{
+    const QString& state = primary.sqlState;
+    const long native = primary.native;
+    QStringList tags;
+    afterTags(primary.message, &tags);
+    if (state == QLatin1String("IM002"))
+        return dataSourceNotFound().Description;
+    if (state.startsWith(QLatin1String("IM")) || tags.contains(QLatin1String("Driver Manager")))
+        return QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).")
+            .arg(state);
+    if (state == QLatin1String("08001")) {
+        switch (encryptionFailure(records)) {
+        case Encryption::Certificate:
+            return QStringLiteral("No se pudo conectar con el servidor: el controlador no confía en el certificado del "
+                                  "servidor (la conexión va cifrada y el certificado no es de una autoridad en la que "
+                                  "confíe este equipo).");
+        case Encryption::Link:
+            return QStringLiteral("No se pudo conectar con el servidor: no se pudo establecer la conexión cifrada con él.");
+        case Encryption::Nothing:
+            break;
+        }
+        return QStringLiteral("No se pudo conectar con el servidor: no existe, no está en marcha o no acepta la "
+                              "conexión.");
+    }
+    if (state == QLatin1String("08003"))
+        return QStringLiteral("La conexión con el servidor no está abierta.");
+    if (isLostLinkState(state))
+        return QStringLiteral("Se perdió la comunicación con el servidor: falló la red o el servidor dejó de responder.");
+    if ((state == QLatin1String("HYT00") || state == QLatin1String("HYT01")) && native == 0)
+        return !statement.isEmpty() && state == QLatin1String("HYT00")
+                   ? commandTimeout().Description
+                   : QStringLiteral("Se agotó el tiempo de espera: el servidor no respondió a tiempo.");
+    return QString();
+}
+
 // A record of SQLite's driver ("[SQLite]..." after the driver manager's
 // tags), also before the connection could say which server it is.
 bool fromSqliteDriver(const QString& message)
@@ -102,6 +142,40 @@ bool fromSqliteDriver(const QString& message)
     QStringList tags;
     afterTags(message, &tags);
     return tags.contains(QLatin1String("SQLite"));
+}
+
+// A registered driver whose library the driver manager could not load
+// (unixODBC says so in a warning, 01000, of the call that failed: "Can't open
+// lib '/x/libdrv.so' : file not found"), named with its library; nothing for
+// any other records.
+std::optional<QString> driverNotLoaded(const QVector<DiagRecord>& records)
+{
+    static const QRegularExpression cantOpen(QStringLiteral("^Can't open lib '(.*)' : (.*)$"));
+    for (const DiagRecord& r : records) {
+        QStringList tags;
+        const qsizetype start = afterTags(r.message, &tags);
+        const QRegularExpressionMatch m = cantOpen.match(r.message.mid(start).trimmed());
+        if (!m.hasMatch() || !tags.contains(QLatin1String("Driver Manager")))
+            continue;
+        const QString library = shownText(m.captured(1), 300);
+        return m.captured(2).trimmed() == QLatin1String("file not found")
+                   ? QStringLiteral("No se pudo cargar el controlador ODBC: no se encuentra su biblioteca '%1'.").arg(library)
+                   : QStringLiteral("No se pudo cargar el controlador ODBC: no se puede abrir su biblioteca '%1'.").arg(library);
+    }
+    return std::nullopt;
+}
+
+// What the driver and its manager said, every record in its own words (the
+// tags that say who said it kept), for whoever supports the shop.
+QString driverWords(const QVector<DiagRecord>& records)
+{
+    QStringList words;
+    for (const DiagRecord& r : records) {
+        const QString w = r.message.trimmed();
+        if (!w.isEmpty() && !words.contains(w))
+            words << w;
+    }
+    return maskSecrets(words.join(QStringLiteral(" / ")));
 }
 
 } // namespace
@@ -145,12 +219,20 @@ long adoNumber(const QString& sqlState, long native)
 }
 
 vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement, const QString& source,
-                           const QString& database)
+                           const QString& database, const CatalogQuery& catalog)
 {
     if (records.isEmpty())
         return unspecified(source);
     vb::ErrInfo e;
     e.Source = source;
+    const QString words = driverWords(records);
+    if (const std::optional<QString> notLoaded = driverNotLoaded(records)) {
+        e.Number = err::Unspecified;
+        e.SQLState = QStringLiteral("IM003");
+        e.NativeError = 0;
+        e.Description = maskSecrets(withOwnWords(*notLoaded, "controlador", words));
+        return e;
+    }
     const DiagRecord* primary = &records.front();
     for (const DiagRecord& r : records) {
         if (!r.sqlState.startsWith(QLatin1String("01"))) {
@@ -172,11 +254,11 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         if (primary->native <= 0) {
             e.Number = adoNumber(e.SQLState, 0);
             e.NativeError = 0;
-            e.Description = unspecified().Description;
+            e.Description = maskSecrets(withOwnWords(unspecified().Description, "controlador", words));
             return e;
         }
         message.remove(codeSuffix);
-        const vb::ErrInfo m = sqlite::mapMessage(int(primary->native), message, statement, database);
+        const vb::ErrInfo m = sqlite::mapMessage(int(primary->native), message, statement, database, catalog);
         e.Number = m.Number;
         e.SQLState = m.SQLState;
         e.NativeError = m.NativeError;
@@ -191,8 +273,8 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         }
     }
 
-    if (const QString own = clientText(primary->sqlState, primary->native, statement); !own.isEmpty())
-        message = own;
+    if (const QString own = clientText(*primary, statement, records); !own.isEmpty())
+        message = withOwnWords(own, "controlador", words);
 
     if (isLostLinkState(e.SQLState))
         e.NativeError = 11;

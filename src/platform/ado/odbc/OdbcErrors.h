@@ -20,12 +20,17 @@
 // those words name one. Oracle's ORA- codes are mapped onto the same natives
 // (its message text is kept). What the driver or the driver manager says of
 // its own (the connection classes 08 and IM, the time-outs HYT00 and HYT01)
-// is told in the user's words.
+// is told in the user's words, one sentence per cause (a server that cannot
+// be reached, a server certificate the driver does not trust, an encrypted
+// link that cannot be set up, a registered driver whose library cannot be
+// loaded, ...), the driver's own words after it for whoever supports the
+// shop.
 #pragma once
 
 #include <QString>
 #include <QVector>
 
+#include "platform/ado/Engine.h"
 #include "platform/ado/odbc/OdbcTarget.h"
 #include "platform/vb/VbError.h"
 
@@ -46,10 +51,12 @@ QString stripVendorPrefixes(const QString& message);
 
 // The error the caller sees: the first record that is not a warning (01xxx)
 // decides; the statement (may be empty) gives the verb and the table of
-// messages that name them, `database` the file of a SQLite database.
-// Descriptions never carry a password.
+// messages that name them, `database` the file of a SQLite database and
+// `catalog` a reading of its catalog on the connection that failed (see
+// sqlite::mapMessage). Descriptions never carry a password.
 vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement = QString(),
-                           const QString& source = QString(), const QString& database = QString());
+                           const QString& source = QString(), const QString& database = QString(),
+                           const CatalogQuery& catalog = {});
 
 // The ADO number for a SQL state and a SQL Server native code.
 long adoNumber(const QString& sqlState, long native);

@@ -103,18 +103,6 @@ ColumnMeta typedColumn(const char* name, int type, long size)
     return m;
 }
 
-void splitTable(const QString& table, QString* schema, QString* name)
-{
-    const int dot = table.indexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        *schema = QStringLiteral("main");
-        *name = table;
-    } else {
-        *schema = table.left(dot);
-        *name = table.mid(dot + 1);
-    }
-}
-
 } // namespace
 
 RowSet SqliteEngine::schemaTables()
@@ -157,8 +145,17 @@ RowSet SqliteEngine::schemaColumns(const QString& table)
         tables << table.trimmed();
     }
     for (const QString& t : tables) {
-        QString schema, name;
-        splitTable(t, &schema, &name);
+        // "DB.T" is table T of database DB when DB is one of the connection's;
+        // else the name is the table's whole (a dot in it is its own).
+        QString schema = QStringLiteral("main"), name = t;
+        const int dot = t.indexOf(QLatin1Char('.'));
+        if (dot > 0
+            && runSql(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = ? COLLATE NOCASE"), {t.left(dot)})
+                       .rows.rowCount()
+                   > 0) {
+            schema = t.left(dot);
+            name = t.mid(dot + 1);
+        }
         const StatementResult r = runSql(
             QStringLiteral("SELECT name, type, \"notnull\", pk, cid FROM pragma_table_info(?, ?) ORDER BY cid"), {name, schema});
         // The catalogue spelling of the table name.
@@ -186,13 +183,11 @@ RowSet SqliteEngine::schemaColumns(const QString& table)
     return out;
 }
 
-QStringList SqliteEngine::primaryKey(const QString& table)
+QStringList SqliteEngine::primaryKey(const QString& table, const QString& schema)
 {
     refuseWhileWaiting();
-    QString schema, name;
-    splitTable(table, &schema, &name);
-    const StatementResult r
-        = runSql(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"), {name, schema});
+    const StatementResult r = runSql(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"),
+                                     {table, schema.isEmpty() ? QStringLiteral("main") : schema});
     QStringList key;
     for (const QVariant& v : r.rows.cells)
         key << v.toString();

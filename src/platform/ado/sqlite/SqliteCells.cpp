@@ -195,9 +195,9 @@ void describe(sqlite3* db, sqlite3_stmt* st, QVector<ColumnMeta>& meta, QVector<
                 m.keyColumn = pk != 0;
             }
             const QString schema = QString::fromUtf8(dbName);
-            m.baseTable = schema.isEmpty() || schema == QLatin1String("main")
-                ? QString::fromUtf8(table)
-                : schema + QLatin1Char('.') + QString::fromUtf8(table);
+            m.baseTable = QString::fromUtf8(table);
+            if (!schema.isEmpty() && schema != QLatin1String("main"))
+                m.baseSchema = schema;
             m.baseColumn = QString::fromUtf8(origin);
         }
         const DeclaredType t = adoTypeFromDeclaration(decl ? QString::fromUtf8(decl)

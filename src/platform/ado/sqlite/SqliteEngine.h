@@ -41,8 +41,12 @@ namespace sqlite {
 // engine (its ODBC driver passes only SQLite's result code, "19", and its
 // message, "UNIQUE constraint failed: T.ID"), with the server's numbers and
 // the same Spanish words as the engine gives; `file` is the database's file,
-// named where the words name one.
-vb::ErrInfo mapMessage(int code, const QString& message, const QString& sql, const QString& file);
+// named where the words name one. `catalog` reads the database's catalog on
+// the connection that failed (which table a rule is of, where a name with
+// dots splits); without it, a rule whose message names no table is told with
+// none.
+vb::ErrInfo mapMessage(int code, const QString& message, const QString& sql, const QString& file,
+                       const CatalogQuery& catalog = {});
 
 } // namespace sqlite
 
@@ -79,7 +83,7 @@ public:
 
     RowSet schemaTables() override;
     RowSet schemaColumns(const QString& table) override;
-    QStringList primaryKey(const QString& table) override;
+    QStringList primaryKey(const QString& table, const QString& schema = QString()) override;
     void holdReads(bool on) override;
     void setWaitForLocks(bool wait) override;
     // Whether a read transaction is being kept between reads now.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
@@ -25,13 +26,6 @@ QString afterColon(const QString& msg)
 {
     const int c = msg.indexOf(QLatin1Char(':'));
     return c < 0 ? QString() : msg.mid(c + 1).trimmed();
-}
-
-// "main.T" / "T.C": the part after the last dot.
-QString lastPart(const QString& s)
-{
-    const int dot = s.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? s : s.mid(dot + 1);
 }
 
 QString verbOf(const QString& sql)
@@ -57,20 +51,6 @@ QString storageFile(sqlite3* db, int primary)
     return QString::fromUtf8(sqlite3_db_filename(db, "main"));
 }
 
-// A name as SQLite gives it in a message, "T", "main.T", "OTRA.T.C": the
-// database part (the schema, when the name has all `parts` parts) apart.
-struct Qualified {
-    QString schema;
-    QString name;
-};
-Qualified qualified(const QString& text, int parts)
-{
-    const QStringList p = text.split(QLatin1Char('.'));
-    if (p.size() < parts)
-        return {QString(), text};
-    return {p.first(), p.mid(1).join(QLatin1Char('.'))};
-}
-
 // The file of a database of the connection: the one attached as `schema`,
 // else the connection's own.
 QString databaseFile(sqlite3* db, const QString& schema)
@@ -89,6 +69,232 @@ vb::ErrInfo info(long number, const QString& text, const char* state, long nativ
     return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
 }
 
+// Whether the trigger `definition` (its CREATE TRIGGER text, read with the
+// T-SQL tokenizer) runs for a statement `verb` (INSERT, UPDATE, DELETE) and
+// writes a table: an INSERT, UPDATE, DELETE or REPLACE in its body. One that
+// only refuses a row, or reads, writes nothing; a text the tokenizer cannot
+// read may write.
+bool triggerWrites(const QString& definition, const QString& verb)
+{
+    namespace lex = tsql::lex;
+    lex::Seq seq;
+    try {
+        seq = lex::parse(definition);
+    } catch (const vb::VbError&) {
+        return true;
+    }
+    const auto writes = [](const lex::Node& n) {
+        return n.isWord("INSERT") || n.isWord("UPDATE") || n.isWord("DELETE") || n.isWord("REPLACE");
+    };
+    bool event = false;
+    for (int i = lex::nextSig(seq, 0); i >= 0; i = lex::nextSig(seq, i + 1)) {
+        if (!event && writes(seq[i])) {
+            if (!seq[i].isWord(verb.toLatin1().constData()))
+                return false;
+            event = true;
+        } else if (event && seq[i].isWord("BEGIN")) {
+            for (int j = lex::nextSig(seq, i + 1); j >= 0; j = lex::nextSig(seq, j + 1))
+                if (writes(seq[j]))
+                    return true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A unique index of a table, as the catalog has it.
+struct UniqueIndex {
+    QString name;
+    bool created = false;   // by CREATE UNIQUE INDEX (else by the table's UNIQUE or PRIMARY KEY)
+    QStringList columns;
+};
+
+// What the mapping reads of the catalog of the database that refused a
+// statement, with the connection's own queries. Without them nothing is known
+// of it: main and temp are its only databases, no table is known to have a
+// column, and any statement may write other tables than its own.
+class Catalog {
+public:
+    explicit Catalog(CatalogQuery query = {}) : query_(std::move(query)) {}
+
+    bool known() const { return bool(query_); }
+
+    // The connection's databases: main, temp and those attached.
+    QStringList schemas() const
+    {
+        QStringList names;
+        for (const QStringList& r : rows(QStringLiteral("SELECT name FROM pragma_database_list")))
+            if (!r.isEmpty())
+                names << r.first();
+        if (!names.contains(QLatin1String("temp"), Qt::CaseInsensitive))
+            names << QStringLiteral("temp");
+        if (!names.contains(QLatin1String("main"), Qt::CaseInsensitive))
+            names.prepend(QStringLiteral("main"));
+        return names;
+    }
+
+    bool isSchema(const QString& name) const { return schemas().contains(name, Qt::CaseInsensitive); }
+
+    // Whether a table of that name (in any database of the connection) has
+    // a column of that name.
+    bool hasColumn(const QString& table, const QString& column) const
+    {
+        return !rows(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                     {table, column})
+                    .isEmpty();
+    }
+
+    // The table of index `name`; empty when it is not found.
+    QString tableOfIndex(const QString& name) const
+    {
+        for (const QString& schema : schemas())
+            for (const QStringList& r :
+                 rows(QStringLiteral("SELECT tbl_name FROM %1 WHERE type = 'index' AND name = ? COLLATE NOCASE")
+                          .arg(master(schema)),
+                      {name}))
+                if (!r.isEmpty())
+                    return r.first();
+        return QString();
+    }
+
+    // Whether a statement `verb` (INSERT, UPDATE, DELETE) on `table` may
+    // write other tables than it: a trigger of it for that statement that
+    // writes, or, for an UPDATE or a DELETE, a foreign key of another table
+    // with an action on it (CASCADE, SET NULL, SET DEFAULT).
+    bool writesOtherTables(const QString& table, const QString& verb) const
+    {
+        if (!known())
+            return true;
+        const QStringList all = schemas();
+        for (const QString& schema : all)
+            for (const QStringList& r :
+                 rows(QStringLiteral("SELECT sql FROM %1 WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE")
+                          .arg(master(schema)),
+                      {table}))
+                if (r.isEmpty() || triggerWrites(r.first(), verb))
+                    return true;
+        if (verb == QLatin1String("INSERT"))
+            return false;
+        for (const QString& schema : all)
+            if (!rows(QStringLiteral("SELECT 1 FROM %1 AS m, pragma_foreign_key_list(m.name, ?) AS f "
+                                     "WHERE m.type = 'table' AND f.\"table\" = ? COLLATE NOCASE "
+                                     "AND (CASE ? WHEN 'UPDATE' THEN f.on_update ELSE f.on_delete END) "
+                                     "NOT IN ('NO ACTION', 'RESTRICT') LIMIT 1")
+                          .arg(master(schema)),
+                      {schema, table, verb})
+                     .isEmpty())
+                return true;
+        return false;
+    }
+
+    // The unique indexes of `table`; none when they cannot be read.
+    QList<UniqueIndex> uniqueIndexes(const QString& table) const
+    {
+        QList<UniqueIndex> r;
+        for (const QStringList& row :
+             rows(QStringLiteral("SELECT l.name, l.origin, i.name FROM pragma_index_list(?) AS l, "
+                                 "pragma_index_info(l.name) AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno"),
+                  {table})) {
+            if (row.size() < 3)
+                continue;
+            if (r.isEmpty() || r.last().name != row.at(0))
+                r.append({row.at(0), row.at(1) == QLatin1String("c"), {}});
+            r.last().columns << row.at(2);
+        }
+        return r;
+    }
+
+private:
+    QList<QStringList> rows(const QString& query, const QStringList& params = {}) const
+    {
+        return query_ ? query_(query, params) : QList<QStringList>{};
+    }
+
+    // The catalog table of one database, as a query names it.
+    static QString master(QString schema)
+    {
+        schema.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + schema + QStringLiteral("\".sqlite_master");
+    }
+
+    CatalogQuery query_;
+};
+
+// The catalog of the connection `db`, read with statements of its own (the
+// failed one is left as it is).
+CatalogQuery catalogOf(sqlite3* db)
+{
+    if (!db)
+        return {};
+    return [db](const QString& query, const QStringList& params) {
+        QList<QStringList> rows;
+        StmtGuard g;
+        const QByteArray text = query.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &g.st, nullptr) != SQLITE_OK)
+            return rows;
+        for (int i = 0; i < params.size(); ++i) {
+            const QByteArray p = params.at(i).toUtf8();
+            sqlite3_bind_text(g.st, i + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        }
+        const int columns = sqlite3_column_count(g.st);
+        while (sqlite3_step(g.st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.st, c)));
+            rows << row;
+        }
+        return rows;
+    };
+}
+
+// A name as SQLite gives it in a message, "T", "main.T", "OTRA.T.C", where a
+// table's or a column's name may hold dots too: a first part that names a
+// database of the connection apart (when the name has at least `parts`
+// parts), else the whole name.
+struct Qualified {
+    QString schema;
+    QString name;
+};
+Qualified qualified(const Catalog& catalog, const QString& text, int parts)
+{
+    const int dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0 || text.count(QLatin1Char('.')) < parts - 1 || !catalog.isSchema(text.left(dot)))
+        return {QString(), text};
+    return {text.left(dot), text.mid(dot + 1)};
+}
+
+// A column as SQLite names it in a message, "T.C", where the table's name and
+// the column's may both hold dots ("x.y.a.b"): split after a table the
+// catalog has with such a column (the statement's table `target` first), else
+// after `target`, else at the first dot.
+struct TableColumn {
+    QString table;
+    QString column;
+};
+TableColumn tableColumn(const Catalog& catalog, const QString& text, const QString& target)
+{
+    std::vector<qsizetype> dots;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char('.'))
+            dots.push_back(i);
+    const auto at = [&](qsizetype dot) { return TableColumn{text.left(dot), text.mid(dot + 1)}; };
+    if (dots.empty())
+        return {QString(), text};
+    if (dots.size() == 1)
+        return at(dots.front());
+    const bool afterTarget = !target.isEmpty() && text.size() > target.size()
+                             && text.at(target.size()) == QLatin1Char('.')
+                             && text.startsWith(target, Qt::CaseInsensitive);
+    if (catalog.known()) {
+        if (afterTarget && catalog.hasColumn(target, text.mid(target.size() + 1)))
+            return at(target.size());
+        for (qsizetype dot : dots)
+            if (catalog.hasColumn(text.left(dot), text.mid(dot + 1)))
+                return at(dot);
+    }
+    return afterTarget ? at(target.size()) : at(dots.front());
+}
+
 // How the server's messages say what a statement was doing to a row.
 QString writing(const QString& verb)
 {
@@ -99,11 +305,11 @@ QString writing(const QString& verb)
     return QStringLiteral("insertar");
 }
 
-// A name as a statement or a message may write it: "T", [T], "T", main.T
-// (the last part, without its quotes or brackets).
+// A name as a message may write it, "T", [T] or "T": without its quotes or
+// brackets (the dots in it are the name's own).
 QString bareName(const QString& text)
 {
-    QString n = lastPart(text.trimmed());
+    QString n = text.trimmed();
     if (n.size() >= 2
         && ((n.front() == QLatin1Char('"') && n.back() == QLatin1Char('"'))
             || (n.front() == QLatin1Char('[') && n.back() == QLatin1Char(']'))
@@ -144,6 +350,18 @@ QString targetTable(const QString& sql)
     return name;
 }
 
+// The table of a rule whose message from SQLite names none (a CHECK, a
+// length, a foreign key, a value of another type, a trigger's refusal): the
+// statement's own, when the catalog shows that the statement writes no other
+// table; else none, rather than a table the rule may not be of.
+QString ruleTable(const Catalog& catalog, const QString& sql)
+{
+    const QString table = targetTable(sql);
+    if (table.isEmpty() || catalog.writesOtherTables(table, verbOf(sql)))
+        return QString();
+    return table;
+}
+
 // A statement that conflicted with a constraint: `head`, then, when the
 // table is known, where the conflict was and `detail`.
 QString conflict(const QString& head, const QString& table, const QString& detail = QString())
@@ -171,39 +389,6 @@ QString duplicateKeyTail(const QString& table, const QStringList& columns, const
            + repeatedIn(columns) + QLatin1Char('.');
 }
 
-// A unique index of a table, as the catalog has it.
-struct UniqueIndex {
-    QString name;
-    bool created = false;   // by CREATE UNIQUE INDEX (else by the table's UNIQUE or PRIMARY KEY)
-    QStringList columns;
-};
-
-// The unique indexes of `table`, read from the catalog of the connection
-// (the failed statement is left as it is); none when they cannot be read.
-QList<UniqueIndex> uniqueIndexes(sqlite3* db, const QString& table)
-{
-    QList<UniqueIndex> r;
-    StmtGuard g;
-    if (!db
-        || sqlite3_prepare_v2(db,
-                              "SELECT l.name, l.origin, i.name FROM pragma_index_list(?1) AS l, "
-                              "pragma_index_info(l.name) AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno",
-                              -1, &g.st, nullptr)
-               != SQLITE_OK)
-        return r;
-    const QByteArray name = table.toUtf8();
-    sqlite3_bind_text(g.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(g.st) == SQLITE_ROW) {
-        const auto text = [&](int c) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.st, c)));
-        };
-        if (r.isEmpty() || r.last().name != text(0))
-            r.append({text(0), text(1) == QLatin1String("c"), {}});
-        r.last().columns << text(2);
-    }
-    return r;
-}
-
 bool sameColumns(QStringList a, QStringList b)
 {
     const auto upper = [](QStringList& l) {
@@ -219,27 +404,29 @@ bool sameColumns(QStringList a, QStringList b)
 // A duplicate key: the primary key and a UNIQUE constraint of the table are
 // the server's 2627 under the names the suite gives them (PK_T, UQ_T), a
 // unique index made apart its 2601 under its own name.
-vb::ErrInfo duplicateKey(sqlite3* db, int ext, const QString& what, const QString& sql)
+vb::ErrInfo duplicateKey(const Catalog& catalog, int ext, const QString& what, const QString& sql)
 {
     const QString verb = verbOf(sql);
     QString table;
     QStringList columns;
     QString index;
     if (what.startsWith(QLatin1String("index '"))) {
+        // A unique index on expressions: SQLite names the index alone.
         index = what.mid(7).chopped(1);
-        table = targetTable(sql);
+        table = catalog.tableOfIndex(index);
     } else {
-        for (const QString& part : what.split(QLatin1Char(','))) {
-            const QString t = part.section(QLatin1Char('.'), 0, 0).trimmed();
-            const QString c = part.section(QLatin1Char('.'), 1).trimmed();
-            table = t;
-            if (c.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)
-                columns << c;
+        // "T.A, T.B": the columns of the key, each after its table's name.
+        QString target = targetTable(sql);
+        for (const QString& part : what.split(QStringLiteral(", "))) {
+            const TableColumn tc = tableColumn(catalog, part.trimmed(), target);
+            table = target = tc.table;
+            if (tc.column.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)
+                columns << tc.column;
         }
     }
     bool created = !index.isEmpty();
     if (!created && ext == SQLITE_CONSTRAINT_UNIQUE)
-        for (const UniqueIndex& u : uniqueIndexes(db, table))
+        for (const UniqueIndex& u : catalog.uniqueIndexes(table))
             if (u.created && sameColumns(u.columns, columns)) {
                 created = true;
                 index = u.name;
@@ -247,10 +434,10 @@ vb::ErrInfo duplicateKey(sqlite3* db, int ext, const QString& what, const QStrin
             }
     if (created)
         return info(err::IntegrityViolation,
-                    QStringLiteral("No se puede %1 una fila de clave duplicada en el objeto '%2' con el índice único "
-                                   "'%3'")
-                            .arg(writing(verb), table, index)
-                        + repeatedIn(columns) + QLatin1Char('.'),
+                    QStringLiteral("No se puede %1 una fila de clave duplicada").arg(writing(verb))
+                        + (table.isEmpty() ? QString() : QStringLiteral(" en el objeto '%1'").arg(table))
+                        + QStringLiteral(" con el índice único '%1'").arg(index) + repeatedIn(columns)
+                        + QLatin1Char('.'),
                     "23000", 2601);
     if (ext == SQLITE_CONSTRAINT_UNIQUE)
         return info(err::IntegrityViolation,
@@ -260,19 +447,30 @@ vb::ErrInfo duplicateKey(sqlite3* db, int ext, const QString& what, const QStrin
     return info(err::IntegrityViolation, ado::duplicateKeyText(table, columns, verb), "23000", 2627);
 }
 
-// A value of another type than its column's.
-vb::ErrInfo conversionFailure(const QString& sql)
+// A value of another type than its column's, written by statement `verb`
+// in `table` (none: not known).
+vb::ErrInfo conversionFailure(const QString& table, const QString& verb)
 {
-    const QString table = targetTable(sql);
     return info(err::CommandError,
-                QStringLiteral("Error de conversión al %1").arg(writing(verbOf(sql)))
+                QStringLiteral("Error de conversión al %1").arg(writing(verb))
                     + (table.isEmpty() ? QString() : QStringLiteral(" en la tabla '%1'").arg(table))
                     + QStringLiteral(": un valor no es del tipo de datos de su columna."),
                 "22018", 245);
 }
 
-// A row a constraint of the table refused.
-vb::ErrInfo constraintError(sqlite3* db, int ext, const QString& msg, const QString& sql)
+// A constraint SQLite names no more of than its kind (a trigger's RAISE with
+// no words, a rule of another kind).
+vb::ErrInfo anyConstraint(const Catalog& catalog, const QString& sql)
+{
+    return info(err::IntegrityViolation,
+                conflict(QStringLiteral("La instrucción %1 entró en conflicto con una restricción de la base de datos.")
+                             .arg(verbOf(sql)),
+                         ruleTable(catalog, sql)),
+                "23000", 547);
+}
+
+// A row a constraint refused.
+vb::ErrInfo constraintError(const Catalog& catalog, int ext, const QString& msg, const QString& sql)
 {
     const QString what = afterColon(msg);
     const QString verb = verbOf(sql);
@@ -280,15 +478,17 @@ vb::ErrInfo constraintError(sqlite3* db, int ext, const QString& msg, const QStr
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_ROWID:
     case SQLITE_CONSTRAINT_UNIQUE:
-        return duplicateKey(db, ext, what, sql);
-    case SQLITE_CONSTRAINT_NOTNULL:
+        return duplicateKey(catalog, ext, what, sql);
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        const TableColumn tc = tableColumn(catalog, what, targetTable(sql));
         return info(err::IntegrityViolation,
                     QStringLiteral("No se puede %1 el valor NULL en la columna '%2', tabla '%3'; la columna no admite "
                                    "valores NULL. Error de %4.")
-                        .arg(writing(verb), lastPart(what), what.section(QLatin1Char('.'), 0, 0).trimmed(), verb),
+                        .arg(writing(verb), tc.column, tc.table, verb),
                     "23000", 515);
+    }
     case SQLITE_CONSTRAINT_CHECK: {
-        const QString table = targetTable(sql);
+        const QString table = ruleTable(catalog, sql);
         if (what.startsWith(QLatin1String(tsql::kLengthCheckPrefix))) {
             const QString column = what.mid(int(qstrlen(tsql::kLengthCheckPrefix)));
             const QString where = table.isEmpty() ? QStringLiteral("la columna '%1'").arg(column)
@@ -303,7 +503,7 @@ vb::ErrInfo constraintError(sqlite3* db, int ext, const QString& msg, const QStr
                     "23000", 547);
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY: {
-        const QString table = targetTable(sql);
+        const QString table = ruleTable(catalog, sql);
         if (verb == QLatin1String("DELETE"))
             return info(err::IntegrityViolation,
                         conflict(QStringLiteral("La instrucción DELETE entró en conflicto con la restricción REFERENCE."),
@@ -315,24 +515,32 @@ vb::ErrInfo constraintError(sqlite3* db, int ext, const QString& msg, const QStr
                     "23000", 547);
     }
     case SQLITE_CONSTRAINT_TRIGGER:
-        // A trigger of the database refused the row, in its own words.
+        // A trigger of the database refused the row, in its own words; one
+        // that gave none, as any constraint.
+        if (msg.trimmed().isEmpty())
+            return anyConstraint(catalog, sql);
         return info(err::IntegrityViolation, msg, "23000", 547);
-    case SQLITE_CONSTRAINT_DATATYPE:
-        return conversionFailure(sql);
+    case SQLITE_CONSTRAINT_DATATYPE: {
+        // "cannot store TEXT value in INTEGER column T.C"
+        static const QRegularExpression store(QStringLiteral("^cannot store \\S+ value in \\S+ column (.+)$"));
+        const QRegularExpressionMatch m = store.match(msg);
+        return conversionFailure(m.hasMatch() ? tableColumn(catalog, m.captured(1), targetTable(sql)).table
+                                              : ruleTable(catalog, sql),
+                                 verb);
+    }
     default:
-        return info(err::IntegrityViolation,
-                    conflict(QStringLiteral("La instrucción %1 entró en conflicto con una restricción de la base de datos.")
-                                 .arg(verb),
-                             targetTable(sql)),
-                    "23000", 547);
+        return anyConstraint(catalog, sql);
     }
 }
 
-// A failure of the engine itself, with no message of the server for it.
-vb::ErrInfo engineFailure(int primary)
+// A failure of the engine itself, with no message of the server for it:
+// SQLite's code in a Spanish sentence, SQLite's own words after it.
+vb::ErrInfo engineFailure(int primary, const QString& msg)
 {
     return info(err::CommandError,
-                QStringLiteral("La base de datos no pudo ejecutar la instrucción (error %1 del motor).").arg(primary),
+                withOwnWords(QStringLiteral("La base de datos no pudo ejecutar la instrucción (error %1 del motor).")
+                                 .arg(primary),
+                             "motor", msg),
                 "HY000", 0);
 }
 
@@ -341,9 +549,11 @@ vb::ErrInfo engineFailure(int primary)
 // %1, %2 ... fill the words).
 struct StatementMessage {
     // How a capture is written into the words: as SQLite gave it, as the
-    // name of an object (its last part, unquoted), or as a function the
-    // statement called (the server's name of one the rewrite renamed).
-    enum Names { AsGiven, Object, Function };
+    // name of an object (unquoted, whole), as one a database of the
+    // connection may come before ("main.IX": the database apart), or as a
+    // function the statement called (the server's name of one the rewrite
+    // renamed).
+    enum Names { AsGiven, Object, InDatabase, Function };
     QRegularExpression pattern;
     long native;
     const char* state;
@@ -398,9 +608,9 @@ const std::vector<StatementMessage>& statementMessages()
          QStringLiteral("Los elementos de ORDER BY deben aparecer en la lista de selección si la instrucción contiene un "
                         "operador UNION, INTERSECT o EXCEPT.")},
         {re("no such index: (.*)"), 3701, "42000", QStringLiteral("No se puede quitar el índice '%1' porque no existe."),
-         StatementMessage::Object},
+         StatementMessage::InDatabase},
         {re("no such trigger: (.*)"), 3701, "42000",
-         QStringLiteral("No se puede quitar el desencadenador '%1' porque no existe."), StatementMessage::Object},
+         QStringLiteral("No se puede quitar el desencadenador '%1' porque no existe."), StatementMessage::InDatabase},
         {re("integer overflow"), 8115, "22003",
          QStringLiteral("Error de desbordamiento aritmético: el resultado no cabe en un número entero.")},
         {re("(?:too many .*|at most \\d+ tables in a join|Expression tree is too large.*|parser stack overflow|"
@@ -415,7 +625,7 @@ const std::vector<StatementMessage>& statementMessages()
 // What SQLite says of a statement it refuses (not its storage, nor a
 // constraint): SQL Server's number and words for it, or, for what the
 // server has no message of its own, SQLite's code in a Spanish sentence.
-vb::ErrInfo statementError(const QString& msg, const QString& sql)
+vb::ErrInfo statementError(const Catalog& catalog, const QString& msg, const QString& sql)
 {
     // An INSERT's column list and values of different lengths.
     static const QRegularExpression valuesForColumns(QStringLiteral("^(\\d+) values for (\\d+) columns$"));
@@ -437,13 +647,15 @@ vb::ErrInfo statementError(const QString& msg, const QString& sql)
             QString name = match.captured(c);
             if (m.names == StatementMessage::Object)
                 name = bareName(name);
+            else if (m.names == StatementMessage::InDatabase)
+                name = bareName(qualified(catalog, name, 2).name);
             else if (m.names == StatementMessage::Function)   // tsql_right: the statement's RIGHT
                 name = (name.startsWith(QLatin1String("tsql_"), Qt::CaseInsensitive) ? name.mid(5) : name).toUpper();
             text.replace(QLatin1Char('%') + QString::number(c), name);
         }
         return info(err::CommandError, text, m.state, m.native);
     }
-    return engineFailure(SQLITE_ERROR);
+    return engineFailure(SQLITE_ERROR, msg);
 }
 
 } // namespace
@@ -520,14 +732,15 @@ namespace {
 // numbers and Spanish words. The files it names are read from the connection
 // `db`; without one (a failure that came through another road) the main
 // database's file is `mainFile`.
-vb::ErrInfo mapFailure(sqlite3* db, const QString& mainFile, int rc, int ext, QString msg, const QString& sql,
+vb::ErrInfo mapFailure(sqlite3* db, const Catalog& catalog, const QString& mainFile, int rc, int ext, QString msg,
+                       const QString& sql,
                        bool timedOut)
 {
     const auto fileOf = [&](const QString& schema) { return db ? databaseFile(db, schema) : mainFile; };
     const auto storedIn = [&](int primary) { return db ? storageFile(db, primary) : mainFile; };
     const int primary = rc & 0xff;
     if (primary == SQLITE_CONSTRAINT)
-        return constraintError(db, ext, msg, sql);
+        return constraintError(catalog, ext, msg, sql);
     if (primary == SQLITE_INTERRUPT && timedOut)
         return commandTimeout(kSource);
     // A lock another connection holds past the busy wait: the data is in
@@ -555,13 +768,13 @@ vb::ErrInfo mapFailure(sqlite3* db, const QString& mainFile, int rc, int ext, QS
     // A value of another kind than its column's (a text where the row's
     // number goes), and a text or blob past SQLite's largest.
     if (primary == SQLITE_MISMATCH)
-        return conversionFailure(sql);
+        return conversionFailure(ruleTable(catalog, sql), verbOf(sql));
     if (primary == SQLITE_TOOBIG)
         return info(err::CommandError,
                     QStringLiteral("Un texto o valor binario supera el tamaño máximo que admite la base de datos."),
                     "HY000", 7119);
     if (primary != SQLITE_ERROR)
-        return engineFailure(primary);
+        return engineFailure(primary, msg);
     // A text the date functions cannot read.
     if (tsql::dates::isUnreadableDate(msg))
         return info(err::CommandError, msg, "22007", 241);
@@ -576,28 +789,33 @@ vb::ErrInfo mapFailure(sqlite3* db, const QString& mainFile, int rc, int ext, QS
     if (msg.startsWith(QLatin1String("error in view ")) && msg.contains(QLatin1String(": no such ")))
         msg = msg.mid(msg.indexOf(QLatin1String(": no such ")) + 2);
     if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:"))) {
-        const Qualified q = qualified(afterColon(msg), 2);
+        const Qualified q = qualified(catalog, afterColon(msg), 2);
         return missingObject(q.name, fileOf(q.schema), kSource);
     }
     if (msg.startsWith(QLatin1String("no such column:"))) {
-        const Qualified q = qualified(afterColon(msg), 3);
+        const Qualified q = qualified(catalog, afterColon(msg), 3);
         return missingColumn(q.name, fileOf(q.schema), kSource);
     }
     if (msg.contains(QLatin1String(" has no column named "))) {
-        const Qualified table = qualified(msg.section(QLatin1String(" has no column named "), 0, 0).mid(6).trimmed(), 2);
+        const Qualified table
+            = qualified(catalog, msg.section(QLatin1String(" has no column named "), 0, 0).mid(6).trimmed(), 2);
         const QString column = msg.section(QLatin1String(" has no column named "), 1).trimmed();
         return missingColumn(table.name + QLatin1Char('.') + column, fileOf(table.schema), kSource);
     }
-    return statementError(msg, sql);
+    return statementError(catalog, msg, sql);
 }
 
 // The kind of constraint a message of SQLite names, as its extended code
 // would: "UNIQUE constraint failed: T.ID" the primary key (a message does not
 // tell it from a UNIQUE constraint; both are the server's 2627), "NOT NULL
 // ...", "CHECK ...", "FOREIGN KEY ...", a value of another type than its
-// column's ("cannot store TEXT value in INTEGER column T.N").
+// column's ("cannot store TEXT value in INTEGER column T.N"). Any other words
+// are a trigger's own (RAISE); none, or SQLite's word for the code alone, a
+// constraint not told apart.
 int constraintOf(const QString& msg)
 {
+    if (msg.trimmed().isEmpty() || msg == QLatin1String(sqlite3_errstr(SQLITE_CONSTRAINT)))
+        return SQLITE_CONSTRAINT;
     static const struct {
         const char* lead;
         int ext;
@@ -611,7 +829,7 @@ int constraintOf(const QString& msg)
     for (const auto& k : kinds)
         if (msg.startsWith(QLatin1String(k.lead)))
             return k.ext;
-    return SQLITE_CONSTRAINT;
+    return SQLITE_CONSTRAINT_TRIGGER;
 }
 
 } // namespace
@@ -622,13 +840,14 @@ vb::ErrInfo mapError(sqlite3* db, int rc, const QString& sql, bool timedOut)
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    return mapFailure(db, QString(), rc, ext, msg, sql, timedOut);
+    return mapFailure(db, Catalog(catalogOf(db)), QString(), rc, ext, msg, sql, timedOut);
 }
 
-vb::ErrInfo mapMessage(int code, const QString& message, const QString& sql, const QString& file)
+vb::ErrInfo mapMessage(int code, const QString& message, const QString& sql, const QString& file,
+                       const CatalogQuery& catalog)
 {
     const int ext = code == SQLITE_CONSTRAINT ? constraintOf(message) : code;
-    return mapFailure(nullptr, file, code, ext, message, sql, code == SQLITE_INTERRUPT);
+    return mapFailure(nullptr, Catalog(catalog), file, code, ext, message, sql, code == SQLITE_INTERRUPT);
 }
 
 } // namespace ado::sqlite

@@ -1003,13 +1003,26 @@ void primaryToUnique(Seq& s)
     s = std::move(out);
 }
 
+// A name as SQLite reads it inside text the rewrite writes whole: bare when
+// it is a plain word, else between brackets, or, when it holds a "]" (which
+// SQLite's brackets cannot hold), between double quotes (a quote doubled).
+QString sqliteName(const QString& name)
+{
+    bool plain = !name.isEmpty();
+    for (QChar c : name)
+        plain = plain && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    if (plain)
+        return name;
+    if (!name.contains(QLatin1Char(']')))
+        return QLatin1Char('[') + name + QLatin1Char(']');
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString constraintName(const QString& column)
 {
-    const QString name = QString::fromLatin1(kLengthCheckPrefix) + column;
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
-            return QLatin1Char('[') + name + QLatin1Char(']');
-    return name;
+    return sqliteName(QString::fromLatin1(kLengthCheckPrefix) + column);
 }
 
 // One column definition of CREATE TABLE / ALTER TABLE ADD.
@@ -1105,7 +1118,9 @@ Seq rewriteColumn(const Seq& item, bool identityTakesKey)
         if (!present) {
             const int last = prevSig(c, int(c.size()) - 1);
             const QString check = QStringLiteral("CONSTRAINT %1 CHECK (length(%2) <= %3)")
-                                      .arg(constraintName(nameNode.name()), nameNode.text)
+                                      .arg(constraintName(nameNode.name()),
+                                           nameNode.name().contains(QLatin1Char(']')) ? sqliteName(nameNode.name())
+                                                                                       : nameNode.text)
                                       .arg(length);
             const Seq add{space(), word(check)};
             c.insert(c.begin() + last + 1, add.begin(), add.end());
