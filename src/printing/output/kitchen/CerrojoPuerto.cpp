@@ -98,6 +98,54 @@ bool EsOtroPrograma(pid_t proceso, const QByteArray& nombrado)
     return completo ? corre != nombre : corre != nombre.left(15);
 }
 
+// The accounts the process runs as (the one that started it, the one it
+// acts as, the saved one and the file system's), as the system keeps them;
+// none where it hides them.
+QList<uid_t> CuentasDe(pid_t proceso)
+{
+    const QList<QByteArray> lineas = LeeDeProc(proceso, "status").split('\n');
+    for (const QByteArray& linea : lineas) {
+        if (!linea.startsWith("Uid:"))
+            continue;
+        QList<uid_t> cuentas;
+        for (const QByteArray& numero : linea.mid(4).simplified().split(' ')) {
+            bool ok = false;
+            const qulonglong uid = numero.toULongLong(&ok);
+            if (ok)
+                cuentas << uid_t(uid);
+        }
+        return cuentas;
+    }
+    return {};
+}
+
+// Whether the file of account `dueno` may be the lock file of the running
+// process: written by root, or by one of the accounts the process runs as
+// (taken at its word where the system hides them).
+bool EsDeSuCuenta(pid_t proceso, uid_t dueno)
+{
+    const QList<uid_t> cuentas = CuentasDe(proceso);
+    return dueno == 0 || cuentas.isEmpty() || cuentas.contains(dueno);
+}
+
+// The account that started the process, where it can be told.
+QString CuentaDe(pid_t proceso)
+{
+    if (const QList<uid_t> cuentas = CuentasDe(proceso); !cuentas.isEmpty())
+        return NombreDeCuenta(cuentas.first());
+    struct stat datos {};
+    if (::stat(QStringLiteral("/proc/%1").arg(proceso).toLocal8Bit().constData(), &datos) == 0)
+        return NombreDeCuenta(datos.st_uid);
+    return QString();
+}
+
+// Whether something is at `ruta` that is not a plain file (not followed).
+bool NoEsArchivo(const QString& ruta)
+{
+    struct stat datos {};
+    return ::lstat(QFile::encodeName(ruta).constData(), &datos) == 0 && !S_ISREG(datos.st_mode);
+}
+
 // A name read from a file anyone may write, fit to be shown: its first 64
 // characters, with no control characters.
 QString Legible(const QString& nombre)
@@ -141,20 +189,36 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
     if (ruta.isEmpty() || ::lstat(nombre.constData(), &datos) != 0)
         return c;
     c.dueno = datos.st_uid;
-    // Only a file is read, and without waiting (a FIFO at its name).
-    const int fd = S_ISREG(datos.st_mode) ? ::open(nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                          : -1;
-    if (fd < 0 && S_ISREG(datos.st_mode)) {
+    if (!S_ISREG(datos.st_mode)) {
+        c.estado = Cerrojo::Estado::NoEsArchivo;
+        return c;
+    }
+    // Opened without waiting and without following a link (something else
+    // put at its name meanwhile), and read only if still a plain file.
+    const int fd = ::open(nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT)
             return c;   // gone meanwhile: its program let go of it
         if (errno == EACCES || errno == EPERM) {
             c.estado = Cerrojo::Estado::Ilegible;
             return c;
         }
+        if (errno == ELOOP) {
+            c.estado = Cerrojo::Estado::NoEsArchivo;
+            return c;
+        }
     }
     QByteArray texto;
     bool tomado = false;
     if (fd >= 0) {
+        struct stat abierto {};
+        if (::fstat(fd, &abierto) != 0 || !S_ISREG(abierto.st_mode)) {
+            ::close(fd);
+            c.estado = Cerrojo::Estado::NoEsArchivo;
+            return c;
+        }
+        datos = abierto;
+        c.dueno = datos.st_uid;
         // QLockFile keeps its file locked as long as its program holds it.
         tomado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         char buffer[4096];
@@ -164,23 +228,22 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
         ::close(fd);   // and with it the lock taken to look
     }
     const Contenido contenido = Lee(texto);
-    bool vivo = tomado;
-    if (contenido.proceso > 0 && Corre(contenido.proceso)) {
-        const bool deOtroArranque = !contenido.arranque.isEmpty() && !Arranque().isEmpty()
-                                    && contenido.arranque != Arranque();
-        vivo = vivo || (!deOtroArranque && !EsOtroPrograma(contenido.proceso, contenido.programa));
-        if (vivo) {
-            c.proceso = contenido.proceso;
-            bool completo = false;
-            c.programa = Legible(ProgramaDe(c.proceso, completo));
-            if (c.programa.isEmpty())
-                c.programa = Legible(QFile::decodeName(contenido.programa));
-            struct stat proc {};
-            if (::stat(QStringLiteral("/proc/%1").arg(c.proceso).toLocal8Bit().constData(), &proc) == 0)
-                c.cuenta = NombreDeCuenta(proc.st_uid);
-        }
+    // The running program it names, of this boot, the program it says, and
+    // of the file's account: that program holds the port.
+    const bool deOtroArranque =
+        !contenido.arranque.isEmpty() && !Arranque().isEmpty() && contenido.arranque != Arranque();
+    const bool nombraAlQueCorre = contenido.proceso > 0 && Corre(contenido.proceso) && !deOtroArranque
+                                  && !EsOtroPrograma(contenido.proceso, contenido.programa)
+                                  && EsDeSuCuenta(contenido.proceso, c.dueno);
+    if (nombraAlQueCorre) {
+        c.proceso = contenido.proceso;
+        bool completo = false;
+        c.programa = Legible(ProgramaDe(c.proceso, completo));
+        if (c.programa.isEmpty())
+            c.programa = Legible(QFile::decodeName(contenido.programa));
+        c.cuenta = CuentaDe(c.proceso);
     }
-    if (vivo) {
+    if (tomado || nombraAlQueCorre) {
         c.estado = Cerrojo::Estado::Vivo;
         return c;
     }
@@ -195,6 +258,11 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
                           + (qint64(ahora.tv_nsec) - qint64(datos.st_mtim.tv_nsec)) / 1000000;
     c.estado = qAbs(edadMs) > kCerrojoSinDuenoMs ? Cerrojo::Estado::Abandonado : Cerrojo::Estado::Reciente;
     return c;
+}
+
+bool HayAlgoQueNoEsArchivo(const QString& ruta)
+{
+    return NoEsArchivo(ruta) || NoEsArchivo(ruta + QStringLiteral(".rmlock"));
 }
 
 } // namespace comandera

@@ -9,6 +9,22 @@
 // QSerialPort removes the file of a program that ended only where this user
 // may: never another account's file in the sticky lock folder. What is left
 // there is looked at here, to tell a live holder from one that is gone.
+//
+// Every account may write in that folder, so what is at a name there is
+// only looked at: never followed (a link), never waited on (a FIFO, which
+// a reader waits on for a writer), never read past its first 4 KB. What
+// is not a plain file is no program's lock file and holds nothing.
+//
+// Which files hold the port. A lock file is its program's own: the account
+// that wrote it is the one the program runs as. So a file naming a running
+// process holds the port only when that process runs as the file's account
+// (as the account that started it, or the one it acts as), or when root
+// wrote it; one naming a process of another account (process 1 in a file
+// anybody left there, in Qt's form or as the number alone that uucp-style
+// programs write) holds nothing. Where the system hides the process's
+// accounts, the file is taken at its word. Whatever holds the port is named
+// to the user: the program, its process and its account; a file held locked
+// by a program it does not name, the file and its account.
 #pragma once
 
 #include <QString>
@@ -24,16 +40,24 @@ struct Cerrojo {
     enum class Estado {
         Ninguno,      // no file at its name
         Vivo,         // a running program holds it
-        Abandonado,   // its program ended: it holds nothing
+        Abandonado,   // its program ended, or it is not that program's: it holds nothing
         Ilegible,     // this user cannot read it: whose it is cannot be told
         Reciente,     // it names no program yet, and is only seconds old
+        NoEsArchivo,  // something else than a plain file (a FIFO, a link, a folder): it holds nothing
     };
     Estado estado = Estado::Ninguno;
     QString ruta;
     uid_t dueno = 0;     // the account of the file
-    pid_t proceso = 0;   // the program it names (0: none); with Vivo, the running one
+    pid_t proceso = 0;   // with Vivo: the running program that holds it (0: not known)
     QString programa;    // with Vivo: the holder's program name, when known
     QString cuenta;      // with Vivo: the holder's account, when known
+
+    // Whether the port may be taken past it: nothing at its name, or what is
+    // there holds nothing.
+    bool libre() const
+    {
+        return estado == Estado::Ninguno || estado == Estado::Abandonado || estado == Estado::NoEsArchivo;
+    }
 };
 
 // How long a lock file that names no program is taken as being written:
@@ -42,10 +66,17 @@ constexpr int kCerrojoSinDuenoMs = 30000;
 
 // What the file at `ruta` says about its holder. A running program that
 // holds the file locked (flock, as QLockFile keeps it), or whose process
-// still runs with the program's name the file gives, is live; a process that
-// is gone, one of an earlier boot, or a number now used by another program
-// leaves the file abandoned.
+// still runs with the program's name the file gives, as the file's account,
+// is live; a process that is gone, one of an earlier boot, a number now used
+// by another program, or a process of another account leaves the file
+// abandoned.
 Cerrojo ExaminaCerrojo(const QString& ruta);
+
+// Whether QSerialPort's lock could wait on what is at the lock file `ruta`
+// or at the name it takes while it removes a file left behind
+// (`ruta`.rmlock): something there that is not a plain file, which it would
+// read as one (a FIFO, or a link to one, waits for a writer).
+bool HayAlgoQueNoEsArchivo(const QString& ruta);
 
 // The account's name, or its number when it has none.
 QString NombreDeCuenta(uid_t uid);

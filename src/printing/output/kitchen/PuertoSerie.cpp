@@ -44,14 +44,22 @@ bool EsDesconexion(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == ENOTTY || error == EBADF;
 }
 
+std::function<void()>& alTenerElDispositivo()
+{
+    static std::function<void()> f;
+    return f;
+}
+
 // The port through QSerialPort, which opens the device (its lock file,
-// TIOCEXCL), sets the line and closes it. Where QSerialPort refuses the
-// device only for a lock file whose program has ended and that this user may
-// not remove (another account's, in the shared lock folder), the port opens
-// the device itself the same way: TIOCEXCL, the same line settings, put back
-// at the close. Either way the device is also locked (flock) for as long as
-// the port holds it, so two ports never share it, not even root's, whom
-// TIOCEXCL does not stop.
+// TIOCEXCL), sets the line and closes it. Where the lock folder holds no
+// program's reservation that QSerialPort could take or remove (a lock file
+// whose program has ended and that this user may not remove, another
+// account's in the shared lock folder; something that is not a plain file,
+// which QSerialPort would wait on; its own file not made, the folder full;
+// no lock folder at all), the port opens the device itself the same way:
+// TIOCEXCL, the same line settings, put back at the close. Either way the
+// device is also locked (flock) for as long as the port holds it, so two
+// ports never share it, not even root's, whom TIOCEXCL does not stop.
 //
 // The ticket's bytes go to the device through the port's handle, never
 // through QSerialPort's own write buffer: they are counted in one place
@@ -88,16 +96,31 @@ public:
         puerto_.setParity(QSerialPort::NoParity);
         puerto_.setStopBits(QSerialPort::OneStop);
         puerto_.setFlowControl(QSerialPort::NoFlowControl);
-        if (puerto_.open(QIODevice::WriteOnly)) {
+        // QSerialPort reads what is at its lock file's name (and at the name
+        // it takes to remove one left behind) as a file, and would wait for
+        // ever on a FIFO there: it is asked only where both names hold a
+        // plain file or nothing. Where it is not asked, or it refuses the
+        // port for "permission" though this user may use the device, the
+        // lock file is looked at here: what holds nothing (nothing there,
+        // its program gone, not a plain file; QSerialPort's own file not
+        // made, the lock folder full or missing) lets the port open the
+        // device itself.
+        const QString cerrojo = ArchivoDeCerrojo(dispositivo_);
+        const bool conQt = !cerrojo.isEmpty() && !HayAlgoQueNoEsArchivo(cerrojo);
+        if (conQt && puerto_.open(QIODevice::WriteOnly)) {
             if (::flock(fd(), LOCK_EX | LOCK_NB) != 0)
                 return dejaAlQueLoTiene(errno);
         } else {
-            const Cerrojo cerrojo = CerrojoQueLoImpide();
-            if (cerrojo.estado != Cerrojo::Estado::Abandonado) {
-                error_ = errorAlAbrir(cerrojo);
+            if (conQt && (puerto_.error() != QSerialPort::PermissionError || !accesible())) {
+                error_ = errorDeQt();
                 return false;
             }
-            if (!abrePorSiMismo())
+            const Cerrojo lo = ExaminaCerrojo(cerrojo);
+            if (!lo.libre()) {
+                error_ = retenido(lo);
+                return false;
+            }
+            if (!abrePorSiMismo(cerrojo))
                 return false;
         }
         termios puesta{};
@@ -190,11 +213,9 @@ private:
     // and for one it could not take the lock file of (or that another port
     // holds with TIOCEXCL): the device's access rights tell them apart. In
     // the second case, what the lock file says of its holder.
-    Cerrojo CerrojoQueLoImpide() const
+    QString retenido(const Cerrojo& cerrojo) const
     {
-        if (puerto_.error() != QSerialPort::PermissionError || !accesible())
-            return {};
-        return ExaminaCerrojo(ArchivoDeCerrojo(dispositivo_));
+        return accesible() ? enUso(cerrojo) : errorAlAbrir(errno);
     }
 
     // The device is another's: the running program its lock file names
@@ -206,9 +227,14 @@ private:
         const QString cuenta = NombreDeCuenta(cerrojo.dueno);
         switch (cerrojo.estado) {
         case Cerrojo::Estado::Vivo:
-            if (cerrojo.proceso <= 0 || cerrojo.proceso == ::getpid())
+            if (cerrojo.proceso == ::getpid())
                 return ocupado;
-            return ocupado + QStringLiteral(": lo tiene ") + Tenedor(cerrojo);
+            if (cerrojo.proceso > 0)
+                return ocupado + QStringLiteral(": lo tiene ") + Tenedor(cerrojo);
+            return ocupado
+                   + QStringLiteral(": lo reserva el archivo %1 de la cuenta %2, que un programa en marcha mantiene "
+                                    "bloqueado")
+                         .arg(cerrojo.ruta, cuenta);
         case Cerrojo::Estado::Ilegible:
             return QStringLiteral("El puerto %1 está reservado por el archivo %2 de la cuenta %3, que este usuario no "
                                   "puede leer para saber si el programa que lo creó terminó: si ningún programa usa la "
@@ -235,16 +261,15 @@ private:
         return quien;
     }
 
-    // Why QSerialPort did not open the port (`cerrojo`: what its lock file
-    // says, when that kept it out). What it cannot name, the device itself
-    // tells: not there, not a terminal.
-    QString errorAlAbrir(const Cerrojo& cerrojo) const
+    // Why QSerialPort did not open the port. What it cannot name, the
+    // device itself tells: not there, not a terminal.
+    QString errorDeQt() const
     {
         switch (puerto_.error()) {
         case QSerialPort::DeviceNotFoundError:
             return errorAlAbrir(ENOENT);
         case QSerialPort::PermissionError:
-            return accesible() ? enUso(cerrojo) : errorAlAbrir(errno);
+            return retenido(Cerrojo{});
         case QSerialPort::ResourceError:
             return errorAlAbrir(EIO);
         default:
@@ -276,8 +301,12 @@ private:
     // Opens the device as QSerialPort does (without waiting, for writing
     // only, never as the controlling terminal, TIOCEXCL, raw, the line's
     // settings kept to be put back at the close), with the port's settings;
-    // locked (flock) before anything on it changes.
-    bool abrePorSiMismo()
+    // locked (flock) before anything on it changes. Once it holds the device
+    // it looks at the lock file `cerrojo` once more: a program that honours
+    // lock files and took the port since (its file made, the device about to
+    // be opened or opened) is not shared with, and the device is let go as
+    // it was found.
+    bool abrePorSiMismo(const QString& cerrojo)
     {
         if (const int tipo = TipoDeDispositivo(); tipo != 0) {
             error_ = errorAlAbrir(tipo);
@@ -299,6 +328,13 @@ private:
         if (error != 0) {
             ::close(fd);
             error_ = errorAlAbrir(error);
+            return false;
+        }
+        if (alTenerElDispositivo())
+            alTenerElDispositivo()();
+        if (const Cerrojo otro = ExaminaCerrojo(cerrojo); !otro.libre()) {
+            ::close(fd);
+            error_ = enUso(otro);
             return false;
         }
         propio_ = fd;
@@ -504,6 +540,11 @@ QString DispositivoDePuerto(int numero)
 std::unique_ptr<PuertoSerie> PuertoDelSistema()
 {
     return std::make_unique<PuertoQt>();
+}
+
+void setAlTenerElDispositivo(std::function<void()> f)
+{
+    alTenerElDispositivo() = std::move(f);
 }
 
 void setFabricaPuerto(FabricaPuerto f)

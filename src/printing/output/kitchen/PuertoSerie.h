@@ -47,10 +47,22 @@ constexpr int kVelocidadSalida = 960;
 void setEsperaSalidaMs(int ms);
 void setVelocidadSalida(int bytesPorSegundo);
 
-// The port over QSerialPort; past a lock file whose program has ended and
-// that this user may not remove (CerrojoPuerto.h), over the device itself,
-// opened and set the same way.
+// The port over QSerialPort; where the lock folder holds nothing that keeps
+// the port (CerrojoPuerto.h: a lock file whose program has ended, or that is
+// not that program's, and that this user may not remove; something there
+// that is not a plain file; the folder full or missing), over the device
+// itself, opened and set the same way, after one more look at the lock
+// folder once it holds the device. A lock file holds the port only when the
+// running process it names runs as the file's account (or root wrote it): a
+// file anybody left naming another account's process (process 1, say), in
+// Qt's form or as the process number alone, holds nothing. What holds the
+// port is told in error(): the program, its process and its account, or the
+// lock file and its account.
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
+
+// Tests: called once the port holds a device it opened itself, before it
+// looks at the lock folder once more; nothing with an empty function.
+void setAlTenerElDispositivo(std::function<void()> f);
 
 // Where the ticket gets its port from; the system's by default. Tests put a
 // recording port here and restore the default with an empty function.

@@ -1,11 +1,14 @@
 // The port's lock file (LCK..<device> in the system's shared lock folder,
 // sticky and open to all) of a program that ended or still runs, of the
-// printing user's account or of another (daemon's). The ticket is printed by
-// an ordinary user (nobody) in a run of this test of its own (through
-// setpriv), on a pseudo-terminal of its own whose printer end this test
-// (root) reads.
+// printing user's account or of another (daemon's), and whatever else that
+// folder may hold (a FIFO, a link) or be (full, another account's, missing).
+// The ticket is printed by an ordinary user (nobody) in a run of this test of
+// its own (through setpriv), on a pseudo-terminal of its own whose printer end
+// this test (root) reads; the lock folder's own cases in a mount namespace of
+// their own (unshare), where a small file system stands for the folder.
 #include "ComanderaFixture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,6 +41,7 @@ constexpr char kPapel[] = "KELO_PRUEBA_PAPEL";         // "imprime", or "tiene":
 constexpr char kTerminal[] = "KELO_PRUEBA_TERMINAL";   // the port's device
 constexpr char kError[] = "KELO_PRUEBA_ERROR";         // the port's error to expect; none: the ticket goes out
 constexpr char kSenales[] = "KELO_PRUEBA_SENALES";     // where the holder says it holds, and is told to let go
+constexpr char kCarpeta[] = "KELO_PRUEBA_CARPETA";     // the lock folder's case, in a mount namespace of its own
 
 const testsupport::Usuario kNadie{65534, 65534};
 
@@ -56,8 +61,8 @@ bool OtraCuenta(testsupport::Usuario& u)
     return true;
 }
 
-// A pseudo-terminal for the port that every account may open, and the lock
-// file QSerialPort keeps for it; that file (and the one QLockFile makes to
+// A pseudo-terminal for the port that every account may open (its printer
+// end raw), and the lock file QSerialPort keeps for it; that file (and the one QLockFile makes to
 // remove it) never stays behind.
 class Terminal {
 public:
@@ -68,6 +73,7 @@ public:
             return;
         dispositivo_ = QString::fromLocal8Bit(nombre);
         ::chmod(nombre, 0666);
+        crudo_ = ExtremoDeImpresora(maestro_);
         cerrojo_ = QStringLiteral("/var/lock/LCK..") + dispositivo_.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
         quitaCerrojos();
     }
@@ -82,7 +88,7 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    bool valida() const { return maestro_ >= 0; }
+    bool valida() const { return maestro_ >= 0 && crudo_; }
     int maestro() const { return maestro_; }
     int esclavo() const { return esclavo_; }
     const QString& dispositivo() const { return dispositivo_; }
@@ -93,15 +99,21 @@ public:
     }
 
 private:
+    // Also where QSerialPort puts it when the lock folder is not there or not
+    // the user's to write: /tmp.
     void quitaCerrojos() const
     {
-        QFile::remove(cerrojo_);
-        QDir().rmdir(cerrojo_);
-        QFile::remove(cerrojo_ + QStringLiteral(".rmlock"));
+        const QString nombre = QFileInfo(cerrojo_).fileName();
+        for (const QString& ruta : {cerrojo_, QStringLiteral("/tmp/") + nombre}) {
+            QFile::remove(ruta);
+            QDir().rmdir(ruta);
+            QFile::remove(ruta + QStringLiteral(".rmlock"));
+        }
     }
 
     int maestro_ = -1;
     int esclavo_ = -1;
+    bool crudo_ = false;
     QString dispositivo_;
     QString cerrojo_;
 };
@@ -131,6 +143,22 @@ QByteArray ContenidoQt(qint64 proceso, const QByteArray& programa, const QByteAr
 {
     return QByteArray::number(proceso) + '\n' + programa + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
            + QSysInfo::machineUniqueId() + '\n' + arranque + '\n';
+}
+
+// What some programs write in it: the process's number alone, in ten
+// characters.
+QByteArray ContenidoNumero(qint64 proceso)
+{
+    return QByteArray::number(proceso).rightJustified(10, ' ') + '\n';
+}
+
+// A FIFO (or a link: a file of another kind) at `ruta`, of `u`.
+void CreaFifo(const QString& ruta, const testsupport::Usuario& u)
+{
+    const QByteArray nombre = QFile::encodeName(ruta);
+    ASSERT_EQ(::mkfifo(nombre.constData(), 0644), 0) << ruta.toStdString();
+    ASSERT_EQ(::chown(nombre.constData(), u.uid, u.gid), 0);
+    ASSERT_EQ(::chmod(nombre.constData(), 0644), 0);
 }
 
 // The number of a process that has ended.
@@ -171,6 +199,20 @@ public:
 private:
     QProcess p_;
 };
+
+// Whether this test may run in a mount namespace of its own and mount there
+// (tried on `carpeta`, in a namespace that ends at once).
+bool PuedeMontarAparte(const QString& carpeta)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return false;
+    QProcess p;
+    p.start(unshare, {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                      QStringLiteral("size=4k"), QStringLiteral("tmpfs"), carpeta});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 } // namespace
 
@@ -222,19 +264,42 @@ protected:
         EXPECT_FALSE(puerto->abre());
         EXPECT_EQ(puerto->error(), error);
         prompt::ScriptedPrompt sp;
-        EsperaCajaDePuertoCerrado(sp);
+        EsperaCajaDePuertoCerrado(sp, error);
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(zkerr(), QStringList{LineaDePuertoCerrado(error)});
     }
 
-    // Whether it can run here; the other account in `otra`.
+    // Whether it can run here; the other account in `otra`, and the ticket
+    // as the recording port takes it in ticket_.
     bool preparado(testsupport::Usuario& otra)
     {
         if (!testsupport::PuedeCorrerComoOtroUsuario() || !OtraCuenta(otra)
             || !QFileInfo(QStringLiteral("/var/lock")).isDir())
             return false;
         carpeta_ = std::make_unique<testsupport::CarpetaParaOtroUsuario>();
-        return carpeta_->valida();
+        if (!carpeta_->valida())
+            return false;
+        escribeComanderas({Comandera()});
+        EXPECT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
+        ticket_ = puerto_.bytes();
+        return !ticket_.isEmpty();
+    }
+
+    // Where each test begins: a run of its own does its part, and the test
+    // ends there; where it cannot run here, it is skipped. False: the test
+    // ends.
+    bool empieza(testsupport::Usuario& otra)
+    {
+        if (esHijo()) {
+            comoHijo();
+            return false;
+        }
+        if (!preparado(otra)) {
+            [] { GTEST_SKIP() << "runs programs as other users: needs root, setpriv, the account daemon and /var/lock"; }();
+            return false;
+        }
+        return true;
     }
 
     QList<QPair<QString, QString>> entorno(const Terminal& t, const QString& papel) const
@@ -260,19 +325,74 @@ protected:
         return p;
     }
 
-    // The print by nobody on the terminal; what reached the printer.
-    QByteArray imprimeComoNadie(const Terminal& t, const QString& error = QString())
+    // The print by nobody on the terminal; what reached the printer. A print
+    // still running after `plazoMs` is ended, and fails the test.
+    QByteArray imprimeComoNadie(const Terminal& t, const QString& error = QString(), int plazoMs = 120000)
     {
         Impresora impresora(t.maestro(), {});
         auto p = testsupport::ArrancaPrueba(
             NombreDeLaPrueba(), entorno(t, QStringLiteral("imprime")) << qMakePair(QString::fromLatin1(kError), error),
             &kNadie);
-        testsupport::JuzgaHijo(*p, QDeadlineTimer(120000), QStringLiteral("the print"));
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(plazoMs), QStringLiteral("the print"));
         return impresora.termina();
+    }
+
+
+    // In a mount namespace of its own, as root: the lock folder as `caso`
+    // has it, then the print by nobody.
+    void conCarpeta(const QString& caso)
+    {
+        testsupport::Usuario otra;
+        ASSERT_TRUE(preparado(otra));
+        const QFileInfo carpeta(QStringLiteral("/var/lock"));
+        const bool ajena = caso.startsWith(QLatin1String("de otra cuenta"));
+        if (caso == QLatin1String("sin carpeta") || caso == QLatin1String("enlace")) {
+            // What holds it hidden under an empty folder: /run for
+            // /var/lock -> /run/lock; there, a link to daemon's folder.
+            const QString destino = carpeta.isSymLink() ? carpeta.symLinkTarget() : carpeta.absoluteFilePath();
+            const QString tapada = QFileInfo(destino).absolutePath();
+            ASSERT_EQ(::mount("tmpfs", QFile::encodeName(tapada).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                              "size=64k,mode=0755"),
+                      0);
+            if (caso == QLatin1String("enlace")) {
+                const QByteArray otraCarpeta = QFile::encodeName(tapada + QStringLiteral("/cerrojos-de-daemon"));
+                ASSERT_EQ(::mkdir(otraCarpeta.constData(), 0777), 0);
+                ASSERT_EQ(::chmod(otraCarpeta.constData(), 01777), 0);
+                ASSERT_EQ(::chown(otraCarpeta.constData(), otra.uid, otra.gid), 0);
+                ASSERT_TRUE(QFile::link(QFile::decodeName(otraCarpeta), destino));
+            }
+            ASSERT_EQ(QFileInfo(QStringLiteral("/var/lock")).isDir(), caso == QLatin1String("enlace"));
+        } else {
+            const QByteArray opciones = caso == QLatin1String("sin inodos")    ? "size=64k,nr_inodes=1,mode=1777"
+                                        : caso == QLatin1String("sin espacio") ? "size=4k,mode=1777"
+                                                                               : "size=64k,mode=0755";
+            ASSERT_EQ(::mount("tmpfs", "/var/lock", "tmpfs", MS_NOSUID | MS_NODEV, opciones.constData()), 0);
+            if (ajena)
+                ASSERT_EQ(::chown("/var/lock/", otra.uid, otra.gid), 0);
+        }
+        if (caso == QLatin1String("sin espacio")) {
+            QFile relleno(QStringLiteral("/var/lock/.relleno"));
+            ASSERT_TRUE(relleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            while (relleno.write(QByteArray(4096, 'x')) > 0) {
+            }
+        }
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        if (caso == QLatin1String("sin inodos") || caso == QLatin1String("sin espacio")) {
+            // Nothing written fits there.
+            QFile prueba(QStringLiteral("/var/lock/prueba"));
+            EXPECT_FALSE(prueba.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && prueba.write("1\n", 2) == 2);
+            prueba.remove();
+        }
+        if (caso == QLatin1String("de otra cuenta, con un archivo abandonado"))
+            ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra));
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 60000), ticket_);
+        EXPECT_EQ(QFileInfo::exists(t.cerrojo()), caso == QLatin1String("de otra cuenta, con un archivo abandonado"));
     }
 
     QString papel_;
     std::unique_ptr<testsupport::CarpetaParaOtroUsuario> carpeta_;
+    QByteArray ticket_;
 };
 
 // A lock file whose program has ended keeps no one from the port: not
@@ -283,15 +403,9 @@ protected:
 // The ticket comes out whole.
 TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
 {
-    if (esHijo())
-        return comoHijo();
     testsupport::Usuario otra;
-    if (!preparado(otra))
-        GTEST_SKIP() << "runs programs as other users: needs root, setpriv, the account daemon and /var/lock";
-    escribeComanderas({Comandera()});
-    ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
-    const QByteArray ticket = puerto_.bytes();
-    ASSERT_FALSE(ticket.isEmpty());
+    if (!empieza(otra))
+        return;
     const Durmiente durmiente(otra);
 
     struct Caso {
@@ -315,10 +429,14 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
          },
          true},
         {"process number alone",
-         [&](const Terminal& t) {
-             EscribeCerrojo(t.cerrojo(), QByteArray::number(ProcesoTerminado()).rightJustified(10, ' ') + '\n', otra);
-         },
+         [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoNumero(ProcesoTerminado()), otra); },
          true},
+        // Any account may write a file naming any running process: one that
+        // runs as another account than the file's did not write it.
+        {"process number alone, of a process of another account",
+         [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoNumero(::getpid()), otra); }, true},
+        {"Qt's, naming a running program of another account by its name",
+         [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoQt(::getpid(), "test_kitchen"), otra); }, true},
         {"empty, two minutes old", [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), "", otra, 0644, 120); }, true},
         {"number of another program now",
          [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoQt(durmiente.proceso(), "fichastock"), otra); },
@@ -337,9 +455,8 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
         SCOPED_TRACE(c.nombre);
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
         ASSERT_NO_FATAL_FAILURE(c.cerrojo(t));
-        EXPECT_EQ(imprimeComoNadie(t), ticket);
+        EXPECT_EQ(imprimeComoNadie(t), ticket_);
         EXPECT_EQ(QFileInfo::exists(t.cerrojo()), c.queda);
         EXPECT_FALSE(QFileInfo::exists(t.cerrojo() + QStringLiteral(".rmlock")));
     }
@@ -352,11 +469,9 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
 // it is being written) says where it is and whom to ask. Nothing is sent.
 TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
 {
-    if (esHijo())
-        return comoHijo();
     testsupport::Usuario otra;
-    if (!preparado(otra))
-        GTEST_SKIP() << "runs programs as other users: needs root, setpriv, the account daemon and /var/lock";
+    if (!empieza(otra))
+        return;
     const Durmiente durmiente(otra);
     const QString durmienteEsperado = QStringLiteral(": lo tiene el programa sleep (proceso %1) de la cuenta daemon")
                                           .arg(durmiente.proceso());
@@ -365,7 +480,6 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
         SCOPED_TRACE("held by a program of another account");
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
         const QString senales = carpeta_->file(QStringLiteral("senales-vivo"));
         auto p = tenedor(t, otra, senales);
         EXPECT_EQ(imprimeComoNadie(t, t.enUso()
@@ -386,6 +500,8 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
     } casos[] = {
         {"a running program that does not hold the device", ContenidoQt(durmiente.proceso(), "sleep"), 0644,
          QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión") + durmienteEsperado},
+        {"the process number alone of a running program of its account", ContenidoNumero(durmiente.proceso()), 0644,
+         QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión") + durmienteEsperado},
         {"unreadable", ContenidoQt(ProcesoTerminado(), "fichastock"), 0600,
          QStringLiteral("El puerto COM3 (%1) está reservado por el archivo %2 de la cuenta daemon, que este usuario no "
                         "puede leer para saber si el programa que lo creó terminó: si ningún programa usa la impresora, "
@@ -398,12 +514,103 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
         SCOPED_TRACE(c.nombre);
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
         ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), c.contenido, otra, c.modo));
         QString esperado = c.esperado;
         esperado.replace(QStringLiteral("%1"), t.dispositivo()).replace(QStringLiteral("%2"), t.cerrojo());
         EXPECT_EQ(imprimeComoNadie(t, esperado), QByteArray());
         EXPECT_TRUE(QFileInfo::exists(t.cerrojo()));
+    }
+
+    {
+        SCOPED_TRACE("held locked by a program it does not name");
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoNumero(ProcesoTerminado()), otra));
+        const int fd = ::open(QFile::encodeName(t.cerrojo()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(imprimeComoNadie(t, t.enUso()
+                                          + QStringLiteral(": lo reserva el archivo %1 de la cuenta daemon, que un "
+                                                           "programa en marcha mantiene bloqueado")
+                                                .arg(t.cerrojo())),
+                  QByteArray());
+        ::close(fd);
+    }
+}
+
+// Nothing at the lock file's name, nor at the name QSerialPort's lock takes
+// while it removes a file left behind (".rmlock"), keeps the port waiting: a
+// FIFO there (which a reader waits on for a writer), a link to one, a link
+// to the lock file of a running program. What is not a plain file holds
+// nothing: the ticket goes out whole, and what was there stays. A print
+// that waits is ended after 20 s, and fails.
+TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    const Durmiente durmiente(otra);
+    const QString fifo = carpeta_->file(QStringLiteral("fifo"));
+    ASSERT_NO_FATAL_FAILURE(CreaFifo(fifo, otra));
+    const QString vivo = carpeta_->file(QStringLiteral("vivo"));
+    ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(vivo, ContenidoQt(durmiente.proceso(), "sleep"), otra));
+
+    struct Caso {
+        const char* nombre;
+        std::function<void(const Terminal&)> prepara;
+        QString queda;   // the name that stays (%1: the lock file)
+    } casos[] = {
+        {"a FIFO at its name", [&](const Terminal& t) { CreaFifo(t.cerrojo(), otra); }, QStringLiteral("%1")},
+        // Root's, as the folder is: followed whatever protected_symlinks says.
+        {"a link to a FIFO",
+         [&](const Terminal& t) { ASSERT_EQ(QFile::link(fifo, t.cerrojo()), true); }, QStringLiteral("%1")},
+        {"a FIFO at the second name beside a file left behind",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra);
+             CreaFifo(t.cerrojo() + QStringLiteral(".rmlock"), otra);
+         },
+         QStringLiteral("%1.rmlock")},
+        {"a link to the lock file of a running program",
+         [&](const Terminal& t) { ASSERT_EQ(QFile::link(vivo, t.cerrojo()), true); }, QStringLiteral("%1")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        ASSERT_NO_FATAL_FAILURE(c.prepara(t));
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 20000), ticket_);
+        struct stat datos {};
+        EXPECT_EQ(::lstat(QFile::encodeName(QString(c.queda).arg(t.cerrojo())).constData(), &datos), 0);
+    }
+}
+
+// The lock folder full (no file can be made there: no inodes left; or one can
+// be made but not written: no space left), another account's that this user
+// may not write (holding a file left behind, or nothing: then QSerialPort
+// goes on to /tmp), a link to another account's folder open to all (where
+// the lock folder is itself a link, as /var/lock -> /run/lock), or not there
+// at all: no program holds the port, and the ticket goes out whole. Each in
+// a mount namespace of its own (unshare -m), where a small file system
+// (tmpfs) stands at the lock folder, as root, who then has nobody print.
+TEST_F(CerrojoDelPuerto, ALockFolderThatIsFullAnotherAccountsOrMissingDoesNotRefuseThePort)
+{
+    if (const QString caso = qEnvironmentVariable(kCarpeta); !caso.isEmpty() && !esHijo())
+        return conCarpeta(caso);
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    if (!PuedeMontarAparte(carpeta_->path()))
+        GTEST_SKIP() << "needs unshare and mounts in a mount namespace of its own";
+    for (const char* caso : {"sin inodos", "sin espacio", "de otra cuenta, con un archivo abandonado",
+                             "de otra cuenta, vacia", "enlace", "sin carpeta"}) {
+        SCOPED_TRACE(caso);
+        if (caso == QLatin1String("enlace") && !QFileInfo(QStringLiteral("/var/lock")).isSymLink())
+            continue;   // the folder a link of its own: not to be made over the system's
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(), {{QString::fromLatin1(kCarpeta), QLatin1String(caso)}},
+                                            nullptr,
+                                            {QStringLiteral("unshare"), QStringLiteral("-m"),
+                                             QStringLiteral("--propagation"), QStringLiteral("private")});
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(180000), QStringLiteral("the lock folder's case"));
     }
 }
 
@@ -418,7 +625,6 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
 {
     Terminal t;
     ASSERT_TRUE(t.valida());
-    ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
     if (::mkdir(QFile::encodeName(t.cerrojo()).constData(), 0755) != 0)
         GTEST_SKIP() << "needs to write in /var/lock";
     const timespec antes[2]{{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
@@ -474,4 +680,48 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
     ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
     EXPECT_EQ(::cfgetospeed(&linea), speed_t(B19200));
     EXPECT_EQ(linea.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
+}
+
+// A program that honours lock files and takes the port while this one opens
+// the device past a name that holds nothing (here a folder, which that
+// program removes before it makes its own lock file) is not shared with:
+// once the port holds the device it looks at the lock folder once more, finds
+// that program's file and lets the device go as it found it (its line
+// settings, not exclusive, not locked), naming the holder.
+TEST_F(CerrojoDelPuerto, AProgramThatTakesThePortWhileTheDeviceOpensIsNotSharedWith)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    const Durmiente durmiente(otra);
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    ASSERT_EQ(::mkdir(QFile::encodeName(t.cerrojo()).constData(), 0755), 0);
+    termios hallada{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &hallada), 0);
+    ::cfsetspeed(&hallada, B19200);
+    ASSERT_EQ(::tcsetattr(t.esclavo(), TCSANOW, &hallada), 0);
+    PuertoEn(t.dispositivo());
+
+    int vistas = 0;
+    comandera::setAlTenerElDispositivo([&] {
+        ++vistas;
+        QDir().rmdir(t.cerrojo());
+        EscribeCerrojo(t.cerrojo(), ContenidoQt(durmiente.proceso(), "sleep"), otra);
+    });
+    auto puerto = comandera::PuertoDelSistema();
+    puerto->setPuerto(3);
+    EXPECT_FALSE(puerto->abre());
+    comandera::setAlTenerElDispositivo({});
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(puerto->error(), t.enUso()
+                                   + QStringLiteral(": lo tiene el programa sleep (proceso %1) de la cuenta daemon")
+                                         .arg(durmiente.proceso()));
+    int exclusivo = -1;
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    EXPECT_EQ(exclusivo, 0);
+    EXPECT_EQ(::flock(t.esclavo(), LOCK_EX | LOCK_NB), 0);
+    termios linea{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
+    EXPECT_EQ(::cfgetospeed(&linea), speed_t(B19200));
 }
