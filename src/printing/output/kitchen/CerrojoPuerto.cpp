@@ -139,11 +139,16 @@ QString CuentaDe(pid_t proceso)
     return QString();
 }
 
-// Whether something is at `ruta` that is not a plain file (not followed).
-bool NoEsArchivo(const QString& ruta)
+// Whether what is at `ruta` (not followed) is no program's lock file.
+bool NoEsCerrojo(const struct stat& datos)
+{
+    return !S_ISREG(datos.st_mode) || datos.st_size > kCerrojoMaximo;
+}
+
+bool NoEsCerrojo(const QString& ruta)
 {
     struct stat datos {};
-    return ::lstat(QFile::encodeName(ruta).constData(), &datos) == 0 && !S_ISREG(datos.st_mode);
+    return ::lstat(QFile::encodeName(ruta).constData(), &datos) == 0 && NoEsCerrojo(datos);
 }
 
 // A name read from a file anyone may write, fit to be shown: its first 64
@@ -189,8 +194,8 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
     if (ruta.isEmpty() || ::lstat(nombre.constData(), &datos) != 0)
         return c;
     c.dueno = datos.st_uid;
-    if (!S_ISREG(datos.st_mode)) {
-        c.estado = Cerrojo::Estado::NoEsArchivo;
+    if (NoEsCerrojo(datos)) {
+        c.estado = Cerrojo::Estado::NoEsCerrojo;
         return c;
     }
     // Opened without waiting and without following a link (something else
@@ -204,7 +209,7 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
             return c;
         }
         if (errno == ELOOP) {
-            c.estado = Cerrojo::Estado::NoEsArchivo;
+            c.estado = Cerrojo::Estado::NoEsCerrojo;
             return c;
         }
     }
@@ -212,9 +217,9 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
     bool tomado = false;
     if (fd >= 0) {
         struct stat abierto {};
-        if (::fstat(fd, &abierto) != 0 || !S_ISREG(abierto.st_mode)) {
+        if (::fstat(fd, &abierto) != 0 || NoEsCerrojo(abierto)) {
             ::close(fd);
-            c.estado = Cerrojo::Estado::NoEsArchivo;
+            c.estado = Cerrojo::Estado::NoEsCerrojo;
             return c;
         }
         datos = abierto;
@@ -260,9 +265,9 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
     return c;
 }
 
-bool HayAlgoQueNoEsArchivo(const QString& ruta)
+bool HayAlgoQueNoEsCerrojo(const QString& ruta)
 {
-    return NoEsArchivo(ruta) || NoEsArchivo(ruta + QStringLiteral(".rmlock"));
+    return NoEsCerrojo(ruta) || NoEsCerrojo(ruta + QStringLiteral(".rmlock"));
 }
 
 } // namespace comandera

@@ -13,7 +13,8 @@
 // Every account may write in that folder, so what is at a name there is
 // only looked at: never followed (a link), never waited on (a FIFO, which
 // a reader waits on for a writer), never read past its first 4 KB. What
-// is not a plain file is no program's lock file and holds nothing.
+// is not a plain file, or is larger than any lock file (kCerrojoMaximo), is
+// no program's lock file and holds nothing.
 //
 // Which files hold the port. A lock file is its program's own: the account
 // that wrote it is the one the program runs as. So a file naming a running
@@ -28,6 +29,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <sys/types.h>
 
 namespace comandera {
@@ -43,7 +45,7 @@ struct Cerrojo {
         Abandonado,   // its program ended, or it is not that program's: it holds nothing
         Ilegible,     // this user cannot read it: whose it is cannot be told
         Reciente,     // it names no program yet, and is only seconds old
-        NoEsArchivo,  // something else than a plain file (a FIFO, a link, a folder): it holds nothing
+        NoEsCerrojo,  // no program's lock file (not a plain file, or larger than one): it holds nothing
     };
     Estado estado = Estado::Ninguno;
     QString ruta;
@@ -56,9 +58,12 @@ struct Cerrojo {
     // there holds nothing.
     bool libre() const
     {
-        return estado == Estado::Ninguno || estado == Estado::Abandonado || estado == Estado::NoEsArchivo;
+        return estado == Estado::Ninguno || estado == Estado::Abandonado || estado == Estado::NoEsCerrojo;
     }
 };
+
+// The largest lock file: what programs write in one is a line or five.
+constexpr qint64 kCerrojoMaximo = 4096;
 
 // How long a lock file that names no program is taken as being written:
 // older than that, it was left (QLockFile's own stale time).
@@ -74,9 +79,11 @@ Cerrojo ExaminaCerrojo(const QString& ruta);
 
 // Whether QSerialPort's lock could wait on what is at the lock file `ruta`
 // or at the name it takes while it removes a file left behind
-// (`ruta`.rmlock): something there that is not a plain file, which it would
-// read as one (a FIFO, or a link to one, waits for a writer).
-bool HayAlgoQueNoEsArchivo(const QString& ruta);
+// (`ruta`.rmlock), which it reads as a lock file, whole: something there that
+// is not a plain file (a FIFO, or a link to one, waits for a writer), or a
+// file larger than any lock file (a file of holes of many gigabytes is read
+// for minutes, into memory).
+bool HayAlgoQueNoEsCerrojo(const QString& ruta);
 
 // The account's name, or its number when it has none.
 QString NombreDeCuenta(uid_t uid);

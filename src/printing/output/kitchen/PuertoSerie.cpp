@@ -55,7 +55,8 @@ std::function<void()>& alTenerElDispositivo()
 // program's reservation that QSerialPort could take or remove (a lock file
 // whose program has ended and that this user may not remove, another
 // account's in the shared lock folder; something that is not a plain file,
-// which QSerialPort would wait on; its own file not made, the folder full;
+// or is larger than any lock file, which QSerialPort would wait on; its own
+// file not made, the folder full;
 // no lock folder at all), the port opens the device itself the same way:
 // TIOCEXCL, the same line settings, put back at the close. Either way the
 // device is also locked (flock) for as long as the port holds it, so two
@@ -97,16 +98,16 @@ public:
         puerto_.setStopBits(QSerialPort::OneStop);
         puerto_.setFlowControl(QSerialPort::NoFlowControl);
         // QSerialPort reads what is at its lock file's name (and at the name
-        // it takes to remove one left behind) as a file, and would wait for
-        // ever on a FIFO there: it is asked only where both names hold a
-        // plain file or nothing. Where it is not asked, or it refuses the
-        // port for "permission" though this user may use the device, the
+        // it takes to remove one left behind) as a file, whole, and would
+        // wait for ever on a FIFO there: it is asked only where both names
+        // hold a lock file or nothing. Where it is not asked, or it refuses
+        // the port for "permission" though this user may use the device, the
         // lock file is looked at here: what holds nothing (nothing there,
-        // its program gone, not a plain file; QSerialPort's own file not
-        // made, the lock folder full or missing) lets the port open the
-        // device itself.
+        // its program gone, no lock file; QSerialPort's own file not made,
+        // the lock folder full or missing) lets the port open the device
+        // itself.
         const QString cerrojo = ArchivoDeCerrojo(dispositivo_);
-        const bool conQt = !cerrojo.isEmpty() && !HayAlgoQueNoEsArchivo(cerrojo);
+        const bool conQt = !cerrojo.isEmpty() && !HayAlgoQueNoEsCerrojo(cerrojo);
         if (conQt && puerto_.open(QIODevice::WriteOnly)) {
             if (::flock(fd(), LOCK_EX | LOCK_NB) != 0)
                 return dejaAlQueLoTiene(errno);

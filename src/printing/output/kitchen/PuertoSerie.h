@@ -50,7 +50,8 @@ void setVelocidadSalida(int bytesPorSegundo);
 // The port over QSerialPort; where the lock folder holds nothing that keeps
 // the port (CerrojoPuerto.h: a lock file whose program has ended, or that is
 // not that program's, and that this user may not remove; something there
-// that is not a plain file; the folder full or missing), over the device
+// that is not a plain file, or larger than any lock file; the folder full or
+// missing), over the device
 // itself, opened and set the same way, after one more look at the lock
 // folder once it holds the device. A lock file holds the port only when the
 // running process it names runs as the file's account (or root wrote it): a

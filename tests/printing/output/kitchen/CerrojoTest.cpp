@@ -541,9 +541,10 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
 // Nothing at the lock file's name, nor at the name QSerialPort's lock takes
 // while it removes a file left behind (".rmlock"), keeps the port waiting: a
 // FIFO there (which a reader waits on for a writer), a link to one, a link
-// to the lock file of a running program. What is not a plain file holds
-// nothing: the ticket goes out whole, and what was there stays. A print
-// that waits is ended after 20 s, and fails.
+// to the lock file of a running program, a file larger than any lock file.
+// What is not a plain file, or larger than a lock file, holds nothing: the
+// ticket goes out whole, and what was there stays. A print that waits is
+// ended after 20 s, and fails.
 TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
 {
     testsupport::Usuario otra;
@@ -572,6 +573,14 @@ TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
          QStringLiteral("%1.rmlock")},
         {"a link to the lock file of a running program",
          [&](const Terminal& t) { ASSERT_EQ(QFile::link(vivo, t.cerrojo()), true); }, QStringLiteral("%1")},
+        // Read whole, it would take its reader half a minute and a gigabyte.
+        {"a file of a gigabyte of holes at the second name beside a file left behind",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra);
+             EscribeCerrojo(t.cerrojo() + QStringLiteral(".rmlock"), QByteArray(), otra);
+             ASSERT_TRUE(QFile::resize(t.cerrojo() + QStringLiteral(".rmlock"), qint64(1) << 30));
+         },
+         QStringLiteral("%1.rmlock")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
