@@ -623,8 +623,8 @@ TEST_F(CerrojoDelPuerto, ALockFolderThatIsFullAnotherAccountsOrMissingDoesNotRef
     }
 }
 
-// The device opened past a lock file left behind (here a folder at its name,
-// made long ago, which QSerialPort cannot remove even for root) is opened as
+// The device opened past a name in the lock folder that holds nothing (here
+// a folder, which QSerialPort could not remove even for root) is opened as
 // QSerialPort opens it: the port's line settings, exclusive (TIOCEXCL) and
 // locked (flock), so that another port, even root's, finds it in use; the
 // ticket goes out, and the close puts back the settings it found and lets
@@ -636,8 +636,6 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
     ASSERT_TRUE(t.valida());
     if (::mkdir(QFile::encodeName(t.cerrojo()).constData(), 0755) != 0)
         GTEST_SKIP() << "needs to write in /var/lock";
-    const timespec antes[2]{{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(t.cerrojo()).constData(), antes, 0), 0);
     // The line as the port finds it: 19200 baud, XON/XOFF (a pseudo-terminal
     // keeps 8 bits without parity whatever it is told).
     termios hallada{};
