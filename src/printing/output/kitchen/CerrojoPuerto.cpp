@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSysInfo>
 #include <QtGlobal>
 #include <cerrno>
 #include <csignal>
@@ -79,8 +80,13 @@ QString ProgramaDe(pid_t proceso, bool& completo)
     const QByteArray exe = QStringLiteral("/proc/%1/exe").arg(proceso).toLocal8Bit();
     const ssize_t largo = ::readlink(exe.constData(), destino, sizeof destino - 1);
     completo = largo > 0;
-    if (completo)
-        return QFileInfo(QFile::decodeName(QByteArray(destino, int(largo)))).fileName();
+    if (completo) {
+        // A program whose executable was replaced while it runs is still that program.
+        QByteArray ruta(destino, int(largo));
+        if (ruta.endsWith(" (deleted)"))
+            ruta.chop(10);
+        return QFileInfo(QFile::decodeName(ruta)).fileName();
+    }
     return QFile::decodeName(LeeDeProc(proceso, "comm").trimmed());
 }
 
@@ -145,12 +151,6 @@ bool NoEsCerrojo(const struct stat& datos)
     return !S_ISREG(datos.st_mode) || datos.st_size > kCerrojoMaximo;
 }
 
-bool NoEsCerrojo(const QString& ruta)
-{
-    struct stat datos {};
-    return ::lstat(QFile::encodeName(ruta).constData(), &datos) == 0 && NoEsCerrojo(datos);
-}
-
 // A name read from a file anyone may write, fit to be shown: its first 64
 // characters, with no control characters.
 QString Legible(const QString& nombre)
@@ -162,76 +162,20 @@ QString Legible(const QString& nombre)
     return r;
 }
 
-} // namespace
-
-QString ArchivoDeCerrojo(const QString& dispositivo)
-{
-    QString nombre = dispositivo.startsWith(QLatin1String("/dev/")) ? dispositivo.mid(5) : dispositivo;
-    nombre.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const char* carpeta : kCarpetasDeCerrojos) {
-        const QString ruta = QLatin1String(carpeta) + QStringLiteral("/LCK..") + nombre;
-        const QFileInfo info{QLatin1String(carpeta)};
-        if (info.isReadable() && (QFileInfo::exists(ruta) || info.isWritable()))
-            return ruta;
-    }
-    return QString();
-}
-
-QString NombreDeCuenta(uid_t uid)
-{
-    // The port is used from the window's thread alone.
-    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name && *pw->pw_name)
-        return QFile::decodeName(pw->pw_name);
-    return QString::number(uid);
-}
-
-Cerrojo ExaminaCerrojo(const QString& ruta)
+// What the lock file `ruta` says about its holder, read from `fd` (a plain
+// file, `datos` its own; -1 where it could not be opened); `tomado`: a
+// program holds it locked.
+Cerrojo Juzga(const QString& ruta, int fd, const struct stat& datos, bool tomado)
 {
     Cerrojo c;
     c.ruta = ruta;
-    const QByteArray nombre = QFile::encodeName(ruta);
-    struct stat datos {};
-    if (ruta.isEmpty() || ::lstat(nombre.constData(), &datos) != 0)
-        return c;
     c.dueno = datos.st_uid;
-    if (NoEsCerrojo(datos)) {
-        c.estado = Cerrojo::Estado::NoEsCerrojo;
-        return c;
-    }
-    // Opened without waiting and without following a link (something else
-    // put at its name meanwhile), and read only if still a plain file.
-    const int fd = ::open(nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return c;   // gone meanwhile: its program let go of it
-        if (errno == EACCES || errno == EPERM) {
-            c.estado = Cerrojo::Estado::Ilegible;
-            return c;
-        }
-        if (errno == ELOOP) {
-            c.estado = Cerrojo::Estado::NoEsCerrojo;
-            return c;
-        }
-    }
+    c.dispositivo = datos.st_dev;
+    c.nodo = datos.st_ino;
     QByteArray texto;
-    bool tomado = false;
-    if (fd >= 0) {
-        struct stat abierto {};
-        if (::fstat(fd, &abierto) != 0 || NoEsCerrojo(abierto)) {
-            ::close(fd);
-            c.estado = Cerrojo::Estado::NoEsCerrojo;
-            return c;
-        }
-        datos = abierto;
-        c.dueno = datos.st_uid;
-        // QLockFile keeps its file locked as long as its program holds it.
-        tomado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            texto = QByteArray(buffer, int(n));
-        ::close(fd);   // and with it the lock taken to look
-    }
+    char buffer[4096];
+    if (const ssize_t n = fd >= 0 ? ::pread(fd, buffer, sizeof buffer, 0) : -1; n > 0)
+        texto = QByteArray(buffer, int(n));
     const Contenido contenido = Lee(texto);
     // The running program it names, of this boot, the program it says, and
     // of the file's account: that program holds the port.
@@ -265,9 +209,198 @@ Cerrojo ExaminaCerrojo(const QString& ruta)
     return c;
 }
 
-bool HayAlgoQueNoEsCerrojo(const QString& ruta)
+// What is at `nombre` in the lock folder `carpeta` (the lock file `ruta`):
+// looked at without following a link, opened without waiting and read
+// only while a plain file of at most kCerrojoMaximo.
+Cerrojo Examina(int carpeta, const QByteArray& nombre, const QString& ruta)
 {
-    return NoEsCerrojo(ruta) || NoEsCerrojo(ruta + QStringLiteral(".rmlock"));
+    Cerrojo c;
+    c.ruta = ruta;
+    struct stat datos {};
+    if (carpeta < 0 || ::fstatat(carpeta, nombre.constData(), &datos, AT_SYMLINK_NOFOLLOW) != 0)
+        return c;
+    c.dueno = datos.st_uid;
+    if (NoEsCerrojo(datos)) {
+        c.estado = Cerrojo::Estado::NoEsCerrojo;
+        return c;
+    }
+    // Checked again once open: something else may have taken the name.
+    const int fd = ::openat(carpeta, nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return c;   // gone meanwhile: its program let go of it
+        if (errno == EACCES || errno == EPERM) {
+            c.estado = Cerrojo::Estado::Ilegible;
+            return c;
+        }
+        if (errno == ELOOP) {
+            c.estado = Cerrojo::Estado::NoEsCerrojo;
+            return c;
+        }
+        return Juzga(ruta, -1, datos, false);
+    }
+    struct stat abierto {};
+    if (::fstat(fd, &abierto) != 0 || NoEsCerrojo(abierto)) {
+        ::close(fd);
+        c.estado = Cerrojo::Estado::NoEsCerrojo;
+        return c;
+    }
+    // QLockFile keeps its file locked as long as its program holds it.
+    const bool tomado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    c = Juzga(ruta, fd, abierto, tomado);
+    ::close(fd);   // and with it the lock taken to look
+    return c;
+}
+
+bool EsElMismo(const struct stat& datos, dev_t dispositivo, ino_t nodo)
+{
+    return datos.st_dev == dispositivo && datos.st_ino == nodo;
+}
+
+// Removes the file `visto` found at `nombre`, left behind by a program that
+// ended, where this user may (a file of its own account; any, for root), as
+// QLockFile removes one: opened for writing without following a link or
+// waiting, the same file that was looked at, locked (a program that holds it
+// keeps it), still saying its program ended once locked, and removed only
+// while the name still names it.
+bool QuitaAbandonado(int carpeta, const QByteArray& nombre, const Cerrojo& visto)
+{
+    if (visto.estado != Cerrojo::Estado::Abandonado || (visto.dueno != ::geteuid() && ::geteuid() != 0))
+        return false;
+    const int fd = ::openat(carpeta, nombre.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat abierto {};
+    struct stat ahora {};
+    const bool quitado = ::fstat(fd, &abierto) == 0 && !NoEsCerrojo(abierto)
+                         && EsElMismo(abierto, visto.dispositivo, visto.nodo) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                         && Juzga(visto.ruta, fd, abierto, false).estado == Cerrojo::Estado::Abandonado
+                         && ::fstatat(carpeta, nombre.constData(), &ahora, AT_SYMLINK_NOFOLLOW) == 0
+                         && EsElMismo(ahora, abierto.st_dev, abierto.st_ino)
+                         && ::unlinkat(carpeta, nombre.constData(), 0) == 0;
+    ::close(fd);
+    return quitado;
+}
+
+// What Qt writes in its lock file, for this process: its number, its
+// program, the machine's name and id, the boot's id, a line each.
+QByteArray ContenidoPropio()
+{
+    bool completo = false;
+    const pid_t yo = ::getpid();
+    return QByteArray::number(qint64(yo)) + '\n' + ProgramaDe(yo, completo).toUtf8() + '\n'
+           + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+           + QSysInfo::bootUniqueId() + '\n';
+}
+
+} // namespace
+
+QString ArchivoDeCerrojo(const QString& dispositivo)
+{
+    QString nombre = dispositivo.startsWith(QLatin1String("/dev/")) ? dispositivo.mid(5) : dispositivo;
+    nombre.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* carpeta : kCarpetasDeCerrojos) {
+        const QString ruta = QLatin1String(carpeta) + QStringLiteral("/LCK..") + nombre;
+        const QFileInfo info{QLatin1String(carpeta)};
+        if (info.isReadable() && (QFileInfo::exists(ruta) || info.isWritable()))
+            return ruta;
+    }
+    return QString();
+}
+
+QString NombreDeCuenta(uid_t uid)
+{
+    // The port is used from the window's thread alone.
+    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name && *pw->pw_name)
+        return QFile::decodeName(pw->pw_name);
+    return QString::number(uid);
+}
+
+Cerrojo CerrojoPropio::toma(const QString& ruta)
+{
+    suelta();
+    Cerrojo libre;
+    libre.ruta = ruta;
+    if (ruta.isEmpty())
+        return libre;
+    const QFileInfo info(ruta);
+    ruta_ = ruta;
+    nombre_ = QFile::encodeName(info.fileName());
+    carpeta_ = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (carpeta_ < 0)
+        return libre;
+    // Made twice at most: once more after a file left behind was removed,
+    // or went by itself.
+    for (int vez = 0;; ++vez) {
+        if (crea() != Creado::Ocupado)
+            return libre;
+        const Cerrojo visto = mira();
+        if (!visto.libre())
+            return visto;
+        if (vez > 0 || (visto.estado != Cerrojo::Estado::Ninguno && !QuitaAbandonado(carpeta_, nombre_, visto)))
+            return libre;
+    }
+}
+
+CerrojoPropio::Creado CerrojoPropio::crea()
+{
+    const int fd = ::openat(carpeta_, nombre_.constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? Creado::Ocupado : Creado::No;
+    struct stat datos {};
+    if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+        ::close(fd);
+        return Creado::No;
+    }
+    fd_ = fd;
+    dispositivo_ = datos.st_dev;
+    nodo_ = datos.st_ino;
+    // Locked before it says anything, as Qt keeps it; readable by every
+    // account, so that whoever finds the port in use is told by whom.
+    bool escrito = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::fchmod(fd, 0644);
+    const QByteArray texto = ContenidoPropio();
+    for (qsizetype hecho = 0; escrito && hecho < texto.size();) {
+        const ssize_t n = ::write(fd, texto.constData() + hecho, size_t(texto.size() - hecho));
+        if (n > 0)
+            hecho += n;
+        else if (n == 0 || errno != EINTR)
+            escrito = false;   // the folder full
+    }
+    if (!escrito) {
+        quitaPropio();
+        return Creado::No;
+    }
+    return Creado::Si;
+}
+
+Cerrojo CerrojoPropio::mira() const
+{
+    return Examina(carpeta_, nombre_, ruta_);
+}
+
+void CerrojoPropio::quitaPropio()
+{
+    if (fd_ < 0)
+        return;
+    // Held open until removed: its number cannot name another file meanwhile.
+    struct stat datos {};
+    if (::fstatat(carpeta_, nombre_.constData(), &datos, AT_SYMLINK_NOFOLLOW) == 0
+        && EsElMismo(datos, dispositivo_, nodo_))
+        ::unlinkat(carpeta_, nombre_.constData(), 0);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void CerrojoPropio::suelta()
+{
+    quitaPropio();
+    if (carpeta_ >= 0)
+        ::close(carpeta_);
+    carpeta_ = -1;
+    ruta_.clear();
+    nombre_.clear();
 }
 
 } // namespace comandera

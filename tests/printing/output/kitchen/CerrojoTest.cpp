@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -28,9 +31,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/prompt/ScriptedPrompt.h"
+#include "printing/output/kitchen/CerrojoPuerto.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 #include "support/ProcesosHijos.h"
 
@@ -42,6 +47,13 @@ constexpr char kTerminal[] = "KELO_PRUEBA_TERMINAL";   // the port's device
 constexpr char kError[] = "KELO_PRUEBA_ERROR";         // the port's error to expect; none: the ticket goes out
 constexpr char kSenales[] = "KELO_PRUEBA_SENALES";     // where the holder says it holds, and is told to let go
 constexpr char kCarpeta[] = "KELO_PRUEBA_CARPETA";     // the lock folder's case, in a mount namespace of its own
+constexpr char kVeces[] = "KELO_PRUEBA_VECES";         // how many tickets in a row (one by default)
+// Once the port holds the device: "si", its own lock file is at the name; "no", it is not.
+constexpr char kPropio[] = "KELO_PRUEBA_PROPIO";
+// Then what takes the name: "archivo", "fifo", "enlace" (to a FIFO) or "nada".
+constexpr char kTrasAbrir[] = "KELO_PRUEBA_TRAS_ABRIR";
+constexpr char kCerrojo[] = "KELO_PRUEBA_CERROJO";     // the lock file a Qt program tries
+constexpr char kProceso[] = "KELO_PRUEBA_PROCESO";     // the process it should name, or none: it takes it
 
 const testsupport::Usuario kNadie{65534, 65534};
 
@@ -62,8 +74,8 @@ bool OtraCuenta(testsupport::Usuario& u)
 }
 
 // A pseudo-terminal for the port that every account may open (its printer
-// end raw), and the lock file QSerialPort keeps for it; that file (and the one QLockFile makes to
-// remove it) never stays behind.
+// end raw), and the lock file the port keeps for it; that file (and whatever
+// a test put at the ".rmlock" name) never stays behind.
 class Terminal {
 public:
     Terminal()
@@ -99,7 +111,7 @@ public:
     }
 
 private:
-    // Also where QSerialPort puts it when the lock folder is not there or not
+    // Also where the port puts it when the lock folder is not there or not
     // the user's to write: /tmp.
     void quitaCerrojos() const
     {
@@ -108,6 +120,7 @@ private:
             QFile::remove(ruta);
             QDir().rmdir(ruta);
             QFile::remove(ruta + QStringLiteral(".rmlock"));
+            QDir().rmdir(ruta + QStringLiteral(".rmlock"));
         }
     }
 
@@ -159,6 +172,54 @@ void CreaFifo(const QString& ruta, const testsupport::Usuario& u)
     ASSERT_EQ(::mkfifo(nombre.constData(), 0644), 0) << ruta.toStdString();
     ASSERT_EQ(::chown(nombre.constData(), u.uid, u.gid), 0);
     ASSERT_EQ(::chmod(nombre.constData(), 0644), 0);
+}
+
+// What Qt writes in the lock file of this process.
+QByteArray ContenidoPropio()
+{
+    return ContenidoQt(::getpid(), QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8());
+}
+
+// Whether the port's own lock file is at `ruta`: a plain file of this
+// account, in Qt's form, naming this process, held locked.
+::testing::AssertionResult TieneSuCerrojo(const QString& ruta)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ::testing::AssertionFailure() << "nothing to open at " << ruta.toStdString();
+    struct stat datos {};
+    char buffer[4096];
+    const bool plano = ::fstat(fd, &datos) == 0 && S_ISREG(datos.st_mode);
+    const ssize_t n = plano ? ::read(fd, buffer, sizeof buffer) : -1;
+    const bool bloqueado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    const QByteArray texto = n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    if (!plano || datos.st_uid != ::geteuid() || texto != ContenidoPropio() || !bloqueado)
+        return ::testing::AssertionFailure() << ruta.toStdString() << (bloqueado ? " locked" : " not locked")
+                                             << ", of account " << datos.st_uid << ": " << texto.toStdString();
+    return ::testing::AssertionSuccess() << ruta.toStdString() << " is the port's own";
+}
+
+// What takes the name `ruta` (`como`: kTrasAbrir), put in its place by
+// rename as a program would; a FIFO to link to goes in `carpeta`.
+void OcupaElNombre(const QString& ruta, const QString& como, const QString& carpeta)
+{
+    const QByteArray nombre = QFile::encodeName(ruta);
+    const QByteArray nuevo = nombre + ".nuevo";
+    if (como == QLatin1String("nada")) {
+        ASSERT_EQ(::unlink(nombre.constData()), 0);
+        return;
+    }
+    if (como == QLatin1String("archivo")) {
+        ASSERT_TRUE(testsupport::writeFile(QFile::decodeName(nuevo), "otro\n"));
+    } else if (como == QLatin1String("fifo")) {
+        ASSERT_EQ(::mkfifo(nuevo.constData(), 0644), 0);
+    } else {
+        const QByteArray fifo = QFile::encodeName(carpeta + QStringLiteral("/fifo-tras-abrir"));
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+        ASSERT_EQ(::symlink(fifo.constData(), nuevo.constData()), 0);
+    }
+    ASSERT_EQ(::rename(nuevo.constData(), nombre.constData()), 0);
 }
 
 // The number of a process that has ended.
@@ -236,7 +297,7 @@ protected:
             imprimeComoHijo();
     }
 
-    // Holds the port (QSerialPort: its lock file, TIOCEXCL) until told.
+    // Holds the port (its lock file, TIOCEXCL, flock) until told.
     void tiene()
     {
         auto puerto = comandera::PuertoDelSistema();
@@ -250,13 +311,34 @@ protected:
         EXPECT_TRUE(puerto->cierra()) << puerto->error().toStdString();
     }
 
-    // The ticket, or the port's error and the ticket's box.
+    // The ticket (kVeces times), or the port's error and the ticket's box.
+    // Once the port holds the device, its lock file looked at (kPropio) and
+    // its name taken (kTrasAbrir).
     void imprimeComoHijo()
     {
         escribeComanderas({Comandera()});
+        const QString dispositivo = qEnvironmentVariable(kTerminal);
+        const QString propio = qEnvironmentVariable(kPropio);
+        const QString tras = qEnvironmentVariable(kTrasAbrir);
+        int vistas = 0;
+        if (!propio.isEmpty() || !tras.isEmpty())
+            comandera::setAlTenerElDispositivo([&] {
+                ++vistas;
+                const QString ruta = comandera::ArchivoDeCerrojo(dispositivo);
+                if (propio == QLatin1String("si"))
+                    EXPECT_TRUE(TieneSuCerrojo(ruta));
+                else if (propio == QLatin1String("no"))
+                    EXPECT_FALSE(TieneSuCerrojo(ruta));
+                if (!tras.isEmpty())
+                    OcupaElNombre(ruta, tras, qEnvironmentVariable("TMPDIR"));
+            });
         const QString error = qEnvironmentVariable(kError);
         if (error.isEmpty()) {
-            EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+            const int veces = qMax(1, qEnvironmentVariableIntValue(kVeces));
+            for (int i = 0; i < veces; ++i)
+                EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+            if (!propio.isEmpty() || !tras.isEmpty())
+                EXPECT_EQ(vistas, veces);   // every time the port opened the device itself
             return;
         }
         auto puerto = comandera::PuertoDelSistema();
@@ -327,12 +409,14 @@ protected:
 
     // The print by nobody on the terminal; what reached the printer. A print
     // still running after `plazoMs` is ended, and fails the test.
-    QByteArray imprimeComoNadie(const Terminal& t, const QString& error = QString(), int plazoMs = 120000)
+    QByteArray imprimeComoNadie(const Terminal& t, const QString& error = QString(), int plazoMs = 120000,
+                                const QList<QPair<QString, QString>>& mas = {})
     {
         Impresora impresora(t.maestro(), {});
-        auto p = testsupport::ArrancaPrueba(
-            NombreDeLaPrueba(), entorno(t, QStringLiteral("imprime")) << qMakePair(QString::fromLatin1(kError), error),
-            &kNadie);
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(),
+                                            entorno(t, QStringLiteral("imprime"))
+                                                << qMakePair(QString::fromLatin1(kError), error) << mas,
+                                            &kNadie);
         testsupport::JuzgaHijo(*p, QDeadlineTimer(plazoMs), QStringLiteral("the print"));
         return impresora.termina();
     }
@@ -386,7 +470,13 @@ protected:
         }
         if (caso == QLatin1String("de otra cuenta, con un archivo abandonado"))
             ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra));
-        EXPECT_EQ(imprimeComoNadie(t, QString(), 60000), ticket_);
+        // Where a lock file can be made (in the folder /var/lock leads to, or
+        // in the next folder of the list), the port makes its own.
+        const bool propio = caso == QLatin1String("de otra cuenta, vacia") || caso == QLatin1String("enlace")
+                            || caso == QLatin1String("sin carpeta");
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 60000,
+                                   {{QString::fromLatin1(kPropio), propio ? QStringLiteral("si") : QStringLiteral("no")}}),
+                  ticket_);
         EXPECT_EQ(QFileInfo::exists(t.cerrojo()), caso == QLatin1String("de otra cuenta, con un archivo abandonado"));
     }
 
@@ -456,7 +546,11 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
         Terminal t;
         ASSERT_TRUE(t.valida());
         ASSERT_NO_FATAL_FAILURE(c.cerrojo(t));
-        EXPECT_EQ(imprimeComoNadie(t), ticket_);
+        // Another account's file stays, and the port holds the device without
+        // a lock file; the user's own is replaced by the port's.
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 120000,
+                                   {{QString::fromLatin1(kPropio), c.queda ? QStringLiteral("no") : QStringLiteral("si")}}),
+                  ticket_);
         EXPECT_EQ(QFileInfo::exists(t.cerrojo()), c.queda);
         EXPECT_FALSE(QFileInfo::exists(t.cerrojo() + QStringLiteral(".rmlock")));
     }
@@ -538,13 +632,14 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
     }
 }
 
-// Nothing at the lock file's name, nor at the name QSerialPort's lock takes
-// while it removes a file left behind (".rmlock"), keeps the port waiting: a
-// FIFO there (which a reader waits on for a writer), a link to one, a link
-// to the lock file of a running program, a file larger than any lock file.
+// Nothing at the lock file's name, nor at the name QLockFile takes while it
+// removes a file left behind (".rmlock"), keeps the port waiting: a FIFO
+// there (which a reader waits on for a writer), a link to one, a link to the
+// lock file of a running program, a folder, a file larger than any lock file.
 // What is not a plain file, or larger than a lock file, holds nothing: the
-// ticket goes out whole, and what was there stays. A print that waits is
-// ended after 20 s, and fails.
+// ticket goes out whole, the port holding the device without a lock file of
+// its own where the name is taken, and what was there stays. A print that
+// waits is ended after 20 s, and fails.
 TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
 {
     testsupport::Usuario otra;
@@ -555,24 +650,36 @@ TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
     ASSERT_NO_FATAL_FAILURE(CreaFifo(fifo, otra));
     const QString vivo = carpeta_->file(QStringLiteral("vivo"));
     ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(vivo, ContenidoQt(durmiente.proceso(), "sleep"), otra));
+    const auto carpetaEn = [&](const QString& ruta) {
+        ASSERT_EQ(::mkdir(QFile::encodeName(ruta).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), otra.uid, otra.gid), 0);
+    };
 
     struct Caso {
         const char* nombre;
         std::function<void(const Terminal&)> prepara;
         QString queda;   // the name that stays (%1: the lock file)
+        bool propio;     // the port makes its own lock file
     } casos[] = {
-        {"a FIFO at its name", [&](const Terminal& t) { CreaFifo(t.cerrojo(), otra); }, QStringLiteral("%1")},
+        {"a FIFO at its name", [&](const Terminal& t) { CreaFifo(t.cerrojo(), otra); }, QStringLiteral("%1"), false},
         // Root's, as the folder is: followed whatever protected_symlinks says.
-        {"a link to a FIFO",
-         [&](const Terminal& t) { ASSERT_EQ(QFile::link(fifo, t.cerrojo()), true); }, QStringLiteral("%1")},
+        {"a link to a FIFO", [&](const Terminal& t) { ASSERT_EQ(QFile::link(fifo, t.cerrojo()), true); },
+         QStringLiteral("%1"), false},
         {"a FIFO at the second name beside a file left behind",
          [&](const Terminal& t) {
              EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra);
              CreaFifo(t.cerrojo() + QStringLiteral(".rmlock"), otra);
          },
-         QStringLiteral("%1.rmlock")},
+         QStringLiteral("%1.rmlock"), false},
+        {"a FIFO at the second name alone",
+         [&](const Terminal& t) { CreaFifo(t.cerrojo() + QStringLiteral(".rmlock"), otra); },
+         QStringLiteral("%1.rmlock"), true},
         {"a link to the lock file of a running program",
-         [&](const Terminal& t) { ASSERT_EQ(QFile::link(vivo, t.cerrojo()), true); }, QStringLiteral("%1")},
+         [&](const Terminal& t) { ASSERT_EQ(QFile::link(vivo, t.cerrojo()), true); }, QStringLiteral("%1"), false},
+        {"a folder at its name", [&](const Terminal& t) { carpetaEn(t.cerrojo()); }, QStringLiteral("%1"), false},
+        {"a folder at the second name",
+         [&](const Terminal& t) { carpetaEn(t.cerrojo() + QStringLiteral(".rmlock")); }, QStringLiteral("%1.rmlock"),
+         true},
         // Read whole, it would take its reader half a minute and a gigabyte.
         {"a file of a gigabyte of holes at the second name beside a file left behind",
          [&](const Terminal& t) {
@@ -580,23 +687,115 @@ TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
              EscribeCerrojo(t.cerrojo() + QStringLiteral(".rmlock"), QByteArray(), otra);
              ASSERT_TRUE(QFile::resize(t.cerrojo() + QStringLiteral(".rmlock"), qint64(1) << 30));
          },
-         QStringLiteral("%1.rmlock")},
+         QStringLiteral("%1.rmlock"), false},
+        {"a file of a gigabyte of holes at its name",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), QByteArray(), otra);
+             ASSERT_TRUE(QFile::resize(t.cerrojo(), qint64(1) << 30));
+         },
+         QStringLiteral("%1"), false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         Terminal t;
         ASSERT_TRUE(t.valida());
         ASSERT_NO_FATAL_FAILURE(c.prepara(t));
-        EXPECT_EQ(imprimeComoNadie(t, QString(), 20000), ticket_);
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 20000,
+                                   {{QString::fromLatin1(kPropio), c.propio ? QStringLiteral("si") : QStringLiteral("no")}}),
+                  ticket_);
         struct stat datos {};
         EXPECT_EQ(::lstat(QFile::encodeName(QString(c.queda).arg(t.cerrojo())).constData(), &datos), 0);
+        EXPECT_EQ(QFileInfo::exists(t.cerrojo()) || QFileInfo(t.cerrojo()).isSymLink(), !c.propio);
     }
+}
+
+// What takes the lock file's name while the port holds the device (another
+// file, a FIFO, a link to one put there by rename; or nothing, the file
+// removed) is not the port's: the close leaves it there, and never waits on
+// it. The ticket goes out whole, within 20 s.
+TEST_F(CerrojoDelPuerto, WhatTakesTheLockFilesNameWhileThePortHoldsItStaysAfterTheClose)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    for (const char* caso : {"archivo", "fifo", "enlace", "nada"}) {
+        SCOPED_TRACE(caso);
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        QFile::remove(carpeta_->file(QStringLiteral("fifo-tras-abrir")));
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 20000,
+                                   {{QString::fromLatin1(kPropio), QStringLiteral("si")},
+                                    {QString::fromLatin1(kTrasAbrir), QLatin1String(caso)}}),
+                  ticket_);
+        struct stat datos {};
+        const int hay = ::lstat(QFile::encodeName(t.cerrojo()).constData(), &datos);
+        if (caso == QLatin1String("nada")) {
+            EXPECT_NE(hay, 0);
+            continue;
+        }
+        ASSERT_EQ(hay, 0);
+        if (caso == QLatin1String("archivo")) {
+            EXPECT_TRUE(S_ISREG(datos.st_mode));
+            EXPECT_EQ(testsupport::readFile(t.cerrojo()), QByteArray("otro\n"));
+        } else {
+            EXPECT_EQ(S_ISFIFO(datos.st_mode), caso == QLatin1String("fifo"));
+            EXPECT_EQ(S_ISLNK(datos.st_mode), caso == QLatin1String("enlace"));
+        }
+    }
+}
+
+// Every account may rename what it likes over its own file in the lock folder,
+// or make something at an empty name, at any moment: a program of another
+// account turning the name round and round (a file left behind, a FIFO,
+// nothing) never keeps the port waiting, whenever it looks. Forty tickets in
+// a row go out whole within a minute; a print that waits is ended, and fails.
+TEST_F(CerrojoDelPuerto, ALockFolderThatChangesAllTheTimeNeverKeepsThePortWaiting)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    const QByteArray nombre = QFile::encodeName(t.cerrojo());
+    const QByteArray archivo = nombre + ".archivo-prueba";
+    const QByteArray fifo = nombre + ".fifo-prueba";
+    const QByteArray abandonado = ContenidoQt(ProcesoTerminado(), "fichastock");
+    std::atomic<bool> para{false};
+    std::atomic<int> vueltas{0};
+    std::thread cambia([&] {
+        while (!para) {
+            const int fd = ::open(archivo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const bool escrito = ::write(fd, abandonado.constData(), size_t(abandonado.size()))
+                                     == ssize_t(abandonado.size());
+                const bool suyo = ::fchown(fd, otra.uid, otra.gid) == 0;
+                ::close(fd);
+                if (escrito && suyo)
+                    ::rename(archivo.constData(), nombre.constData());
+                ::unlink(archivo.constData());
+            }
+            if (::mkfifo(fifo.constData(), 0644) == 0) {
+                if (::chown(fifo.constData(), otra.uid, otra.gid) == 0)
+                    ::rename(fifo.constData(), nombre.constData());
+                ::unlink(fifo.constData());
+            }
+            if (++vueltas % 4 == 0)
+                ::unlink(nombre.constData());
+        }
+    });
+    constexpr int kVecesSeguidas = 40;
+    const QByteArray recibido =
+        imprimeComoNadie(t, QString(), 60000, {{QString::fromLatin1(kVeces), QString::number(kVecesSeguidas)}});
+    para = true;
+    cambia.join();
+    EXPECT_GT(vueltas.load(), 0);
+    EXPECT_EQ(recibido, ticket_.repeated(kVecesSeguidas));
 }
 
 // The lock folder full (no file can be made there: no inodes left; or one can
 // be made but not written: no space left), another account's that this user
-// may not write (holding a file left behind, or nothing: then QSerialPort
-// goes on to /tmp), a link to another account's folder open to all (where
+// may not write (holding a file left behind, or nothing: then the lock file
+// goes to /tmp), a link to another account's folder open to all (where
 // the lock folder is itself a link, as /var/lock -> /run/lock), or not there
 // at all: no program holds the port, and the ticket goes out whole. Each in
 // a mount namespace of its own (unshare -m), where a small file system
@@ -623,13 +822,82 @@ TEST_F(CerrojoDelPuerto, ALockFolderThatIsFullAnotherAccountsOrMissingDoesNotRef
     }
 }
 
+// The port holds the device under a lock file of its own, as another Qt
+// program's port would: in the folder QSerialPort chooses, in the form
+// QLockFile writes (this process, its program, the machine's name and id, the
+// boot), readable by every account and held locked. Another Qt program (a run
+// of this test of its own) cannot take it, reads this process in it, and
+// cannot remove it even when told to; once the port closes the file is gone
+// and that program takes the port's name at once.
+TEST_F(CerrojoDelPuerto, ThePortHoldsItsOwnLockFileAsQtWritesItAndAQtProgramFindsThePortInUse)
+{
+    if (papel_ == QLatin1String("qt")) {
+        QLockFile cerrojo(qEnvironmentVariable(kCerrojo));
+        const bool tomado = cerrojo.tryLock(0);
+        if (qEnvironmentVariableIsEmpty(kProceso)) {
+            EXPECT_TRUE(tomado);
+            return;
+        }
+        EXPECT_FALSE(tomado);
+        EXPECT_EQ(cerrojo.error(), QLockFile::LockFailedError);
+        qint64 proceso = 0;
+        QString maquina, programa;
+        EXPECT_TRUE(cerrojo.getLockInfo(&proceso, &maquina, &programa));
+        EXPECT_EQ(proceso, qEnvironmentVariableIntValue(kProceso));
+        EXPECT_EQ(maquina, QSysInfo::machineHostName());
+        EXPECT_EQ(programa, QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName());
+        EXPECT_FALSE(cerrojo.removeStaleLockFile());
+        EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable(kCerrojo)));
+        return;
+    }
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+        GTEST_SKIP() << "needs to write in /var/lock";
+    PuertoEn(t.dispositivo());
+    ASSERT_EQ(comandera::ArchivoDeCerrojo(t.dispositivo()), t.cerrojo());
+    // What QLockFile writes for this process.
+    QByteArray deQt;
+    {
+        QLockFile qt(temp_.file(QStringLiteral("qt.lock")));
+        ASSERT_TRUE(qt.tryLock(0));
+        deQt = testsupport::readFile(temp_.file(QStringLiteral("qt.lock")));
+    }
+    const auto qtPrueba = [&](bool enUso) {
+        QList<QPair<QString, QString>> entorno{{QString::fromLatin1(kPapel), QStringLiteral("qt")},
+                                               {QString::fromLatin1(kCerrojo), t.cerrojo()}};
+        if (enUso)
+            entorno << qMakePair(QString::fromLatin1(kProceso), QString::number(::getpid()));
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(), entorno);
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(60000), QStringLiteral("the Qt program"));
+    };
+
+    auto puerto = comandera::PuertoDelSistema();
+    puerto->setPuerto(3);
+    ASSERT_TRUE(puerto->abre()) << puerto->error().toStdString();
+    EXPECT_TRUE(TieneSuCerrojo(t.cerrojo()));
+    EXPECT_EQ(testsupport::readFile(t.cerrojo()), deQt);
+    struct stat datos {};
+    ASSERT_EQ(::lstat(QFile::encodeName(t.cerrojo()).constData(), &datos), 0);
+    EXPECT_EQ(datos.st_mode & 07777, mode_t(0644));
+    qtPrueba(true);
+
+    Impresora impresora(t.maestro(), {});
+    EXPECT_TRUE(puerto->escribe("Comanda\n"));
+    EXPECT_TRUE(puerto->cierra()) << puerto->error().toStdString();
+    EXPECT_EQ(impresora.termina(), QByteArray("Comanda\n"));
+    EXPECT_FALSE(QFileInfo::exists(t.cerrojo()));
+    qtPrueba(false);
+    EXPECT_FALSE(QFileInfo::exists(t.cerrojo()));
+}
+
 // The device opened past a name in the lock folder that holds nothing (here
-// a folder, which QSerialPort could not remove even for root) is opened as
+// a folder, which no program removes), without a lock file, is opened as
 // QSerialPort opens it: the port's line settings, exclusive (TIOCEXCL) and
 // locked (flock), so that another port, even root's, finds it in use; the
 // ticket goes out, and the close puts back the settings it found and lets
 // the device go. A port that finds it held that way leaves it as exclusive as
-// it was.
+// it was, and removes the lock file it made meanwhile.
 TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSerialPortHoldsIt)
 {
     Terminal t;
@@ -661,8 +929,8 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
     EXPECT_EQ(exclusivo, 1);
     EXPECT_NE(::flock(t.esclavo(), LOCK_EX | LOCK_NB), 0);
 
-    // Another port, past the same lock file or once it is gone (then through
-    // QSerialPort, which TIOCEXCL does not stop for root).
+    // Another port, past the same name or once it is free (then with its own
+    // lock file, and as root, whom TIOCEXCL does not stop).
     for (const bool sinCerrojo : {false, true}) {
         SCOPED_TRACE(sinCerrojo ? "without the lock file" : "past the lock file");
         if (sinCerrojo)
@@ -671,6 +939,8 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
         otro->setPuerto(3);
         EXPECT_FALSE(otro->abre());
         EXPECT_EQ(otro->error(), t.enUso());
+        EXPECT_EQ(QFileInfo(t.cerrojo()).isDir(), !sinCerrojo);
+        EXPECT_EQ(QFileInfo::exists(t.cerrojo()), !sinCerrojo);
         ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
         EXPECT_EQ(exclusivo, 1);
         ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
