@@ -96,7 +96,7 @@ std::unique_ptr<QProcess> arranca(int numero, int cuantos, const QString& largad
 } // namespace
 
 std::unique_ptr<QProcess> ArrancaPrueba(const QString& prueba, const QList<QPair<QString, QString>>& entorno,
-                                        const Usuario* usuario)
+                                        const Usuario* usuario, const QStringList& envoltorio)
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -110,6 +110,10 @@ std::unique_ptr<QProcess> ArrancaPrueba(const QString& prueba, const QList<QPair
                                  programa}
                      + argumentos;
         programa = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    }
+    if (!envoltorio.isEmpty()) {
+        argumentos = envoltorio.mid(1) + QStringList{programa} + argumentos;
+        programa = QStandardPaths::findExecutable(envoltorio.first());
     }
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(e);

@@ -26,6 +26,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -53,9 +54,11 @@ void CorreEnHijos(int cuantos, const QList<QPair<QString, QString>>& entorno = {
 
 // Starts this test program, run only for the test `prueba` ("Suite.Name"),
 // with the environment variables given over this process's own (its output
-// channels merged), as `usuario` when given; returns at once.
+// channels merged), as `usuario` when given, under the command `envoltorio`
+// when given (a program and its arguments, as "unshare -m": the program run
+// last); returns at once.
 std::unique_ptr<QProcess> ArrancaPrueba(const QString& prueba, const QList<QPair<QString, QString>>& entorno,
-                                        const Usuario* usuario = nullptr);
+                                        const Usuario* usuario = nullptr, const QStringList& envoltorio = {});
 
 // Starts the current test in child `numero` and returns at once (a test
 // that stops the child itself; it has no Largada). `temporal` as below.

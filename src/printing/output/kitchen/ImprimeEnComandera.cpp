@@ -1,8 +1,10 @@
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 
+#include <QFile>
 #include <QList>
 
 #include "data/DB_Dll.h"
+#include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
 #include "data/TextoSql.h"
 #include "platform/ado/Ado.h"
@@ -96,9 +98,20 @@ private:
     int Falla(const vb::VbError& e)
     {
         if (abriendo_) {
-            prompt::MsgBox(QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + registro_.Puerto
-                               + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO"),
-                           prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+            // The port's reason (what holds it, a missing device ...) under
+            // the box's own words, and in the error log as the reporter
+            // writes it.
+            const QString motivo = Trim(e.info().Description);
+            const int respuesta = prompt::MsgBox(
+                QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + registro_.Puerto
+                    + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO")
+                    + (motivo.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + motivo),
+                prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
+            QFile log;
+            if (zkerr::Abre(log, RutaLogReportaError()))
+                zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(kRutina), zkerr::Mensaje(e.info()),
+                                                 QStringLiteral(" Respondio : "),
+                                                 zkerr::PalabraRespuesta(respuesta, false)));
             return prompt::vbAbort;
         }
         return ReportaError(e, kRutina);

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSerialPort>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -44,22 +43,29 @@ bool EsDesconexion(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == ENOTTY || error == EBADF;
 }
 
-// The port through QSerialPort, which opens the device (its lock file,
-// TIOCEXCL), sets the line and closes it. Where QSerialPort refuses the
-// device only for a lock file whose program has ended and that this user may
-// not remove (another account's, in the shared lock folder), the port opens
-// the device itself the same way: TIOCEXCL, the same line settings, put back
-// at the close. Either way the device is also locked (flock) for as long as
-// the port holds it, so two ports never share it, not even root's, whom
-// TIOCEXCL does not stop.
+std::function<void()>& alTenerElDispositivo()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+// The port over the device itself, opened as QSerialPort opens a serial
+// port (without waiting, for writing only, never as the controlling
+// terminal, exclusive with TIOCEXCL, raw, 9600 8N1 without flow control, the
+// line's settings it found put back at the close), under a lock file of its
+// own (CerrojoPuerto.h) that it makes itself, in Qt's form, where Qt
+// programs look: QSerialPort's own lock reads what is at that name in a
+// folder every account writes, and would wait there for ever on a FIFO. The
+// device is also locked (flock) for as long as the port holds it, so two
+// ports never share it, not even root's, whom TIOCEXCL does not stop; that
+// is what keeps it to one program where no lock file could be made.
 //
-// The ticket's bytes go to the device through the port's handle, never
-// through QSerialPort's own write buffer: they are counted in one place
-// (what the driver took, what it still holds), and a full driver is told
-// from a line cut.
-class PuertoQt : public PuertoSerie {
+// The ticket's bytes go to the device through the port's handle: they are
+// counted in one place (what the driver took, what it still holds), and a
+// full driver is told from a line cut.
+class PuertoDispositivo : public PuertoSerie {
 public:
-    ~PuertoQt() override
+    ~PuertoDispositivo() override
     {
         if (abierto())
             suelta(true);
@@ -69,9 +75,14 @@ public:
     {
         numero_ = numero;
         dispositivo_ = numero >= 1 ? DispositivoDePuerto(numero) : QString();
-        puerto_.setPortName(dispositivo_);
     }
 
+    // The device as it is (missing, not a serial port, not this user's),
+    // then its lock file (a running program that holds it keeps the port),
+    // then the device itself, locked; then, where no lock file of its own
+    // could be made, one more look at the lock folder: a program that
+    // honours lock files and took the port meanwhile, its file made, is not
+    // shared with, and the device is let go as it was found.
     bool abre() override
     {
         if (abierto())
@@ -80,28 +91,60 @@ public:
             error_ = QStringLiteral("No se indicó el número de puerto");
             return false;
         }
-        // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control,
-        // bytes out as they are: the device takes them as it opens. The
-        // port is only written to.
-        puerto_.setBaudRate(QSerialPort::Baud9600);
-        puerto_.setDataBits(QSerialPort::Data8);
-        puerto_.setParity(QSerialPort::NoParity);
-        puerto_.setStopBits(QSerialPort::OneStop);
-        puerto_.setFlowControl(QSerialPort::NoFlowControl);
-        if (puerto_.open(QIODevice::WriteOnly)) {
-            if (::flock(fd(), LOCK_EX | LOCK_NB) != 0)
-                return dejaAlQueLoTiene(errno);
-        } else {
-            const Cerrojo cerrojo = CerrojoQueLoImpide();
-            if (cerrojo.estado != Cerrojo::Estado::Abandonado) {
-                error_ = errorAlAbrir(cerrojo);
+        if (const int tipo = TipoDeDispositivo(); tipo != 0) {
+            error_ = errorAlAbrir(tipo);
+            return false;
+        }
+        if (const Cerrojo otro = cerrojo_.toma(ArchivoDeCerrojo(dispositivo_)); !otro.libre()) {
+            cerrojo_.suelta();
+            error_ = enUso(otro);
+            return false;
+        }
+        const int fd = ::open(ruta().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios linea{};
+        int error = 0;
+        if (fd < 0)
+            error = errno;
+        else if (::isatty(fd) != 1)
+            error = ENOTTY;
+        else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            error = errno == EWOULDBLOCK ? EBUSY : errno;
+        else if (::tcgetattr(fd, &linea) != 0)
+            error = errno;
+        if (error != 0) {
+            // Another's exclusive mode (EBUSY) or lock: whoever the lock
+            // folder names, where the port made no file of its own there.
+            const Cerrojo otro = error == EBUSY && !cerrojo_.hecho() ? cerrojo_.mira() : Cerrojo{};
+            if (fd >= 0)
+                ::close(fd);
+            cerrojo_.suelta();
+            error_ = error == EBUSY ? enUso(otro) : errorAlAbrir(error);
+            return false;
+        }
+        if (alTenerElDispositivo())
+            alTenerElDispositivo()();
+        if (!cerrojo_.hecho()) {
+            if (const Cerrojo otro = cerrojo_.mira(); !otro.libre()) {
+                ::close(fd);
+                cerrojo_.suelta();
+                error_ = enUso(otro);
                 return false;
             }
-            if (!abrePorSiMismo())
-                return false;
         }
+        propio_ = fd;
+        hallada_ = linea;
+        ::ioctl(fd, TIOCEXCL);
+        ::cfmakeraw(&linea);
+        linea.c_cflag = (linea.c_cflag & ~(CSIZE | PARENB | CSTOPB | CRTSCTS)) | CS8 | CLOCAL;
+        linea.c_iflag &= ~(IXON | IXOFF | IXANY);
+        linea.c_cc[VMIN] = 0;
+        linea.c_cc[VTIME] = 0;
+        if (::cfsetispeed(&linea, B9600) != 0 || ::cfsetospeed(&linea, B9600) != 0
+            || ::tcsetattr(fd, TCSANOW, &linea) != 0)
+            return falloAlAbrir(errno);
+        // The settings as the device kept them.
         termios puesta{};
-        if (::tcgetattr(fd(), &puesta) != 0)
+        if (::tcgetattr(fd, &puesta) != 0)
             return falloAlAbrir(errno);
         if (::cfgetospeed(&puesta) != B9600 || (puesta.c_cflag & CSIZE) != CS8
             || (puesta.c_cflag & (PARENB | CSTOPB | CRTSCTS)) != 0)
@@ -132,8 +175,8 @@ public:
     QString error() const override { return error_; }
 
 private:
-    bool abierto() const { return propio_ >= 0 || puerto_.isOpen(); }
-    int fd() const { return propio_ >= 0 ? propio_ : puerto_.handle(); }
+    bool abierto() const { return propio_ >= 0; }
+    int fd() const { return propio_; }
 
     QByteArray ruta() const { return QFile::encodeName(dispositivo_); }
 
@@ -171,30 +214,22 @@ private:
                                   "impresora se desconectó")
                 .arg(nombre());
         default:
-            return SinAbrir(TextoDelSistema(error));
+            return QStringLiteral("No se pudo abrir el puerto %1 (error del sistema: %2)")
+                .arg(nombre(), TextoDelSistema(error));
         }
     }
 
-    QString SinAbrir(const QString& sistema) const
+    // 0 for a character device this user may write to; else why it is no
+    // port for this user (errno): missing, not this user's, not a
+    // character device. A FIFO or a file is never opened.
+    int TipoDeDispositivo() const
     {
-        return QStringLiteral("No se pudo abrir el puerto %1 (error del sistema: %2)").arg(nombre(), sistema);
-    }
-
-    // Whether this user may read and write the device (errno when not).
-    bool accesible() const
-    {
-        return ::faccessat(AT_FDCWD, ruta().constData(), R_OK | W_OK, AT_EACCESS) == 0;
-    }
-
-    // QSerialPort says "permission" both for a device this user may not use
-    // and for one it could not take the lock file of (or that another port
-    // holds with TIOCEXCL): the device's access rights tell them apart. In
-    // the second case, what the lock file says of its holder.
-    Cerrojo CerrojoQueLoImpide() const
-    {
-        if (puerto_.error() != QSerialPort::PermissionError || !accesible())
-            return {};
-        return ExaminaCerrojo(ArchivoDeCerrojo(dispositivo_));
+        struct stat datos {};
+        if (::stat(ruta().constData(), &datos) != 0)
+            return errno;
+        if (::faccessat(AT_FDCWD, ruta().constData(), W_OK, AT_EACCESS) != 0)
+            return errno;
+        return S_ISCHR(datos.st_mode) ? 0 : ENOTTY;
     }
 
     // The device is another's: the running program its lock file names
@@ -206,9 +241,14 @@ private:
         const QString cuenta = NombreDeCuenta(cerrojo.dueno);
         switch (cerrojo.estado) {
         case Cerrojo::Estado::Vivo:
-            if (cerrojo.proceso <= 0 || cerrojo.proceso == ::getpid())
+            if (cerrojo.proceso == ::getpid())
                 return ocupado;
-            return ocupado + QStringLiteral(": lo tiene ") + Tenedor(cerrojo);
+            if (cerrojo.proceso > 0)
+                return ocupado + QStringLiteral(": lo tiene ") + Tenedor(cerrojo);
+            return ocupado
+                   + QStringLiteral(": lo reserva el archivo %1 de la cuenta %2, que un programa en marcha mantiene "
+                                    "bloqueado")
+                         .arg(cerrojo.ruta, cuenta);
         case Cerrojo::Estado::Ilegible:
             return QStringLiteral("El puerto %1 está reservado por el archivo %2 de la cuenta %3, que este usuario no "
                                   "puede leer para saber si el programa que lo creó terminó: si ningún programa usa la "
@@ -233,102 +273,6 @@ private:
         if (!c.cuenta.isEmpty())
             quien += QStringLiteral(" de la cuenta ") + c.cuenta;
         return quien;
-    }
-
-    // Why QSerialPort did not open the port (`cerrojo`: what its lock file
-    // says, when that kept it out). What it cannot name, the device itself
-    // tells: not there, not a terminal.
-    QString errorAlAbrir(const Cerrojo& cerrojo) const
-    {
-        switch (puerto_.error()) {
-        case QSerialPort::DeviceNotFoundError:
-            return errorAlAbrir(ENOENT);
-        case QSerialPort::PermissionError:
-            return accesible() ? enUso(cerrojo) : errorAlAbrir(errno);
-        case QSerialPort::ResourceError:
-            return errorAlAbrir(EIO);
-        default:
-            break;
-        }
-        if (const int tipo = TipoDeDispositivo(); tipo != 0)
-            return errorAlAbrir(tipo);
-        const int prueba = ::open(ruta().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (prueba < 0)
-            return errorAlAbrir(errno);
-        const bool terminal = ::isatty(prueba) == 1;
-        ::close(prueba);
-        if (!terminal)
-            return errorAlAbrir(ENOTTY);
-        if (puerto_.error() == QSerialPort::UnsupportedOperationError)
-            return errorAlAbrir(EINVAL);
-        return SinAbrir(puerto_.errorString());
-    }
-
-    // 0 for a character device; else why it is no port (errno).
-    int TipoDeDispositivo() const
-    {
-        struct stat datos {};
-        if (::stat(ruta().constData(), &datos) != 0)
-            return errno;
-        return S_ISCHR(datos.st_mode) ? 0 : ENOTTY;
-    }
-
-    // Opens the device as QSerialPort does (without waiting, for writing
-    // only, never as the controlling terminal, TIOCEXCL, raw, the line's
-    // settings kept to be put back at the close), with the port's settings;
-    // locked (flock) before anything on it changes.
-    bool abrePorSiMismo()
-    {
-        if (const int tipo = TipoDeDispositivo(); tipo != 0) {
-            error_ = errorAlAbrir(tipo);
-            return false;
-        }
-        const int fd = ::open(ruta().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            error_ = errorAlAbrir(errno);
-            return false;
-        }
-        termios linea{};
-        int error = 0;
-        if (::isatty(fd) != 1)
-            error = ENOTTY;
-        else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            error = errno == EWOULDBLOCK ? EBUSY : errno;
-        else if (::tcgetattr(fd, &linea) != 0)
-            error = errno;
-        if (error != 0) {
-            ::close(fd);
-            error_ = errorAlAbrir(error);
-            return false;
-        }
-        propio_ = fd;
-        hallada_ = linea;
-        ::ioctl(fd, TIOCEXCL);
-        ::cfmakeraw(&linea);
-        linea.c_cflag = (linea.c_cflag & ~(CSIZE | PARENB | CSTOPB | CRTSCTS)) | CS8 | CLOCAL;
-        linea.c_iflag &= ~(IXON | IXOFF | IXANY);
-        linea.c_cc[VMIN] = 0;
-        linea.c_cc[VTIME] = 0;
-        if (::cfsetispeed(&linea, B9600) != 0 || ::cfsetospeed(&linea, B9600) != 0
-            || ::tcsetattr(fd, TCSANOW, &linea) != 0)
-            return falloAlAbrir(errno);
-        return true;
-    }
-
-    // Another port holds the device (its flock): this one lets it go, and
-    // leaves it as exclusive (TIOCEXCL) as that port made it, which closing
-    // would undo.
-    bool dejaAlQueLoTiene(int error)
-    {
-        if (error != EWOULDBLOCK)
-            return falloAlAbrir(error);
-        const int otro = ::dup(fd());
-        falloAlAbrir(EBUSY);
-        if (otro >= 0) {
-            ::ioctl(otro, TIOCEXCL);
-            ::close(otro);
-        }
-        return false;
     }
 
     bool falloAlAbrir(int error)
@@ -446,6 +390,9 @@ private:
 
     // Closes the device; what did not go out is dropped first (tcflush
     // TCOFLUSH), so that closing does not wait for the driver to send it.
+    // The line's settings it found are put back and its exclusive mode
+    // cleared before; its lock file goes after, once nothing of the port is
+    // left on the device.
     void suelta(bool descarta)
     {
         if (propio_ >= 0) {
@@ -455,19 +402,16 @@ private:
             ::ioctl(propio_, TIOCNXCL);
             ::close(propio_);
             propio_ = -1;
-        } else {
-            if (descarta)
-                puerto_.clear(QSerialPort::Output);
-            puerto_.close();
         }
+        cerrojo_.suelta();
         pendiente_.clear();
         enviado_ = 0;
         aceptados_ = 0;
     }
 
-    QSerialPort puerto_;
-    int propio_ = -1;   // the device opened by the port itself (or -1: QSerialPort holds it)
-    termios hallada_{};   // with propio_: the line's settings it found
+    CerrojoPropio cerrojo_;
+    int propio_ = -1;     // the device, or -1
+    termios hallada_{};   // the line's settings it found
     int numero_ = 0;
     QString dispositivo_;
     QByteArray pendiente_;   // bytes of the ticket the driver has not taken yet, from enviado_ on
@@ -503,7 +447,12 @@ QString DispositivoDePuerto(int numero)
 
 std::unique_ptr<PuertoSerie> PuertoDelSistema()
 {
-    return std::make_unique<PuertoQt>();
+    return std::make_unique<PuertoDispositivo>();
+}
+
+void setAlTenerElDispositivo(std::function<void()> f)
+{
+    alTenerElDispositivo() = std::move(f);
 }
 
 void setFabricaPuerto(FabricaPuerto f)

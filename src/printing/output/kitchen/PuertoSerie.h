@@ -47,10 +47,26 @@ constexpr int kVelocidadSalida = 960;
 void setEsperaSalidaMs(int ms);
 void setVelocidadSalida(int bytesPorSegundo);
 
-// The port over QSerialPort; past a lock file whose program has ended and
-// that this user may not remove (CerrojoPuerto.h), over the device itself,
-// opened and set the same way.
+// The port over the device itself, opened and set as QSerialPort opens a
+// serial port, exclusive (TIOCEXCL) and locked (flock) while it holds it,
+// under a lock file of its own in the lock folder QSerialPort uses, made in
+// Qt's form without following a link and without waiting on anything there
+// (CerrojoPuerto.h). A running program whose lock file holds the port keeps
+// it; what holds nothing there (a file whose program ended, something that
+// is no lock file, the folder full or missing) lets the port go on, with or
+// without its own file; where it made none, it looks at the lock folder once
+// more once it holds the device. A lock file holds the port only when the
+// running process it names runs as the file's account (or root wrote it): a
+// file anybody left naming another account's process (process 1, say), in
+// Qt's form or as the process number alone, holds nothing. What holds the
+// port is told in error(): the program, its process and its account, or the
+// lock file and its account.
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
+
+// Tests: called once the port holds the device (and its own lock file, where
+// it made one), before it looks at the lock folder once more; nothing with an
+// empty function.
+void setAlTenerElDispositivo(std::function<void()> f);
 
 // Where the ticket gets its port from; the system's by default. Tests put a
 // recording port here and restore the default with an empty function.

@@ -1,19 +1,25 @@
 // The port's lock file (LCK..<device> in the system's shared lock folder,
 // sticky and open to all) of a program that ended or still runs, of the
-// printing user's account or of another (daemon's). The ticket is printed by
-// an ordinary user (nobody) in a run of this test of its own (through
-// setpriv), on a pseudo-terminal of its own whose printer end this test
-// (root) reads.
+// printing user's account or of another (daemon's), and whatever else that
+// folder may hold (a FIFO, a link) or be (full, another account's, missing).
+// The ticket is printed by an ordinary user (nobody) in a run of this test of
+// its own (through setpriv), on a pseudo-terminal of its own whose printer end
+// this test (root) reads; the lock folder's own cases in a mount namespace of
+// their own (unshare), where a small file system stands for the folder.
 #include "ComanderaFixture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -21,12 +27,15 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/prompt/ScriptedPrompt.h"
+#include "printing/output/kitchen/CerrojoPuerto.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 #include "support/ProcesosHijos.h"
 
@@ -37,6 +46,14 @@ constexpr char kPapel[] = "KELO_PRUEBA_PAPEL";         // "imprime", or "tiene":
 constexpr char kTerminal[] = "KELO_PRUEBA_TERMINAL";   // the port's device
 constexpr char kError[] = "KELO_PRUEBA_ERROR";         // the port's error to expect; none: the ticket goes out
 constexpr char kSenales[] = "KELO_PRUEBA_SENALES";     // where the holder says it holds, and is told to let go
+constexpr char kCarpeta[] = "KELO_PRUEBA_CARPETA";     // the lock folder's case, in a mount namespace of its own
+constexpr char kVeces[] = "KELO_PRUEBA_VECES";         // how many tickets in a row (one by default)
+// Once the port holds the device: "si", its own lock file is at the name; "no", it is not.
+constexpr char kPropio[] = "KELO_PRUEBA_PROPIO";
+// Then what takes the name: "archivo", "fifo", "enlace" (to a FIFO) or "nada".
+constexpr char kTrasAbrir[] = "KELO_PRUEBA_TRAS_ABRIR";
+constexpr char kCerrojo[] = "KELO_PRUEBA_CERROJO";     // the lock file a Qt program tries
+constexpr char kProceso[] = "KELO_PRUEBA_PROCESO";     // the process it should name, or none: it takes it
 
 const testsupport::Usuario kNadie{65534, 65534};
 
@@ -56,9 +73,9 @@ bool OtraCuenta(testsupport::Usuario& u)
     return true;
 }
 
-// A pseudo-terminal for the port that every account may open, and the lock
-// file QSerialPort keeps for it; that file (and the one QLockFile makes to
-// remove it) never stays behind.
+// A pseudo-terminal for the port that every account may open (its printer
+// end raw), and the lock file the port keeps for it; that file (and whatever
+// a test put at the ".rmlock" name) never stays behind.
 class Terminal {
 public:
     Terminal()
@@ -68,6 +85,7 @@ public:
             return;
         dispositivo_ = QString::fromLocal8Bit(nombre);
         ::chmod(nombre, 0666);
+        crudo_ = ExtremoDeImpresora(maestro_);
         cerrojo_ = QStringLiteral("/var/lock/LCK..") + dispositivo_.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
         quitaCerrojos();
     }
@@ -82,7 +100,7 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    bool valida() const { return maestro_ >= 0; }
+    bool valida() const { return maestro_ >= 0 && crudo_; }
     int maestro() const { return maestro_; }
     int esclavo() const { return esclavo_; }
     const QString& dispositivo() const { return dispositivo_; }
@@ -93,15 +111,22 @@ public:
     }
 
 private:
+    // Also where the port puts it when the lock folder is not there or not
+    // the user's to write: /tmp.
     void quitaCerrojos() const
     {
-        QFile::remove(cerrojo_);
-        QDir().rmdir(cerrojo_);
-        QFile::remove(cerrojo_ + QStringLiteral(".rmlock"));
+        const QString nombre = QFileInfo(cerrojo_).fileName();
+        for (const QString& ruta : {cerrojo_, QStringLiteral("/tmp/") + nombre}) {
+            QFile::remove(ruta);
+            QDir().rmdir(ruta);
+            QFile::remove(ruta + QStringLiteral(".rmlock"));
+            QDir().rmdir(ruta + QStringLiteral(".rmlock"));
+        }
     }
 
     int maestro_ = -1;
     int esclavo_ = -1;
+    bool crudo_ = false;
     QString dispositivo_;
     QString cerrojo_;
 };
@@ -131,6 +156,70 @@ QByteArray ContenidoQt(qint64 proceso, const QByteArray& programa, const QByteAr
 {
     return QByteArray::number(proceso) + '\n' + programa + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
            + QSysInfo::machineUniqueId() + '\n' + arranque + '\n';
+}
+
+// What some programs write in it: the process's number alone, in ten
+// characters.
+QByteArray ContenidoNumero(qint64 proceso)
+{
+    return QByteArray::number(proceso).rightJustified(10, ' ') + '\n';
+}
+
+// A FIFO (or a link: a file of another kind) at `ruta`, of `u`.
+void CreaFifo(const QString& ruta, const testsupport::Usuario& u)
+{
+    const QByteArray nombre = QFile::encodeName(ruta);
+    ASSERT_EQ(::mkfifo(nombre.constData(), 0644), 0) << ruta.toStdString();
+    ASSERT_EQ(::chown(nombre.constData(), u.uid, u.gid), 0);
+    ASSERT_EQ(::chmod(nombre.constData(), 0644), 0);
+}
+
+// What Qt writes in the lock file of this process.
+QByteArray ContenidoPropio()
+{
+    return ContenidoQt(::getpid(), QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8());
+}
+
+// Whether the port's own lock file is at `ruta`: a plain file of this
+// account, in Qt's form, naming this process, held locked.
+::testing::AssertionResult TieneSuCerrojo(const QString& ruta)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ::testing::AssertionFailure() << "nothing to open at " << ruta.toStdString();
+    struct stat datos {};
+    char buffer[4096];
+    const bool plano = ::fstat(fd, &datos) == 0 && S_ISREG(datos.st_mode);
+    const ssize_t n = plano ? ::read(fd, buffer, sizeof buffer) : -1;
+    const bool bloqueado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    const QByteArray texto = n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    if (!plano || datos.st_uid != ::geteuid() || texto != ContenidoPropio() || !bloqueado)
+        return ::testing::AssertionFailure() << ruta.toStdString() << (bloqueado ? " locked" : " not locked")
+                                             << ", of account " << datos.st_uid << ": " << texto.toStdString();
+    return ::testing::AssertionSuccess() << ruta.toStdString() << " is the port's own";
+}
+
+// What takes the name `ruta` (`como`: kTrasAbrir), put in its place by
+// rename as a program would; a FIFO to link to goes in `carpeta`.
+void OcupaElNombre(const QString& ruta, const QString& como, const QString& carpeta)
+{
+    const QByteArray nombre = QFile::encodeName(ruta);
+    const QByteArray nuevo = nombre + ".nuevo";
+    if (como == QLatin1String("nada")) {
+        ASSERT_EQ(::unlink(nombre.constData()), 0);
+        return;
+    }
+    if (como == QLatin1String("archivo")) {
+        ASSERT_TRUE(testsupport::writeFile(QFile::decodeName(nuevo), "otro\n"));
+    } else if (como == QLatin1String("fifo")) {
+        ASSERT_EQ(::mkfifo(nuevo.constData(), 0644), 0);
+    } else {
+        const QByteArray fifo = QFile::encodeName(carpeta + QStringLiteral("/fifo-tras-abrir"));
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+        ASSERT_EQ(::symlink(fifo.constData(), nuevo.constData()), 0);
+    }
+    ASSERT_EQ(::rename(nuevo.constData(), nombre.constData()), 0);
 }
 
 // The number of a process that has ended.
@@ -172,6 +261,20 @@ private:
     QProcess p_;
 };
 
+// Whether this test may run in a mount namespace of its own and mount there
+// (tried on `carpeta`, in a namespace that ends at once).
+bool PuedeMontarAparte(const QString& carpeta)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return false;
+    QProcess p;
+    p.start(unshare, {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                      QStringLiteral("size=4k"), QStringLiteral("tmpfs"), carpeta});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 } // namespace
 
 class CerrojoDelPuerto : public ComanderaTest {
@@ -194,7 +297,7 @@ protected:
             imprimeComoHijo();
     }
 
-    // Holds the port (QSerialPort: its lock file, TIOCEXCL) until told.
+    // Holds the port (its lock file, TIOCEXCL, flock) until told.
     void tiene()
     {
         auto puerto = comandera::PuertoDelSistema();
@@ -208,13 +311,34 @@ protected:
         EXPECT_TRUE(puerto->cierra()) << puerto->error().toStdString();
     }
 
-    // The ticket, or the port's error and the ticket's box.
+    // The ticket (kVeces times), or the port's error and the ticket's box.
+    // Once the port holds the device, its lock file looked at (kPropio) and
+    // its name taken (kTrasAbrir).
     void imprimeComoHijo()
     {
         escribeComanderas({Comandera()});
+        const QString dispositivo = qEnvironmentVariable(kTerminal);
+        const QString propio = qEnvironmentVariable(kPropio);
+        const QString tras = qEnvironmentVariable(kTrasAbrir);
+        int vistas = 0;
+        if (!propio.isEmpty() || !tras.isEmpty())
+            comandera::setAlTenerElDispositivo([&] {
+                ++vistas;
+                const QString ruta = comandera::ArchivoDeCerrojo(dispositivo);
+                if (propio == QLatin1String("si"))
+                    EXPECT_TRUE(TieneSuCerrojo(ruta));
+                else if (propio == QLatin1String("no"))
+                    EXPECT_FALSE(TieneSuCerrojo(ruta));
+                if (!tras.isEmpty())
+                    OcupaElNombre(ruta, tras, qEnvironmentVariable("TMPDIR"));
+            });
         const QString error = qEnvironmentVariable(kError);
         if (error.isEmpty()) {
-            EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+            const int veces = qMax(1, qEnvironmentVariableIntValue(kVeces));
+            for (int i = 0; i < veces; ++i)
+                EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+            if (!propio.isEmpty() || !tras.isEmpty())
+                EXPECT_EQ(vistas, veces);   // every time the port opened the device itself
             return;
         }
         auto puerto = comandera::PuertoDelSistema();
@@ -222,19 +346,42 @@ protected:
         EXPECT_FALSE(puerto->abre());
         EXPECT_EQ(puerto->error(), error);
         prompt::ScriptedPrompt sp;
-        EsperaCajaDePuertoCerrado(sp);
+        EsperaCajaDePuertoCerrado(sp, error);
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(zkerr(), QStringList{LineaDePuertoCerrado(error)});
     }
 
-    // Whether it can run here; the other account in `otra`.
+    // Whether it can run here; the other account in `otra`, and the ticket
+    // as the recording port takes it in ticket_.
     bool preparado(testsupport::Usuario& otra)
     {
         if (!testsupport::PuedeCorrerComoOtroUsuario() || !OtraCuenta(otra)
             || !QFileInfo(QStringLiteral("/var/lock")).isDir())
             return false;
         carpeta_ = std::make_unique<testsupport::CarpetaParaOtroUsuario>();
-        return carpeta_->valida();
+        if (!carpeta_->valida())
+            return false;
+        escribeComanderas({Comandera()});
+        EXPECT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
+        ticket_ = puerto_.bytes();
+        return !ticket_.isEmpty();
+    }
+
+    // Where each test begins: a run of its own does its part, and the test
+    // ends there; where it cannot run here, it is skipped. False: the test
+    // ends.
+    bool empieza(testsupport::Usuario& otra)
+    {
+        if (esHijo()) {
+            comoHijo();
+            return false;
+        }
+        if (!preparado(otra)) {
+            [] { GTEST_SKIP() << "runs programs as other users: needs root, setpriv, the account daemon and /var/lock"; }();
+            return false;
+        }
+        return true;
     }
 
     QList<QPair<QString, QString>> entorno(const Terminal& t, const QString& papel) const
@@ -260,19 +407,82 @@ protected:
         return p;
     }
 
-    // The print by nobody on the terminal; what reached the printer.
-    QByteArray imprimeComoNadie(const Terminal& t, const QString& error = QString())
+    // The print by nobody on the terminal; what reached the printer. A print
+    // still running after `plazoMs` is ended, and fails the test.
+    QByteArray imprimeComoNadie(const Terminal& t, const QString& error = QString(), int plazoMs = 120000,
+                                const QList<QPair<QString, QString>>& mas = {})
     {
         Impresora impresora(t.maestro(), {});
-        auto p = testsupport::ArrancaPrueba(
-            NombreDeLaPrueba(), entorno(t, QStringLiteral("imprime")) << qMakePair(QString::fromLatin1(kError), error),
-            &kNadie);
-        testsupport::JuzgaHijo(*p, QDeadlineTimer(120000), QStringLiteral("the print"));
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(),
+                                            entorno(t, QStringLiteral("imprime"))
+                                                << qMakePair(QString::fromLatin1(kError), error) << mas,
+                                            &kNadie);
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(plazoMs), QStringLiteral("the print"));
         return impresora.termina();
+    }
+
+
+    // In a mount namespace of its own, as root: the lock folder as `caso`
+    // has it, then the print by nobody.
+    void conCarpeta(const QString& caso)
+    {
+        testsupport::Usuario otra;
+        ASSERT_TRUE(preparado(otra));
+        const QFileInfo carpeta(QStringLiteral("/var/lock"));
+        const bool ajena = caso.startsWith(QLatin1String("de otra cuenta"));
+        if (caso == QLatin1String("sin carpeta") || caso == QLatin1String("enlace")) {
+            // What holds it hidden under an empty folder: /run for
+            // /var/lock -> /run/lock; there, a link to daemon's folder.
+            const QString destino = carpeta.isSymLink() ? carpeta.symLinkTarget() : carpeta.absoluteFilePath();
+            const QString tapada = QFileInfo(destino).absolutePath();
+            ASSERT_EQ(::mount("tmpfs", QFile::encodeName(tapada).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                              "size=64k,mode=0755"),
+                      0);
+            if (caso == QLatin1String("enlace")) {
+                const QByteArray otraCarpeta = QFile::encodeName(tapada + QStringLiteral("/cerrojos-de-daemon"));
+                ASSERT_EQ(::mkdir(otraCarpeta.constData(), 0777), 0);
+                ASSERT_EQ(::chmod(otraCarpeta.constData(), 01777), 0);
+                ASSERT_EQ(::chown(otraCarpeta.constData(), otra.uid, otra.gid), 0);
+                ASSERT_TRUE(QFile::link(QFile::decodeName(otraCarpeta), destino));
+            }
+            ASSERT_EQ(QFileInfo(QStringLiteral("/var/lock")).isDir(), caso == QLatin1String("enlace"));
+        } else {
+            const QByteArray opciones = caso == QLatin1String("sin inodos")    ? "size=64k,nr_inodes=1,mode=1777"
+                                        : caso == QLatin1String("sin espacio") ? "size=4k,mode=1777"
+                                                                               : "size=64k,mode=0755";
+            ASSERT_EQ(::mount("tmpfs", "/var/lock", "tmpfs", MS_NOSUID | MS_NODEV, opciones.constData()), 0);
+            if (ajena)
+                ASSERT_EQ(::chown("/var/lock/", otra.uid, otra.gid), 0);
+        }
+        if (caso == QLatin1String("sin espacio")) {
+            QFile relleno(QStringLiteral("/var/lock/.relleno"));
+            ASSERT_TRUE(relleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            while (relleno.write(QByteArray(4096, 'x')) > 0) {
+            }
+        }
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        if (caso == QLatin1String("sin inodos") || caso == QLatin1String("sin espacio")) {
+            // Nothing written fits there.
+            QFile prueba(QStringLiteral("/var/lock/prueba"));
+            EXPECT_FALSE(prueba.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && prueba.write("1\n", 2) == 2);
+            prueba.remove();
+        }
+        if (caso == QLatin1String("de otra cuenta, con un archivo abandonado"))
+            ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra));
+        // Where a lock file can be made (in the folder /var/lock leads to, or
+        // in the next folder of the list), the port makes its own.
+        const bool propio = caso == QLatin1String("de otra cuenta, vacia") || caso == QLatin1String("enlace")
+                            || caso == QLatin1String("sin carpeta");
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 60000,
+                                   {{QString::fromLatin1(kPropio), propio ? QStringLiteral("si") : QStringLiteral("no")}}),
+                  ticket_);
+        EXPECT_EQ(QFileInfo::exists(t.cerrojo()), caso == QLatin1String("de otra cuenta, con un archivo abandonado"));
     }
 
     QString papel_;
     std::unique_ptr<testsupport::CarpetaParaOtroUsuario> carpeta_;
+    QByteArray ticket_;
 };
 
 // A lock file whose program has ended keeps no one from the port: not
@@ -283,15 +493,9 @@ protected:
 // The ticket comes out whole.
 TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
 {
-    if (esHijo())
-        return comoHijo();
     testsupport::Usuario otra;
-    if (!preparado(otra))
-        GTEST_SKIP() << "runs programs as other users: needs root, setpriv, the account daemon and /var/lock";
-    escribeComanderas({Comandera()});
-    ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
-    const QByteArray ticket = puerto_.bytes();
-    ASSERT_FALSE(ticket.isEmpty());
+    if (!empieza(otra))
+        return;
     const Durmiente durmiente(otra);
 
     struct Caso {
@@ -315,10 +519,14 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
          },
          true},
         {"process number alone",
-         [&](const Terminal& t) {
-             EscribeCerrojo(t.cerrojo(), QByteArray::number(ProcesoTerminado()).rightJustified(10, ' ') + '\n', otra);
-         },
+         [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoNumero(ProcesoTerminado()), otra); },
          true},
+        // Any account may write a file naming any running process: one that
+        // runs as another account than the file's did not write it.
+        {"process number alone, of a process of another account",
+         [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoNumero(::getpid()), otra); }, true},
+        {"Qt's, naming a running program of another account by its name",
+         [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoQt(::getpid(), "test_kitchen"), otra); }, true},
         {"empty, two minutes old", [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), "", otra, 0644, 120); }, true},
         {"number of another program now",
          [&](const Terminal& t) { EscribeCerrojo(t.cerrojo(), ContenidoQt(durmiente.proceso(), "fichastock"), otra); },
@@ -337,9 +545,12 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
         SCOPED_TRACE(c.nombre);
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
         ASSERT_NO_FATAL_FAILURE(c.cerrojo(t));
-        EXPECT_EQ(imprimeComoNadie(t), ticket);
+        // Another account's file stays, and the port holds the device without
+        // a lock file; the user's own is replaced by the port's.
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 120000,
+                                   {{QString::fromLatin1(kPropio), c.queda ? QStringLiteral("no") : QStringLiteral("si")}}),
+                  ticket_);
         EXPECT_EQ(QFileInfo::exists(t.cerrojo()), c.queda);
         EXPECT_FALSE(QFileInfo::exists(t.cerrojo() + QStringLiteral(".rmlock")));
     }
@@ -352,11 +563,9 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
 // it is being written) says where it is and whom to ask. Nothing is sent.
 TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
 {
-    if (esHijo())
-        return comoHijo();
     testsupport::Usuario otra;
-    if (!preparado(otra))
-        GTEST_SKIP() << "runs programs as other users: needs root, setpriv, the account daemon and /var/lock";
+    if (!empieza(otra))
+        return;
     const Durmiente durmiente(otra);
     const QString durmienteEsperado = QStringLiteral(": lo tiene el programa sleep (proceso %1) de la cuenta daemon")
                                           .arg(durmiente.proceso());
@@ -365,7 +574,6 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
         SCOPED_TRACE("held by a program of another account");
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
         const QString senales = carpeta_->file(QStringLiteral("senales-vivo"));
         auto p = tenedor(t, otra, senales);
         EXPECT_EQ(imprimeComoNadie(t, t.enUso()
@@ -386,6 +594,8 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
     } casos[] = {
         {"a running program that does not hold the device", ContenidoQt(durmiente.proceso(), "sleep"), 0644,
          QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión") + durmienteEsperado},
+        {"the process number alone of a running program of its account", ContenidoNumero(durmiente.proceso()), 0644,
+         QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión") + durmienteEsperado},
         {"unreadable", ContenidoQt(ProcesoTerminado(), "fichastock"), 0600,
          QStringLiteral("El puerto COM3 (%1) está reservado por el archivo %2 de la cuenta daemon, que este usuario no "
                         "puede leer para saber si el programa que lo creó terminó: si ningún programa usa la impresora, "
@@ -398,31 +608,302 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
         SCOPED_TRACE(c.nombre);
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
         ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), c.contenido, otra, c.modo));
         QString esperado = c.esperado;
         esperado.replace(QStringLiteral("%1"), t.dispositivo()).replace(QStringLiteral("%2"), t.cerrojo());
         EXPECT_EQ(imprimeComoNadie(t, esperado), QByteArray());
         EXPECT_TRUE(QFileInfo::exists(t.cerrojo()));
     }
+
+    {
+        SCOPED_TRACE("held locked by a program it does not name");
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoNumero(ProcesoTerminado()), otra));
+        const int fd = ::open(QFile::encodeName(t.cerrojo()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(imprimeComoNadie(t, t.enUso()
+                                          + QStringLiteral(": lo reserva el archivo %1 de la cuenta daemon, que un "
+                                                           "programa en marcha mantiene bloqueado")
+                                                .arg(t.cerrojo())),
+                  QByteArray());
+        ::close(fd);
+    }
 }
 
-// The device opened past a lock file left behind (here a folder at its name,
-// made long ago, which QSerialPort cannot remove even for root) is opened as
+// Nothing at the lock file's name, nor at the name QLockFile takes while it
+// removes a file left behind (".rmlock"), keeps the port waiting: a FIFO
+// there (which a reader waits on for a writer), a link to one, a link to the
+// lock file of a running program, a folder, a file larger than any lock file.
+// What is not a plain file, or larger than a lock file, holds nothing: the
+// ticket goes out whole, the port holding the device without a lock file of
+// its own where the name is taken, and what was there stays. A print that
+// waits is ended after 20 s, and fails.
+TEST_F(CerrojoDelPuerto, NothingInTheLockFolderKeepsThePortWaiting)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    const Durmiente durmiente(otra);
+    const QString fifo = carpeta_->file(QStringLiteral("fifo"));
+    ASSERT_NO_FATAL_FAILURE(CreaFifo(fifo, otra));
+    const QString vivo = carpeta_->file(QStringLiteral("vivo"));
+    ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(vivo, ContenidoQt(durmiente.proceso(), "sleep"), otra));
+    const auto carpetaEn = [&](const QString& ruta) {
+        ASSERT_EQ(::mkdir(QFile::encodeName(ruta).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), otra.uid, otra.gid), 0);
+    };
+
+    struct Caso {
+        const char* nombre;
+        std::function<void(const Terminal&)> prepara;
+        QString queda;   // the name that stays (%1: the lock file)
+        bool propio;     // the port makes its own lock file
+    } casos[] = {
+        {"a FIFO at its name", [&](const Terminal& t) { CreaFifo(t.cerrojo(), otra); }, QStringLiteral("%1"), false},
+        // Root's, as the folder is: followed whatever protected_symlinks says.
+        {"a link to a FIFO", [&](const Terminal& t) { ASSERT_EQ(QFile::link(fifo, t.cerrojo()), true); },
+         QStringLiteral("%1"), false},
+        {"a FIFO at the second name beside a file left behind",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra);
+             CreaFifo(t.cerrojo() + QStringLiteral(".rmlock"), otra);
+         },
+         QStringLiteral("%1.rmlock"), false},
+        {"a FIFO at the second name alone",
+         [&](const Terminal& t) { CreaFifo(t.cerrojo() + QStringLiteral(".rmlock"), otra); },
+         QStringLiteral("%1.rmlock"), true},
+        {"a link to the lock file of a running program",
+         [&](const Terminal& t) { ASSERT_EQ(QFile::link(vivo, t.cerrojo()), true); }, QStringLiteral("%1"), false},
+        {"a folder at its name", [&](const Terminal& t) { carpetaEn(t.cerrojo()); }, QStringLiteral("%1"), false},
+        {"a folder at the second name",
+         [&](const Terminal& t) { carpetaEn(t.cerrojo() + QStringLiteral(".rmlock")); }, QStringLiteral("%1.rmlock"),
+         true},
+        // Read whole, it would take its reader half a minute and a gigabyte.
+        {"a file of a gigabyte of holes at the second name beside a file left behind",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), otra);
+             EscribeCerrojo(t.cerrojo() + QStringLiteral(".rmlock"), QByteArray(), otra);
+             ASSERT_TRUE(QFile::resize(t.cerrojo() + QStringLiteral(".rmlock"), qint64(1) << 30));
+         },
+         QStringLiteral("%1.rmlock"), false},
+        {"a file of a gigabyte of holes at its name",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), QByteArray(), otra);
+             ASSERT_TRUE(QFile::resize(t.cerrojo(), qint64(1) << 30));
+         },
+         QStringLiteral("%1"), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        ASSERT_NO_FATAL_FAILURE(c.prepara(t));
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 20000,
+                                   {{QString::fromLatin1(kPropio), c.propio ? QStringLiteral("si") : QStringLiteral("no")}}),
+                  ticket_);
+        struct stat datos {};
+        EXPECT_EQ(::lstat(QFile::encodeName(QString(c.queda).arg(t.cerrojo())).constData(), &datos), 0);
+        EXPECT_EQ(QFileInfo::exists(t.cerrojo()) || QFileInfo(t.cerrojo()).isSymLink(), !c.propio);
+    }
+}
+
+// What takes the lock file's name while the port holds the device (another
+// file, a FIFO, a link to one put there by rename; or nothing, the file
+// removed) is not the port's: the close leaves it there, and never waits on
+// it. The ticket goes out whole, within 20 s.
+TEST_F(CerrojoDelPuerto, WhatTakesTheLockFilesNameWhileThePortHoldsItStaysAfterTheClose)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    for (const char* caso : {"archivo", "fifo", "enlace", "nada"}) {
+        SCOPED_TRACE(caso);
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        QFile::remove(carpeta_->file(QStringLiteral("fifo-tras-abrir")));
+        EXPECT_EQ(imprimeComoNadie(t, QString(), 20000,
+                                   {{QString::fromLatin1(kPropio), QStringLiteral("si")},
+                                    {QString::fromLatin1(kTrasAbrir), QLatin1String(caso)}}),
+                  ticket_);
+        struct stat datos {};
+        const int hay = ::lstat(QFile::encodeName(t.cerrojo()).constData(), &datos);
+        if (caso == QLatin1String("nada")) {
+            EXPECT_NE(hay, 0);
+            continue;
+        }
+        ASSERT_EQ(hay, 0);
+        if (caso == QLatin1String("archivo")) {
+            EXPECT_TRUE(S_ISREG(datos.st_mode));
+            EXPECT_EQ(testsupport::readFile(t.cerrojo()), QByteArray("otro\n"));
+        } else {
+            EXPECT_EQ(S_ISFIFO(datos.st_mode), caso == QLatin1String("fifo"));
+            EXPECT_EQ(S_ISLNK(datos.st_mode), caso == QLatin1String("enlace"));
+        }
+    }
+}
+
+// Every account may rename what it likes over its own file in the lock folder,
+// or make something at an empty name, at any moment: a program of another
+// account turning the name round and round (a file left behind, a FIFO,
+// nothing) never keeps the port waiting, whenever it looks. Forty tickets in
+// a row go out whole within a minute; a print that waits is ended, and fails.
+TEST_F(CerrojoDelPuerto, ALockFolderThatChangesAllTheTimeNeverKeepsThePortWaiting)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    const QByteArray nombre = QFile::encodeName(t.cerrojo());
+    const QByteArray archivo = nombre + ".archivo-prueba";
+    const QByteArray fifo = nombre + ".fifo-prueba";
+    const QByteArray abandonado = ContenidoQt(ProcesoTerminado(), "fichastock");
+    std::atomic<bool> para{false};
+    std::atomic<int> vueltas{0};
+    std::thread cambia([&] {
+        while (!para) {
+            const int fd = ::open(archivo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const bool escrito = ::write(fd, abandonado.constData(), size_t(abandonado.size()))
+                                     == ssize_t(abandonado.size());
+                const bool suyo = ::fchown(fd, otra.uid, otra.gid) == 0;
+                ::close(fd);
+                if (escrito && suyo)
+                    ::rename(archivo.constData(), nombre.constData());
+                ::unlink(archivo.constData());
+            }
+            if (::mkfifo(fifo.constData(), 0644) == 0) {
+                if (::chown(fifo.constData(), otra.uid, otra.gid) == 0)
+                    ::rename(fifo.constData(), nombre.constData());
+                ::unlink(fifo.constData());
+            }
+            if (++vueltas % 4 == 0)
+                ::unlink(nombre.constData());
+        }
+    });
+    constexpr int kVecesSeguidas = 40;
+    const QByteArray recibido =
+        imprimeComoNadie(t, QString(), 60000, {{QString::fromLatin1(kVeces), QString::number(kVecesSeguidas)}});
+    para = true;
+    cambia.join();
+    EXPECT_GT(vueltas.load(), 0);
+    EXPECT_EQ(recibido, ticket_.repeated(kVecesSeguidas));
+}
+
+// The lock folder full (no file can be made there: no inodes left; or one can
+// be made but not written: no space left), another account's that this user
+// may not write (holding a file left behind, or nothing: then the lock file
+// goes to /tmp), a link to another account's folder open to all (where
+// the lock folder is itself a link, as /var/lock -> /run/lock), or not there
+// at all: no program holds the port, and the ticket goes out whole. Each in
+// a mount namespace of its own (unshare -m), where a small file system
+// (tmpfs) stands at the lock folder, as root, who then has nobody print.
+TEST_F(CerrojoDelPuerto, ALockFolderThatIsFullAnotherAccountsOrMissingDoesNotRefuseThePort)
+{
+    if (const QString caso = qEnvironmentVariable(kCarpeta); !caso.isEmpty() && !esHijo())
+        return conCarpeta(caso);
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    if (!PuedeMontarAparte(carpeta_->path()))
+        GTEST_SKIP() << "needs unshare and mounts in a mount namespace of its own";
+    for (const char* caso : {"sin inodos", "sin espacio", "de otra cuenta, con un archivo abandonado",
+                             "de otra cuenta, vacia", "enlace", "sin carpeta"}) {
+        SCOPED_TRACE(caso);
+        if (caso == QLatin1String("enlace") && !QFileInfo(QStringLiteral("/var/lock")).isSymLink())
+            continue;   // the folder a link of its own: not to be made over the system's
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(), {{QString::fromLatin1(kCarpeta), QLatin1String(caso)}},
+                                            nullptr,
+                                            {QStringLiteral("unshare"), QStringLiteral("-m"),
+                                             QStringLiteral("--propagation"), QStringLiteral("private")});
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(180000), QStringLiteral("the lock folder's case"));
+    }
+}
+
+// The port holds the device under a lock file of its own, as another Qt
+// program's port would: in the folder QSerialPort chooses, in the form
+// QLockFile writes (this process, its program, the machine's name and id, the
+// boot), readable by every account and held locked. Another Qt program (a run
+// of this test of its own) cannot take it, reads this process in it, and
+// cannot remove it even when told to; once the port closes the file is gone
+// and that program takes the port's name at once.
+TEST_F(CerrojoDelPuerto, ThePortHoldsItsOwnLockFileAsQtWritesItAndAQtProgramFindsThePortInUse)
+{
+    if (papel_ == QLatin1String("qt")) {
+        QLockFile cerrojo(qEnvironmentVariable(kCerrojo));
+        const bool tomado = cerrojo.tryLock(0);
+        if (qEnvironmentVariableIsEmpty(kProceso)) {
+            EXPECT_TRUE(tomado);
+            return;
+        }
+        EXPECT_FALSE(tomado);
+        EXPECT_EQ(cerrojo.error(), QLockFile::LockFailedError);
+        qint64 proceso = 0;
+        QString maquina, programa;
+        EXPECT_TRUE(cerrojo.getLockInfo(&proceso, &maquina, &programa));
+        EXPECT_EQ(proceso, qEnvironmentVariableIntValue(kProceso));
+        EXPECT_EQ(maquina, QSysInfo::machineHostName());
+        EXPECT_EQ(programa, QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName());
+        EXPECT_FALSE(cerrojo.removeStaleLockFile());
+        EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable(kCerrojo)));
+        return;
+    }
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+        GTEST_SKIP() << "needs to write in /var/lock";
+    PuertoEn(t.dispositivo());
+    ASSERT_EQ(comandera::ArchivoDeCerrojo(t.dispositivo()), t.cerrojo());
+    // What QLockFile writes for this process.
+    QByteArray deQt;
+    {
+        QLockFile qt(temp_.file(QStringLiteral("qt.lock")));
+        ASSERT_TRUE(qt.tryLock(0));
+        deQt = testsupport::readFile(temp_.file(QStringLiteral("qt.lock")));
+    }
+    const auto qtPrueba = [&](bool enUso) {
+        QList<QPair<QString, QString>> entorno{{QString::fromLatin1(kPapel), QStringLiteral("qt")},
+                                               {QString::fromLatin1(kCerrojo), t.cerrojo()}};
+        if (enUso)
+            entorno << qMakePair(QString::fromLatin1(kProceso), QString::number(::getpid()));
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(), entorno);
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(60000), QStringLiteral("the Qt program"));
+    };
+
+    auto puerto = comandera::PuertoDelSistema();
+    puerto->setPuerto(3);
+    ASSERT_TRUE(puerto->abre()) << puerto->error().toStdString();
+    EXPECT_TRUE(TieneSuCerrojo(t.cerrojo()));
+    EXPECT_EQ(testsupport::readFile(t.cerrojo()), deQt);
+    struct stat datos {};
+    ASSERT_EQ(::lstat(QFile::encodeName(t.cerrojo()).constData(), &datos), 0);
+    EXPECT_EQ(datos.st_mode & 07777, mode_t(0644));
+    qtPrueba(true);
+
+    Impresora impresora(t.maestro(), {});
+    EXPECT_TRUE(puerto->escribe("Comanda\n"));
+    EXPECT_TRUE(puerto->cierra()) << puerto->error().toStdString();
+    EXPECT_EQ(impresora.termina(), QByteArray("Comanda\n"));
+    EXPECT_FALSE(QFileInfo::exists(t.cerrojo()));
+    qtPrueba(false);
+    EXPECT_FALSE(QFileInfo::exists(t.cerrojo()));
+}
+
+// The device opened past a name in the lock folder that holds nothing (here
+// a folder, which no program removes), without a lock file, is opened as
 // QSerialPort opens it: the port's line settings, exclusive (TIOCEXCL) and
 // locked (flock), so that another port, even root's, finds it in use; the
 // ticket goes out, and the close puts back the settings it found and lets
 // the device go. A port that finds it held that way leaves it as exclusive as
-// it was.
+// it was, and removes the lock file it made meanwhile.
 TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSerialPortHoldsIt)
 {
     Terminal t;
     ASSERT_TRUE(t.valida());
-    ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(t.maestro()));
     if (::mkdir(QFile::encodeName(t.cerrojo()).constData(), 0755) != 0)
         GTEST_SKIP() << "needs to write in /var/lock";
-    const timespec antes[2]{{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(t.cerrojo()).constData(), antes, 0), 0);
     // The line as the port finds it: 19200 baud, XON/XOFF (a pseudo-terminal
     // keeps 8 bits without parity whatever it is told).
     termios hallada{};
@@ -448,8 +929,8 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
     EXPECT_EQ(exclusivo, 1);
     EXPECT_NE(::flock(t.esclavo(), LOCK_EX | LOCK_NB), 0);
 
-    // Another port, past the same lock file or once it is gone (then through
-    // QSerialPort, which TIOCEXCL does not stop for root).
+    // Another port, past the same name or once it is free (then with its own
+    // lock file, and as root, whom TIOCEXCL does not stop).
     for (const bool sinCerrojo : {false, true}) {
         SCOPED_TRACE(sinCerrojo ? "without the lock file" : "past the lock file");
         if (sinCerrojo)
@@ -458,6 +939,8 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
         otro->setPuerto(3);
         EXPECT_FALSE(otro->abre());
         EXPECT_EQ(otro->error(), t.enUso());
+        EXPECT_EQ(QFileInfo(t.cerrojo()).isDir(), !sinCerrojo);
+        EXPECT_EQ(QFileInfo::exists(t.cerrojo()), !sinCerrojo);
         ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
         EXPECT_EQ(exclusivo, 1);
         ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
@@ -474,4 +957,48 @@ TEST_F(CerrojoDelPuerto, TheDeviceOpenedPastALockFileLeftBehindIsSetAndHeldAsQSe
     ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
     EXPECT_EQ(::cfgetospeed(&linea), speed_t(B19200));
     EXPECT_EQ(linea.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
+}
+
+// A program that honours lock files and takes the port while this one opens
+// the device past a name that holds nothing (here a folder, which that
+// program removes before it makes its own lock file) is not shared with:
+// once the port holds the device it looks at the lock folder once more, finds
+// that program's file and lets the device go as it found it (its line
+// settings, not exclusive, not locked), naming the holder.
+TEST_F(CerrojoDelPuerto, AProgramThatTakesThePortWhileTheDeviceOpensIsNotSharedWith)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    const Durmiente durmiente(otra);
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    ASSERT_EQ(::mkdir(QFile::encodeName(t.cerrojo()).constData(), 0755), 0);
+    termios hallada{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &hallada), 0);
+    ::cfsetspeed(&hallada, B19200);
+    ASSERT_EQ(::tcsetattr(t.esclavo(), TCSANOW, &hallada), 0);
+    PuertoEn(t.dispositivo());
+
+    int vistas = 0;
+    comandera::setAlTenerElDispositivo([&] {
+        ++vistas;
+        QDir().rmdir(t.cerrojo());
+        EscribeCerrojo(t.cerrojo(), ContenidoQt(durmiente.proceso(), "sleep"), otra);
+    });
+    auto puerto = comandera::PuertoDelSistema();
+    puerto->setPuerto(3);
+    EXPECT_FALSE(puerto->abre());
+    comandera::setAlTenerElDispositivo({});
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(puerto->error(), t.enUso()
+                                   + QStringLiteral(": lo tiene el programa sleep (proceso %1) de la cuenta daemon")
+                                         .arg(durmiente.proceso()));
+    int exclusivo = -1;
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    EXPECT_EQ(exclusivo, 0);
+    EXPECT_EQ(::flock(t.esclavo(), LOCK_EX | LOCK_NB), 0);
+    termios linea{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
+    EXPECT_EQ(::cfgetospeed(&linea), speed_t(B19200));
 }

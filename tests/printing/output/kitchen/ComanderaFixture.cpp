@@ -1,6 +1,7 @@
 #include "ComanderaFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <poll.h>
 #include <sqlite3.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "data/DB_Dll.h"
+#include "data/RegistroZkErr.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -63,19 +65,27 @@ QByteArray linea(const QString& texto)
     return vb::toWindows1252(texto) + '\n';
 }
 
-void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp)
+void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp, const QString& motivo)
 {
-    sp.expectMsgBox("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a intentarlo. "
-                    "EL COMPROBANTE NO SE HA IMPRESO",
+    sp.expectMsgBox(QStringLiteral("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a "
+                                   "intentarlo. EL COMPROBANTE NO SE HA IMPRESO\r\n\r\n")
+                        + motivo,
                     prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
 }
 
-void ExtremoDeImpresora(int maestro)
+QString LineaDePuertoCerrado(const QString& motivo)
+{
+    return QStringLiteral("05-07-2024 21:05:42 Rutina: - ImprimeEnComandera Mensaje Ha ocurrido el Siguiente Error (57) ")
+           + motivo + QStringLiteral(" Respondio : ");
+}
+
+bool ExtremoDeImpresora(int maestro)
 {
     termios t{};
-    ASSERT_EQ(::tcgetattr(maestro, &t), 0);
+    if (::tcgetattr(maestro, &t) != 0)
+        return false;
     ::cfmakeraw(&t);
-    ASSERT_EQ(::tcsetattr(maestro, TCSANOW, &t), 0);
+    return ::tcsetattr(maestro, TCSANOW, &t) == 0;
 }
 
 void Impresora::lee()
@@ -110,6 +120,9 @@ void ComanderaTest::SetUp()
     datosAnterior_ = qgetenv("KELO_DATADIR");
     qputenv("KELO_APPDIR", app_.path().toUtf8());
     qputenv("KELO_DATADIR", datos_.path().toUtf8());
+    tempAnterior_ = qgetenv("TEMP");
+    qputenv("TEMP", temp_.path().toUtf8());
+    zkerr::setReloj([] { return QDateTime(QDate(2024, 5, 7), QTime(21, 5, 42)); });
     resetIni();
     ReiniciaInstanciasDB();
     ReiniciaGlobal();
@@ -144,6 +157,7 @@ void ComanderaTest::SetUp()
 void ComanderaTest::TearDown()
 {
     comandera::setFabricaPuerto({});
+    comandera::setAlTenerElDispositivo({});
     comandera::setReloj({});
     comandera::setEsperaSalidaMs(comandera::kEsperaSalidaMs);
     comandera::setVelocidadSalida(comandera::kVelocidadSalida);
@@ -152,6 +166,22 @@ void ComanderaTest::TearDown()
     resetIni();
     qputenv("KELO_APPDIR", appAnterior_);
     qputenv("KELO_DATADIR", datosAnterior_);
+    zkerr::setReloj({});
+    if (tempAnterior_.isNull())
+        qunsetenv("TEMP");
+    else
+        qputenv("TEMP", tempAnterior_);
+}
+
+QStringList ComanderaTest::zkerr() const
+{
+    const QString ruta = temp_.file(QStringLiteral("ZKERR.LOG"));
+    if (!QFile::exists(ruta))
+        return {};
+    QStringList lineas = vb::fromWindows1252(testsupport::readFile(ruta)).split(QStringLiteral("\r\n"));
+    if (lineas.last().isEmpty())
+        lineas.removeLast();
+    return lineas;
 }
 
 void ComanderaTest::escribeComanderas(const QList<Comandera>& registros, const QByteArray& cola)

@@ -54,12 +54,15 @@ private:
 };
 
 // The box of a port that does not open, as the user reads it (the port
-// named as the kitchen printers' file gives it, "COM3 ").
-void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp);
+// named as the kitchen printers' file gives it, "COM3 "), the port's reason
+// under its own words.
+void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp, const QString& motivo);
+// The line that box leaves in ZKERR.LOG, at the fixture's clock.
+QString LineaDePuertoCerrado(const QString& motivo);
 
 // The printer's end of a pseudo-terminal takes the bytes as they come: no
-// line editing, no echo back to the port.
-void ExtremoDeImpresora(int maestro);
+// line editing, no echo back to the port. False when it could not be set.
+bool ExtremoDeImpresora(int maestro);
 
 // The printer's end of the line (the pseudo-terminal's master), on a thread
 // of its own: it reads up to `porTanda` bytes every `pausaMs` (0: as they
@@ -126,9 +129,11 @@ protected:
     void PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo);
     // COM3 on `dispositivo`, through the real serial port.
     void PuertoEn(const QString& dispositivo);
+    // What ZKERR.LOG of the temporary folder (TEMP) holds, its lines apart.
+    QStringList zkerr() const;
 
-    testsupport::ScratchDir app_, datos_;
-    QByteArray appAnterior_, datosAnterior_;
+    testsupport::ScratchDir app_, datos_, temp_;
+    QByteArray appAnterior_, datosAnterior_, tempAnterior_;
     RegistroPuerto puerto_;
 };
 

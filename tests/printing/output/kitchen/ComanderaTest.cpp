@@ -224,13 +224,15 @@ TEST_F(ComanderaTest, AFailingPortIsReportedAndTheVoucherIsNotPrinted)
     Comandera r;
     r.puerto = "COM3";
     escribeComanderas({r});
+    // The port's reason under the box's own words, and in the error log.
     {
         puerto_.fallaAlAbrir = true;
         prompt::ScriptedPrompt sp;
-        EsperaCajaDePuertoCerrado(sp);
+        EsperaCajaDePuertoCerrado(sp, QStringLiteral("El dispositivo no responde"));
         EXPECT_FALSE(imprime("PE", kPedido, "Comandera : COCINA"));
         EXPECT_TRUE(sp.verify());
         EXPECT_TRUE(puerto_.bytes().isEmpty());
+        EXPECT_EQ(zkerr(), QStringList{LineaDePuertoCerrado(QStringLiteral("El dispositivo no responde"))});
     }
     // A write that fails mid-ticket: the error report, Abort closes the port.
     puerto_.fallaAlAbrir = false;

@@ -112,7 +112,7 @@ void ComanderaTest::PuertoEnTerminal(int& maestro, int& esclavo, QString& dispos
 {
     char nombre[256] = {};
     ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
-    ASSERT_NO_FATAL_FAILURE(ExtremoDeImpresora(maestro));
+    ASSERT_TRUE(ExtremoDeImpresora(maestro));
     dispositivo = QString::fromLocal8Bit(nombre);
     PuertoEn(dispositivo);
 }
@@ -333,7 +333,7 @@ TEST_F(ComanderaTest, ATicketThatFitsTheWaitGoesOutWholeToASlowPrinter)
 
 // Every port that does not open says why in Spanish, naming the port and its
 // device, and leaves nothing open on it; the ticket's box keeps its own
-// words.
+// words and adds the reason under them.
 TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
 {
     int maestro = -1, esclavo = -1;
@@ -383,12 +383,14 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
         EXPECT_EQ(descriptoresSobre(c.dispositivo), antes);
     }
 
-    // The ticket on the port in use: its box, in its own words alone.
+    // The ticket on the port in use: its box, the port's reason under it.
     Comandera r;
     escribeComanderas({r});
     {
         prompt::ScriptedPrompt sp;
-        EsperaCajaDePuertoCerrado(sp);
+        EsperaCajaDePuertoCerrado(sp, QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra "
+                                                     "impresión")
+                                          .arg(terminal));
         EXPECT_FALSE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
         EXPECT_TRUE(sp.verify());
     }
