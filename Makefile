@@ -8,7 +8,7 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # Debian packages the build, the tests and the screenshots need.
 PACKAGES = cmake ninja-build g++ pkg-config ccache \
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite \
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc \
   libxlsxwriter-dev libqrencode-dev libsodium-dev zlib1g-dev \
   libgtest-dev libgmock-dev \
