@@ -24,8 +24,10 @@
 #include "grid/FlexGrid.h"
 #include "grid/ResultActions.h"
 #include "lookup/Lookup.h"
+#include "platform/ado/StatementPause.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
+#include "platform/report/Documento.h"
 #include "platform/suitelib/Suitelib.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -33,6 +35,7 @@
 #include "platform/vb/Screen.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "startup/VerificaConexion.h"
+#include "startup/config/BarraEstado.h"
 #include "startup/config/Config.h"
 #include "stockcard/FechaCompleta.h"
 #include "stockcard/GrillaTalles.h"
@@ -641,17 +644,20 @@ private:
 // for a window system may count a close as the user's input (X11 does) and
 // Esc is a key; the other commands it lets through are not run (Orden), and
 // nothing of them reads the shop inside the lock's wait. A work that holds the
-// shop in a transaction (a voucher's print data) asks nothing: no box may wait
-// over the transaction, and the program ends when the work is over.
+// shop in transactions (a voucher's print) begins with its question held
+// (`libre` false): no box may wait over a transaction, so a close asked
+// meanwhile waits for the moment the work lets it be asked (AvanceImpresion),
+// or for the work's end, when the program ends as it does idle.
 class FrmTarsel::Trabajo {
 public:
-    Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool pregunta = true) : f_(f), orden_(f)
+    Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool libre = true) : f_(f), orden_(f)
     {
         if (f_.trabajos_++ > 0)
             return;
         f_.trabajo_ = que;
         f_.trabajoCancelable_ = cancelable;
-        f_.trabajoSinPregunta_ = !pregunta;
+        f_.preguntaLibre_ = libre;
+        f_.manejadorDelTrabajo_ = prompt::handler();
         prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
         f_.pausaBloqueo_ = std::make_unique<ado::LockWaitPause>([] { QCoreApplication::processEvents(); });
     }
@@ -661,7 +667,10 @@ public:
             return;
         f_.pausaBloqueo_.reset();
         prompt::setBeforePrompt({});
-        if (!f_.cierrePendiente_)
+        f_.preguntaLibre_ = true;
+        f_.manejadorDelTrabajo_ = nullptr;
+        const bool enEspera = std::exchange(f_.cierreEnEspera_, false);
+        if (!f_.cierrePendiente_ && !enEspera)
             return;
         try {
             f_.pideCierre();   // the end asked meanwhile, now from the event loop
@@ -674,6 +683,66 @@ public:
 private:
     FrmTarsel& f_;
     Orden orden_;
+};
+
+// A voucher's print under way from the card: the print lets the window's
+// events through every few milliseconds (vb::DoEvents), so the window stays
+// drawn and a request to close it is seen, while the window's one-command
+// gate (Orden) keeps every other command out. While its data are built and
+// read (statement after statement, inside the print's transactions and the
+// workstation's turn) the bar reads "Preparando el comprobante" and a close
+// asked is kept; once its report is being laid out and written the print
+// holds nothing of the shop: the bar shows the share done (the layout the
+// first half, the output the second) and a close is asked about, the one
+// kept first. At its end the bar is left as a finished query leaves it.
+class FrmTarsel::AvanceImpresion {
+public:
+    explicit AvanceImpresion(FrmTarsel& f)
+        : f_(f), entreSentencias_([this] { deja(false); }, kIntervaloMs),
+          reporte_([this](report::AvanceReporte::Paso paso, qint64 hecho, qint64 total) { informa(paso, hecho, total); })
+    {
+        DibujaPaso(*f_.Picture1, QStringLiteral("Preparando el comprobante..."));
+        reloj_.start();
+    }
+    ~AvanceImpresion() { DibujaProgreso(*f_.Picture1, 100, kColorAzul, QString()); }
+    AvanceImpresion(const AvanceImpresion&) = delete;
+    AvanceImpresion& operator=(const AvanceImpresion&) = delete;
+
+private:
+    static constexpr int kIntervaloMs = 40;
+
+    void informa(report::AvanceReporte::Paso paso, qint64 hecho, qint64 total)
+    {
+        const bool primera = !libre_;
+        libre_ = true;
+        if (!primera && reloj_.elapsed() < kIntervaloMs)
+            return;
+        const double parte = total > 0 ? double(std::min(hecho, total)) / double(total) : 1.0;
+        const int porcentaje = int((paso == report::AvanceReporte::Paso::Armado ? 0.0 : 50.0) + parte * 50.0);
+        // Never backwards (the report's end laid out again).
+        if (porcentaje > porcentaje_) {
+            porcentaje_ = porcentaje;
+            DibujaProgreso(*f_.Picture1, porcentaje, kColorAzul, QStringLiteral("Comprobante"));
+        }
+        deja(true);
+    }
+    // The pending events let through; `libre`: a close may be asked about now.
+    void deja(bool libre)
+    {
+        f_.preguntaLibre_ = libre;
+        if (libre && std::exchange(f_.cierreEnEspera_, false))
+            f_.pideCierre();
+        vb::DoEvents();
+        f_.preguntaLibre_ = false;
+        reloj_.start();
+    }
+
+    FrmTarsel& f_;
+    ado::StatementPause entreSentencias_;
+    report::AvanceReporte reporte_;
+    QElapsedTimer reloj_;
+    bool libre_ = false;   // the report is being laid out or written
+    int porcentaje_ = -1;
 };
 
 void FrmTarsel::cmdCancelar_Click()
@@ -702,26 +771,34 @@ void FrmTarsel::pideCierre()
     }
     if (cierrePendiente_ || preguntando_)
         return;
-    if (trabajoSinPregunta_) {
-        cierrePendiente_ = true;   // the program ends when the work is over
+    if (!preguntaLibre_) {
+        cierreEnEspera_ = true;   // asked as soon as the work lets it be
         return;
     }
     preguntando_ = true;
+    // The question is the window's own: it goes to the boxes' handler of the
+    // work's start, under those the work installed (a print's would take a
+    // No for giving the print up).
+    const auto pregunta = [this](const QString& texto, int estilo) {
+        prompt::Handler* h = manejadorDelTrabajo_;
+        return h && h != prompt::handler() ? h->msgBox(texto, estilo, kTituloAviso)
+                                           : prompt::MsgBox(texto, estilo, kTituloAviso);
+    };
     bool cierra = false;
     bool cancela = false;
     // An export can be cancelled while it writes its rows (its notice window
     // is up); writing the workbook, or showing it, it is only waited for.
     if (trabajoCancelable_ && gCartel().ventana()) {
-        const int r = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
-                                                               "Sí: se cancela y el programa se cierra.\r\n"
-                                                               "No: el programa se cierra cuando termine.\r\n"
-                                                               "Cancelar: el programa sigue abierto."),
-                                     prompt::vbYesNoCancel + prompt::vbQuestion, kTituloAviso);
+        const int r = pregunta(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
+                                                         "Sí: se cancela y el programa se cierra.\r\n"
+                                                         "No: el programa se cierra cuando termine.\r\n"
+                                                         "Cancelar: el programa sigue abierto."),
+                               prompt::vbYesNoCancel + prompt::vbQuestion);
         cierra = r == prompt::vbYes || r == prompt::vbNo;
         cancela = r == prompt::vbYes;
     } else {
-        cierra = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
-                                prompt::vbYesNo + prompt::vbQuestion, kTituloAviso)
+        cierra = pregunta(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
+                          prompt::vbYesNo + prompt::vbQuestion)
                  == prompt::vbYes;
     }
     preguntando_ = false;
@@ -1554,9 +1631,10 @@ void FrmTarsel::cmdVerCpte_Click()
 {
     if (Ocupada())
         return;
-    // The voucher's print data is built inside a transaction: the print is a
-    // work of its own (nothing else runs inside it, nothing asks over it).
-    const Trabajo trabajo(*this, QString(), false, false);
+    // The voucher's print data is built and read inside transactions: the
+    // print is a work of its own (nothing else runs inside it), which asks
+    // about a close only once it holds nothing (AvanceImpresion).
+    const Trabajo trabajo(*this, QStringLiteral("La impresión del comprobante"), false, false);
     QString tc, numero;
     if (!FilaComprobante(ListView1, tc, numero)) {
         prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
@@ -1593,6 +1671,7 @@ void FrmTarsel::cmdVerCpte_Click()
                        prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
         return;
     }
+    const AvanceImpresion avance(*this);
     VerComprobante(tc, numero);
 }
 

@@ -572,28 +572,6 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
     f.CmdBuscar_Click();
 }
 
-namespace {
-
-// The card of article 7 listed, its sale's invoice FC 000200000123B selected.
-void conFacturaElegida(FrmTarsel& f)
-{
-    f.txtfields[0]->setText("7");
-    f.txtfields[2]->setText("");
-    f.ValidarCampo(f.txtfields[0]);
-    f.CmdBuscar_Click();
-    QAbstractItemModel* m = f.ListView1->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->index(r, 1).data().toString() == "FC") {
-            f.ListView1->setCurrentIndex(m->index(r, 0));
-            ASSERT_EQ(m->index(r, 2).data().toString(), "000200000123B");
-            return;
-        }
-    }
-    FAIL() << "no invoice on the card";
-}
-
-} // namespace
-
 // "Ver Comprobante" while another program holds the whole shop: the user's
 // right to see amounts, read before the print, waits and is told in the data
 // layer's box. Omitir there: the voucher cannot be shown without that check,
