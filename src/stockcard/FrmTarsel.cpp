@@ -719,8 +719,10 @@ private:
             return;
         const double parte = total > 0 ? double(std::min(hecho, total)) / double(total) : 1.0;
         const int porcentaje = int((paso == report::AvanceReporte::Paso::Armado ? 0.0 : 50.0) + parte * 50.0);
-        // Never backwards (the report's end laid out again).
-        if (porcentaje > porcentaje_) {
+        // Never backwards (the report's end laid out again); the caption of
+        // the preparation stays until a whole percent is done (the bar reads
+        // no digits at 0).
+        if (porcentaje > porcentaje_ && porcentaje > 0) {
             porcentaje_ = porcentaje;
             DibujaProgreso(*f_.Picture1, porcentaje, kColorAzul, QStringLiteral("Comprobante"));
         }
