@@ -185,19 +185,18 @@ private:
 
     void creaControles();
     void ubicaBarraEstado();
-    void ubicaBotones();
     int indiceCampo(const QString& dataField) const;
     QLineEdit* campo(const QString& dataField) const;
     void aplicaAnchosLista(QTreeView* vista);
     void ajustaAContenido(class QAbstractItemView* vista, int columnas);
-    void ubicaDatos();
-    // The band's article part (its data, the progress bar and the buttons)
-    // beside the fields and modes, or under them when the window is too
-    // narrow for both; the result pages start below the band.
+    // The band laid out for its fonts and the window's width (see there);
+    // the result pages start below it.
     void ubicaBanda();
-    // The modes right of the room the widest warehouse or category description
-    // needs (as far as the window allows), whichever code is shown.
-    void ubicaModos();
+    // The window's height for the band and kFilasVisibles rows of the list.
+    int altoNecesario() const;
+    // The window grown, as far as the screen allows, to hold the band and
+    // those rows (the load, once the style gave the fonts).
+    void ajustaVentana();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     // "Ver Detalle" beside the panel's current row, where the layout put it.
@@ -231,9 +230,8 @@ private:
     QFrame* Line3 = nullptr;
     QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
     QFrame* Line1Modos = nullptr;      // the vertical line before the modes
-    int anchoCodigos_ = 0;             // twips the descriptions of the codes widen the fields' part
-    QPoint desplazamientoArticulo_;    // twips the article part is moved from its design place
-    int altoBanda_ = 0;                // pixels: Frame1's height, its article data held whole
+    int altoBanda_ = 0;                // pixels: Frame1's height, all it holds whole
+    int anchoBanda_ = 0;               // pixels: the window's width the band needs
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;

@@ -406,12 +406,18 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
             EXPECT_LE(w->mapTo(&f, QPoint(0, w->height())).y(), pieBanda + 1) << w->objectName().toStdString();
         EXPECT_GT(f.SSTab1->y(), pieBanda);
         if (ancho == 1600) {
-            // Side by side: the article part starts after the modes, the band keeps its height.
+            // Side by side: the article part starts after the modes, and the
+            // band is as high as the fields and modes need (at least its design).
             EXPECT_GT(f.lblArt->x(), f.Option1[13]->geometry().right());
-            EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
+            int abajo = vb::twipsToPixels(2220);
+            for (QWidget* w : {static_cast<QWidget*>(f.Option1[6]), static_cast<QWidget*>(f.chkSimplificado),
+                               static_cast<QWidget*>(f.txtfields[4])})
+                abajo = qMax(abajo, w->geometry().bottom() + 1);
+            EXPECT_LE(f.Frame1->height(), abajo + 4);
         } else {
             EXPECT_GT(f.lblArt->y(), f.Option1[6]->geometry().bottom());
             EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
+            EXPECT_GT(f.CmdBuscar->y(), f.Option1[6]->geometry().bottom());
         }
     }
 }
