@@ -76,11 +76,11 @@ TEST_F(PausaEntreSentenciasTest, ThePauseRunsBetweenOperationsOnceItsIntervalIsO
 
     pausas = 0;
     {
-        const StatementPause pausa([&] { ++pausas; }, 200);
+        const StatementPause pausa([&] { ++pausas; }, 1000);
         lee(conn);
         lee(conn);
         EXPECT_EQ(pausas, 0);
-        QThread::msleep(250);
+        QThread::msleep(1050);
         lee(conn);
         lee(conn);
         EXPECT_EQ(pausas, 1);
