@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -24,8 +26,10 @@
 #include "grid/FlexGrid.h"
 #include "grid/ResultActions.h"
 #include "lookup/Lookup.h"
+#include "platform/ado/StatementPause.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
+#include "platform/report/Documento.h"
 #include "platform/suitelib/Suitelib.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -33,6 +37,7 @@
 #include "platform/vb/Screen.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "startup/VerificaConexion.h"
+#include "startup/config/BarraEstado.h"
 #include "startup/config/Config.h"
 #include "stockcard/FechaCompleta.h"
 #include "stockcard/GrillaTalles.h"
@@ -40,6 +45,7 @@
 #include "stockcard/ModosConsulta.h"
 #include "stockcard/LineaComando.h"
 #include "stockcard/TalleColor.h"
+#include "ui/EnPantalla.h"
 #include "ui/Ui.h"
 
 namespace {
@@ -49,14 +55,33 @@ constexpr qint32 kFondoFoco = 0xFFFF00;     // cyan: the focused field
 constexpr int kTextosMedidos = 8;
 constexpr qint32 kFondoCampo = 0xFFFFFF;
 
-// Design places in twips.
-constexpr int kAltoFrame1 = 2220;
-constexpr int kAnchoFrame1 = 14925;
-constexpr int kInicioArticulo = 9360;   // the band's article part starts at its vertical line
-constexpr int kInicioDescripcion = 2100; // the descriptions beside the warehouse and category codes
-constexpr int kFinCodigos = 3300;        // where the fields' part of the band ends
-constexpr int kInicioModos = 3330;       // the vertical line before the modes
-constexpr int kArribaBotones = 120;
+// The band's design places in pixels (its twips at 15 a pixel), kept where
+// what they hold fits them.
+constexpr int kMargen = 8;                    // the band's left edge, the buttons' right edge
+constexpr int kAnchoBanda = 995;              // Frame1, 14925 x 2220 twips
+constexpr int kAltoBanda = 148;
+constexpr int kArribaCampos = 10;             // the first field
+constexpr double kPasoCampos = 380.0 / 15;    // from one field to the next
+constexpr int kAltoCampo = 21;
+constexpr int kAnchoTitulos = 80;             // the fields' captions
+constexpr int kAltoTitulo = 17;
+constexpr int kAnchoDescripcion = 80;         // beside the warehouse and category codes
+constexpr int kArribaModos = 8;
+constexpr int kAltoModo = 17;
+constexpr int kAnchoColumna0 = 150;
+constexpr int kAnchoColumna1 = 240;
+constexpr int kAnchoChk = 133;
+constexpr int kAnchoCancelar = 73;
+constexpr int kAltoCancelar = 20;
+constexpr int kArribaBotones = 8;
+constexpr int kAltoBoton = 37;
+constexpr int kAnchoArticulo = 364;
+constexpr int kAltoArticulo = 22;
+constexpr int kAnchoBarra = 219;              // Picture1, 3285 x 345 twips
+constexpr int kAltoBarra = 23;
+constexpr int kAltoDatos = 40;
+// Rows of the movement list the window is opened tall enough to show.
+constexpr int kFilasVisibles = 8;
 constexpr int kAltoGrilla3 = 1500;
 // The title of the program's questions to its user.
 const QString kTituloAviso = QStringLiteral("Aviso al operador");
@@ -116,7 +141,7 @@ FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrmTarsel"));
     setWindowTitle(QStringLiteral("Consulta Movimientos de Artículos"));
     creaControles();
-    ubicaBotones();
+    ubicaBanda();
     qApp->installEventFilter(this);
 
     MotorConsulta::Vista v;
@@ -148,7 +173,7 @@ void FrmTarsel::creaControles()
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    ponGeometria(Frame1, 0, 0, kAnchoFrame1, kAltoFrame1);
+    ponGeometria(Frame1, 0, 0, 14925, 2220);
 
     auto etiqueta = [this](const char* nombre, const QString& texto, int l, int t, int w, int h = 255) {
         auto* lb = new QLabel(texto, Frame1);
@@ -204,10 +229,10 @@ void FrmTarsel::creaControles()
     antes_.resize(txtfields.size());
     tecleando_.fill(false, txtfields.size());
     pendiente_.fill(false, txtfields.size());
-    lblDep = etiqueta("lblDep", QStringLiteral("..."), kInicioDescripcion, 560, kFinCodigos - kInicioDescripcion);
-    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), kInicioDescripcion, 1700, kFinCodigos - kInicioDescripcion);
+    lblDep = etiqueta("lblDep", QStringLiteral("..."), 2100, 560, 1200);
+    lblRubro = etiqueta("lblRubro", QStringLiteral("..."), 2100, 1700, 1200);
 
-    linea("Line1", true, kInicioModos, 90, 30, 2040);   // Line1(0)
+    linea("Line1", true, 3330, 90, 30, 2040);   // Line1(0)
     Line1Modos = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(0);
     // Report modes.
     const char* modos[] = {"Ficha de Stock",
@@ -251,7 +276,7 @@ void FrmTarsel::creaControles()
     cmdCancelarCarga->setVisible(false);
     connect(cmdCancelarCarga, &QPushButton::clicked, this, [this] { cmdCancelarCarga_Click(); });
 
-    linea("Line1", true, kInicioArticulo, 90, 30, 2040);
+    linea("Line1", true, 9360, 90, 30, 2040);
     Line1Articulo = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(1);
     linea("Line2", false, 9450, 1500, 5460, 30);
     lblArt = etiqueta("lblArt", QStringLiteral("..."), 9450, 720, 5460, 330);
@@ -273,13 +298,12 @@ void FrmTarsel::creaControles()
     linea("Line3", true, 11205, 1530, 30, 630);
     Line3 = Frame1->findChildren<QFrame*>(QStringLiteral("Line3")).value(0);
     Line2 = Frame1->findChildren<QFrame*>(QStringLiteral("Line2")).value(0);
-    ubicaDatos();
 
     // Top row of buttons, over the band of Frame1.
     auto boton = [this](const char* nombre, const QString& texto, int left, int width) {
         auto* b = new QPushButton(texto, this);
         b->setObjectName(QString::fromLatin1(nombre));
-        ponGeometria(b, left, kArribaBotones, width, 555);
+        ponGeometria(b, left, 120, width, 555);
         b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
@@ -374,20 +398,6 @@ void FrmTarsel::creaControles()
     setTabOrder(txtfields[4], CmdBuscar);
 }
 
-void FrmTarsel::ubicaBotones()
-{
-    // The top row of buttons, right-aligned over the band, each as wide as its
-    // caption needs in the styled font.
-    int derecha = width() - 8;
-    const QList<QPushButton*> botones = {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar};
-    const int arriba = vb::twipsToPixels(kArribaBotones + desplazamientoArticulo_.y());
-    for (QPushButton* b : botones) {
-        const int ancho = qMax(b->width(), b->sizeHint().width() + 6);
-        b->setGeometry(derecha - ancho, arriba, ancho, b->height());
-        derecha -= ancho + 2;
-    }
-}
-
 int FrmTarsel::anchoDescripciones()
 {
     // Read once, quietly (no message when a table cannot be read: the room
@@ -412,63 +422,219 @@ int FrmTarsel::anchoDescripciones()
     return anchoMedido_;
 }
 
-void FrmTarsel::ubicaModos()
-{
-    // The descriptions of the warehouse and the category beside their codes
-    // have the room the widest description of their tables needs: the modes,
-    // and the article part beside them, stand right of it as far as the
-    // window allows, and stay there whichever code is chosen (a description
-    // the window leaves no room for is cut, and read whole in its tooltip).
-    const int libre = kFinCodigos - kInicioDescripcion;
-    const int necesario = aTwips(anchoDescripciones() + 8);
-    const int extra = qBound(0, necesario - libre, qMax(0, aTwips(width()) - kInicioArticulo));
-    const int mover = vb::twipsToPixels(extra) - vb::twipsToPixels(anchoCodigos_);
-    anchoCodigos_ = extra;
-    for (QLabel* l : {lblDep, lblRubro}) {
-        l->resize(vb::twipsToPixels(libre + extra), l->height());
-        l->setToolTip(l->text() == QStringLiteral("...") ? QString() : l->text());
-    }
-    if (mover == 0)
-        return;
-    QList<QWidget*> modos = {Line1Modos, chkSimplificado, cmdCancelarCarga};
-    for (QRadioButton* o : Option1)
-        modos << o;
-    for (QWidget* w : modos)
-        if (w)
-            w->move(w->x() + mover, w->y());
-}
-
+// The band, laid out for the fonts its controls have (the size the user
+// configured) and the window's width. Every place keeps its design where
+// what it holds fits there, and grows where it does not: a caption is never
+// cut. From the left: the fields with their captions and the descriptions
+// beside the codes; the modes in two columns of seven, beside the fields
+// (under them when the window cannot hold both side by side), and a row with
+// "Reporte básico" and "Cancelar" under the modes or under the fields,
+// wherever the band ends higher; then the article part: the row of buttons
+// at the window's top right over the article's description, the progress
+// bar and the three data boxes, beside the modes when the window holds it,
+// else under them as compact as the width allows (the bar beside the
+// buttons, or beside the data boxes), the band keeping its height from one
+// article to the next.
 void FrmTarsel::ubicaBanda()
 {
-    if (!Frame1 || !CmdBuscar)
+    if (!Frame1 || !CmdBuscar || !Picture1)
         return;
-    ubicaModos();
-    // Side by side the band needs its own width, and the buttons room beside the modes.
-    int botones = 8;
-    for (QPushButton* b : {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar})
-        botones += qMax(b->width(), b->sizeHint().width() + 6) + 2;
-    desplazamientoArticulo_ = QPoint(anchoCodigos_, 0);
-    ubicaDatos();
-    const bool debajo
-        = width() < qMax(Frame1->width(), vb::twipsToPixels(kInicioArticulo + anchoCodigos_) + botones);
-    if (debajo) {
-        desplazamientoArticulo_ = QPoint(60 - kInicioArticulo, kAltoFrame1);
-        ubicaDatos();
+    const int W = width();
+    const auto alto = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().height()); };
+    const auto ancho = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().width()); };
+
+    // ---- the fields, with their captions (the date's in any mode)
+    int anchoTitulos = kAnchoTitulos;
+    for (QLabel* l : {Label1, Label2, Label4, Label6})
+        anchoTitulos = qMax(anchoTitulos, l->fontMetrics().horizontalAdvance(l->text()));
+    for (const char* t : {"Fecha desde:", "Fecha Desde", "Fecha Hasta"})
+        anchoTitulos = qMax(anchoTitulos, LblFecha->fontMetrics().horizontalAdvance(QString::fromUtf8(t)));
+    int altoCampo = kAltoCampo;
+    for (QLineEdit* t : txtfields)
+        altoCampo = qMax(altoCampo, t->sizeHint().height());
+    int altoTitulo = kAltoTitulo;
+    for (QLabel* l : {Label1, Label2, LblFecha, Label4, Label6, lblDep, lblRubro})
+        altoTitulo = qMax(altoTitulo, l->fontMetrics().size(0, QStringLiteral("Xg")).height());
+    const double paso = qMax(kPasoCampos, double(qMax(altoCampo, altoTitulo) + 3));
+    const int xCampos = kMargen + anchoTitulos + kMargen;
+    // Each field as wide as the text it holds needs: the digits of a code, a date.
+    const struct {
+        int diseno;
+        const char* muestra;
+    } anchos[] = {{130, "0000000000000000"}, {47, "0000"}, {87, "00/00/0000"}, {130, "0000000000000000"}, {47, "0000"}};
+    QLabel* titulos[] = {Label1, Label2, LblFecha, Label4, Label6};
+    int finCampos = 0;
+    int abajoCampos = 0;
+    for (int i = 0; i < txtfields.size(); ++i) {
+        QLineEdit* t = txtfields[i];
+        const int y = kArribaCampos + qRound(i * paso);
+        const int w = qMax(anchos[i].diseno, t->fontMetrics().horizontalAdvance(QLatin1String(anchos[i].muestra)) + 12);
+        t->setGeometry(xCampos, y, w, altoCampo);
+        titulos[i]->setGeometry(kMargen, y + (altoCampo - altoTitulo) / 2, anchoTitulos, altoTitulo);
+        finCampos = qMax(finCampos, xCampos + w);
+        abajoCampos = y + altoCampo;
     }
-    const QPoint d = desplazamientoArticulo_;
-    auto mueve = [&d](QWidget* w, int left, int top) {
-        if (w)
-            w->move(vb::twipsToPixels(left + d.x()), vb::twipsToPixels(top + d.y()));
+
+    // ---- the modes' sizes
+    int altoModo = kAltoModo;
+    int anchoCol0 = kAnchoColumna0;
+    int anchoCol1 = kAnchoColumna1;
+    for (int i = 0; i < Option1.size(); ++i) {
+        altoModo = qMax(altoModo, Option1[i]->sizeHint().height());
+        int& col = i < 7 ? anchoCol0 : anchoCol1;
+        col = qMax(col, Option1[i]->sizeHint().width());
+    }
+    const int anchoModos = 6 + anchoCol0 + 3 + anchoCol1;
+    const int anchoChk = ancho(chkSimplificado, kAnchoChk);
+    const int anchoCancelar = ancho(cmdCancelarCarga, kAnchoCancelar);
+    const int altoFilaChk = qMax(qMax(altoModo, chkSimplificado->sizeHint().height()), alto(cmdCancelarCarga, kAltoCancelar));
+
+    // The descriptions beside the warehouse and category codes have the room
+    // the widest description of their tables needs, as far as the window
+    // allows once the modes have theirs (one cut there is read whole in its
+    // tooltip); they do not move when a code is chosen.
+    const int xDescripcion = xCampos + txtfields[1]->width() + 5;
+    const int libreDescripcion = W - kMargen - 2 - anchoModos - xDescripcion;
+    const int anchoDescripcion
+        = qMax(kAnchoDescripcion, qMin(anchoDescripciones() + 8, qMax(kAnchoDescripcion, libreDescripcion)));
+    for (QLabel* l : {lblDep, lblRubro}) {
+        const QLineEdit* campo = l == lblDep ? txtfields[1] : txtfields[4];
+        l->setGeometry(xDescripcion, campo->y() + (altoCampo - altoTitulo) / 2, anchoDescripcion, altoTitulo);
+        l->setToolTip(l->text() == QStringLiteral("...") ? QString() : l->text());
+    }
+    finCampos = qMax(finCampos, xDescripcion + anchoDescripcion);
+
+    // ---- the modes, beside the fields or under them, and the row of the
+    // check box and "Cancelar"
+    const bool modosDebajo = finCampos + 2 + anchoModos + kMargen > W;
+    const int xLinea = modosDebajo ? kMargen - 6 : finCampos + 2;
+    const int arribaModos = modosDebajo ? abajoCampos + 6 : kArribaModos;
+    const int xModos = xLinea + 6;
+    const int xCol1 = xModos + anchoCol0 + 3;
+    for (int i = 0; i < Option1.size(); ++i)
+        Option1[i]->setGeometry(i < 7 ? xModos : xCol1, arribaModos + (i % 7) * altoModo, i < 7 ? anchoCol0 : anchoCol1,
+                                altoModo);
+    const int abajoSieteModos = arribaModos + 7 * altoModo;
+    // Under the fields when the band ends higher so (and they fit there).
+    const bool chkBajoCampos = !modosDebajo && kMargen + anchoChk + 8 + anchoCancelar <= finCampos
+                               && qMax(abajoCampos + 3 + altoFilaChk, abajoSieteModos)
+                                      < qMax(abajoCampos, abajoSieteModos + 3 + altoFilaChk);
+    const int yChk = chkBajoCampos ? abajoCampos + 3 : abajoSieteModos + 3;
+    const int xChk = chkBajoCampos ? kMargen : xModos;
+    const int xCancelar = chkBajoCampos ? xChk + anchoChk + 8 : xCol1 - 3;
+    chkSimplificado->setGeometry(xChk, yChk, anchoChk, altoFilaChk);
+    cmdCancelarCarga->setGeometry(xCancelar, yChk, anchoCancelar, altoFilaChk);
+    const int finModos = qMax(xLinea + anchoModos, xCancelar + anchoCancelar);
+    const int altoSuperior = qMax(qMax(kAltoBanda, abajoCampos + 4), qMax(abajoSieteModos, yChk + altoFilaChk) + 1);
+    if (Line1Modos) {
+        Line1Modos->setVisible(!modosDebajo);
+        Line1Modos->setGeometry(xLinea, 6, Line1Modos->width(), altoSuperior - 12);
+    }
+
+    // ---- the article part
+    const QList<QPushButton*> botones = {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar};
+    const int anchosBoton[] = {40, 99, 102, 85, 81};
+    const auto anchoBoton = [&](int i) { return qMax(anchosBoton[i], botones[i]->sizeHint().width() + 6); };
+    int anchoBotones = -2;
+    int altoBoton = 0;
+    for (int i = 0; i < botones.size(); ++i) {
+        anchoBotones += 2 + anchoBoton(i);
+        altoBoton = qMax(altoBoton, botones[i]->sizeHint().height());
+    }
+    const int anchoArt = ancho(lblArt, kAnchoArticulo - 8) + 8;
+    const int altoBarra = qMax(kAltoBarra, Picture1->fontMetrics().height() + 4);
+    const int anchosDatos[] = {117, 137, 104};
+    const QList<QLabel*> datos = {lblDatos, lblMasDatos, lblMasdatos2};
+    const auto anchoDato = [&](int i) { return qMax(anchosDatos[i], datos[i]->sizeHint().width() + 4); };
+    // Three lines of their font, whatever they hold: the band keeps its
+    // height from one article to the next.
+    int altoDatos = kAltoDatos;
+    int anchoDatos = -6;
+    for (int i = 0; i < datos.size(); ++i) {
+        QLabel* l = datos[i];
+        const int bordes = l->height() - l->contentsRect().height() + 2 * l->margin();
+        altoDatos = qMax(altoDatos, qMax(l->fontMetrics().size(0, QStringLiteral("X\nX\nX")).height() + bordes,
+                                         l->sizeHint().height()));
+        anchoDatos += 6 + anchoDato(i);
+    }
+    const int xArt = finModos + 9;
+    const int anchoParteArt = qMax(qMax(anchoBotones, anchoArt), qMax(anchoDatos, kAnchoBarra));
+    const bool alLado = !modosDebajo && W >= xArt + anchoParteArt + kMargen;
+    // The buttons right-aligned on the window at `arriba`, `altoFila` high.
+    const auto ubicaBotones = [&](int arriba, int altoFila) {
+        int derecha = W - kMargen;
+        for (int i = 0; i < botones.size(); ++i) {
+            botones[i]->setGeometry(derecha - anchoBoton(i), arriba, anchoBoton(i), altoFila);
+            derecha -= anchoBoton(i) + 2;
+        }
     };
-    mueve(Line1Articulo, kInicioArticulo, 90);
-    if (Line1Articulo)
-        Line1Articulo->setVisible(!debajo);
-    mueve(lblArt, 9450, 720);
-    mueve(Line2, 9450, 1500);
-    mueve(Picture1, 9450, 1095);
+    // The data boxes side by side from (x, y), the line between the first two.
+    const auto ubicaDatos = [&](int x, int y) {
+        for (int i = 0; i < datos.size(); ++i) {
+            datos[i]->setGeometry(x, y, anchoDato(i), altoDatos);
+            if (i == 0 && Line3)
+                Line3->setGeometry(x + anchoDato(i) + 1, y - 2, Line3->width(), altoDatos + 2);
+            x += anchoDato(i) + 6;
+        }
+    };
+    int abajo = 0;
+    int finArt = 0;
+    if (alLado) {
+        // Beside the modes, as designed: the buttons over the description,
+        // the bar, a line and the data boxes.
+        const int altoFila = qMax(kAltoBoton, altoBoton);
+        ubicaBotones(kArribaBotones, altoFila);
+        int y = kArribaBotones + altoFila + 3;
+        const int altoArt = alto(lblArt, kAltoArticulo);
+        lblArt->setGeometry(xArt, y, anchoArt, altoArt);
+        y += altoArt + 3;
+        Picture1->setGeometry(xArt, y, kAnchoBarra, altoBarra);
+        y += altoBarra + 4;
+        finArt = xArt + qMax(qMax(anchoArt, anchoDatos), kAnchoBarra);
+        if (Line2)
+            Line2->setGeometry(xArt, y, finArt - xArt, Line2->height());
+        ubicaDatos(xArt, y + 4);
+        abajo = y + 4 + altoDatos + 2;
+    } else {
+        // Under them, each row as high as what it holds needs: the buttons
+        // (the bar beside them when it fits), the description, a line and
+        // the data boxes (the bar beside them, else under them).
+        const bool barraEnFila = kMargen + kAnchoBarra + 12 + anchoBotones + kMargen <= W;
+        const bool barraAlLado = !barraEnFila && kMargen + anchoDatos + 12 + kAnchoBarra + kMargen <= W;
+        int y = altoSuperior + 2;
+        ubicaBotones(y, altoBoton);
+        if (barraEnFila)
+            Picture1->setGeometry(kMargen, y + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
+        y += altoBoton + 2;
+        const int altoArt = alto(lblArt, 0);
+        lblArt->setGeometry(kMargen, y, anchoArt, altoArt);
+        y += altoArt + 1;
+        finArt = kMargen + qMax(anchoArt, anchoDatos + (barraAlLado ? 12 + kAnchoBarra : 0));
+        if (Line2)
+            Line2->setGeometry(kMargen, y, finArt - kMargen, Line2->height());
+        y += 3;
+        ubicaDatos(kMargen, y);
+        abajo = y + altoDatos;
+        if (barraAlLado) {
+            Picture1->setGeometry(kMargen + anchoDatos + 12, y, kAnchoBarra, altoBarra);
+        } else if (!barraEnFila) {
+            Picture1->setGeometry(kMargen, abajo + 2, kAnchoBarra, altoBarra);
+            abajo += 2 + altoBarra;
+        }
+        abajo += 2;
+    }
+    if (Line1Articulo) {
+        Line1Articulo->setVisible(alLado);
+        Line1Articulo->setGeometry(xArt - 6, 6, Line1Articulo->width(), qMax(altoSuperior, abajo) - 12);
+    }
+    altoBanda_ = qMax(altoSuperior, abajo);
+    anchoBanda_ = qMax(qMax(finModos, finArt) + kMargen, anchoBotones + 2 * kMargen);
     const bool otroAlto = Frame1->height() != altoBanda_;
-    Frame1->resize(Frame1->width(), altoBanda_);
-    ubicaBotones();
+    Frame1->setGeometry(0, 0, qMax(kAnchoBanda, qMax(W, anchoBanda_)), altoBanda_);
+    for (QWidget* w : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
+                       static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
+                       static_cast<QWidget*>(CmdCancelar)})
+        w->raise();
     if (otroAlto)
         Form_Resize();   // the result pages start below the band
 }
@@ -501,7 +667,7 @@ void FrmTarsel::Form_Load()
 {
     VerificaConexion();
     AplicarEstilo(this, true, -1);
-    ubicaBotones();
+    ubicaBanda();   // for the fonts the style gave
     BusquedaCodigo1->setVisible(false);
     if (QLineEdit* f = campo(QStringLiteral("Fecha")))
         f->setText(vb::Format(QDate::currentDate().addMonths(-3), QStringLiteral("Short Date")));
@@ -527,8 +693,10 @@ void FrmTarsel::Form_Load()
         Option1[11]->setText(QStringLiteral("Stock Por Talles/Color"));
         Option1[12]->setText(QStringLiteral("Stock por Talles"));
     }
-    // The room of the descriptions, now that their tables can be read.
+    // The room of the descriptions, now that their tables can be read, and
+    // the window's size for the band and the list in the fonts shown.
     ubicaBanda();
+    ajustaVentana();
     if (!articulo.isEmpty()) {
         const int i = indiceCampo(QStringLiteral("IdArticulo"));
         txtfields[i]->setText(articulo);
@@ -553,6 +721,52 @@ void FrmTarsel::ubicaBarraEstado()
     sbStatusBar->setGeometry(0, height() - alto, width(), alto);
 }
 
+int FrmTarsel::altoNecesario() const
+{
+    // What Form_Resize gives the movement list (see there), for
+    // kFilasVisibles rows of its font under its header, with its scroll bar.
+    QStyleOptionViewItem o;
+    o.initFrom(ListView1);
+    o.font = ListView1->font();
+    o.fontMetrics = ListView1->fontMetrics();
+    o.features = QStyleOptionViewItem::HasDisplay;
+    o.text = QStringLiteral("Xg");
+    const int fila = qMax(ListView1->fontMetrics().height(),
+                          ListView1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), ListView1).height());
+    // Its header, measured as the style measures a section (it has none
+    // before the first run).
+    QStyleOptionHeader h;
+    h.initFrom(ListView1->header());
+    h.fontMetrics = ListView1->header()->fontMetrics();
+    h.text = QStringLiteral("Xg");
+    const int cabecera = qMax(ListView1->header()->sizeHint().height(),
+                              ListView1->header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &h, QSize(),
+                                                                             ListView1->header()).height());
+    const int lista = cabecera + kFilasVisibles * fila
+                      + ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1)
+                      + 2 * ListView1->frameWidth();
+    const int estado = sbStatusBar ? sbStatusBar->sizeHint().height() : 0;
+    return altoBanda_ + 4 + SSTab1->tabBar()->sizeHint().height() + 8 + vb::twipsToPixels(kAltoGrilla3 + 150) + lista
+           + estado;
+}
+
+void FrmTarsel::ajustaVentana()
+{
+    // First the width the screen leaves it (the band is laid out for it),
+    // then grown (never shrunk) to hold the band whole and the list's rows
+    // under it, within the screen's free area, with room for the frame.
+    // Where it stands is left to the fitting of windows as they are shown.
+    const QSize maximo = ui::TamanoMaximo(this);
+    if (width() > maximo.width())
+        resize(maximo.width(), height());
+    ubicaBanda();
+    const QSize tamano = size().expandedTo(QSize(anchoBanda_, altoNecesario())).boundedTo(size().expandedTo(maximo));
+    if (tamano == size())
+        return;
+    resize(tamano);
+    ubicaBanda();
+}
+
 void FrmTarsel::Form_Resize()
 {
     if (!SSTab1)
@@ -571,7 +785,9 @@ void FrmTarsel::Form_Resize()
         tabH = alto - altoBanda - 450;
         if (tabW <= 0 || tabH <= 0)
             throw vb::err::invalidCall();
-        ponGeometria(SSTab1, 0, topTab, tabW - 150, tabH - 450);
+        // The pages end just above the status bar (this window's height
+        // holds no caption nor borders, which the suite's took away here).
+        ponGeometria(SSTab1, 0, topTab, tabW - 150, tabH - 60);
     });
     const int paginaH = aTwips(SSTab1->height() - SSTab1->tabBar()->sizeHint().height() - 8);
     const int paginaW = aTwips(SSTab1->width()) - 90;
@@ -641,17 +857,20 @@ private:
 // for a window system may count a close as the user's input (X11 does) and
 // Esc is a key; the other commands it lets through are not run (Orden), and
 // nothing of them reads the shop inside the lock's wait. A work that holds the
-// shop in a transaction (a voucher's print data) asks nothing: no box may wait
-// over the transaction, and the program ends when the work is over.
+// shop in transactions (a voucher's print) begins with its question held
+// (`libre` false): no box may wait over a transaction, so a close asked
+// meanwhile waits for the moment the work lets it be asked (AvanceImpresion),
+// or for the work's end, when the program ends as it does idle.
 class FrmTarsel::Trabajo {
 public:
-    Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool pregunta = true) : f_(f), orden_(f)
+    Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool libre = true) : f_(f), orden_(f)
     {
         if (f_.trabajos_++ > 0)
             return;
         f_.trabajo_ = que;
         f_.trabajoCancelable_ = cancelable;
-        f_.trabajoSinPregunta_ = !pregunta;
+        f_.preguntaLibre_ = libre;
+        f_.manejadorDelTrabajo_ = prompt::handler();
         prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
         f_.pausaBloqueo_ = std::make_unique<ado::LockWaitPause>([] { QCoreApplication::processEvents(); });
     }
@@ -661,7 +880,10 @@ public:
             return;
         f_.pausaBloqueo_.reset();
         prompt::setBeforePrompt({});
-        if (!f_.cierrePendiente_)
+        f_.preguntaLibre_ = true;
+        f_.manejadorDelTrabajo_ = nullptr;
+        const bool enEspera = std::exchange(f_.cierreEnEspera_, false);
+        if (!f_.cierrePendiente_ && !enEspera)
             return;
         try {
             f_.pideCierre();   // the end asked meanwhile, now from the event loop
@@ -674,6 +896,68 @@ public:
 private:
     FrmTarsel& f_;
     Orden orden_;
+};
+
+// A voucher's print under way from the card: the print lets the window's
+// events through every few milliseconds (vb::DoEvents), so the window stays
+// drawn and a request to close it is seen, while the window's one-command
+// gate (Orden) keeps every other command out. While its data are built and
+// read (statement after statement, inside the print's transactions and the
+// workstation's turn) the bar reads "Preparando el comprobante" and a close
+// asked is kept; once its report is being laid out and written the print
+// holds nothing of the shop: the bar shows the share done (the layout the
+// first half, the output the second) and a close is asked about, the one
+// kept first. At its end the bar is left as a finished query leaves it.
+class FrmTarsel::AvanceImpresion {
+public:
+    explicit AvanceImpresion(FrmTarsel& f)
+        : f_(f), entreSentencias_([this] { deja(false); }, kIntervaloMs),
+          reporte_([this](report::AvanceReporte::Paso paso, qint64 hecho, qint64 total) { informa(paso, hecho, total); })
+    {
+        DibujaPaso(*f_.Picture1, QStringLiteral("Preparando el comprobante..."));
+        reloj_.start();
+    }
+    ~AvanceImpresion() { DibujaProgreso(*f_.Picture1, 100, kColorAzul, QString()); }
+    AvanceImpresion(const AvanceImpresion&) = delete;
+    AvanceImpresion& operator=(const AvanceImpresion&) = delete;
+
+private:
+    static constexpr int kIntervaloMs = 40;
+
+    void informa(report::AvanceReporte::Paso paso, qint64 hecho, qint64 total)
+    {
+        const bool primera = !libre_;
+        libre_ = true;
+        if (!primera && reloj_.elapsed() < kIntervaloMs)
+            return;
+        const double parte = total > 0 ? double(std::min(hecho, total)) / double(total) : 1.0;
+        const int porcentaje = int((paso == report::AvanceReporte::Paso::Armado ? 0.0 : 50.0) + parte * 50.0);
+        // Never backwards (the report's end laid out again); the caption of
+        // the preparation stays until a whole percent is done (the bar reads
+        // no digits at 0).
+        if (porcentaje > porcentaje_ && porcentaje > 0) {
+            porcentaje_ = porcentaje;
+            DibujaProgreso(*f_.Picture1, porcentaje, kColorAzul, QStringLiteral("Comprobante"));
+        }
+        deja(true);
+    }
+    // The pending events let through; `libre`: a close may be asked about now.
+    void deja(bool libre)
+    {
+        f_.preguntaLibre_ = libre;
+        if (libre && std::exchange(f_.cierreEnEspera_, false))
+            f_.pideCierre();
+        vb::DoEvents();
+        f_.preguntaLibre_ = false;
+        reloj_.start();
+    }
+
+    FrmTarsel& f_;
+    ado::StatementPause entreSentencias_;
+    report::AvanceReporte reporte_;
+    QElapsedTimer reloj_;
+    bool libre_ = false;   // the report is being laid out or written
+    int porcentaje_ = -1;
 };
 
 void FrmTarsel::cmdCancelar_Click()
@@ -702,26 +986,34 @@ void FrmTarsel::pideCierre()
     }
     if (cierrePendiente_ || preguntando_)
         return;
-    if (trabajoSinPregunta_) {
-        cierrePendiente_ = true;   // the program ends when the work is over
+    if (!preguntaLibre_) {
+        cierreEnEspera_ = true;   // asked as soon as the work lets it be
         return;
     }
     preguntando_ = true;
+    // The question is the window's own: it goes to the boxes' handler of the
+    // work's start, under those the work installed (a print's would take a
+    // No for giving the print up).
+    const auto pregunta = [this](const QString& texto, int estilo) {
+        prompt::Handler* h = manejadorDelTrabajo_;
+        return h && h != prompt::handler() ? h->msgBox(texto, estilo, kTituloAviso)
+                                           : prompt::MsgBox(texto, estilo, kTituloAviso);
+    };
     bool cierra = false;
     bool cancela = false;
     // An export can be cancelled while it writes its rows (its notice window
     // is up); writing the workbook, or showing it, it is only waited for.
     if (trabajoCancelable_ && gCartel().ventana()) {
-        const int r = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
-                                                               "Sí: se cancela y el programa se cierra.\r\n"
-                                                               "No: el programa se cierra cuando termine.\r\n"
-                                                               "Cancelar: el programa sigue abierto."),
-                                     prompt::vbYesNoCancel + prompt::vbQuestion, kTituloAviso);
+        const int r = pregunta(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
+                                                         "Sí: se cancela y el programa se cierra.\r\n"
+                                                         "No: el programa se cierra cuando termine.\r\n"
+                                                         "Cancelar: el programa sigue abierto."),
+                               prompt::vbYesNoCancel + prompt::vbQuestion);
         cierra = r == prompt::vbYes || r == prompt::vbNo;
         cancela = r == prompt::vbYes;
     } else {
-        cierra = prompt::MsgBox(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
-                                prompt::vbYesNo + prompt::vbQuestion, kTituloAviso)
+        cierra = pregunta(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
+                          prompt::vbYesNo + prompt::vbQuestion)
                  == prompt::vbYes;
     }
     preguntando_ = false;
@@ -1080,46 +1372,6 @@ void FrmTarsel::ajustaAContenido(QAbstractItemView* vista, int columnas)
                 tabla->setColumnWidth(c, necesario);
         }
     }
-}
-
-void FrmTarsel::ubicaDatos()
-{
-    // The three data boxes side by side from their design place, each as
-    // wide as its longest line needs and as high as three lines of its font
-    // (whatever they hold: the band keeps its height from one article to the
-    // next); the band grows to hold them, and the description above them.
-    const QPoint d = desplazamientoArticulo_;
-    const QRect diseno = vb::twipsRect(9450 + d.x(), 1560 + d.y(), 1750, 600);
-    const int anchos[] = {1750, 2050, 1560};
-    const QList<QLabel*> datos = {lblDatos, lblMasDatos, lblMasdatos2};
-    int alto = diseno.height();
-    for (QLabel* l : datos) {
-        const int bordes = l->height() - l->contentsRect().height() + 2 * l->margin();
-        const int tresLineas = l->fontMetrics().size(0, QStringLiteral("X\nX\nX")).height() + bordes;
-        alto = qMax(alto, qMax(tresLineas, l->sizeHint().height()));
-    }
-    int x = diseno.x();
-    int i = 0;
-    for (QLabel* l : datos) {
-        const int ancho = qMax(vb::twipsToPixels(anchos[i]), l->sizeHint().width() + 4);
-        l->setGeometry(x, diseno.y(), ancho, alto);
-        if (i == 0 && Line3) {
-            const int arriba = vb::twipsToPixels(1530 + d.y());
-            Line3->setGeometry(x + ancho + 1, arriba, Line3->width(), diseno.y() + alto - arriba);
-        }
-        x += ancho + 6;
-        ++i;
-    }
-    // The description and the line under it start where the boxes do.
-    const int anchoBanda
-        = qMax(qMax(vb::twipsToPixels(qMax(kAnchoFrame1 + d.x(), kInicioArticulo + anchoCodigos_)), x + 4),
-               diseno.x() + lblArt->sizeHint().width() + 8);
-    altoBanda_ = qMax(vb::twipsToPixels(kAltoFrame1 + d.y()), diseno.y() + alto + 2);
-    Frame1->resize(anchoBanda, Frame1->height());
-    lblArt->resize(qMax(vb::twipsToPixels(5460), anchoBanda - diseno.x() - 4),
-                   qMax(vb::twipsToPixels(330), lblArt->sizeHint().height()));
-    if (Line2)
-        Line2->resize(anchoBanda - diseno.x() - 4, Line2->height());
 }
 
 void FrmTarsel::muestraPanel()
@@ -1554,9 +1806,10 @@ void FrmTarsel::cmdVerCpte_Click()
 {
     if (Ocupada())
         return;
-    // The voucher's print data is built inside a transaction: the print is a
-    // work of its own (nothing else runs inside it, nothing asks over it).
-    const Trabajo trabajo(*this, QString(), false, false);
+    // The voucher's print data is built and read inside transactions: the
+    // print is a work of its own (nothing else runs inside it), which asks
+    // about a close only once it holds nothing (AvanceImpresion).
+    const Trabajo trabajo(*this, QStringLiteral("La impresión del comprobante"), false, false);
     QString tc, numero;
     if (!FilaComprobante(ListView1, tc, numero)) {
         prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
@@ -1593,6 +1846,7 @@ void FrmTarsel::cmdVerCpte_Click()
                        prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
         return;
     }
+    const AvanceImpresion avance(*this);
     VerComprobante(tc, numero);
 }
 

@@ -13,8 +13,14 @@
 // form ends the program, from the event loop (prompt::EndProgramFromLoop):
 // at once when the form is idle; while a query or an export runs, the user is
 // asked whether to cancel it (an export) or wait for it, and the program ends
-// when it is over; while a voucher prints (its data built inside a
-// transaction) it ends when the print is over, without a question.
+// when it is over. A voucher's print asks the same, as soon as it holds
+// nothing of the shop (its data are built and read inside transactions, and
+// no box may wait over them): a close asked before is kept until then, and
+// one the print never gave a moment for ends the program when it is over.
+// While a voucher prints the progress bar shows how far it went, and the
+// window stays drawn: the print lets the pending events through every few
+// milliseconds (between its statements, and as its report is laid out and
+// written).
 //
 // One command at a time: while a command of the form runs (a query, an
 // export, a print, a lookup, the reservations, a drill-down, a choice in the
@@ -38,6 +44,9 @@
 
 namespace ado {
 class LockWaitPause;
+}
+namespace prompt {
+class Handler;
 }
 class BusquedaCodigo;
 class FlexGrid;
@@ -165,6 +174,7 @@ protected:
 private:
     class Orden;
     class Trabajo;
+    class AvanceImpresion;
     // One run of the engine, inside a command that may start it.
     void consulta();
     // The end of the program asked (closing the form, Esc, "Cancelar").
@@ -175,19 +185,18 @@ private:
 
     void creaControles();
     void ubicaBarraEstado();
-    void ubicaBotones();
     int indiceCampo(const QString& dataField) const;
     QLineEdit* campo(const QString& dataField) const;
     void aplicaAnchosLista(QTreeView* vista);
     void ajustaAContenido(class QAbstractItemView* vista, int columnas);
-    void ubicaDatos();
-    // The band's article part (its data, the progress bar and the buttons)
-    // beside the fields and modes, or under them when the window is too
-    // narrow for both; the result pages start below the band.
+    // The band laid out for its fonts and the window's width (see there);
+    // the result pages start below it.
     void ubicaBanda();
-    // The modes right of the room the widest warehouse or category description
-    // needs (as far as the window allows), whichever code is shown.
-    void ubicaModos();
+    // The window's height for the band and kFilasVisibles rows of the list.
+    int altoNecesario() const;
+    // The window grown, as far as the screen allows, to hold the band and
+    // those rows (the load, once the style gave the fonts).
+    void ajustaVentana();
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     // "Ver Detalle" beside the panel's current row, where the layout put it.
@@ -221,9 +230,8 @@ private:
     QFrame* Line3 = nullptr;
     QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
     QFrame* Line1Modos = nullptr;      // the vertical line before the modes
-    int anchoCodigos_ = 0;             // twips the descriptions of the codes widen the fields' part
-    QPoint desplazamientoArticulo_;    // twips the article part is moved from its design place
-    int altoBanda_ = 0;                // pixels: Frame1's height, its article data held whole
+    int altoBanda_ = 0;                // pixels: Frame1's height, all it holds whole
+    int anchoBanda_ = 0;               // pixels: the window's width the band needs
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
@@ -234,7 +242,13 @@ private:
     int trabajos_ = 0;
     QString trabajo_;
     bool trabajoCancelable_ = false;
-    bool trabajoSinPregunta_ = false;   // a close asked during it is not asked about
+    // Whether a close asked now may be asked about now (not while the work
+    // holds the shop); one that may not waits in cierreEnEspera_.
+    bool preguntaLibre_ = true;
+    bool cierreEnEspera_ = false;
+    // The handler of the boxes when the work began, under those the work
+    // installs (a print's, which take a No as giving the print up).
+    prompt::Handler* manejadorDelTrabajo_ = nullptr;
     bool escCierra_ = false;            // an Esc was taken as a close: its release too
     bool eleccionPropia_ = false;       // F9 takes the search box's text as its choice
     bool cierrePendiente_ = false;

@@ -58,12 +58,19 @@ QScreen* pantallaDe(const QWidget* ventana)
     return pantalla;
 }
 
+// The largest size a window with that frame takes in the free area.
+QSize maximoEn(const QRect& libre, const QMargins& marco)
+{
+    return QSize(qMax(1, libre.width() - marco.left() - marco.right()),
+                 qMax(1, libre.height() - marco.top() - marco.bottom()));
+}
+
 // A window wider or taller than the free area (with its frame) is made to
 // fit, even below the least size its form asked for. True when it was.
 bool achica(QWidget* ventana, const QRect& libre, const QMargins& marco)
 {
-    const int anchoMaximo = qMax(1, libre.width() - marco.left() - marco.right());
-    const int altoMaximo = qMax(1, libre.height() - marco.top() - marco.bottom());
+    const int anchoMaximo = maximoEn(libre, marco).width();
+    const int altoMaximo = maximoEn(libre, marco).height();
     if (ventana->width() <= anchoMaximo && ventana->height() <= altoMaximo)
         return false;
     if (ventana->minimumWidth() > anchoMaximo)
@@ -220,6 +227,14 @@ void ColocaEnPantalla(QWidget* ventana, const QRect& lugar)
     const QMargins marco = marcoDe(ventana);
     achica(ventana, libre, marco);
     ventana->move(dentroDe(lugar.topLeft(), ventana->size().grownBy(marco), libre));
+}
+
+QSize TamanoMaximo(const QWidget* ventana)
+{
+    const QScreen* pantalla = ventana ? pantallaDe(ventana) : nullptr;
+    if (!pantalla)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return maximoEn(pantalla->availableGeometry(), marcoDe(ventana));
 }
 
 void InstalaAjusteDeVentanas()

@@ -28,9 +28,14 @@
 // inside the free area of the screen that place is on (else of the window's
 // screen): a place saved on a larger screen is made smaller when it does not
 // fit there (with room for the frame), then moved inside.
+//
+// TamanoMaximo is the largest size a window may take on its screen: the free
+// area less its frame (the window system's once it is shown, else what a
+// frame usually takes); a form that sizes itself to its contents keeps within it.
 #pragma once
 
 class QRect;
+class QSize;
 class QWidget;
 
 namespace ui {
@@ -39,5 +44,6 @@ void InstalaAjusteDeVentanas();
 void AjustaAPantalla(QWidget* ventana);
 void MeteEnPantalla(QWidget* ventana);
 void ColocaEnPantalla(QWidget* ventana, const QRect& lugar);
+QSize TamanoMaximo(const QWidget* ventana);
 
 } // namespace ui

@@ -1,12 +1,15 @@
 #include "FichaFixture.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QTreeView>
 
 #include "db/sqlite/DbSchema.h"
 #include "support/db/BaseEmbebida.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
 #include "lookup/Lib_ClsCons3.h"
+#include "stockcard/FrmTarsel.h"
 
 QString cod(const QString& c, int ancho)
 {
@@ -108,4 +111,21 @@ void FichaTest::cargaMovimientos()
         "INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, IDUNIDAD, "
         "ANULADO) VALUES ('" + a8 + "', '   1', '2025-01-11 00:00:00', 'FC', '000200000124B', -4, -4, 'KG', 0)",
     });
+}
+
+void conFacturaElegida(FrmTarsel& f)
+{
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+    f.ValidarCampo(f.txtfields[0]);
+    f.CmdBuscar_Click();
+    QAbstractItemModel* m = f.ListView1->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, 1).data().toString() == "FC") {
+            f.ListView1->setCurrentIndex(m->index(r, 0));
+            ASSERT_EQ(m->index(r, 2).data().toString(), "000200000123B");
+            return;
+        }
+    }
+    FAIL() << "no invoice on the card";
 }

@@ -37,3 +37,8 @@ protected:
 // The stored form of a code of digits (right-aligned with blanks).
 QString cod(const QString& c, int ancho);
 
+class FrmTarsel;
+// The card of article 7 (FichaTest::cargaMovimientos) listed, its sale's
+// invoice FC 000200000123B selected.
+void conFacturaElegida(FrmTarsel& f);
+

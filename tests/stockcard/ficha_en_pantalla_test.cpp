@@ -133,7 +133,8 @@ protected:
 // voucher of the selected movement: the second click comes while the first
 // print builds its data inside its transaction, and is not run inside it.
 // Ten double clicks in one run of the program: each gives one or two whole
-// PDFs, never a message box, and the program ends normally.
+// PDFs, never a message box, and the program ends normally (its Esc asked
+// about when a print is still under way).
 TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
 {
     PantallaX x(QSize(1024, 768));
@@ -172,10 +173,15 @@ TEST_F(FichaEnPantallaTest, ADoubleClickOnVerComprobantePrintsWithoutABox)
             << "no PDF and no box";
         ASSERT_EQ(OtrasVentanas(x), QStringList());
     }
-    // Closed with Esc once the last print is over: every print ended whole.
+    // Closed with Esc once the last print's PDF came: a print of the last
+    // double click's second click may still be under way, and then the card
+    // asks, as during a query, whether to close when it is over (Sí). Every
+    // print ended whole.
     x.Enfoca(v);
     x.Teclas({QStringLiteral("Escape")});
-    ASSERT_TRUE(Termina(p)) << OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
+    for (const QString& caja : atiendeHastaElFin(x, p))
+        EXPECT_EQ(caja, QStringLiteral("Aviso al operador"));
+    ASSERT_TRUE(Termina(p, 0)) << OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << x.Salida(p).toStdString();
     EXPECT_EQ(p.exitCode(), 0);
     QStringList rotos;

@@ -406,12 +406,18 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
             EXPECT_LE(w->mapTo(&f, QPoint(0, w->height())).y(), pieBanda + 1) << w->objectName().toStdString();
         EXPECT_GT(f.SSTab1->y(), pieBanda);
         if (ancho == 1600) {
-            // Side by side: the article part starts after the modes, the band keeps its height.
+            // Side by side: the article part starts after the modes, and the
+            // band is as high as the fields and modes need (at least its design).
             EXPECT_GT(f.lblArt->x(), f.Option1[13]->geometry().right());
-            EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
+            int abajo = vb::twipsToPixels(2220);
+            for (QWidget* w : {static_cast<QWidget*>(f.Option1[6]), static_cast<QWidget*>(f.chkSimplificado),
+                               static_cast<QWidget*>(f.txtfields[4])})
+                abajo = qMax(abajo, w->geometry().bottom() + 1);
+            EXPECT_LE(f.Frame1->height(), abajo + 4);
         } else {
             EXPECT_GT(f.lblArt->y(), f.Option1[6]->geometry().bottom());
             EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
+            EXPECT_GT(f.CmdBuscar->y(), f.Option1[6]->geometry().bottom());
         }
     }
 }
@@ -571,28 +577,6 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
     sp.expectEndFromLoop(0);
     f.CmdBuscar_Click();
 }
-
-namespace {
-
-// The card of article 7 listed, its sale's invoice FC 000200000123B selected.
-void conFacturaElegida(FrmTarsel& f)
-{
-    f.txtfields[0]->setText("7");
-    f.txtfields[2]->setText("");
-    f.ValidarCampo(f.txtfields[0]);
-    f.CmdBuscar_Click();
-    QAbstractItemModel* m = f.ListView1->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->index(r, 1).data().toString() == "FC") {
-            f.ListView1->setCurrentIndex(m->index(r, 0));
-            ASSERT_EQ(m->index(r, 2).data().toString(), "000200000123B");
-            return;
-        }
-    }
-    FAIL() << "no invoice on the card";
-}
-
-} // namespace
 
 // "Ver Comprobante" while another program holds the whole shop: the user's
 // right to see amounts, read before the print, waits and is told in the data

@@ -20,7 +20,10 @@ namespace testsupport {
 // True inside the run whose screen measures `tamano`: the test goes on.
 // Otherwise runs the current test in a test program of its own on such a
 // screen, fails this test when that run did not pass (with its output), and
-// answers false.
-bool EnPantallaDe(const QSize& tamano);
+// answers false. With `dpi` other than 96 the desktop's font scale is that
+// many dots per inch (QT_FONT_DPI, as a desktop set to 128 dpi gives it): the
+// program's pixels are that many 96ths of the screen's, so a 1024 x 768
+// screen at 128 dpi holds 768 x 576 of them.
+bool EnPantallaDe(const QSize& tamano, int dpi = 96);
 
 } // namespace testsupport

@@ -10,8 +10,11 @@
 #include <QTimer>
 
 #include "platform/vb/VbError.h"
+#include "support/CuentaPinturas.h"
 #include "ui/Lbf_CtrlDisplay.h"
 #include "ui/UiTestSupport.h"
+
+using testsupport::CuentaPinturas;
 
 using namespace uitest;
 
@@ -94,21 +97,6 @@ TEST(NoticeWindow, LinesReplaceOnlyWhatIsPassedAndNullClears)
     }
     gCartel().CartelCerrar();
 }
-
-// Counts the paint events a widget receives.
-class CuentaPinturas : public QObject {
-public:
-    explicit CuentaPinturas(QWidget* w) { w->installEventFilter(this); }
-    int veces = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++veces;
-        return false;
-    }
-};
 
 TEST(NoticeWindow, ABurstOfLinesIsDrawnOncePerIntervalAndTheLastLinesShowAfterIt)
 {

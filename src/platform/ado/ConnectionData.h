@@ -7,6 +7,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/FaultPlan.h"
+#include "platform/ado/StatementPause.h"
 #include "platform/ado/StatementLog.h"
 
 namespace ado {
@@ -31,8 +32,9 @@ struct Connection::Data {
     bool isOpen() const { return engine && engine->isOpen(); }
     // 3704 when the connection is closed.
     void requireOpen() const;
-    // Runs one provider operation: clears Errors, applies the fault plan, and
-    // on failure records the error in Errors and rethrows it.
+    // Runs one provider operation: runs the thread's pause between
+    // operations when one is due (StatementPause), clears Errors, applies the
+    // fault plan, and on failure records the error in Errors and rethrows it.
     template <class F>
     auto run(FaultPlan::Op op, F&& f) -> decltype(f());
     void fail(const vb::VbError& e);
@@ -55,6 +57,7 @@ struct ConnectionAccess {
 template <class F>
 auto Connection::Data::run(FaultPlan::Op op, F&& f) -> decltype(f())
 {
+    StatementPause::beforeOperation();
     errors.Clear();
     if (faults.armed()) {
         if (auto e = faults.next(op)) {

@@ -482,6 +482,8 @@ private:
             inicio = desde->inicio;
         }
         for (; i < n; ++i) {
+            if (principal)
+                AvanceReporte::Informa(AvanceReporte::Paso::Armado, i, n);
             if (!desde || i > desde->fila) {
                 cambio = i == 0 ? 0 : G;
                 for (int g = 0; i > 0 && g < G; ++g)
@@ -1059,7 +1061,36 @@ QString TextoCampo(const QVariant& valor, const QString& formato)
     }
 }
 
-Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada)
+namespace {
+
+thread_local AvanceReporte* tAvance = nullptr;
+
+} // namespace
+
+AvanceReporte::AvanceReporte(Funcion funcion) : funcion_(std::move(funcion)), anterior_(tAvance)
+{
+    tAvance = this;
+}
+
+AvanceReporte::~AvanceReporte()
+{
+    // Out of the thread's chain wherever it stands (one made later may still live).
+    AvanceReporte** p = &tAvance;
+    while (*p && *p != this)
+        p = &(*p)->anterior_;
+    if (*p)
+        *p = anterior_;
+}
+
+void AvanceReporte::Informa(Paso paso, qint64 hecho, qint64 total)
+{
+    if (tAvance && tAvance->funcion_)
+        tAvance->funcion_(paso, hecho, total);
+}
+
+namespace {
+
+Documento armaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada)
 {
     Maquetador m(d, entrada);
     m.guardaPuntos(d.filasConPie);
@@ -1082,6 +1113,15 @@ Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, c
         if (otro.paginaUltimaImpresa() >= intento.paginas.size() - 1)
             return intento;
     }
+    return doc;
+}
+
+} // namespace
+
+Documento ArmaDocumento(const DefinicionReporte& d, const FilasReporte& filas, const Entrada& entrada)
+{
+    Documento doc = armaDocumento(d, filas, entrada);
+    AvanceReporte::Informa(AvanceReporte::Paso::Armado, filas.cuenta(), filas.cuenta());
     return doc;
 }
 
@@ -1135,11 +1175,14 @@ void Imprime(const Documento& doc, QPagedPaintDevice& destino)
                                       apaisada ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter p(&destino);
+    const qint64 total = doc.paginas.size();
     for (int i = 0; i < doc.paginas.size(); ++i) {
+        AvanceReporte::Informa(AvanceReporte::Paso::Salida, i, total);
         if (i > 0)
             destino.newPage();
         PintaPagina(doc, i, p);
     }
+    AvanceReporte::Informa(AvanceReporte::Paso::Salida, total, total);
     if (doc.paginas.isEmpty())
         p.end();
 }

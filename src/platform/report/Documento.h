@@ -93,6 +93,31 @@ bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error = nu
 QString GuardaPdfNumerado(const Documento& doc, const std::function<QString(int)>& nombre, int desde,
                           QString* error = nullptr);
 
+// While one lives, the layouts (ArmaDocumento) and the outputs to a paged
+// device (Imprime: the printer, a PDF) of reports on the thread that made it
+// tell it how far they went: `paso` Armado with the main rows laid out of
+// all, Salida with the pages painted of all, each from 0 to its total, often
+// (once a row, once a page). The innermost one counts. The function must
+// run no report of its own; an exception it throws ends the layout or the
+// output. A layout may tell a row again (the report's end laid out once
+// more to keep its last rows with its footer).
+class AvanceReporte {
+public:
+    enum class Paso { Armado, Salida };
+    using Funcion = std::function<void(Paso paso, qint64 hecho, qint64 total)>;
+    explicit AvanceReporte(Funcion funcion);
+    ~AvanceReporte();
+    AvanceReporte(const AvanceReporte&) = delete;
+    AvanceReporte& operator=(const AvanceReporte&) = delete;
+
+    // Told by the layout and the output.
+    static void Informa(Paso paso, qint64 hecho, qint64 total);
+
+private:
+    Funcion funcion_;
+    AvanceReporte* anterior_;
+};
+
 // Width in millimetres of a text in a font, and the height of one of its
 // lines, measured on a 1200 dpi reference (what layout and checks use).
 double AnchoTexto(const QFont& fuente, const QString& texto);

@@ -98,17 +98,32 @@ bool UsuarioOcultaImportes(const QString& Usuario)
     return !texto.isEmpty() && vb::CBool(texto);
 }
 
-void DibujaProgreso(PictureBox& Caja, double Porcentaje, qint32 Color, const QString& Texto)
+namespace {
+
+// The box cleared, 100 units across, and the text printed centred in it.
+void textoCentrado(PictureBox& Caja, const QString& s)
 {
     if (!Caja.AutoRedraw())
         Caja.setAutoRedraw(true);
     Caja.Cls();
     Caja.setScaleWidth(100);
     Caja.setDrawMode(PictureBox::vbNotXorPen);
-    const QString s = Texto + QLatin1Char(' ') + vb::Format(Porcentaje, QStringLiteral("###")) + QLatin1Char('%');
     Caja.setCurrentX(50 - Caja.TextWidth(s) / 2);
     Caja.setCurrentY((Caja.ScaleHeight() > 0 ? Caja.ScaleHeight() : Caja.height()) / 2.0 - Caja.TextHeight(s) / 2);
     Caja.Print(s);
+}
+
+} // namespace
+
+void DibujaPaso(PictureBox& Caja, const QString& Texto)
+{
+    textoCentrado(Caja, Texto);
+    Caja.Refresh();
+}
+
+void DibujaProgreso(PictureBox& Caja, double Porcentaje, qint32 Color, const QString& Texto)
+{
+    textoCentrado(Caja, Texto + QLatin1Char(' ') + vb::Format(Porcentaje, QStringLiteral("###")) + QLatin1Char('%'));
     const double alto = Caja.ScaleHeight() > 0 ? Caja.ScaleHeight() : Caja.height();
     Caja.LineBF(0, 0, Porcentaje, alto, QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF));
     Caja.Refresh();

@@ -22,6 +22,10 @@ bool UsuarioOcultaImportes(const QString& Usuario);
 // Color (RGB, red in the low byte) in not-xor mode.
 void DibujaProgreso(PictureBox& Caja, double Porcentaje, qint32 Color, const QString& Texto);
 
+// Draws only a caption, centred, with no bar: a step of a long work whose
+// share of the whole is not known yet ("Preparando el comprobante...").
+void DibujaPaso(PictureBox& Caja, const QString& Texto);
+
 // Seconds since midnight, as the platform's timer gives them.
 float Timer();
 // The timing probe: records nothing.

@@ -1,0 +1,37 @@
+// A long work made of many statements (a voucher's print data, one row at a
+// time) keeps its window alive between them.
+#pragma once
+
+#include <QElapsedTimer>
+#include <functional>
+
+namespace ado {
+
+// While one lives, every operation a connection begins on the thread that
+// made it (a statement, a recordset's open, a write-back, a transaction's
+// begin or end) first runs `pause` when `intervalMs` milliseconds have gone
+// by since the pause last ran (or since this was made): a window lets its
+// pending events through there, between two statements, never inside one.
+// The innermost one counts; the pause is not run again from inside itself
+// (an operation it begins runs without it). `pause` must not leave a
+// statement of the work waiting on anything of the user's: a message box
+// there would hold whatever the work holds (its transaction) meanwhile. An
+// exception it throws comes out of the operation, which then does not run.
+class StatementPause {
+public:
+    explicit StatementPause(std::function<void()> pause, int intervalMs = 40);
+    ~StatementPause();
+    StatementPause(const StatementPause&) = delete;
+    StatementPause& operator=(const StatementPause&) = delete;
+
+    // Run by the connections before each operation.
+    static void beforeOperation();
+
+private:
+    std::function<void()> pause_;
+    int intervalMs_;
+    QElapsedTimer since_;
+    StatementPause* previous_;
+};
+
+} // namespace ado

@@ -1,0 +1,112 @@
+// The pause between the statements of a long work (a window lets its events
+// through there): before an operation of a connection of the thread that
+// made it, once its interval has gone by, never inside itself, and what it
+// throws comes out of the operation, which does not run.
+#include "ado_fixture.h"
+
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/ado/StatementPause.h"
+
+using namespace ado;
+
+namespace {
+
+class PausaEntreSentenciasTest : public adotest::EmbeddedTest {
+protected:
+    void SetUp() override
+    {
+        EmbeddedTest::SetUp();
+        createDb(QStringLiteral("DEMO"), QStringLiteral("CREATE TABLE T (N INT); INSERT INTO T VALUES (7);"));
+        conn = openDemo();
+    }
+    int lee(Connection& c) { return c.Execute(QStringLiteral("SELECT N FROM T"))("N").Value().toInt(); }
+    int cuenta() { return conn.Execute(QStringLiteral("SELECT COUNT(*) AS C FROM T"))("C").Value().toInt(); }
+
+    Connection conn;
+};
+
+} // namespace
+
+// With no interval the pause runs before every operation: statements,
+// recordsets, transactions; a statement the pause runs itself goes without
+// it. With an interval, only once it has gone by. Another thread's
+// connections never run it; pauses that end out of their order leave the one
+// made last that still lives.
+TEST_F(PausaEntreSentenciasTest, ThePauseRunsBetweenOperationsOnceItsIntervalIsOver)
+{
+    int pausas = 0;
+    int dentro = 0;
+    {
+        const StatementPause pausa([&] {
+            ++pausas;
+            if (pausas == 2)
+                dentro = lee(conn);   // runs without a pause of its own
+        }, 0);
+        const auto pausaAntesDe = [&](const char* que, const std::function<void()>& operacion) {
+            const int antes = pausas;
+            operacion();
+            EXPECT_GT(pausas, antes) << que;
+        };
+        pausaAntesDe("a statement", [&] { EXPECT_EQ(lee(conn), 7); });
+        pausaAntesDe("a statement the pause ran itself", [&] { lee(conn); });
+        EXPECT_EQ(dentro, 7);
+        pausaAntesDe("BeginTrans", [&] { conn.BeginTrans(); });
+        pausaAntesDe("a statement in the transaction", [&] { conn.Execute(QStringLiteral("INSERT INTO T VALUES (8)")); });
+        pausaAntesDe("CommitTrans", [&] { conn.CommitTrans(); });
+        pausaAntesDe("a recordset", [&] {
+            Recordset rs;
+            rs.Open(QStringLiteral("SELECT N FROM T ORDER BY N"), conn);
+        });
+
+        // On another thread: never.
+        Connection propia = openDemo();
+        const int antes = pausas;
+        std::thread hilo([&] { lee(propia); });
+        hilo.join();
+        EXPECT_EQ(pausas, antes);
+    }
+    const int alFinal = pausas;
+    lee(conn);
+    EXPECT_EQ(pausas, alFinal);   // gone with its object
+
+    pausas = 0;
+    {
+        const StatementPause pausa([&] { ++pausas; }, 1000);
+        lee(conn);
+        lee(conn);
+        EXPECT_EQ(pausas, 0);
+        QThread::msleep(1050);
+        lee(conn);
+        lee(conn);
+        EXPECT_EQ(pausas, 1);
+    }
+
+    int deLaPrimera = 0;
+    int deLaUltima = 0;
+    auto primera = std::make_unique<StatementPause>([&] { ++deLaPrimera; }, 0);
+    auto ultima = std::make_unique<StatementPause>([&] { ++deLaUltima; }, 0);
+    primera.reset();
+    lee(conn);
+    EXPECT_EQ(deLaUltima, 1);
+    ultima.reset();
+    lee(conn);
+    EXPECT_EQ(deLaPrimera, 0);
+    EXPECT_EQ(deLaUltima, 1);
+}
+
+// What the pause throws comes out of the operation, which does not run; the
+// connection works on.
+TEST_F(PausaEntreSentenciasTest, WhatThePauseThrowsComesOutAndTheStatementDoesNotRun)
+{
+    {
+        const StatementPause pausa([] { throw std::runtime_error("fin del programa"); }, 0);
+        EXPECT_THROW(conn.Execute(QStringLiteral("INSERT INTO T VALUES (9)")), std::runtime_error);
+    }
+    EXPECT_EQ(cuenta(), 1);
+    EXPECT_EQ(lee(conn), 7);
+}
