@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -80,8 +81,13 @@ constexpr int kAltoArticulo = 22;
 constexpr int kAnchoBarra = 219;              // Picture1, 3285 x 345 twips
 constexpr int kAltoBarra = 23;
 constexpr int kAltoDatos = 40;
-// Rows of the movement list the window is opened tall enough to show.
+// Rows of the movement list the window is opened tall enough to show, and
+// the rows it keeps whatever the band needs (the band scrolls above them).
 constexpr int kFilasVisibles = 8;
+constexpr int kFilasMinimas = 6;
+// The suite's font size: a size configured larger is lowered, at most to it,
+// where the screen cannot hold the card.
+constexpr int kPuntosMinimos = 9;
 constexpr int kAltoGrilla3 = 1500;
 // The title of the program's questions to its user.
 const QString kTituloAviso = QStringLiteral("Aviso al operador");
@@ -171,9 +177,17 @@ void FrmTarsel::creaControles()
 {
     resize(vb::twipsSize(18000, 9300));
 
-    Frame1 = new QFrame(this);
+    vistaBanda_ = new QWidget(this);
+    vistaBanda_->setObjectName(QStringLiteral("VistaBanda"));
+    Frame1 = new QFrame(vistaBanda_);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     ponGeometria(Frame1, 0, 0, 14925, 2220);
+    ponGeometria(vistaBanda_, 0, 0, 14925, 2220);
+    barraBanda_ = new QScrollBar(Qt::Vertical, vistaBanda_);
+    barraBanda_->setObjectName(QStringLiteral("BarraBanda"));
+    barraBanda_->setFocusPolicy(Qt::NoFocus);
+    barraBanda_->setVisible(false);
+    connect(barraBanda_, &QScrollBar::valueChanged, this, [this](int v) { Frame1->move(0, -v); });
 
     auto etiqueta = [this](const char* nombre, const QString& texto, int l, int t, int w, int h = 255) {
         auto* lb = new QLabel(texto, Frame1);
@@ -423,7 +437,7 @@ int FrmTarsel::anchoDescripciones()
 }
 
 // The band, laid out for the fonts its controls have (the size the user
-// configured) and the window's width. Every place keeps its design where
+// configured) and the window's size. Every place keeps its design where
 // what it holds fits there, and grows where it does not: a caption is never
 // cut. From the left: the fields with their captions and the descriptions
 // beside the codes; the modes in two columns of seven, beside the fields
@@ -435,11 +449,60 @@ int FrmTarsel::anchoDescripciones()
 // else under them as compact as the width allows (the bar beside the
 // buttons, or beside the data boxes), the band keeping its height from one
 // article to the next.
+//
+// The movement list keeps kFilasMinimas rows under the band whatever the
+// band needs. Where the window cannot hold the band whole above them, the
+// buttons and the progress bar stand in a row at the window's top, always in
+// view, and the rest of the band (Frame1) is shown under them in the height
+// that is left, scrolling when it needs more: the control that takes the
+// focus is brought into view, and the wheel over the band scrolls it.
 void FrmTarsel::ubicaBanda()
 {
-    if (!Frame1 || !CmdBuscar || !Picture1)
+    if (!Frame1 || !CmdBuscar || !Picture1 || !vistaBanda_ || !SSTab1 || !ListView1)
         return;
     const int W = width();
+    const int antes = altoBanda_;
+    disponeBanda(W, W, false);
+    altoBandaEntera_ = altoContenido_;
+    const int anchoEntera = anchoBanda_;
+    const int debajo = altoDebajo(kFilasMinimas);
+    int arriba = 0;
+    int vista = altoContenido_;
+    bool desplaza = false;
+    if (altoBandaEntera_ + debajo > height()) {
+        disponeBanda(W, W, true);
+        vista = qMax(altoMinimoVista_, height() - debajo - altoFijo_);
+        const int anchoBarra = barraBanda_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, barraBanda_);
+        desplaza = altoContenido_ > vista;
+        if (desplaza)
+            disponeBanda(W - anchoBarra, W, true);   // beside the scroll bar
+        vista = qMin(vista, altoContenido_);
+        arriba = altoFijo_;
+        barraBanda_->setGeometry(W - anchoBarra, 0, anchoBarra, vista);
+        barraBanda_->setRange(0, qMax(0, altoContenido_ - vista));
+        barraBanda_->setPageStep(vista);
+        barraBanda_->setSingleStep(qMax(1, txtfields[0]->height()));
+    }
+    if (!desplaza)
+        barraBanda_->setRange(0, 0);
+    barraBanda_->setVisible(desplaza);
+    barraBanda_->raise();
+    anchoBanda_ = anchoEntera;
+    vistaBanda_->setGeometry(0, arriba, W, vista);
+    Frame1->setGeometry(0, -barraBanda_->value(), qMax(kAnchoBanda, qMax(W, anchoBanda_)), altoContenido_);
+    altoBanda_ = arriba + vista;
+    for (QWidget* w : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
+                       static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
+                       static_cast<QWidget*>(CmdCancelar)})
+        w->raise();
+    if (altoBanda_ != antes)
+        Form_Resize();   // the result pages start below the band
+    if (desplaza && Frame1->isAncestorOf(focusWidget()))
+        muestraEnBanda(focusWidget());
+}
+
+void FrmTarsel::disponeBanda(int W, int anchoVentana, bool compacta)
+{
     const auto alto = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().height()); };
     const auto ancho = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().width()); };
 
@@ -558,66 +621,103 @@ void FrmTarsel::ubicaBanda()
         anchoDatos += 6 + anchoDato(i);
     }
     const int xArt = finModos + 9;
-    const int anchoParteArt = qMax(qMax(anchoBotones, anchoArt), qMax(anchoDatos, kAnchoBarra));
+    // Compact, the buttons and the bar stand in their own row: the article
+    // part holds the description and the data boxes.
+    const int anchoParteArt = compacta ? qMax(anchoArt, anchoDatos)
+                                       : qMax(qMax(anchoBotones, anchoArt), qMax(anchoDatos, kAnchoBarra));
     const bool alLado = !modosDebajo && W >= xArt + anchoParteArt + kMargen;
     // The buttons right-aligned on the window at `arriba`, `altoFila` high.
     const auto ubicaBotones = [&](int arriba, int altoFila) {
-        int derecha = W - kMargen;
+        int derecha = anchoVentana - kMargen;
         for (int i = 0; i < botones.size(); ++i) {
             botones[i]->setGeometry(derecha - anchoBoton(i), arriba, anchoBoton(i), altoFila);
             derecha -= anchoBoton(i) + 2;
         }
     };
-    // The data boxes side by side from (x, y), the line between the first two.
-    const auto ubicaDatos = [&](int x, int y) {
+    // The data boxes side by side from (x0, y), the line between the first
+    // two; a box the width up to `limite` does not hold beside the others
+    // goes under them. Answers the right and bottom edges they reach.
+    const auto ubicaDatos = [&](int x0, int y, int limite) {
+        int x = x0;
+        int derecha = x0;
         for (int i = 0; i < datos.size(); ++i) {
+            if (x > x0 && x + anchoDato(i) > limite) {
+                x = x0;
+                y += altoDatos + 4;
+            }
             datos[i]->setGeometry(x, y, anchoDato(i), altoDatos);
-            if (i == 0 && Line3)
-                Line3->setGeometry(x + anchoDato(i) + 1, y - 2, Line3->width(), altoDatos + 2);
+            derecha = qMax(derecha, x + anchoDato(i));
             x += anchoDato(i) + 6;
         }
+        if (Line3) {
+            Line3->setVisible(datos[1]->y() == datos[0]->y());
+            Line3->setGeometry(datos[0]->x() + anchoDato(0) + 1, datos[0]->y() - 2, Line3->width(), altoDatos + 2);
+        }
+        return QPoint(derecha, y + altoDatos);
     };
+    // The bar beside the buttons when the row holds both.
+    const bool barraEnFila = kMargen + kAnchoBarra + 12 + anchoBotones + kMargen <= anchoVentana;
     int abajo = 0;
     int finArt = 0;
+    altoFijo_ = 0;
+    if (compacta) {
+        // The row of the buttons at the window's top, the bar beside them
+        // or under them.
+        ubicaBotones(kArribaBotones, altoBoton);
+        int y = kArribaBotones + altoBoton;
+        if (barraEnFila) {
+            Picture1->setGeometry(kMargen, kArribaBotones + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
+        } else {
+            Picture1->setGeometry(kMargen, y + 3, kAnchoBarra, altoBarra);
+            y += 3 + altoBarra;
+        }
+        altoFijo_ = y + 3;
+    }
     if (alLado) {
         // Beside the modes, as designed: the buttons over the description,
         // the bar, a line and the data boxes.
         const int altoFila = qMax(kAltoBoton, altoBoton);
-        ubicaBotones(kArribaBotones, altoFila);
-        int y = kArribaBotones + altoFila + 3;
+        int y = kArribaModos;
+        if (!compacta) {
+            ubicaBotones(kArribaBotones, altoFila);
+            y = kArribaBotones + altoFila + 3;
+        }
         const int altoArt = alto(lblArt, kAltoArticulo);
         lblArt->setGeometry(xArt, y, anchoArt, altoArt);
         y += altoArt + 3;
-        Picture1->setGeometry(xArt, y, kAnchoBarra, altoBarra);
-        y += altoBarra + 4;
-        finArt = xArt + qMax(qMax(anchoArt, anchoDatos), kAnchoBarra);
+        if (!compacta) {
+            Picture1->setGeometry(xArt, y, kAnchoBarra, altoBarra);
+            y += altoBarra + 4;
+        }
+        finArt = xArt + (compacta ? qMax(anchoArt, anchoDatos) : qMax(qMax(anchoArt, anchoDatos), kAnchoBarra));
         if (Line2)
             Line2->setGeometry(xArt, y, finArt - xArt, Line2->height());
-        ubicaDatos(xArt, y + 4);
-        abajo = y + 4 + altoDatos + 2;
+        abajo = ubicaDatos(xArt, y + 4, W - kMargen).y() + 2;
     } else {
         // Under them, each row as high as what it holds needs: the buttons
         // (the bar beside them when it fits), the description, a line and
         // the data boxes (the bar beside them, else under them).
-        const bool barraEnFila = kMargen + kAnchoBarra + 12 + anchoBotones + kMargen <= W;
-        const bool barraAlLado = !barraEnFila && kMargen + anchoDatos + 12 + kAnchoBarra + kMargen <= W;
+        const bool barraAlLado = !compacta && !barraEnFila && kMargen + anchoDatos + 12 + kAnchoBarra + kMargen <= W;
         int y = altoSuperior + 2;
-        ubicaBotones(y, altoBoton);
-        if (barraEnFila)
-            Picture1->setGeometry(kMargen, y + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
-        y += altoBoton + 2;
+        if (!compacta) {
+            ubicaBotones(y, altoBoton);
+            if (barraEnFila)
+                Picture1->setGeometry(kMargen, y + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
+            y += altoBoton + 2;
+        }
         const int altoArt = alto(lblArt, 0);
         lblArt->setGeometry(kMargen, y, anchoArt, altoArt);
         y += altoArt + 1;
-        finArt = kMargen + qMax(anchoArt, anchoDatos + (barraAlLado ? 12 + kAnchoBarra : 0));
-        if (Line2)
-            Line2->setGeometry(kMargen, y, finArt - kMargen, Line2->height());
+        const int lineaDatos = y;
         y += 3;
-        ubicaDatos(kMargen, y);
-        abajo = y + altoDatos;
+        const QPoint finDatos = ubicaDatos(kMargen, y, W - kMargen);
+        abajo = finDatos.y();
+        finArt = qMax(kMargen + anchoArt, finDatos.x() + (barraAlLado ? 12 + kAnchoBarra : 0));
+        if (Line2)
+            Line2->setGeometry(kMargen, lineaDatos, finArt - kMargen, Line2->height());
         if (barraAlLado) {
             Picture1->setGeometry(kMargen + anchoDatos + 12, y, kAnchoBarra, altoBarra);
-        } else if (!barraEnFila) {
+        } else if (!compacta && !barraEnFila) {
             Picture1->setGeometry(kMargen, abajo + 2, kAnchoBarra, altoBarra);
             abajo += 2 + altoBarra;
         }
@@ -627,16 +727,10 @@ void FrmTarsel::ubicaBanda()
         Line1Articulo->setVisible(alLado);
         Line1Articulo->setGeometry(xArt - 6, 6, Line1Articulo->width(), qMax(altoSuperior, abajo) - 12);
     }
-    altoBanda_ = qMax(altoSuperior, abajo);
+    altoContenido_ = qMax(altoSuperior, abajo);
     anchoBanda_ = qMax(qMax(finModos, finArt) + kMargen, anchoBotones + 2 * kMargen);
-    const bool otroAlto = Frame1->height() != altoBanda_;
-    Frame1->setGeometry(0, 0, qMax(kAnchoBanda, qMax(W, anchoBanda_)), altoBanda_);
-    for (QWidget* w : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
-                       static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
-                       static_cast<QWidget*>(CmdCancelar)})
-        w->raise();
-    if (otroAlto)
-        Form_Resize();   // the result pages start below the band
+    // The least view: two fields, a data box, whole.
+    altoMinimoVista_ = qMax(kArribaCampos + qRound(2 * paso), altoDatos + 8);
 }
 
 int FrmTarsel::indiceCampo(const QString& dataField) const
@@ -667,6 +761,7 @@ void FrmTarsel::Form_Load()
 {
     VerificaConexion();
     AplicarEstilo(this, true, -1);
+    limitaFuentes();
     ubicaBanda();   // for the fonts the style gave
     BusquedaCodigo1->setVisible(false);
     if (QLineEdit* f = campo(QStringLiteral("Fecha")))
@@ -723,8 +818,13 @@ void FrmTarsel::ubicaBarraEstado()
 
 int FrmTarsel::altoNecesario() const
 {
-    // What Form_Resize gives the movement list (see there), for
-    // kFilasVisibles rows of its font under its header, with its scroll bar.
+    return altoBandaEntera_ + altoDebajo(kFilasVisibles);
+}
+
+int FrmTarsel::altoDebajo(int filas) const
+{
+    // What Form_Resize gives the movement list (see there), for `filas`
+    // rows of its font under its header, with its scroll bar.
     QStyleOptionViewItem o;
     o.initFrom(ListView1);
     o.font = ListView1->font();
@@ -742,12 +842,11 @@ int FrmTarsel::altoNecesario() const
     const int cabecera = qMax(ListView1->header()->sizeHint().height(),
                               ListView1->header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &h, QSize(),
                                                                              ListView1->header()).height());
-    const int lista = cabecera + kFilasVisibles * fila
+    const int lista = cabecera + filas * fila
                       + ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1)
                       + 2 * ListView1->frameWidth();
     const int estado = sbStatusBar ? sbStatusBar->sizeHint().height() : 0;
-    return altoBanda_ + 4 + SSTab1->tabBar()->sizeHint().height() + 8 + vb::twipsToPixels(kAltoGrilla3 + 150) + lista
-           + estado;
+    return 4 + SSTab1->tabBar()->sizeHint().height() + 8 + vb::twipsToPixels(kAltoGrilla3 + 150) + lista + estado;
 }
 
 void FrmTarsel::ajustaVentana()
@@ -760,11 +859,81 @@ void FrmTarsel::ajustaVentana()
     if (width() > maximo.width())
         resize(maximo.width(), height());
     ubicaBanda();
+    // Where the screen is not high enough for the band and the rows, a wider
+    // window, as far as the screen allows, when the band is lower there (the
+    // modes beside the fields, the article part beside them).
+    if (altoNecesario() > maximo.height() && width() < maximo.width()) {
+        const int alto = altoBandaEntera_;
+        disponeBanda(maximo.width(), maximo.width(), false);
+        if (altoContenido_ < alto)
+            resize(qMin(maximo.width(), qMax(width(), anchoBanda_)), height());
+        ubicaBanda();
+    }
     const QSize tamano = size().expandedTo(QSize(anchoBanda_, altoNecesario())).boundedTo(size().expandedTo(maximo));
     if (tamano == size())
         return;
     resize(tamano);
     ubicaBanda();
+}
+
+void FrmTarsel::limitaFuentes()
+{
+    // The setting takes any number. At a size the screen cannot hold the
+    // card at (the band, compact, wider than the screen's free area beside
+    // its scroll bar, or its row of buttons, two fields and six rows of the
+    // list taller), the controls that took it take the largest size in whole
+    // points that the screen holds, never less than the suite's default. A
+    // size of which a line would be taller than the screen is not measured:
+    // none above it fits.
+    const double aplicado = Option1[0]->font().pointSizeF();
+    if (!(aplicado > kPuntosMinimos))
+        return;
+    const QSize maximo = ui::TamanoMaximo(this);
+    const int anchoBarra = barraBanda_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, barraBanda_);
+    const auto cabe = [&] {
+        disponeBanda(maximo.width() - anchoBarra, maximo.width(), true);
+        return anchoBanda_ <= maximo.width() - anchoBarra
+               && altoFijo_ + altoMinimoVista_ + altoDebajo(kFilasMinimas) <= maximo.height();
+    };
+    const double tope = maximo.height() * 72.0 / qMax(1, logicalDpiY());
+    if (aplicado <= tope && cabe())
+        return;
+    QList<QWidget*> conTamano;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_SetFont) && w->font().pointSizeF() == aplicado)
+            conTamano << w;
+    const auto ponTamano = [&](int puntos) {
+        for (QWidget* w : conTamano) {
+            QFont f = w->font();
+            f.setPointSize(puntos);
+            w->setFont(f);
+        }
+    };
+    // The largest size that fits, halving the sizes left to try.
+    int bajo = kPuntosMinimos;
+    int alto = int(qMin(aplicado, tope));
+    while (bajo < alto) {
+        const int medio = bajo + (alto - bajo + 1) / 2;
+        ponTamano(medio);
+        if (cabe())
+            bajo = medio;
+        else
+            alto = medio - 1;
+    }
+    ponTamano(bajo);
+}
+
+void FrmTarsel::muestraEnBanda(const QWidget* w)
+{
+    if (!w || !barraBanda_ || barraBanda_->isHidden() || !Frame1->isAncestorOf(w))
+        return;
+    const QRect r(w->mapTo(Frame1, QPoint(0, 0)), w->size());
+    const int vista = vistaBanda_->height();
+    const int desde = barraBanda_->value();
+    if (r.top() - 2 < desde)
+        barraBanda_->setValue(r.top() - 2);
+    else if (r.bottom() + 2 >= desde + vista)
+        barraBanda_->setValue(r.bottom() + 3 - vista);
 }
 
 void FrmTarsel::Form_Resize()
@@ -1037,6 +1206,15 @@ void FrmTarsel::exportaResultado()
 bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type tipo = e->type();
+    // The wheel over the band scrolls it, when it scrolls; a control of it
+    // that takes the focus is brought into view.
+    if (tipo == QEvent::Wheel && !barraBanda_->isHidden() && watched != barraBanda_
+        && (watched == vistaBanda_ || vistaBanda_->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+        QCoreApplication::sendEvent(barraBanda_, e);
+        return true;
+    }
+    if (tipo == QEvent::FocusIn)
+        muestraEnBanda(qobject_cast<QWidget*>(watched));
     if (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease) {
         // A click that brings the focus into a field leaves its text selected,
         // as Tab and Enter do: what is typed next replaces it. The focus comes

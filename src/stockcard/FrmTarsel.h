@@ -58,6 +58,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
 class QTabWidget;
 class QTreeView;
 class StatusBarPanels;
@@ -189,14 +190,28 @@ private:
     QLineEdit* campo(const QString& dataField) const;
     void aplicaAnchosLista(QTreeView* vista);
     void ajustaAContenido(class QAbstractItemView* vista, int columnas);
-    // The band laid out for its fonts and the window's width (see there);
+    // The band laid out for its fonts and the window's size (see there);
     // the result pages start below it.
     void ubicaBanda();
-    // The window's height for the band and kFilasVisibles rows of the list.
+    // The band's controls placed for a band `ancho` wide in a window
+    // `anchoVentana` wide: as designed, or (`compacta`) with the buttons and
+    // the progress bar in a row at the window's top and the rest in Frame1,
+    // shown under that row. Sets altoContenido_, anchoBanda_, altoFijo_ and
+    // altoMinimoVista_.
+    void disponeBanda(int ancho, int anchoVentana, bool compacta);
+    // What the window takes under the band for `filas` rows of the movement
+    // list: the pages with the list and the panel, and the status bar.
+    int altoDebajo(int filas) const;
+    // The window's height for the whole band and kFilasVisibles rows of the list.
     int altoNecesario() const;
     // The window grown, as far as the screen allows, to hold the band and
     // those rows (the load, once the style gave the fonts).
     void ajustaVentana();
+    // A font size too large for the screen: the controls that took it take
+    // the largest the card works with there (the load, after the style).
+    void limitaFuentes();
+    // The band scrolled to show a control of it (one that took the focus).
+    void muestraEnBanda(const QWidget* w);
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     // "Ver Detalle" beside the panel's current row, where the layout put it.
@@ -230,8 +245,17 @@ private:
     QFrame* Line3 = nullptr;
     QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
     QFrame* Line1Modos = nullptr;      // the vertical line before the modes
-    int altoBanda_ = 0;                // pixels: Frame1's height, all it holds whole
+    // The band: Frame1 inside a view of the window's width, at the window's
+    // top, or under the row of buttons when Frame1 scrolls (a scroll bar at
+    // the view's right edge).
+    QWidget* vistaBanda_ = nullptr;
+    QScrollBar* barraBanda_ = nullptr;
+    int altoBanda_ = 0;                // pixels: the band's height in the window (the row of buttons and the view)
+    int altoBandaEntera_ = 0;          // pixels: its height as designed, all it holds in view
     int anchoBanda_ = 0;               // pixels: the window's width the band needs
+    int altoContenido_ = 0;            // pixels: Frame1's height, all it holds whole
+    int altoFijo_ = 0;                 // pixels: the row of buttons over the view (0: the band whole)
+    int altoMinimoVista_ = 0;          // pixels: the least view of Frame1 (two fields, a data box)
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;

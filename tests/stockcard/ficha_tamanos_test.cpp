@@ -1,11 +1,14 @@
 // The card as the program opens it (its load, the style with the font size
 // the user configured, the window fitted to the screen) on a 1024 x 768
-// screen at every font size the suite's setting offers, and with the
-// desktop's fonts at 128 dpi: the window lies on the screen, every caption is
+// screen at the font sizes the suite's setting offers and larger ones (and a
+// size no screen holds it at), with the desktop's fonts at 128 dpi, and on a
+// 1600 x 1000 screen: the window lies on the screen, every caption is
 // drawn whole (the labels, the fourteen modes, the check box, the buttons,
 // the data boxes and the status bar: the layout grows, or the window does),
 // no two of them cover each other, and the movement list keeps room for
-// several rows.
+// several rows. Where the band cannot stand whole above those rows it
+// scrolls: every control of it is still reached (the one that takes the
+// focus is brought into view), and the keys still land.
 #include "FichaFixture.h"
 
 #include <QAbstractButton>
@@ -17,9 +20,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
+#include <optional>
 
+#include "codesearch/BusquedaCodigo.h"
 #include "db/sqlite/DemoGenerator.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "lookup/Lib_FrmCons3.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/PictureBox.h"
@@ -34,6 +44,25 @@ namespace {
 
 class TamanosTest : public FichaTest {
 protected:
+    void TearDown() override
+    {
+        app_.reset();
+        FichaTest::TearDown();
+    }
+    // Inside the run on a screen of that size and font scale: the windows
+    // fitted to it as the program fits them, the shop made and the program's
+    // folder set. False otherwise (the test ran on its own screen), or when
+    // the shop could not be made.
+    bool enPantalla(const QSize& tamano, int dpi = 96)
+    {
+        if (!testsupport::EnPantallaDe(tamano, dpi))
+            return false;
+        ui::InstalaAjusteDeVentanas();
+        app_.emplace("KELO_APPDIR", dir_.path());
+        tienda();
+        return !HasFatalFailure();
+    }
+
     // The small demo shop and its article with the most movements.
     void tienda()
     {
@@ -51,9 +80,9 @@ protected:
     }
 
     // Every caption of the card drawn whole (the text fits the label's
-    // contents, the button's size hint fits it) and inside the window and
-    // its container; none of the band's captions, fields and the progress
-    // bar covers another.
+    // contents, the button's size hint fits it) and inside the window (across
+    // it, in the band) and its container; none of the band's captions, fields
+    // and the progress bar covers another.
     static void captionsWhole(FrmTarsel& f)
     {
         const QRect ventana = f.rect();
@@ -81,7 +110,12 @@ protected:
                 EXPECT_LE(b->sizeHint().width(), b->width()) << nombre;
                 EXPECT_LE(b->sizeHint().height(), b->height()) << nombre;
             }
-            EXPECT_TRUE(ventana.contains(QRect(w->mapTo(&f, QPoint(0, 0)), w->size()))) << nombre;
+            // In the window; what the band scrolls, across it (its view is checked apart).
+            const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+            if (f.Frame1->isAncestorOf(w))
+                EXPECT_TRUE(r.left() >= 0 && r.right() <= ventana.right()) << nombre;
+            else
+                EXPECT_TRUE(ventana.contains(r)) << nombre;
             if (QWidget* padre = w->parentWidget(); padre && padre != &f)
                 EXPECT_TRUE(padre->rect().contains(w->geometry())) << nombre;
             if (w->parentWidget() == f.Frame1 || w->parentWidget() == &f)
@@ -100,32 +134,108 @@ protected:
             }
     }
 
-    // Opens the card as the program does, with `puntos` as the user's font
-    // size, and checks it on this screen: room for at least `filas` rows of
-    // the movement list.
-    void revisa(int puntos, int filas)
+    static QRect enVentana(FrmTarsel& f, const QWidget* w) { return QRect(w->mapTo(&f, QPoint(0, 0)), w->size()); }
+    // What of the band is in view, in the window: its frame, as far as the
+    // frame's container shows it (the band scrolls there when it cannot
+    // stand whole).
+    static QRect bandaALaVista(FrmTarsel& f)
     {
-        SCOPED_TRACE(std::to_string(puntos) + " points");
+        QWidget* vista = f.Frame1->parentWidget();
+        return QRect(vista->mapTo(&f, QPoint(0, 0)), vista->size()) & enVentana(f, f.Frame1) & f.rect();
+    }
+
+    // Every control of the band is reached, above the result pages: one that
+    // takes the focus is in view once it has it (the band brought to it),
+    // each label is brought into view by the band's scroll bar, the buttons
+    // and the progress bar are in view. With `entera` the band stands whole,
+    // as designed: all of it in view, nothing to scroll.
+    static void alcanzables(FrmTarsel& f, bool entera)
+    {
+        QApplication::setActiveWindow(&f);
+        QApplication::processEvents();
+        const int paginas = f.SSTab1->y();
+        const QRect vista = bandaALaVista(f);
+        EXPECT_LE(vista.bottom(), paginas);
+        QScrollBar* barra = nullptr;
+        for (QScrollBar* b : f.Frame1->parentWidget()->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+            if (b->isVisibleTo(&f))
+                barra = b;
+        if (entera) {
+            EXPECT_EQ(barra, nullptr);
+            for (QWidget* w : f.Frame1->findChildren<QWidget*>())
+                if (w->isVisibleTo(&f))
+                    EXPECT_TRUE(vista.contains(enVentana(f, w))) << w->objectName().toStdString();
+        }
+        QList<QWidget*> enfocables;
+        for (QLineEdit* t : f.txtfields)
+            enfocables << t;
+        for (QRadioButton* o : f.Option1)
+            enfocables << o;
+        enfocables << f.chkSimplificado << f.cmdCancelarCarga << f.CmdBuscar << f.CmdConsulta << f.cmdVerCpte
+                    << f.CmdExpExcel << f.CmdCancelar;
+        // From the last to the first, then the first again: the band goes
+        // down to them and back.
+        std::reverse(enfocables.begin(), enfocables.end());
+        enfocables << f.txtfields[0];
+        for (QWidget* w : enfocables) {
+            if (!w->isVisibleTo(&f) || !w->isEnabled())
+                continue;
+            const std::string nombre
+                = w->objectName().toStdString() + " " + w->property("Index").toString().toStdString();
+            w->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), w) << nombre;
+            const QRect r = enVentana(f, w);
+            EXPECT_TRUE((f.Frame1->isAncestorOf(w) ? vista : f.rect()).contains(r)) << nombre;
+            EXPECT_LE(r.bottom(), paginas) << nombre;
+        }
+        for (QLabel* l : f.Frame1->findChildren<QLabel*>()) {
+            if (!l->isVisibleTo(&f) || l->text().isEmpty())
+                continue;
+            const std::string nombre = l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"";
+            QRect r = enVentana(f, l);
+            if (!vista.contains(r)) {
+                ASSERT_NE(barra, nullptr) << nombre;
+                barra->setValue(barra->value() + r.top() - vista.top());
+                QApplication::processEvents();
+                r = enVentana(f, l);
+            }
+            EXPECT_TRUE(vista.contains(r)) << nombre;
+        }
+        const QRect progreso = enVentana(f, f.Picture1);
+        EXPECT_TRUE(f.rect().contains(progreso));
+        EXPECT_LE(progreso.bottom(), paginas);
+        if (barra)
+            barra->setValue(0);
+    }
+
+    // Opens the card as the program does, with `ajuste` as the user's font
+    // size setting.
+    void abre(FrmTarsel& f, const QString& ajuste)
+    {
         ReiniciaInstanciasDB();
         ReiniciaGlobal();
         ASSERT_TRUE(testsupport::writeFile(dir_.file(QStringLiteral("HQ742vt.INI")),
                                            QStringLiteral("[%1_DEMOFontSize]\r\nFontSize=%2\r\n")
-                                               .arg(gSistema().UsuarioWindows().toUpper())
-                                               .arg(puntos)
+                                               .arg(gSistema().UsuarioWindows().toUpper(), ajuste)
                                                .toLatin1()));
         const QString articulo = articulo_;
         ui::context().lineaComando = [articulo] {
             return QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
                    + articulo + QLatin1Char(';');
         };
-        FrmTarsel f;
         f.Form_Load();
         f.show();
         QApplication::processEvents();
         ui::resetContext();
-        ASSERT_EQ(f.Option1[0]->font().pointSize(), puntos);
-        ASSERT_GT(f.Motor().Lista1().CantidadFilas(), filas);
+    }
 
+    // The card open on this screen: room for at least `filas` rows of the
+    // movement list, every caption whole, every control of the band reached
+    // (the band whole with `entera`).
+    void comprueba(FrmTarsel& f, int filas, bool entera)
+    {
+        ASSERT_GT(f.Motor().Lista1().CantidadFilas(), filas);
         const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_TRUE(libre.contains(f.frameGeometry()))
             << f.frameGeometry().width() << "x" << f.frameGeometry().height() << " on " << libre.width() << "x"
@@ -137,13 +247,18 @@ protected:
             f.Option1[modo]->click();
             QApplication::processEvents();
             captionsWhole(f);
+            alcanzables(f, entera);
         }
         QSet<QString> modos;
         for (QRadioButton* o : f.Option1)
             modos << o->text();
         EXPECT_EQ(modos.size(), 14);
 
-        // The movement list keeps room for several rows.
+        // The movement list keeps room for several rows, under the band and
+        // above the status bar.
+        const QRect lista(f.ListView1->viewport()->mapTo(&f, QPoint(0, 0)), f.ListView1->viewport()->size());
+        EXPECT_GT(lista.top(), bandaALaVista(f).bottom());
+        EXPECT_LE(lista.bottom(), f.sbStatusBar->y());
         const int alto = f.ListView1->visualRect(f.ListView1->model()->index(0, 0)).height();
         ASSERT_GT(alto, 0);
         EXPECT_GE(f.ListView1->viewport()->height() / alto, filas)
@@ -151,36 +266,165 @@ protected:
             << f.Frame1->height();
     }
 
+    // The card with `puntos` as the user's font size: the size taken, and
+    // the card checked as above.
+    void revisa(int puntos, int filas, bool entera)
+    {
+        SCOPED_TRACE(std::to_string(puntos) + " points");
+        FrmTarsel f;
+        ASSERT_NO_FATAL_FAILURE(abre(f, QString::number(puntos)));
+        ASSERT_EQ(f.Option1[0]->font().pointSize(), puntos);
+        comprueba(f, filas, entera);
+    }
+
     QString articulo_;
+    std::optional<testsupport::EnvScope> app_;
 };
 
 } // namespace
 
 // The suite's font size setting, from the smallest to the largest size the
-// controls take (larger design fonts keep their own), on a 1024 x 768 screen.
+// controls take (larger design fonts keep their own), on a 1024 x 768 screen:
+// the band as designed, whole, over eight rows of the list.
 TEST_F(TamanosTest, EveryFontSizeOnA1024x768Screen)
 {
-    if (!testsupport::EnPantallaDe(QSize(1024, 768)))
+    if (!enPantalla(QSize(1024, 768)))
         return;
-    ui::InstalaAjusteDeVentanas();
-    const testsupport::EnvScope app("KELO_APPDIR", dir_.path());
-    ASSERT_NO_FATAL_FAILURE(tienda());
     for (const int puntos : {8, 9, 10, 11, 12})
-        revisa(puntos, 8);
+        revisa(puntos, 8, true);
+}
+
+// Larger sizes the setting takes, on the same screen: the list keeps six rows
+// at least, the band scrolling above them where it cannot stand whole.
+TEST_F(TamanosTest, LargerFontSizesOnA1024x768Screen)
+{
+    if (!enPantalla(QSize(1024, 768)))
+        return;
+    for (const int puntos : {14, 16, 20})
+        revisa(puntos, 6, false);
+}
+
+// On a larger screen (1600 x 1000) the larger sizes stand whole over eight
+// rows: the window is made wide enough for the modes beside the fields.
+TEST_F(TamanosTest, LargerFontSizesOnA1600x1000Screen)
+{
+    if (!enPantalla(QSize(1600, 1000)))
+        return;
+    for (const int puntos : {14, 16, 20})
+        revisa(puntos, 8, true);
+}
+
+// A size no screen holds the card at (the setting takes any number): the
+// card's fonts are as large as the screen holds it at, at least the largest
+// size checked above, and it works as at that size, without a hang.
+TEST_F(TamanosTest, ASizeTooLargeForTheScreen)
+{
+    if (!enPantalla(QSize(1024, 768)))
+        return;
+    for (const char* ajuste : {"200", "72", "1e30"}) {
+        SCOPED_TRACE(ajuste);
+        FrmTarsel f;
+        ASSERT_NO_FATAL_FAILURE(abre(f, QString::fromLatin1(ajuste)));
+        const double puntos = f.Option1[0]->font().pointSizeF();
+        EXPECT_GE(puntos, 20);
+        EXPECT_LT(puntos, 72);
+        for (QWidget* w : {static_cast<QWidget*>(f.Label1), static_cast<QWidget*>(f.txtfields[0]),
+                           static_cast<QWidget*>(f.CmdBuscar), static_cast<QWidget*>(f.ListView1),
+                           static_cast<QWidget*>(f.lblDatos)})
+            EXPECT_EQ(w->font().pointSizeF(), puntos) << w->objectName().toStdString();
+        comprueba(f, 6, false);
+    }
 }
 
 // The desktop's fonts at 128 dpi on the same screen: a screen of 768 x 576
 // of the program's pixels, less the window's frame. At the default font size
-// the movement list keeps six rows under the band and above the warehouse
-// panel (the panel's height is fixed); at the largest size the band alone
-// takes most of the screen, its captions whole.
+// the band stands whole over six rows of the list (the warehouse panel's
+// height is fixed); at the larger sizes the list keeps its six rows and the
+// band scrolls above them.
 TEST_F(TamanosTest, TheDesktopAt128DpiOnA1024x768Screen)
 {
-    if (!testsupport::EnPantallaDe(QSize(1024, 768), 128))
+    if (!enPantalla(QSize(1024, 768), 128))
         return;
-    ui::InstalaAjusteDeVentanas();
-    const testsupport::EnvScope app("KELO_APPDIR", dir_.path());
-    ASSERT_NO_FATAL_FAILURE(tienda());
-    revisa(9, 6);
-    revisa(12, 0);
+    revisa(9, 6, true);
+    for (const int puntos : {10, 11, 12})
+        revisa(puntos, 6, false);
+}
+
+// With the band scrolled (12 points at 128 dpi) the keys land as ever: F9
+// from a mode the band went down to runs the card; in a field the band came
+// back to, F5 and "F5 C&onsultar"'s Alt+O open its lookup and a digit typed
+// opens the search box over the field where it is shown; the wheel over the
+// band scrolls it.
+TEST_F(TamanosTest, KeysLandOnTheScrolledBand)
+{
+    if (!enPantalla(QSize(1024, 768), 128))
+        return;
+    FrmTarsel f;
+    ASSERT_NO_FATAL_FAILURE(abre(f, QStringLiteral("12")));
+    QApplication::setActiveWindow(&f);
+    QApplication::processEvents();
+    const QRect vista = bandaALaVista(f);
+    ASSERT_LT(vista.height(), f.Frame1->height()) << "the band stands whole";
+
+    // The wheel over a caption of the band scrolls it, and back.
+    const int arriba = enVentana(f, f.Label1).top();
+    for (const int paso : {-120, 120}) {
+        QWheelEvent rueda(QPointF(5, 5), QPointF(f.Label1->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, paso),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.Label1, &rueda);
+        QApplication::processEvents();
+        if (paso < 0)
+            EXPECT_LT(enVentana(f, f.Label1).top(), arriba);
+        else
+            EXPECT_EQ(enVentana(f, f.Label1).top(), arriba);
+    }
+
+    // F9 from the last mode, in view.
+    f.Option1[13]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(vista.contains(enVentana(f, f.Option1[13])));
+    ASSERT_FALSE(vista.contains(enVentana(f, f.txtfields[0])));
+    gDB().gCnn.clearStatementLog();
+    QTest::keyClick(f.Option1[13], Qt::Key_F9);
+    QApplication::processEvents();
+    bool corrio = false;
+    for (const QString& s : gDB().gCnn.statementLog())
+        corrio = corrio || s.contains(QStringLiteral("MV_STOCK"), Qt::CaseInsensitive);
+    EXPECT_TRUE(corrio);
+
+    // In the warehouse field, back in view: F5 and Alt+O open its lookup,
+    // and a digit typed opens the search box over the field where it is.
+    f.Option1[13]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    f.txtfields[1]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect campo = enVentana(f, f.txtfields[1]);
+    ASSERT_TRUE(vista.contains(campo));
+    for (const bool conAlt : {false, true}) {
+        SCOPED_TRACE(conAlt ? "Alt+O" : "F5");
+        int listas = 0;
+        Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) {
+            ++listas;
+            dlg.cmdCancelar_Click();
+        });
+        if (conAlt)
+            QTest::keyClick(f.txtfields[1], Qt::Key_O, Qt::AltModifier);
+        else
+            QTest::keyClick(f.txtfields[1], Qt::Key_F5);
+        // The button's accelerator clicks it a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listas > 0; }, 2000));
+        Lib_ClsCons3::setMostrarLista(nullptr);
+        EXPECT_EQ(listas, 1);
+        f.txtfields[1]->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    QTest::keyClick(f.txtfields[1], Qt::Key_1);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+    const QRect caja = f.BusquedaCodigo1->geometry();
+    EXPECT_TRUE(caja.intersects(campo)) << caja.top() << " " << campo.top();
+    EXPECT_EQ(caja.left(), campo.left());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.BusquedaCodigo1->isVisible());
 }
