@@ -6,31 +6,19 @@ namespace ado {
 
 namespace {
 
-thread_local StatementPause* tStatementPause = nullptr;
 thread_local bool tPausing = false;
 
 } // namespace
 
 StatementPause::StatementPause(std::function<void()> pause, int intervalMs)
-    : pause_(std::move(pause)), intervalMs_(intervalMs), previous_(tStatementPause)
+    : pause_(std::move(pause)), intervalMs_(intervalMs)
 {
     since_.start();
-    tStatementPause = this;
-}
-
-StatementPause::~StatementPause()
-{
-    // Out of the thread's chain wherever it stands (one made later may still live).
-    StatementPause** p = &tStatementPause;
-    while (*p && *p != this)
-        p = &(*p)->previous_;
-    if (*p)
-        *p = previous_;
 }
 
 void StatementPause::beforeOperation()
 {
-    StatementPause* p = tStatementPause;
+    StatementPause* p = delHilo();
     if (!p || tPausing || !p->pause_ || p->since_.elapsed() < p->intervalMs_)
         return;
     struct Pausing {

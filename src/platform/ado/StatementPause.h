@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "platform/vb/DelHilo.h"
+
 namespace ado {
 
 // While one lives, every operation a connection begins on the thread that
@@ -17,12 +19,9 @@ namespace ado {
 // statement of the work waiting on anything of the user's: a message box
 // there would hold whatever the work holds (its transaction) meanwhile. An
 // exception it throws comes out of the operation, which then does not run.
-class StatementPause {
+class StatementPause : public vb::DelHilo<StatementPause> {
 public:
     explicit StatementPause(std::function<void()> pause, int intervalMs = 40);
-    ~StatementPause();
-    StatementPause(const StatementPause&) = delete;
-    StatementPause& operator=(const StatementPause&) = delete;
 
     // Run by the connections before each operation.
     static void beforeOperation();
@@ -31,7 +30,6 @@ private:
     std::function<void()> pause_;
     int intervalMs_;
     QElapsedTimer since_;
-    StatementPause* previous_;
 };
 
 } // namespace ado

@@ -1061,31 +1061,12 @@ QString TextoCampo(const QVariant& valor, const QString& formato)
     }
 }
 
-namespace {
-
-thread_local AvanceReporte* tAvance = nullptr;
-
-} // namespace
-
-AvanceReporte::AvanceReporte(Funcion funcion) : funcion_(std::move(funcion)), anterior_(tAvance)
-{
-    tAvance = this;
-}
-
-AvanceReporte::~AvanceReporte()
-{
-    // Out of the thread's chain wherever it stands (one made later may still live).
-    AvanceReporte** p = &tAvance;
-    while (*p && *p != this)
-        p = &(*p)->anterior_;
-    if (*p)
-        *p = anterior_;
-}
+AvanceReporte::AvanceReporte(Funcion funcion) : funcion_(std::move(funcion)) {}
 
 void AvanceReporte::Informa(Paso paso, qint64 hecho, qint64 total)
 {
-    if (tAvance && tAvance->funcion_)
-        tAvance->funcion_(paso, hecho, total);
+    if (AvanceReporte* a = delHilo(); a && a->funcion_)
+        a->funcion_(paso, hecho, total);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/report/Datos.h"
 #include "platform/report/Definicion.h"
 #include "platform/report/Formulas.h"
+#include "platform/vb/DelHilo.h"
 
 namespace report {
 
@@ -101,21 +102,17 @@ QString GuardaPdfNumerado(const Documento& doc, const std::function<QString(int)
 // run no report of its own; an exception it throws ends the layout or the
 // output. A layout may tell a row again (the report's end laid out once
 // more to keep its last rows with its footer).
-class AvanceReporte {
+class AvanceReporte : public vb::DelHilo<AvanceReporte> {
 public:
     enum class Paso { Armado, Salida };
     using Funcion = std::function<void(Paso paso, qint64 hecho, qint64 total)>;
     explicit AvanceReporte(Funcion funcion);
-    ~AvanceReporte();
-    AvanceReporte(const AvanceReporte&) = delete;
-    AvanceReporte& operator=(const AvanceReporte&) = delete;
 
     // Told by the layout and the output.
     static void Informa(Paso paso, qint64 hecho, qint64 total);
 
 private:
     Funcion funcion_;
-    AvanceReporte* anterior_;
 };
 
 // Width in millimetres of a text in a font, and the height of one of its

@@ -20,6 +20,7 @@
 
 #include "platform/ado/Engine.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/vb/DelHilo.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -253,17 +254,13 @@ private:
 // run anything on the waiting connection (see setBusyTimeoutMs); an
 // exception it throws ends the wait, and comes out of the statement in place
 // of its lock-wait failure.
-class LockWaitPause {
+class LockWaitPause : public vb::DelHilo<LockWaitPause> {
 public:
     explicit LockWaitPause(std::function<void()> pause);
-    ~LockWaitPause();
-    LockWaitPause(const LockWaitPause&) = delete;
-    LockWaitPause& operator=(const LockWaitPause&) = delete;
 
 private:
     friend class SqliteEngine;
     std::function<void()> pause_;
-    LockWaitPause* previous_;
 };
 
 // Type of a result column that is an expression, from the values it holds

@@ -26,7 +26,6 @@ using namespace sqlite;
 namespace {
 
 std::atomic<int> gBusyTimeoutMs{5000};
-thread_local LockWaitPause* tLockWaitPause = nullptr;
 thread_local bool tPausing = false;
 
 } // namespace
@@ -51,20 +50,7 @@ void SqliteEngine::setWaitForLocks(bool wait)
     waitForLocks_ = wait;   // the busy handler reads it at each refusal
 }
 
-LockWaitPause::LockWaitPause(std::function<void()> pause) : pause_(std::move(pause)), previous_(tLockWaitPause)
-{
-    tLockWaitPause = this;
-}
-
-LockWaitPause::~LockWaitPause()
-{
-    // Out of the thread's chain wherever it stands (one made later may still live).
-    LockWaitPause** p = &tLockWaitPause;
-    while (*p && *p != this)
-        p = &(*p)->previous_;
-    if (*p)
-        *p = previous_;
-}
+LockWaitPause::LockWaitPause(std::function<void()> pause) : pause_(std::move(pause)) {}
 
 int sqliteBusy(void* p, int count)
 {
@@ -84,7 +70,7 @@ bool SqliteEngine::waitForLock(int count)
     static constexpr int kSlices[] = {1, 2, 5, 10, 15};
     const qint64 slice = count < int(std::size(kSlices)) ? kSlices[count] : kLockWaitSliceMs;
     std::this_thread::sleep_for(std::chrono::milliseconds(qMin(slice, total - waited)));
-    LockWaitPause* pause = tLockWaitPause;
+    LockWaitPause* pause = LockWaitPause::delHilo();
     if (!pause || tPausing || !pause->pause_)
         return true;
     tPausing = true;
