@@ -53,8 +53,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The whole output goes to $(BUILD)/ctest.log; the summary is printed, and
+# after it, where a test failed, the lines of each failed check.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 2>&1 | tail -n 40; exit $${PIPESTATUS[0]}
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 > ctest.log 2>&1; rc=$$?; \
+	tail -n 40 ctest.log; \
+	if [ $$rc -ne 0 ]; then echo "== comprobaciones que fallaron:"; grep -A5 -E ': Failure$$|\*\*\*(Timeout|Exception)' ctest.log | head -n 60; fi; \
+	exit $$rc
 
 # Every benchmark runs in turn and prints its figures (RESULTADO lines: the
 # program, its reference, their ratio and the target). A benchmark that

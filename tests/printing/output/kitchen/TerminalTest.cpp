@@ -86,11 +86,12 @@ qsizetype CapacidadDeTerminal()
     return total;
 }
 
-// A slow printer: about 1 KB a second. A terminal makes room for the port 2 KB
-// at a time, so the port sees bytes leave about every 2 s: the margin of the
-// waits in front of it is above that.
-constexpr Impresora::Modo kLenta{.porTanda = 100, .pausaMs = 100};
-constexpr int kMargenLenta = 4000;
+// A slow printer: about 4 KB a second. A terminal makes room for the port 2 KB
+// at a time, so the port sees bytes leave about every half second: the margin
+// of the waits in front of it is ten times that, so that a loaded machine,
+// slower to read, is not taken for a printer that stopped.
+constexpr Impresora::Modo kLenta{.porTanda = 400, .pausaMs = 100};
+constexpr int kMargenLenta = 5000;
 
 } // namespace
 
@@ -251,12 +252,12 @@ TEST_F(ComanderaTest, ASlowPrinterEndsTheCloseWithinItsBoundAndEventsGoThrough)
     escribeComanderas({Comandera()});
     const qsizetype capacidad = CapacidadDeTerminal();
     ASSERT_GT(capacidad, 0);
-    // About 20 KB more than the terminal holds: 20 s at 1 KB/s.
-    PedidoLargo(int((capacidad + 20000) / 34));
+    // About 120 KB more than the terminal holds: 30 s at 4 KB/s.
+    PedidoLargo(int((capacidad + 120000) / 34));
     int maestro = -1, esclavo = -1;
     QString dispositivo;
     ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
-    // A port taken to send 100 KB a second: the margin and 0.2 s.
+    // A port taken to send 100 KB a second: the margin and 1.2 s.
     comandera::setEsperaSalidaMs(kMargenLenta);
     comandera::setVelocidadSalida(100000);
     int pulsos = 0;
@@ -279,10 +280,10 @@ TEST_F(ComanderaTest, ASlowPrinterEndsTheCloseWithinItsBoundAndEventsGoThrough)
     }
     const qint64 tardo = reloj.elapsed();
     pulso.stop();
-    EXPECT_LT(tardo, kMargenLenta + 4000);   // the 20 s the printer needs were not waited
+    EXPECT_LT(tardo, kMargenLenta + 10000);   // the 30 s the printer needs were not waited
     EXPECT_GT(pulsos, 5);   // the timer fired while the close waited
     const QByteArray recibido = impresora.termina();
-    EXPECT_LT(recibido.size(), capacidad + 15000);   // what did not go out was dropped, not sent later
+    EXPECT_LT(recibido.size(), capacidad + 60000);   // what did not go out was dropped, not sent later
     EXPECT_EQ(descriptoresSobre(dispositivo), 1);
     ::close(esclavo);
     ::close(maestro);
@@ -298,10 +299,11 @@ TEST_F(ComanderaTest, ATicketThatFitsTheWaitGoesOutWholeToASlowPrinter)
     escribeComanderas({r});
     const qsizetype capacidad = CapacidadDeTerminal();
     ASSERT_GT(capacidad, 0);
-    // About 4.5 KB more than the terminal holds when nobody reads (with a
-    // reader it takes a few more): the port waits for the printer, and what
-    // is left takes less at 1 KB/s than at 960 bytes a second.
-    PedidoLargo(int((capacidad + 4500) / 34));
+    // About 12 KB more than the terminal holds when nobody reads (with a
+    // reader it takes a few more): the port waits for the printer a few
+    // seconds, and what is left takes less at 4 KB/s than at 960 bytes a
+    // second.
+    PedidoLargo(int((capacidad + 12000) / 34));
     ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
     const QByteArray esperado = puerto_.bytes();
     ASSERT_GT(esperado.size(), capacidad);
