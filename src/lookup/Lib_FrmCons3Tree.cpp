@@ -14,6 +14,8 @@
 #include "data/DB_Dll.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Soporte.h"
+#include "platform/ado/ColumnStore.h"
+#include "platform/ado/RecordsetData.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/StepRunner.h"
 #include "ui/Estilo.h"
@@ -27,9 +29,9 @@ namespace {
 
 constexpr int kRolClave = Qt::UserRole + 1;
 
-// A node of the tree: its key ("A" + code) and, right after it, its text
-// ("code - description") lie in the dialog's chunks of text; a text set later
-// (and every other role) is the item's own.
+// A node of the tree: its key ("A" + code) and its text ("code -
+// description", the key without its "A" and more) lie in the dialog's chunks
+// of text; a text set later (and every other role) is the item's own.
 class NodoArbol : public QStandardItem {
 public:
     NodoArbol(const char16_t* clave, qsizetype largoClave, qsizetype largoTexto)
@@ -41,7 +43,7 @@ public:
         if (role == kRolClave)
             return QStringView(clave_, largoClave_).toString();
         if ((role == Qt::DisplayRole || role == Qt::EditRole) && !textoPropio_)
-            return QStringView(clave_ + largoClave_, largoTexto_).toString();
+            return QStringView(clave_ + 1, largoTexto_).toString();
         return QStandardItem::data(role);
     }
     void setData(const QVariant& value, int role) override
@@ -220,30 +222,26 @@ char16_t* Lib_FrmCons3Tree::lugar(qsizetype largo)
     return p;
 }
 
-void Lib_FrmCons3Tree::agregaNodo(QStandardItem* padre, const QString& codigo, QStringView claveMayus,
-                                  const QVariant& descripcion)
+void Lib_FrmCons3Tree::agregaNodo(QStandardItem* padre, QStringView codigo, QStringView claveMayus, QStringView desc)
 {
-    // The key in capitals, then the key and the text, in the chunks.
-    const QString desc = gUtiles().SinNuloTexto(descripcion);
-    const qsizetype largoMayus = claveMayus.size();
+    if (busca(claveMayus))
+        falla(QStringLiteral("La clave no es única en la colección"));
+    // "A" + code + " - " + description in the chunks: the key is its start,
+    // the text all but the "A". The key in capitals lies before it only when
+    // it differs from the key (a code with small letters).
     const qsizetype largoClave = codigo.size() + 1;
     const qsizetype largoTexto = codigo.size() + 3 + desc.size();
-    const qsizetype total = largoMayus + largoClave + largoTexto;
-    char16_t* p = lugar(total);
-    char16_t* const mayus = p;
+    const bool mayusAparte = claveMayus.size() != largoClave || claveMayus.mid(1) != codigo;
+    char16_t* p = lugar((mayusAparte ? claveMayus.size() : 0) + 1 + largoTexto);
     auto copia = [&p](QStringView t) {
-        std::copy(t.utf16(), t.utf16() + t.size(), p);
-        p += t.size();
+        for (const QChar c : t)
+            *p++ = c.unicode();
     };
-    copia(claveMayus);
-    if (busca(QStringView(mayus, largoMayus))) {
-        siguiente_ -= total;
-        libre_ += total;
-        falla(QStringLiteral("La clave no es única en la colección"));
-    }
+    const char16_t* const mayus = p;
+    if (mayusAparte)
+        copia(claveMayus);
     char16_t* const clave = p;
-    copia(kRaiz);
-    copia(codigo);
+    *p++ = u'A';
     copia(codigo);
     copia(u" - ");
     copia(desc);
@@ -251,7 +249,7 @@ void Lib_FrmCons3Tree::agregaNodo(QStandardItem* padre, const QString& codigo, Q
     if (CheckBoxes)
         nodo->setCheckable(true);
     sinColgar_.emplace_back(padre, nodo);
-    nodos_.insert(QStringView(mayus, largoMayus), nodo);
+    nodos_.insert(ClaveNodo{QStringView(mayusAparte ? mayus : clave, claveMayus.size())}, nodo);
 }
 
 void Lib_FrmCons3Tree::cuelgaNodos()
@@ -303,19 +301,49 @@ void Lib_FrmCons3Tree::armaArbol(const std::function<QStandardItem*(QStringView,
     if (!hay || !run.active())
         return;
     nodos_.reserve(rs.RecordCount());
+    sinColgar_.reserve(size_t(rs.RecordCount()));
     const int columnas = rs.fields().Count();
+    // The code and the description are read where the recordset keeps its
+    // texts; a value of another kind (a number, a date, a Null code) as its
+    // field gives it.
+    ado::CellView celda;
+    QString codigoPropio, descPropia, mayus;
     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
         run([&] {
-            const QVariant codigo = columnas > 0 ? rs(0).Value() : QVariant();
-            if (codigo.isNull())
-                falla(QStringLiteral("Uso no válido de Null"), 94);
-            const QString texto = codigo.toString();
-            QString mayus;
-            mayus.reserve(texto.size() + 1);
-            mayus.append(kRaiz).append(texto);
-            mayus = std::move(mayus).toUpper();
-            agregaNodo(padreDe(mayus, columnas > 2 ? rs(2).Value() : QVariant()), texto, mayus,
-                       columnas > 1 ? rs(1).Value() : QVariant());
+            QStringView codigo;
+            if (columnas > 0 && rs.peek(0, celda) && celda.kind == ado::CellView::Text) {
+                codigo = celda.text();
+            } else {
+                const QVariant valor = columnas > 0 ? rs(0).Value() : QVariant();
+                if (valor.isNull())
+                    falla(QStringLiteral("Uso no válido de Null"), 94);
+                codigoPropio = valor.toString();
+                codigo = codigoPropio;
+            }
+            // "A" + code in capitals: plain ASCII here, any other text as
+            // QString::toUpper gives it.
+            mayus.resize(codigo.size() + 1);
+            char16_t* m = reinterpret_cast<char16_t*>(mayus.data());
+            *m++ = u'A';
+            char16_t unidades = 0;
+            for (const QChar c : codigo) {
+                const char16_t u = c.unicode();
+                unidades |= u;
+                *m++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+            }
+            if (unidades >= 0x80)
+                mayus = (kRaiz + codigo.toString()).toUpper();
+            QStandardItem* padre = padreDe(mayus, columnas > 2 ? rs(2).Value() : QVariant());
+            // A Null description reads as empty.
+            QStringView desc;
+            if (columnas > 1 && rs.peek(1, celda)
+                && (celda.kind == ado::CellView::Text || celda.kind == ado::CellView::Null)) {
+                desc = celda.kind == ado::CellView::Text ? celda.text() : QStringView();
+            } else {
+                descPropia = gUtiles().SinNuloTexto(columnas > 1 ? rs(1).Value() : QVariant());
+                desc = descPropia;
+            }
+            agregaNodo(padre, codigo, mayus, desc);
         });
         if (!run.active())
             return;

@@ -102,7 +102,7 @@ private:
     void limpia();
     QStandardItem* agregaRaiz();
     // A node under padre; `mayus` is its key in capitals ("A" + code).
-    void agregaNodo(QStandardItem* padre, const QString& codigo, QStringView mayus, const QVariant& descripcion);
+    void agregaNodo(QStandardItem* padre, QStringView codigo, QStringView mayus, QStringView descripcion);
     void ArmarTreeVAutomatico();
     // padreDe gets the row's key in capitals and its relative (the third column).
     void armaArbol(const std::function<QStandardItem*(QStringView, const QVariant&)>& padreDe);
@@ -112,19 +112,40 @@ private:
     // Room for `largo` units of text that never moves.
     char16_t* lugar(qsizetype largo);
     void armaSegunSql();
-    QStandardItem* busca(QStringView claveMayus) const { return nodos_.value(claveMayus, nullptr); }
+    // A key in capitals as the table of nodes holds it: hashed by the
+    // dialog itself (a short code hashes in a few nanoseconds), not by
+    // Qt's seeded string hash, which costs far more for keys this short.
+    struct ClaveNodo {
+        QStringView texto;
+        friend bool operator==(ClaveNodo a, ClaveNodo b) noexcept { return a.texto == b.texto; }
+        // FNV-1a over the UTF-16 units, started from the table's seed, then
+        // mixed so that the low bits the table picks its bucket with depend
+        // on every unit.
+        friend size_t qHash(ClaveNodo clave, size_t semilla) noexcept
+        {
+            quint64 h = 0xcbf29ce484222325ULL ^ quint64(semilla);
+            for (const QChar c : clave.texto)
+                h = (h ^ c.unicode()) * 0x100000001b3ULL;
+            h ^= h >> 33;
+            h *= 0xff51afd7ed558ccdULL;
+            h ^= h >> 33;
+            return size_t(h);
+        }
+    };
+    QStandardItem* busca(QStringView claveMayus) const { return nodos_.value(ClaveNodo{claveMayus}, nullptr); }
 
     QStandardItemModel* modelo_ = nullptr;
     // The root being built (filled before it joins the model, so that the
     // views hear of the whole tree once).
     QStandardItem* raizNueva_ = nullptr;
     // The nodes' keys and texts (each node reads its own from here) and
-    // their keys in upper case, in chunks that never move.
+    // those keys in upper case that differ from them, in chunks that never
+    // move.
     std::vector<std::unique_ptr<char16_t[]>> trozos_;
     char16_t* siguiente_ = nullptr;   // where the next text goes in the last chunk
     qsizetype libre_ = 0;             // units left there
     // Key in upper case -> first node with it.
-    QHash<QStringView, QStandardItem*> nodos_;
+    QHash<ClaveNodo, QStandardItem*> nodos_;
     // Nodes made and not yet under their parents.
     std::vector<std::pair<QStandardItem*, QStandardItem*>> sinColgar_;
     QString SqlSinOrden_;

@@ -77,6 +77,34 @@ TEST_F(ArbolTest, ADuplicateCodeIsReportedAndTheRestIsBuilt)
     EXPECT_EQ(padres(dlg), (QMap<QString, QString>{{"1", "A"}, {"12", "A1"}}));
 }
 
+// Codes and descriptions as their fields give them: small and non-ASCII
+// letters nest by their capitals (a capital that is two letters too), a
+// Null description reads as empty, numbers read as their digits and a Null
+// code is reported and skipped.
+TEST_F(ArbolTest, CodesAndDescriptionsOfEveryKindReadAsTheirFieldsGiveThem)
+{
+    ejecuta({"INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo) VALUES ('ñ', 'EÑE', 'G'), ('ÑA', NULL, 'G'), "
+             "('ß', 'ESZET', 'G'), ('SS1', 'ESE ESE UNO', 'G'), ('b', 'BE', 'G'), ('B2', 'BE DOS', 'G')",
+             "CREATE VIEW V_NUMEROS AS SELECT 7 AS C, 70 AS D UNION ALL SELECT NULL, 'NULO' UNION ALL SELECT 71, NULL"});
+    Lib_FrmCons3Tree dlg;
+    dlg.sql = QStringLiteral("SELECT Codigo, Descripcion FROM MA_CUENTAS ORDER BY length(Codigo), Codigo");
+    dlg.Form_Load();
+    EXPECT_EQ(padres(dlg), (QMap<QString, QString>{{"ñ", "A"}, {"ÑA", "Añ"}, {"ß", "A"}, {"SS1", "Aß"}, {"b", "A"},
+                                                   {"B2", "Ab"}}));
+    EXPECT_EQ(dlg.Nodo(QStringLiteral("AÑ"))->text(), QStringLiteral("ñ - EÑE"));
+    EXPECT_EQ(dlg.Nodo(QStringLiteral("AñA"))->text(), QStringLiteral("ÑA - "));
+    EXPECT_EQ(dlg.Nodo(QStringLiteral("Ass"))->text(), QStringLiteral("ß - ESZET"));
+    EXPECT_EQ(Lib_FrmCons3Tree::Clave(dlg.Nodo(QStringLiteral("AB"))), QStringLiteral("Ab"));
+
+    RespondeSiempre ignorar(prompt::vbIgnore);
+    dlg.sql = QStringLiteral("SELECT C, D FROM V_NUMEROS");
+    dlg.Form_Load();
+    EXPECT_EQ(ignorar.textos.size(), 1);
+    EXPECT_EQ(padres(dlg), (QMap<QString, QString>{{"7", "A"}, {"71", "A7"}}));
+    EXPECT_EQ(dlg.Nodo(QStringLiteral("A7"))->text(), QStringLiteral("7 - 70"));
+    EXPECT_EQ(dlg.Nodo(QStringLiteral("A71"))->text(), QStringLiteral("71 - "));
+}
+
 TEST_F(ArbolTest, ATickReachesSixLevelsDown)
 {
     cuentas({"1", "12", "123", "1234", "12345", "123456", "1234567", "12345678"});
