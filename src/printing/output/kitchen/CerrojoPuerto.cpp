@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace comandera {
@@ -145,6 +147,62 @@ QString CuentaDe(pid_t proceso)
     return QString();
 }
 
+// What the system tells of a file or an account; NoSe where it hides it.
+enum class Sabido { Si, No, NoSe };
+
+// Whether a running program keeps the file `datos` locked, as the system's
+// table of locks says (every account may read it, also of a file it may
+// not open): its lines "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF",
+// the device's numbers in hexadecimal; a program waiting for a lock
+// ("1: -> FLOCK ...") holds none.
+Sabido BloqueadoEnElSistema(const struct stat& datos)
+{
+    QFile tabla(QStringLiteral("/proc/locks"));
+    if (!tabla.open(QIODevice::ReadOnly))
+        return Sabido::NoSe;
+    const QByteArray archivo = QByteArray::number(::major(datos.st_dev), 16).rightJustified(2, '0') + ':'
+                               + QByteArray::number(::minor(datos.st_dev), 16).rightJustified(2, '0') + ':'
+                               + QByteArray::number(qulonglong(datos.st_ino));
+    // A table of a few thousand locks at most; a larger one is read no further.
+    for (const QByteArray& linea : tabla.read(8 << 20).split('\n')) {
+        const QList<QByteArray> campos = linea.simplified().split(' ');
+        if (campos.value(1) == "->")
+            continue;
+        for (qsizetype i = 4; i < campos.size() && i <= 6; ++i)
+            if (campos.at(i) == archivo)
+                return Sabido::Si;
+    }
+    return Sabido::No;
+}
+
+// Whether a process of the account runs. Where the system hides another
+// account's processes (the process folder mounted with hidepid), it cannot
+// be told.
+Sabido CuentaEnMarcha(uid_t cuenta)
+{
+    DIR* procesos = ::opendir("/proc");
+    if (!procesos)
+        return Sabido::NoSe;
+    bool oculto = ::access("/proc/1", F_OK) != 0;   // the first process is always there, unless hidden
+    Sabido r = Sabido::No;
+    while (const dirent* e = ::readdir(procesos)) {
+        bool ok = false;
+        const qlonglong numero = QByteArray(e->d_name).toLongLong(&ok);
+        if (!ok || numero <= 0 || numero != qlonglong(pid_t(numero)))
+            continue;
+        const QList<uid_t> cuentas = CuentasDe(pid_t(numero));
+        if (cuentas.contains(cuenta)) {
+            r = Sabido::Si;
+            break;
+        }
+        // Unreadable while it is still there: hidden (a process that ended meanwhile is simply gone).
+        if (cuentas.isEmpty() && ::access(QByteArray("/proc/").append(e->d_name).constData(), F_OK) == 0)
+            oculto = true;
+    }
+    ::closedir(procesos);
+    return r == Sabido::No && oculto ? Sabido::NoSe : r;
+}
+
 // Whether what is at `ruta` (not followed) is no program's lock file.
 bool NoEsCerrojo(const struct stat& datos)
 {
@@ -209,6 +267,27 @@ Cerrojo Juzga(const QString& ruta, int fd, const struct stat& datos, bool tomado
     return c;
 }
 
+// A lock file this user may not open: a running program that keeps it
+// locked holds the port; one of an account that runs no process was left
+// behind (its program, of that account, ended); otherwise whose it is
+// cannot be told.
+Cerrojo Ilegible(const QString& ruta, const struct stat& datos)
+{
+    Cerrojo c;
+    c.ruta = ruta;
+    c.dueno = datos.st_uid;
+    c.dispositivo = datos.st_dev;
+    c.nodo = datos.st_ino;
+    const Sabido bloqueado = BloqueadoEnElSistema(datos);
+    if (bloqueado == Sabido::Si)
+        c.estado = Cerrojo::Estado::Vivo;
+    else if (bloqueado == Sabido::No && CuentaEnMarcha(datos.st_uid) == Sabido::No)
+        c.estado = Cerrojo::Estado::Abandonado;
+    else
+        c.estado = Cerrojo::Estado::Ilegible;
+    return c;
+}
+
 // What is at `nombre` in the lock folder `carpeta` (the lock file `ruta`):
 // looked at without following a link, opened without waiting and read
 // only while a plain file of at most kCerrojoMaximo.
@@ -229,10 +308,8 @@ Cerrojo Examina(int carpeta, const QByteArray& nombre, const QString& ruta)
     if (fd < 0) {
         if (errno == ENOENT)
             return c;   // gone meanwhile: its program let go of it
-        if (errno == EACCES || errno == EPERM) {
-            c.estado = Cerrojo::Estado::Ilegible;
-            return c;
-        }
+        if (errno == EACCES || errno == EPERM)
+            return Ilegible(ruta, datos);
         if (errno == ELOOP) {
             c.estado = Cerrojo::Estado::NoEsCerrojo;
             return c;

@@ -33,9 +33,15 @@
 // file locked, or whose process still runs with the program's name the file
 // gives, is live; a process that is gone, one of an earlier boot, a number
 // now used by another program leave the file abandoned, and so does a file
-// naming no program once older than kCerrojoSinDuenoMs. Whatever holds the
+// naming no program once older than kCerrojoSinDuenoMs. A file this user
+// may not read holds the port while a running program keeps it locked (the
+// system's table of locks, which every account reads, tells that), or while
+// a process of its account runs (or the system hides the processes, so that
+// it cannot be told); unlocked, of an account that runs no process, it was
+// left behind, as a file naming an ended process is. Whatever holds the
 // port is named to the user: the program, its process and its account; a
-// file held locked by a program it does not name, the file and its account.
+// file held locked by a program it does not name, the file and its account;
+// a file this user may not read, the file and whom to ask.
 #pragma once
 
 #include <QByteArray>
@@ -54,7 +60,7 @@ struct Cerrojo {
         Ninguno,      // no file at its name
         Vivo,         // a running program holds it
         Abandonado,   // its program ended, or it is not that program's: it holds nothing
-        Ilegible,     // this user cannot read it: whose it is cannot be told
+        Ilegible,     // this user cannot read it, and its account runs a process: whose it is cannot be told
         Reciente,     // it names no program yet, and is only seconds old
         NoEsCerrojo,  // no program's lock file (not a plain file, or larger than one): it holds nothing
     };

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/prompt/ScriptedPrompt.h"
@@ -48,6 +50,7 @@ constexpr char kError[] = "KELO_PRUEBA_ERROR";         // the port's error to ex
 constexpr char kSenales[] = "KELO_PRUEBA_SENALES";     // where the holder says it holds, and is told to let go
 constexpr char kCarpeta[] = "KELO_PRUEBA_CARPETA";     // the lock folder's case, in a mount namespace of its own
 constexpr char kVeces[] = "KELO_PRUEBA_VECES";         // how many tickets in a row (one by default)
+constexpr char kSistema[] = "KELO_PRUEBA_SISTEMA";     // what the system hides, in a mount namespace of its own
 // Once the port holds the device: "si", its own lock file is at the name; "no", it is not.
 constexpr char kPropio[] = "KELO_PRUEBA_PROPIO";
 // Then what takes the name: "archivo", "fifo", "enlace" (to a FIFO) or "nada".
@@ -220,6 +223,20 @@ void OcupaElNombre(const QString& ruta, const QString& como, const QString& carp
         ASSERT_EQ(::symlink(fifo.constData(), nuevo.constData()), 0);
     }
     ASSERT_EQ(::rename(nuevo.constData(), nombre.constData()), 0);
+}
+
+// An account with no process and no name (none on a test machine has this
+// number): whatever of it is in the lock folder was left there.
+const testsupport::Usuario kSinProcesos{4242, 4242};
+
+// The refusal for a lock file this user may not read, of `cuenta`; %1: the
+// terminal, %2: the lock file.
+QString TextoIlegible(const QString& cuenta)
+{
+    return QStringLiteral("El puerto COM3 (%1) está reservado por el archivo %2 de la cuenta ") + cuenta
+           + QStringLiteral(", que este usuario no puede leer para saber si el programa que lo creó terminó: si ningún "
+                            "programa usa la impresora, pida al administrador del equipo o a la cuenta ")
+           + cuenta + QStringLiteral(" que borre ese archivo");
 }
 
 // The number of a process that has ended.
@@ -480,6 +497,55 @@ protected:
         EXPECT_EQ(QFileInfo::exists(t.cerrojo()), caso == QLatin1String("de otra cuenta, con un archivo abandonado"));
     }
 
+    // A test whose cases each run in a mount namespace of its own (unshare
+    // -m), as root, in a run of the test of its own that `variable` gives
+    // its case to; that run does the case (`hace`).
+    void enEspaciosPropios(const char* variable, const QStringList& casos, const QString& que,
+                           const std::function<void(const QString&)>& hace)
+    {
+        if (const QString caso = qEnvironmentVariable(variable); !caso.isEmpty() && !esHijo())
+            return hace(caso);
+        testsupport::Usuario otra;
+        if (!empieza(otra))
+            return;
+        if (!PuedeMontarAparte(carpeta_->path()))
+            GTEST_SKIP() << "needs unshare and mounts in a mount namespace of its own";
+        for (const QString& caso : casos) {
+            SCOPED_TRACE(caso.toStdString());
+            auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(), {{QString::fromLatin1(variable), caso}}, nullptr,
+                                                {QStringLiteral("unshare"), QStringLiteral("-m"),
+                                                 QStringLiteral("--propagation"), QStringLiteral("private")});
+            testsupport::JuzgaHijo(*p, QDeadlineTimer(180000), que);
+        }
+    }
+
+    // In a mount namespace of its own, as root: the system hiding what
+    // `caso` names, then the print by nobody past an unreadable lock file of
+    // an account that runs no process.
+    void conSistemaOculto(const QString& caso)
+    {
+        testsupport::Usuario otra;
+        ASSERT_TRUE(preparado(otra));
+        if (caso == QLatin1String("procesos ocultos")) {
+            // A container may refuse a process folder of its own.
+            if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0)
+                GTEST_SKIP() << "no process folder can be mounted here: " << ::strerror(errno);
+        } else {
+            const QString tapa = carpeta_->file(QStringLiteral("locks"));
+            ASSERT_TRUE(testsupport::writeFile(tapa, QByteArray()));
+            ASSERT_EQ(::chmod(QFile::encodeName(tapa).constData(), 0600), 0);
+            ASSERT_EQ(::mount(QFile::encodeName(tapa).constData(), "/proc/locks", nullptr, MS_BIND, nullptr), 0);
+        }
+        Terminal t;
+        ASSERT_TRUE(t.valida());
+        ASSERT_NO_FATAL_FAILURE(
+            EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), kSinProcesos, 0600));
+        QString esperado = TextoIlegible(QStringLiteral("4242"));
+        esperado.replace(QStringLiteral("%1"), t.dispositivo()).replace(QStringLiteral("%2"), t.cerrojo());
+        EXPECT_EQ(imprimeComoNadie(t, esperado), QByteArray());
+        EXPECT_TRUE(QFileInfo::exists(t.cerrojo()));
+    }
+
     QString papel_;
     std::unique_ptr<testsupport::CarpetaParaOtroUsuario> carpeta_;
     QByteArray ticket_;
@@ -535,6 +601,13 @@ TEST_F(CerrojoDelPuerto, ALockFileWhoseProgramEndedDoesNotKeepThePortRefused)
          [&](const Terminal& t) {
              EscribeCerrojo(t.cerrojo(),
                             ContenidoQt(durmiente.proceso(), "sleep", "00000000-0000-0000-0000-000000000000"), otra);
+         },
+         true},
+        // Whose program it was cannot be read, but no program of its
+        // account runs, and none keeps it locked.
+        {"unreadable, of an account that runs no process",
+         [&](const Terminal& t) {
+             EscribeCerrojo(t.cerrojo(), ContenidoQt(ProcesoTerminado(), "fichastock"), kSinProcesos, 0600);
          },
          true},
         {"the user's own",
@@ -596,10 +669,8 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
          QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión") + durmienteEsperado},
         {"the process number alone of a running program of its account", ContenidoNumero(durmiente.proceso()), 0644,
          QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión") + durmienteEsperado},
-        {"unreadable", ContenidoQt(ProcesoTerminado(), "fichastock"), 0600,
-         QStringLiteral("El puerto COM3 (%1) está reservado por el archivo %2 de la cuenta daemon, que este usuario no "
-                        "puede leer para saber si el programa que lo creó terminó: si ningún programa usa la impresora, "
-                        "pida al administrador del equipo o a la cuenta daemon que borre ese archivo")},
+        {"unreadable, while a process of its account runs", ContenidoQt(ProcesoTerminado(), "fichastock"), 0600,
+         TextoIlegible(QStringLiteral("daemon"))},
         {"just made, still empty", QByteArray(), 0644,
          QStringLiteral("El puerto COM3 (%1) está en uso por otro programa o por otra impresión: lo reserva el archivo "
                         "%2 de la cuenta daemon, que todavía no dice qué programa lo tiene")},
@@ -615,21 +686,38 @@ TEST_F(CerrojoDelPuerto, ALockFileOfARunningProgramKeepsThePortInUse)
         EXPECT_TRUE(QFileInfo::exists(t.cerrojo()));
     }
 
-    {
-        SCOPED_TRACE("held locked by a program it does not name");
+    // Held locked by a program it does not name: also a file this user may
+    // not read, of an account that runs no process (the system's table of
+    // locks tells).
+    for (const auto& [nombre, cuenta, modo] :
+         {std::tuple{"held locked by a program it does not name", otra, mode_t(0644)},
+          std::tuple{"unreadable, held locked, of an account that runs no process", kSinProcesos, mode_t(0600)}}) {
+        SCOPED_TRACE(nombre);
         Terminal t;
         ASSERT_TRUE(t.valida());
-        ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoNumero(ProcesoTerminado()), otra));
+        ASSERT_NO_FATAL_FAILURE(EscribeCerrojo(t.cerrojo(), ContenidoNumero(ProcesoTerminado()), cuenta, modo));
         const int fd = ::open(QFile::encodeName(t.cerrojo()).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         EXPECT_EQ(imprimeComoNadie(t, t.enUso()
-                                          + QStringLiteral(": lo reserva el archivo %1 de la cuenta daemon, que un "
+                                          + QStringLiteral(": lo reserva el archivo %1 de la cuenta %2, que un "
                                                            "programa en marcha mantiene bloqueado")
-                                                .arg(t.cerrojo())),
+                                                .arg(t.cerrojo(), comandera::NombreDeCuenta(cuenta.uid))),
                   QByteArray());
         ::close(fd);
+        EXPECT_TRUE(QFileInfo::exists(t.cerrojo()));
     }
+}
+
+// A lock file this user may not read, of an account that runs no process
+// and kept locked by no program, was left behind only where the system shows
+// both: where it hides other accounts' processes (the process folder mounted
+// with hidepid), or its table of locks cannot be read, whose it is cannot be
+// told, and the port stays refused, saying so.
+TEST_F(CerrojoDelPuerto, AnUnreadableLockFileKeepsThePortRefusedWhereTheSystemHidesWhoCouldHoldIt)
+{
+    enEspaciosPropios(kSistema, {QStringLiteral("procesos ocultos"), QStringLiteral("tabla de cerrojos ilegible")},
+                      QStringLiteral("the hidden system's case"), [this](const QString& caso) { conSistemaOculto(caso); });
 }
 
 // Nothing at the lock file's name, nor at the name QLockFile takes while it
@@ -802,24 +890,14 @@ TEST_F(CerrojoDelPuerto, ALockFolderThatChangesAllTheTimeNeverKeepsThePortWaitin
 // (tmpfs) stands at the lock folder, as root, who then has nobody print.
 TEST_F(CerrojoDelPuerto, ALockFolderThatIsFullAnotherAccountsOrMissingDoesNotRefuseThePort)
 {
-    if (const QString caso = qEnvironmentVariable(kCarpeta); !caso.isEmpty() && !esHijo())
-        return conCarpeta(caso);
-    testsupport::Usuario otra;
-    if (!empieza(otra))
-        return;
-    if (!PuedeMontarAparte(carpeta_->path()))
-        GTEST_SKIP() << "needs unshare and mounts in a mount namespace of its own";
-    for (const char* caso : {"sin inodos", "sin espacio", "de otra cuenta, con un archivo abandonado",
-                             "de otra cuenta, vacia", "enlace", "sin carpeta"}) {
-        SCOPED_TRACE(caso);
-        if (caso == QLatin1String("enlace") && !QFileInfo(QStringLiteral("/var/lock")).isSymLink())
-            continue;   // the folder a link of its own: not to be made over the system's
-        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(), {{QString::fromLatin1(kCarpeta), QLatin1String(caso)}},
-                                            nullptr,
-                                            {QStringLiteral("unshare"), QStringLiteral("-m"),
-                                             QStringLiteral("--propagation"), QStringLiteral("private")});
-        testsupport::JuzgaHijo(*p, QDeadlineTimer(180000), QStringLiteral("the lock folder's case"));
-    }
+    QStringList casos{QStringLiteral("sin inodos"), QStringLiteral("sin espacio"),
+                      QStringLiteral("de otra cuenta, con un archivo abandonado"), QStringLiteral("de otra cuenta, vacia"),
+                      QStringLiteral("sin carpeta")};
+    // The folder a link of its own: not to be made over the system's.
+    if (QFileInfo(QStringLiteral("/var/lock")).isSymLink())
+        casos << QStringLiteral("enlace");
+    enEspaciosPropios(kCarpeta, casos, QStringLiteral("the lock folder's case"),
+                      [this](const QString& caso) { conCarpeta(caso); });
 }
 
 // The port holds the device under a lock file of its own, as another Qt
