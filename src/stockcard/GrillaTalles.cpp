@@ -96,5 +96,5 @@ double obtnerStock(const QString& codigo, const QString& Deposito)
         throw LecturaInformada(gDB());
     if (rs.Bof() || rs.Eof())
         return 0;
-    return u.SinNuloNumero(rs(QStringLiteral("stock")).Value());
+    return u.SinNuloNumero(rs(0).Value());   // "stock", the statement's one column
 }

@@ -102,7 +102,6 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
             f->Busca(rs);
         MemoPorValor<QString> cantidades;
         ListaResultado::FilaArmada fila;
-        QString texto;
         // Puts the text of a cell; the texts of the columns whose header
         // begins with "$" are added up for the totals row as they go in.
         auto pone = [&](int p, QStringView t) {
@@ -114,7 +113,7 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
             bool hayFila = false;
             fila.Empieza();
             run([&] {
-                fila.Clave(QString(QStringLiteral("A") + QString::number(rs.AbsolutePosition())));
+                fila.Clave(u"A", rs.AbsolutePosition());
                 pone(0, fCodigo.Texto(rs));
                 pone(1, fDescripcion.Texto(rs).trimmed());
                 pone(2, fUnidad.Texto(rs).trimmed());
@@ -143,11 +142,12 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
                     } else {
                         q = valor.isNull() ? 0 : valor.toDouble();
                     }
-                    if (v.kind != ado::CellView::Null)
-                        texto = cantidades(v, [&] { return vb::CStr(valor); });
-                    else if (q != 0)
-                        texto = vb::CStr(valor);
-                    pone(p, q == 0 ? QStringView() : QStringView(texto));
+                    if (q == 0)
+                        pone(p, QStringView());
+                    else if (v.kind != ado::CellView::Null)
+                        pone(p, cantidades(v, [&] { return vb::CStr(valor); }));
+                    else
+                        pone(p, vb::CStr(valor));
                     if (valorizado && p + 1 < lista.CantidadColumnas()) {
                         const vb::Currency producto = vb::Currency::fromDouble(q) * vb::Currency::fromDouble(costo);
                         pone(p + 1, q == 0 ? QString() : FmtMonedaImporte(producto, -1, false, 0));

@@ -267,15 +267,19 @@ void StockTalle(ContextoModo& c, vb::StepRunner& run)
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
     if (run.active() && !vacio) {
+        // The columns the rows read, found once.
+        CampoFila fHijo("IdArticulo"), fDescripcion("Descripcion"), fRubro("idRubro");
+        for (CampoFila* f : {&fHijo, &fDescripcion, &fRubro})
+            f->Busca(rs);
         RecorreFilas(run, rs, [&] {
             QString hijo;
             run([&] {
-                hijo = Texto(rs, "IdArticulo");
-                gCartel().CartelMostrar(cancelado, QStringLiteral("Cargando"), hijo, Texto(rs, "Descripcion"));
+                hijo = fHijo.Cadena(rs);
+                gCartel().CartelMostrar(cancelado, QStringLiteral("Cargando"), hijo, fDescripcion.Cadena(rs));
             });
             run([&] { sumaRubro = vb::Currency(); });
             run([&] {
-                const QString rubro = Texto(rs, "idRubro");
+                const QString rubro = fRubro.Cadena(rs);
                 if (QString::compare(rubroAnterior.trimmed(), rubro.trimmed(), Qt::CaseInsensitive) == 0)
                     return;
                 if (!rubroAnterior.isEmpty()) {

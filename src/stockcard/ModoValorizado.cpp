@@ -10,6 +10,84 @@
 
 using namespace modos;
 
+namespace {
+
+// A column of the valued stock read row after row: found once, its value
+// written as text (ClsUtiles.SinNuloTexto), and its amount text (as FmtMoneda
+// writes it), again only when the value is not the row before's. The
+// columns whose values repeat across rows (`repite`: dates) keep the text of
+// each distinct value of the run.
+class CampoValor {
+public:
+    explicit CampoValor(const char* nombre, bool repite = false) : campo_(nombre), repite_(repite) {}
+    void Busca(const ado::Recordset& rs) { campo_.Busca(rs); }
+    // The text of the row's value, Null as empty; valid until the next call.
+    const QString& Texto(const ado::Recordset& rs)
+    {
+        const QVariant valor = campo_.Valor(rs);
+        ado::CellView k;
+        if (!clave(valor, k)) {
+            hayUltimo_ = false;
+            hayImporte_ = false;
+            texto_ = gUtiles().SinNuloTexto(valor);
+            return texto_;
+        }
+        if (hayUltimo_ && k.kind == ultimo_.kind && k.bits() == ultimo_.bits())
+            return texto_;
+        hayUltimo_ = false;
+        hayImporte_ = false;
+        texto_ = repite_ ? textos_(k, [&] { return gUtiles().SinNuloTexto(valor); }) : gUtiles().SinNuloTexto(valor);
+        ultimo_ = k;
+        hayUltimo_ = true;
+        return texto_;
+    }
+    // The amount of the text Texto gave last, in 15 characters with two decimals.
+    const QString& Importe()
+    {
+        if (!hayImporte_) {
+            importe_ = FmtMoneda(texto_.trimmed(), 2, true, 15);
+            hayImporte_ = hayUltimo_;
+        }
+        return importe_;
+    }
+
+private:
+    // The key of a number or a date by its kind and bits; false for anything else.
+    static bool clave(const QVariant& v, ado::CellView& k)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+            k.kind = ado::CellView::Double;
+            k.d = v.toDouble();
+            return true;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            k.kind = ado::CellView::Int;
+            k.i = v.toLongLong();
+            return true;
+        case QMetaType::QDateTime: {
+            // Written from its day and time of day.
+            const QDateTime d = v.toDateTime();
+            if (!d.date().isValid() || !d.time().isValid())
+                return false;
+            k.kind = ado::CellView::Date;
+            k.i = d.date().toJulianDay() * 86400000 + d.time().msecsSinceStartOfDay();
+            return true;
+        }
+        default: return false;
+        }
+    }
+    CampoFila campo_;
+    bool repite_;
+    ado::CellView ultimo_;
+    bool hayUltimo_ = false;
+    bool hayImporte_ = false;
+    QString texto_, importe_;
+    MemoPorValor<QString> textos_;
+};
+
+} // namespace
+
 void ColumnasValorizado(ListaResultado& lista)
 {
     // The numbers are right-aligned; the costs and valuations are amounts.
@@ -54,26 +132,39 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     });
     bool vacio = true;
     run([&] { vacio = Vacio(rs); });
-    auto importe = [&](const char* campo) { return FmtMoneda(Texto(rs, campo).trimmed(), 2, true, 15); };
     if (run.active() && !vacio) {
+        CampoValor codigo("IdArticulo"), descripcion("Descripcion"), unidad("IdUnidad"), cantidad("CantidadUD"),
+            costo("ultimocosto"), moneda("Moneda"), ars("Valorizado_ars"), dol("valorizado_dol"),
+            fechaCosto("fechaultimocosto", true), fechaStock("fechastock"), cotizacion("Cotizacion");
+        for (CampoValor* f : {&codigo, &descripcion, &unidad, &cantidad, &costo, &moneda, &ars, &dol, &fechaCosto,
+                              &fechaStock, &cotizacion})
+            f->Busca(rs);
         RecorreFilas(run, rs, [&] {
+            // The valuations' texts, read once for their cells and the totals
+            // (read for the totals when the row's step stopped before them).
+            QString textoArs, textoDol;
+            bool leidos = false;
             run([&] {
                 ListaResultado::Fila& f = lista.AgregaFila(QStringLiteral("A") + QString::number(rs.AbsolutePosition()),
-                                                           Texto(rs, "IdArticulo").trimmed());
-                ListaResultado::SubItem(f, 1, Texto(rs, "Descripcion").trimmed());
-                ListaResultado::SubItem(f, 2, Texto(rs, "IdUnidad").trimmed());
-                ListaResultado::SubItem(f, 3, Texto(rs, "CantidadUD").trimmed());
-                ListaResultado::SubItem(f, 4, Texto(rs, "ultimocosto").trimmed());
-                ListaResultado::SubItem(f, 5, Texto(rs, "Moneda").trimmed());
-                ListaResultado::SubItem(f, 6, importe("Valorizado_ars"));
-                ListaResultado::SubItem(f, 7, importe("valorizado_dol"));
-                ListaResultado::SubItem(f, 8, Texto(rs, "fechaultimocosto").trimmed());
-                ListaResultado::SubItem(f, 9, Texto(rs, "fechastock").trimmed());
-                ListaResultado::SubItem(f, 10, importe("Cotizacion"));
+                                                           codigo.Texto(rs).trimmed());
+                ListaResultado::SubItem(f, 1, descripcion.Texto(rs).trimmed());
+                ListaResultado::SubItem(f, 2, unidad.Texto(rs).trimmed());
+                ListaResultado::SubItem(f, 3, cantidad.Texto(rs).trimmed());
+                ListaResultado::SubItem(f, 4, costo.Texto(rs).trimmed());
+                ListaResultado::SubItem(f, 5, moneda.Texto(rs).trimmed());
+                textoArs = ars.Texto(rs);
+                ListaResultado::SubItem(f, 6, ars.Importe());
+                textoDol = dol.Texto(rs);
+                leidos = true;
+                ListaResultado::SubItem(f, 7, dol.Importe());
+                ListaResultado::SubItem(f, 8, fechaCosto.Texto(rs).trimmed());
+                ListaResultado::SubItem(f, 9, fechaStock.Texto(rs).trimmed());
+                cotizacion.Texto(rs);
+                ListaResultado::SubItem(f, 10, cotizacion.Importe());
             });
             run([&] {
-                totalArs += u.TextoAMoneda(Texto(rs, "Valorizado_ars"));
-                totalDol += u.TextoAMoneda(Texto(rs, "valorizado_dol"));
+                totalArs += u.TextoAMoneda(leidos ? textoArs : ars.Texto(rs));
+                totalDol += u.TextoAMoneda(leidos ? textoDol : dol.Texto(rs));
             });
             run([&] { c.filaTerminada(lista); });
         });

@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <deque>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "data/DB_Dll.h"
 #include "platform/ado/ColumnStore.h"
@@ -186,43 +188,91 @@ private:
 
 // Whatever is made from stored values (their text, their amount), kept for
 // one run by the value's kind and bits: each distinct value is converted
-// once. Past kMaximo values the rest are converted every time.
+// once. Past kMaximo values the rest are converted every time. The values
+// are found in an open table of their keys (a multiplied hash, the next free
+// place on a collision) and kept where growing moves none of them.
 template <class T>
 class MemoPorValor {
 public:
     template <class Hace>
     const T& operator()(const ado::CellView& v, Hace&& hace)
     {
-        const Clave k{quint8(v.kind), v.bits()};
-        if (hayUltima_ && k.tipo == ultima_.tipo && k.bits == ultima_.bits)
+        const quint8 tipo = quint8(v.kind);
+        const quint64 bits = v.bits();
+        if (hayUltima_ && tipo == ultimaTipo_ && bits == ultimaBits_)
             return *ultimo_;
-        auto it = m_.find(k);
-        if (it == m_.end()) {
-            if (m_.size() >= kMaximo) {
+        const T* hallado = busca(tipo, bits);
+        if (!hallado) {
+            if (valores_.size() >= kMaximo) {
                 fuera_ = hace();
                 hayUltima_ = false;
                 return fuera_;
             }
-            it = m_.emplace(k, hace()).first;
+            valores_.push_back(hace());   // nothing kept when it fails
+            guarda(tipo, bits, qint32(valores_.size() - 1));
+            hallado = &valores_.back();
         }
-        ultima_ = k;
-        ultimo_ = &it->second;
+        ultimaTipo_ = tipo;
+        ultimaBits_ = bits;
+        ultimo_ = hallado;
         hayUltima_ = true;
-        return it->second;
+        return *hallado;
     }
 
 private:
     static constexpr size_t kMaximo = size_t(1) << 16;
-    struct Clave {
-        quint8 tipo;
-        quint64 bits;
-        bool operator==(const Clave& o) const { return tipo == o.tipo && bits == o.bits; }
+    struct Lugar {
+        quint64 bits = 0;
+        qint32 valor = -1;   // in valores_; -1 for a free place
+        quint8 tipo = 0;
     };
-    struct Hash {
-        size_t operator()(const Clave& k) const { return std::hash<quint64>()(k.bits * 31 + k.tipo); }
-    };
-    std::unordered_map<Clave, T, Hash> m_;
-    Clave ultima_{0, 0};
+    size_t lugarDe(quint8 tipo, quint64 bits) const
+    {
+        return size_t(((bits ^ (quint64(tipo) << 56)) * 0x9E3779B97F4A7C15ULL) >> desplazamiento_);
+    }
+    const T* busca(quint8 tipo, quint64 bits) const
+    {
+        if (lugares_.empty())
+            return nullptr;
+        const size_t mascara = lugares_.size() - 1;
+        for (size_t i = lugarDe(tipo, bits);; i = (i + 1) & mascara) {
+            const Lugar& l = lugares_[i];
+            if (l.valor < 0)
+                return nullptr;
+            if (l.bits == bits && l.tipo == tipo)
+                return &valores_[size_t(l.valor)];
+        }
+    }
+    void guarda(quint8 tipo, quint64 bits, qint32 valor)
+    {
+        // At most half the places taken.
+        if (2 * valores_.size() > lugares_.size()) {
+            std::vector<Lugar> antes;
+            antes.swap(lugares_);
+            const size_t tam = antes.empty() ? 64 : 2 * antes.size();
+            lugares_.assign(tam, Lugar());
+            desplazamiento_ = 64;
+            for (size_t t = tam; t > 1; t >>= 1)
+                --desplazamiento_;
+            for (const Lugar& l : antes)
+                if (l.valor >= 0)
+                    pon(l);
+        }
+        pon(Lugar{bits, valor, tipo});
+    }
+    void pon(const Lugar& nuevo)
+    {
+        const size_t mascara = lugares_.size() - 1;
+        size_t i = lugarDe(nuevo.tipo, nuevo.bits);
+        while (lugares_[i].valor >= 0)
+            i = (i + 1) & mascara;
+        lugares_[i] = nuevo;
+    }
+    std::vector<Lugar> lugares_;   // a power of two of them
+    int desplazamiento_ = 64;      // 64 - log2 of their number
+    std::deque<T> valores_;
+    quint8 ultimaTipo_ = 0;
+    quint64 ultimaBits_ = 0;
     const T* ultimo_ = nullptr;
     bool hayUltima_ = false;
     T fuera_{};

@@ -102,13 +102,13 @@ enum class Colacion { Binaria, Codigos };
 // The rows read: per row, the grouping columns, then the pivot and the value.
 struct Lectura {
     int columnas = 0;              // grouping columns + 2
-    std::vector<Celda> celdas;     // row r, column c: celdas[r * columnas + c]
+    ado::ChunkedArray<Celda> celdas;   // row r, column c: celdas[r * columnas + c] (growing moves none)
     std::vector<int> partes;       // part of the view of each row (empty when the view has one)
     std::string textos;
     std::vector<Colacion> colaciones;   // of the grouping columns and the pivot
 
     qsizetype filas() const { return columnas ? qsizetype(celdas.size()) / columnas : 0; }
-    const Celda& celda(qsizetype fila, int columna) const { return celdas[size_t(fila * columnas + columna)]; }
+    const Celda& celda(qsizetype fila, int columna) const { return celdas[fila * columnas + columna]; }
     std::string_view texto(const Celda& c) const { return std::string_view(textos.data() + c.desde, c.largo); }
 };
 
@@ -130,6 +130,8 @@ int compara(const Lectura& l, const Celda& a, const Celda& b, Colacion colacion)
         const long double y = b.tipo == Celda::Entero ? static_cast<long double>(b.entero) : b.real;
         return x < y ? -1 : (x > y ? 1 : 0);
     }
+    if (a.desde == b.desde && a.largo == b.largo)
+        return 0;   // the same bytes (a text repeated from the row before is kept once)
     const std::string_view x = l.texto(a);
     const std::string_view y = l.texto(b);
     if (colacion == Colacion::Codigos)
@@ -200,6 +202,9 @@ std::optional<Lectura> lee(sqlite3* db, const QString& sql, int grupos, bool par
     }
     const int pivote = grupos;
     const int valor = grupos + 1;
+    // The cells of the row before: a text that repeats it (an article's
+    // columns on each of its warehouse rows) is kept once.
+    std::vector<Celda> previa(size_t(l.columnas));
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         for (int c = 0; c < l.columnas; ++c) {
@@ -218,6 +223,12 @@ std::optional<Lectura> lee(sqlite3* db, const QString& sql, int grupos, bool par
             case SQLITE_TEXT: {
                 const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
                 const int n = sqlite3_value_bytes(v);
+                const Celda& antes = previa[size_t(c)];
+                if (antes.tipo == Celda::Texto && antes.largo == quint32(n)
+                    && std::memcmp(l.textos.data() + antes.desde, p, size_t(n)) == 0) {
+                    celda = antes;
+                    break;
+                }
                 if (l.textos.size() + size_t(n) > 0xFFFFFFFFu)
                     return std::nullopt;
                 celda.tipo = Celda::Texto;
@@ -233,6 +244,7 @@ std::optional<Lectura> lee(sqlite3* db, const QString& sql, int grupos, bool par
                 || (c == valor && celda.tipo == Celda::Texto))
                 return std::nullopt;
             l.celdas.push_back(celda);
+            previa[size_t(c)] = celda;
         }
         if (partes)
             l.partes.push_back(sqlite3_column_int(s.st, l.columnas));
@@ -436,9 +448,12 @@ std::optional<ado::StatementResult> cruza(ado::SqliteEngine& motor, const QStrin
         tramos.push_back({i, j});
         i = j;
     }
-    std::stable_sort(tramos.begin(), tramos.end(), [&](const Tramo& a, const Tramo& b) {
+    const auto antesTramo = [&](const Tramo& a, const Tramo& b) {
         return comparaClaves(l, secuencia[a.desde], secuencia[b.desde], ng) < 0;
-    });
+    };
+    // The rows mostly come in key order already: then there is nothing to move.
+    if (!std::is_sorted(tramos.begin(), tramos.end(), antesTramo))
+        std::stable_sort(tramos.begin(), tramos.end(), antesTramo);
 
     const int np = int(valoresPivote.size());
     QVector<ado::ColumnStore::Kind> clases;
@@ -461,11 +476,19 @@ std::optional<ado::StatementResult> cruza(ado::SqliteEngine& motor, const QStrin
         for (size_t k = t; k < u; ++k)
             for (size_t i = tramos[k].desde; i < tramos[k].hasta; ++i)
                 filasGrupo.push_back(secuencia[i]);
-        std::stable_sort(filasGrupo.begin(), filasGrupo.end(), [&](qsizetype a, qsizetype b) {
+        // A pivot's place among the pivots stands for its value: Null first,
+        // then the values in their collation's order.
+        const auto lugar = [&](qsizetype fila) {
+            const int c = clasePivote[size_t(fila)];
+            return c < 0 ? -1 : columnaPivote[size_t(c)];
+        };
+        const auto antesFila = [&](qsizetype a, qsizetype b) {
             if (parte(a) != parte(b))
                 return parte(a) < parte(b);
-            return compara(l, l.celda(a, ng), l.celda(b, ng), colacionPivote) < 0;
-        });
+            return lugar(a) < lugar(b);
+        };
+        if (!std::is_sorted(filasGrupo.begin(), filasGrupo.end(), antesFila))
+            std::stable_sort(filasGrupo.begin(), filasGrupo.end(), antesFila);
         std::fill(sumas.begin(), sumas.end(), Suma());
         for (const qsizetype fila : filasGrupo) {
             const int c = clasePivote[size_t(fila)];
