@@ -17,6 +17,7 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/App.h"
 #include "printing/output/kitchen/CerrojoPuerto.h"
+#include "printing/output/kitchen/TablasSistema.h"
 
 namespace comandera {
 
@@ -102,23 +103,23 @@ public:
         }
         const int fd = ::open(ruta().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         termios linea{};
-        int error = 0;
+        int fallo = 0;
         if (fd < 0)
-            error = errno;
+            fallo = errno;
         else if (::isatty(fd) != 1)
-            error = ENOTTY;
+            fallo = ENOTTY;
         else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            error = errno == EWOULDBLOCK ? EBUSY : errno;
+            fallo = errno == EWOULDBLOCK ? EBUSY : errno;
         else if (::tcgetattr(fd, &linea) != 0)
-            error = errno;
-        if (error != 0) {
+            fallo = errno;
+        if (fallo != 0) {
             // Another's exclusive mode (EBUSY) or lock: whoever the lock
             // folder names, where the port made no file of its own there.
-            const Cerrojo otro = error == EBUSY && !cerrojo_.hecho() ? cerrojo_.mira() : Cerrojo{};
+            const Cerrojo otro = fallo == EBUSY && !cerrojo_.hecho() ? cerrojo_.mira() : Cerrojo{};
             if (fd >= 0)
                 ::close(fd);
             cerrojo_.suelta();
-            error_ = error == EBUSY ? enUso(otro) : errorAlAbrir(error);
+            error_ = fallo == EBUSY ? enUso(otro) : errorAlAbrir(fallo);
             return false;
         }
         if (alTenerElDispositivo())
