@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/vb/CopiaDeReescritura.h"
 #include "printing/output/kitchen/TablasSistema.h"
 
 namespace comandera {
@@ -322,14 +323,8 @@ CerrojoPropio::Creado CerrojoPropio::crea()
     bool escrito = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::fchmod(fd, 0644);
     const QByteArray texto = ContenidoPropio();
-    for (qsizetype escritos = 0; escrito && escritos < texto.size();) {
-        const ssize_t n = ::write(fd, texto.constData() + escritos, size_t(texto.size() - escritos));
-        if (n > 0)
-            escritos += n;
-        else if (n == 0 || errno != EINTR)
-            escrito = false;   // the folder full
-    }
-    if (!escrito) {
+    // Not written whole: the folder full.
+    if (!escrito || !vb::EscribeTodo(fd, texto.constData(), texto.size(), 0)) {
         quitaPropio();
         return Creado::No;
     }
