@@ -58,4 +58,10 @@ QString CarpetaCacheUsuario()
     return personal.isEmpty() ? QString() : QDir(personal).filePath(QStringLiteral(".cache"));
 }
 
+QString CarpetaDeImpresion()
+{
+    const QString cache = CarpetaCacheUsuario();
+    return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("kelo-impresion"));
+}
+
 } // namespace vb

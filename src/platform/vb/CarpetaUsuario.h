@@ -23,4 +23,11 @@ QString CarpetaPersonal();
 // there is none.
 QString CarpetaCacheUsuario();
 
+// The folder of the printing's own state for the user, which every program
+// of his finds in the same place: "kelo-impresion" in his cache folder (it
+// need not be there yet; the runtime folder would not do: a program started
+// outside the desktop's session has none, or another). Empty when there is
+// no cache folder.
+QString CarpetaDeImpresion();
+
 } // namespace vb

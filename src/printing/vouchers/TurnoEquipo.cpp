@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <atomic>
 
@@ -41,11 +40,7 @@ void TurnoEquipo::setEsperaMs(int ms)
 
 QString TurnoEquipo::carpeta()
 {
-    // The user's cache folder, which every program of his finds in the same
-    // place (the runtime folder is not: a program started outside the
-    // desktop's session has none, or another).
-    const QString base = vb::CarpetaCacheUsuario();
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("kelo-impresion"));
+    return vb::CarpetaDeImpresion();
 }
 
 QString TurnoEquipo::nombreDe(const QString& clave)

@@ -7,15 +7,14 @@
 #include <QSysInfo>
 #include <QtGlobal>
 #include <cerrno>
-#include <csignal>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "platform/vb/CopiaDeReescritura.h"
+#include "printing/output/kitchen/TablasSistema.h"
 
 namespace comandera {
 
@@ -34,7 +33,7 @@ struct Contenido {
 
 // The number on the first line (alone, or before the program's and the
 // account's names, as some programs write it), and what Qt writes after it.
-Contenido Lee(const QByteArray& texto)
+Contenido LeeContenido(const QByteArray& texto)
 {
     Contenido c;
     const QList<QByteArray> lineas = texto.split('\n');
@@ -51,47 +50,6 @@ Contenido Lee(const QByteArray& texto)
     return c;
 }
 
-QByteArray LeeDeProc(pid_t proceso, const char* que)
-{
-    QFile f(QStringLiteral("/proc/%1/%2").arg(proceso).arg(QLatin1String(que)));
-    return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
-}
-
-const QByteArray& Arranque()
-{
-    static const QByteArray id = [] {
-        QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-        return f.open(QIODevice::ReadOnly) ? f.read(64).trimmed() : QByteArray();
-    }();
-    return id;
-}
-
-// Whether the process runs (also another account's, which cannot be
-// signalled).
-bool Corre(pid_t proceso)
-{
-    return ::kill(proceso, 0) == 0 || errno == EPERM;
-}
-
-// The program a running process is: its executable's name where this user
-// may read it, else the name the system keeps for it (its first 15
-// characters). Empty when neither can be read.
-QString ProgramaDe(pid_t proceso, bool& completo)
-{
-    char destino[4096];
-    const QByteArray exe = QStringLiteral("/proc/%1/exe").arg(proceso).toLocal8Bit();
-    const ssize_t largo = ::readlink(exe.constData(), destino, sizeof destino - 1);
-    completo = largo > 0;
-    if (completo) {
-        // A program whose executable was replaced while it runs is still that program.
-        QByteArray ruta(destino, int(largo));
-        if (ruta.endsWith(" (deleted)"))
-            ruta.chop(10);
-        return QFileInfo(QFile::decodeName(ruta)).fileName();
-    }
-    return QFile::decodeName(LeeDeProc(proceso, "comm").trimmed());
-}
-
 // Whether the running process is another program than the one the file
 // names (its number used again since): only where both are known.
 bool EsOtroPrograma(pid_t proceso, const QByteArray& nombrado)
@@ -99,32 +57,11 @@ bool EsOtroPrograma(pid_t proceso, const QByteArray& nombrado)
     if (nombrado.isEmpty())
         return false;
     bool completo = false;
-    const QString corre = ProgramaDe(proceso, completo);
+    const QString corre = ProgramaDeProceso(proceso, completo);
     if (corre.isEmpty())
         return false;
     const QString nombre = QFile::decodeName(nombrado);
     return completo ? corre != nombre : corre != nombre.left(15);
-}
-
-// The accounts the process runs as (the one that started it, the one it
-// acts as, the saved one and the file system's), as the system keeps them;
-// none where it hides them.
-QList<uid_t> CuentasDe(pid_t proceso)
-{
-    const QList<QByteArray> lineas = LeeDeProc(proceso, "status").split('\n');
-    for (const QByteArray& linea : lineas) {
-        if (!linea.startsWith("Uid:"))
-            continue;
-        QList<uid_t> cuentas;
-        for (const QByteArray& numero : linea.mid(4).simplified().split(' ')) {
-            bool ok = false;
-            const qulonglong uid = numero.toULongLong(&ok);
-            if (ok)
-                cuentas << uid_t(uid);
-        }
-        return cuentas;
-    }
-    return {};
 }
 
 // Whether the file of account `dueno` may be the lock file of the running
@@ -132,81 +69,15 @@ QList<uid_t> CuentasDe(pid_t proceso)
 // (taken at its word where the system hides them).
 bool EsDeSuCuenta(pid_t proceso, uid_t dueno)
 {
-    const QList<uid_t> cuentas = CuentasDe(proceso);
+    const QList<uid_t> cuentas = CuentasDeProceso(proceso);
     return dueno == 0 || cuentas.isEmpty() || cuentas.contains(dueno);
 }
 
-// The account that started the process, where it can be told.
-QString CuentaDe(pid_t proceso)
+// Whether what is at the name may be a program's lock file: a plain file no
+// larger than one.
+bool TieneFormaDeCerrojo(const struct stat& datos)
 {
-    if (const QList<uid_t> cuentas = CuentasDe(proceso); !cuentas.isEmpty())
-        return NombreDeCuenta(cuentas.first());
-    struct stat datos {};
-    if (::stat(QStringLiteral("/proc/%1").arg(proceso).toLocal8Bit().constData(), &datos) == 0)
-        return NombreDeCuenta(datos.st_uid);
-    return QString();
-}
-
-// What the system tells of a file or an account; NoSe where it hides it.
-enum class Sabido { Si, No, NoSe };
-
-// Whether a running program keeps the file `datos` locked, as the system's
-// table of locks says (every account may read it, also of a file it may
-// not open): its lines "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF",
-// the device's numbers in hexadecimal; a program waiting for a lock
-// ("1: -> FLOCK ...") holds none.
-Sabido BloqueadoEnElSistema(const struct stat& datos)
-{
-    QFile tabla(QStringLiteral("/proc/locks"));
-    if (!tabla.open(QIODevice::ReadOnly))
-        return Sabido::NoSe;
-    const QByteArray archivo = QByteArray::number(::major(datos.st_dev), 16).rightJustified(2, '0') + ':'
-                               + QByteArray::number(::minor(datos.st_dev), 16).rightJustified(2, '0') + ':'
-                               + QByteArray::number(qulonglong(datos.st_ino));
-    // A table of a few thousand locks at most; a larger one is read no further.
-    for (const QByteArray& linea : tabla.read(8 << 20).split('\n')) {
-        const QList<QByteArray> campos = linea.simplified().split(' ');
-        if (campos.value(1) == "->")
-            continue;
-        for (qsizetype i = 4; i < campos.size() && i <= 6; ++i)
-            if (campos.at(i) == archivo)
-                return Sabido::Si;
-    }
-    return Sabido::No;
-}
-
-// Whether a process of the account runs. Where the system hides another
-// account's processes (the process folder mounted with hidepid), it cannot
-// be told.
-Sabido CuentaEnMarcha(uid_t cuenta)
-{
-    DIR* procesos = ::opendir("/proc");
-    if (!procesos)
-        return Sabido::NoSe;
-    bool oculto = ::access("/proc/1", F_OK) != 0;   // the first process is always there, unless hidden
-    Sabido r = Sabido::No;
-    while (const dirent* e = ::readdir(procesos)) {
-        bool ok = false;
-        const qlonglong numero = QByteArray(e->d_name).toLongLong(&ok);
-        if (!ok || numero <= 0 || numero != qlonglong(pid_t(numero)))
-            continue;
-        const QList<uid_t> cuentas = CuentasDe(pid_t(numero));
-        if (cuentas.contains(cuenta)) {
-            r = Sabido::Si;
-            break;
-        }
-        // Unreadable while it is still there: hidden (a process that ended meanwhile is simply gone).
-        if (cuentas.isEmpty() && ::access(QByteArray("/proc/").append(e->d_name).constData(), F_OK) == 0)
-            oculto = true;
-    }
-    ::closedir(procesos);
-    return r == Sabido::No && oculto ? Sabido::NoSe : r;
-}
-
-// Whether what is at `ruta` (not followed) is no program's lock file.
-bool NoEsCerrojo(const struct stat& datos)
-{
-    return !S_ISREG(datos.st_mode) || datos.st_size > kCerrojoMaximo;
+    return S_ISREG(datos.st_mode) && datos.st_size <= kCerrojoMaximo;
 }
 
 // A name read from a file anyone may write, fit to be shown: its first 64
@@ -220,37 +91,72 @@ QString Legible(const QString& nombre)
     return r;
 }
 
-// What the lock file `ruta` says about its holder, read from `fd` (a plain
-// file, `datos` its own; -1 where it could not be opened); `tomado`: a
-// program holds it locked.
-Cerrojo Juzga(const QString& ruta, int fd, const struct stat& datos, bool tomado)
+// What was found at the lock file's name: the facts the rule judges.
+struct Hallazgo {
+    enum class Tipo {
+        Vacio,     // nothing at the name
+        Extrano,   // something that cannot be a lock file: not a plain file, a link, too large
+        Cerrado,   // a plain file this user may not open
+        Abierto,   // a plain file, opened (its first 4 KB in texto; empty where it could not be read)
+    };
+    Tipo tipo = Tipo::Vacio;
+    struct stat datos {};   // the file's own (not with Vacio)
+    QByteArray texto;
+    bool tomado = false;    // with Abierto: a program holds it locked
+};
+
+// The rule: whether what was found at the name `ruta` holds the port, and
+// whose it is.
+//
+// A lock file is its program's own: the running program it names, of this
+// boot, the program it says and of the file's account, holds the port; so
+// does a program that holds the file locked (also one this user may not
+// open: the system's table of locks tells). A file naming a program that
+// ended, or no program once older than kCerrojoSinDuenoMs, was left behind;
+// one this user may not open, unlocked, was left behind only when its
+// account runs no process; otherwise whose it is cannot be told. Something
+// that cannot be a lock file holds nothing.
+Cerrojo Juzga(const QString& ruta, const Hallazgo& h)
 {
     Cerrojo c;
     c.ruta = ruta;
-    c.dueno = datos.st_uid;
-    c.dispositivo = datos.st_dev;
-    c.nodo = datos.st_ino;
-    QByteArray texto;
-    char buffer[4096];
-    if (const ssize_t n = fd >= 0 ? ::pread(fd, buffer, sizeof buffer, 0) : -1; n > 0)
-        texto = QByteArray(buffer, int(n));
-    const Contenido contenido = Lee(texto);
-    // The running program it names, of this boot, the program it says, and
-    // of the file's account: that program holds the port.
-    const bool deOtroArranque =
-        !contenido.arranque.isEmpty() && !Arranque().isEmpty() && contenido.arranque != Arranque();
-    const bool nombraAlQueCorre = contenido.proceso > 0 && Corre(contenido.proceso) && !deOtroArranque
+    if (h.tipo == Hallazgo::Tipo::Vacio)
+        return c;
+    c.dueno = h.datos.st_uid;
+    c.dispositivo = h.datos.st_dev;
+    c.nodo = h.datos.st_ino;
+    switch (h.tipo) {
+    case Hallazgo::Tipo::Extrano:
+        c.estado = Cerrojo::Estado::NoEsCerrojo;
+        return c;
+    case Hallazgo::Tipo::Cerrado: {
+        const Sabido bloqueado = BloqueadoEnElSistema(h.datos);
+        if (bloqueado == Sabido::Si)
+            c.estado = Cerrojo::Estado::Vivo;
+        else if (bloqueado == Sabido::No && CuentaEnMarcha(h.datos.st_uid) == Sabido::No)
+            c.estado = Cerrojo::Estado::Abandonado;
+        else
+            c.estado = Cerrojo::Estado::Ilegible;
+        return c;
+    }
+    default:
+        break;
+    }
+    const Contenido contenido = LeeContenido(h.texto);
+    const bool deOtroArranque = !contenido.arranque.isEmpty() && !ArranqueDelSistema().isEmpty()
+                                && contenido.arranque != ArranqueDelSistema();
+    const bool nombraAlQueCorre = contenido.proceso > 0 && ProcesoCorre(contenido.proceso) && !deOtroArranque
                                   && !EsOtroPrograma(contenido.proceso, contenido.programa)
                                   && EsDeSuCuenta(contenido.proceso, c.dueno);
     if (nombraAlQueCorre) {
         c.proceso = contenido.proceso;
         bool completo = false;
-        c.programa = Legible(ProgramaDe(c.proceso, completo));
+        c.programa = Legible(ProgramaDeProceso(c.proceso, completo));
         if (c.programa.isEmpty())
             c.programa = Legible(QFile::decodeName(contenido.programa));
-        c.cuenta = CuentaDe(c.proceso);
+        c.cuenta = CuentaDeProceso(c.proceso);
     }
-    if (tomado || nombraAlQueCorre) {
+    if (h.tomado || nombraAlQueCorre) {
         c.estado = Cerrojo::Estado::Vivo;
         return c;
     }
@@ -261,72 +167,54 @@ Cerrojo Juzga(const QString& ruta, int fd, const struct stat& datos, bool tomado
     // A file that names no program: being written, or left by hand.
     struct timespec ahora {};
     ::clock_gettime(CLOCK_REALTIME, &ahora);
-    const qint64 edadMs = (qint64(ahora.tv_sec) - qint64(datos.st_mtim.tv_sec)) * 1000
-                          + (qint64(ahora.tv_nsec) - qint64(datos.st_mtim.tv_nsec)) / 1000000;
+    const qint64 edadMs = (qint64(ahora.tv_sec) - qint64(h.datos.st_mtim.tv_sec)) * 1000
+                          + (qint64(ahora.tv_nsec) - qint64(h.datos.st_mtim.tv_nsec)) / 1000000;
     c.estado = qAbs(edadMs) > kCerrojoSinDuenoMs ? Cerrojo::Estado::Abandonado : Cerrojo::Estado::Reciente;
     return c;
 }
 
-// A lock file this user may not open: a running program that keeps it
-// locked holds the port; one of an account that runs no process was left
-// behind (its program, of that account, ended); otherwise whose it is
-// cannot be told.
-Cerrojo Ilegible(const QString& ruta, const struct stat& datos)
+// The first 4 KB of the open file `fd`.
+QByteArray Principio(int fd)
 {
-    Cerrojo c;
-    c.ruta = ruta;
-    c.dueno = datos.st_uid;
-    c.dispositivo = datos.st_dev;
-    c.nodo = datos.st_ino;
-    const Sabido bloqueado = BloqueadoEnElSistema(datos);
-    if (bloqueado == Sabido::Si)
-        c.estado = Cerrojo::Estado::Vivo;
-    else if (bloqueado == Sabido::No && CuentaEnMarcha(datos.st_uid) == Sabido::No)
-        c.estado = Cerrojo::Estado::Abandonado;
-    else
-        c.estado = Cerrojo::Estado::Ilegible;
-    return c;
+    char buffer[4096];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
 }
 
-// What is at `nombre` in the lock folder `carpeta` (the lock file `ruta`):
-// looked at without following a link, opened without waiting and read
-// only while a plain file of at most kCerrojoMaximo.
-Cerrojo Examina(int carpeta, const QByteArray& nombre, const QString& ruta)
+// What is at `nombre` in the lock folder `carpeta`: looked at without
+// following a link, opened without waiting and read only while it has the
+// form of a lock file.
+Hallazgo Mira(int carpeta, const QByteArray& nombre)
 {
-    Cerrojo c;
-    c.ruta = ruta;
-    struct stat datos {};
-    if (carpeta < 0 || ::fstatat(carpeta, nombre.constData(), &datos, AT_SYMLINK_NOFOLLOW) != 0)
-        return c;
-    c.dueno = datos.st_uid;
-    if (NoEsCerrojo(datos)) {
-        c.estado = Cerrojo::Estado::NoEsCerrojo;
-        return c;
-    }
+    Hallazgo h;
+    if (carpeta < 0 || ::fstatat(carpeta, nombre.constData(), &h.datos, AT_SYMLINK_NOFOLLOW) != 0)
+        return h;
+    h.tipo = Hallazgo::Tipo::Extrano;
+    if (!TieneFormaDeCerrojo(h.datos))
+        return h;
     // Checked again once open: something else may have taken the name.
     const int fd = ::openat(carpeta, nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return c;   // gone meanwhile: its program let go of it
-        if (errno == EACCES || errno == EPERM)
-            return Ilegible(ruta, datos);
-        if (errno == ELOOP) {
-            c.estado = Cerrojo::Estado::NoEsCerrojo;
-            return c;
-        }
-        return Juzga(ruta, -1, datos, false);
+            h.tipo = Hallazgo::Tipo::Vacio;   // gone meanwhile: its program let go of it
+        else if (errno == EACCES || errno == EPERM)
+            h.tipo = Hallazgo::Tipo::Cerrado;
+        else if (errno != ELOOP)
+            h.tipo = Hallazgo::Tipo::Abierto;   // nothing could be read of it
+        return h;
     }
-    struct stat abierto {};
-    if (::fstat(fd, &abierto) != 0 || NoEsCerrojo(abierto)) {
+    struct stat alAbrir {};
+    if (::fstat(fd, &alAbrir) != 0 || !TieneFormaDeCerrojo(alAbrir)) {
         ::close(fd);
-        c.estado = Cerrojo::Estado::NoEsCerrojo;
-        return c;
+        return h;
     }
+    h.tipo = Hallazgo::Tipo::Abierto;
+    h.datos = alAbrir;
     // QLockFile keeps its file locked as long as its program holds it.
-    const bool tomado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    c = Juzga(ruta, fd, abierto, tomado);
+    h.tomado = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    h.texto = Principio(fd);
     ::close(fd);   // and with it the lock taken to look
-    return c;
+    return h;
 }
 
 bool EsElMismo(const struct stat& datos, dev_t dispositivo, ino_t nodo)
@@ -347,14 +235,19 @@ bool QuitaAbandonado(int carpeta, const QByteArray& nombre, const Cerrojo& visto
     const int fd = ::openat(carpeta, nombre.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat abierto {};
-    struct stat ahora {};
-    const bool quitado = ::fstat(fd, &abierto) == 0 && !NoEsCerrojo(abierto)
-                         && EsElMismo(abierto, visto.dispositivo, visto.nodo) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                         && Juzga(visto.ruta, fd, abierto, false).estado == Cerrojo::Estado::Abandonado
-                         && ::fstatat(carpeta, nombre.constData(), &ahora, AT_SYMLINK_NOFOLLOW) == 0
-                         && EsElMismo(ahora, abierto.st_dev, abierto.st_ino)
-                         && ::unlinkat(carpeta, nombre.constData(), 0) == 0;
+    Hallazgo h;
+    h.tipo = Hallazgo::Tipo::Abierto;
+    bool quitado = false;
+    if (::fstat(fd, &h.datos) == 0 && TieneFormaDeCerrojo(h.datos) && EsElMismo(h.datos, visto.dispositivo, visto.nodo)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Judged again on what it says once locked (no program holds it
+        // now: this one does).
+        h.texto = Principio(fd);
+        struct stat ahora {};
+        quitado = Juzga(visto.ruta, h).estado == Cerrojo::Estado::Abandonado
+                  && ::fstatat(carpeta, nombre.constData(), &ahora, AT_SYMLINK_NOFOLLOW) == 0
+                  && EsElMismo(ahora, h.datos.st_dev, h.datos.st_ino) && ::unlinkat(carpeta, nombre.constData(), 0) == 0;
+    }
     ::close(fd);
     return quitado;
 }
@@ -365,7 +258,7 @@ QByteArray ContenidoPropio()
 {
     bool completo = false;
     const pid_t yo = ::getpid();
-    return QByteArray::number(qint64(yo)) + '\n' + ProgramaDe(yo, completo).toUtf8() + '\n'
+    return QByteArray::number(qint64(yo)) + '\n' + ProgramaDeProceso(yo, completo).toUtf8() + '\n'
            + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
            + QSysInfo::bootUniqueId() + '\n';
 }
@@ -385,37 +278,29 @@ QString ArchivoDeCerrojo(const QString& dispositivo)
     return QString();
 }
 
-QString NombreDeCuenta(uid_t uid)
-{
-    // The port is used from the window's thread alone.
-    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name && *pw->pw_name)
-        return QFile::decodeName(pw->pw_name);
-    return QString::number(uid);
-}
-
 Cerrojo CerrojoPropio::toma(const QString& ruta)
 {
     suelta();
-    Cerrojo libre;
-    libre.ruta = ruta;
+    Cerrojo sinCerrojo;   // the port goes on without a lock file of its own
+    sinCerrojo.ruta = ruta;
     if (ruta.isEmpty())
-        return libre;
+        return sinCerrojo;
     const QFileInfo info(ruta);
     ruta_ = ruta;
     nombre_ = QFile::encodeName(info.fileName());
     carpeta_ = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (carpeta_ < 0)
-        return libre;
+        return sinCerrojo;
     // Made twice at most: once more after a file left behind was removed,
     // or went by itself.
     for (int vez = 0;; ++vez) {
         if (crea() != Creado::Ocupado)
-            return libre;
+            return sinCerrojo;
         const Cerrojo visto = mira();
         if (!visto.libre())
             return visto;
         if (vez > 0 || (visto.estado != Cerrojo::Estado::Ninguno && !QuitaAbandonado(carpeta_, nombre_, visto)))
-            return libre;
+            return sinCerrojo;
     }
 }
 
@@ -438,14 +323,8 @@ CerrojoPropio::Creado CerrojoPropio::crea()
     bool escrito = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::fchmod(fd, 0644);
     const QByteArray texto = ContenidoPropio();
-    for (qsizetype hecho = 0; escrito && hecho < texto.size();) {
-        const ssize_t n = ::write(fd, texto.constData() + hecho, size_t(texto.size() - hecho));
-        if (n > 0)
-            hecho += n;
-        else if (n == 0 || errno != EINTR)
-            escrito = false;   // the folder full
-    }
-    if (!escrito) {
+    // Not written whole: the folder full.
+    if (!escrito || !vb::EscribeTodo(fd, texto.constData(), texto.size(), 0)) {
         quitaPropio();
         return Creado::No;
     }
@@ -454,7 +333,7 @@ CerrojoPropio::Creado CerrojoPropio::crea()
 
 Cerrojo CerrojoPropio::mira() const
 {
-    return Examina(carpeta_, nombre_, ruta_);
+    return Juzga(ruta_, Mira(carpeta_, nombre_));
 }
 
 void CerrojoPropio::quitaPropio()

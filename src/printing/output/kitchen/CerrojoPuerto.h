@@ -42,6 +42,10 @@
 // port is named to the user: the program, its process and its account; a
 // file held locked by a program it does not name, the file and its account;
 // a file this user may not read, the file and whom to ask.
+//
+// That rule is kept in one place (Juzga, in CerrojoPuerto.cpp), over what
+// was found at the name; what the system tells of processes, accounts and
+// locks is read apart (TablasSistema.h).
 #pragma once
 
 #include <QByteArray>
@@ -126,8 +130,5 @@ private:
     dev_t dispositivo_ = 0;
     ino_t nodo_ = 0;
 };
-
-// The account's name, or its number when it has none.
-QString NombreDeCuenta(uid_t uid);
 
 } // namespace comandera

@@ -99,9 +99,12 @@ private:
     {
         if (abriendo_) {
             // The port's reason (what holds it, a missing device ...) under
-            // the box's own words, and in the error log as the reporter
-            // writes it.
-            const QString motivo = Trim(e.info().Description);
+            // the box's own words, a sentence of its own, and in the error
+            // log as the reporter writes it, with the answer: the box's only
+            // button.
+            QString motivo = Trim(e.info().Description);
+            if (!motivo.isEmpty() && !motivo.endsWith(QLatin1Char('.')))
+                motivo += QLatin1Char('.');
             const int respuesta = prompt::MsgBox(
                 QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + registro_.Puerto
                     + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO")
@@ -111,7 +114,8 @@ private:
             if (zkerr::Abre(log, RutaLogReportaError()))
                 zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(kRutina), zkerr::Mensaje(e.info()),
                                                  QStringLiteral(" Respondio : "),
-                                                 zkerr::PalabraRespuesta(respuesta, false)));
+                                                 respuesta == prompt::vbOK ? QStringLiteral("Aceptar")
+                                                                           : zkerr::PalabraRespuesta(respuesta, false)));
             return prompt::vbAbort;
         }
         return ReportaError(e, kRutina);

@@ -15,8 +15,9 @@
 // Returns true only when the whole ticket left the port and the port closed.
 // Messages: no printer configured for the workstation, a port that does not
 // open ("... EL COMPROBANTE NO SE HA IMPRESO", then under those words the
-// port's reason: what holds it, a missing device ...; that reason also goes to
-// ReportaError's ZKERR.LOG as error 57 of "ImprimeEnComandera"); any other
+// port's reason, ended by a full stop: what holds it, a missing device ...;
+// that reason also goes to ReportaError's ZKERR.LOG as error 57 of
+// "ImprimeEnComandera", answered "Aceptar", the box's only button); any other
 // failure (the port's as error 57, with its text) goes to ReportaError as
 // "ImprimeEnComandera" (Retry repeats the step, Ignore goes on, anything else
 // closes the port and ends). In every case but true the

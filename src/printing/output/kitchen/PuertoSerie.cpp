@@ -17,6 +17,8 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/App.h"
 #include "printing/output/kitchen/CerrojoPuerto.h"
+#include "printing/output/kitchen/LineaGuardada.h"
+#include "printing/output/kitchen/TablasSistema.h"
 
 namespace comandera {
 
@@ -52,7 +54,9 @@ std::function<void()>& alTenerElDispositivo()
 // The port over the device itself, opened as QSerialPort opens a serial
 // port (without waiting, for writing only, never as the controlling
 // terminal, exclusive with TIOCEXCL, raw, 9600 8N1 without flow control, the
-// line's settings it found put back at the close), under a lock file of its
+// line's own settings put back at the close, kept meanwhile where a port
+// killed holding the line leaves them for the next: LineaGuardada.h), under
+// a lock file of its
 // own (CerrojoPuerto.h) that it makes itself, in Qt's form, where Qt
 // programs look: QSerialPort's own lock reads what is at that name in a
 // folder every account writes, and would wait there for ever on a FIFO. The
@@ -102,23 +106,23 @@ public:
         }
         const int fd = ::open(ruta().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         termios linea{};
-        int error = 0;
+        int fallo = 0;
         if (fd < 0)
-            error = errno;
+            fallo = errno;
         else if (::isatty(fd) != 1)
-            error = ENOTTY;
+            fallo = ENOTTY;
         else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            error = errno == EWOULDBLOCK ? EBUSY : errno;
+            fallo = errno == EWOULDBLOCK ? EBUSY : errno;
         else if (::tcgetattr(fd, &linea) != 0)
-            error = errno;
-        if (error != 0) {
+            fallo = errno;
+        if (fallo != 0) {
             // Another's exclusive mode (EBUSY) or lock: whoever the lock
             // folder names, where the port made no file of its own there.
-            const Cerrojo otro = error == EBUSY && !cerrojo_.hecho() ? cerrojo_.mira() : Cerrojo{};
+            const Cerrojo otro = fallo == EBUSY && !cerrojo_.hecho() ? cerrojo_.mira() : Cerrojo{};
             if (fd >= 0)
                 ::close(fd);
             cerrojo_.suelta();
-            error_ = error == EBUSY ? enUso(otro) : errorAlAbrir(error);
+            error_ = fallo == EBUSY ? enUso(otro) : errorAlAbrir(fallo);
             return false;
         }
         if (alTenerElDispositivo())
@@ -132,20 +136,29 @@ public:
             }
         }
         propio_ = fd;
-        hallada_ = linea;
+        // The line's own settings: those it has, unless a port killed while
+        // it held the line left its own on it (LineaGuardada.h). They are
+        // kept in the record before the line changes.
+        hallada_ = guardada_.propia(fd, dispositivo_, linea);
         ::ioctl(fd, TIOCEXCL);
-        ::cfmakeraw(&linea);
-        linea.c_cflag = (linea.c_cflag & ~(CSIZE | PARENB | CSTOPB | CRTSCTS)) | CS8 | CLOCAL;
-        linea.c_iflag &= ~(IXON | IXOFF | IXANY);
-        linea.c_cc[VMIN] = 0;
-        linea.c_cc[VTIME] = 0;
-        if (::cfsetispeed(&linea, B9600) != 0 || ::cfsetospeed(&linea, B9600) != 0
-            || ::tcsetattr(fd, TCSANOW, &linea) != 0)
+        termios cruda = hallada_;
+        ::cfmakeraw(&cruda);
+        cruda.c_cflag = (cruda.c_cflag & ~(CSIZE | PARENB | CSTOPB | CRTSCTS)) | CS8 | CLOCAL;
+        cruda.c_iflag &= ~(IXON | IXOFF | IXANY);
+        cruda.c_cc[VMIN] = 0;
+        cruda.c_cc[VTIME] = 0;
+        if (::cfsetispeed(&cruda, B9600) != 0 || ::cfsetospeed(&cruda, B9600) != 0)
             return falloAlAbrir(errno);
-        // The settings as the device kept them.
+        const bool guardada = guardada_.guarda(hallada_, cruda);
+        if (::tcsetattr(fd, TCSANOW, &cruda) != 0)
+            return falloAlAbrir(errno);
+        // The settings as the device kept them (in the record too, where
+        // the device changed some).
         termios puesta{};
         if (::tcgetattr(fd, &puesta) != 0)
             return falloAlAbrir(errno);
+        if (guardada && !MismosAjustes(puesta, cruda))
+            guardada_.guarda(hallada_, puesta);
         if (::cfgetospeed(&puesta) != B9600 || (puesta.c_cflag & CSIZE) != CS8
             || (puesta.c_cflag & (PARENB | CSTOPB | CRTSCTS)) != 0)
             return falloAlAbrir(EINVAL);
@@ -323,7 +336,7 @@ private:
     // The bytes the driver still holds; a driver that does not tell is
     // taken at its word. With its queue empty the last bytes may still be in
     // the hardware: one more while the port says its transmitter is not
-    // empty (closing puts back the line's settings it found, which must not
+    // empty (closing puts back the line's own settings, which must not
     // change under them).
     int enCola() const
     {
@@ -390,15 +403,19 @@ private:
 
     // Closes the device; what did not go out is dropped first (tcflush
     // TCOFLUSH), so that closing does not wait for the driver to send it.
-    // The line's settings it found are put back and its exclusive mode
-    // cleared before; its lock file goes after, once nothing of the port is
-    // left on the device.
+    // The line's own settings are put back (their record goes with them) and
+    // its exclusive mode cleared before; its lock file goes after, once
+    // nothing of the port is left on the device.
     void suelta(bool descarta)
     {
         if (propio_ >= 0) {
             if (descarta)
                 ::tcflush(propio_, TCOFLUSH);
-            ::tcsetattr(propio_, TCSANOW, &hallada_);
+            // Where they could not be put back, the record stays for the next.
+            if (::tcsetattr(propio_, TCSANOW, &hallada_) == 0)
+                guardada_.quita();
+            else
+                guardada_.suelta();
             ::ioctl(propio_, TIOCNXCL);
             ::close(propio_);
             propio_ = -1;
@@ -411,7 +428,8 @@ private:
 
     CerrojoPropio cerrojo_;
     int propio_ = -1;     // the device, or -1
-    termios hallada_{};   // the line's settings it found
+    termios hallada_{};   // the line's own settings, put back at the close
+    LineaGuardada guardada_;
     int numero_ = 0;
     QString dispositivo_;
     QByteArray pendiente_;   // bytes of the ticket the driver has not taken yet, from enviado_ on

@@ -60,7 +60,9 @@ void setVelocidadSalida(int bytesPorSegundo);
 // file anybody left naming another account's process (process 1, say), in
 // Qt's form or as the process number alone, holds nothing. What holds the
 // port is told in error(): the program, its process and its account, or the
-// lock file and its account.
+// lock file and its account. The close puts back the line's own settings: those
+// it found, or those a port killed while it held the line had found
+// (LineaGuardada.h).
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
 
 // Tests: called once the port holds the device (and its own lock file, where

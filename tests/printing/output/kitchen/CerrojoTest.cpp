@@ -39,6 +39,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/kitchen/CerrojoPuerto.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
+#include "printing/output/kitchen/TablasSistema.h"
 #include "support/ProcesosHijos.h"
 
 namespace {

@@ -69,14 +69,14 @@ void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp, const QString& motivo
 {
     sp.expectMsgBox(QStringLiteral("Error de Comunicacion con el Puerto seleccionado (COM3 ) verifiquelo y vuelva a "
                                    "intentarlo. EL COMPROBANTE NO SE HA IMPRESO\r\n\r\n")
-                        + motivo,
+                        + motivo + QLatin1Char('.'),
                     prompt::vbOK, prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
 }
 
 QString LineaDePuertoCerrado(const QString& motivo)
 {
     return QStringLiteral("05-07-2024 21:05:42 Rutina: - ImprimeEnComandera Mensaje Ha ocurrido el Siguiente Error (57) ")
-           + motivo + QStringLiteral(" Respondio : ");
+           + motivo + QStringLiteral(" Respondio : Aceptar");
 }
 
 bool ExtremoDeImpresora(int maestro)

@@ -55,9 +55,10 @@ private:
 
 // The box of a port that does not open, as the user reads it (the port
 // named as the kitchen printers' file gives it, "COM3 "), the port's reason
-// under its own words.
+// under its own words, a sentence ended by a full stop.
 void EsperaCajaDePuertoCerrado(prompt::ScriptedPrompt& sp, const QString& motivo);
-// The line that box leaves in ZKERR.LOG, at the fixture's clock.
+// The line that box leaves in ZKERR.LOG, at the fixture's clock: the error
+// and the answer, the box's only button (Aceptar).
 QString LineaDePuertoCerrado(const QString& motivo);
 
 // The printer's end of a pseudo-terminal takes the bytes as they come: no

@@ -2,6 +2,7 @@
 // printer's port, mapped to COM3 in HQ742vt.INI.
 #include "ComanderaFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <thread>
@@ -23,7 +25,9 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsIni.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
+#include "printing/output/kitchen/LineaGuardada.h"
 #include "support/Fifo.h"
+#include "support/ProcesosHijos.h"
 
 namespace {
 
@@ -92,6 +96,47 @@ qsizetype CapacidadDeTerminal()
 // slower to read, is not taken for a printer that stopped.
 constexpr Impresora::Modo kLenta{.porTanda = 400, .pausaMs = 100};
 constexpr int kMargenLenta = 5000;
+
+// Whether two line settings are the same: modes, control characters and
+// speeds.
+::testing::AssertionResult MismaLinea(const termios& a, const termios& b)
+{
+    const bool iguales = a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
+                         && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0
+                         && ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
+    if (iguales)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "iflag " << a.c_iflag << "/" << b.c_iflag << ", oflag "
+                                         << a.c_oflag << "/" << b.c_oflag << ", cflag " << a.c_cflag << "/" << b.c_cflag
+                                         << ", lflag " << a.c_lflag << "/" << b.c_lflag << std::dec << ", speed "
+                                         << ::cfgetospeed(&a) << "/" << ::cfgetospeed(&b);
+}
+
+// A line of its own settings: `velocidad`, cooked (lines edited, echoed,
+// output translated).
+termios Cocida(int esclavo, speed_t velocidad)
+{
+    termios t{};
+    ::tcgetattr(esclavo, &t);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_iflag |= ICRNL;
+    ::cfsetispeed(&t, velocidad);
+    ::cfsetospeed(&t, velocidad);
+    ::tcsetattr(esclavo, TCSANOW, &t);
+    ::tcgetattr(esclavo, &t);   // as the device keeps them
+    return t;
+}
+
+// The name of the test that runs, for a run of its own.
+QString EstaPrueba()
+{
+    const ::testing::TestInfo* prueba = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromLatin1(prueba->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(prueba->name());
+}
+
+// The device a run of the test prints a ticket on, killed while it holds it.
+constexpr char kMatado[] = "KELO_PRUEBA_TICKET_MATADO";
 
 } // namespace
 
@@ -403,6 +448,158 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
     EXPECT_TRUE(luego->abre()) << luego->error().toStdString();
     EXPECT_TRUE(luego->cierra());
     EXPECT_EQ(descriptoresSobre(terminal), 1);
+    ::close(esclavo);
+    ::close(maestro);
+}
+
+// A ticket killed (SIGKILL) while it holds the port cannot put back the
+// line's settings: the next ticket finds the port's own (raw, 9600) on the
+// line. It puts back the settings the line had before the killed one took it
+// (4800 baud, cooked), not those.
+TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextTicket)
+{
+    escribeComanderas({Comandera()});
+    if (const QString linea = qEnvironmentVariable(kMatado); !linea.isEmpty()) {
+        // The run killed: a ticket that waits for a printer that never reads.
+        PedidoLargo();
+        PuertoEn(linea);
+        comandera::setEsperaSalidaMs(300000);
+        ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false);
+        ADD_FAILURE() << "the ticket was to be killed while it held the port";
+        return;
+    }
+    ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
+    const QByteArray ticket = puerto_.bytes();
+    // The user's state, shared by this test and the run it starts.
+    testsupport::ScratchDir cache;
+    const testsupport::EnvScope estado("XDG_CACHE_HOME", cache.path());
+    int maestro = -1, esclavo = -1;
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
+    const termios propia = Cocida(esclavo, B4800);
+
+    auto matado = testsupport::ArrancaPrueba(EstaPrueba(), {{QString::fromLatin1(kMatado), dispositivo}});
+    // Until the killed ticket's port has set the line (raw, 9600).
+    termios ahora{};
+    const QDeadlineTimer plazo(60000);
+    bool puesta = false;
+    while (!puesta && !plazo.hasExpired() && matado->state() != QProcess::NotRunning) {
+        matado->waitForFinished(10);
+        puesta = ::tcgetattr(esclavo, &ahora) == 0 && ::cfgetospeed(&ahora) == speed_t(B9600)
+                 && !(ahora.c_lflag & ICANON);
+    }
+    ASSERT_TRUE(puesta) << matado->readAll().toStdString();
+    matado->kill();
+    ASSERT_TRUE(matado->waitForFinished(30000));
+    // What the killed ticket left: its bytes, and the line exclusive.
+    ::ioctl(esclavo, TIOCNXCL);
+    ::tcflush(esclavo, TCIOFLUSH);
+    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) | O_NONBLOCK);
+    for (char b[4096]; ::read(maestro, b, sizeof b) > 0;) {
+    }
+    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) & ~O_NONBLOCK);
+    termios dejada{};
+    ASSERT_EQ(::tcgetattr(esclavo, &dejada), 0);
+    ASSERT_FALSE(MismaLinea(dejada, propia));
+    // The killed ticket's record of the line, in the user's state.
+    const QString registro = comandera::ArchivoDeLinea(dispositivo);
+    ASSERT_TRUE(registro.startsWith(cache.path() + QStringLiteral("/kelo-impresion/"))) << registro.toStdString();
+    const QByteArray delMatado = testsupport::readFile(registro);
+    ASSERT_FALSE(delMatado.isEmpty());
+    // Its lines (form, path, device, device file, the line's own settings,
+    // those the port set), each changed by a case.
+    const QList<QByteArray> lineas = delMatado.chopped(1).split('\n');
+    ASSERT_EQ(lineas.size(), 6) << delMatado.toStdString();
+    auto conLinea = [&](int i, const QByteArray& linea) {
+        QList<QByteArray> otras = lineas;
+        otras[i] = linea;
+        return otras.join('\n') + '\n';
+    };
+    auto conValor = [&](int i, int valor, const QByteArray& nuevo) {
+        QList<QByteArray> partes = lineas.at(i).split(' ');
+        partes[valor] = nuevo;
+        return conLinea(i, partes.join(' '));
+    };
+    const QList<QByteArray> dispositivoDelMatado = lineas.at(2).split(' ');
+    const QByteArray otroNodo = QByteArray::number(lineas.at(3).split(' ').last().toULongLong() + 1);
+    auto escribe = [&](const QByteArray& texto) {
+        return [&, texto](const QString& ruta) { ASSERT_TRUE(testsupport::writeFile(ruta, texto)); };
+    };
+    // Another program's settings on the line since the kill: 2400 baud, cooked.
+    termios otra = propia;
+    ::cfsetispeed(&otra, B2400);
+    ::cfsetospeed(&otra, B2400);
+
+    struct Caso {
+        const char* nombre;
+        std::function<void(const QString& ruta)> pon;   // what is at the record's name
+        bool suya;             // the line gets its own settings back; else it keeps those it has
+        bool queda = false;    // what was at the name stays
+        bool raiz = false;     // made as root only
+    } casos[] = {
+        {"the killed ticket's record, as it left it", [](const QString&) {}, true},
+        {"the line set by another program since", [&](const QString& ruta) {
+             ASSERT_TRUE(testsupport::writeFile(ruta, delMatado));
+             ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &otra), 0);
+         }, false},
+        {"another device's", escribe(conValor(2, 2, QByteArray::number(dispositivoDelMatado.at(2).toInt() + 1))), false},
+        {"another device file's", escribe(conValor(3, 3, otroNodo)), false},
+        {"of another form", escribe(conLinea(0, "linea-serie 2")), false},
+        {"cut short", escribe(delMatado.left(delMatado.size() / 2)), false},
+        {"without its last line feed", escribe(delMatado.chopped(1)), false},
+        {"a value that is no number", escribe(conValor(4, 1, "9x")), false},
+        {"a control character out of range", escribe(conValor(4, 10, "256")), false},
+        {"a speed that is none", escribe(conValor(4, 7, "4242")), false},
+        {"a speed its modes do not carry", escribe(conValor(4, 7, QByteArray::number(B9600))), false},
+        {"an extra value", escribe(conLinea(4, lineas.at(4) + " 0")), false},
+        {"larger than a record", escribe(delMatado + QByteArray(5000, '\n')), false},
+        {"a FIFO", [](const QString& ruta) { ASSERT_TRUE(testsupport::creaFifo(ruta)); }, false},
+        {"a link to the record", [&](const QString& ruta) {
+             const QString copia = cache.file(QStringLiteral("copia"));
+             ASSERT_TRUE(testsupport::writeFile(copia, delMatado));
+             ASSERT_TRUE(QFile::link(copia, ruta));
+         }, false},
+        {"another account's", [&](const QString& ruta) {
+             ASSERT_TRUE(testsupport::writeFile(ruta, delMatado));
+             ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), 65534, 65534), 0);
+         }, false, false, true},
+        {"a folder", [](const QString& ruta) { ASSERT_TRUE(QDir().mkpath(ruta)); }, false, true},
+    };
+    for (const Caso& c : casos) {
+        if (c.raiz && ::geteuid() != 0)
+            continue;   // a file of another account is made by root
+        SCOPED_TRACE(c.nombre);
+        ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &dejada), 0);
+        ASSERT_NO_FATAL_FAILURE(c.pon(registro));
+        termios antes{};
+        ASSERT_EQ(::tcgetattr(esclavo, &antes), 0);
+        Impresora impresora(maestro, {});
+        EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_EQ(impresora.termina(), ticket);
+        termios despues{};
+        ASSERT_EQ(::tcgetattr(esclavo, &despues), 0);
+        EXPECT_TRUE(MismaLinea(despues, c.suya ? propia : antes));
+        // The port's own record went with the close; a folder stays.
+        EXPECT_EQ(QFileInfo(registro).isDir(), c.queda);
+        EXPECT_EQ(QFileInfo(registro).exists() || QFileInfo(registro).isSymLink(), c.queda);
+        QDir(registro).removeRecursively();
+        QFile::remove(registro);
+    }
+
+    // Where no record can be kept (the user's cache folder cannot be made),
+    // the ticket goes out, and the line keeps the settings it has.
+    {
+        const QString archivo = cache.file(QStringLiteral("un-archivo"));
+        ASSERT_TRUE(testsupport::writeFile(archivo, "x"));
+        const testsupport::EnvScope sinCarpeta("XDG_CACHE_HOME", archivo + QStringLiteral("/cache"));
+        ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &propia), 0);
+        Impresora impresora(maestro, {});
+        EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_EQ(impresora.termina(), ticket);
+        termios despues{};
+        ASSERT_EQ(::tcgetattr(esclavo, &despues), 0);
+        EXPECT_TRUE(MismaLinea(despues, propia));
+    }
     ::close(esclavo);
     ::close(maestro);
 }
