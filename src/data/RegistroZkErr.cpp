@@ -6,6 +6,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
+#include "platform/vb/TextoAMostrar.h"
 
 using textosql::Trim;
 
@@ -21,8 +22,10 @@ std::function<QDateTime()>& reloj()
 
 QString Mensaje(const vb::ErrInfo& e)
 {
+    // A description may quote a connection string: shown and logged with its
+    // passwords masked.
     return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(e.Number) + QStringLiteral(") ")
-           + Trim(e.Description);
+           + Trim(vb::maskSecrets(e.Description));
 }
 
 QString ParteRutina(const QVariant& Rutina)

@@ -14,7 +14,8 @@
 
 namespace zkerr {
 
-// "Ha ocurrido el Siguiente Error (" + number + ") " + trimmed description.
+// "Ha ocurrido el Siguiente Error (" + number + ") " + trimmed description,
+// any password or secret it quotes masked (vb::maskSecrets).
 QString Mensaje(const vb::ErrInfo& e);
 // " - " + the routine name, or "" when none was passed (null QVariant).
 QString ParteRutina(const QVariant& Rutina);

@@ -4,6 +4,7 @@
 
 #include "data/LoginFormHost.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsDialogo.h"
 
@@ -73,7 +74,7 @@ TEST_F(DatosTest, LosDatosDeIngresoLleganAlMotorTalCual)
         EXPECT_EQ(p.user, valor) << v;
         EXPECT_EQ(p.password, valor) << v;
         EXPECT_EQ(p.connectionTimeout, 5) << v;
-        EXPECT_EQ(ado::maskPassword(db.gConnString).count(v), db.gConnString.count(v) - 1) << v;
+        EXPECT_EQ(vb::maskSecrets(db.gConnString).count(v), db.gConnString.count(v) - 1) << v;
     }
 }
 

@@ -160,6 +160,24 @@ TEST_F(ReportesTest, TratamientoErroresEscribeEnLaCarpetaDelProgramaConAcentos)
     EXPECT_EQ(logPrograma(), esperado);
 }
 
+// A description that quotes a connection string shows and logs it with its
+// password hidden whole, in both reporters, whatever its quotes.
+TEST_F(ReportesTest, LosReportesNoMuestranNiAnotanLaContrasena)
+{
+    const QString descripcion = QStringLiteral("No abre PROVIDER=SQLOLEDB;Server=S;UId=u;Pwd=\"ab;Secr3t\";Connect Timeout=5;");
+    const QString mensaje = QStringLiteral(
+        "Ha ocurrido el Siguiente Error (5) No abre PROVIDER=SQLOLEDB;Server=S;UId=u;Pwd=****;Connect Timeout=5;");
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    ReportaError(vb::VbError(5, descripcion), QStringLiteral("R"));
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    gDB().TratamientoErrores(vb::VbError(5, descripcion), std::nullopt, QStringLiteral("R"));
+    EXPECT_EQ(logTemp(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje
+                               + QStringLiteral(" Respondio : Abortar")));
+    EXPECT_EQ(logPrograma(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje
+                                   + QStringLiteral(" Respondió : Abortar")));
+}
+
 TEST_F(ReportesTest, ElLogExistenteSeEncuentraSinMirarMayusculas)
 {
     testsupport::writeFile(tmp_.file(QStringLiteral("zkerr.log")), QByteArray("previo\r\n"));

@@ -1,6 +1,7 @@
 #include "platform/ado/AdoErrors.h"
 
 #include "platform/ado/Ado.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace ado {
 
@@ -23,10 +24,7 @@ QString notFoundText(const QString& which)
 
 QString shownText(const QString& text, qsizetype length)
 {
-    QString shown = text.left(length + 1);
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
+    QString shown = vb::blankControls(text.left(length + 1));
     if (shown.size() > length) {
         shown.truncate(length);
         if (!shown.isEmpty() && shown.back().isHighSurrogate())
@@ -41,7 +39,7 @@ QString withOwnWords(const QString& sentence, const char* whose, const QString& 
     const QString own = words.trimmed();
     if (own.isEmpty())
         return sentence;
-    return sentence + QStringLiteral(" Mensaje del %1: ").arg(QLatin1String(whose)) + shownText(own, 500);
+    return sentence + QStringLiteral(" Mensaje del %1: ").arg(QLatin1String(whose)) + shownText(vb::maskSecrets(own), 500);
 }
 
 vb::ErrInfo objectClosed(const QString& source)

@@ -14,15 +14,16 @@
 namespace ado {
 
 // A text from outside (a name typed or read from a file) as a line a message
-// can show: control characters (a NUL would end an engine's message) as
-// blanks, and past `length` characters cut, ending in "…".
+// can show: control characters and the marks that turn a line around as
+// blanks (vb::blankControls; a NUL would end an engine's message), and past
+// `length` characters cut, ending in "…".
 QString shownText(const QString& text, qsizetype length = 100);
 
 // A sentence in the user's words followed by what the database engine or the
 // ODBC driver said of the same failure in its own, for whoever supports the
 // shop: "<sentence> Mensaje del <whose>: <words>", the words as a line a box
-// can show (cut past 500 characters). The sentence alone when there are no
-// words.
+// can show, any password or secret they quote masked (vb::maskSecrets) and
+// cut past 500 characters. The sentence alone when there are no words.
 QString withOwnWords(const QString& sentence, const char* whose, const QString& words);
 
 // 3704: "La operación no está permitida si el objeto está cerrado."

@@ -10,8 +10,6 @@ namespace {
 struct Pair {
     QString key;     // lower case, inner blanks kept, outer blanks removed
     QString value;
-    int valueStart = 0;
-    int valueEnd = 0;
 };
 
 QVector<Pair> splitPairs(const QString& text)
@@ -55,16 +53,12 @@ QVector<Pair> splitPairs(const QString& text)
                 p.value += text[end];
                 ++end;
             }
-            p.valueStart = k;
-            p.valueEnd = end < n ? end + 1 : n;
-            int semi = text.indexOf(QLatin1Char(';'), p.valueEnd);
+            int semi = text.indexOf(QLatin1Char(';'), end < n ? end + 1 : n);
             i = semi < 0 ? n : semi + 1;
         } else {
             int semi = text.indexOf(QLatin1Char(';'), eq + 1);
             if (semi < 0)
                 semi = n;
-            p.valueStart = eq + 1;
-            p.valueEnd = semi;
             p.value = text.mid(eq + 1, semi - eq - 1).trimmed();
             i = semi + 1;
         }
@@ -131,17 +125,6 @@ QString quoteConnectionValue(const QString& value)
     QString inner = value;
     inner.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
-}
-
-QString maskPassword(const QString& text)
-{
-    QString out = text;
-    const QVector<Pair> pairs = splitPairs(text);
-    // Replace from the end so earlier offsets stay valid.
-    for (auto it = pairs.crbegin(); it != pairs.crend(); ++it)
-        if (it->key == QLatin1String("pwd") || it->key == QLatin1String("password"))
-            out.replace(it->valueStart, it->valueEnd - it->valueStart, QStringLiteral("****"));
-    return out;
 }
 
 QString embeddedDataFolder()

@@ -25,10 +25,6 @@ QString connectionStringValue(const QString& text, const QString& key);
 // typed or stored values (server, database, user, password) uses it.
 QString quoteConnectionValue(const QString& value);
 
-// The string with the whole password value, quotes included, replaced by
-// "****", for messages.
-QString maskPassword(const QString& text);
-
 // The embedded engine's data folder: KELO_DATADIR, else <application folder>/data
 // where the application folder is KELO_APPDIR or the executable's folder.
 QString embeddedDataFolder();

@@ -4,6 +4,7 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/Locale.h"
+#include "platform/vb/TextoAMostrar.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -491,6 +492,7 @@ int ClsUtiles::AvisaError(const vb::ErrInfo& error, const QVariant& extra, const
     const QString mas = extra.isValid() && !extra.isNull() ? SinNuloTexto(extra) : QString();
     if (!mas.isEmpty())
         texto += QStringLiteral("\r\n") + mas;
+    texto = vb::maskSecrets(texto);   // the description or the statement may quote a password
     QString titulo = QStringLiteral("Error ") + QString::number(error.Number);
     if (!rutina.isEmpty())
         titulo += QStringLiteral(" en ") + rutina;

@@ -7,6 +7,7 @@
 
 #include "ado_fixture.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "platform/ado/FaultPlan.h"
 #include "support/Fifo.h"
 
@@ -44,7 +45,7 @@ TEST(ConnectionStringTest, KeysIgnoreCaseAndBlanks)
     EXPECT_EQ(o.password, QStringLiteral("a;b"));
     EXPECT_EQ(o.connectionTimeout, 3);
 
-    EXPECT_EQ(maskPassword(QStringLiteral("Server=x;Pwd=secret;UId=u;")), QStringLiteral("Server=x;Pwd=****;UId=u;"));
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("Server=x;Pwd=secret;UId=u;")), QStringLiteral("Server=x;Pwd=****;UId=u;"));
 }
 
 TEST(ConnectionStringTest, EngineChoice)
@@ -528,7 +529,7 @@ TEST(ConnectionStringTest, QuotedValuesComeBackAsTyped)
         EXPECT_EQ(p.password, valor) << cadena.toStdString();
         EXPECT_EQ(p.provider, QStringLiteral("SQLOLEDB"));
         EXPECT_EQ(p.connectionTimeout, 5) << cadena.toStdString();
-        const QString oculta = maskPassword(cadena);
+        const QString oculta = vb::maskSecrets(cadena);
         EXPECT_TRUE(oculta.endsWith(QStringLiteral(";Pwd=****;Connect Timeout=5;"))) << oculta.toStdString();
     }
     EXPECT_EQ(quoteConnectionValue(QStringLiteral("KELO")), QStringLiteral("KELO"));

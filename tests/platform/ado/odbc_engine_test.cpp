@@ -526,10 +526,20 @@ TEST_F(OdbcOpenFailureTest, DriversThatAreNotInstalled)
     EXPECT_EQ(e.Number, err::Unspecified);
     EXPECT_EQ(e.Description, QStringLiteral("No hay un controlador ODBC de Oracle instalado (clave OdbcDriverOracle de HQ742vt.INI)."));
 
+    // A driver named in HQ742vt.INI that this computer does not register:
+    // the name looked for, and the driver manager's own words after it
+    // (unixODBC takes a name it does not know for a library's).
+    const auto noEncontrado = [](const char* nombre) {
+        return QStringLiteral("Mensaje del controlador: [unixODBC][Driver Manager]Can't open lib '%1' : file not found")
+            .arg(QLatin1String(nombre));
+    };
     odbctest::writeIni({QStringLiteral("OdbcDriverOracle=Oracle in instantclient_21_9")});   // named, not installed
     e = openFailure(p);
     EXPECT_EQ(e.Number, err::Unspecified);
-    EXPECT_EQ(e.Description, QStringLiteral("No hay un controlador ODBC de Oracle instalado (clave OdbcDriverOracle de HQ742vt.INI)."));
+    EXPECT_EQ(e.SQLState, QStringLiteral("IM002"));
+    EXPECT_EQ(e.Description, QStringLiteral("No hay un controlador ODBC de Oracle instalado con el nombre 'Oracle in "
+                                            "instantclient_21_9' (clave OdbcDriverOracle de HQ742vt.INI). ")
+                                 + noEncontrado("Oracle in instantclient_21_9"));
 
     odbctest::writeIni({QStringLiteral("OdbcDriverSqlServer=NoSuchDriver")});
     p.provider = QStringLiteral("SQLOLEDB");
@@ -537,8 +547,19 @@ TEST_F(OdbcOpenFailureTest, DriversThatAreNotInstalled)
     e = openFailure(p);
     EXPECT_EQ(e.Number, err::Unspecified);
     EXPECT_EQ(e.SQLState, QStringLiteral("IM002"));
-    EXPECT_EQ(e.Description,
-              QStringLiteral("No hay un controlador ODBC de SQL Server instalado (clave OdbcDriverSqlServer de HQ742vt.INI)."));
+    EXPECT_EQ(e.Description, QStringLiteral("No hay un controlador ODBC de SQL Server instalado con el nombre "
+                                            "'NoSuchDriver' (clave OdbcDriverSqlServer de HQ742vt.INI). ")
+                                 + noEncontrado("NoSuchDriver"));
+
+    // One named by its library's path: the library that is not there.
+    const QString biblioteca = scratch() + QStringLiteral("/no/libkelo.so");
+    odbctest::writeIni({QStringLiteral("OdbcDriverSqlServer=") + biblioteca});
+    e = openFailure(p);
+    EXPECT_EQ(e.SQLState, QStringLiteral("IM003"));
+    EXPECT_EQ(e.Description, QStringLiteral("No se pudo cargar el controlador ODBC: no se encuentra su biblioteca '%1'. "
+                                            "Mensaje del controlador: [unixODBC][Driver Manager]Can't open lib '%1' : "
+                                            "file not found")
+                                 .arg(biblioteca));
 }
 
 TEST_F(OdbcOpenFailureTest, AFailedOpenNeverShowsThePassword)

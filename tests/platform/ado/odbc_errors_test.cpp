@@ -264,3 +264,167 @@ TEST(OdbcErrors, TheDriversOwnFailuresNameTheirCauseAndKeepItsWords)
         EXPECT_EQ(e.Description, c.description) << c.name;
     }
 }
+
+// A password or any other secret the driver's words quote is hidden whole,
+// however its value is written: plain up to the ";", between braces ("}}" for
+// a "}"), between double or single quotes (a quote doubled inside), also past a
+// ";" inside it; keys that only hold such a word (the current SQL Server
+// driver's TrustStorePassword, KeyStoreSecret) count too. The rest of the
+// words stays as the driver wrote it.
+TEST(OdbcErrors, SecretsInTheDriversWordsAreMaskedInEveryForm)
+{
+    const struct {
+        const char* words;
+        const char* shown;
+    } cases[] = {
+        {"PWD=Secr3t;X=1", "PWD=****;X=1"},
+        {"Password=\"ab;Secr3t\";X=1", "Password=****;X=1"},
+        {"Password='ab;Secr3t';X=1", "Password=****;X=1"},
+        {"Password=\"ab\"\";Secr3t\";X=1", "Password=****;X=1"},
+        {"Password='ab'';Secr3t';X=1", "Password=****;X=1"},
+        {"pwd = {ab;}}Secr3t};X=1", "pwd = ****;X=1"},
+        {"TrustStorePassword=Secr3t;X=1", "TrustStorePassword=****;X=1"},
+        {"KeyStoreSecret=Secr3t;KeyStoreAuthentication=KeyVaultClientSecret;X=1",
+         "KeyStoreSecret=****;KeyStoreAuthentication=KeyVaultClientSecret;X=1"},
+        {" passwd =Secr3t", " passwd =****"},
+        {"Password=\"ab;Secr3t", "Password=****"},
+        {"Password=\"ab\"Secr3t;X=1", "Password=****;X=1"},
+        {"Server=s;Password=;X=1", "Server=s;Password=****;X=1"},
+        {"Database =\"Pwd=a;Server=b\";Pwd=\"Secr3t\";X=1", "Database =\"Pwd=a;Server=b\";Pwd=****;X=1"},
+    };
+    for (const auto& c : cases) {
+        const QString lead = QStringLiteral("[FreeTDS][SQL Server]Unable to connect with ");
+        const vb::ErrInfo e = mapDiagnostics({DiagRecord{QStringLiteral("08001"), 0, lead + QString::fromUtf8(c.words)}},
+                                             Dbms::SqlServer);
+        EXPECT_EQ(e.Description, QStringLiteral("No se pudo conectar con el servidor: no existe, no está en marcha o no "
+                                                "acepta la conexión. Mensaje del controlador: ")
+                                     + lead + QString::fromUtf8(c.shown))
+            << c.words;
+        EXPECT_FALSE(e.Description.contains(QLatin1String("Secr3t"))) << c.words;
+    }
+}
+
+// Control characters of either set (C0, C1, the line and paragraph
+// separators) and the marks that turn the direction of a line are shown as
+// blanks, in the driver's words after the sentence and in a server's message
+// that quotes a value of the shop's data.
+TEST(OdbcErrors, ControlsAndDirectionMarksReachTheBoxAsBlanks)
+{
+    const char16_t marks[] = {u'\u0001', u'\u007f', u'\u0085', u'\u009f', u'\u2028', u'\u2029', u'\u200e', u'\u200f',
+                              u'\u202a', u'\u202b', u'\u202c', u'\u202d', u'\u202e', u'\u2066', u'\u2067', u'\u2068',
+                              u'\u2069', u'\u061c'};
+    for (const char16_t m : marks) {
+        const QString mark(QChar{m});
+        const vb::ErrInfo lost = mapDiagnostics(
+            {DiagRecord{QStringLiteral("08S01"), 20004, QStringLiteral("[FreeTDS][SQL Server]Read from") + mark + QStringLiteral("the server")}},
+            Dbms::SqlServer);
+        EXPECT_EQ(lost.Description, QStringLiteral("Se perdió la comunicación con el servidor: falló la red o el servidor "
+                                                   "dejó de responder. Mensaje del controlador: [FreeTDS][SQL Server]Read "
+                                                   "from the server"))
+            << int(m);
+        const vb::ErrInfo key = mapDiagnostics(
+            {DiagRecord{QStringLiteral("23000"), 2627, QStringLiteral("[FreeTDS][SQL Server]The duplicate key value is (ab") + mark
+                                                           + QStringLiteral("cd).")}},
+            Dbms::SqlServer);
+        EXPECT_EQ(key.Description, QStringLiteral("The duplicate key value is (ab cd).")) << int(m);
+    }
+    // Letters of other scripts and the no-break space stay.
+    const vb::ErrInfo kept = mapDiagnostics(
+        {DiagRecord{QStringLiteral("23000"), 2627, QStringLiteral("[FreeTDS][SQL Server]Clave (Ñandú\u00a0€ שלום).")}},
+        Dbms::SqlServer);
+    EXPECT_EQ(kept.Description, QStringLiteral("Clave (Ñandú\u00a0€ שלום)."));
+}
+
+// What the driver manager says of its own is told by its state first: a
+// connection that is not open, calls out of order, a time-out, a failure with
+// no more said are what they are; only its failures to find, load or use the
+// driver (the IM states, a warning left alone on a failed call) are told as
+// the driver that could not be loaded or used.
+TEST(OdbcErrors, TheDriverManagersRecordsAreToldByTheirState)
+{
+    const long E05 = ado::err::Unspecified;
+    const QString dm = QStringLiteral("[unixODBC][Driver Manager]");
+    const QString cargar = QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).");
+    const struct {
+        const char* state;
+        const char* words;
+        const char* statement;
+        long number;
+        long native;
+        QString sentence;
+    } cases[] = {
+        {"08003", "Connection not open", "", E05, 11, QStringLiteral("La conexión con el servidor no está abierta.")},
+        {"HY010", "Function sequence error", "SELECT 1", E05, 0,
+         QStringLiteral("La operación no se pudo hacer: el controlador ODBC la recibió fuera de orden (error de secuencia "
+                        "de funciones).")},
+        {"HYT00", "Timeout expired", "", kTimeout, 0,
+         QStringLiteral("Se agotó el tiempo de espera: el servidor no respondió a tiempo.")},
+        {"HYT00", "Timeout expired", "SELECT * FROM T", kTimeout, 0,
+         QStringLiteral("Tiempo de espera agotado: la instrucción tardó más de lo permitido y se canceló.")},
+        {"HY000", "General error", "", E05, 0, QStringLiteral("Error no especificado.")},
+        {"HY009", "Invalid use of null pointer", "", E05, 0, QStringLiteral("Error no especificado.")},
+        {"IM004", "Driver's SQLAllocHandle on SQL_HANDLE_ENV failed", "", E05, 0, cargar.arg(QLatin1String("IM004"))},
+        {"IM005", "Driver's SQLAllocHandle on SQL_HANDLE_DBC failed", "", E05, 0, cargar.arg(QLatin1String("IM005"))},
+        {"IM003", "Specified driver could not be loaded", "", E05, 0, cargar.arg(QLatin1String("IM003"))},
+        {"01000", "Driver does not support the requested version", "", E05, 0, cargar.arg(QLatin1String("01000"))},
+    };
+    // The same whichever driver the manager had loaded (SQLite's has its
+    // own reading of its records).
+    for (const Dbms dbms : {Dbms::SqlServer, Dbms::Sqlite}) {
+        for (const auto& c : cases) {
+            const QString words = dm + QString::fromLatin1(c.words);
+            const vb::ErrInfo e = mapDiagnostics({DiagRecord{QString::fromLatin1(c.state), 0, words}}, dbms,
+                                                 QString::fromLatin1(c.statement));
+            EXPECT_EQ(e.Number, c.number) << c.state << c.words;
+            EXPECT_EQ(e.SQLState, QLatin1String(c.state)) << c.words;
+            EXPECT_EQ(e.NativeError, c.native) << c.state << c.words;
+            EXPECT_EQ(e.Description, c.sentence + QStringLiteral(" Mensaje del controlador: ") + words)
+                << c.state << c.words;
+        }
+    }
+}
+
+// A server certificate the driver refuses is told by why: one that is past
+// its dates, one made for another host name, one of an authority this
+// computer does not trust; in OpenSSL's words (the drivers on this system),
+// in Windows' words and codes.
+TEST(OdbcErrors, EachCertificateFailureIsToldByItsCause)
+{
+    const QString vencido = QStringLiteral(
+        "No se pudo conectar con el servidor: el certificado del servidor está vencido o todavía no es válido (la "
+        "conexión va cifrada y el controlador no acepta un certificado fuera de sus fechas de validez).");
+    const QString otroNombre = QStringLiteral(
+        "No se pudo conectar con el servidor: el certificado del servidor no corresponde a su nombre (la conexión va "
+        "cifrada y el nombre con el que se buscó el servidor no es ninguno de los que nombra su certificado).");
+    const QString autoridad = QStringLiteral(
+        "No se pudo conectar con el servidor: el controlador no confía en el certificado del servidor (la conexión va "
+        "cifrada y el certificado no es de una autoridad en la que confíe este equipo).");
+    const QString d18 = QStringLiteral("[Microsoft][ODBC Driver 18 for SQL Server]");
+    const QString d17 = QStringLiteral("[Microsoft][ODBC Driver 17 for SQL Server]");
+    const struct {
+        const char* name;
+        long native;
+        QString words;
+        QString sentence;
+    } cases[] = {
+        {"expired, OpenSSL 3", -1, d18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:certificate has expired]", vencido},
+        {"expired, OpenSSL 1.1", -1, d17 + "SSL Provider: [error:1416F086:SSL routines:tls_process_server_certificate:certificate verify failed:certificate has expired]", vencido},
+        {"not yet valid, OpenSSL 3", -1, d18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:certificate is not yet valid]", vencido},
+        {"expired, Windows", -2146893016, d18 + "SSL Provider: The received certificate has expired.", vencido},
+        {"not yet valid / expired, Windows' chain", -2146762495, d18 + "SSL Provider: A required certificate is not within its validity period when verifying against the current system clock or the timestamp in the signed file.", vencido},
+        {"host name, OpenSSL 3", -1, d18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:Hostname mismatch]", otroNombre},
+        {"host name, the driver's own check", -1, d17 + "SSL Provider: [error:14090086:SSL routines:ssl3_get_server_certificate:certificate verify failed:subject name does not match host name]", otroNombre},
+        {"host name, Windows", -2146893022, d18 + "SSL Provider: The target principal name is incorrect.", otroNombre},
+        {"host name, Windows' chain", -2146762481, d18 + "SSL Provider: The certificate's CN name does not match the passed value.", otroNombre},
+        {"self-signed", -1, d18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:self-signed certificate]", autoridad},
+    };
+    const QString sinConexion = d18 + QStringLiteral("Client unable to establish connection");
+    for (const auto& c : cases) {
+        const vb::ErrInfo e = mapDiagnostics({{QStringLiteral("08001"), c.native, c.words}, {QStringLiteral("08001"), c.native, sinConexion}},
+                                             Dbms::SqlServer);
+        EXPECT_EQ(e.Number, ado::err::Unspecified) << c.name;
+        EXPECT_EQ(e.SQLState, QStringLiteral("08001")) << c.name;
+        EXPECT_EQ(e.Description, c.sentence + QStringLiteral(" Mensaje del controlador: ") + c.words + QStringLiteral(" / ") + sinConexion)
+            << c.name;
+    }
+}

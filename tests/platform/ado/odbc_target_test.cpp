@@ -178,22 +178,6 @@ TEST_F(OdbcTargetTest, OracleWithoutDriverSettingIsAClearError)
     }
 }
 
-TEST_F(OdbcTargetTest, SecretsAreMasked)
-{
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"DRIVER={FreeTDS};SERVER=S;UID=u;PWD=abc;", "DRIVER={FreeTDS};SERVER=S;UID=u;PWD=****;"},
-        {"Provider=OraOLEDB.Oracle.1;Data Source=X;User Id=u;Password=p4ss;", "Provider=OraOLEDB.Oracle.1;Data Source=X;User Id=u;Password=****;"},
-        {"UID=u;pwd = {a;b}}c};X=1", "UID=u;pwd = ****;X=1"},
-        {"PWD=last", "PWD=****"},
-        {"no secret here", "no secret here"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
-}
-
 // A session on SQL Server reads day-first date literals day first whatever
 // the login's language; the other servers run nothing at the start.
 TEST_F(OdbcTargetTest, SqlServerSessionsReadDatesDayFirst)

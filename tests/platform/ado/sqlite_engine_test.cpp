@@ -84,7 +84,7 @@ void expectRefusals(Connection& conn, const std::vector<Refusal>& cases)
 {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.sql);
-        const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromLatin1(c.sql)); });
+        const vb::ErrInfo e = errorOf([&] { conn.Execute(QString::fromUtf8(c.sql)); });
         EXPECT_EQ(e.Number, c.number);
         EXPECT_EQ(e.NativeError, c.native);
         EXPECT_EQ(e.SQLState, QString::fromLatin1(c.state));
@@ -312,6 +312,10 @@ TEST_F(SqliteEngineTest, SqlitesOwnWordsFollowTheSentence)
         {"SELECT NOMBRE FROM RUBROS ORDER BY NOMBRE COLLATE NADA", err::CommandError, 0, "HY000",
          "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: no such collation "
          "sequence: NADA"},
+        // A mark that would turn the rest of the line around is a blank.
+        {"SELECT NOMBRE FROM RUBROS ORDER BY NOMBRE COLLATE \"NA\u202eDA\"", err::CommandError, 0, "HY000",
+         "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: no such collation "
+         "sequence: NA DA"},
         {"SELECT ROW_NUMBER() FROM RUBROS", err::CommandError, 0, "HY000",
          "La base de datos no pudo ejecutar la instrucción (error 1 del motor). Mensaje del motor: misuse of window "
          "function ROW_NUMBER()"},

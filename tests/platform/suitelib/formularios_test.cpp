@@ -35,6 +35,15 @@ TEST_F(SuitelibTest, AvisaErrorMuestraElErrorYDevuelveLaRespuesta)
     }
     // No error: nothing shown (the global scripted prompt fails the test on any box).
     EXPECT_EQ(u.AvisaError(vb::VbError(0, QStringLiteral("nada"))), 0);
+
+    // A password quoted by the description or by the statement is hidden
+    // whole, under every reading of it (to a driver, the quoted value
+    // followed by more words runs up to a ";").
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("No abre Server=S;PWD=****;UID=u\r\nUPDATE USUARIOS SET Password=****"),
+                    prompt::vbAbort);
+    u.AvisaError(vb::VbError(5, QStringLiteral("No abre Server=S;PWD={ab;}}Secr3t};UID=u")),
+                 QStringLiteral("UPDATE USUARIOS SET Password='ab;Secr3t' WHERE ID=1"), QStringLiteral("R"));
 }
 
 TEST_F(SuitelibTest, ElegirFechaDevuelveLaFechaCortaOVacio)

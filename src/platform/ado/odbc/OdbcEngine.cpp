@@ -1,7 +1,6 @@
 #include "platform/ado/odbc/OdbcEngine.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <deque>
 #include <sql.h>
@@ -152,10 +151,8 @@ OdbcEngine::~OdbcEngine()
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
 }
 
-bool OdbcEngine::driverInstalled(const QString& driver)
+bool OdbcEngine::driverRegistered(const QString& driver)
 {
-    if (driver.contains(QLatin1Char('/')))
-        return QFileInfo(driver).isFile();
     SQLHENV env = environment();
     SQLWCHAR name[512];
     SQLWCHAR attributes[2048];
@@ -217,9 +214,6 @@ void OdbcEngine::open(const ConnectionParams& params)
     target_ = buildTarget(params);   // throws for Oracle without a driver setting
     dbms_ = target_.dbms;
     database_ = params.database;
-    if (!driverInstalled(target_.driver))
-        throw vb::VbError(vb::ErrInfo{err::Unspecified, missingDriverMessage(target_.dbms), target_.driver,
-                                      QStringLiteral("IM002"), 0});
 
     if (!dbc_ && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc_)))
         failOn(SQL_HANDLE_ENV, environment(), QString());
@@ -232,7 +226,16 @@ void OdbcEngine::open(const ConnectionParams& params)
     const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, wide(target_.connectionString), SQL_NTS, out,
                                            SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        vb::ErrInfo e = mapDiagnostics(diagnostics(SQL_HANDLE_DBC, dbc_), dbms_, QString(), target_.driver, database_);
+        // A driver named in the settings that the manager has not registered
+        // is named as the one looked for, with the manager's words (unixODBC
+        // takes an unknown name for a library's and says it cannot open it;
+        // other managers say IM002). One given by its library's path is
+        // told by what its loading says.
+        const QVector<DiagRecord> records = diagnostics(SQL_HANDLE_DBC, dbc_);
+        vb::ErrInfo e = mapDiagnostics(records, dbms_, QString(), target_.driver, database_);
+        if (e.SQLState == QLatin1String("IM002")
+            || (!target_.driver.contains(QLatin1Char('/')) && !driverRegistered(target_.driver)))
+            e = driverNotRegistered(target_, records);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
         dbc_ = nullptr;
         throw vb::VbError(e);

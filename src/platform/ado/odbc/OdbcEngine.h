@@ -18,6 +18,7 @@
 
 #include "platform/ado/Engine.h"
 #include "platform/ado/odbc/OdbcTarget.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace ado::odbc {
 
@@ -56,11 +57,10 @@ public:
     // What the driver says it talks to (SQLite for the test driver).
     Dbms dbms() const { return dbms_; }
     // The ODBC connection string of the open connection, password masked.
-    QString maskedConnectionString() const { return maskSecrets(target_.connectionString); }
+    QString maskedConnectionString() const { return vb::maskSecrets(target_.connectionString); }
 
-    // True when the driver manager knows a driver of that name (or the name
-    // is the path of an existing driver library).
-    static bool driverInstalled(const QString& driver);
+    // True when the driver manager has a driver registered under that name.
+    static bool driverRegistered(const QString& driver);
 
 private:
     struct Stmt;

@@ -1,12 +1,14 @@
 #include "platform/ado/odbc/OdbcErrors.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/AdoErrors.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace ado::odbc {
 
@@ -72,47 +74,88 @@ qsizetype afterTags(const QString& message, QStringList* tags = nullptr)
     return pos;
 }
 
+// Whether a record is the driver manager's own ("[unixODBC][Driver Manager]...").
+bool fromDriverManager(const QString& message)
+{
+    QStringList tags;
+    afterTags(message, &tags);
+    return tags.contains(QLatin1String("Driver Manager"));
+}
+
 // What the records of a connection that could not be made tell of its
-// encryption (the current SQL Server driver encrypts by default): a server
+// encryption (the current SQL Server driver encrypts by default), from the
+// least said to the most: nothing, a failure of the encrypted link, a server
 // certificate the driver does not trust (OpenSSL's "certificate verify
-// failed", Windows' untrusted chain, SEC_E_UNTRUSTED_ROOT), another failure
-// of the encrypted link, or nothing.
-enum class Encryption { Nothing, Certificate, Link };
+// failed", Windows' untrusted chain), and the two causes of a refused
+// certificate that are not its authority: its dates (expired, or not valid
+// yet) and a host name it is not for.
+enum class Encryption { Nothing, Link, Untrusted, Expired, OtherHost };
+Encryption encryptionFailure(const DiagRecord& r)
+{
+    // Windows' codes (the driver's native code of the record).
+    constexpr long kUntrustedRoot = -2146893019;   // 0x80090325 SEC_E_UNTRUSTED_ROOT
+    constexpr long kCertExpired = -2146893016;     // 0x80090328 SEC_E_CERT_EXPIRED
+    constexpr long kChainExpired = -2146762495;    // 0x800B0101 CERT_E_EXPIRED
+    constexpr long kWrongPrincipal = -2146893022;  // 0x80090322 SEC_E_WRONG_PRINCIPAL
+    constexpr long kNameNoMatch = -2146762481;     // 0x800B010F CERT_E_CN_NO_MATCH
+    const QString m = r.message.mid(afterTags(r.message));
+    const auto says = [&m](const char* words) { return m.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    const bool ssl = says("SSL Provider") || says("SSL routines");
+    const bool certificate = ssl || says("certificate");
+    if (r.native == kCertExpired || r.native == kChainExpired
+        || (certificate && (says("has expired") || says("not yet valid") || says("not within its validity period"))))
+        return Encryption::Expired;
+    if (r.native == kWrongPrincipal || r.native == kNameNoMatch
+        || (certificate && (says("name mismatch") || says("name does not match") || says("principal name is incorrect"))))
+        return Encryption::OtherHost;
+    if (r.native == kUntrustedRoot || says("certificate verify failed") || (ssl && says("certificate")))
+        return Encryption::Untrusted;
+    return ssl ? Encryption::Link : Encryption::Nothing;
+}
+
+// The most the records tell (the first of two causes that say as much).
 Encryption encryptionFailure(const QVector<DiagRecord>& records)
 {
-    constexpr long kUntrustedRoot = -2146893019;   // 0x80090325
     Encryption found = Encryption::Nothing;
     for (const DiagRecord& r : records) {
-        const QString m = r.message.mid(afterTags(r.message));
-        const bool ssl = m.contains(QLatin1String("SSL Provider"), Qt::CaseInsensitive)
-                         || m.contains(QLatin1String("SSL routines"), Qt::CaseInsensitive);
-        if (r.native == kUntrustedRoot || m.contains(QLatin1String("certificate verify failed"), Qt::CaseInsensitive)
-            || (ssl && m.contains(QLatin1String("certificate"), Qt::CaseInsensitive)))
-            return Encryption::Certificate;
-        if (ssl)
-            found = Encryption::Link;
+        const Encryption e = encryptionFailure(r);
+        const bool cause = e == Encryption::Expired || e == Encryption::OtherHost;
+        if (cause)
+            return e;
+        found = std::max(found, e);
     }
     return found;
 }
 
+QString driverNotUsable(const QString& state)
+{
+    return QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).").arg(state);
+}
+
 // What the driver or the driver manager says of its own (the connection
-// classes 08 and IM, the time-outs HYT00 and HYT01, any record of the
-// manager itself; never a message of the server), in the user's words, one
-// sentence per cause; empty for anything else.
+// classes 08 and IM, the time-outs HYT00 and HYT01, calls out of order, any
+// record of the manager itself; never a message of the server), in the
+// user's words, one sentence per cause, told by its state first; empty for
+// anything else.
 QString clientText(const DiagRecord& primary, const QString& statement, const QVector<DiagRecord>& records)
 {
     const QString& state = primary.sqlState;
     const long native = primary.native;
-    QStringList tags;
-    afterTags(primary.message, &tags);
     if (state == QLatin1String("IM002"))
         return dataSourceNotFound().Description;
-    if (state.startsWith(QLatin1String("IM")) || tags.contains(QLatin1String("Driver Manager")))
-        return QStringLiteral("El administrador de controladores ODBC no pudo cargar o usar el controlador (estado %1).")
-            .arg(state);
+    if (state.startsWith(QLatin1String("IM")))
+        return driverNotUsable(state);
     if (state == QLatin1String("08001")) {
         switch (encryptionFailure(records)) {
-        case Encryption::Certificate:
+        case Encryption::Expired:
+            return QStringLiteral("No se pudo conectar con el servidor: el certificado del servidor está vencido o "
+                                  "todavía no es válido (la conexión va cifrada y el controlador no acepta un "
+                                  "certificado fuera de sus fechas de validez).");
+        case Encryption::OtherHost:
+            return QStringLiteral("No se pudo conectar con el servidor: el certificado del servidor no corresponde a su "
+                                  "nombre (la conexión va cifrada y el nombre con el que se buscó el servidor no es "
+                                  "ninguno de los que nombra su certificado).");
+        case Encryption::Untrusted:
             return QStringLiteral("No se pudo conectar con el servidor: el controlador no confía en el certificado del "
                                   "servidor (la conexión va cifrada y el certificado no es de una autoridad en la que "
                                   "confíe este equipo).");
@@ -132,7 +175,18 @@ QString clientText(const DiagRecord& primary, const QString& statement, const QV
         return !statement.isEmpty() && state == QLatin1String("HYT00")
                    ? commandTimeout().Description
                    : QStringLiteral("Se agotó el tiempo de espera: el servidor no respondió a tiempo.");
-    return QString();
+    if (state == QLatin1String("HY010"))
+        return QStringLiteral("La operación no se pudo hacer: el controlador ODBC la recibió fuera de orden (error de "
+                              "secuencia de funciones).");
+    if (!fromDriverManager(primary.message))
+        return QString();
+    // The manager's own record of any other state: a warning that is all a
+    // failed call left says the driver could not be used ("Driver does not
+    // support the requested version"); anything else says no more than a
+    // failure.
+    if (state.startsWith(QLatin1String("01")))
+        return driverNotUsable(state);
+    return unspecified().Description;
 }
 
 // A record of SQLite's driver ("[SQLite]..." after the driver manager's
@@ -175,7 +229,15 @@ QString driverWords(const QVector<DiagRecord>& records)
         if (!w.isEmpty() && !words.contains(w))
             words << w;
     }
-    return maskSecrets(words.join(QStringLiteral(" / ")));
+    return words.join(QStringLiteral(" / "));
+}
+
+// A description as the user may see it: any password or secret it quotes
+// masked, control characters and direction marks as blanks (a server's
+// message may quote the shop's data).
+QString shown(const QString& description)
+{
+    return vb::blankControls(vb::maskSecrets(description));
 }
 
 } // namespace
@@ -230,7 +292,7 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         e.Number = err::Unspecified;
         e.SQLState = QStringLiteral("IM003");
         e.NativeError = 0;
-        e.Description = maskSecrets(withOwnWords(*notLoaded, "controlador", words));
+        e.Description = shown(withOwnWords(*notLoaded, "controlador", words));
         return e;
     }
     const DiagRecord* primary = &records.front();
@@ -246,7 +308,9 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
     e.SQLState = primary->sqlState;
     e.NativeError = primary->native;
 
-    if (dbms == Dbms::Sqlite || fromSqliteDriver(primary->message)) {
+    // The driver manager's records are its own, whichever driver it loaded.
+    const bool manager = fromDriverManager(primary->message);
+    if (!manager && (dbms == Dbms::Sqlite || fromSqliteDriver(primary->message))) {
         // SQLite's own words through its driver (SQLite's result code is the
         // record's native code), told as the embedded engine tells them; a
         // record of the driver itself, with no code of SQLite's, says nothing
@@ -254,7 +318,7 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         if (primary->native <= 0) {
             e.Number = adoNumber(e.SQLState, 0);
             e.NativeError = 0;
-            e.Description = maskSecrets(withOwnWords(unspecified().Description, "controlador", words));
+            e.Description = shown(withOwnWords(unspecified().Description, "controlador", words));
             return e;
         }
         message.remove(codeSuffix);
@@ -262,7 +326,7 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         e.Number = m.Number;
         e.SQLState = m.SQLState;
         e.NativeError = m.NativeError;
-        e.Description = maskSecrets(m.Description);
+        e.Description = shown(m.Description);
         return e;
     }
     if (dbms == Dbms::Oracle) {
@@ -282,8 +346,15 @@ vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const 
         e.NativeError = 17;
 
     e.Number = adoNumber(e.SQLState, e.NativeError);
-    e.Description = maskSecrets(message);
+    e.Description = shown(message);
     return e;
+}
+
+vb::ErrInfo driverNotRegistered(const OdbcTarget& target, const QVector<DiagRecord>& records)
+{
+    const QString sentence = missingDriverMessage(target.dbms, shownText(target.driver));
+    return vb::ErrInfo{err::Unspecified, shown(withOwnWords(sentence, "controlador", driverWords(records))), target.driver,
+                       QStringLiteral("IM002"), 0};
 }
 
 } // namespace ado::odbc

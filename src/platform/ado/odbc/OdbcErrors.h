@@ -19,12 +19,15 @@
 // embedded engine gives (sqlite::mapMessage), naming the database's file where
 // those words name one. Oracle's ORA- codes are mapped onto the same natives
 // (its message text is kept). What the driver or the driver manager says of
-// its own (the connection classes 08 and IM, the time-outs HYT00 and HYT01)
-// is told in the user's words, one sentence per cause (a server that cannot
-// be reached, a server certificate the driver does not trust, an encrypted
-// link that cannot be set up, a registered driver whose library cannot be
-// loaded, ...), the driver's own words after it for whoever supports the
-// shop.
+// its own (the connection classes 08 and IM, the time-outs HYT00 and HYT01,
+// calls out of order, any record of the manager) is told in the user's words
+// by its state first, one sentence per cause (a server that cannot be
+// reached, a server certificate that is out of its dates, for another host
+// name or of an authority the driver does not trust, an encrypted link that
+// cannot be set up, a registered driver whose library cannot be loaded,
+// ...), the driver's own words after it for whoever supports the shop.
+// Every description comes with its passwords and secrets masked and its
+// control characters as blanks.
 #pragma once
 
 #include <QString>
@@ -57,6 +60,11 @@ QString stripVendorPrefixes(const QString& message);
 vb::ErrInfo mapDiagnostics(const QVector<DiagRecord>& records, Dbms dbms, const QString& statement = QString(),
                            const QString& source = QString(), const QString& database = QString(),
                            const CatalogQuery& catalog = {});
+
+// A connection the driver manager refused because it has no driver registered
+// under the name `target` asked for (IM002 for its DRIVER): the driver looked
+// for and the setting that named it, the manager's words after them.
+vb::ErrInfo driverNotRegistered(const OdbcTarget& target, const QVector<DiagRecord>& records);
 
 // The ADO number for a SQL state and a SQL Server native code.
 long adoNumber(const QString& sqlState, long native);

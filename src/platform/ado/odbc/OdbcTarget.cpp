@@ -132,23 +132,13 @@ QString odbcValue(const QString& value)
     return QLatin1Char('{') + escaped + QLatin1Char('}');
 }
 
-QString maskSecrets(const QString& text)
+QString missingDriverMessage(Dbms dbms, const QString& driver)
 {
-    static const QRegularExpression secret(
-        QStringLiteral(R"(\b(PWD|Password)(\s*=\s*)(\{(?:[^}]|\}\})*\}|[^;]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(secret, QStringLiteral("\\1\\2****"));
-    return out;
-}
-
-QString missingDriverMessage(Dbms dbms)
-{
-    if (dbms == Dbms::Oracle)
-        return QStringLiteral("No hay un controlador ODBC de Oracle instalado (clave %1 de %2).")
-            .arg(QLatin1String(kOracleDriverKey), QLatin1String(kIniFile));
-    return QStringLiteral("No hay un controlador ODBC de SQL Server instalado (clave %1 de %2).")
-        .arg(QLatin1String(kSqlServerDriverKey), QLatin1String(kIniFile));
+    const bool oracle = dbms == Dbms::Oracle;
+    const QString named = driver.isEmpty() ? QString() : QStringLiteral(" con el nombre '%1'").arg(driver);
+    return QStringLiteral("No hay un controlador ODBC de %1 instalado%2 (clave %3 de %4).")
+        .arg(QLatin1String(oracle ? "Oracle" : "SQL Server"), named,
+             QLatin1String(oracle ? kOracleDriverKey : kSqlServerDriverKey), QLatin1String(kIniFile));
 }
 
 OdbcTarget buildTarget(const ConnectionParams& params)

@@ -53,10 +53,6 @@ OdbcTarget buildTarget(const ConnectionParams& params);
 // when it holds characters that would end or change the attribute.
 QString odbcValue(const QString& value);
 
-// The text with the values of PWD= and Password= attributes replaced by
-// "****", for any message that may quote a connection string.
-QString maskSecrets(const QString& text);
-
 // What a new session runs before anything else. On SQL Server the suite's
 // logins were Spanish: day-first date literals ('01/06/2024' is 1 June) are
 // read day first whatever the login's own language ("SET DATEFORMAT dmy").
@@ -76,7 +72,8 @@ QString quoteIdentifier(Dbms dbms, const QString& name);
 enum class SavepointAction { Mark, RollBackTo, Release };
 QString savepointStatement(Dbms dbms, SavepointAction action, const QString& name);
 
-// The Spanish message for a driver that is not configured or not installed.
-QString missingDriverMessage(Dbms dbms);
+// The Spanish message for a driver that is not configured (no `driver`) or
+// not installed under the name `driver` names.
+QString missingDriverMessage(Dbms dbms, const QString& driver = QString());
 
 } // namespace ado::odbc

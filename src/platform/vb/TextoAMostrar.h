@@ -1,0 +1,28 @@
+// Texts from outside (a driver's or an engine's words, a connection string, a
+// name read from a file) made fit to be shown in a box or written to the
+// error log.
+#pragma once
+
+#include <QString>
+
+namespace vb {
+
+// The text with every character that is no character to be seen as a blank:
+// the control characters of both sets (below 0x20, 0x7F to 0x9F), the line
+// and paragraph separators, and the marks that set or turn the direction of
+// the text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), one
+// of which turns the rest of a line around.
+QString blankControls(QString text);
+
+// The text with the value of every key that names a password or a secret
+// ("pwd", "passwd", "password" or "secret" in its name, in any case:
+// PWD, Password, TrustStorePassword, KeyStoreSecret, @Password ...) replaced
+// by "****", whatever its form: plain up to the ";", between braces ("}}"
+// standing for a "}"), between double or single quotes (the quote doubled
+// inside). A value is hidden whole under every reading of it: a quote or
+// brace that never closes hides the rest of the text, one followed by more
+// than blanks hides up to the next ";". The rest of the text is kept as it
+// is. For any text that may quote a connection string: messages, the log.
+QString maskSecrets(const QString& text);
+
+} // namespace vb

@@ -1,0 +1,64 @@
+// Texts from outside made fit to be shown: secrets masked, controls as blanks.
+#include <gtest/gtest.h>
+
+#include "platform/vb/TextoAMostrar.h"
+
+// Every value of a key that names a password or a secret is hidden whole,
+// in the forms of both kinds of connection string the program builds (OLE
+// DB's quotes, ODBC's braces) and in free text that quotes one; every other
+// value, and what lies between, stays as it is.
+TEST(TextoAMostrar, SecretsAreMaskedWhole)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"DRIVER={FreeTDS};SERVER=S;UID=u;PWD=abc;", "DRIVER={FreeTDS};SERVER=S;UID=u;PWD=****;"},
+        {"Provider=OraOLEDB.Oracle.1;Data Source=X;User Id=u;Password=p4ss;",
+         "Provider=OraOLEDB.Oracle.1;Data Source=X;User Id=u;Password=****;"},
+        {"UID=u;pwd = {a;b}}c};X=1", "UID=u;pwd = ****;X=1"},
+        {"PWD=last", "PWD=****"},
+        {"no secret here", "no secret here"},
+        {"", ""},
+        // Quotes of either kind, doubled inside, a ";" inside.
+        {"Server=x;Pwd=\"a;b\";UId=u;", "Server=x;Pwd=****;UId=u;"},
+        {"Server=x;Pwd='it''s;x';UId=u;", "Server=x;Pwd=****;UId=u;"},
+        {"Pwd=\"a\"\"b\"  ;X=1", "Pwd=****  ;X=1"},
+        // Every key that names one, in any case.
+        {"TrustStorePassword=a;KeyStoreSecret=b;passwd=c;ClientSecret=d;X=1",
+         "TrustStorePassword=****;KeyStoreSecret=****;passwd=****;ClientSecret=****;X=1"},
+        {"@Server=(sqlite)\\demo;@Usuario=ANA;@Password=ana;@Caja=1;",
+         "@Server=(sqlite)\\demo;@Usuario=ANA;@Password=****;@Caja=1;"},
+        // A value that never closes, or that more than blanks follow, is
+        // hidden under every reading of it.
+        {"Pwd=\"ab;cd", "Pwd=****"},
+        {"Pwd=\"ab\"cd;X=1", "Pwd=****;X=1"},
+        {"Pwd=\"ab\" cd;X=1", "Pwd=****;X=1"},
+        {"Pwd={ab;X=1", "Pwd=****;X=1"},
+        {"Pwd={ab}cd;X=1", "Pwd=****;X=1"},
+        // A quoted value of another key holds no key of its own.
+        {"Database =\"Pwd=1;Server=OTRO\";UId=u;Pwd=\"Pwd=1;Server=OTRO\";",
+         "Database =\"Pwd=1;Server=OTRO\";UId=u;Pwd=****;"},
+        {"DRIVER={x;PWD};SERVER=S", "DRIVER={x;PWD};SERVER=S"},
+        // Free text: a key later in a sentence, or on its own line.
+        {"Error code=5, Password=abc", "Error code=5, Password=****"},
+        {"Fallo=1\r\nPWD=abc", "Fallo=1\r\nPWD=****"},
+        {"[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=Kelo2024;",
+         "[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=****;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vb::maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+}
+
+// Control characters of both sets, the line and paragraph separators and the
+// direction marks become blanks, one for one; letters of any script, the
+// no-break space and symbols stay.
+TEST(TextoAMostrar, ControlsAndDirectionMarksBecomeBlanks)
+{
+    const QString hidden = QStringLiteral("\u0000\u0009\u000a\u001f\u007f\u0080\u0085\u009f\u061c\u200e\u200f\u2028\u2029"
+                                          "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069");
+    EXPECT_EQ(vb::blankControls(hidden), QString(hidden.size(), QLatin1Char(' ')));
+    const QString kept = QStringLiteral("Ñandú\u00a0€ שלום عربي \u200d\u2060 😀");
+    EXPECT_EQ(vb::blankControls(kept), kept);
+    EXPECT_EQ(vb::blankControls(QStringLiteral("ab\u202ecd")), QStringLiteral("ab cd"));
+}
