@@ -191,7 +191,12 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     const int anchoModos = 6 + anchoCol0 + 3 + anchoCol1;
     const int anchoChk = ancho(c_.chkSimplificado, kAnchoChk);
     const int anchoCancelar = ancho(c_.cmdCancelarCarga, kAnchoCancelar);
-    const int altoFilaChk = qMax(qMax(altoModo, c_.chkSimplificado->sizeHint().height()), alto(c_.cmdCancelarCarga, kAltoCancelar));
+    // The row as designed: the check box three pixels under what stands
+    // above it, as high as an option; "Cancelar" beside it, ending where it
+    // ends, rising into those three pixels when it is taller.
+    const int altoChk = qMax(altoModo, c_.chkSimplificado->sizeHint().height());
+    const int altoCancelar = alto(c_.cmdCancelarCarga, kAltoCancelar);
+    const int altoFilaChk = qMax(altoChk, altoCancelar - 3);
 
     // The descriptions beside the warehouse and category codes have the room
     // the widest description of their tables needs, as far as the window
@@ -226,8 +231,8 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     const int yChk = d.chkBajoCampos ? abajoCampos + 3 : abajoSieteModos + 3;
     const int xChk = d.chkBajoCampos ? kMargen : xModos;
     const int xCancelar = d.chkBajoCampos ? xChk + anchoChk + 8 : xCol1 - 3;
-    c_.chkSimplificado->setGeometry(xChk, yChk, anchoChk, altoFilaChk);
-    c_.cmdCancelarCarga->setGeometry(xCancelar, yChk, anchoCancelar, altoFilaChk);
+    c_.chkSimplificado->setGeometry(xChk, yChk + altoFilaChk - altoChk, anchoChk, altoChk);
+    c_.cmdCancelarCarga->setGeometry(xCancelar, yChk + altoFilaChk - altoCancelar, anchoCancelar, altoCancelar);
     const int finModos = qMax(xLinea + anchoModos, xCancelar + anchoCancelar);
     const int altoSuperior = qMax(qMax(kAltoBanda, abajoCampos + 4), qMax(abajoSieteModos, yChk + altoFilaChk) + 1);
     if (c_.Line1Modos) {
