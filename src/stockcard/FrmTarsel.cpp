@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,10 +26,8 @@
 #include "grid/FlexGrid.h"
 #include "grid/ResultActions.h"
 #include "lookup/Lookup.h"
-#include "platform/ado/StatementPause.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
-#include "platform/report/Documento.h"
 #include "platform/suitelib/Suitelib.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -40,6 +37,8 @@
 #include "startup/VerificaConexion.h"
 #include "startup/config/BarraEstado.h"
 #include "startup/config/Config.h"
+#include "stockcard/AvanceImpresion.h"
+#include "stockcard/BandaFicha.h"
 #include "stockcard/FechaCompleta.h"
 #include "stockcard/GrillaTalles.h"
 #include "stockcard/ModosComun.h"
@@ -56,31 +55,6 @@ constexpr qint32 kFondoFoco = 0xFFFF00;     // cyan: the focused field
 constexpr int kTextosMedidos = 8;
 constexpr qint32 kFondoCampo = 0xFFFFFF;
 
-// The band's design places in pixels (its twips at 15 a pixel), kept where
-// what they hold fits them.
-constexpr int kMargen = 8;                    // the band's left edge, the buttons' right edge
-constexpr int kAnchoBanda = 995;              // Frame1, 14925 x 2220 twips
-constexpr int kAltoBanda = 148;
-constexpr int kArribaCampos = 10;             // the first field
-constexpr double kPasoCampos = 380.0 / 15;    // from one field to the next
-constexpr int kAltoCampo = 21;
-constexpr int kAnchoTitulos = 80;             // the fields' captions
-constexpr int kAltoTitulo = 17;
-constexpr int kAnchoDescripcion = 80;         // beside the warehouse and category codes
-constexpr int kArribaModos = 8;
-constexpr int kAltoModo = 17;
-constexpr int kAnchoColumna0 = 150;
-constexpr int kAnchoColumna1 = 240;
-constexpr int kAnchoChk = 133;
-constexpr int kAnchoCancelar = 73;
-constexpr int kAltoCancelar = 20;
-constexpr int kArribaBotones = 8;
-constexpr int kAltoBoton = 37;
-constexpr int kAnchoArticulo = 364;
-constexpr int kAltoArticulo = 22;
-constexpr int kAnchoBarra = 219;              // Picture1, 3285 x 345 twips
-constexpr int kAltoBarra = 23;
-constexpr int kAltoDatos = 40;
 // Rows of the movement list the window is opened tall enough to show, and
 // the rows it keeps whatever the band needs (the band scrolls above them).
 constexpr int kFilasVisibles = 8;
@@ -93,6 +67,8 @@ constexpr int kAltoGrilla3 = 1500;
 const QString kTituloAviso = QStringLiteral("Aviso al operador");
 
 using prompt::Ignora;
+using Orden = OrdenesFicha::Orden;
+using Trabajo = OrdenesFicha::Trabajo;
 
 void ponGeometria(QWidget* w, int left, int top, int width, int height)
 {
@@ -177,17 +153,21 @@ void FrmTarsel::creaControles()
 {
     resize(vb::twipsSize(18000, 9300));
 
-    vistaBanda_ = new QWidget(this);
-    vistaBanda_->setObjectName(QStringLiteral("VistaBanda"));
-    Frame1 = new QFrame(vistaBanda_);
+    // The band: Frame1 inside a view of the window's width, at the window's
+    // top, or under the row of buttons when Frame1 scrolls (a scroll bar at
+    // the view's right edge).
+    ControlesBanda banda;
+    banda.vista = new QWidget(this);
+    banda.vista->setObjectName(QStringLiteral("VistaBanda"));
+    Frame1 = new QFrame(banda.vista);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     ponGeometria(Frame1, 0, 0, 14925, 2220);
-    ponGeometria(vistaBanda_, 0, 0, 14925, 2220);
-    barraBanda_ = new QScrollBar(Qt::Vertical, vistaBanda_);
-    barraBanda_->setObjectName(QStringLiteral("BarraBanda"));
-    barraBanda_->setFocusPolicy(Qt::NoFocus);
-    barraBanda_->setVisible(false);
-    connect(barraBanda_, &QScrollBar::valueChanged, this, [this](int v) { Frame1->move(0, -v); });
+    ponGeometria(banda.vista, 0, 0, 14925, 2220);
+    banda.barra = new QScrollBar(Qt::Vertical, banda.vista);
+    banda.barra->setObjectName(QStringLiteral("BarraBanda"));
+    banda.barra->setFocusPolicy(Qt::NoFocus);
+    banda.barra->setVisible(false);
+    connect(banda.barra, &QScrollBar::valueChanged, this, [this](int v) { Frame1->move(0, -v); });
 
     auto etiqueta = [this](const char* nombre, const QString& texto, int l, int t, int w, int h = 255) {
         auto* lb = new QLabel(texto, Frame1);
@@ -247,7 +227,7 @@ void FrmTarsel::creaControles()
     lblRubro = etiqueta("lblRubro", QStringLiteral("..."), 2100, 1700, 1200);
 
     linea("Line1", true, 3330, 90, 30, 2040);   // Line1(0)
-    Line1Modos = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(0);
+    banda.Line1Modos = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(0);
     // Report modes.
     const char* modos[] = {"Ficha de Stock",
                            "Notas de Pedidos",
@@ -291,7 +271,7 @@ void FrmTarsel::creaControles()
     connect(cmdCancelarCarga, &QPushButton::clicked, this, [this] { cmdCancelarCarga_Click(); });
 
     linea("Line1", true, 9360, 90, 30, 2040);
-    Line1Articulo = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(1);
+    banda.Line1Articulo = Frame1->findChildren<QFrame*>(QStringLiteral("Line1")).value(1);
     linea("Line2", false, 9450, 1500, 5460, 30);
     lblArt = etiqueta("lblArt", QStringLiteral("..."), 9450, 720, 5460, 330);
     {
@@ -310,8 +290,8 @@ void FrmTarsel::creaControles()
         l->setWordWrap(false);
     }
     linea("Line3", true, 11205, 1530, 30, 630);
-    Line3 = Frame1->findChildren<QFrame*>(QStringLiteral("Line3")).value(0);
-    Line2 = Frame1->findChildren<QFrame*>(QStringLiteral("Line2")).value(0);
+    banda.Line3 = Frame1->findChildren<QFrame*>(QStringLiteral("Line3")).value(0);
+    banda.Line2 = Frame1->findChildren<QFrame*>(QStringLiteral("Line2")).value(0);
 
     // Top row of buttons, over the band of Frame1.
     auto boton = [this](const char* nombre, const QString& texto, int left, int width) {
@@ -410,327 +390,39 @@ void FrmTarsel::creaControles()
     for (int i = 0; i + 1 < txtfields.size(); ++i)
         setTabOrder(txtfields[i], txtfields[i + 1]);
     setTabOrder(txtfields[4], CmdBuscar);
+
+    banda.Frame1 = Frame1;
+    banda.txtfields = txtfields;
+    banda.Label1 = Label1;
+    banda.Label2 = Label2;
+    banda.LblFecha = LblFecha;
+    banda.Label4 = Label4;
+    banda.Label6 = Label6;
+    banda.lblDep = lblDep;
+    banda.lblRubro = lblRubro;
+    banda.Option1 = Option1;
+    banda.chkSimplificado = chkSimplificado;
+    banda.cmdCancelarCarga = cmdCancelarCarga;
+    banda.CmdBuscar = CmdBuscar;
+    banda.CmdConsulta = CmdConsulta;
+    banda.cmdVerCpte = cmdVerCpte;
+    banda.CmdExpExcel = CmdExpExcel;
+    banda.CmdCancelar = CmdCancelar;
+    banda.lblArt = lblArt;
+    banda.lblDatos = lblDatos;
+    banda.lblMasDatos = lblMasDatos;
+    banda.lblMasdatos2 = lblMasdatos2;
+    banda.Picture1 = Picture1;
+    banda_ = std::make_unique<BandaFicha>(banda);
 }
 
-int FrmTarsel::anchoDescripciones()
-{
-    // Read once, quietly (no message when a table cannot be read: the room
-    // is then the design's), as soon as the database is open.
-    if (!descripcionesLeidas_ && gDB().gOpenFlag) {
-        descripcionesLeidas_ = true;
-        for (const char* tabla : {"V_TA_DEPOSITO", "V_TA_RUBROS"})
-            modos::LeeAgrupado(QStringLiteral("SELECT Descripcion FROM ") + QLatin1String(tabla),
-                               [&](ado::Recordset& r) {
-                                   descripcionesTablas_ << gUtiles().SinNuloTexto(r(0).Value());
-                               });
-        fuenteMedida_.clear();
-    }
-    const QString fuente = lblDep->font().key();
-    if (fuente != fuenteMedida_) {
-        fuenteMedida_ = fuente;
-        anchoMedido_ = 0;
-        const QFontMetrics fm = lblDep->fontMetrics();
-        for (const QString& d : descripcionesTablas_)
-            anchoMedido_ = qMax(anchoMedido_, fm.horizontalAdvance(d));
-    }
-    return anchoMedido_;
-}
-
-// The band, laid out for the fonts its controls have (the size the user
-// configured) and the window's size. Every place keeps its design where
-// what it holds fits there, and grows where it does not: a caption is never
-// cut. From the left: the fields with their captions and the descriptions
-// beside the codes; the modes in two columns of seven, beside the fields
-// (under them when the window cannot hold both side by side), and a row with
-// "Reporte básico" and "Cancelar" under the modes or under the fields,
-// wherever the band ends higher; then the article part: the row of buttons
-// at the window's top right over the article's description, the progress
-// bar and the three data boxes, beside the modes when the window holds it,
-// else under them as compact as the width allows (the bar beside the
-// buttons, or beside the data boxes), the band keeping its height from one
-// article to the next.
-//
-// The movement list keeps kFilasMinimas rows under the band whatever the
-// band needs. Where the window cannot hold the band whole above them, the
-// buttons and the progress bar stand in a row at the window's top, always in
-// view, and the rest of the band (Frame1) is shown under them in the height
-// that is left, scrolling when it needs more: the control that takes the
-// focus is brought into view, and the wheel over the band scrolls it.
 void FrmTarsel::ubicaBanda()
 {
-    if (!Frame1 || !CmdBuscar || !Picture1 || !vistaBanda_ || !SSTab1 || !ListView1)
+    if (!banda_ || !SSTab1 || !ListView1)
         return;
-    const int W = width();
-    const int antes = altoBanda_;
-    disponeBanda(W, W, false);
-    altoBandaEntera_ = altoContenido_;
-    const int anchoEntera = anchoBanda_;
-    const int debajo = altoDebajo(kFilasMinimas);
-    int arriba = 0;
-    int vista = altoContenido_;
-    bool desplaza = false;
-    if (altoBandaEntera_ + debajo > height()) {
-        disponeBanda(W, W, true);
-        vista = qMax(altoMinimoVista_, height() - debajo - altoFijo_);
-        const int anchoBarra = barraBanda_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, barraBanda_);
-        desplaza = altoContenido_ > vista;
-        if (desplaza)
-            disponeBanda(W - anchoBarra, W, true);   // beside the scroll bar
-        vista = qMin(vista, altoContenido_);
-        arriba = altoFijo_;
-        barraBanda_->setGeometry(W - anchoBarra, 0, anchoBarra, vista);
-        barraBanda_->setRange(0, qMax(0, altoContenido_ - vista));
-        barraBanda_->setPageStep(vista);
-        barraBanda_->setSingleStep(qMax(1, txtfields[0]->height()));
-    }
-    if (!desplaza)
-        barraBanda_->setRange(0, 0);
-    barraBanda_->setVisible(desplaza);
-    barraBanda_->raise();
-    anchoBanda_ = anchoEntera;
-    vistaBanda_->setGeometry(0, arriba, W, vista);
-    Frame1->setGeometry(0, -barraBanda_->value(), qMax(kAnchoBanda, qMax(W, anchoBanda_)), altoContenido_);
-    altoBanda_ = arriba + vista;
-    for (QWidget* w : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(CmdBuscar), static_cast<QWidget*>(CmdConsulta),
-                       static_cast<QWidget*>(cmdVerCpte), static_cast<QWidget*>(CmdExpExcel),
-                       static_cast<QWidget*>(CmdCancelar)})
-        w->raise();
-    if (altoBanda_ != antes)
+    if (banda_->Ubica(width(), height(), altoDebajo(kFilasMinimas)))
         Form_Resize();   // the result pages start below the band
-    if (desplaza && Frame1->isAncestorOf(focusWidget()))
-        muestraEnBanda(focusWidget());
-}
-
-void FrmTarsel::disponeBanda(int W, int anchoVentana, bool compacta)
-{
-    const auto alto = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().height()); };
-    const auto ancho = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().width()); };
-
-    // ---- the fields, with their captions (the date's in any mode)
-    int anchoTitulos = kAnchoTitulos;
-    for (QLabel* l : {Label1, Label2, Label4, Label6})
-        anchoTitulos = qMax(anchoTitulos, l->fontMetrics().horizontalAdvance(l->text()));
-    for (const char* t : {"Fecha desde:", "Fecha Desde", "Fecha Hasta"})
-        anchoTitulos = qMax(anchoTitulos, LblFecha->fontMetrics().horizontalAdvance(QString::fromUtf8(t)));
-    int altoCampo = kAltoCampo;
-    for (QLineEdit* t : txtfields)
-        altoCampo = qMax(altoCampo, t->sizeHint().height());
-    int altoTitulo = kAltoTitulo;
-    for (QLabel* l : {Label1, Label2, LblFecha, Label4, Label6, lblDep, lblRubro})
-        altoTitulo = qMax(altoTitulo, l->fontMetrics().size(0, QStringLiteral("Xg")).height());
-    const double paso = qMax(kPasoCampos, double(qMax(altoCampo, altoTitulo) + 3));
-    const int xCampos = kMargen + anchoTitulos + kMargen;
-    // Each field as wide as the text it holds needs: the digits of a code, a date.
-    const struct {
-        int diseno;
-        const char* muestra;
-    } anchos[] = {{130, "0000000000000000"}, {47, "0000"}, {87, "00/00/0000"}, {130, "0000000000000000"}, {47, "0000"}};
-    QLabel* titulos[] = {Label1, Label2, LblFecha, Label4, Label6};
-    int finCampos = 0;
-    int abajoCampos = 0;
-    for (int i = 0; i < txtfields.size(); ++i) {
-        QLineEdit* t = txtfields[i];
-        const int y = kArribaCampos + qRound(i * paso);
-        const int w = qMax(anchos[i].diseno, t->fontMetrics().horizontalAdvance(QLatin1String(anchos[i].muestra)) + 12);
-        t->setGeometry(xCampos, y, w, altoCampo);
-        titulos[i]->setGeometry(kMargen, y + (altoCampo - altoTitulo) / 2, anchoTitulos, altoTitulo);
-        finCampos = qMax(finCampos, xCampos + w);
-        abajoCampos = y + altoCampo;
-    }
-
-    // ---- the modes' sizes
-    int altoModo = kAltoModo;
-    int anchoCol0 = kAnchoColumna0;
-    int anchoCol1 = kAnchoColumna1;
-    for (int i = 0; i < Option1.size(); ++i) {
-        altoModo = qMax(altoModo, Option1[i]->sizeHint().height());
-        int& col = i < 7 ? anchoCol0 : anchoCol1;
-        col = qMax(col, Option1[i]->sizeHint().width());
-    }
-    const int anchoModos = 6 + anchoCol0 + 3 + anchoCol1;
-    const int anchoChk = ancho(chkSimplificado, kAnchoChk);
-    const int anchoCancelar = ancho(cmdCancelarCarga, kAnchoCancelar);
-    const int altoFilaChk = qMax(qMax(altoModo, chkSimplificado->sizeHint().height()), alto(cmdCancelarCarga, kAltoCancelar));
-
-    // The descriptions beside the warehouse and category codes have the room
-    // the widest description of their tables needs, as far as the window
-    // allows once the modes have theirs (one cut there is read whole in its
-    // tooltip); they do not move when a code is chosen.
-    const int xDescripcion = xCampos + txtfields[1]->width() + 5;
-    const int libreDescripcion = W - kMargen - 2 - anchoModos - xDescripcion;
-    const int anchoDescripcion
-        = qMax(kAnchoDescripcion, qMin(anchoDescripciones() + 8, qMax(kAnchoDescripcion, libreDescripcion)));
-    for (QLabel* l : {lblDep, lblRubro}) {
-        const QLineEdit* campo = l == lblDep ? txtfields[1] : txtfields[4];
-        l->setGeometry(xDescripcion, campo->y() + (altoCampo - altoTitulo) / 2, anchoDescripcion, altoTitulo);
-        l->setToolTip(l->text() == QStringLiteral("...") ? QString() : l->text());
-    }
-    finCampos = qMax(finCampos, xDescripcion + anchoDescripcion);
-
-    // ---- the modes, beside the fields or under them, and the row of the
-    // check box and "Cancelar"
-    const bool modosDebajo = finCampos + 2 + anchoModos + kMargen > W;
-    const int xLinea = modosDebajo ? kMargen - 6 : finCampos + 2;
-    const int arribaModos = modosDebajo ? abajoCampos + 6 : kArribaModos;
-    const int xModos = xLinea + 6;
-    const int xCol1 = xModos + anchoCol0 + 3;
-    for (int i = 0; i < Option1.size(); ++i)
-        Option1[i]->setGeometry(i < 7 ? xModos : xCol1, arribaModos + (i % 7) * altoModo, i < 7 ? anchoCol0 : anchoCol1,
-                                altoModo);
-    const int abajoSieteModos = arribaModos + 7 * altoModo;
-    // Under the fields when the band ends higher so (and they fit there).
-    const bool chkBajoCampos = !modosDebajo && kMargen + anchoChk + 8 + anchoCancelar <= finCampos
-                               && qMax(abajoCampos + 3 + altoFilaChk, abajoSieteModos)
-                                      < qMax(abajoCampos, abajoSieteModos + 3 + altoFilaChk);
-    const int yChk = chkBajoCampos ? abajoCampos + 3 : abajoSieteModos + 3;
-    const int xChk = chkBajoCampos ? kMargen : xModos;
-    const int xCancelar = chkBajoCampos ? xChk + anchoChk + 8 : xCol1 - 3;
-    chkSimplificado->setGeometry(xChk, yChk, anchoChk, altoFilaChk);
-    cmdCancelarCarga->setGeometry(xCancelar, yChk, anchoCancelar, altoFilaChk);
-    const int finModos = qMax(xLinea + anchoModos, xCancelar + anchoCancelar);
-    const int altoSuperior = qMax(qMax(kAltoBanda, abajoCampos + 4), qMax(abajoSieteModos, yChk + altoFilaChk) + 1);
-    if (Line1Modos) {
-        Line1Modos->setVisible(!modosDebajo);
-        Line1Modos->setGeometry(xLinea, 6, Line1Modos->width(), altoSuperior - 12);
-    }
-
-    // ---- the article part
-    const QList<QPushButton*> botones = {CmdCancelar, CmdExpExcel, cmdVerCpte, CmdConsulta, CmdBuscar};
-    const int anchosBoton[] = {40, 99, 102, 85, 81};
-    const auto anchoBoton = [&](int i) { return qMax(anchosBoton[i], botones[i]->sizeHint().width() + 6); };
-    int anchoBotones = -2;
-    int altoBoton = 0;
-    for (int i = 0; i < botones.size(); ++i) {
-        anchoBotones += 2 + anchoBoton(i);
-        altoBoton = qMax(altoBoton, botones[i]->sizeHint().height());
-    }
-    const int anchoArt = ancho(lblArt, kAnchoArticulo - 8) + 8;
-    const int altoBarra = qMax(kAltoBarra, Picture1->fontMetrics().height() + 4);
-    const int anchosDatos[] = {117, 137, 104};
-    const QList<QLabel*> datos = {lblDatos, lblMasDatos, lblMasdatos2};
-    const auto anchoDato = [&](int i) { return qMax(anchosDatos[i], datos[i]->sizeHint().width() + 4); };
-    // Three lines of their font, whatever they hold: the band keeps its
-    // height from one article to the next.
-    int altoDatos = kAltoDatos;
-    int anchoDatos = -6;
-    for (int i = 0; i < datos.size(); ++i) {
-        QLabel* l = datos[i];
-        const int bordes = l->height() - l->contentsRect().height() + 2 * l->margin();
-        altoDatos = qMax(altoDatos, qMax(l->fontMetrics().size(0, QStringLiteral("X\nX\nX")).height() + bordes,
-                                         l->sizeHint().height()));
-        anchoDatos += 6 + anchoDato(i);
-    }
-    const int xArt = finModos + 9;
-    // Compact, the buttons and the bar stand in their own row: the article
-    // part holds the description and the data boxes.
-    const int anchoParteArt = compacta ? qMax(anchoArt, anchoDatos)
-                                       : qMax(qMax(anchoBotones, anchoArt), qMax(anchoDatos, kAnchoBarra));
-    const bool alLado = !modosDebajo && W >= xArt + anchoParteArt + kMargen;
-    // The buttons right-aligned on the window at `arriba`, `altoFila` high.
-    const auto ubicaBotones = [&](int arriba, int altoFila) {
-        int derecha = anchoVentana - kMargen;
-        for (int i = 0; i < botones.size(); ++i) {
-            botones[i]->setGeometry(derecha - anchoBoton(i), arriba, anchoBoton(i), altoFila);
-            derecha -= anchoBoton(i) + 2;
-        }
-    };
-    // The data boxes side by side from (x0, y), the line between the first
-    // two; a box the width up to `limite` does not hold beside the others
-    // goes under them. Answers the right and bottom edges they reach.
-    const auto ubicaDatos = [&](int x0, int y, int limite) {
-        int x = x0;
-        int derecha = x0;
-        for (int i = 0; i < datos.size(); ++i) {
-            if (x > x0 && x + anchoDato(i) > limite) {
-                x = x0;
-                y += altoDatos + 4;
-            }
-            datos[i]->setGeometry(x, y, anchoDato(i), altoDatos);
-            derecha = qMax(derecha, x + anchoDato(i));
-            x += anchoDato(i) + 6;
-        }
-        if (Line3) {
-            Line3->setVisible(datos[1]->y() == datos[0]->y());
-            Line3->setGeometry(datos[0]->x() + anchoDato(0) + 1, datos[0]->y() - 2, Line3->width(), altoDatos + 2);
-        }
-        return QPoint(derecha, y + altoDatos);
-    };
-    // The bar beside the buttons when the row holds both.
-    const bool barraEnFila = kMargen + kAnchoBarra + 12 + anchoBotones + kMargen <= anchoVentana;
-    int abajo = 0;
-    int finArt = 0;
-    altoFijo_ = 0;
-    if (compacta) {
-        // The row of the buttons at the window's top, the bar beside them
-        // or under them.
-        ubicaBotones(kArribaBotones, altoBoton);
-        int y = kArribaBotones + altoBoton;
-        if (barraEnFila) {
-            Picture1->setGeometry(kMargen, kArribaBotones + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
-        } else {
-            Picture1->setGeometry(kMargen, y + 3, kAnchoBarra, altoBarra);
-            y += 3 + altoBarra;
-        }
-        altoFijo_ = y + 3;
-    }
-    if (alLado) {
-        // Beside the modes, as designed: the buttons over the description,
-        // the bar, a line and the data boxes.
-        const int altoFila = qMax(kAltoBoton, altoBoton);
-        int y = kArribaModos;
-        if (!compacta) {
-            ubicaBotones(kArribaBotones, altoFila);
-            y = kArribaBotones + altoFila + 3;
-        }
-        const int altoArt = alto(lblArt, kAltoArticulo);
-        lblArt->setGeometry(xArt, y, anchoArt, altoArt);
-        y += altoArt + 3;
-        if (!compacta) {
-            Picture1->setGeometry(xArt, y, kAnchoBarra, altoBarra);
-            y += altoBarra + 4;
-        }
-        finArt = xArt + (compacta ? qMax(anchoArt, anchoDatos) : qMax(qMax(anchoArt, anchoDatos), kAnchoBarra));
-        if (Line2)
-            Line2->setGeometry(xArt, y, finArt - xArt, Line2->height());
-        abajo = ubicaDatos(xArt, y + 4, W - kMargen).y() + 2;
-    } else {
-        // Under them, each row as high as what it holds needs: the buttons
-        // (the bar beside them when it fits), the description, a line and
-        // the data boxes (the bar beside them, else under them).
-        const bool barraAlLado = !compacta && !barraEnFila && kMargen + anchoDatos + 12 + kAnchoBarra + kMargen <= W;
-        int y = altoSuperior + 2;
-        if (!compacta) {
-            ubicaBotones(y, altoBoton);
-            if (barraEnFila)
-                Picture1->setGeometry(kMargen, y + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
-            y += altoBoton + 2;
-        }
-        const int altoArt = alto(lblArt, 0);
-        lblArt->setGeometry(kMargen, y, anchoArt, altoArt);
-        y += altoArt + 1;
-        const int lineaDatos = y;
-        y += 3;
-        const QPoint finDatos = ubicaDatos(kMargen, y, W - kMargen);
-        abajo = finDatos.y();
-        finArt = qMax(kMargen + anchoArt, finDatos.x() + (barraAlLado ? 12 + kAnchoBarra : 0));
-        if (Line2)
-            Line2->setGeometry(kMargen, lineaDatos, finArt - kMargen, Line2->height());
-        if (barraAlLado) {
-            Picture1->setGeometry(kMargen + anchoDatos + 12, y, kAnchoBarra, altoBarra);
-        } else if (!compacta && !barraEnFila) {
-            Picture1->setGeometry(kMargen, abajo + 2, kAnchoBarra, altoBarra);
-            abajo += 2 + altoBarra;
-        }
-        abajo += 2;
-    }
-    if (Line1Articulo) {
-        Line1Articulo->setVisible(alLado);
-        Line1Articulo->setGeometry(xArt - 6, 6, Line1Articulo->width(), qMax(altoSuperior, abajo) - 12);
-    }
-    altoContenido_ = qMax(altoSuperior, abajo);
-    anchoBanda_ = qMax(qMax(finModos, finArt) + kMargen, anchoBotones + 2 * kMargen);
-    // The least view: two fields, a data box, whole.
-    altoMinimoVista_ = qMax(kArribaCampos + qRound(2 * paso), altoDatos + 8);
+    banda_->MuestraControl(focusWidget());
 }
 
 int FrmTarsel::indiceCampo(const QString& dataField) const
@@ -818,7 +510,7 @@ void FrmTarsel::ubicaBarraEstado()
 
 int FrmTarsel::altoNecesario() const
 {
-    return altoBandaEntera_ + altoDebajo(kFilasVisibles);
+    return banda_->AltoEntero() + altoDebajo(kFilasVisibles);
 }
 
 int FrmTarsel::altoDebajo(int filas) const
@@ -863,13 +555,13 @@ void FrmTarsel::ajustaVentana()
     // window, as far as the screen allows, when the band is lower there (the
     // modes beside the fields, the article part beside them).
     if (altoNecesario() > maximo.height() && width() < maximo.width()) {
-        const int alto = altoBandaEntera_;
-        disponeBanda(maximo.width(), maximo.width(), false);
-        if (altoContenido_ < alto)
-            resize(qMin(maximo.width(), qMax(width(), anchoBanda_)), height());
+        const int alto = banda_->AltoEntero();
+        const BandaFicha::Medidas ancha = banda_->Dispone(maximo.width(), maximo.width(), false);
+        if (ancha.altoContenido < alto)
+            resize(qMin(maximo.width(), qMax(width(), ancha.ancho)), height());
         ubicaBanda();
     }
-    const QSize tamano = size().expandedTo(QSize(anchoBanda_, altoNecesario())).boundedTo(size().expandedTo(maximo));
+    const QSize tamano = size().expandedTo(QSize(banda_->Ancho(), altoNecesario())).boundedTo(size().expandedTo(maximo));
     if (tamano == size())
         return;
     resize(tamano);
@@ -889,11 +581,11 @@ void FrmTarsel::limitaFuentes()
     if (!(aplicado > kPuntosMinimos))
         return;
     const QSize maximo = ui::TamanoMaximo(this);
-    const int anchoBarra = barraBanda_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, barraBanda_);
+    const int anchoBarra = banda_->AnchoBarra();
     const auto cabe = [&] {
-        disponeBanda(maximo.width() - anchoBarra, maximo.width(), true);
-        return anchoBanda_ <= maximo.width() - anchoBarra
-               && altoFijo_ + altoMinimoVista_ + altoDebajo(kFilasMinimas) <= maximo.height();
+        const BandaFicha::Medidas m = banda_->Dispone(maximo.width() - anchoBarra, maximo.width(), true);
+        return m.ancho <= maximo.width() - anchoBarra
+               && m.altoFijo + m.altoMinimoVista + altoDebajo(kFilasMinimas) <= maximo.height();
     };
     const double tope = maximo.height() * 72.0 / qMax(1, logicalDpiY());
     if (aplicado <= tope && cabe())
@@ -923,19 +615,6 @@ void FrmTarsel::limitaFuentes()
     ponTamano(bajo);
 }
 
-void FrmTarsel::muestraEnBanda(const QWidget* w)
-{
-    if (!w || !barraBanda_ || barraBanda_->isHidden() || !Frame1->isAncestorOf(w))
-        return;
-    const QRect r(w->mapTo(Frame1, QPoint(0, 0)), w->size());
-    const int vista = vistaBanda_->height();
-    const int desde = barraBanda_->value();
-    if (r.top() - 2 < desde)
-        barraBanda_->setValue(r.top() - 2);
-    else if (r.bottom() + 2 >= desde + vista)
-        barraBanda_->setValue(r.bottom() + 3 - vista);
-}
-
 void FrmTarsel::Form_Resize()
 {
     if (!SSTab1)
@@ -944,7 +623,7 @@ void FrmTarsel::Form_Resize()
     // counted the caption and borders, which this window does not).
     const int ancho = aTwips(width()) + 150;
     const int alto = aTwips(height() - (sbStatusBar ? sbStatusBar->height() : 0)) + 450;
-    const int altoBanda = aTwips(altoBanda_);
+    const int altoBanda = aTwips(banda_ ? banda_->Alto() : 0);
     const int topTab = altoBanda + 30;
     // Each step ignores its failure: a window too small leaves controls as they are.
     auto paso = [](auto&& f) { Ignora(f); };
@@ -999,136 +678,6 @@ void FrmTarsel::Form_KeyDown(int KeyCode, int Shift)
 
 // ---- the end of the program -----------------------------------------------------
 
-// A command of the form (a click, a key, a choice): while one runs another
-// is not run (the entry points ask Ocupada()), and the keys typed meanwhile
-// wait for its end (TeclasEnOrden), when they are handed on in order.
-class FrmTarsel::Orden {
-public:
-    explicit Orden(FrmTarsel& f) : f_(f), teclas_(f.teclas_) { ++f_.ordenes_; }
-    ~Orden() { --f_.ordenes_; }
-    Orden(const Orden&) = delete;
-    Orden& operator=(const Orden&) = delete;
-
-private:
-    FrmTarsel& f_;
-    TeclasEnOrden::Ocupado teclas_;   // released after the count: the keys find the form free
-};
-
-// A long work of the form (a command that reads or writes for a while):
-// while one runs, a request to close the form (its close box, Esc) is asked
-// about and kept for its end. The wait for another program's lock lets the
-// pending events through every few milliseconds (ado::LockWaitPause), so a
-// close asked then is asked about at once; the wait itself goes on to its end.
-// A request that came while the program could not answer (a workbook being
-// written) is let through before any message box: once the box is up the
-// window system drops a close of the window it blocks, and a key goes to the
-// box. Every pending event is let through there, as the work's own pauses do,
-// for a window system may count a close as the user's input (X11 does) and
-// Esc is a key; the other commands it lets through are not run (Orden), and
-// nothing of them reads the shop inside the lock's wait. A work that holds the
-// shop in transactions (a voucher's print) begins with its question held
-// (`libre` false): no box may wait over a transaction, so a close asked
-// meanwhile waits for the moment the work lets it be asked (AvanceImpresion),
-// or for the work's end, when the program ends as it does idle.
-class FrmTarsel::Trabajo {
-public:
-    Trabajo(FrmTarsel& f, const QString& que, bool cancelable, bool libre = true) : f_(f), orden_(f)
-    {
-        if (f_.trabajos_++ > 0)
-            return;
-        f_.trabajo_ = que;
-        f_.trabajoCancelable_ = cancelable;
-        f_.preguntaLibre_ = libre;
-        f_.manejadorDelTrabajo_ = prompt::handler();
-        prompt::setBeforePrompt([] { QCoreApplication::processEvents(); });
-        f_.pausaBloqueo_ = std::make_unique<ado::LockWaitPause>([] { QCoreApplication::processEvents(); });
-    }
-    ~Trabajo()
-    {
-        if (--f_.trabajos_ > 0)
-            return;
-        f_.pausaBloqueo_.reset();
-        prompt::setBeforePrompt({});
-        f_.preguntaLibre_ = true;
-        f_.manejadorDelTrabajo_ = nullptr;
-        const bool enEspera = std::exchange(f_.cierreEnEspera_, false);
-        if (!f_.cierrePendiente_ && !enEspera)
-            return;
-        try {
-            f_.pideCierre();   // the end asked meanwhile, now from the event loop
-        } catch (...) {
-        }
-    }
-    Trabajo(const Trabajo&) = delete;
-    Trabajo& operator=(const Trabajo&) = delete;
-
-private:
-    FrmTarsel& f_;
-    Orden orden_;
-};
-
-// A voucher's print under way from the card: the print lets the window's
-// events through every few milliseconds (vb::DoEvents), so the window stays
-// drawn and a request to close it is seen, while the window's one-command
-// gate (Orden) keeps every other command out. While its data are built and
-// read (statement after statement, inside the print's transactions and the
-// workstation's turn) the bar reads "Preparando el comprobante" and a close
-// asked is kept; once its report is being laid out and written the print
-// holds nothing of the shop: the bar shows the share done (the layout the
-// first half, the output the second) and a close is asked about, the one
-// kept first. At its end the bar is left as a finished query leaves it.
-class FrmTarsel::AvanceImpresion {
-public:
-    explicit AvanceImpresion(FrmTarsel& f)
-        : f_(f), entreSentencias_([this] { deja(false); }, kIntervaloMs),
-          reporte_([this](report::AvanceReporte::Paso paso, qint64 hecho, qint64 total) { informa(paso, hecho, total); })
-    {
-        DibujaPaso(*f_.Picture1, QStringLiteral("Preparando el comprobante..."));
-        reloj_.start();
-    }
-    ~AvanceImpresion() { DibujaProgreso(*f_.Picture1, 100, kColorAzul, QString()); }
-    AvanceImpresion(const AvanceImpresion&) = delete;
-    AvanceImpresion& operator=(const AvanceImpresion&) = delete;
-
-private:
-    static constexpr int kIntervaloMs = 40;
-
-    void informa(report::AvanceReporte::Paso paso, qint64 hecho, qint64 total)
-    {
-        const bool primera = !libre_;
-        libre_ = true;
-        if (!primera && reloj_.elapsed() < kIntervaloMs)
-            return;
-        const double parte = total > 0 ? double(std::min(hecho, total)) / double(total) : 1.0;
-        const int porcentaje = int((paso == report::AvanceReporte::Paso::Armado ? 0.0 : 50.0) + parte * 50.0);
-        // Never backwards (the report's end laid out again); the caption of
-        // the preparation stays until a whole percent is done (the bar reads
-        // no digits at 0).
-        if (porcentaje > porcentaje_ && porcentaje > 0) {
-            porcentaje_ = porcentaje;
-            DibujaProgreso(*f_.Picture1, porcentaje, kColorAzul, QStringLiteral("Comprobante"));
-        }
-        deja(true);
-    }
-    // The pending events let through; `libre`: a close may be asked about now.
-    void deja(bool libre)
-    {
-        f_.preguntaLibre_ = libre;
-        if (libre && std::exchange(f_.cierreEnEspera_, false))
-            f_.pideCierre();
-        vb::DoEvents();
-        f_.preguntaLibre_ = false;
-        reloj_.start();
-    }
-
-    FrmTarsel& f_;
-    ado::StatementPause entreSentencias_;
-    report::AvanceReporte reporte_;
-    QElapsedTimer reloj_;
-    bool libre_ = false;   // the report is being laid out or written
-    int porcentaje_ = -1;
-};
-
 void FrmTarsel::cmdCancelar_Click()
 {
     pideCierre();
@@ -1145,7 +694,7 @@ void FrmTarsel::pideCierre()
 {
     if (cerrando_)
         return;
-    if (trabajos_ == 0) {
+    if (!ordenes_.EnTrabajo()) {
         // Idle: the program ends, from the event loop; no key typed meanwhile
         // runs anything more.
         cerrando_ = true;
@@ -1153,10 +702,10 @@ void FrmTarsel::pideCierre()
         prompt::EndProgramFromLoop(0);
         return;
     }
-    if (cierrePendiente_ || preguntando_)
+    if (ordenes_.CierreAcordado() || preguntando_)
         return;
-    if (!preguntaLibre_) {
-        cierreEnEspera_ = true;   // asked as soon as the work lets it be
+    if (!ordenes_.PreguntaLibre()) {
+        ordenes_.GuardaCierre();   // asked as soon as the work lets it be
         return;
     }
     preguntando_ = true;
@@ -1164,7 +713,7 @@ void FrmTarsel::pideCierre()
     // work's start, under those the work installed (a print's would take a
     // No for giving the print up).
     const auto pregunta = [this](const QString& texto, int estilo) {
-        prompt::Handler* h = manejadorDelTrabajo_;
+        prompt::Handler* h = ordenes_.ManejadorDelTrabajo();
         return h && h != prompt::handler() ? h->msgBox(texto, estilo, kTituloAviso)
                                            : prompt::MsgBox(texto, estilo, kTituloAviso);
     };
@@ -1172,8 +721,8 @@ void FrmTarsel::pideCierre()
     bool cancela = false;
     // An export can be cancelled while it writes its rows (its notice window
     // is up); writing the workbook, or showing it, it is only waited for.
-    if (trabajoCancelable_ && gCartel().ventana()) {
-        const int r = pregunta(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
+    if (ordenes_.TrabajoCancelable() && gCartel().ventana()) {
+        const int r = pregunta(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
                                                          "Sí: se cancela y el programa se cierra.\r\n"
                                                          "No: el programa se cierra cuando termine.\r\n"
                                                          "Cancelar: el programa sigue abierto."),
@@ -1181,17 +730,17 @@ void FrmTarsel::pideCierre()
         cierra = r == prompt::vbYes || r == prompt::vbNo;
         cancela = r == prompt::vbYes;
     } else {
-        cierra = pregunta(trabajo_ + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
+        cierra = pregunta(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
                           prompt::vbYesNo + prompt::vbQuestion)
                  == prompt::vbYes;
     }
     preguntando_ = false;
     if (!cierra)
         return;
-    cierrePendiente_ = true;
+    ordenes_.AcuerdaCierre();
     if (cancela)
         gCartel().Interrumpe();
-    if (trabajos_ == 0)
+    if (!ordenes_.EnTrabajo())
         pideCierre();
 }
 
@@ -1199,7 +748,7 @@ void FrmTarsel::exportaResultado()
 {
     if (Ocupada())
         return;
-    const Trabajo trabajo(*this, QStringLiteral("La exportación a Excel"), true);
+    const Trabajo trabajo(ordenes_, QStringLiteral("La exportación a Excel"), true);
     ExportaResultado(SSTab1->currentIndex(), ListView1, ListView2, MSFlexGrid2);
 }
 
@@ -1208,13 +757,10 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     const QEvent::Type tipo = e->type();
     // The wheel over the band scrolls it, when it scrolls; a control of it
     // that takes the focus is brought into view.
-    if (tipo == QEvent::Wheel && !barraBanda_->isHidden() && watched != barraBanda_
-        && (watched == vistaBanda_ || vistaBanda_->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
-        QCoreApplication::sendEvent(barraBanda_, e);
+    if (banda_->Rueda(watched, e))
         return true;
-    }
     if (tipo == QEvent::FocusIn)
-        muestraEnBanda(qobject_cast<QWidget*>(watched));
+        banda_->MuestraControl(qobject_cast<QWidget*>(watched));
     if (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease) {
         // A click that brings the focus into a field leaves its text selected,
         // as Tab and Enter do: what is typed next replaces it. The focus comes
@@ -1269,7 +815,7 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
     // is a request to close the window, as its close box is: asked about now,
     // not a key that waits for the work's end.
     if (k->key() == Qt::Key_Escape && !EsAcorde(k)) {
-        if (tipo == QEvent::KeyPress && trabajos_ > 0 && !BusquedaCodigo1->isVisible()) {
+        if (tipo == QEvent::KeyPress && ordenes_.EnTrabajo() && !BusquedaCodigo1->isVisible()) {
             if (!k->isAutoRepeat()) {
                 escCierra_ = true;
                 pideCierre();
@@ -1357,7 +903,7 @@ void FrmTarsel::consulta()
 {
     if (motor_.EnCurso())
         return;
-    const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
+    const Trabajo trabajo(ordenes_, QStringLiteral("La consulta"), false);
     MotorConsulta::Entrada e;
     e.modo = ModoSeleccionado();
     e.articulo = campo(QStringLiteral("idarticulo"))->text();
@@ -1390,7 +936,7 @@ void FrmTarsel::EjecutaLoTecleado()
         return;
     // The query's work begins with the validations, which read the database
     // too.
-    const Trabajo trabajo(*this, QStringLiteral("La consulta"), false);
+    const Trabajo trabajo(ordenes_, QStringLiteral("La consulta"), false);
     // The search box open over a field: what was typed in it is taken as
     // Enter takes it there (and validated as the field's own Enter does).
     // Emptied, the field is left empty with no description: the modes that
@@ -1727,7 +1273,7 @@ void FrmTarsel::BusquedaCodigo1_CodigoElegido()
     if (Ocupada() && !eleccionPropia_)
         return;
     // Validating the choice reads the database: another command waits.
-    const Orden orden(*this);
+    const Orden orden(ordenes_);
     // Each statement ignores its failure.
     const int i = IndiceCampoActual;
     if (BusquedaCodigo1->Desistido) {
@@ -1942,7 +1488,7 @@ void FrmTarsel::CmdConsulta_Click()
 
 void FrmTarsel::ConsultarCampo()
 {
-    const Orden orden(*this);
+    const Orden orden(ordenes_);
     Ignora([&] { BusquedaCodigo1->setVisible(false); });
     const int i = IndiceCampoActual;
     if (i < 0 || i >= txtfields.size())
@@ -1987,7 +1533,7 @@ void FrmTarsel::cmdVerCpte_Click()
     // The voucher's print data is built and read inside transactions: the
     // print is a work of its own (nothing else runs inside it), which asks
     // about a close only once it holds nothing (AvanceImpresion).
-    const Trabajo trabajo(*this, QStringLiteral("La impresión del comprobante"), false, false);
+    const Trabajo trabajo(ordenes_, QStringLiteral("La impresión del comprobante"), false, false);
     QString tc, numero;
     if (!FilaComprobante(ListView1, tc, numero)) {
         prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
@@ -2024,7 +1570,7 @@ void FrmTarsel::cmdVerCpte_Click()
                        prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
         return;
     }
-    const AvanceImpresion avance(*this);
+    const AvanceImpresion avance(*Picture1, ordenes_);
     VerComprobante(tc, numero);
 }
 
@@ -2037,7 +1583,7 @@ void FrmTarsel::cmdVerReserva_Click()
 {
     if (Ocupada())
         return;
-    const Orden orden(*this);
+    const Orden orden(ordenes_);
     VerDetalle(MSFlexGrid3, campo(QStringLiteral("idarticulo"))->text(), this);
 }
 
@@ -2045,7 +1591,7 @@ void FrmTarsel::ListView2_DblClick()
 {
     if (Ocupada())
         return;
-    const Orden orden(*this);
+    const Orden orden(ordenes_);
     QString articulo, deposito;
     if (!FilaParaFicha(ListView2, articulo, deposito))
         return;
@@ -2113,7 +1659,7 @@ void FrmTarsel::MSFlexGrid2_DblClick()
 {
     if (Ocupada())
         return;
-    const Orden orden(*this);
+    const Orden orden(ordenes_);
     // The row clicked: its column 1 holds the parent article's code.
     const QString texto = MSFlexGrid2->TextMatrix(MSFlexGrid2->Row(), 1);
     if (texto.trimmed().isEmpty())

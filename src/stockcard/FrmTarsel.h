@@ -29,7 +29,8 @@
 // not run: its buttons, lists and the search box's choice are ignored, and
 // the keys typed wait until it is over (a command key runs then at most
 // once, never once per press or repeat, and none once the user chose to
-// close; see TeclasEnOrden).
+// close; see TeclasEnOrden). The gate is OrdenesFicha; the band's layout,
+// BandaFicha; a voucher's print is shown by AvanceImpresion.
 #pragma once
 
 #include <QList>
@@ -41,13 +42,9 @@
 
 #include "codesearch/TeclasEnOrden.h"
 #include "stockcard/MotorConsulta.h"
+#include "stockcard/OrdenesFicha.h"
 
-namespace ado {
-class LockWaitPause;
-}
-namespace prompt {
-class Handler;
-}
+class BandaFicha;
 class BusquedaCodigo;
 class FlexGrid;
 class PictureBox;
@@ -58,7 +55,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 class QTabWidget;
 class QTreeView;
 class StatusBarPanels;
@@ -165,7 +161,7 @@ public:
     // The current report mode (Index of the selected option; -1 none).
     int ModoSeleccionado() const;
     // A command of the form runs: another one is not run now.
-    bool Ocupada() const { return ordenes_ > 0; }
+    bool Ocupada() const { return ordenes_.Ocupada(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -173,9 +169,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    class Orden;
-    class Trabajo;
-    class AvanceImpresion;
     // One run of the engine, inside a command that may start it.
     void consulta();
     // The end of the program asked (closing the form, Esc, "Cancelar").
@@ -190,15 +183,9 @@ private:
     QLineEdit* campo(const QString& dataField) const;
     void aplicaAnchosLista(QTreeView* vista);
     void ajustaAContenido(class QAbstractItemView* vista, int columnas);
-    // The band laid out for its fonts and the window's size (see there);
+    // The band laid out for its fonts and the window's size (BandaFicha);
     // the result pages start below it.
     void ubicaBanda();
-    // The band's controls placed for a band `ancho` wide in a window
-    // `anchoVentana` wide: as designed, or (`compacta`) with the buttons and
-    // the progress bar in a row at the window's top and the rest in Frame1,
-    // shown under that row. Sets altoContenido_, anchoBanda_, altoFijo_ and
-    // altoMinimoVista_.
-    void disponeBanda(int ancho, int anchoVentana, bool compacta);
     // What the window takes under the band for `filas` rows of the movement
     // list: the pages with the list and the panel, and the status bar.
     int altoDebajo(int filas) const;
@@ -210,8 +197,6 @@ private:
     // A font size too large for the screen: the controls that took it take
     // the largest the card works with there (the load, after the style).
     void limitaFuentes();
-    // The band scrolled to show a control of it (one that took the focus).
-    void muestraEnBanda(const QWidget* w);
     // ListView1 sorted by a clicked header, its selected movement kept.
     void ordenaLista1(int columna);
     // "Ver Detalle" beside the panel's current row, where the layout put it.
@@ -229,9 +214,6 @@ private:
     // next key begins a new typing; `pendiente` says whether F9 must still
     // validate it.
     void asienta(int indice, bool pendiente);
-    // The widest description the warehouse and category tables hold, in
-    // pixels of the labels' font (read once, when the database is open).
-    int anchoDescripciones();
     void muestraPanel();
     void muestraGrilla2();
     void filaTerminada(long filas, long total);
@@ -241,43 +223,17 @@ private:
     // index `indice`, or -1): true when the key must not reach the widget.
     bool previsualizaTecla(int indice, QKeyEvent* k);
 
-    QFrame* Line2 = nullptr;
-    QFrame* Line3 = nullptr;
-    QFrame* Line1Articulo = nullptr;   // the vertical line before the article part
-    QFrame* Line1Modos = nullptr;      // the vertical line before the modes
     // The band: Frame1 inside a view of the window's width, at the window's
     // top, or under the row of buttons when Frame1 scrolls (a scroll bar at
-    // the view's right edge).
-    QWidget* vistaBanda_ = nullptr;
-    QScrollBar* barraBanda_ = nullptr;
-    int altoBanda_ = 0;                // pixels: the band's height in the window (the row of buttons and the view)
-    int altoBandaEntera_ = 0;          // pixels: its height as designed, all it holds in view
-    int anchoBanda_ = 0;               // pixels: the window's width the band needs
-    int altoContenido_ = 0;            // pixels: Frame1's height, all it holds whole
-    int altoFijo_ = 0;                 // pixels: the row of buttons over the view (0: the band whole)
-    int altoMinimoVista_ = 0;          // pixels: the least view of Frame1 (two fields, a data box)
+    // the view's right edge); laid out by banda_.
+    std::unique_ptr<BandaFicha> banda_;
     MotorConsulta motor_;
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
-    // The commands running (nested ones counted), the long works among them
-    // and whether the program ends when they are over.
-    int ordenes_ = 0;
-    int trabajos_ = 0;
-    QString trabajo_;
-    bool trabajoCancelable_ = false;
-    // Whether a close asked now may be asked about now (not while the work
-    // holds the shop); one that may not waits in cierreEnEspera_.
-    bool preguntaLibre_ = true;
-    bool cierreEnEspera_ = false;
-    // The handler of the boxes when the work began, under those the work
-    // installs (a print's, which take a No as giving the print up).
-    prompt::Handler* manejadorDelTrabajo_ = nullptr;
     bool escCierra_ = false;            // an Esc was taken as a close: its release too
     bool eleccionPropia_ = false;       // F9 takes the search box's text as its choice
-    bool cierrePendiente_ = false;
     bool preguntando_ = false;
-    std::unique_ptr<ado::LockWaitPause> pausaBloqueo_;   // while a work runs
     // The date field's text was refused by its validation: the next digit
     // typed into it begins a new date (other editing keeps it, as a correction).
     bool fechaRechazada_ = false;
@@ -294,10 +250,7 @@ private:
     QVector<AntesDeTeclear> antes_;
     QVector<bool> tecleando_;
     QVector<bool> pendiente_;
-    // The warehouse and category descriptions of the database (for the room beside the codes).
-    QStringList descripcionesTablas_;
-    bool descripcionesLeidas_ = false;
-    QString fuenteMedida_;   // the font the widest was measured in
-    int anchoMedido_ = 0;
     TeclasEnOrden teclas_{this};           // one key at a time, in the order typed
+    // The commands running, the long works among them and a close kept for their end.
+    OrdenesFicha ordenes_{teclas_, [this] { pideCierre(); }};
 };

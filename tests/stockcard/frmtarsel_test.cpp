@@ -4,6 +4,7 @@
 // Comprobante" while another program holds the shop.
 #include "FichaFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -406,20 +407,58 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
             EXPECT_LE(w->mapTo(&f, QPoint(0, w->height())).y(), pieBanda + 1) << w->objectName().toStdString();
         EXPECT_GT(f.SSTab1->y(), pieBanda);
         if (ancho == 1600) {
-            // Side by side: the article part starts after the modes, and the
-            // band is as high as the fields and modes need (at least its design).
+            // Side by side: the article part starts after the modes. The
+            // options are taller at this font than the design's 255 twips:
+            // the band is as high as its lowest row (the modes, or "Reporte
+            // básico" and "Cancelar") needs, and ends a pixel under it, as
+            // designed; never lower than designed.
             EXPECT_GT(f.lblArt->x(), f.Option1[13]->geometry().right());
-            int abajo = vb::twipsToPixels(2220);
-            for (QWidget* w : {static_cast<QWidget*>(f.Option1[6]), static_cast<QWidget*>(f.chkSimplificado),
-                               static_cast<QWidget*>(f.txtfields[4])})
+            int abajo = 0;
+            for (QWidget* w : {static_cast<QWidget*>(f.Option1[6]), static_cast<QWidget*>(f.Option1[13]),
+                               static_cast<QWidget*>(f.chkSimplificado), static_cast<QWidget*>(f.cmdCancelarCarga)})
                 abajo = qMax(abajo, w->geometry().bottom() + 1);
-            EXPECT_LE(f.Frame1->height(), abajo + 4);
+            EXPECT_EQ(f.Frame1->height(), qMax(vb::twipsToPixels(2220), abajo + 1));
         } else {
             EXPECT_GT(f.lblArt->y(), f.Option1[6]->geometry().bottom());
             EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
             EXPECT_GT(f.CmdBuscar->y(), f.Option1[6]->geometry().bottom());
         }
     }
+}
+
+// Where the band's controls fit their designed places (a font whose options
+// and check box are 255 twips high and whose "Cancelar" fits its 300), the
+// band is exactly as designed in a window that holds it side by side: 2220
+// twips high, the fields from 150 twips 380 apart, the modes from 120 twips
+// 255 apart, "Reporte básico" from 1950 and "Cancelar" from 1905, both
+// ending at 2205.
+TEST_F(FichaTest, TheBandAsDesignedWhereItsControlsFit)
+{
+    const QFont porDefecto = QApplication::font();
+    QFont pequena = porDefecto;
+    pequena.setPointSize(7);
+    QApplication::setFont(pequena);
+    FrmTarsel f;
+    f.show();
+    f.resize(1600, 900);
+    QCoreApplication::processEvents();
+    QApplication::setFont(porDefecto);
+    ASSERT_LE(f.Option1[0]->sizeHint().height(), vb::twipsToPixels(255));
+    ASSERT_LE(f.chkSimplificado->sizeHint().height(), vb::twipsToPixels(255));
+    ASSERT_LE(f.cmdCancelarCarga->sizeHint().height(), vb::twipsToPixels(300));
+    ASSERT_GT(f.lblArt->x(), f.Option1[13]->geometry().right()) << "the article part beside the modes";
+
+    EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(f.txtfields[i]->y(), vb::twipsToPixels(150 + i * 380)) << i;
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(f.Option1[i]->y(), vb::twipsToPixels(120 + (i % 7) * 255)) << i;
+        EXPECT_EQ(f.Option1[i]->height(), vb::twipsToPixels(255)) << i;
+    }
+    EXPECT_EQ(f.chkSimplificado->y(), vb::twipsToPixels(1950));
+    EXPECT_EQ(f.cmdCancelarCarga->y(), vb::twipsToPixels(1905));
+    EXPECT_EQ(f.chkSimplificado->geometry().bottom() + 1, vb::twipsToPixels(2205));
+    EXPECT_EQ(f.cmdCancelarCarga->geometry().bottom() + 1, vb::twipsToPixels(2205));
 }
 
 // An article shown in the band, styled as the program styles it (the font
