@@ -9,16 +9,14 @@
 #include <QDir>
 #include <QHash>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "articles/GrabacionArticulo.h"
 #include "data/DB_Dll.h"
@@ -124,10 +122,6 @@ FrmArtAlta::~FrmArtAlta() = default;
 
 void FrmArtAlta::armaPantalla()
 {
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 6);
-    raiz->setSpacing(4);
-
     // The command bar: a row of items, 600 twips high with 630-twip icons.
     UtilVek1 = new UtilVek(this);
     UtilVek1->setObjectName(QStringLiteral("UtilVek1"));
@@ -138,33 +132,39 @@ void FrmArtAlta::armaPantalla()
     UtilVek1->setActiveBackColor(ui::RGB(59, 59, 59));
     UtilVek1->setActiveBarColor(ui::RGB(204, 204, 204));
     UtilVek1->setFixedHeight(px(855));
-    raiz->addWidget(UtilVek1);
     connect(UtilVek1, &UtilVek::click, this, [this](QString& t) { Orden([&] { UtilVek1_click(t); }); });
 
-    Label1 = rotulo(QStringLiteral("Articulo inexistente...! - Opcion Alta Directa por Codigo de Barra"), this,
+    // What lies between the command bar and the reference prices, in a view
+    // that scrolls where the window cannot show it whole.
+    mVista = new QScrollArea(this);
+    mVista->setObjectName(QStringLiteral("VistaArticulo"));
+    mVista->setFrameShape(QFrame::NoFrame);
+    mVista->setFocusPolicy(Qt::NoFocus);
+    mVista->setWidgetResizable(false);
+    mVista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mContenido = new QWidget;
+    mContenido->setObjectName(QStringLiteral("ContenidoArticulo"));
+    mVista->setWidget(mContenido);
+    mVista->viewport()->setAutoFillBackground(false);
+    QWidget* const c = mContenido;
+
+    Label1 = rotulo(QStringLiteral("Articulo inexistente...! - Opcion Alta Directa por Codigo de Barra"), c,
                     QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
+    Label1->setMargin(4);
     Label1->setAutoFillBackground(true);
-    Label1->setStyleSheet(QStringLiteral("background: rgb(65,65,65); color: white; padding: 4px;"));
+    Label1->setStyleSheet(QStringLiteral("background: rgb(65,65,65); color: white;"));
     QFont fb(QStringLiteral("Calibri"), 12, QFont::Bold);
     Label1->setFont(fb);
-    raiz->addWidget(Label1);
-    Label3 = rotulo(QStringLiteral("Pulse ESC para cerrar esta pantalla. "), this, QStringLiteral("Label3"));
+    Label3 = rotulo(QStringLiteral("Pulse ESC para cerrar esta pantalla. "), c, QStringLiteral("Label3"));
     Label3->setAlignment(Qt::AlignCenter);
-    raiz->addWidget(Label3);
-
-    auto* medio = new QHBoxLayout;
-    medio->setContentsMargins(8, 0, 8, 0);
-    raiz->addLayout(medio, 1);
+    Label3->setWordWrap(true);
 
     // Field area.
-    auto* FramAlta = new QFrame(this);
+    FramAlta = new QFrame(c);
     FramAlta->setObjectName(QStringLiteral("FramAlta"));
     FramAlta->setFrameShape(QFrame::StyledPanel);
-    FramAlta->setMinimumWidth(px(8055));
-    medio->addWidget(FramAlta, 1);
-    auto* g = new QGridLayout(FramAlta);
-    g->setVerticalSpacing(5);
 
     // txtfields by index: DataField, Tag, maximum length.
     struct Def { const char* campo; const char* tag; int largo; };
@@ -207,16 +207,16 @@ void FrmArtAlta::armaPantalla()
         l->setProperty("Index", i);
         l->setProperty("Tag", QString::fromLatin1(lbls[i].tag));
         l->setProperty("DataField", QString::fromLatin1(lbls[i].campo));
-        l->setMinimumWidth(px(1200));
+        l->setWordWrap(true);   // a long description goes on in a second line
         lblDesc << l;
     }
     const char* chks[][2] = {{"Exento de IVA", "Exento"}, {"Producto para Balanza", "Pesable"}};
     for (int i = 0; i < 2; ++i) {
-        auto* c = new QCheckBox(QString::fromUtf8(chks[i][0]), FramAlta);
-        c->setObjectName(QStringLiteral("ChkFields"));
-        c->setProperty("Index", i);
-        c->setProperty("DataField", QString::fromLatin1(chks[i][1]));
-        ChkFields << c;
+        auto* k = new QCheckBox(QString::fromUtf8(chks[i][0]), FramAlta);
+        k->setObjectName(QStringLiteral("ChkFields"));
+        k->setProperty("Index", i);
+        k->setProperty("DataField", QString::fromLatin1(chks[i][1]));
+        ChkFields << k;
     }
 
     Label2 = rotulo(QStringLiteral("Puede obtener los datos desde la base de codigos de barra (F7) o completar los datos y "
@@ -242,8 +242,10 @@ void FrmArtAlta::armaPantalla()
     lblPreciosIva = rotulo(QStringLiteral("El precios de Venta informado incluye IVA"), FramAlta,
                            QStringLiteral("lblPreciosIva"));
     lblPreciosIva->setFont(negrita);
+    lblPreciosIva->setWordWrap(true);
     LblLista = rotulo(QStringLiteral("LISTA:"), FramAlta, QStringLiteral("LblLista"));
     LblLista->setFont(negrita);
+    LblLista->setWordWrap(true);   // the list's name comes from the shop
     LblLista->setAutoFillBackground(true);
     LblLista->setStyleSheet(QStringLiteral("background: white;"));
     LblProceso = rotulo(QStringLiteral("..."), FramAlta, QStringLiteral("LblProceso"));
@@ -252,72 +254,43 @@ void FrmArtAlta::armaPantalla()
     LblProceso->setAutoFillBackground(true);
     lbUtilidad = rotulo(QStringLiteral("Utilidad"), FramAlta, QStringLiteral("lbRubro"));
 
-    auto fila = [&](int r, QLabel* etiqueta, std::initializer_list<QWidget*> ws, bool estirar = true) {
-        if (etiqueta)
-            g->addWidget(etiqueta, r, 0);
-        auto* h = new QHBoxLayout;
-        h->setSpacing(6);
-        for (QWidget* w : ws)
-            h->addWidget(w);
-        if (estirar)
-            h->addStretch(1);
-        g->addLayout(h, r, 1);
-    };
-    auto ancho = [](QWidget* w, double twips) { w->setFixedWidth(px(twips)); };
-    for (int i : {3, 4, 5, 6})
-        ancho(txtfields[i], 700);
-    for (int i : {2, 7, 9, 10})
-        ancho(txtfields[i], 1300);
-    ancho(txtfields[8], 3000);
-    ancho(txtfields[0], 1500);
-    ancho(txtfields[12], 1500);
-    ancho(txtfields[11], 2500);
-    for (QLineEdit* t : TxtDesc)
-        ancho(t, 2600);
-
-    g->addWidget(Label2, 0, 0, 1, 2);
-    fila(1, nullptr, {CmdMaestro});
-    fila(2, Label9, {txtfields[8]});
-    g->addWidget(rotulo(QStringLiteral("Descripción"), FramAlta, QStringLiteral("Label10")), 3, 0);
-    g->addWidget(txtfields[1], 3, 1);
-    fila(4, rotulo(QStringLiteral("Alicuota de IVA......"), FramAlta),
-         {txtfields[9], rotulo(QStringLiteral("%"), FramAlta), ChkFields[0], ChkFields[1]});
-    fila(5, rotulo(QStringLiteral("Costo......................"), FramAlta),
-         {txtfields[7], lbUtilidad, txtfields[10], rotulo(QStringLiteral("%"), FramAlta),
-          rotulo(QStringLiteral("Codigo :"), FramAlta), txtfields[0]});
-    fila(6, rotulo(QStringLiteral("Precio de venta...."), FramAlta, QStringLiteral("Label11")),
-         {txtfields[2], lblPreciosIva});
-    fila(7, rotulo(QStringLiteral("Unidad Medida:"), FramAlta), {txtfields[3], TxtDesc[2], lblDesc[2]});
-    fila(8, rotulo(QStringLiteral("Rubro:"), FramAlta), {txtfields[4], TxtDesc[0], lblDesc[0]});
-    fila(9, rotulo(QStringLiteral("Marca"), FramAlta), {txtfields[5], TxtDesc[1], lblDesc[1]});
-    fila(10, rotulo(QStringLiteral("Codigo Proveedor"), FramAlta), {txtfields[12], lblDesc[4]});
-    fila(11, rotulo(QStringLiteral("Artículo Proveedor"), FramAlta), {txtfields[11], LblLista});
+    const auto porciento = [&] { return rotulo(QStringLiteral("%"), FramAlta, QStringLiteral("Label6")); };
     auto* lbFamilia = rotulo(QStringLiteral("Familia ( ** NO **)"), FramAlta);
-    fila(12, lbFamilia, {txtfields[6], TxtDesc[3], lblDesc[3], txtfields[13]});
-    g->addWidget(LblProceso, 13, 0, 1, 2);
-    g->setRowStretch(14, 1);
+    mFilas = {
+        {Label9, {{txtfields[8]}}},
+        {rotulo(QStringLiteral("Descripción"), FramAlta, QStringLiteral("Label10")), {{txtfields[1]}}},
+        {rotulo(QStringLiteral("Alicuota de IVA......"), FramAlta, QStringLiteral("Label4")),
+         {{txtfields[9], porciento()}, {ChkFields[0]}, {ChkFields[1]}}},
+        {rotulo(QStringLiteral("Costo......................"), FramAlta, QStringLiteral("Label4")),
+         {{txtfields[7]},
+          {lbUtilidad, txtfields[10], porciento()},
+          {rotulo(QStringLiteral("Codigo :"), FramAlta, QStringLiteral("lbRubro")), txtfields[0]}}},
+        {rotulo(QStringLiteral("Precio de venta...."), FramAlta, QStringLiteral("Label11")),
+         {{txtfields[2]}, {lblPreciosIva}}},
+        {rotulo(QStringLiteral("Unidad Medida:"), FramAlta, QStringLiteral("lblLabels")),
+         {{txtfields[3]}, {TxtDesc[2]}, {lblDesc[2]}}},
+        {rotulo(QStringLiteral("Rubro:"), FramAlta, QStringLiteral("lbRubro")), {{txtfields[4]}, {TxtDesc[0]}, {lblDesc[0]}}},
+        {rotulo(QStringLiteral("Marca"), FramAlta, QStringLiteral("lbRubro")), {{txtfields[5]}, {TxtDesc[1]}, {lblDesc[1]}}},
+        {rotulo(QStringLiteral("Codigo Proveedor"), FramAlta, QStringLiteral("lbRubro")), {{txtfields[12]}, {lblDesc[4]}}},
+        {rotulo(QStringLiteral("Artículo Proveedor"), FramAlta, QStringLiteral("lbRubro")),
+         {{txtfields[11]}, {LblLista}}},
+        {lbFamilia, {{txtfields[6]}, {TxtDesc[3]}, {lblDesc[3]}, {txtfields[13]}}},
+    };
     for (QWidget* w : std::initializer_list<QWidget*>{lbFamilia, txtfields[6], TxtDesc[3], lblDesc[3], lblDesc[4],
                                                       txtfields[13]})
         w->setVisible(false);
     txtfields[6]->setEnabled(false);
 
     // Right column: status, picture, picture buttons, options.
-    auto* derecha = new QVBoxLayout;
-    medio->addLayout(derecha);
-    lblMensaje = rotulo(QStringLiteral("..."), this, QStringLiteral("lblMensaje"));
-    derecha->addWidget(lblMensaje);
-    PicLogo = rotulo(QString(), this, QStringLiteral("PicLogo"));
+    lblMensaje = rotulo(QStringLiteral("..."), c, QStringLiteral("lblMensaje"));
+    lblMensaje->setWordWrap(true);
+    PicLogo = rotulo(QString(), c, QStringLiteral("PicLogo"));
     PicLogo->setProperty("TypeName", QStringLiteral("Image"));
     PicLogo->setFixedSize(px(2775), px(2535));
     PicLogo->setAlignment(Qt::AlignCenter);
     PicLogo->setFrameShape(QFrame::Box);
-    derecha->addWidget(PicLogo);
-    auto* filaImg = new QHBoxLayout;
-    for (const char* b : {"PEGAR", "Buscar", "Google", "Quitar"}) {
-        auto* p = new QPushButton(QString::fromLatin1(b), this);
-        filaImg->addWidget(p);
-        botonesImagen << p;
-    }
+    for (const char* b : {"PEGAR", "Buscar", "Google", "Quitar"})
+        botonesImagen << new QPushButton(QString::fromLatin1(b), c);
     botonesImagen[0]->setObjectName(QStringLiteral("CmdPegar"));
     botonesImagen[1]->setObjectName(QStringLiteral("CmdBuscar1"));
     botonesImagen[2]->setObjectName(QStringLiteral("CmdGoogle"));
@@ -326,12 +299,10 @@ void FrmArtAlta::armaPantalla()
     connect(botonesImagen[1], &QPushButton::clicked, this, [this] { Orden([this] { CmdBuscar1_Click(); }); });
     connect(botonesImagen[2], &QPushButton::clicked, this, [this] { Orden([this] { CmdGoogle_Click(); }); });
     connect(botonesImagen[3], &QPushButton::clicked, this, [this] { Orden([this] { CmdQuitar1_Click(); }); });
-    derecha->addLayout(filaImg);
     auto opcion = [&](const QString& texto, const QString& nombre) {
-        auto* c = new QCheckBox(texto, this);
-        c->setObjectName(nombre);
-        derecha->addWidget(c);
-        return c;
+        auto* k = new QCheckBox(texto, c);
+        k->setObjectName(nombre);
+        return k;
     };
     ChkBaseMaestra = opcion(QStringLiteral("Buscar en Base Maestra"), QStringLiteral("ChkBaseMaestra"));
     ChkBuscarImagen = opcion(QStringLiteral("Descargar imagen "), QStringLiteral("ChkBuscarImagen"));
@@ -339,7 +310,6 @@ void FrmArtAlta::armaPantalla()
     ChkControlPrecios = opcion(QStringLiteral("Modo control de precio. "), QStringLiteral("ChkControlPrecios"));
     ChkControlPrecios->setToolTip(QStringLiteral("solo pide codigo de barra"));
     ChkLimpiar = opcion(QStringLiteral("&Mantener valores al grabar"), QStringLiteral("ChkLimpiar"));
-    derecha->addStretch(1);
 
     // Hidden buttons: the keys and the command bar run them.
     CmdAlta = new QPushButton(QStringLiteral("[F2] Grabar"), this);
@@ -361,28 +331,23 @@ void FrmArtAlta::armaPantalla()
     connect(CmdMaestro, &QPushButton::clicked, this, [this] { Orden([this] { CmdMaestro_Click(); }); });
 
     // Reference prices.
-    auto* Label5 = rotulo(QStringLiteral("PRECIOS DE REFERENCIA"), this, QStringLiteral("Label5"));
+    Label5 = rotulo(QStringLiteral("PRECIOS DE REFERENCIA"), this, QStringLiteral("Label5"));
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setAutoFillBackground(true);
     Label5->setStyleSheet(QStringLiteral("background: black; color: white;"));
-    raiz->addWidget(Label5);
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setHeaderLabels(productweb::ColumnasPrecios());
-    const double anchos[] = {5292, 2540, 2540, 2540, 2540, 4410};
-    for (int c = 0; c < 6; ++c) {
-        ListView1->setColumnWidth(c, px(anchos[c]));
-        if (c >= 2 && c <= 4)
-            ListView1->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    ListView1->setMinimumHeight(px(1500));
-    raiz->addWidget(ListView1);
-    auto* Label4 = rotulo(QStringLiteral("<Haga doble click en un item para abrir la oferta>"), this,
-                          QStringLiteral("Label4"));
-    raiz->addWidget(Label4);
-    setMinimumSize(px(11115), px(9390));
+    for (int k = 2; k <= 4; ++k)
+        ListView1->headerItem()->setTextAlignment(k, Qt::AlignRight | Qt::AlignVCenter);
+    LabelOferta = rotulo(QStringLiteral("<Haga doble click en un item para abrir la oferta>"), this,
+                       QStringLiteral("Label4"));
+    LabelOferta->setTextFormat(Qt::PlainText);
+    LabelOferta->setWordWrap(true);
+    ajustaColumnas();
+    resize(px(11115), px(9390));
 }
 
 void FrmArtAlta::ordenTabulacion()
@@ -463,11 +428,16 @@ void FrmArtAlta::Form_Load()
     });
     prompt::Ignora([&] { mDigitosCodigo = DigitosCodigo(cfg(QStringLiteral("TIPOEAN"))); });
     AplicarEstilo(this, true, -1);
+    // Laid out for the fonts the style gave, at a size the screen holds.
+    limitaFuentes();
+    ajustaColumnas();
     ajustaLargos();
     // Where the window stood when it was last closed, brought inside this
     // screen: taken once, as it opens (each activation restores the option
-    // boxes alone and leaves the window where it is).
+    // boxes alone and leaves the window where it is); then as large as the
+    // fonts need, as far as the screen allows.
     prompt::Ignora([&] { RecuperaUltimosValoresDB(this, QString(), objectName()); });
+    ajustaVentana();
     mCargado = true;
 }
 
@@ -935,7 +905,15 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         const bool pulsada = ev->type() == QEvent::KeyPress;
         return mTeclas.Entrega(static_cast<QWidget*>(obj), k, [&] { return pulsada && previaTecla(i, obj, k); });
     }
+    case QEvent::LayoutRequest:
+        // A caption changed, or a control was shown or hidden: the dialog is
+        // laid out again for it.
+        if (obj == mContenido || obj == FramAlta)
+            ubicaVentana();
+        return false;
     case QEvent::FocusIn: {
+        // A control that takes the focus is brought into view.
+        muestraEnVista(qobject_cast<QWidget*>(obj));
         // Coming back from a message box or another window is no new visit of the field.
         const auto r = static_cast<QFocusEvent*>(ev)->reason();
         if (i >= 0 && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)

@@ -38,6 +38,8 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QScrollArea;
+class QFrame;
 namespace articulos {
 struct RegistroArticulo;
 }
@@ -187,11 +189,17 @@ public:
     // data folder.
     static QString CarpetaImagenesPorDefecto();
 
+    // The size the dialog asks for: all of it in view, the field area and the
+    // picture column side by side where the screen is wide enough.
+    QSize sizeHint() const override;
+
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
     void keyPressEvent(QKeyEvent* ev) override;
     void changeEvent(QEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;
+    void resizeEvent(QResizeEvent* ev) override;
+    void showEvent(QShowEvent* ev) override;
 
 private:
     // One command of the user at a time. A command lets pending events
@@ -221,6 +229,54 @@ private:
     bool previaTecla(int indice, QObject* obj, QKeyEvent* k);
 
     void armaPantalla();
+
+    // ---- layout (ArtAltaDisposicion.cpp) ------------------------------------
+    // The dialog is laid out in pixels for the fonts its controls have (the
+    // size the user configured, the desktop's font scale) and its size: the
+    // command bar across the top; under it the banner, the field area and the
+    // picture column, in a view that scrolls where the window cannot show
+    // them whole; the reference prices at the foot. Each control is as large
+    // as its caption (or the digits of its box) needs; a row of the field
+    // area goes on in a second line where it does not fit, the picture column
+    // goes under the field area where both do not fit side by side.
+    struct Plano;
+    // The rows of the field area: a caption and groups of controls, each
+    // group kept on one line.
+    struct FilaCampos {
+        QLabel* etiqueta;
+        QList<QList<QWidget*>> grupos;
+    };
+    QList<FilaCampos> mFilas;
+    QFrame* FramAlta = nullptr;
+    QLabel* LabelOferta = nullptr;   // Label4(2), the hint under the reference list
+    QLabel* Label5 = nullptr;      // title of the reference list
+    QScrollArea* mVista = nullptr;
+    QWidget* mContenido = nullptr;
+    bool mUbicando = false;
+    // Places every control for the window's size.
+    void ubicaVentana();
+    // Scrolls the view to a control of it, whole (the view's own way shows a
+    // box's caret only).
+    void muestraEnVista(const QWidget* w);
+    // The size the window takes at its load, within the screen's free area.
+    void ajustaVentana();
+    // A setting larger than the screen holds the dialog at: see ui::LimitaFuentes.
+    void limitaFuentes();
+    // The reference list's columns as wide as their titles.
+    void ajustaColumnas();
+    int disponeContenido(int ancho, Plano& p) const;
+    int disponeCampos(int ancho, Plano& p) const;
+    int disponeDerecha(int x, int y, int ancho, bool debajo, Plano& p) const;
+    int disponeGrupos(const QList<QList<QWidget*>>& grupos, int desde, int hasta, int y, Plano& p,
+                      int* primeraLinea = nullptr) const;
+    int disponePie(int y, int ancho, int altoLista, Plano& p) const;
+    int anchoEtiquetas() const;
+    int anchoNaturalCampos() const;
+    int anchoDerecha() const;
+    int anchoDe(const QWidget* w) const;
+    int altoDe(const QWidget* w, int ancho) const;
+    int altoMinimoLista() const;
+    int altoMinimoVista() const;
     // The banner "Articulo inexistente..." while the dialog holds no stored
     // article (never when DesdeConsulta).
     void ponBanner(bool articuloNuevo);

@@ -55,9 +55,10 @@ bool llevaFuente(const QString& tipo)
     return std::any_of(std::begin(tipos), std::end(tipos), [&](const char* t) { return esTipo(tipo, t); });
 }
 
-void aplicarFuente(QWidget* w, const QString& fuente, const QString& tamano)
+// `disenio` is the control's font as designed: what it had before the style
+// gave any font (a control inside a frame shows its frame's until then).
+void aplicarFuente(QWidget* w, QFont f, const QString& fuente, const QString& tamano)
 {
-    QFont f = w->font();
     if (f.family().compare(QLatin1String("Marlett"), Qt::CaseInsensitive) == 0 || f.pointSizeF() > 12)
         return;
     if (!fuente.isEmpty())
@@ -306,11 +307,17 @@ void AplicarEstilo(QWidget* Formulario, const bool& Aplicar, int Estilo)
 
     // 7. Fonts and colours by kind; the main window keeps its controls' look.
     if (!mdi) {
-        for (QWidget* w : controles) {
+        QList<QFont> disenio;
+        for (QWidget* w : controles)
+            disenio << w->font();
+        for (int i = 0; i < controles.size(); ++i) {
+            QWidget* w = controles.at(i);
             const QString tipo = TypeName(w);
-            if (llevaFuente(tipo))
-                Ignora([&] { aplicarFuente(w, fuente, tamano); });
+            // The colours before the font: a style sheet given to the control
+            // puts back the font it had when its container's sheet reached it.
             Ignora([&] { aplicarColores(w, tipo, p, Aplicar); });
+            if (llevaFuente(tipo))
+                Ignora([&] { aplicarFuente(w, disenio.at(i), fuente, tamano); });
         }
     }
 

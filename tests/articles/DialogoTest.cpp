@@ -3,6 +3,7 @@
 #include "ArticulosFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +15,10 @@
 #include <QWindow>
 
 #include "platform/suitelib/ClsIni.h"
+#include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/App.h"
 #include "ui/EnPantalla.h"
+#include "ui/UiContext.h"
 
 TEST_F(ArticulosTest, AbreConTituloBarraYLista)
 {
@@ -173,6 +176,64 @@ TEST_F(ArticulosTest, LaBarraDeComandosHaceLoQueHacenLasTeclas)
     emit d.UtilVek1->click(cancelar);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.pAceptar);
+}
+
+// The command bar as the program shows it, with no icon folder beside the
+// program: each item's icon from the bar's own set, drawn at 42 pixels in
+// its cell over the colours of the style the user's setting gives (none set:
+// the suite's default look, whose bar is the grey style; 1, or a number no
+// look has, the dark style; 0 the blue one).
+TEST_F(ArticulosTest, LaBarraDeComandosMuestraSusIconosEnElColorDelEstilo)
+{
+    const struct {
+        const char* ajuste;   // Styles of the user and database; none when null
+        int estilo;
+        ui::OleColor fondo;
+    } casos[] = {
+        {nullptr, 5, ui::RGB(122, 122, 122)},
+        {"9", 2, ui::RGB(42, 42, 42)},
+        {"1", 2, ui::RGB(42, 42, 42)},
+        {"0", 1, ui::RGB(96, 138, 204)},
+    };
+    ui::context().nombreBase = [] { return gDB().gDBName; };   // as the sign-in leaves it
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ajuste ? c.ajuste : "no setting");
+        const QString ini = app_.file(QStringLiteral("HQ742vt.INI"));
+        QFile::remove(ini);
+        if (c.ajuste)
+            ASSERT_TRUE(testsupport::writeFile(ini, QStringLiteral("[%1_ARTICULOSStyles]\r\nStyles=%2\r\n")
+                                                        .arg(gSistema().UsuarioWindows().toUpper(),
+                                                             QLatin1String(c.ajuste))
+                                                        .toLatin1()));
+        FrmArtAlta d;
+        d.Form_Load();
+        d.show();
+        QApplication::processEvents();
+        UtilVek* barra = d.UtilVek1;
+        EXPECT_EQ(barra->Estilo(), c.estilo);
+        EXPECT_EQ(barra->NormalBackColor(), c.fondo);
+        const QImage pintada = barra->grab().toImage();
+        const QColor fondo = ui::toQColor(c.fondo);
+        EXPECT_EQ(pintada.pixelColor(pintada.width() - 3, pintada.height() / 2), fondo);
+        ASSERT_EQ(barra->Count(), 3);
+        for (int i = 0; i < barra->Count(); ++i) {
+            const std::string clave = barra->TagAt(i).toStdString();
+            EXPECT_TRUE(barra->HasFileIconAt(i)) << clave;
+            EXPECT_EQ(barra->IconFileAt(i), QStringLiteral(":\\img_menu\\") + barra->TagAt(i) + QStringLiteral(".png"));
+            const UtilVek::Celda& celda = barra->CeldaAt(i);
+            EXPECT_EQ(celda.imagen.size(), QSize(42, 42)) << clave;
+            // On the screen the icon's box shows the picture, not the bar's colour.
+            const QRectF caja = celda.imagenRect.translated(celda.icon.rect.topLeft());
+            const QRect enPixeles(qRound(caja.x() / 15), qRound(caja.y() / 15), 42, 42);
+            int distintos = 0;
+            for (int y = enPixeles.top(); y <= enPixeles.bottom(); ++y)
+                for (int x = enPixeles.left(); x <= enPixeles.right(); ++x)
+                    distintos += pintada.pixelColor(x, y) != fondo;
+            EXPECT_GT(distintos, 42 * 42 / 10) << clave;
+        }
+        d.Form_Unload();
+    }
+    ui::resetContext();
 }
 
 TEST_F(ArticulosTest, GrabarSinDescripcionDiceQueFaltaYVaAElla)

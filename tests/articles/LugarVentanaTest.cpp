@@ -1,7 +1,8 @@
 // Where the article dialog opens on a 1024 x 768 screen when its place was
 // saved elsewhere (on a larger screen, or off this one): inside the screen's
-// free area, made smaller only when it does not fit; and an activation (after
-// a message box, another window) leaves the window where the user has it.
+// free area, made smaller only when it does not fit (larger where its fonts
+// need more); and an activation (after a message box, another window) leaves
+// the window where the user has it.
 #include "ArticulosFixture.h"
 
 #include <QApplication>
@@ -66,8 +67,8 @@ TEST_F(ArticulosTest, UnLugarGuardadoEnOtraPantallaAbreDentroDeEstaYNoVuelveAlAc
         (void)QTest::qWaitForWindowActive(&d, 1000);
         QApplication::processEvents();
         EXPECT_TRUE(libre.contains(d.frameGeometry())) << geometria(d);
-        if (c.cabe)
-            EXPECT_EQ(d.size(), c.guardado.size());
+        if (c.cabe)   // kept, grown where the fonts need more
+            EXPECT_EQ(d.size(), c.guardado.size().expandedTo(d.sizeHint()));
         else
             EXPECT_TRUE(d.width() < c.guardado.width() && d.height() < c.guardado.height()) << geometria(d);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 
 #include "ui/UiTestSupport.h"
 
@@ -186,6 +188,30 @@ TEST(AplicarEstilo, FontsFollowTheConfigurationButTheSymbolFontAndLargeFontsStay
     EXPECT_EQ(t.LblMarlett->font().pointSizeF(), 8.0);
     EXPECT_EQ(t.LblGrande->font().pointSizeF(), 14.0);
     EXPECT_EQ(gEstilo(), 4);  // no Styles entry: the default
+}
+
+// A size over 12 points: the controls whose own font is 12 points or less
+// take it, in a frame as on the form (their frame took it before them), and
+// keep it under the flat look's button colours; a control designed larger
+// keeps its own.
+TEST(AplicarEstilo, ALargerSizeReachesTheControlsInsideAFrame)
+{
+    AppFolder app;
+    ui::context().nombreBase = [] { return QStringLiteral("Empresa1"); };
+    app.write(QStringLiteral("hq742vt.ini"),
+              QStringLiteral("[%1FontSize]\r\nFontSize=20\r\n").arg(AppFolder::prefix(QStringLiteral("Empresa1"))));
+    FormPrueba t;
+    auto* enMarco = new QPushButton(QStringLiteral("Ver"), t.Frame1);
+    auto* grandeEnMarco = new QLabel(QStringLiteral("Total"), t.Frame1);
+    QFont f = grandeEnMarco->font();
+    f.setPointSize(16);
+    grandeEnMarco->setFont(f);
+    AplicarEstilo(t.form.get(), true, -1);
+    for (QWidget* w : {static_cast<QWidget*>(t.Frame1), static_cast<QWidget*>(t.Text2), static_cast<QWidget*>(enMarco),
+                       static_cast<QWidget*>(t.CmdAceptar), static_cast<QWidget*>(t.Label1)})
+        EXPECT_EQ(w->font().pointSizeF(), 20.0) << w->objectName().toStdString();
+    EXPECT_EQ(grandeEnMarco->font().pointSizeF(), 16.0);
+    EXPECT_EQ(t.LblGrande->font().pointSizeF(), 14.0);
 }
 
 TEST(AplicarEstilo, StyleNumberFromTheUsersAndDatabasesSection)

@@ -21,10 +21,16 @@ namespace {
 
 const QString kPropios = QStringLiteral(":\\img_menu\\");
 
+// A name of the control's own set (embedded in the program), as a local path.
+bool esPropio(const QString& ruta)
+{
+    return ruta.startsWith(QLatin1Char(':'));
+}
+
 // A folder or file name as the suite wrote it, as a local path.
 QString local(const QString& suitePath)
 {
-    if (suitePath.startsWith(QLatin1Char(':'))) {
+    if (esPropio(suitePath)) {
         QString p = suitePath;
         return p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
@@ -211,9 +217,11 @@ bool UtilVek::DrawPngScaled(int i, const QString& file, float width, float heigh
 {
     if (i < 0 || i > mCapacity || i >= celdas_.size() || !FileExists(file))
         return false;
-    // Read from the opened file, so what stands at the name can be no FIFO
-    // or device even if swapped in after the check above.
-    const QImage img = vb::LeeImagenRegular(local(file));
+    // A file of a folder is read from the opened file, so what stands at the
+    // name can be no FIFO or device even if swapped in after the check above;
+    // the control's own set is part of the program and is read as such.
+    const QString ruta = local(file);
+    const QImage img = esPropio(ruta) ? QImage(ruta) : vb::LeeImagenRegular(ruta);
     if (img.isNull() || img.width() <= 0 || img.height() <= 0)
         return false;
     Celda& c = celdas_[i];

@@ -28,6 +28,8 @@ TEST(UtilVekIconos, OwnIconSetHasThreePicturesPerDefaultItem)
     f.bar->RefreshIcons();
     EXPECT_TRUE(f.bar->HasFileIconAt(6));
     EXPECT_EQ(f.bar->IconFileAt(6), QLatin1String(":\\img_menu\\GRABAR.png"));
+    // and draws it: a picture of the program itself, at the bar's icon size
+    EXPECT_EQ(f.bar->CeldaAt(6).imagen.size(), QSize(f.bar->IconPx(), f.bar->IconPx()));
 }
 
 TEST(UtilVekIconos, ScaledDownNeverUpAndCentred)
