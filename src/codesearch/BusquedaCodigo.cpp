@@ -303,23 +303,38 @@ void BusquedaCodigo::Layout()
         Calendar->hide();
         LstBusqueda->show();
     }
+    // The text row at the top, the list or the calendar under it; or the
+    // row at the bottom under them (the box opened over its text box).
+    const int filaArriba = mListaArriba ? height() - txt.height() : 0;
+    Calendar->move(Calendar->x(), mListaArriba ? 0 : px(kCalArriba));
     // Worked in twips as the suite laid the control out.
     const int ancho = vb::pixelsToTwips(width());
-    const int alto = vb::pixelsToTwips(height());
     const int anchoImg = vb::pixelsToTwips(IMGOK->width());
     const int txtIzq = vb::pixelsToTwips(txt.x());
     const int txtAncho = ancho - (vb::pixelsToTwips(ImgX->width()) + vb::pixelsToTwips(imgMas->width()) + anchoImg + 100);
-    TxtBusqueda->setGeometry(txt.x(), txt.y(), std::max(0, px(txtAncho)), txt.height());
+    TxtBusqueda->setGeometry(txt.x(), filaArriba, std::max(0, px(txtAncho)), txt.height());
     const int okIzq = txtIzq + txtAncho + 10;
     const int masIzq = okIzq + anchoImg + 10;
     const int xIzq = masIzq + vb::pixelsToTwips(imgMas->width()) + 10;
-    IMGOK->move(px(okIzq), 0);
-    imgMas->move(px(masIzq), 0);
-    ImgX->move(px(xIzq), 0);
-    const int lstArriba = vb::pixelsToTwips(txt.y()) + vb::pixelsToTwips(txt.height()) + 20;
-    LstBusqueda->setGeometry(px(20), px(lstArriba), std::max(0, px(ancho - 40)), px(alto));
+    IMGOK->move(px(okIzq), filaArriba);
+    imgMas->move(px(masIzq), filaArriba);
+    ImgX->move(px(xIzq), filaArriba);
+    // The list ends where the box does (its last line and its scroll bar's
+    // arrow in view), 20 twips clear of the text row.
+    const int separacion = px(20);
+    const int lstArriba = mListaArriba ? 0 : txt.height() + separacion;
+    LstBusqueda->setGeometry(px(20), lstArriba, std::max(0, px(ancho - 40)),
+                             std::max(0, height() - txt.height() - separacion));
     mEnLayout = false;
     ajustaMascara();
+}
+
+void BusquedaCodigo::setListaArriba(bool arriba)
+{
+    if (arriba == mListaArriba)
+        return;
+    mListaArriba = arriba;
+    Layout();
 }
 
 void BusquedaCodigo::ajustaMascara()
@@ -332,7 +347,9 @@ void BusquedaCodigo::ajustaMascara()
     // the result pages) as the box had painted it, its earlier lines staying
     // on the fields under it.
     if (!LstBusqueda->isHidden() && LstBusqueda->count() == 0) {
-        const QRegion fila(0, 0, width(), LstBusqueda->y());
+        const int finLista = LstBusqueda->geometry().bottom() + 1;
+        const QRegion fila = mListaArriba ? QRegion(0, finLista, width(), height() - finLista)
+                                          : QRegion(0, 0, width(), LstBusqueda->y());
         if (mask() != fila) {
             setMask(fila);
             if (isVisible() && parentWidget())

@@ -91,6 +91,11 @@ public:
     // Table or view being searched.
     QString Tabla() const { return mTabla; }
     void setTabla(const QString& t) { mTabla = t; }
+    // The list (or the calendar) over the text row, the row at the box's
+    // bottom: the box opened over its text box where there is no room under
+    // it (UbicaBusquedaEntera). Under the row otherwise, as it opens.
+    bool ListaArriba() const { return mListaArriba; }
+    void setListaArriba(bool arriba);
     // Caret position restored in the text box in date mode.
     int SelStartInicial() const { return mSelStartInicial; }
     void setSelStartInicial(int p) { mSelStartInicial = p; }
@@ -258,6 +263,7 @@ private:
     bool mClickLista = false;
     bool mClickDiaActivo = false;
     bool mEnLayout = false;
+    bool mListaArriba = false;
 
     // constituent controls
     QLineEdit* TxtBusqueda = nullptr;

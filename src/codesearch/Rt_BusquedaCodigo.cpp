@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRegion>
+#include <QScreen>
 
 #include "codesearch/BusquedaCodigo.h"
 #include "platform/vb/KeyCodes.h"
@@ -123,6 +126,57 @@ void MostrarBusquedaCodigo(BusquedaCodigo* Buscador, QLineEdit* Caja, int& Tecla
         // every step of the opening goes on past a failure
     }
     Caja->setProperty("Tag", tagGuardado);
+}
+
+void UbicaBusquedaEntera(BusquedaCodigo* Buscador, const QWidget* Caja, const QRegion& Evita)
+{
+    QWidget* forma = Buscador && Caja ? Buscador->parentWidget() : nullptr;
+    if (!forma || Buscador->isHidden())
+        return;
+    QRect area = forma->rect();
+    if (const QScreen* pantalla = forma->screen()) {
+        const QRect libre = pantalla->availableGeometry();
+        area &= QRect(forma->mapFromGlobal(libre.topLeft()), libre.size());
+    }
+    if (area.isEmpty())
+        return;
+    // The list is as high as the opening makes it; the calendar as high as it is.
+    const bool lista = !Buscador->lstBusqueda()->isHidden();
+    const int alto = lista ? Caja->height() * kFactorAlto : Buscador->height();
+    const int ancho = Buscador->width();
+    const int altoFila = Buscador->txtBusqueda()->height();
+    const QPoint caja = Caja->mapTo(forma, QPoint(0, 0));
+    const int fila = caja.y() - px(kArriba);
+    const int x = qMax(area.left(), qMin(caja.x(), area.right() + 1 - ancho));
+    const QRect debajo(x, fila, ancho, alto);
+    const QRect encima(x, fila + altoFila - alto, ancho, alto);
+    QRect lugar;
+    bool arriba = false;
+    for (const bool evitando : {true, false}) {
+        for (const bool sobre : {false, true}) {
+            const QRect r = sobre ? encima : debajo;
+            if (lugar.isNull() && area.contains(r) && !(evitando && Evita.intersects(r))) {
+                lugar = r;
+                arriba = sobre;
+            }
+        }
+    }
+    if (lugar.isNull()) {
+        // Neither side holds it whole: the side with more room, the list
+        // shortened to it (the calendar kept whole, inside the form).
+        const int espacioDebajo = area.bottom() + 1 - fila;
+        const int espacioEncima = fila + altoFila - area.top();
+        arriba = espacioEncima > espacioDebajo;
+        if (lista) {
+            const int h = qMax(altoFila, arriba ? espacioEncima : espacioDebajo);
+            lugar = arriba ? QRect(x, fila + altoFila - h, ancho, h) : QRect(x, fila, ancho, h);
+        } else {
+            lugar = arriba ? encima : debajo;
+            lugar.moveTop(qMax(area.top(), qMin(lugar.top(), area.bottom() + 1 - alto)));
+        }
+    }
+    Buscador->setListaArriba(arriba);
+    Buscador->setGeometry(lugar);
 }
 
 int CodigoTeclaVB(const QKeyEvent* e)

@@ -16,13 +16,25 @@
 // The box must be a child of the form.
 #pragma once
 
+#include <QRegion>
 #include <QString>
 
 class BusquedaCodigo;
 class QKeyEvent;
 class QLineEdit;
+class QWidget;
 
 void MostrarBusquedaCodigo(BusquedaCodigo* Buscador, QLineEdit* Caja, int& Tecla, const QString& Modo);
+
+// The open box laid whole beside its text box, inside its form and the
+// screen, its text row over the text box where the opening put it: its list
+// (or calendar) under the text box, or over it where only there the form
+// holds it whole; where neither side does, the list as high as the side
+// with more room allows. A place over `Evita` (the host's commands) is taken
+// only when no other holds the box whole. For a host whose text boxes may
+// stand where the opened box would not be whole (near the form's edges, in
+// a part that scrolls); it may be called again as the text box moves.
+void UbicaBusquedaEntera(BusquedaCodigo* Buscador, const QWidget* Caja, const QRegion& Evita = QRegion());
 
 // The suite's key code of a Qt key event (8 Backspace, 9 Tab, 13 Enter,
 // 27 Esc, 32 space, 37-40 arrows, 46 Delete, 48-57 digits, 65-90 letters,

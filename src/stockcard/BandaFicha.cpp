@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 #include "data/DB_Dll.h"
 #include "startup/config/PictureBox.h"
@@ -43,6 +45,60 @@ constexpr int kAltoArticulo = 22;
 constexpr int kAnchoBarra = 219;              // Picture1, 3285 x 345 twips
 constexpr int kAltoBarra = 23;
 constexpr int kAltoDatos = 40;
+
+// The least height, up to the style's size hint, at which the style draws a
+// control's text whole: a button's caption line (and icon) in the place the
+// style gives it and an option's or check box's indicator inside it; a text
+// box's line inside its frame and margins. The size hint asks for more (room
+// for a focus frame around a caption, a line never under 14 pixels in a text
+// box), which a designed place need not give.
+int altoParaTexto(const QWidget* w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    const int tope = w->sizeHint().height();
+    const int ancho = qMax(w->width(), w->sizeHint().width());
+    QStyle* estilo = w->style();
+    if (const auto* t = qobject_cast<const QLineEdit*>(w)) {
+        QStyleOptionFrame o;
+        o.initFrom(t);
+        o.lineWidth = t->hasFrame() ? estilo->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, t) : 0;
+        const QMargins m = t->textMargins();
+        for (int h = fm.height(); h < tope; ++h) {
+            o.rect = QRect(0, 0, ancho, h);
+            // The line edit keeps a pixel above and under its line.
+            if (estilo->subElementRect(QStyle::SE_LineEditContents, &o, t).height() - m.top() - m.bottom() - 2
+                >= fm.height())
+                return h;
+        }
+        return tope;
+    }
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    if (!b)
+        return tope;
+    QStyleOptionButton o;
+    o.initFrom(b);
+    o.text = b->text();
+    o.icon = b->icon();
+    o.iconSize = b->iconSize();
+    const int linea = qMax(fm.height(), b->icon().isNull() ? 0 : b->iconSize().height());
+    const bool opcion = qobject_cast<const QRadioButton*>(b);
+    const bool marca = opcion || qobject_cast<const QCheckBox*>(b);
+    for (int h = linea; h < tope; ++h) {
+        o.rect = QRect(0, 0, ancho, h);
+        if (!marca) {
+            if (estilo->subElementRect(QStyle::SE_PushButtonContents, &o, b).height() >= linea)
+                return h;
+            continue;
+        }
+        const QRect indicador
+            = estilo->subElementRect(opcion ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &o, b);
+        const QRect texto
+            = estilo->subElementRect(opcion ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &o, b);
+        if (o.rect.contains(indicador) && texto.height() >= linea)
+            return h;
+    }
+    return tope;
+}
 
 } // namespace
 
@@ -145,6 +201,8 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     Disposicion& d = m.disposicion;
     d.compacta = compacta;
     const auto alto = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().height()); };
+    // Where the design gives a place, it is kept while it holds the text whole.
+    const auto altoDiseno = [](const QWidget* w, int diseno) { return qMax(diseno, altoParaTexto(w)); };
     const auto ancho = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().width()); };
 
     // ---- the fields, with their captions (the date's in any mode)
@@ -155,7 +213,7 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
         anchoTitulos = qMax(anchoTitulos, c_.LblFecha->fontMetrics().horizontalAdvance(QString::fromUtf8(t)));
     int altoCampo = kAltoCampo;
     for (QLineEdit* t : c_.txtfields)
-        altoCampo = qMax(altoCampo, t->sizeHint().height());
+        altoCampo = qMax(altoCampo, altoDiseno(t, kAltoCampo));
     int altoTitulo = kAltoTitulo;
     for (QLabel* l : {c_.Label1, c_.Label2, c_.LblFecha, c_.Label4, c_.Label6, c_.lblDep, c_.lblRubro})
         altoTitulo = qMax(altoTitulo, l->fontMetrics().size(0, QStringLiteral("Xg")).height());
@@ -184,7 +242,7 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     int anchoCol0 = kAnchoColumna0;
     int anchoCol1 = kAnchoColumna1;
     for (int i = 0; i < c_.Option1.size(); ++i) {
-        altoModo = qMax(altoModo, c_.Option1[i]->sizeHint().height());
+        altoModo = qMax(altoModo, altoDiseno(c_.Option1[i], kAltoModo));
         int& col = i < 7 ? anchoCol0 : anchoCol1;
         col = qMax(col, c_.Option1[i]->sizeHint().width());
     }
@@ -194,8 +252,8 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     // The row as designed: the check box three pixels under what stands
     // above it, as high as an option; "Cancelar" beside it, ending where it
     // ends, rising into those three pixels when it is taller.
-    const int altoChk = qMax(altoModo, c_.chkSimplificado->sizeHint().height());
-    const int altoCancelar = alto(c_.cmdCancelarCarga, kAltoCancelar);
+    const int altoChk = qMax(altoModo, altoParaTexto(c_.chkSimplificado));
+    const int altoCancelar = altoDiseno(c_.cmdCancelarCarga, kAltoCancelar);
     const int altoFilaChk = qMax(altoChk, altoCancelar - 3);
 
     // The descriptions beside the warehouse and category codes have the room
@@ -272,13 +330,37 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     const int anchoParteArt = d.compacta ? qMax(anchoArt, anchoDatos)
                                        : qMax(qMax(anchoBotones, anchoArt), qMax(anchoDatos, kAnchoBarra));
     d.alLado = !d.modosDebajo && W >= xArt + anchoParteArt + kMargen;
-    // The buttons right-aligned on the window at `arriba`, `altoFila` high.
+    // The buttons right-aligned on the window from `arriba`, `altoFila`
+    // high: in one row where the window holds it (a hidden one keeps its
+    // place), else those shown in as many rows as they take, in their order,
+    // each row right-aligned (a button wider than the window alone is
+    // narrowed to it). Answers the height they take.
     const auto ubicaBotones = [&](int arriba, int altoFila) {
-        int derecha = anchoVentana - kMargen;
-        for (int i = 0; i < botones.size(); ++i) {
-            botones[i]->setGeometry(derecha - anchoBoton(i), arriba, anchoBoton(i), altoFila);
-            derecha -= anchoBoton(i) + 2;
+        const int lugar = qMax(1, anchoVentana - 2 * kMargen);
+        const bool enUna = anchoBotones <= lugar;
+        QList<QList<int>> filas{{}};   // from the left: "F9 &Ejecutar" first
+        int ocupado = -2;
+        for (int i = botones.size() - 1; i >= 0; --i) {
+            if (!enUna && botones[i]->isHidden())
+                continue;
+            if (!filas.last().isEmpty() && ocupado + 2 + anchoBoton(i) > lugar) {
+                filas.append(QList<int>());
+                ocupado = -2;
+            }
+            filas.last() << i;
+            ocupado += 2 + anchoBoton(i);
         }
+        int y = arriba;
+        for (const QList<int>& fila : filas) {
+            int derecha = anchoVentana - kMargen;
+            for (auto i = fila.crbegin(); i != fila.crend(); ++i) {
+                const int w = qMin(anchoBoton(*i), lugar);
+                botones[*i]->setGeometry(derecha - w, y, w, altoFila);
+                derecha -= w + 2;
+            }
+            y += altoFila + 2;
+        }
+        return y - 2 - arriba;
     };
     // The data boxes side by side from (x0, y), the line between the first
     // two; a box the width up to `limite` does not hold beside the others
@@ -309,8 +391,7 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     if (d.compacta) {
         // The row of the buttons at the window's top, the bar beside them
         // or under them.
-        ubicaBotones(kArribaBotones, altoBoton);
-        int y = kArribaBotones + altoBoton;
+        int y = kArribaBotones + ubicaBotones(kArribaBotones, altoBoton);
         if (d.barraEnFila) {
             c_.Picture1->setGeometry(kMargen, kArribaBotones + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
         } else {
@@ -325,8 +406,7 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
         const int altoFila = qMax(kAltoBoton, altoBoton);
         int y = kArribaModos;
         if (!d.compacta) {
-            ubicaBotones(kArribaBotones, altoFila);
-            y = kArribaBotones + altoFila + 3;
+            y = kArribaBotones + ubicaBotones(kArribaBotones, altoFila) + 3;
         }
         const int altoArt = alto(c_.lblArt, kAltoArticulo);
         c_.lblArt->setGeometry(xArt, y, anchoArt, altoArt);
@@ -346,10 +426,10 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
         d.barraAlLado = !d.compacta && !d.barraEnFila && kMargen + anchoDatos + 12 + kAnchoBarra + kMargen <= W;
         int y = altoSuperior + 2;
         if (!d.compacta) {
-            ubicaBotones(y, altoBoton);
+            const int altoFilas = ubicaBotones(y, altoBoton);
             if (d.barraEnFila)
                 c_.Picture1->setGeometry(kMargen, y + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
-            y += altoBoton + 2;
+            y += altoFilas + 2;
         }
         const int altoArt = alto(c_.lblArt, 0);
         c_.lblArt->setGeometry(kMargen, y, anchoArt, altoArt);

@@ -2,7 +2,9 @@
 //
 // The band is laid out for the fonts its controls have (the size the user
 // configured) and the window's size. Every place keeps its design where what
-// it holds fits there, and grows where it does not: a caption is never cut.
+// it holds fits there (the style draws its text whole there, by the font's
+// line, not by the roomier size hint), and grows where it does not: a caption
+// is never cut.
 // From the left: the fields with their captions and the descriptions beside
 // the codes; the modes in two columns of seven, beside the fields (under them
 // when the window cannot hold both side by side), and a row with "Reporte
@@ -11,7 +13,8 @@
 // top right over the article's description, the progress bar and the three
 // data boxes, beside the modes when the window holds it, else under them as
 // compact as the width allows (the bar beside the buttons, or beside the data
-// boxes), the band keeping its height from one article to the next.
+// boxes), the band keeping its height from one article to the next. In a
+// window narrower than the row of buttons the row wraps.
 //
 // The rows of the movement list under the band are kept whatever the band
 // needs. Where the window cannot hold the band whole above them, the buttons

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
@@ -135,7 +136,12 @@ FrmTarsel::FrmTarsel(QWidget* parent) : QWidget(parent)
             asienta(txtfields.indexOf(c), false);
         }
     };
-    v.muestraVerCpte = [this](bool b) { cmdVerCpte->setVisible(b); };
+    v.muestraVerCpte = [this](bool b) {
+        if (cmdVerCpte->isHidden() != b)
+            return;
+        cmdVerCpte->setVisible(b);
+        ubicaBanda();   // a row of buttons wrapped in a narrow window takes it, or leaves its place
+    };
     v.filaTerminada = [this](long filas, long total) { filaTerminada(filas, total); };
     v.panelCambiado = [this] { muestraPanel(); };
     v.panelAlPrincipio = [this] { MSFlexGrid3->scrollToTop(); };
@@ -167,7 +173,10 @@ void FrmTarsel::creaControles()
     banda.barra->setObjectName(QStringLiteral("BarraBanda"));
     banda.barra->setFocusPolicy(Qt::NoFocus);
     banda.barra->setVisible(false);
-    connect(banda.barra, &QScrollBar::valueChanged, this, [this](int v) { Frame1->move(0, -v); });
+    connect(banda.barra, &QScrollBar::valueChanged, this, [this](int v) {
+        Frame1->move(0, -v);
+        ubicaBusqueda();
+    });
 
     auto etiqueta = [this](const char* nombre, const QString& texto, int l, int t, int w, int h = 255) {
         auto* lb = new QLabel(texto, Frame1);
@@ -423,6 +432,25 @@ void FrmTarsel::ubicaBanda()
     if (banda_->Ubica(width(), height(), altoDebajo(kFilasMinimas)))
         Form_Resize();   // the result pages start below the band
     banda_->MuestraControl(focusWidget());
+    ubicaBusqueda();
+}
+
+QLineEdit* FrmTarsel::campoDeBusqueda() const
+{
+    const int i = IndiceCampoActual;
+    return BusquedaCodigo1 && BusquedaCodigo1->isVisible() && i >= 0 && i < txtfields.size() ? txtfields[i] : nullptr;
+}
+
+void FrmTarsel::ubicaBusqueda()
+{
+    QLineEdit* campo = campoDeBusqueda();
+    if (!campo)
+        return;
+    QRegion botones;
+    for (QWidget* b : {CmdBuscar, CmdConsulta, cmdVerCpte, CmdExpExcel, CmdCancelar})
+        if (b->isVisible())
+            botones += b->geometry();
+    UbicaBusquedaEntera(BusquedaCodigo1, campo, botones);
 }
 
 int FrmTarsel::indiceCampo(const QString& dataField) const
@@ -755,9 +783,10 @@ void FrmTarsel::exportaResultado()
 bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type tipo = e->type();
-    // The wheel over the band scrolls it, when it scrolls; a control of it
-    // that takes the focus is brought into view.
-    if (banda_->Rueda(watched, e))
+    // The wheel over the band scrolls it, when it scrolls (not while the
+    // search box is open over one of its fields: the field stays with its
+    // box); a control of it that takes the focus is brought into view.
+    if (!campoDeBusqueda() && banda_->Rueda(watched, e))
         return true;
     if (tipo == QEvent::FocusIn)
         banda_->MuestraControl(qobject_cast<QWidget*>(watched));
@@ -807,6 +836,11 @@ bool FrmTarsel::eventFilter(QObject* watched, QEvent* e)
         k->accept();   // the program is ending: keys do nothing more (nor any shortcut)
         return true;
     }
+    // A key brings what it is typed into back into view: the focused
+    // control, or the field under the search box (the wheel may have
+    // scrolled the band away from them).
+    if (tipo == QEvent::KeyPress)
+        banda_->MuestraControl(BusquedaCodigo1->isAncestorOf(w) ? campoDeBusqueda() : w);
     // While keys wait, a key is no shortcut yet (an accelerator of a button
     // pressed during a run runs once the run is over).
     if (tipo == QEvent::ShortcutOverride)
@@ -1262,6 +1296,7 @@ void FrmTarsel::txtfields_KeyUp(int Index, int KeyCode, int Shift)
         BusquedaCodigo1->Buscar = t->text();
         int tecla = KeyCode;
         MostrarBusquedaCodigo(BusquedaCodigo1, t, tecla, QStringLiteral("0"));
+        ubicaBusqueda();
     });
     t->setProperty("Tag", tag);
 }

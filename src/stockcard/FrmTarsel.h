@@ -186,6 +186,12 @@ private:
     // The band laid out for its fonts and the window's size (BandaFicha);
     // the result pages start below it.
     void ubicaBanda();
+    // The search box, open over a field of the band, laid whole beside it
+    // (in the window and the screen, off the row of buttons where there is
+    // room elsewhere), again as the band moves under it.
+    void ubicaBusqueda();
+    // The field the search box is open over (none while it is closed).
+    QLineEdit* campoDeBusqueda() const;
     // What the window takes under the band for `filas` rows of the movement
     // list: the pages with the list and the panel, and the status bar.
     int altoDebajo(int filas) const;

@@ -112,6 +112,61 @@ TEST_F(BusquedaTest, WidthAndHeightOfTheBox)
     }
 }
 
+// Laid whole beside its field by a host that asks for it: the list (or the
+// calendar) under the field where the form holds it, over it where only
+// there, clear of what the host keeps clear where another place holds it
+// whole, as high as the side with more room allows where neither holds it;
+// the text row over the field, the box inside the form across. Form 760 x
+// 560 unless said, fields 19 high: a list box 190 high, its text row 16.
+TEST_F(BusquedaTest, LaidWholeBesideItsField)
+{
+    box->setGConnString(cadena());
+    struct Caso {
+        const char* que;
+        const char* tag;
+        int altoForma;
+        QRect campo;
+        QRegion evita;
+        bool arriba;
+        QRect caja;
+    } casos[] = {
+        {"room under", "V_TA_RUBROS", 560, QRect(100, 80, 120, 19), {}, false, QRect(100, 79, 260, 190)},
+        {"room only over", "V_TA_RUBROS", 560, QRect(100, 460, 120, 19), {}, true, QRect(100, 285, 260, 190)},
+        {"at the right edge", "V_TA_RUBROS", 560, QRect(680, 80, 70, 19), {}, false, QRect(500, 79, 260, 190)},
+        {"the commands under it", "V_TA_RUBROS", 560, QRect(100, 300, 120, 19), QRegion(0, 400, 760, 40), true,
+         QRect(100, 125, 260, 190)},
+        {"the commands on both sides", "V_TA_RUBROS", 560, QRect(100, 300, 120, 19),
+         QRegion(0, 100, 760, 40) + QRegion(0, 450, 760, 40), false, QRect(100, 299, 260, 190)},
+        {"room for neither, more under", "V_TA_RUBROS", 250, QRect(100, 100, 120, 19), {}, false,
+         QRect(100, 99, 260, 151)},
+        {"room for neither, more over", "V_TA_RUBROS", 250, QRect(100, 150, 120, 19), {}, true,
+         QRect(100, 0, 260, 165)},
+        {"a date, room only over", "FECHA", 560, QRect(100, 460, 80, 19), {}, true, QRect(100, 475 - 233, 185, 233)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        form->resize(760, c.altoForma);
+        campo->setGeometry(c.campo);
+        campo->setProperty("Tag", QString::fromLatin1(c.tag));
+        campo->clear();
+        box->hide();
+        box->setListaArriba(false);
+        abre(box, campo, 'A');
+        UbicaBusquedaEntera(box, campo, c.evita);
+        EXPECT_EQ(box->geometry(), c.caja);
+        EXPECT_EQ(box->ListaArriba(), c.arriba);
+        // The text row over the field, what it shows whole in the box, on the row's other side.
+        EXPECT_EQ(box->mapTo(form.get(), box->txtBusqueda()->pos()).y(), c.campo.y() - 1);
+        const QWidget* muestra = box->lstBusqueda()->isHidden() ? static_cast<QWidget*>(box->calendario())
+                                                                  : box->lstBusqueda();
+        EXPECT_TRUE(box->rect().contains(muestra->geometry()));
+        if (c.arriba)
+            EXPECT_LT(muestra->geometry().bottom(), box->txtBusqueda()->y());
+        else
+            EXPECT_GT(muestra->y(), box->txtBusqueda()->geometry().bottom());
+    }
+}
+
 TEST_F(BusquedaTest, TagsAndKeysThatOpenNothing)
 {
     box->setGConnString(cadena());

@@ -194,8 +194,10 @@ TEST_F(BusquedaTest, LayoutInListAndDateMode)
     EXPECT_EQ(box->txtBusqueda()->width(), vb::twipsToPixels(3900 - 3 * img * 15 - 100));
     EXPECT_EQ(box->imgOk()->x(), vb::twipsToPixels(box->txtBusqueda()->width() * 15 + 10));
     EXPECT_EQ(box->imgX()->x(), vb::twipsToPixels(box->txtBusqueda()->width() * 15 + 10 + 2 * (img * 15 + 10)));
-    EXPECT_EQ(box->lstBusqueda()->geometry(),
-              QRect(1, box->txtBusqueda()->height() + 1, vb::twipsToPixels(3900 - 40), 190));
+    // The list under the text row, ending where the box ends: its last line
+    // and its scroll bar's lower arrow are in view.
+    const int fila = box->txtBusqueda()->height() + 1;
+    EXPECT_EQ(box->lstBusqueda()->geometry(), QRect(1, fila, vb::twipsToPixels(3900 - 40), 190 - fila));
 
     // Date mode: sized to the calendar, list hidden, whatever size is asked.
     box->Buscar.clear();

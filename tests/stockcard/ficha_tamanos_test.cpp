@@ -8,7 +8,9 @@
 // no two of them cover each other, and the movement list keeps room for
 // several rows. Where the band cannot stand whole above those rows it
 // scrolls: every control of it is still reached (the one that takes the
-// focus is brought into view), and the keys still land.
+// focus, or a key, is brought into view), the keys still land and the search
+// box opens whole beside its field. In a window narrower than the row of
+// buttons, the row wraps inside it.
 #include "FichaFixture.h"
 
 #include <QAbstractButton>
@@ -17,10 +19,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -108,7 +112,7 @@ protected:
                 EXPECT_LE(necesario.height(), contenido.height()) << nombre;
             } else {
                 EXPECT_LE(b->sizeHint().width(), b->width()) << nombre;
-                EXPECT_LE(b->sizeHint().height(), b->height()) << nombre;
+                EXPECT_TRUE(dibujoEntero(b)) << nombre << " " << b->width() << "x" << b->height();
             }
             // In the window; what the band scrolls, across it (its view is checked apart).
             const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
@@ -132,6 +136,28 @@ protected:
                 EXPECT_FALSE(a.intersects(b))
                     << banda[i]->objectName().toStdString() << " " << banda[j]->objectName().toStdString();
             }
+    }
+
+    // A button's caption drawn whole, as the style draws it: its line (and
+    // icon) in the place the style gives them, an option's or a check box's
+    // indicator inside the button. The style's size hint asks for more (room
+    // for a focus frame around the text), which is not what is drawn.
+    static bool dibujoEntero(const QAbstractButton* b)
+    {
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.text = b->text();
+        o.icon = b->icon();
+        o.iconSize = b->iconSize();
+        const int linea = qMax(b->fontMetrics().height(), b->icon().isNull() ? 0 : b->iconSize().height());
+        const bool opcion = qobject_cast<const QRadioButton*>(b);
+        if (!opcion && !qobject_cast<const QCheckBox*>(b))
+            return b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b).height() >= linea;
+        const QRect indicador = b->style()->subElementRect(
+            opcion ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &o, b);
+        const QRect texto = b->style()->subElementRect(
+            opcion ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &o, b);
+        return b->rect().contains(indicador) && texto.height() >= linea;
     }
 
     static QRect enVentana(FrmTarsel& f, const QWidget* w) { return QRect(w->mapTo(&f, QPoint(0, 0)), w->size()); }
@@ -207,6 +233,157 @@ protected:
         EXPECT_LE(progreso.bottom(), paginas);
         if (barra)
             barra->setValue(0);
+    }
+
+    // The wheel turned over `w` (a notch is 120; less than 0 towards the user).
+    static void rueda(QWidget* w, int paso)
+    {
+        QWheelEvent e(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, paso), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    }
+
+    static QList<QPushButton*> filaDeBotones(FrmTarsel& f)
+    {
+        return {f.CmdBuscar, f.CmdConsulta, f.cmdVerCpte, f.CmdExpExcel, f.CmdCancelar};
+    }
+
+    // The search box open over `campo`, whole: inside the window and the
+    // screen, what it shows (the list, or a date's calendar) wholly inside
+    // it and beside the field (from the field's lower part or just under
+    // it, or ending just over it), clear of the row of buttons.
+    static void cajaJuntoAlCampo(FrmTarsel& f, QLineEdit* campo)
+    {
+        BusquedaCodigo* b = f.BusquedaCodigo1;
+        ASSERT_TRUE(b->isVisible());
+        const QRect caja = enVentana(f, b);
+        const auto texto = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+                   + std::to_string(r.height());
+        };
+        EXPECT_TRUE(f.rect().contains(caja)) << texto(caja) << " in " << texto(f.rect());
+        EXPECT_TRUE(b->screen()->availableGeometry().contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())));
+        const QWidget* muestra = b->lstBusqueda()->isVisibleTo(b) ? static_cast<QWidget*>(b->lstBusqueda()) : b->calendario();
+        const QRect lista = enVentana(f, muestra);
+        EXPECT_TRUE(caja.contains(lista)) << muestra->objectName().toStdString() << " " << texto(lista) << " in "
+                                          << texto(caja);
+        const QRect c = enVentana(f, campo);
+        const bool debajo = lista.top() >= c.top() && lista.top() <= c.bottom() + 3;
+        const bool encima = lista.bottom() <= c.bottom() && lista.bottom() >= c.top() - 3;
+        EXPECT_TRUE(debajo || encima) << texto(lista) << " beside the field " << texto(c);
+        EXPECT_TRUE(lista.left() <= c.right() && lista.right() >= c.left()) << texto(lista) << " " << texto(c);
+        for (QPushButton* boton : filaDeBotones(f))
+            if (boton->isVisible())
+                EXPECT_FALSE(caja.intersects(enVentana(f, boton)))
+                    << boton->objectName().toStdString() << " " << texto(enVentana(f, boton)) << " " << texto(caja);
+    }
+
+    // With the band scrolled at `puntos` points: the focused field sent out
+    // of view by the wheel, a key typed there brings it back into view and
+    // opens the search box whole beside it; the wheel over the band then
+    // keeps the field in view with its box. The article, the warehouse, the
+    // date (its calendar) and the lot (which has no search box).
+    void buscaEnLaBandaDesplazada(int puntos)
+    {
+        SCOPED_TRACE(std::to_string(puntos) + " points");
+        FrmTarsel f;
+        ASSERT_NO_FATAL_FAILURE(abre(f, QString::number(puntos)));
+        QApplication::setActiveWindow(&f);
+        QApplication::processEvents();
+        const QRect vista = bandaALaVista(f);
+        ASSERT_LT(vista.height(), f.Frame1->height()) << "the band stands whole";
+        for (const int i : {0, 3, 1, 2}) {
+            SCOPED_TRACE("field " + std::to_string(i));
+            QLineEdit* campo = f.txtfields[i];
+            campo->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(vista.contains(enVentana(f, campo)));
+            for (int n = 0; n < 40 && vista.intersects(enVentana(f, campo)); ++n)
+                rueda(f.Frame1, -120);
+            ASSERT_FALSE(vista.intersects(enVentana(f, campo))) << "the wheel leaves the field in view";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+            QApplication::processEvents();
+            EXPECT_TRUE(vista.contains(enVentana(f, campo)));
+            if (campo->property("Tag").toString() == QStringLiteral("Lote")) {
+                EXPECT_FALSE(f.BusquedaCodigo1->isVisible());
+                continue;
+            }
+            ASSERT_NO_FATAL_FAILURE(cajaJuntoAlCampo(f, campo));
+            for (const int paso : {-120, -120, 120}) {
+                rueda(f.Frame1, paso);
+                EXPECT_TRUE(vista.contains(enVentana(f, campo))) << paso;
+                ASSERT_NO_FATAL_FAILURE(cajaJuntoAlCampo(f, campo));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_FALSE(f.BusquedaCodigo1->isVisible());
+        }
+    }
+
+    // The row of buttons in the window as it is: every button inside it
+    // with its caption whole, above the result pages, none over another,
+    // over the progress bar or over what the band shows.
+    static void filaEnLaVentana(FrmTarsel& f)
+    {
+        QList<QRect> puestas;
+        const QRect vista = bandaALaVista(f);
+        for (QPushButton* b : filaDeBotones(f)) {
+            if (!b->isVisible())
+                continue;
+            const std::string nombre = b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"";
+            const QRect r = enVentana(f, b);
+            EXPECT_TRUE(f.rect().contains(r)) << nombre << " at " << r.x() << "," << r.y() << " " << r.width()
+                                              << " wide in a window " << f.width() << " wide";
+            EXPECT_LE(b->sizeHint().width(), b->width()) << nombre;
+            EXPECT_LE(b->sizeHint().height(), b->height()) << nombre;
+            EXPECT_LT(r.bottom(), f.SSTab1->y()) << nombre;
+            EXPECT_FALSE(r.intersects(enVentana(f, f.Picture1))) << nombre;
+            for (const QRect& otra : puestas)
+                EXPECT_FALSE(r.intersects(otra)) << nombre;
+            for (QWidget* w : f.Frame1->findChildren<QWidget*>())
+                if (w->isVisibleTo(&f))
+                    EXPECT_FALSE(r.intersects(enVentana(f, w) & vista)) << nombre << " " << w->objectName().toStdString();
+            puestas << r;
+        }
+    }
+
+    // The card at `puntos` points in windows narrower than its row of
+    // buttons (as far as the screen's width allows, the first).
+    void filaEstrecha(int puntos)
+    {
+        SCOPED_TRACE(std::to_string(puntos) + " points");
+        FrmTarsel f;
+        ASSERT_NO_FATAL_FAILURE(abre(f, QString::number(puntos)));
+        ASSERT_TRUE(f.cmdVerCpte->isVisible()) << "the card of the article ran";
+        const int abierta = f.width();
+        for (const int ancho : {qMin(790, abierta), 560, 400}) {
+            SCOPED_TRACE(std::to_string(ancho) + " pixels wide");
+            f.resize(ancho, f.height());
+            QApplication::processEvents();
+            ASSERT_EQ(f.width(), ancho);
+            filaEnLaVentana(f);
+        }
+        // A mode without "Ver Comprobante": its place in a wrapped row is
+        // not left empty; back with the card, it is in the row again.
+        for (const int modo : {2, 0}) {
+            SCOPED_TRACE("mode " + std::to_string(modo));
+            f.Option1[modo]->click();
+            QApplication::setActiveWindow(&f);
+            f.Option1[modo]->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+            QApplication::processEvents();
+            ASSERT_EQ(f.cmdVerCpte->isVisible(), modo == 0);
+            filaEnLaVentana(f);
+            QList<int> filas;
+            for (QPushButton* b : filaDeBotones(f))
+                if (b->isVisible() && !filas.contains(b->y()))
+                    filas << b->y();
+            std::sort(filas.begin(), filas.end());
+            for (int i = 1; i < filas.size(); ++i)
+                EXPECT_LE(filas[i] - filas[i - 1], f.CmdBuscar->height() + 4) << "an empty row";
+        }
     }
 
     // Opens the card as the program does, with `ajuste` as the user's font
@@ -369,10 +546,7 @@ TEST_F(TamanosTest, KeysLandOnTheScrolledBand)
     // The wheel over a caption of the band scrolls it, and back.
     const int arriba = enVentana(f, f.Label1).top();
     for (const int paso : {-120, 120}) {
-        QWheelEvent rueda(QPointF(5, 5), QPointF(f.Label1->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, paso),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(f.Label1, &rueda);
-        QApplication::processEvents();
+        rueda(f.Label1, paso);
         if (paso < 0)
             EXPECT_LT(enVentana(f, f.Label1).top(), arriba);
         else
@@ -427,4 +601,52 @@ TEST_F(TamanosTest, KeysLandOnTheScrolledBand)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(f.BusquedaCodigo1->isVisible());
+}
+
+// Where the band scrolls (20 points on a 1024 x 768 screen, 11 and 12 at
+// 128 dpi), the wheel does not leave typing going on in a field out of view,
+// and the search box opens whole beside its field.
+TEST_F(TamanosTest, TypingInAFieldTheWheelScrolledAway)
+{
+    if (!enPantalla(QSize(1024, 768)))
+        return;
+    buscaEnLaBandaDesplazada(20);
+}
+
+TEST_F(TamanosTest, TypingInAFieldTheWheelScrolledAwayAt128Dpi)
+{
+    if (!enPantalla(QSize(1024, 768), 128))
+        return;
+    for (const int puntos : {11, 12})
+        buscaEnLaBandaDesplazada(puntos);
+}
+
+// A window the user made narrower than its row of buttons: the row wraps,
+// every caption whole, none off the window.
+TEST_F(TamanosTest, TheRowOfButtonsInANarrowWindow)
+{
+    if (!enPantalla(QSize(1024, 768)))
+        return;
+    for (const int puntos : {9, 12, 14, 20})
+        filaEstrecha(puntos);
+}
+
+TEST_F(TamanosTest, TheRowOfButtonsInANarrowWindowAt128Dpi)
+{
+    if (!enPantalla(QSize(1024, 768), 128))
+        return;
+    for (const int puntos : {9, 12})
+        filaEstrecha(puntos);
+}
+
+// The desktop's fonts at 300 dpi: a screen of 327 x 245 of the program's
+// pixels, narrower than the row at the suite's default size: the card opens
+// with the row wrapped inside the window.
+TEST_F(TamanosTest, TheRowOfButtonsOnAScreenNarrowerThanIt)
+{
+    if (!enPantalla(QSize(1024, 768), 300))
+        return;
+    FrmTarsel f;
+    ASSERT_NO_FATAL_FAILURE(abre(f, QStringLiteral("9")));
+    filaEnLaVentana(f);
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -407,17 +408,11 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
             EXPECT_LE(w->mapTo(&f, QPoint(0, w->height())).y(), pieBanda + 1) << w->objectName().toStdString();
         EXPECT_GT(f.SSTab1->y(), pieBanda);
         if (ancho == 1600) {
-            // Side by side: the article part starts after the modes. The
-            // options are taller at this font than the design's 255 twips:
-            // the band is as high as its lowest row (the modes, or "Reporte
-            // básico" and "Cancelar") needs, and ends a pixel under it, as
-            // designed; never lower than designed.
+            // Side by side: the article part starts after the modes, and the
+            // band keeps its designed height (its controls hold their
+            // captions there at the default font).
             EXPECT_GT(f.lblArt->x(), f.Option1[13]->geometry().right());
-            int abajo = 0;
-            for (QWidget* w : {static_cast<QWidget*>(f.Option1[6]), static_cast<QWidget*>(f.Option1[13]),
-                               static_cast<QWidget*>(f.chkSimplificado), static_cast<QWidget*>(f.cmdCancelarCarga)})
-                abajo = qMax(abajo, w->geometry().bottom() + 1);
-            EXPECT_EQ(f.Frame1->height(), qMax(vb::twipsToPixels(2220), abajo + 1));
+            EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
         } else {
             EXPECT_GT(f.lblArt->y(), f.Option1[6]->geometry().bottom());
             EXPECT_GT(f.CmdBuscar->y(), f.chkSimplificado->geometry().bottom());
@@ -426,39 +421,44 @@ TEST_F(FichaTest, TheBandFitsTheWindowsWidth)
     }
 }
 
-// Where the band's controls fit their designed places (a font whose options
-// and check box are 255 twips high and whose "Cancelar" fits its 300), the
-// band is exactly as designed in a window that holds it side by side: 2220
-// twips high, the fields from 150 twips 380 apart, the modes from 120 twips
-// 255 apart, "Reporte básico" from 1950 and "Cancelar" from 1905, both
+// Where the band's controls hold their captions in their designed places
+// (the line of their font, and an option's indicator, within 255 twips;
+// "Cancelar"'s line within its 300), as at the default font and at 7 points,
+// the band is exactly as designed in a window that holds it side by side:
+// 2220 twips high, the fields from 150 twips 380 apart, the modes from 120
+// twips 255 apart, "Reporte básico" from 1950 and "Cancelar" from 1905, both
 // ending at 2205.
 TEST_F(FichaTest, TheBandAsDesignedWhereItsControlsFit)
 {
     const QFont porDefecto = QApplication::font();
-    QFont pequena = porDefecto;
-    pequena.setPointSize(7);
-    QApplication::setFont(pequena);
-    FrmTarsel f;
-    f.show();
-    f.resize(1600, 900);
-    QCoreApplication::processEvents();
-    QApplication::setFont(porDefecto);
-    ASSERT_LE(f.Option1[0]->sizeHint().height(), vb::twipsToPixels(255));
-    ASSERT_LE(f.chkSimplificado->sizeHint().height(), vb::twipsToPixels(255));
-    ASSERT_LE(f.cmdCancelarCarga->sizeHint().height(), vb::twipsToPixels(300));
-    ASSERT_GT(f.lblArt->x(), f.Option1[13]->geometry().right()) << "the article part beside the modes";
+    for (const int puntos : {porDefecto.pointSize(), 7}) {
+        SCOPED_TRACE(std::to_string(puntos) + " points");
+        QFont fuente = porDefecto;
+        fuente.setPointSize(puntos);
+        QApplication::setFont(fuente);
+        FrmTarsel f;
+        f.show();
+        f.resize(1600, 900);
+        QCoreApplication::processEvents();
+        QApplication::setFont(porDefecto);
+        const int linea = QFontMetrics(fuente).height();
+        ASSERT_LE(linea, vb::twipsToPixels(255));
+        ASSERT_LE(f.Option1[0]->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight), vb::twipsToPixels(255));
+        ASSERT_LE(f.chkSimplificado->style()->pixelMetric(QStyle::PM_IndicatorHeight), vb::twipsToPixels(255));
+        ASSERT_GT(f.lblArt->x(), f.Option1[13]->geometry().right()) << "the article part beside the modes";
 
-    EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(f.txtfields[i]->y(), vb::twipsToPixels(150 + i * 380)) << i;
-    for (int i = 0; i < 14; ++i) {
-        EXPECT_EQ(f.Option1[i]->y(), vb::twipsToPixels(120 + (i % 7) * 255)) << i;
-        EXPECT_EQ(f.Option1[i]->height(), vb::twipsToPixels(255)) << i;
+        EXPECT_EQ(f.Frame1->height(), vb::twipsToPixels(2220));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(f.txtfields[i]->y(), vb::twipsToPixels(150 + i * 380)) << i;
+        for (int i = 0; i < 14; ++i) {
+            EXPECT_EQ(f.Option1[i]->y(), vb::twipsToPixels(120 + (i % 7) * 255)) << i;
+            EXPECT_EQ(f.Option1[i]->height(), vb::twipsToPixels(255)) << i;
+        }
+        EXPECT_EQ(f.chkSimplificado->y(), vb::twipsToPixels(1950));
+        EXPECT_EQ(f.cmdCancelarCarga->y(), vb::twipsToPixels(1905));
+        EXPECT_EQ(f.chkSimplificado->geometry().bottom() + 1, vb::twipsToPixels(2205));
+        EXPECT_EQ(f.cmdCancelarCarga->geometry().bottom() + 1, vb::twipsToPixels(2205));
     }
-    EXPECT_EQ(f.chkSimplificado->y(), vb::twipsToPixels(1950));
-    EXPECT_EQ(f.cmdCancelarCarga->y(), vb::twipsToPixels(1905));
-    EXPECT_EQ(f.chkSimplificado->geometry().bottom() + 1, vb::twipsToPixels(2205));
-    EXPECT_EQ(f.cmdCancelarCarga->geometry().bottom() + 1, vb::twipsToPixels(2205));
 }
 
 // An article shown in the band, styled as the program styles it (the font
