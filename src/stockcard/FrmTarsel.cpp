@@ -15,8 +15,6 @@
 #include <QRadioButton>
 #include <QRegion>
 #include <QScrollBar>
-#include <QStyleOptionHeader>
-#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,7 +44,9 @@
 #include "stockcard/ModosConsulta.h"
 #include "stockcard/LineaComando.h"
 #include "stockcard/TalleColor.h"
+#include "ui/AltoLista.h"
 #include "ui/EnPantalla.h"
+#include "ui/LimitaFuentes.h"
 #include "ui/Ui.h"
 
 namespace {
@@ -545,26 +545,7 @@ int FrmTarsel::altoDebajo(int filas) const
 {
     // What Form_Resize gives the movement list (see there), for `filas`
     // rows of its font under its header, with its scroll bar.
-    QStyleOptionViewItem o;
-    o.initFrom(ListView1);
-    o.font = ListView1->font();
-    o.fontMetrics = ListView1->fontMetrics();
-    o.features = QStyleOptionViewItem::HasDisplay;
-    o.text = QStringLiteral("Xg");
-    const int fila = qMax(ListView1->fontMetrics().height(),
-                          ListView1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), ListView1).height());
-    // Its header, measured as the style measures a section (it has none
-    // before the first run).
-    QStyleOptionHeader h;
-    h.initFrom(ListView1->header());
-    h.fontMetrics = ListView1->header()->fontMetrics();
-    h.text = QStringLiteral("Xg");
-    const int cabecera = qMax(ListView1->header()->sizeHint().height(),
-                              ListView1->header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &h, QSize(),
-                                                                             ListView1->header()).height());
-    const int lista = cabecera + filas * fila
-                      + ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1)
-                      + 2 * ListView1->frameWidth();
+    const int lista = ui::AltoLista(ListView1, filas);
     const int estado = sbStatusBar ? sbStatusBar->sizeHint().height() : 0;
     return 4 + SSTab1->tabBar()->sizeHint().height() + 8 + vb::twipsToPixels(kAltoGrilla3 + 150) + lista + estado;
 }
@@ -615,32 +596,7 @@ void FrmTarsel::limitaFuentes()
         return m.ancho <= maximo.width() - anchoBarra
                && m.altoFijo + m.altoMinimoVista + altoDebajo(kFilasMinimas) <= maximo.height();
     };
-    const double tope = maximo.height() * 72.0 / qMax(1, logicalDpiY());
-    if (aplicado <= tope && cabe())
-        return;
-    QList<QWidget*> conTamano;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->testAttribute(Qt::WA_SetFont) && w->font().pointSizeF() == aplicado)
-            conTamano << w;
-    const auto ponTamano = [&](int puntos) {
-        for (QWidget* w : conTamano) {
-            QFont f = w->font();
-            f.setPointSize(puntos);
-            w->setFont(f);
-        }
-    };
-    // The largest size that fits, halving the sizes left to try.
-    int bajo = kPuntosMinimos;
-    int alto = int(qMin(aplicado, tope));
-    while (bajo < alto) {
-        const int medio = bajo + (alto - bajo + 1) / 2;
-        ponTamano(medio);
-        if (cabe())
-            bajo = medio;
-        else
-            alto = medio - 1;
-    }
-    ponTamano(bajo);
+    ui::LimitaFuentes(this, aplicado, kPuntosMinimos, maximo.height(), cabe);
 }
 
 void FrmTarsel::Form_Resize()
