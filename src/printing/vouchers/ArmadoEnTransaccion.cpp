@@ -1,11 +1,14 @@
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 
 #include <QFile>
+#include <algorithm>
+#include <mutex>
 
 #include "data/DB_Dll.h"
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/FaultPlan.h"
+#include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
@@ -25,10 +28,9 @@ bool esEsperaAgotada(const vb::VbError& e)
     return e.number() == vb::hresult(0x80040E31);
 }
 
-// A failure of the copy as a whole, which a build made again in the shop
-// would meet at its first write all the same: the shop cannot be written
-// (read-only, its disk full, its file no longer read or written) or another
-// program holds it past the wait.
+// A failure of the copy as a whole, which no row of it could be left out
+// of: the shop cannot be written (read-only, its disk full, its file no
+// longer read or written) or another program holds it past the wait.
 bool copiaImposible(const vb::VbError& e)
 {
     const long n = e.info().NativeError;
@@ -42,11 +44,21 @@ thread_local ArmadoAparte* tAparte = nullptr;
 const QString kFilas = QStringLiteral("AUX_MV_CPTE");
 const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
 // The temporary tables' own: the numbers of the rows kept from before that
-// the build has not deleted, and the trigger that keeps them so.
+// the build has not deleted; the step that first wrote each row of the
+// build (inserted it, or first changed a row kept from before) and each
+// picture row; the rows kept from before that the build deleted, with the
+// step that deleted them; and the triggers that note them so.
 const QString kSemilla = QStringLiteral("kelo_aparte_semilla");
-const QString kBorrada = QStringLiteral("kelo_aparte_borrada");
-// The savepoint the copy begins with.
-const QString kCopia = QStringLiteral("kelo_aparte_copia");
+const QString kPasos = QStringLiteral("kelo_aparte_pasos");
+const QString kPasosImagenes = QStringLiteral("kelo_aparte_pasos_imagenes");
+const QString kBajas = QStringLiteral("kelo_aparte_bajas");
+// The function those triggers read the build's step with.
+const QString kFuncionPaso = QStringLiteral("KELO_PASO_ARMADO");
+// Rows per statement of the copy: a stretch the shop refuses is written again
+// in halves, so this bounds what a refused row costs while the shop is held.
+constexpr int kFilasPorTramo = 2048;
+// The savepoint each of those statements runs under.
+const QString kTramo = QStringLiteral("kelo_aparte_tramo");
 
 QString nombre(const QString& n)
 {
@@ -62,10 +74,21 @@ ado::StatementResult crudo(const QString& sql, const QVariantList& valores = {})
     return cd.run(ado::FaultPlan::Op::Any, [&] { return cd.engine->executeBound(sql, valores); });
 }
 
+// Whether a declaration's nodes hold the word AUTOINCREMENT (a row number
+// never given twice).
+bool conAutoincremento(const ado::tsql::lex::Seq& s)
+{
+    for (const auto& n : s)
+        if (n.isWord("AUTOINCREMENT") || conAutoincremento(n.kids))
+            return true;
+    return false;
+}
+
 // The declaration of a table of the shop (as SQLite keeps it, beginning
 // "CREATE TABLE"), made to declare the same table among the connection's
-// temporary ones; its name as the shop has it.
-QString declaracionTemporal(const QString& tabla, QString& comoEsta)
+// temporary ones; its name as the shop has it, and whether it numbers its
+// rows with AUTOINCREMENT.
+QString declaracionTemporal(const QString& tabla, QString& comoEsta, bool* autoincremento = nullptr)
 {
     const ado::StatementResult r = crudo(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' "
                                                         "AND name = ?1 COLLATE NOCASE"),
@@ -79,6 +102,8 @@ QString declaracionTemporal(const QString& tabla, QString& comoEsta)
     const int tipo = crear < 0 ? -1 : lex::nextSig(s, crear + 1);
     if (tipo < 0 || !s[crear].isWord("CREATE") || !s[tipo].isWord("TABLE"))
         throw vb::VbError(ado::missingObject(tabla, QString()));
+    if (autoincremento)
+        *autoincremento = conAutoincremento(s);
     s.insert(s.begin() + tipo, {lex::Node::make(lex::Kind::Word, QStringLiteral("TEMP")),
                                 lex::Node::make(lex::Kind::Space, QStringLiteral(" "))});
     return lex::toText(s);
@@ -128,15 +153,23 @@ void ArmadoAparte::prepara()
 {
     descarta();
     imagenesBorradas_.clear();
+    paso_ = 0;
     hecho_ = true;
     anterior_ = tAparte;
     tAparte = this;
+    static std::once_flag funcion;
+    std::call_once(funcion, [] {
+        ado::registerScalarFunction(kFuncionPaso, 0, [](const QVariantList&) {
+            return QVariant(qlonglong(tAparte ? tAparte->paso() : 0));
+        });
+    });
     // Lost with the session, the build is lost: nothing opens it again behind the build.
     gDB().gCnn.setSessionWork(true);
     // Whatever an earlier build left behind (no build is under way) goes first.
     quita();
-    const QString t = nombre(kFilas), semilla = nombre(kSemilla);
-    crudo(declaracionTemporal(kFilas, filas_));
+    const QString t = nombre(kFilas), q = nombre(kImagenes), semilla = nombre(kSemilla), pasos = nombre(kPasos),
+                  bajas = nombre(kBajas), paso = kFuncionPaso + QStringLiteral("()");
+    crudo(declaracionTemporal(kFilas, filas_, &autoincremento_));
     crudo(declaracionTemporal(kImagenes, imagenes_));
     columnasNuevas_.clear();
     columnas_ = columnasDe(filas_, &columnasNuevas_);
@@ -153,55 +186,178 @@ void ArmadoAparte::prepara()
           {clave_});
     crudo(QStringLiteral("CREATE TEMP TABLE ") + semilla + QStringLiteral(" (n INTEGER PRIMARY KEY)"));
     crudo(QStringLiteral("INSERT INTO temp.") + semilla + QStringLiteral(" SELECT rowid FROM temp.") + t);
-    crudo(QStringLiteral("CREATE TEMP TRIGGER ") + nombre(kBorrada) + QStringLiteral(" AFTER DELETE ON ") + t
-          + QStringLiteral(" BEGIN DELETE FROM ") + semilla + QStringLiteral(" WHERE n = old.rowid; END"));
+    for (const QString& tabla : {pasos, nombre(kPasosImagenes), bajas})
+        crudo(QStringLiteral("CREATE TEMP TABLE ") + tabla + QStringLiteral(" (n INTEGER PRIMARY KEY, paso INTEGER)"));
+    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_alta AFTER INSERT ON ") + t + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
+          + pasos + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"));
+    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_cambio AFTER UPDATE ON ") + t + QStringLiteral(" WHEN EXISTS (SELECT 1 FROM ")
+          + semilla + QStringLiteral(" WHERE n = old.rowid) BEGIN INSERT OR IGNORE INTO ") + pasos
+          + QStringLiteral(" VALUES (old.rowid, ") + paso + QStringLiteral("); END"));
+    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_borrada AFTER DELETE ON ") + t + QStringLiteral(" BEGIN INSERT OR IGNORE INTO ")
+          + bajas + QStringLiteral(" SELECT n, ") + paso + QStringLiteral(" FROM ") + semilla
+          + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ") + semilla + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ")
+          + pasos + QStringLiteral(" WHERE n = old.rowid; END"));
+    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_imagen AFTER INSERT ON ") + q + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
+          + nombre(kPasosImagenes) + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"));
 }
 
-bool ArmadoAparte::escribe()
+// A part of the copy: the statement that writes the rows numbered ?1 to ?2
+// (with `valores` from ?3 on); `paso` names the step of the build that wrote
+// a row the shop refused (0 when none did).
+struct ArmadoAparte::Tramos {
+    QString sentencia;
+    QVariantList valores;
+    std::function<int(qint64)> paso;
+};
+
+void ArmadoAparte::porTramos(const ado::RowSet& numeros, const Tramos& parte)
 {
-    // Where the shop goes back to when it refuses a statement of the copy.
-    crudo(QStringLiteral("SAVEPOINT ") + nombre(kCopia));
-    try {
-        copia();
-    } catch (const vb::VbError& e) {
-        CompruebaTransaccion(e);
-        if (copiaImposible(e))
-            throw TransaccionPerdida{e};
-        // A row the shop refuses (a rule or trigger of its own table, which
-        // the temporary one does not have): the shop as the transaction
-        // found it, the temporary tables gone, and the build no longer apart.
-        crudo(QStringLiteral("ROLLBACK TO ") + nombre(kCopia));
-        crudo(QStringLiteral("RELEASE ") + nombre(kCopia));
-        quita();
-        if (tAparte == this)
-            tAparte = anterior_;
-        return false;
-    }
-    crudo(QStringLiteral("RELEASE ") + nombre(kCopia));
+    const qsizetype total = numeros.rowCount();
+    const auto numero = [&](qsizetype i) { return numeros.cell(i, 0).toLongLong(); };
+    const QString punto = nombre(kTramo);
+    // The rows `desde` to `hasta` in one statement, under a savepoint of
+    // their own (a rule that fails a statement midway may leave what it did
+    // before: nothing of it stays); the failure of one the shop refused (one
+    // that the copy as a whole would meet ends it here).
+    const auto escribe = [&](qsizetype desde, qsizetype hasta) -> std::optional<vb::VbError> {
+        crudo(QStringLiteral("SAVEPOINT ") + punto);
+        try {
+            crudo(parte.sentencia, QVariantList{numero(desde), numero(hasta)} + parte.valores);
+        } catch (const vb::VbError& e) {
+            CompruebaTransaccion(e);
+            if (copiaImposible(e))
+                throw TransaccionPerdida{e};
+            crudo(QStringLiteral("ROLLBACK TO ") + punto);
+            crudo(QStringLiteral("RELEASE ") + punto);
+            return e;
+        }
+        crudo(QStringLiteral("RELEASE ") + punto);
+        return std::nullopt;
+    };
+    // A stretch the shop refuses is written again in halves, in order, down
+    // to the row refused, which ends the copy.
+    const std::function<void(qsizetype, qsizetype)> tramo = [&](qsizetype desde, qsizetype hasta) {
+        const std::optional<vb::VbError> e = escribe(desde, hasta);
+        if (!e)
+            return;
+        if (desde == hasta)
+            throw Interrumpido{*e, parte.paso(numero(desde))};
+        const qsizetype medio = desde + (hasta - desde) / 2;
+        tramo(desde, medio);
+        tramo(medio + 1, hasta);
+    };
+    for (qsizetype i = 0; i < total; i += kFilasPorTramo)
+        tramo(i, std::min(total, i + kFilasPorTramo) - 1);
+}
+
+void ArmadoAparte::escribe()
+{
+    // The copy's pages kept in memory until the commit, never written into
+    // the shop's file midway (the cache is small for a long voucher): that
+    // would take the whole file (no other program could even read it for the
+    // rest of the copy), and a copy undone would have to write it back.
+    crudo(QStringLiteral("PRAGMA cache_spill = OFF"));
+    struct Vuelve {
+        ~Vuelve()
+        {
+            ado::Connection& cnn = gDB().gCnn;
+            try {
+                if (cnn.State() == ado::adStateOpen && cnn.engine())
+                    cnn.engine()->executeBound(QStringLiteral("PRAGMA cache_spill = ON"), {});
+            } catch (const vb::VbError&) {
+            }
+        }
+    } vuelve;
+    copia();
     // Nothing may read the temporary rows in place of the shop's from now on
     // (the transaction undone would bring them back: descarta drops them again).
     quita();
-    return true;
 }
 
 void ArmadoAparte::copia()
 {
-    const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla);
-    const QString cols = columnas_.join(QLatin1Char(',')), nuevas = columnasNuevas_.join(QLatin1Char(','));
-    crudo(QStringLiteral("DELETE FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1"), {clave_});
-    // The rows kept from before, with their numbers; then the new ones in
-    // the order they were written.
-    crudo(QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + cols + QStringLiteral(") SELECT ") + cols
-          + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid IN (SELECT n FROM temp.") + semilla
-          + QStringLiteral(") ORDER BY rowid"));
-    crudo(QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + nuevas + QStringLiteral(") SELECT ") + nuevas
-          + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid NOT IN (SELECT n FROM temp.") + semilla
-          + QStringLiteral(") ORDER BY rowid"));
-    for (const auto& [tc, id] : std::as_const(imagenesBorradas_))
-        crudo(QStringLiteral("DELETE FROM main.") + q + QStringLiteral(" WHERE TC = ?1 AND IDCOMPROBANTE = ?2"), {tc, id});
+    const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla), pasos = nombre(kPasos),
+                  bajas = nombre(kBajas);
+    const auto pasoDe = [](const QString& sql) {
+        return [sql](qint64 n) { return crudo(sql, {n}).rows.cell(0, 0).toInt(); };
+    };
+    // The workstation's rows of the shop that the build did not keep: those
+    // it deleted (a row of the key it never saw, another program's, goes as
+    // its deletion would have taken it); the numbers of those there are now.
+    const ado::RowSet viejas = crudo(QStringLiteral("SELECT rowid FROM main.") + t
+                                         + QStringLiteral(" WHERE USUARIO = ?1 AND rowid NOT IN (SELECT n FROM temp.") + semilla
+                                         + QStringLiteral(") ORDER BY rowid"),
+                                     {clave_})
+                                   .rows;
+    const auto borraViejas = [&] {
+        porTramos(viejas, {QStringLiteral("DELETE FROM main.") + t + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 AND +USUARIO = ?3 AND "
+                                                                                  "rowid NOT IN (SELECT n FROM temp.")
+                               + semilla + QLatin1Char(')'),
+                           {clave_},
+                           pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + bajas
+                                  + QStringLiteral(" WHERE n = ?1), (SELECT min(paso) FROM temp.") + bajas + QStringLiteral("), 0)"))});
+    };
+    // Where the table numbers after its sequence and the sequence is past
+    // every row it holds (AUTOINCREMENT, the sequence not put back), the new
+    // rows go first: they are numbered the same, and a row the shop refuses
+    // is met before the old rows are deleted (the copy undone is then the
+    // shorter). A table that would give the numbers of the deleted rows
+    // again gets them as the build in the shop would: the old rows deleted
+    // first.
+    const bool nuevasPrimero = autoincremento_
+                               && crudo(QStringLiteral("SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1) >= "
+                                                       "(SELECT coalesce(max(rowid), 0) FROM main.")
+                                            + t + QLatin1Char(')'),
+                                        {filas_})
+                                      .rows.cell(0, 0)
+                                      .toBool();
+    if (!nuevasPrimero)
+        borraViejas();
+    const auto pasoDeFila = pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + pasos + QStringLiteral(" WHERE n = ?1), 0)"));
+    // The rows kept from before that the build changed, in place.
+    QStringList asignadas;
+    for (const QString& c : std::as_const(columnasNuevas_))
+        asignadas << QStringLiteral("x.") + c;
+    porTramos(crudo(QStringLiteral("SELECT n FROM temp.") + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla
+                    + QStringLiteral(") ORDER BY n"))
+                  .rows,
+              {QStringLiteral("UPDATE main.") + t + QStringLiteral(" AS o SET (") + columnasNuevas_.join(QLatin1Char(','))
+                   + QStringLiteral(") = (SELECT ") + asignadas.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
+                   + QStringLiteral(" AS x WHERE x.rowid = o.rowid) WHERE o.rowid BETWEEN ?1 AND ?2 AND +o.USUARIO = ?3 AND o.rowid IN "
+                                    "(SELECT n FROM temp.")
+                   + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla + QStringLiteral("))"),
+               {clave_},
+               pasoDeFila});
+    // The new ones, in the order they were written.
+    const QString nuevas = columnasNuevas_.join(QLatin1Char(','));
+    porTramos(crudo(QStringLiteral("SELECT rowid FROM temp.") + t + QStringLiteral(" WHERE rowid NOT IN (SELECT n FROM temp.") + semilla
+                    + QStringLiteral(") ORDER BY rowid"))
+                  .rows,
+              {QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + nuevas + QStringLiteral(") SELECT ") + nuevas
+                   + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 AND rowid NOT IN (SELECT n FROM temp.")
+                   + semilla + QStringLiteral(") ORDER BY rowid"),
+               {},
+               pasoDeFila});
+    if (nuevasPrimero)
+        borraViejas();
+    // The picture rows.
+    for (const ImagenesBorradas& b : std::as_const(imagenesBorradas_)) {
+        try {
+            crudo(QStringLiteral("DELETE FROM main.") + q + QStringLiteral(" WHERE TC = ?1 AND IDCOMPROBANTE = ?2"), {b.tc, b.idComprobante});
+        } catch (const vb::VbError& e) {
+            CompruebaTransaccion(e);
+            if (copiaImposible(e))
+                throw TransaccionPerdida{e};
+            throw Interrumpido{e, b.paso};
+        }
+    }
     const QString imgs = columnasImagenes_.join(QLatin1Char(','));
-    crudo(QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
-          + QStringLiteral(" FROM temp.") + q + QStringLiteral(" ORDER BY rowid"));
+    porTramos(crudo(QStringLiteral("SELECT rowid FROM temp.") + q + QStringLiteral(" ORDER BY rowid")).rows,
+              {QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
+                   + QStringLiteral(" FROM temp.") + q + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"),
+               {},
+               pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + nombre(kPasosImagenes)
+                      + QStringLiteral(" WHERE n = ?1), 0)"))});
 }
 
 void ArmadoAparte::quita()
@@ -213,7 +369,7 @@ void ArmadoAparte::quita()
     // tables never outlive the build. When even that fails, the session
     // is ended, and they with it (the next read opens it again).
     try {
-        for (const QString& tabla : {kFilas, kImagenes, kSemilla})
+        for (const QString& tabla : {kFilas, kImagenes, kSemilla, kPasos, kPasosImagenes, kBajas})
             cnn.engine()->executeBound(QStringLiteral("DROP TABLE IF EXISTS temp.") + nombre(tabla), {});
     } catch (const vb::VbError&) {
         try {
@@ -246,7 +402,7 @@ void ArmadoAparte::descarta()
 
 void ArmadoAparte::imagenesBorradas(const QString& tc, const QString& idComprobante)
 {
-    imagenesBorradas_.append({tc, idComprobante});
+    imagenesBorradas_.append({tc, idComprobante, paso_});
 }
 
 bool ArmadoAparte::sigue() const
@@ -345,9 +501,6 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
     // boxes to answer so again.
     QSet<int> ignorados;
     QList<QPair<CajaRetenida, int>> contestadas;
-    // Once the shop refused a row of a copy, the call builds in the shop, so
-    // that each box is asked of the statement that fails.
-    bool enLaTienda = false;
     for (;;) {
         // A build started again after the connection was lost with the last
         // one opens it anew (told by the data-access object when it cannot).
@@ -369,7 +522,7 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
             };
             // Made apart on the embedded engine: the temporary tables go on
             // every way out, once the transaction is over.
-            ArmadoAparte* apartado = aparte && !enLaTienda && ArmadoAparte::corresponde() ? aparte : nullptr;
+            ArmadoAparte* apartado = aparte && ArmadoAparte::corresponde() ? aparte : nullptr;
             struct Descarta {
                 ArmadoAparte* a;
                 ~Descarta()
@@ -389,6 +542,8 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 } else {
                     cnn.BeginTrans();
                     enTransaccion = true;
+                    // On SQL Server the key itself, as a print holds it.
+                    RetieneClave(ClaveImpresion());
                 }
                 const RondaArmado ronda{ignorados, retencion};
                 // Inside a print: the mark of the rows this build leaves. A
@@ -413,14 +568,9 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 if (apartado) {
                     cnn.BeginTrans();
                     enTransaccion = true;
-                    if (!apartado->escribe()) {
-                        // The shop refused a row of the copy: the build is
-                        // made again in the shop, in this same transaction,
-                        // and a statement that fails ends it at that step.
-                        enLaTienda = true;
-                        if (!construye())
-                            return false;
-                    }
+                    // A row the shop refuses ends the build at the step
+                    // that wrote it (Interrumpido).
+                    apartado->escribe();
                 }
                 cnn.CommitTrans();
                 enTransaccion = false;
@@ -456,7 +606,9 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
         if (!falla)
             return false;   // nothing to tell: never a build again without end
         const int respuesta = ReportaError(*falla, rutina);
-        if (respuesta == vb::StepIgnore && paso > 0)
+        // A step already passed over that failed again cannot be gone on
+        // without: never the same build again without end.
+        if (respuesta == vb::StepIgnore && paso > 0 && !ignorados.contains(paso))
             ignorados.insert(paso);
         else if (respuesta != vb::StepRetry)
             return false;

@@ -49,6 +49,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
@@ -113,27 +114,33 @@ struct RondaArmado {
 //   declared (columns, collations, checks), with the indexes the build's
 //   lookups need, and puts in them the workstation's rows (USUARIO equal to
 //   the key, as the build's deletion compares it): what the build changes
-//   of them, or deletes, it changes there;
+//   of them, or deletes, it changes there. Each row the build writes is
+//   noted with the step of the build that first wrote it (`enPaso`: the
+//   statement that inserted it, or that first changed a row kept from
+//   before), and each row kept from before that it deletes with the step
+//   that deleted it;
 // - the build runs, with no transaction open;
-// - `escribe` (inside the short transaction) replaces the workstation's rows
-//   of the shop with those built: the rows kept from before with their
-//   numbers, the new ones numbered by the shop in the order they were
-//   written; and the picture rows of the vouchers whose picture rows the
-//   build deleted (`imagenesBorradas`) with those it wrote. Then the
+// - `escribe` (inside the short transaction) makes the workstation's rows
+//   of the shop those built: the rows kept from before that the build
+//   deleted go (and any other row of the key), those it changed are
+//   rewritten in place, keeping their numbers, the new ones are added,
+//   numbered by the shop in the order they were written; the picture rows
+//   of the vouchers whose picture rows the build deleted
+//   (`imagenesBorradas`) are replaced with those it wrote. Then the
 //   temporary tables go, before anything reads the shop's;
 // - `descarta` drops them on every other way out.
 //
-// The shop may refuse a row of the copy (a rule or a trigger of its own
-// table, which the temporary one does not have). The copy then answers
-// false: the shop is as the transaction found it (the copy begins with a
-// savepoint), the temporary tables are gone, the build is no longer apart,
-// and it is made again in the shop, inside the same transaction, statement
-// by statement, so that the failure is met at the statement that writes the
-// refused row, as a step of the build the user may go on without. A failure
-// of the copy as a whole, which that build would meet again at its first
-// write (the shop cannot be written: read-only, its disk full, its file no
-// longer read or written; another program holds it past the wait; the
-// transaction went), is a TransaccionPerdida.
+// The copy goes in stretches of rows, one statement each. The shop may
+// refuse a row of it (a rule or a trigger of its own table, which the
+// temporary one does not have): the stretch is then written again in
+// halves, down to the row refused, which ends the copy with an Interrumpido
+// at the step that wrote that row (the transaction is then rolled back
+// whole: the shop keeps what it had). Ignore builds again apart without
+// that step, so the copy that follows leaves out the rows it wrote and no
+// more; the shop is held for one copy at a time, never for a build. A failure of the copy
+// as a whole (the shop cannot be written: read-only, its disk full, its file
+// no longer read or written; another program holds it past the wait; the
+// transaction went) is a TransaccionPerdida.
 //
 // Statements of its own go to the engine as they are (its own SQL, bound
 // values), are not in the connection's statement log, and count as
@@ -152,10 +159,14 @@ public:
     static bool corresponde();
 
     void prepara();
-    // Inside the transaction: true once the rows are copied; false when the
-    // shop refused a row (see above). Throws TransaccionPerdida, vb::VbError.
-    bool escribe();
+    // Inside the transaction: copies the rows (see above). Throws
+    // Interrumpido for a row the shop refused, TransaccionPerdida,
+    // vb::VbError.
+    void escribe();
     void descarta();
+    // The step of the build that runs now (what its writes are noted with).
+    void enPaso(int paso) { paso_ = paso; }
+    int paso() const { return paso_; }
     // A statement of the build deleted the picture rows of a voucher (type
     // and key, as the statement compared them).
     void imagenesBorradas(const QString& tc, const QString& idComprobante);
@@ -164,24 +175,34 @@ public:
     bool sigue() const;
 
 private:
+    struct Tramos;
     // The copy's statements.
     void copia();
+    // One part of the copy over the rows of those numbers (in order),
+    // stretch by stretch (see Tramos).
+    void porTramos(const ado::RowSet& numeros, const Tramos& parte);
     // Drops the temporary tables (their session's, if it is still there).
     void quita();
 
+    struct ImagenesBorradas {
+        QString tc, idComprobante;
+        int paso = 0;
+    };
     QString clave_;
-    QList<QPair<QString, QString>> imagenesBorradas_;
+    QList<ImagenesBorradas> imagenesBorradas_;
     QStringList columnas_, columnasNuevas_, columnasImagenes_;
     QString filas_, imagenes_;   // the tables' names as the shop has them
     bool hecho_ = false;         // the temporary tables were made
+    bool autoincremento_ = false;   // the shop's print table numbers after its sequence (AUTOINCREMENT)
+    int paso_ = 0;
     ArmadoAparte* anterior_ = nullptr;
 };
 
 // Runs `arma` inside one transaction of gDB().gCnn, again as the user
 // answers (see above); with `aparte`, on the embedded engine, the build is
-// made apart and only the copy of its rows runs in the transaction (once the
-// shop refused a row of the copy, `arma` runs again in the shop inside that
-// transaction, and so do the later builds of the call). `arma`
+// made apart and only the copy of its rows runs in the transaction. On SQL
+// Server the transaction holds the workstation's key first (RetieneClave,
+// MarcaImpresion.h), as a print's does. `arma`
 // answers true to have its work committed, false when it left (the user was
 // told why, or chose so): its work is rolled back. Answers true once a build
 // was committed, false when the user left.

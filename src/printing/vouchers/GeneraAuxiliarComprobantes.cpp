@@ -348,6 +348,10 @@ bool Armado::intenta(F&& f)
     const int paso = ++paso_;
     if (ignorados_.contains(paso))
         return false;
+    // Built apart, the rows a statement writes are noted with its step: a
+    // row the shop refuses when they are copied in is asked of this step.
+    if (impresion::ArmadoAparte* aparte = impresion::ArmadoAparte::actual())
+        aparte->enPaso(paso);
     try {
         f();
     } catch (const vb::VbError& e) {

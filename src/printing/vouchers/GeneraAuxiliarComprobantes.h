@@ -18,13 +18,15 @@
 // together. On the embedded engine the rows are built apart first, with no
 // transaction open, and the transaction only copies them in (a voucher of
 // thousands of lines holds the shop for that copy alone; ArmadoAparte in
-// ArmadoEnTransaccion.h); on a server the whole build runs inside it. Where
-// the shop refuses a row of the copy (a rule or a trigger of its own print
-// table), the build is made again in the shop, inside the same transaction,
-// so that the failure is met at the statement that writes that row, as below
-// (and the later builds of the call are made in the shop as well); a copy
-// the shop refuses as a whole (it cannot be written, its disk is full,
-// another program holds it past the wait) fails as the transaction does. The
+// ArmadoEnTransaccion.h); on a server the whole build runs inside it, after
+// the workstation's key itself is held (SQL Server). Where the shop refuses
+// a row of the copy (a rule or a trigger of its own print table), the copy
+// ends, the transaction is rolled back, and the failure is asked of the
+// statement of the build that wrote that row, as below: Ignore builds again
+// apart without it, and the copy that follows leaves that row out; the shop
+// is never held for a build. A copy the shop refuses as a whole (it cannot
+// be written, its disk is full, another program holds it past the wait)
+// fails as the transaction does. The
 // supplier codes of a voucher's items are read at once, for all of them.
 // No message box waits for the user while that transaction is open: a
 // failure ends the build, the transaction is rolled back (the workstation

@@ -7,7 +7,9 @@
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
 #include "platform/ado/ColumnStore.h"
+#include "platform/ado/Engine.h"
 #include "platform/ado/RecordsetData.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 
 namespace impresion {
 
@@ -80,13 +82,18 @@ private:
     QCryptographicHash h_{QCryptographicHash::Sha1};
 };
 
+bool esOracle()
+{
+    return gDB().gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QString SentenciaMarca(const QString& clave, Lectura como)
 {
     // Oracle has no such hints (its readers never wait for writers): there
     // the read only checks.
-    const bool oracle = gDB().gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
+    const bool oracle = esOracle();
     QString sugerencias;
     if (!oracle && como == Lectura::Retiene)
         sugerencias = QStringLiteral(" WITH (UPDLOCK, REPEATABLEREAD, FORCESEEK)");
@@ -94,6 +101,47 @@ QString SentenciaMarca(const QString& clave, Lectura como)
         sugerencias = QStringLiteral(" WITH (UPDLOCK, REPEATABLEREAD)");
     return QStringLiteral("SELECT * FROM AUX_MV_CPTE") + sugerencias + QStringLiteral(" WHERE USUARIO = '")
            + textosql::ComillasSql(clave.trimmed()) + QStringLiteral("' ORDER BY ID");
+}
+
+QString SentenciaRetieneClave(const QString& clave, int esperaMs)
+{
+    // The resource names the table and the key (at most 50 characters: well
+    // within the lock's 255). A transaction owner needs the transaction open
+    // on the server, which it opens at the first statement that reads a
+    // table: the empty read of the print table before the lock does that.
+    return QStringLiteral("DECLARE @Resultado int; SELECT TOP (0) @Resultado = 0 FROM AUX_MV_CPTE WITH (NOLOCK); "
+                          "EXEC @Resultado = sp_getapplock @Resource = N'AUX_MV_CPTE|")
+           + textosql::ComillasSql(clave.trimmed())
+           + QStringLiteral("', @LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = ") + QString::number(esperaMs)
+           + QStringLiteral("; SELECT @Resultado AS Resultado");
+}
+
+void RetieneClave(const QString& clave)
+{
+    ado::Connection& cnn = gDB().gCnn;
+    const ado::Engine* motor = cnn.engine();
+    if (!motor || motor->name() == QLatin1String("sqlite") || esOracle())
+        return;
+    ado::Recordset rs = cnn.Execute(SentenciaRetieneClave(clave, cnn.WaitForLocks() ? ado::SqliteEngine::busyTimeoutMs() : 0),
+                                    nullptr, -1);
+    long resultado = -999;
+    if (rs.State() == ado::adStateOpen) {
+        if (!rs.Eof())
+            resultado = long(rs(0).Value().toLongLong());
+        rs.Close();
+    }
+    // 0 and 1: held (at once, or after a wait); -1 the wait ran out, -2 the
+    // request was cancelled, -3 it was chosen to end a deadlock: the key is
+    // in use; anything else, the server did not take it.
+    if (resultado >= 0)
+        return;
+    if (resultado >= -3)
+        throw vb::VbError(ado::lockTimeout(QStringLiteral("sp_getapplock")));
+    throw vb::VbError(vb::ErrInfo{ado::err::CommandError,
+                                  QStringLiteral("El servidor no retuvo la clave de impresión %1 (sp_getapplock respondió %2).")
+                                      .arg(clave.trimmed())
+                                      .arg(resultado),
+                                  QStringLiteral("sp_getapplock"), QStringLiteral("42000"), 0});
 }
 
 bool SinIndiceParaBuscar(const vb::VbError& e)

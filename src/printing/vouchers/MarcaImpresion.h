@@ -68,6 +68,27 @@ MarcaFilas LeeMarca(const QString& clave, Lectura como = Lectura::Simple);
 // The statement LeeMarca sends (tests compare the connection's log with it).
 QString SentenciaMarca(const QString& clave, Lectura como = Lectura::Simple);
 
+// The workstation's key itself held until the end of the transaction of the
+// program's connection, on SQL Server: an application lock on the key,
+// exclusive, owned by the transaction, waited for at most the suite's wait
+// for another program's lock (none once the connection no longer waits:
+// Connection::setWaitForLocks). The held read holds the key's rows, and
+// only those there are: a print whose key has no rows yet would hold
+// nothing, and another program of that key (two machines configured with one
+// workstation key) could write its rows under the print's report. So every
+// print takes it before its held read, and every build of a key before its
+// first statement: they take their turns by the key, whatever rows it has.
+// The embedded engine's transaction holds the whole shop already, and Oracle
+// has no such lock: there nothing is sent. Throws vb::VbError: the lock-wait
+// time-out (ado::lockTimeout) when another print or build of the key holds
+// it past the wait, or the server's failure.
+void RetieneClave(const QString& clave);
+
+// The statement RetieneClave sends, waiting at most `esperaMs` (tests compare
+// it with the connection's log). It begins by reading the print table, which
+// is what opens the server's transaction, and answers the lock's result.
+QString SentenciaRetieneClave(const QString& clave, int esperaMs);
+
 // Whether a failed Lectura::Retiene is the server's refusal of FORCESEEK (no
 // index lets it seek the key, or a server that does not know the hint): the
 // caller then reads with Lectura::RetieneSinIndice instead.

@@ -16,6 +16,8 @@ TransaccionLectura::Resultado TransaccionLectura::abre(const MarcaFilas& marca)
     abierta_ = true;
     MarcaFilas ahora;
     try {
+        // The key itself first (SQL Server): a key without rows yet is held too.
+        RetieneClave(clave_);
         try {
             ahora = LeeMarca(clave_, Lectura::Retiene);
         } catch (const vb::VbError& e) {
@@ -27,6 +29,7 @@ TransaccionLectura::Resultado TransaccionLectura::abre(const MarcaFilas& marca)
             termina();
             gDB().gCnn.BeginTrans();
             abierta_ = true;
+            RetieneClave(clave_);
             ahora = LeeMarca(clave_, Lectura::RetieneSinIndice);
         }
     } catch (...) {

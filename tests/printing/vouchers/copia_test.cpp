@@ -79,7 +79,7 @@ protected:
     // Builds the voucher as the printing road asks for it, each box answered
     // by `responde` (none shown while a transaction is open); whether the
     // builder says the rows were written.
-    bool arma(const std::function<int(const Usuario::Caja&)>& responde)
+    bool arma(const std::function<int(const Usuario::Caja&)>& responde, bool noBorrar = false)
     {
         cajas_.clear();
         bool escrito = false;
@@ -91,7 +91,8 @@ protected:
             testsupport::CajasEnTransaccion vigia;
             gDB().gCnn.clearStatementLog();
             QString tc = QStringLiteral("FC");
-            escrito = GeneraAuxiliarComprobantes(tc, kFc.left(4), kFc.mid(4, 8), kFc.mid(12, 1), QStringLiteral("0"), 3);
+            escrito = GeneraAuxiliarComprobantes(tc, kFc.left(4), kFc.mid(4, 8), kFc.mid(12, 1), QStringLiteral("0"), 3, QString(),
+                                                 QString(), QString(), QString(), QString(), QString(), QString(), noBorrar);
             EXPECT_EQ(vigia.abiertas, 0);
         }
         // Nothing of the build is left behind: no transaction, no temporary table.
@@ -165,6 +166,83 @@ TEST_F(CopiaRechazada, ARowTheShopRefusesIsAskedOfItsStatementAlone)
     EXPECT_TRUE(arma([](const Usuario::Caja&) { return int(prompt::vbAbort); }));
     EXPECT_TRUE(cajas_.isEmpty());
     EXPECT_EQ(filas(kColumnas), completo_);
+}
+
+// Whatever write of the copy the shop refuses is asked of the step of the
+// build that made it, once per step, and Ignore goes on without that step
+// alone: the picture row of the voucher; the deletion of the rows an earlier
+// voucher left; the rows kept from before (a build that keeps them) that the
+// build changes, each statement that changes them asked in turn. Nothing of
+// the build is left behind, and no box is shown while a transaction is open.
+TEST_F(CopiaRechazada, EachWriteTheShopRefusesIsAskedOfTheStepThatMadeIt)
+{
+    struct Caso {
+        const char* que;
+        const char* disparador;   // the shop's rule: a trigger (raising "No" when no body is given)
+        bool noBorrar;
+        std::function<void()> comprueba;
+    };
+    const QStringList anterior = anteriores();
+    const QString imagenes = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTEQR WHERE IDCOMPROBANTE = '%1'").arg(kFc);
+    const Caso casos[] = {
+        {"the picture row", "BEFORE INSERT ON AUX_MV_CPTEQR", false,
+         [&] {
+             EXPECT_EQ(cajas_.size(), 1);
+             EXPECT_EQ(filas(kColumnas), completo_);
+             EXPECT_EQ(consulta(imagenes), QStringList{"0"});
+         }},
+        {"the deletion of an earlier voucher's rows", "BEFORE DELETE ON AUX_MV_CPTE", false,
+         [&] {
+             EXPECT_EQ(cajas_.size(), 1);
+             EXPECT_EQ(filas(kColumnas), anterior + completo_);
+             EXPECT_EQ(consulta(imagenes), QStringList{"1"});
+         }},
+        // A rule that fails its statement midway, where what the statement
+        // did before stays (FAIL), and only once: nothing of that stretch
+        // of the copy stays twice.
+        {"a row refused once, by a rule that keeps what its statement did before", "BEFORE INSERT ON AUX_MV_CPTE WHEN "
+         "NEW.COLUMNA2 = 'Item 3' AND NOT EXISTS (SELECT 1 FROM prueba_vez) BEGIN INSERT INTO prueba_vez VALUES (1); SELECT "
+         "RAISE(FAIL, 'No'); END",
+         false,
+         [&] {
+             EXPECT_EQ(cajas_.size(), 1);
+             QStringList sinItem3 = completo_;
+             sinItem3.removeIf([](const QString& f) { return f.startsWith(QLatin1String("IN|Item 3|")); });
+             EXPECT_EQ(filas(kColumnas), sinItem3);
+         }},
+        {"the rows kept from before, changed", "BEFORE UPDATE ON AUX_MV_CPTE", true,
+         [&] {
+             // One for each statement that writes into all of the voucher's
+             // rows: the amount in words, the header text, the payment terms.
+             EXPECT_EQ(cajas_.size(), 3);
+             // The kept rows as they were (above); the voucher's rows after them.
+             const QStringList todas = filas(kColumnas);
+             ASSERT_EQ(todas.size(), 1 + 2 * completo_.size());
+             EXPECT_EQ(todas.mid(1 + completo_.size()).filter(QStringLiteral("|Item ")).size(), 4);
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        filaAnterior();
+        sql(QStringLiteral("DELETE FROM AUX_MV_CPTEQR"));
+        // A build that keeps the rows finds the earlier voucher's and this one's.
+        if (c.noBorrar)
+            ASSERT_TRUE(arma([](const Usuario::Caja&) { return int(prompt::vbAbort); }, true));
+        const QStringList antes = filas(QStringLiteral("*"));
+        const QString disparador = QLatin1String(c.disparador);
+        crudo(QStringLiteral("CREATE TABLE IF NOT EXISTS main.prueba_vez (n INTEGER)"));
+        crudo(QStringLiteral("CREATE TRIGGER main.rechaza ")
+              + (disparador.contains(QLatin1String(" BEGIN ")) ? disparador
+                                                                : disparador + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'No'); END")));
+        const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbIgnore); }, c.noBorrar);
+        crudo(QStringLiteral("DROP TRIGGER main.rechaza"));
+        EXPECT_TRUE(escrito);
+        for (const Usuario::Caja& caja : std::as_const(cajas_))
+            EXPECT_TRUE(caja.texto.endsWith(QLatin1String("No"))) << caja.texto.toStdString();
+        if (c.noBorrar)
+            EXPECT_EQ(filas(QStringLiteral("*")).mid(0, antes.size()), antes);
+        c.comprueba();
+    }
 }
 
 // The copy refused as a whole: another program reads the shop past the wait

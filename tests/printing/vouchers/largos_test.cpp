@@ -10,6 +10,8 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include "db/sqlite/DbSchema.h"
@@ -17,7 +19,11 @@
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "platform/prompt/Prompt.h"
+#include "startup/config/ModGlobal.h"
 #include "support/ProcesosHijos.h"
+#include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
 
 namespace {
 
@@ -87,6 +93,19 @@ protected:
         return r;
     }
     static QString columnas() { return QStringLiteral("TIPO, SECCION, COLUMNA1, COLUMNA2, COLUMNA4, COLUMNA6, COLUMNA8, PIEDEPAGINA"); }
+
+    // The dispatches read through a view that tells the test (alLeerDespacho)
+    // when the build reads one.
+    static void despachosVigilados();
+    // The shop's own print table refuses the item row of line `linea`, and
+    // tells the test (alOfrecerFila) of every row offered to it.
+    static void rechazaLinea(int linea);
+    // The rows of the invoice without the item row of line `linea`.
+    static QStringList sinLinea(QStringList filas, int linea)
+    {
+        filas.removeIf([&](const QString& f) { return f.startsWith(QStringLiteral("IN|NULL|%1|Linea %2|").arg(linea % 3 + 1).arg(linea)); });
+        return filas;
+    }
 };
 
 // The program's own functions a view of the shop may call (registered once,
@@ -97,7 +116,107 @@ std::function<void(const QString&)>& alLeerDespacho()
     return f;
 }
 
+// Told of the text of every row offered to the shop's print table.
+std::function<void(const QString&)>& alOfrecerFila()
+{
+    static std::function<void(const QString&)> f;
+    return f;
+}
+
+void registraFuncionesDePrueba()
+{
+    static std::once_flag una;
+    std::call_once(una, [] {
+        ado::registerScalarFunction(QStringLiteral("PRUEBA_DESPACHO_LEIDO"), 1, [](const QVariantList& a) {
+            if (alLeerDespacho())
+                alLeerDespacho()(a.value(0).toString());
+            return a.value(0);
+        });
+        ado::registerScalarFunction(QStringLiteral("PRUEBA_FILA_OFRECIDA"), 1, [](const QVariantList& a) {
+            if (alOfrecerFila())
+                alOfrecerFila()(a.value(0).toString());
+            return QVariant(0);
+        });
+    });
+}
+
+const QString kRechazo = QStringLiteral("Esta tienda no acepta ese renglón");
+
+// Another program that saves to the shop while a voucher is built (this
+// test again, in a process of its own), waiting for the lock as the suite's
+// programs do, for `esperaMs`.
+class OtroQueGraba {
+public:
+    // In that process: the save (true there; false in the test itself).
+    static bool esElOtro()
+    {
+        if (testsupport::NumeroDeHijo() < 0)
+            return false;
+        sqlite3* db = dbschema::openDatabase(qEnvironmentVariable(kBase), false);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> cierre(db, sqlite3_close);
+        sqlite3_busy_timeout(db, qEnvironmentVariableIntValue(kEspera));
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        if (sqlite3_get_autocommit(db))
+            return true;
+        testsupport::writeFile(qEnvironmentVariable(kMarcas) + QStringLiteral("/empezo"), QByteArray());
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE TA_CONFIGURACION SET VALOR = 'otro programa' WHERE CLAVE = 'PRUEBA'; COMMIT", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        return true;
+    }
+    // In the test, where the build stands: starts it on the shop `base` and
+    // waits until it took the lock (a build that held the shop would keep it
+    // waiting) or gave up.
+    void arranca(const QString& base, int esperaMs)
+    {
+        enTransaccion = gDB().gCnn.engine()->inTransaction();
+        proceso = testsupport::ArrancaHijo(0, {{QString::fromLatin1(kBase), base},
+                                               {QString::fromLatin1(kMarcas), marcas_.path()},
+                                               {QString::fromLatin1(kEspera), QString::number(esperaMs)}});
+        QDeadlineTimer plazo(20000);
+        while (!(empezo = QFile::exists(marcas_.file(QStringLiteral("empezo")))) && proceso->state() != QProcess::NotRunning
+               && !plazo.hasExpired())
+            QThread::msleep(5);
+    }
+    // Its save went through while the build, outside any transaction, went on.
+    void comprueba(const QStringList& valor)
+    {
+        ASSERT_TRUE(proceso) << "the build never came where the other program saves";
+        EXPECT_FALSE(enTransaccion);
+        EXPECT_TRUE(empezo) << "the other program could not take the lock while the voucher was being built";
+        testsupport::JuzgaHijo(*proceso, QDeadlineTimer(60000), QStringLiteral("the other program"));
+        EXPECT_EQ(valor, QStringList{"otro programa"});
+    }
+    std::unique_ptr<QProcess> proceso;
+    bool empezo = false, enTransaccion = true;
+
+private:
+    static constexpr const char* kBase = "KELO_PRUEBA_BASE";
+    static constexpr const char* kMarcas = "KELO_PRUEBA_MARCAS";
+    static constexpr const char* kEspera = "KELO_PRUEBA_ESPERA";
+    testsupport::ScratchDir marcas_;
+};
+
 } // namespace
+
+void ComprobanteLargo::despachosVigilados()
+{
+    registraFuncionesDePrueba();
+    for (const char* s : {"ALTER TABLE stk_despachos RENAME TO stk_despachos_datos",
+                          "CREATE VIEW stk_despachos AS SELECT ID, PRUEBA_DESPACHO_LEIDO(NroLote) AS NroLote, ControladoPor, "
+                          "Descripcion FROM stk_despachos_datos"})
+        crudo(QString::fromLatin1(s));
+}
+
+void ComprobanteLargo::rechazaLinea(int linea)
+{
+    registraFuncionesDePrueba();
+    crudo(QStringLiteral("CREATE TRIGGER main.prueba_rechazo BEFORE INSERT ON AUX_MV_CPTE BEGIN SELECT PRUEBA_FILA_OFRECIDA(NEW.COLUMNA2); "
+                         "SELECT RAISE(ABORT, '%1') WHERE NEW.TIPO = 'IN' AND NEW.COLUMNA2 = 'Linea %2'; END")
+              .arg(kRechazo)
+              .arg(linea));
+}
 
 TEST_F(ComprobanteLargo, EveryRowOfALongVoucherInOrderNumberedOneAfterAnother)
 {
@@ -193,59 +312,136 @@ TEST_F(ComprobanteLargo, KeptRowsKeepTheirNumbersAndTheNewOnesAreNumberedAsTheTa
 // lock taken) and then completes it, while the build goes on.
 TEST_F(ComprobanteLargo, AnotherProgramsWriteGoesThroughWhileALongVoucherIsBuilt)
 {
-    const char* const kBase = "KELO_PRUEBA_BASE";
-    const char* const kMarcas = "KELO_PRUEBA_MARCAS";
-    if (testsupport::NumeroDeHijo() >= 0) {
-        // The other program: a write to the shop, waiting for the lock as programs do.
-        sqlite3* db = dbschema::openDatabase(qEnvironmentVariable(kBase), false);
-        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> cierre(db, sqlite3_close);
-        sqlite3_busy_timeout(db, 30000);
-        ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        testsupport::writeFile(qEnvironmentVariable(kMarcas) + QStringLiteral("/empezo"), QByteArray());
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE TA_CONFIGURACION SET VALOR = 'otro programa' WHERE CLAVE = 'PRUEBA'; COMMIT", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(db);
+    if (OtroQueGraba::esElOtro())
         return;
-    }
     factura(kLineas);
     cfg(QStringLiteral("PRUEBA"), QStringLiteral("nada"));
-    // The dispatches read through a view that tells the test when the build
-    // reads one: the lot of line 2000, halfway through the items.
-    ado::registerScalarFunction(QStringLiteral("PRUEBA_DESPACHO_LEIDO"), 1, [](const QVariantList& a) {
-        if (alLeerDespacho())
-            alLeerDespacho()(a.value(0).toString());
-        return a.value(0);
-    });
-    for (const char* s : {"ALTER TABLE stk_despachos RENAME TO stk_despachos_datos",
-                          "CREATE VIEW stk_despachos AS SELECT ID, PRUEBA_DESPACHO_LEIDO(NroLote) AS NroLote, ControladoPor, "
-                          "Descripcion FROM stk_despachos_datos"})
-        crudo(QString::fromLatin1(s));
-    testsupport::ScratchDir marcas;
-    std::unique_ptr<QProcess> otro;
-    bool empezo = false, enTransaccion = true;
+    // The lot of line 2000, halfway through the items.
+    despachosVigilados();
+    OtroQueGraba otro;
     alLeerDespacho() = [&](const QString& lote) {
-        if (lote != QLatin1String("LB") || otro)
-            return;
-        enTransaccion = gDB().gCnn.engine()->inTransaction();
-        otro = testsupport::ArrancaHijo(0, {{QString::fromLatin1(kBase), dir_.file(QStringLiteral("demo/DEMO.db"))},
-                                            {QString::fromLatin1(kMarcas), marcas.path()}});
-        // Its lock is taken while the build is at this line (a build that
-        // held the shop would keep it waiting until its end).
-        QDeadlineTimer plazo(20000);
-        while (!(empezo = QFile::exists(marcas.file(QStringLiteral("empezo")))) && otro->state() != QProcess::NotRunning
-               && !plazo.hasExpired())
-            QThread::msleep(5);
+        if (lote == QLatin1String("LB") && !otro.proceso)
+            otro.arranca(dir_.file(QStringLiteral("demo/DEMO.db")), 30000);
     };
     struct Quita {
         ~Quita() { alLeerDespacho() = {}; }
     } quita;
     imprime(QStringLiteral("FC"), kFc);
-    ASSERT_TRUE(otro);
-    EXPECT_FALSE(enTransaccion);
-    EXPECT_TRUE(empezo) << "the other program could not take the lock while the voucher was being built";
-    testsupport::JuzgaHijo(*otro, QDeadlineTimer(60000), QStringLiteral("the other program"));
-    EXPECT_EQ(consulta(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'PRUEBA'")), QStringList{"otro programa"});
+    otro.comprueba(consulta(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'PRUEBA'")));
     // The voucher came out whole.
     EXPECT_EQ(filas(columnas()), esperadas(kLineas));
+}
+
+// A row of a long voucher refused by the shop: the build is made again
+// leaving that row out, and meanwhile the shop is not held. Halfway through
+// the items of the build made once the user answered, another program
+// begins a save, waiting for the lock as the suite's programs do (5 s), and
+// completes it.
+TEST_F(ComprobanteLargo, AnotherProgramsSaveGoesThroughWhileAVoucherWithARefusedRowIsBuiltAgain)
+{
+    if (OtroQueGraba::esElOtro())
+        return;
+    factura(kLineas);
+    cfg(QStringLiteral("PRUEBA"), QStringLiteral("nada"));
+    despachosVigilados();
+    rechazaLinea(2500);
+    OtroQueGraba otro;
+    bool respondida = false;
+    alLeerDespacho() = [&](const QString& lote) {
+        if (lote == QLatin1String("LB") && respondida && !otro.proceso)
+            otro.arranca(dir_.file(QStringLiteral("demo/DEMO.db")), 5000);
+    };
+    struct Quita {
+        ~Quita() { alLeerDespacho() = {}; }
+    } quita;
+    QList<testsupport::UsuarioAnteLaCaja::Caja> cajas;
+    {
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& c) {
+            cajas << c;
+            respondida = true;
+            return int(prompt::vbIgnore);
+        });
+        testsupport::CajasEnTransaccion vigia;
+        imprime(QStringLiteral("FC"), kFc);
+        EXPECT_EQ(vigia.abiertas, 0);
+    }
+    ASSERT_EQ(cajas.size(), 1);
+    EXPECT_TRUE(cajas.at(0).texto.endsWith(kRechazo)) << cajas.at(0).texto.toStdString();
+    otro.comprueba(consulta(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'PRUEBA'")));
+    // The voucher without the refused row alone.
+    EXPECT_EQ(filas(columnas()), sinLinea(esperadas(kLineas), 2500));
+}
+
+// The program killed at any moment of the print data of a voucher with a row
+// the shop refuses (while the rows are built, while they are copied into the
+// shop, while the refused row is sought, with the box on the screen, while
+// they are copied again once the user chose Ignore): the shop keeps what it
+// had, whole, and nothing of the build.
+TEST_F(ComprobanteLargo, AProgramKilledAtAnyMomentOfAVoucherWithARefusedRowLeavesNothingHalfWritten)
+{
+    const char* const kDatos = "KELO_PRUEBA_DATOS";
+    const char* const kMomento = "KELO_PRUEBA_MOMENTO";
+    const char* const kMarcas = "KELO_PRUEBA_MARCAS";
+    if (testsupport::NumeroDeHijo() >= 0) {
+        ReiniciaInstanciasDB();
+        const testsupport::EnvScope datos("KELO_DATADIR", qEnvironmentVariable(kDatos));
+        testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+        gGlobal().gClaveEquipo = QStringLiteral("PUESTO1|ANA");
+        registraFuncionesDePrueba();
+        const QString momento = qEnvironmentVariable(kMomento);
+        bool respondida = false;
+        int ofrecida = 0;
+        // Killed where it stands, once it told the test where that is.
+        const auto muere = [&] {
+            testsupport::writeFile(qEnvironmentVariable(kMarcas) + QStringLiteral("/muere"), momento.toUtf8());
+            ::kill(::getpid(), SIGKILL);
+        };
+        alLeerDespacho() = [&](const QString& lote) {
+            if (momento == QLatin1String("armando") && lote == QLatin1String("LB"))
+                muere();
+        };
+        alOfrecerFila() = [&](const QString& texto) {
+            if ((momento == QLatin1String("copiando") && texto == QLatin1String("Linea 1500"))
+                || (momento == QLatin1String("buscando") && texto == QLatin1String("Linea 2500") && ++ofrecida == 2)
+                || (momento == QLatin1String("copiando de nuevo") && respondida && texto == QLatin1String("Linea 2999")))
+                muere();
+        };
+        testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja&) {
+            if (momento == QLatin1String("ante la caja"))
+                muere();
+            respondida = true;
+            return int(prompt::vbIgnore);
+        });
+        imprime(QStringLiteral("FC"), kFc);
+        ADD_FAILURE() << "the program was not killed " << momento.toStdString();
+        return;
+    }
+    factura(kLineas);
+    despachosVigilados();
+    rechazaLinea(2500);
+    // What an earlier voucher left on this workstation, another workstation's
+    // rows, the voucher's picture row.
+    sql({QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO) VALUES ('%1', 'FC', '0009', 'IN'), "
+                        "('OTRO|PUESTO', 'FC', '0009', 'IN')")
+             .arg(clave()),
+         QStringLiteral("INSERT INTO AUX_MV_CPTEQR (USUARIO, TC, IDCOMPROBANTE, muestra_logo) VALUES ('OTRO|PUESTO', 'FC', '%1', "
+                        "'CE')")
+             .arg(kFc)});
+    const auto todo = [&] {
+        return consulta(QStringLiteral("SELECT * FROM AUX_MV_CPTE ORDER BY ID")) + consulta(QStringLiteral("SELECT * FROM AUX_MV_CPTEQR"))
+               + consulta(QStringLiteral("SELECT name, seq FROM sqlite_sequence WHERE name LIKE 'AUX!_MV!_CPTE%' ESCAPE '!'"));
+    };
+    const QStringList antes = todo();
+    for (const char* momento : {"armando", "copiando", "buscando", "ante la caja", "copiando de nuevo"}) {
+        SCOPED_TRACE(momento);
+        testsupport::ScratchDir marcas;
+        const std::unique_ptr<QProcess> p = testsupport::ArrancaHijo(
+            0, {{QString::fromLatin1(kDatos), dir_.path()}, {QString::fromLatin1(kMomento), QString::fromLatin1(momento)},
+                {QString::fromLatin1(kMarcas), marcas.path()}});
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit) << p->readAll().toStdString();
+        EXPECT_EQ(testsupport::readFile(marcas.file(QStringLiteral("muere"))), QByteArray(momento)) << p->readAll().toStdString();
+        EXPECT_EQ(crudo(QStringLiteral("PRAGMA integrity_check")), QVariant(QStringLiteral("ok")));
+        EXPECT_EQ(todo(), antes);
+    }
 }

@@ -1,0 +1,146 @@
+// links: kelo_vouchers kelo_dbschema
+//
+// The shop held by the print data of a long voucher one of whose rows the
+// shop refuses: a trigger of the shop's print table refuses the row of an
+// item near the end (what costs most: the copy meets it at its end), and the
+// user answers Ignore. Against the same voucher printed again with nothing
+// refused (the plain copy). The measure is what another program meets:
+// another connection writes to the shop again and again, never waiting for a
+// lock, and the longest stretch between two of its writes is the longest
+// the shop was held in one go (OtroPrograma.h).
+//
+// Before anything is timed, the rows the refused print leaves must be the
+// plain print's without the refused row, and the user asked once.
+//
+// Printed, for invoices of 32,768 and of 131,072 items: the longest hold of
+// the print with the refused row (programa) against that of the plain print
+// (referencia), medians of a few prints each (target: at most 1.5 times).
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "BenchComun.h"
+#include "ComprobanteReferencia.h"
+#include "OtroPrograma.h"
+#include "Pares.h"
+#include "platform/prompt/Prompt.h"
+
+namespace {
+
+// The user before the box of the refused row: Ignore, once the box is read
+// (a moment no one answers a box in less than).
+class Usuario : public prompt::HandlerEncima {
+public:
+    int msgBox(const QString& text, int, const QString&) override
+    {
+        cajas << text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return prompt::vbIgnore;
+    }
+    QStringList cajas;
+};
+
+const char* const kRechazo = "Esta tienda no acepta ese renglon";
+
+// Sets the shop's print table to refuse the row of item `item`, or not.
+void rechaza(sqlite3* db, int item)
+{
+    sqlite3_exec(db, "DROP TRIGGER IF EXISTS bench_rechazo", nullptr, nullptr, nullptr);
+    if (item <= 0)
+        return;
+    const std::string sql = "CREATE TRIGGER bench_rechazo BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND NEW.COLUMNA2 = "
+                            "'Articulo "
+                            + std::to_string(item) + "' BEGIN SELECT RAISE(ABORT, '" + kRechazo + "'); END";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "the trigger could not be made: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// The rows of the dump (one a line) without the item row of `item`.
+std::string sinItem(const std::string& volcado, int item)
+{
+    const std::string marca = "\t3:Articulo " + std::to_string(item) + "\t";
+    std::string out;
+    size_t desde = 0;
+    while (desde < volcado.size()) {
+        const size_t fin = volcado.find('\n', desde);
+        const std::string linea = volcado.substr(desde, fin - desde + 1);
+        if (linea.find("3:IN\t") == std::string::npos || linea.find(marca) == std::string::npos)
+            out += linea;
+        desde = fin + 1;
+    }
+    return out;
+}
+
+// The longest hold of one print, in ms.
+double hold(const QString& archivo, const std::function<void()>& imprime)
+{
+    OtroPrograma otro(archivo);
+    imprime();
+    return otro.termina();
+}
+
+void mideTamano(int items, const char* cuantos, int veces)
+{
+    const std::string nombre = std::string("retencion mas larga de la tienda con un renglon rechazado (Ignorar), comprobante de ")
+                               + cuantos + " items, contra la copia sin rechazo";
+    const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
+    if (!solo.isEmpty() && !QString::fromStdString(nombre).contains(solo))
+        return;
+    QTemporaryDir dir;
+    const QString archivo = comprobante::armaBase(dir, items);
+    comprobante::Referencia ref(archivo);
+    const int item = items - 16;
+    // The voucher printed before, then again: its rows as a plain print leaves them.
+    comprobante::programa();
+    comprobante::programa();
+    const std::string completo = comprobante::volcado(ref.db);
+    rechaza(ref.db, item);
+    {
+        Usuario usuario;
+        comprobante::programa();
+        if (usuario.cajas.size() != 1 || !usuario.cajas.first().endsWith(QLatin1String(kRechazo))) {
+            std::fprintf(stderr, "the refused row asked %d times: %s\n", int(usuario.cajas.size()),
+                         qPrintable(usuario.cajas.join(QStringLiteral(" | "))));
+            std::exit(1);
+        }
+    }
+    referencia::exigeIguales(sinItem(completo, item), comprobante::volcado(ref.db), "print rows without the refused row");
+    rechaza(ref.db, 0);
+    if (sinItem(completo, item) == completo) {
+        std::fprintf(stderr, "the refused item's row is not among the rows\n");
+        std::exit(1);
+    }
+
+    std::vector<double> conRechazo, sinRechazo, cocientes;
+    for (int i = 0; i < veces; ++i) {
+        // Each from the rows the plain print left, as the user prints the voucher again.
+        comprobante::programa();
+        const double plano = hold(archivo, comprobante::programa);
+        rechaza(ref.db, item);
+        Usuario usuario;
+        const double rechazado = hold(archivo, comprobante::programa);
+        rechaza(ref.db, 0);
+        sinRechazo.push_back(plano);
+        conRechazo.push_back(rechazado);
+        cocientes.push_back(plano > 0 ? rechazado / plano : 0);
+    }
+    pares::imprime(pares::Medida{nombre, pares::mediana(conRechazo), pares::mediana(sinRechazo), pares::mediana(cocientes), 1.5});
+}
+
+void cuerpo()
+{
+    mideTamano(32768, "32.768", 5);
+    mideTamano(131072, "131.072", 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchcomun::corre(argc, argv, cuerpo);
+}
