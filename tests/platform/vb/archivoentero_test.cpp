@@ -33,6 +33,10 @@ QStringList archivosDe(const QString& carpeta)
 {
     QStringList r = QDir(carpeta).entryList(QDir::Files | QDir::Hidden | QDir::System);
     r.removeAll(QStringLiteral(".relleno"));
+    // FUSE keeps a file removed while open under a hidden name of its own
+    // until its last close reaches the file system's daemon, which may come
+    // a moment after the close returns: not a file anybody wrote.
+    r.removeIf([](const QString& n) { return n.startsWith(QLatin1String(".fuse_hidden")); });
     return r;
 }
 
