@@ -8,6 +8,7 @@
 #include "data/TextoSql.h"
 #include "platform/ado/ColumnStore.h"
 #include "platform/ado/RecordsetData.h"
+#include "platform/ado/StatementPause.h"
 
 namespace impresion {
 
@@ -115,7 +116,9 @@ MarcaFilas LeeMarca(const QString& clave, Lectura como)
     MarcaFilas m;
     Huella h;
     for (; !rs.Eof(); rs.MoveNext()) {
-        ++m.filas;
+        // The rows are read: a long work lets its events through here too.
+        if (++m.filas % 512 == 0)
+            ado::StatementPause::beforeOperation();
         for (const int c : columnas)
             h.agrega(rs, c);
     }
