@@ -1,14 +1,14 @@
 #include "stockcard/AvanceImpresion.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/vb/App.h"
 #include "startup/config/BarraEstado.h"
 #include "stockcard/MotorConsulta.h"
-#include "stockcard/OrdenesFicha.h"
 
-AvanceImpresion::AvanceImpresion(PictureBox& barra, OrdenesFicha& ordenes)
-    : barra_(barra), ordenes_(ordenes), entreSentencias_([this] { deja(false); }, kIntervaloMs),
+AvanceImpresion::AvanceImpresion(PictureBox& barra)
+    : barra_(barra), entreSentencias_([this] { deja(); }, kIntervaloMs),
       reporte_([this](report::AvanceReporte::Paso paso, qint64 hecho, qint64 total) { informa(paso, hecho, total); })
 {
     DibujaPaso(barra_, QStringLiteral("Preparando el comprobante..."));
@@ -22,8 +22,7 @@ AvanceImpresion::~AvanceImpresion()
 
 void AvanceImpresion::informa(report::AvanceReporte::Paso paso, qint64 hecho, qint64 total)
 {
-    const bool primera = !libre_;
-    libre_ = true;
+    const bool primera = !std::exchange(enReporte_, true);
     if (!primera && reloj_.elapsed() < kIntervaloMs)
         return;
     const double parte = total > 0 ? double(std::min(hecho, total)) / double(total) : 1.0;
@@ -35,15 +34,11 @@ void AvanceImpresion::informa(report::AvanceReporte::Paso paso, qint64 hecho, qi
         porcentaje_ = porcentaje;
         DibujaProgreso(barra_, porcentaje, kColorAzul, QStringLiteral("Comprobante"));
     }
-    deja(true);
+    deja();
 }
 
-void AvanceImpresion::deja(bool libre)
+void AvanceImpresion::deja()
 {
-    ordenes_.PonPreguntaLibre(libre);
-    if (libre)
-        ordenes_.PreguntaCierreGuardado();
     vb::DoEvents();
-    ordenes_.PonPreguntaLibre(false);
     reloj_.start();
 }

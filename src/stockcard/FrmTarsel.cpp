@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
@@ -33,6 +34,7 @@
 #include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "printing/vouchers/IntentoImpresion.h"
 #include "startup/VerificaConexion.h"
 #include "startup/config/BarraEstado.h"
 #include "startup/config/Config.h"
@@ -686,45 +688,49 @@ void FrmTarsel::pideCierre()
         prompt::EndProgramFromLoop(0);
         return;
     }
-    if (ordenes_.CierreAcordado() || preguntando_)
+    if (ordenes_.CierreAcordado() || ordenes_.Preguntando())
         return;
-    if (!ordenes_.PreguntaLibre()) {
-        ordenes_.GuardaCierre();   // asked as soon as the work lets it be
+    // A print waiting for the workstation's turn (or to build its rows
+    // again) gives itself up on this very request: the program ends once it
+    // has stopped, as it ends idle.
+    if (const impresion::IntentoImpresion* i = impresion::IntentoImpresion::actual(); i && i->enEspera()) {
+        ordenes_.GuardaCierre();
         return;
     }
-    preguntando_ = true;
-    // The question is the window's own: it goes to the boxes' handler of the
-    // work's start, under those the work installed (a print's would take a
-    // No for giving the print up).
-    const auto pregunta = [this](const QString& texto, int estilo) {
-        prompt::Handler* h = ordenes_.ManejadorDelTrabajo();
-        return h && h != prompt::handler() ? h->msgBox(texto, estilo, kTituloAviso)
-                                           : prompt::MsgBox(texto, estilo, kTituloAviso);
-    };
-    bool cierra = false;
-    bool cancela = false;
+    ordenes_.AbrePregunta();
     // An export can be cancelled while it writes its rows (its notice window
-    // is up); writing the workbook, or showing it, it is only waited for.
+    // is up): that question changes the work, which waits for the answer.
+    // Writing the workbook, or showing it, it is only waited for, as a query
+    // or a print: that question stops nothing, and is answered whenever the
+    // user does (the work goes on under it, to its end).
     if (ordenes_.TrabajoCancelable() && gCartel().ventana()) {
-        const int r = pregunta(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
-                                                         "Sí: se cancela y el programa se cierra.\r\n"
-                                                         "No: el programa se cierra cuando termine.\r\n"
-                                                         "Cancelar: el programa sigue abierto."),
-                               prompt::vbYesNoCancel + prompt::vbQuestion);
-        cierra = r == prompt::vbYes || r == prompt::vbNo;
-        cancela = r == prompt::vbYes;
-    } else {
-        cierra = pregunta(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
-                          prompt::vbYesNo + prompt::vbQuestion)
-                 == prompt::vbYes;
-    }
-    preguntando_ = false;
-    if (!cierra)
+        const int r = ordenes_.Pregunta(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cancelarla y cerrar el programa?\r\n\r\n"
+                                                                                "Sí: se cancela y el programa se cierra.\r\n"
+                                                                                "No: el programa se cierra cuando termine.\r\n"
+                                                                                "Cancelar: el programa sigue abierto."),
+                                        prompt::vbYesNoCancel + prompt::vbQuestion, kTituloAviso);
+        respuestaCierre(r == prompt::vbYes || r == prompt::vbNo, r == prompt::vbYes);
         return;
-    ordenes_.AcuerdaCierre();
-    if (cancela)
-        gCartel().Interrumpe();
-    if (!ordenes_.EnTrabajo())
+    }
+    const QPointer<FrmTarsel> yo(this);
+    ordenes_.PreguntaSinEspera(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
+                               prompt::vbYesNo + prompt::vbQuestion, kTituloAviso, [yo](int r) {
+                                   if (yo)
+                                       yo->respuestaCierre(r == prompt::vbYes, false);
+                               });
+}
+
+void FrmTarsel::respuestaCierre(bool cierra, bool cancela)
+{
+    if (cierra && !cerrando_) {
+        teclas_.Descarta();   // the keys that waited for the answer run nothing
+        ordenes_.AcuerdaCierre();
+        if (cancela)
+            gCartel().Interrumpe();
+    }
+    ordenes_.CierraPregunta();
+    // Answered once the work is over: the program ends now.
+    if (cierra && !ordenes_.EnTrabajo())
         pideCierre();
 }
 
@@ -1521,10 +1527,9 @@ void FrmTarsel::cmdVerCpte_Click()
 {
     if (Ocupada())
         return;
-    // The voucher's print data is built and read inside transactions: the
-    // print is a work of its own (nothing else runs inside it), which asks
-    // about a close only once it holds nothing (AvanceImpresion).
-    const Trabajo trabajo(ordenes_, QStringLiteral("La impresión del comprobante"), false, false);
+    // The print is a work of its own: nothing else runs inside it, and a
+    // close asked meanwhile is asked about while it goes on.
+    const Trabajo trabajo(ordenes_, QStringLiteral("La impresión del comprobante"), false);
     QString tc, numero;
     if (!FilaComprobante(ListView1, tc, numero)) {
         prompt::MsgBox(QStringLiteral("Debe seleccionar una fila de la lista para ver su comprobante."),
@@ -1561,7 +1566,7 @@ void FrmTarsel::cmdVerCpte_Click()
                        prompt::vbExclamation + prompt::vbOKOnly, QStringLiteral("Atención"));
         return;
     }
-    const AvanceImpresion avance(*Picture1, ordenes_);
+    const AvanceImpresion avance(*Picture1);
     VerComprobante(tc, numero);
 }
 

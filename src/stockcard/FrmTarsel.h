@@ -11,16 +11,15 @@
 // bar, reads "@IdArticulo", "@IdDeposito" and "@Lote" from the command line
 // and, when an article is given, runs its movement card at once. Closing the
 // form ends the program, from the event loop (prompt::EndProgramFromLoop):
-// at once when the form is idle; while a query or an export runs, the user is
-// asked whether to cancel it (an export) or wait for it, and the program ends
-// when it is over. A voucher's print asks the same, as soon as it holds
-// nothing of the shop (its data are built and read inside transactions, and
-// no box may wait over them): a close asked before is kept until then, and
-// one the print never gave a moment for ends the program when it is over.
-// While a voucher prints the progress bar shows how far it went, and the
-// window stays drawn: the print lets the pending events through every few
-// milliseconds (between its statements, and as its report is laid out and
-// written).
+// at once when the form is idle; while a query, an export or a voucher's
+// print runs, the user is asked whether to close once it is over (an export
+// that writes its rows, whether to cancel it), and the program ends when it
+// is. The question stops nothing: the work goes on under it to its end, and
+// its answer acts whenever it comes (only the export's cancelling waits for
+// its answer). While a voucher prints the progress bar shows how far it went,
+// and the window stays drawn: the print lets the pending events through every
+// few milliseconds (between its statements, inside the long ones, and as its
+// report is laid out and written).
 //
 // One command at a time: while a command of the form runs (a query, an
 // export, a print, a lookup, the reservations, a drill-down, a choice in the
@@ -173,6 +172,9 @@ private:
     void consulta();
     // The end of the program asked (closing the form, Esc, "Cancelar").
     void pideCierre();
+    // The user answered the question about a close: `cierra`, the program
+    // ends once the work is over (`cancela`: the export is cancelled).
+    void respuestaCierre(bool cierra, bool cancela);
     void exportaResultado();
     // F9 refused a field: the result of the selected mode is emptied.
     void vaciaResultado();
@@ -239,7 +241,6 @@ private:
     bool cerrando_ = false;
     bool escCierra_ = false;            // an Esc was taken as a close: its release too
     bool eleccionPropia_ = false;       // F9 takes the search box's text as its choice
-    bool preguntando_ = false;
     // The date field's text was refused by its validation: the next digit
     // typed into it begins a new date (other editing keeps it, as a correction).
     bool fechaRechazada_ = false;

@@ -9,20 +9,25 @@
 //
 // A long work (a command that reads or writes for a while: the query, an
 // export, a voucher's print) holds a Trabajo: while one runs, a request to
-// close the form is asked about and kept for its end, when the program ends as
-// it does idle. The wait for another program's lock lets the pending events
-// through every few milliseconds (ado::LockWaitPause), so a close asked then is
-// asked about at once; the wait itself goes on to its end. A request that came
-// while the program could not answer (a workbook being written) is let through
-// before any message box: once the box is up the window system drops a close of
-// the window it blocks, and a key goes to the box. Every pending event is let
-// through there, as the work's own pauses do, for a window system may count a
-// close as the user's input (X11 does) and Esc is a key; the other commands it
-// lets through are not run (Orden), and nothing of them reads the shop inside
-// the lock's wait. A work that holds the shop in transactions (a voucher's
-// print) begins with its question held (`libre` false): no box may wait over a
-// transaction, so a close asked meanwhile is kept (GuardaCierre) for the moment
-// the work lets it be asked (AvanceImpresion), or for the work's end.
+// close the form is asked about, and a close agreed is kept for its end, when
+// the program ends as it does idle. The question stops nothing: it is a box
+// that does not wait (prompt::MsgBoxSinEspera), answered whenever the user
+// does, while the work goes on under it (and keeps letting the events
+// through, inside its transactions too: the box waits for nothing of the
+// shop). While it is up it counts as a command (Orden): no other one runs,
+// and the keys typed before it wait for its answer. The wait for another
+// program's lock lets the pending events through every few milliseconds
+// (ado::LockWaitPause), so a close asked then is asked about at once; the
+// wait itself goes on to its end. A request that came while the program could
+// not answer (a workbook being written) is let through before any message
+// box: once the box is up the window system drops a close of the window it
+// blocks, and a key goes to the box. Every pending event is let through there,
+// as the work's own pauses do, for a window system may count a close as the
+// user's input (X11 does) and Esc is a key; the other commands it lets through
+// are not run (Orden), and nothing of them reads the shop inside the lock's
+// wait. A close that ends the work itself (a print waiting for the
+// workstation's turn gives itself up) is not asked about: it is kept
+// (GuardaCierre), and the program ends once the work is over.
 #pragma once
 
 #include <QString>
@@ -58,18 +63,23 @@ public:
     // cancelled (an export, while its notice window is up).
     const QString& QueTrabajo() const { return trabajo_; }
     bool TrabajoCancelable() const { return trabajoCancelable_; }
-    // The handler of the boxes when the work began, under those the work
-    // installs (a print's, which take a No as giving the print up).
-    prompt::Handler* ManejadorDelTrabajo() const { return manejadorDelTrabajo_; }
+    // The question about a close is the window's own: it goes to the handler
+    // of the boxes when the work began, under those the work installs (a
+    // print's would take a No for giving the print up, and keep a box while
+    // its transaction is open). Pregunta waits for the answer;
+    // PreguntaSinEspera does not (see prompt::MsgBoxSinEspera).
+    int Pregunta(const QString& texto, int estilo, const QString& titulo);
+    void PreguntaSinEspera(const QString& texto, int estilo, const QString& titulo,
+                           std::function<void(int)> alResponder);
 
-    // Whether a close asked now may be asked about now (not while the work
-    // holds the shop).
-    bool PreguntaLibre() const { return preguntaLibre_; }
-    void PonPreguntaLibre(bool libre) { preguntaLibre_ = libre; }
-    // A close that may not be asked about now, kept for the moment it may.
+    // A close that the work takes as its own end: no question, the program
+    // ends once the work is over.
     void GuardaCierre() { cierreEnEspera_ = true; }
-    // The close kept, if any, asked about now.
-    void PreguntaCierreGuardado();
+    // The question about a close is up, from its opening to its answer: it
+    // holds the form as a command does.
+    void AbrePregunta();
+    void CierraPregunta();
+    bool Preguntando() const { return pregunta_ != nullptr; }
     // The user agreed to close: the program ends when the works are over.
     void AcuerdaCierre() { cierrePendiente_ = true; }
     bool CierreAcordado() const { return cierrePendiente_; }
@@ -81,11 +91,11 @@ private:
     int trabajos_ = 0;
     QString trabajo_;
     bool trabajoCancelable_ = false;
-    bool preguntaLibre_ = true;
     bool cierreEnEspera_ = false;
     bool cierrePendiente_ = false;
     prompt::Handler* manejadorDelTrabajo_ = nullptr;
     std::unique_ptr<ado::LockWaitPause> pausaBloqueo_;   // while a work runs
+    std::unique_ptr<Orden> pregunta_;                    // while the question is up
 };
 
 // One command, while it lives.
@@ -102,10 +112,10 @@ private:
 };
 
 // One long work, while it lives (a command too). `que` names it in the
-// question about a close; `libre` false holds that question from the start.
+// question about a close.
 class OrdenesFicha::Trabajo {
 public:
-    Trabajo(OrdenesFicha& o, const QString& que, bool cancelable, bool libre = true);
+    Trabajo(OrdenesFicha& o, const QString& que, bool cancelable);
     ~Trabajo();
     Trabajo(const Trabajo&) = delete;
     Trabajo& operator=(const Trabajo&) = delete;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,32 @@ void atencion(prompt::ScriptedPrompt& sp, const char* texto)
 {
     sp.expectMsgBox(QString::fromUtf8(texto), prompt::vbOK, prompt::vbCritical, QStringLiteral("Atención"));
 }
+
+// The card of article 7 on screen, to be run from its first movement.
+void articulo7DesdeElPrincipio(FrmTarsel& f)
+{
+    f.show();
+    f.txtfields[0]->setText("7");
+    f.txtfields[2]->setText("");
+}
+
+const QString kPreguntaConsulta = QStringLiteral("La consulta está en curso.\r\n¿Cerrar el programa cuando termine?");
+
+// The user in front of each question that does not wait: `alVerla` runs as
+// it is shown (what the user, or another program, does meanwhile).
+class AnteLaPregunta : public prompt::HandlerEncima {
+public:
+    explicit AnteLaPregunta(std::function<void()> alVerla) : alVerla_(std::move(alVerla)) {}
+    void msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
+    {
+        HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
+        if (alVerla_)
+            alVerla_();
+    }
+
+private:
+    std::function<void()> alVerla_;
+};
 
 } // namespace
 
@@ -594,27 +621,82 @@ TEST_F(FichaTest, TheStatusBarFitsTheWindow)
 // A request to close the window that came while the card could not answer
 // (its query waiting for another program's lock) reaches the window before
 // the lock is told, instead of being lost behind the message: the user is
-// asked, and the program ends once the query is over.
+// asked (and answers at once, while the wait goes on), and the program ends
+// once the query is over.
 TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
 {
     cargaMovimientos();
     abre();
     FrmTarsel f;
-    f.show();
-    f.txtfields[0]->setText("7");
-    f.txtfields[2]->setText("");
+    articulo7DesdeElPrincipio(f);
     testsupport::EsperaDeBloqueo espera(200);
     testsupport::BloqueoAjeno otro(dir_.file("KELO.db"), testsupport::BloqueoAjeno::Exclusivo);
     ASSERT_TRUE(otro.activo());
     // The window system's close request, waiting to be delivered.
     QCoreApplication::postEvent(&f, new QCloseEvent);
     prompt::ScriptedPrompt sp;
-    sp.expectMsgBox(QStringLiteral("La consulta está en curso.\r\n¿Cerrar el programa cuando termine?"), prompt::vbYes,
-                    prompt::vbYesNo + prompt::vbQuestion, QStringLiteral("Aviso al operador"));
+    sp.expectMsgBoxSinEspera(kPreguntaConsulta, prompt::vbYes, prompt::vbYesNo + prompt::vbQuestion,
+                             QStringLiteral("Aviso al operador"));
     // The run's first read refused, told once: the run stops there.
     sp.expectMsgBox(QString::fromUtf8(testsupport::kDatosEnUso), prompt::vbAbort);
     sp.expectEndFromLoop(0);
     f.CmdBuscar_Click();
+}
+
+// Closed while F9 waits for another program's lock: the question comes at
+// once (within half a second of the request) and stops nothing. The other
+// program lets go while it is up: the query reads on to its end under it
+// (every movement listed, no box of the lock), and the question waits for
+// its answer, holding the card meanwhile: Yes ends the program at once, No
+// keeps the card, whose next F9 runs.
+TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
+{
+    cargaMovimientos();
+    abre();
+    for (const int respuesta : {int(prompt::vbYes), int(prompt::vbNo)}) {
+        SCOPED_TRACE(respuesta == prompt::vbYes ? "yes" : "no");
+        FrmTarsel f;
+        articulo7DesdeElPrincipio(f);
+        testsupport::EsperaDeBloqueo espera(5000);
+        testsupport::BloqueoAjeno otro(dir_.file("KELO.db"), testsupport::BloqueoAjeno::Exclusivo);
+        ASSERT_TRUE(otro.activo());
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBoxSinEspera(kPreguntaConsulta, std::nullopt, prompt::vbYesNo + prompt::vbQuestion,
+                                 QStringLiteral("Aviso al operador"));
+        if (respuesta == prompt::vbYes)
+            sp.expectEndFromLoop(0);
+        QElapsedTimer reloj;
+        qint64 alPreguntar = -1;
+        long filasAlPreguntar = -1;
+        AnteLaPregunta ante([&] {
+            alPreguntar = reloj.elapsed();
+            filasAlPreguntar = f.Motor().Lista1().CantidadFilas();
+            otro.libera();
+        });
+        reloj.start();
+        QCoreApplication::postEvent(&f, new QCloseEvent);   // as the window system hands it over
+        f.CmdBuscar_Click();
+        ASSERT_GE(alPreguntar, 0);
+        EXPECT_LE(alPreguntar, 500);
+        EXPECT_EQ(filasAlPreguntar, 0);
+        // The query went on to its end under the question, which is still up.
+        EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
+        EXPECT_FALSE(f.Motor().EnCurso());
+        EXPECT_EQ(sp.abiertas(), 1);
+        EXPECT_EQ(sp.messages(), QStringList{kPreguntaConsulta});
+        EXPECT_TRUE(f.Ocupada());
+        f.CmdBuscar_Click();   // not run while the question is up
+        EXPECT_EQ(sp.messages(), QStringList{kPreguntaConsulta});
+        sp.responde(respuesta);
+        EXPECT_TRUE(sp.verify());
+        if (respuesta == prompt::vbNo) {
+            EXPECT_FALSE(f.Ocupada());
+            gDB().gCnn.clearStatementLog();
+            f.CmdBuscar_Click();
+            EXPECT_FALSE(log().isEmpty());
+            EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
+        }
+    }
 }
 
 // "Ver Comprobante" while another program holds the whole shop: the user's

@@ -4,15 +4,22 @@
 // it prints the card shows how far it went in its progress bar and stays
 // drawn (the print lets the window's events through), yet no other command
 // of the card runs inside it; a close asked meanwhile (Esc, the close box) is
-// asked about as during a query, once the print holds nothing of the shop.
+// asked about at once, whatever the print holds, in a box that stops nothing:
+// the print goes on under it to its end.
 #include "VentanaFixture.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -51,7 +58,36 @@ int relleno(const PictureBox& barra)
     return pintadas * 100 / img.width();
 }
 
-// The boxes of the window's own questions, with what held the shop when each came.
+// The phases of a print, as the card lets the events through: its data built
+// and read (inside its transactions, for the part of it that holds one), its
+// report laid out (the bar's first half), its file written (the second).
+enum class Fase { EnTransaccion, Armado, Salida };
+
+const char* nombre(Fase f)
+{
+    switch (f) {
+    case Fase::EnTransaccion: return "inside a transaction";
+    case Fase::Armado: return "laying out";
+    case Fase::Salida: return "writing";
+    }
+    return "";
+}
+
+// Whether the print, at one of its passes of the events, is in that phase.
+bool enFase(Fase f, const PictureBox& barra)
+{
+    const ado::Engine* e = gDB().gCnn.engine();
+    const int lleno = relleno(barra);
+    switch (f) {
+    case Fase::EnTransaccion: return lleno == 0 && e && e->inTransaction();
+    case Fase::Armado: return lleno >= 2 && lleno <= 45;
+    case Fase::Salida: return lleno >= 55 && lleno <= 95;
+    }
+    return false;
+}
+
+// The window's questions that do not wait, with what the print held and how
+// far it was when each came, and the user's answer given through them.
 class AlPreguntar : public prompt::HandlerEncima {
 public:
     struct Momento {
@@ -59,10 +95,18 @@ public:
         bool imprimiendo = false;   // a print under way
         bool enTransaccion = false;
         bool conTurno = false;      // the workstation's turn of the print held
+        int lleno = 0;              // the progress bar
+        int pdfs = 0;
+        qint64 ms = 0;              // on reloj
     };
+    explicit AlPreguntar(const PictureBox& barra, const QString& carpetaPdf) : barra_(barra), carpetaPdf_(carpetaPdf)
+    {
+        reloj.start();
+    }
     QList<Momento> momentos;
+    QElapsedTimer reloj;
 
-    int msgBox(const QString& text, int style, const QString& title) override
+    void msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
     {
         Momento m{text};
         auto* intento = impresion::IntentoImpresion::actual();
@@ -70,9 +114,16 @@ public:
         m.conTurno = intento && intento->turno().tomado();
         const ado::Engine* e = gDB().gCnn.engine();
         m.enTransaccion = e && e->inTransaction();
+        m.lleno = relleno(barra_);
+        m.pdfs = QDir(carpetaPdf_).entryList(QDir::Files).size();
+        m.ms = reloj.elapsed();
         momentos << m;
-        return HandlerEncima::msgBox(text, style, title);
+        HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
     }
+
+private:
+    const PictureBox& barra_;
+    QString carpetaPdf_;
 };
 
 class ImpresionLargaTest : public VentanaTest {
@@ -212,54 +263,235 @@ TEST_F(ImpresionLargaTest, TheBarShowsTheLongPrintAndTheCardStaysDrawn)
     EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
 }
 
-// Esc (or the close box) while the voucher prints: the question of a query,
-// with the print's name, asked while the print goes on but only once it
-// holds nothing of the shop (no transaction, not the workstation's turn).
-// Yes: the program ends from its event loop once the whole voucher is
-// written. No: the print ends and the card stays.
-TEST_F(ImpresionLargaTest, EscOrTheCloseBoxDuringTheLongPrintAsksAsDuringAQuery)
+// Esc or the close box while the voucher prints, in each of its phases
+// (inside a transaction of its data, laying its report out, writing its
+// file): the question comes at once, at the pass of the events that brings
+// the key (a close queued as the window system queues it: within half a
+// second), in a box that does not wait. The print goes on under it to its
+// whole PDF; the question stays up until the user answers, and its answer
+// acts whenever it comes: Yes ends the program once the print is over (at
+// once when it already is), No keeps the card. While it is up the card runs
+// no other command.
+TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
 {
     struct Caso {
-        const char* como;
+        Fase fase;
+        bool esc;            // else the close box
+        bool enCola;         // queued for the card, as the window system hands it over
         int respuesta;
+        bool alFinal;        // answered once the print is over, else while it goes on
     };
-    for (const Caso& c : {Caso{"esc", prompt::vbYes}, Caso{"esc", prompt::vbNo}, Caso{"cierre", prompt::vbYes}}) {
-        SCOPED_TRACE(std::string(c.como) + (c.respuesta == prompt::vbYes ? " yes" : " no"));
+    const QList<Caso> casos{
+        {Fase::EnTransaccion, true, false, prompt::vbYes, true},
+        {Fase::EnTransaccion, false, false, prompt::vbNo, true},
+        {Fase::Armado, false, true, prompt::vbNo, false},
+        {Fase::Armado, true, true, prompt::vbYes, true},
+        {Fase::Salida, true, false, prompt::vbYes, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(nombre(c.fase)) + (c.esc ? " esc" : " close box") + (c.enCola ? " queued" : "")
+                     + (c.respuesta == prompt::vbYes ? " yes" : " no") + (c.alFinal ? " at the end" : " meanwhile"));
         for (const QString& p : pdfs())
             QFile::remove(QDir(carpetaPdf()).filePath(p));
         FrmTarsel& f = *f_;
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(kPregunta, c.respuesta, prompt::vbYesNo + prompt::vbQuestion, QStringLiteral("Aviso al operador"));
+        sp.expectMsgBoxSinEspera(kPregunta, std::nullopt, prompt::vbYesNo + prompt::vbQuestion,
+                                 QStringLiteral("Aviso al operador"));
         if (c.respuesta == prompt::vbYes)
             sp.expectEndFromLoop(0);
-        AlPreguntar alPreguntar;
-        QStringList antesDeLaPregunta;
+        AlPreguntar alPreguntar(*f.Picture1, carpetaPdf());
+        qint64 tecla = -1;             // when the user asked, on alPreguntar.reloj
+        int pausaDeLaTecla = 0;
+        int pausasBajoLaPregunta = 0;  // passes of the events with the question up
+        int llenoAlResponder = -1;
+        bool finAntesDelPdf = false;
         imprime([&](int pausa) {
-            if (pausa != 1)
+            if (tecla < 0 && enFase(c.fase, *f.Picture1)) {
+                tecla = alPreguntar.reloj.elapsed();
+                pausaDeLaTecla = pausa;
+                QWidget* foco = QApplication::focusWidget();
+                if (c.esc && c.enCola) {
+                    QCoreApplication::postEvent(foco, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                    QCoreApplication::postEvent(foco, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+                } else if (c.esc) {
+                    QTest::keyClick(foco, Qt::Key_Escape);
+                } else if (c.enCola) {
+                    QCoreApplication::postEvent(&f, new QCloseEvent);
+                } else {
+                    QCloseEvent cierre;
+                    QCoreApplication::sendEvent(&f, &cierre);
+                }
                 return;
-            if (QLatin1String(c.como) == QLatin1String("esc"))
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            else
-                QCoreApplication::postEvent(&f, new QCloseEvent);
-            antesDeLaPregunta = pdfs();
+            }
+            if (sp.abiertas() == 0)
+                return;
+            ++pausasBajoLaPregunta;
+            // Meanwhile the card runs no other command.
+            EXPECT_TRUE(f.Ocupada());
+            f.CmdBuscar->click();
+            if (!c.alFinal && pausasBajoLaPregunta == 3) {
+                llenoAlResponder = relleno(*f.Picture1);
+                sp.responde(c.respuesta);
+                finAntesDelPdf = !sp.shown().isEmpty() && sp.shown().last().kind == prompt::ScriptedPrompt::Kind::EndFromLoop;
+            }
         });
+        ASSERT_GE(tecla, 0) << "the print never was " << nombre(c.fase);
         ASSERT_EQ(alPreguntar.momentos.size(), 1);
         const AlPreguntar::Momento& m = alPreguntar.momentos.first();
         EXPECT_EQ(m.texto, kPregunta);
         EXPECT_TRUE(m.imprimiendo);
-        EXPECT_FALSE(m.enTransaccion);
-        EXPECT_FALSE(m.conTurno);
-        EXPECT_TRUE(antesDeLaPregunta.isEmpty());
+        // At once: where the key came, or, queued, within half a second.
+        if (c.enCola)
+            EXPECT_LE(m.ms - tecla, 500);
+        else
+            EXPECT_TRUE(c.fase != Fase::EnTransaccion || m.enTransaccion);
+        EXPECT_EQ(m.pdfs, 0);
+        // The print went on under it, to its whole PDF; the bar with it.
+        EXPECT_GE(pausasBajoLaPregunta, 3) << pausaDeLaTecla;
         EXPECT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
+        EXPECT_FALSE(finAntesDelPdf);
+        if (!c.alFinal)
+            EXPECT_GT(llenoAlResponder, m.lleno);
+        EXPECT_FALSE(f.Motor().EnCurso());
+        if (c.alFinal) {
+            // Over, the question still up: the card waits for its answer.
+            EXPECT_EQ(sp.abiertas(), 1);
+            EXPECT_EQ(sp.pending(), c.respuesta == prompt::vbYes ? 1 : 0);
+            EXPECT_TRUE(f.Ocupada());
+            sp.responde(c.respuesta);
+        }
+        EXPECT_EQ(sp.abiertas(), 0);
         EXPECT_TRUE(sp.verify());
         EXPECT_FALSE(f.Ocupada());
+        EXPECT_TRUE(testsupport::gdbUsableSinTransaccion());
         if (c.respuesta == prompt::vbYes) {
             // The program ended: the next case on a new one.
             nuevaFicha();
             ASSERT_NO_FATAL_FAILURE(conFacturaElegida(*f_));
             ASSERT_NO_FATAL_FAILURE(enfoca(0));
+        } else {
+            // The card goes on: its next command runs.
+            f.CmdBuscar->click();
+            EXPECT_GT(f.Motor().Lista1().CantidadFilas(), 0);
+            ASSERT_NO_FATAL_FAILURE(conFacturaElegida(f));
+            ASSERT_NO_FATAL_FAILURE(enfoca(0));
         }
     }
+}
+
+// The question on the screen (the program's own box, no script): Esc while
+// the voucher prints puts a box up over the card, modal to it alone, and the
+// print goes on under it to its PDF with the box still up (a user who
+// pressed Esc and walked away finds the voucher printed). "&No" then takes
+// the box away and leaves the card free; "&Sí" ends the program at once.
+TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
+{
+    // The program's own boxes for the questions that do not wait; any other
+    // box fails the test (it would wait for a user), and the end is noted.
+    class EnPantalla : public prompt::HandlerEncima {
+    public:
+        int fines = 0;
+        QStringList otras;
+        int msgBox(const QString& text, int, const QString&) override
+        {
+            otras << text;
+            return prompt::vbCancel;
+        }
+        void endProgramFromLoop(int) override { ++fines; }
+    };
+    prompt::Handler* const previo = prompt::installedHandler();
+    prompt::setHandler(nullptr);
+    for (const bool si : {false, true}) {
+        SCOPED_TRACE(si ? "yes" : "no");
+        for (const QString& p : pdfs())
+            QFile::remove(QDir(carpetaPdf()).filePath(p));
+        FrmTarsel& f = *f_;
+        EnPantalla pantalla;
+        QPointer<QMessageBox> caja;
+        int pdfsAlVerla = -1;
+        imprime([&](int pausa) {
+            if (pausa == 2)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            if (!caja && (caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())))
+                pdfsAlVerla = pdfs().size();
+        });
+        ASSERT_FALSE(caja.isNull());
+        EXPECT_EQ(pdfsAlVerla, 0);
+        EXPECT_TRUE(caja->isVisible());
+        EXPECT_EQ(caja->text(), kPregunta);
+        EXPECT_EQ(caja->windowTitle(), QStringLiteral("Aviso al operador"));
+        EXPECT_EQ(caja->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(caja->parentWidget(), &f);
+        EXPECT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
+        EXPECT_TRUE(f.Ocupada());
+        EXPECT_EQ(pantalla.fines, 0);
+        const QString boton = si ? QStringLiteral("&Sí") : QStringLiteral("&No");
+        for (QAbstractButton* b : caja->buttons())
+            if (b->text() == boton)
+                b->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(caja.isNull());
+        EXPECT_EQ(pantalla.fines, si ? 1 : 0);
+        EXPECT_EQ(pantalla.otras, QStringList());
+        if (!si) {
+            EXPECT_FALSE(f.Ocupada());
+            QApplication::setActiveWindow(&f);   // given back by the window manager once the box is gone
+            ASSERT_NO_FATAL_FAILURE(enfoca(0));
+        }
+    }
+    prompt::setHandler(previo);
+}
+
+// A voucher of 32,000 lines: in every phase of its print the card lets the
+// events through at least every half second (a key or a close queued at any
+// moment is asked about within that), also inside the long statements that
+// build, mark and read its data (one copies every line at once) and while
+// the rows are read back to check them. Measured as the longest stretch
+// between two passes of the events of each print: two prints out of three
+// must keep to it (a machine busy with other work may stall one of them).
+TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
+{
+    constexpr int kTodas = 32000;
+    ejecutaKelo({QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, ITEM, IDARTICULO, "
+                                "DESCRIPCION, IDUNIDAD, CANTIDAD, IMPORTE, importe_s_iva, AlicIVA, TOTAL) WITH RECURSIVE "
+                                "n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) SELECT 'FC', "
+                                "'000200000123B', 0, i, '%3', 'Linea ' || i, 'UN', 1, 10, 10, 21, 10 FROM n")
+                     .arg(kLineas + 1)
+                     .arg(kTodas)
+                     .arg(cod("7", 25))});
+    FrmTarsel& f = *f_;
+    QStringList peores;   // the longest stretch without the events of each print, and where it ended
+    int dentro = 0;       // prints that kept to half a second
+    while (dentro < 2 && peores.size() - dentro < 2) {
+        for (const QString& p : pdfs())
+            QFile::remove(QDir(carpetaPdf()).filePath(p));
+        QElapsedTimer reloj;
+        qint64 ultima = 0;
+        qint64 maxima = 0;
+        QString donde;
+        QSet<QString> fases;
+        reloj.start();
+        imprime([&](int) {
+            const qint64 ahora = reloj.elapsed();
+            const int lleno = relleno(*f.Picture1);
+            const ado::Engine* e = gDB().gCnn.engine();
+            const QString fase = lleno == 0 ? (e && e->inTransaction() ? QStringLiteral("inside a transaction")
+                                                                       : QStringLiteral("preparing"))
+                                            : lleno < 50 ? QStringLiteral("laying out") : QStringLiteral("writing");
+            fases << fase;
+            if (ahora - ultima > maxima) {
+                maxima = ahora - ultima;
+                donde = fase;
+            }
+            ultima = ahora;
+        });
+        ASSERT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
+        ASSERT_EQ(fases.size(), 4) << QStringList(fases.values()).join(QLatin1String(", ")).toStdString();
+        peores << QStringLiteral("%1 ms up to a pass %2").arg(maxima).arg(donde);
+        if (maxima <= 500)
+            ++dentro;
+    }
+    EXPECT_EQ(dentro, 2) << peores.join(QLatin1String("; ")).toStdString();
 }
 
 #else

@@ -16,11 +16,17 @@ StatementPause::StatementPause(std::function<void()> pause, int intervalMs)
     since_.start();
 }
 
+bool StatementPause::due()
+{
+    const StatementPause* p = delHilo();
+    return p && !tPausing && p->pause_ && p->since_.elapsed() >= p->intervalMs_;
+}
+
 void StatementPause::beforeOperation()
 {
-    StatementPause* p = delHilo();
-    if (!p || tPausing || !p->pause_ || p->since_.elapsed() < p->intervalMs_)
+    if (!due())
         return;
+    StatementPause* p = delHilo();
     struct Pausing {
         Pausing() { tPausing = true; }
         ~Pausing() { tPausing = false; }

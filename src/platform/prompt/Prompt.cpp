@@ -80,6 +80,18 @@ QString InputBox(const QString& text, const QString& title, const QString& defau
     return accepted ? answer : QString();
 }
 
+void MsgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+{
+    handler()->msgBoxSinEspera(text, style, titleOr(title), std::move(alResponder));
+}
+
+void Handler::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+{
+    const int respuesta = msgBox(text, style, title);
+    if (alResponder)
+        alResponder(respuesta);
+}
+
 void EndProgram(int exitCode)
 {
     handler()->endProgram(exitCode);
@@ -175,6 +187,11 @@ int HandlerEncima::msgBox(const QString& text, int style, const QString& title)
 QString HandlerEncima::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)
 {
     return debajo([&] { return handler()->inputBox(text, title, defaultText, ok); });
+}
+
+void HandlerEncima::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+{
+    debajo([&] { handler()->msgBoxSinEspera(text, style, title, std::move(alResponder)); });
 }
 
 void HandlerEncima::endProgram(int exitCode)

@@ -22,7 +22,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace prompt {
 
@@ -538,6 +540,47 @@ int QtHandler::msgBox(const QString& text, int style, const QString& title)
     const int answer = answerOf(box, box->clickedButton());
     delete box;
     return answer;
+}
+
+void QtHandler::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+{
+    if (!haveWidgets()) {
+        if (alResponder)
+            alResponder(msgBox(text, style, title));
+        return;
+    }
+    QWidget* ventana = primeraQueSirve();
+    QMessageBox* box = buildMessageBox(text, style, title, ventana);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The answer is taken as the button is pressed (the box may go with its
+    // window before anything else is asked of it), and given once.
+    struct Respuesta {
+        int valor;
+        bool dada = false;
+        AlResponder alResponder;
+        void da()
+        {
+            if (std::exchange(dada, true) || !alResponder)
+                return;
+            const AlResponder f = std::move(alResponder);
+            f(valor);
+        }
+    };
+    auto respuesta = std::make_shared<Respuesta>(Respuesta{answerOf(box, nullptr), false, std::move(alResponder)});
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [respuesta](QAbstractButton* b) {
+        if (b && b->property("vbAnswer").isValid())
+            respuesta->valor = b->property("vbAnswer").toInt();
+    });
+    QObject::connect(box, &QDialog::finished, box, [respuesta] { respuesta->da(); });
+    // Gone with its window, unanswered: as a box closed without a button,
+    // once the window is gone whole (from the event loop).
+    // A box hidden by the program's end answers nothing.
+    QObject::connect(box, &QObject::destroyed, QCoreApplication::instance(), [respuesta] {
+        if (!respuesta->dada && !EndRequested())
+            QTimer::singleShot(0, QCoreApplication::instance(), [respuesta] { respuesta->da(); });
+    });
+    colocaSobre(box, ventana);
+    box->open();
 }
 
 QString QtHandler::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)

@@ -1,6 +1,9 @@
 #include "platform/prompt/ScriptedPrompt.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QObject>
+#include <QTimer>
 
 namespace prompt {
 
@@ -32,7 +35,7 @@ void reportFailure(const QString& message)
         qWarning().noquote() << message;
 }
 
-ScriptedPrompt::ScriptedPrompt(bool installNow)
+ScriptedPrompt::ScriptedPrompt(bool installNow) : contexto_(std::make_unique<QObject>())
 {
     if (installNow)
         install();
@@ -71,6 +74,20 @@ ScriptedPrompt& ScriptedPrompt::expectMsgBox(const QString& text, int answer, st
     e.style = style;
     e.title = std::move(title);
     e.answer = answer;
+    expected_.append(e);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::expectMsgBoxSinEspera(const QString& text, std::optional<int> answer,
+                                                      std::optional<int> style, std::optional<QString> title)
+{
+    Expectation e;
+    e.kind = Kind::MsgBoxSinEspera;
+    e.text = text;
+    e.style = style;
+    e.title = std::move(title);
+    e.answer = answer.value_or(0);
+    e.open = !answer;
     expected_.append(e);
     return *this;
 }
@@ -120,8 +137,9 @@ ScriptedPrompt& ScriptedPrompt::expectEndOf(Kind kind, int exitCode)
 QString ScriptedPrompt::describe(const Expectation& e)
 {
     switch (e.kind) {
-    case Kind::MsgBox: {
-        QString s = QStringLiteral("MsgBox ") + quoted(e.text);
+    case Kind::MsgBox:
+    case Kind::MsgBoxSinEspera: {
+        QString s = QString::fromLatin1(e.kind == Kind::MsgBox ? "MsgBox " : "MsgBoxSinEspera ") + quoted(e.text);
         if (e.style)
             s += QStringLiteral(" style %1").arg(*e.style);
         if (e.title)
@@ -155,9 +173,31 @@ QStringList ScriptedPrompt::messages() const
 {
     QStringList out;
     for (const auto& s : shown_)
-        if (s.kind == Kind::MsgBox)
+        if (s.kind == Kind::MsgBox || s.kind == Kind::MsgBoxSinEspera)
             out << s.text;
     return out;
+}
+
+std::optional<ScriptedPrompt::Expectation> ScriptedPrompt::checkBox(Shown& shown)
+{
+    const QString actual = QString::fromLatin1(shown.kind == Kind::MsgBox ? "MsgBox " : "MsgBoxSinEspera ")
+                           + quoted(shown.text) + QStringLiteral(" style %1 title ").arg(shown.style) + quoted(shown.title);
+    shown.expected = false;
+    shown.answer = vbCancel;
+    if (expected_.isEmpty()) {
+        reportFailure(QStringLiteral("unexpected prompt: ") + actual);
+        return std::nullopt;
+    }
+    const Expectation e = expected_.takeFirst();
+    if (e.kind != shown.kind || e.text != shown.text || (e.style && *e.style != shown.style)
+        || (e.title && *e.title != shown.title)) {
+        reportFailure(QStringLiteral("prompt mismatch:\n  expected ") + describe(e) + QStringLiteral("\n  shown    ")
+                      + actual);
+        return std::nullopt;
+    }
+    shown.expected = true;
+    shown.answer = e.answer;
+    return e;
 }
 
 int ScriptedPrompt::msgBox(const QString& text, int style, const QString& title)
@@ -167,26 +207,43 @@ int ScriptedPrompt::msgBox(const QString& text, int style, const QString& title)
     shown.text = text;
     shown.style = style;
     shown.title = title;
-    const QString actual = QStringLiteral("MsgBox ") + quoted(text) + QStringLiteral(" style %1 title ").arg(style) +
-                           quoted(title);
-    if (expected_.isEmpty()) {
-        reportFailure(QStringLiteral("unexpected prompt: ") + actual);
-        shown.expected = false;
-        shown.answer = vbCancel;
-    } else {
-        const Expectation e = expected_.takeFirst();
-        if (e.kind != Kind::MsgBox || e.text != text || (e.style && *e.style != style) ||
-            (e.title && *e.title != title)) {
-            reportFailure(QStringLiteral("prompt mismatch:\n  expected ") + describe(e) +
-                          QStringLiteral("\n  shown    ") + actual);
-            shown.expected = false;
-            shown.answer = vbCancel;
-        } else {
-            shown.answer = e.answer;
-        }
-    }
+    checkBox(shown);
     shown_.append(shown);
     return shown.answer;
+}
+
+void ScriptedPrompt::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+{
+    Shown shown;
+    shown.kind = Kind::MsgBoxSinEspera;
+    shown.text = text;
+    shown.style = style;
+    shown.title = title;
+    const std::optional<Expectation> e = checkBox(shown);
+    shown_.append(shown);
+    if (e && e->open) {
+        abiertas_.append(std::move(alResponder));
+        return;
+    }
+    if (!alResponder)
+        return;
+    // Answered at once, from the event loop: what asked has gone on.
+    const int respuesta = shown.answer;
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, contexto_.get(), [alResponder = std::move(alResponder), respuesta] { alResponder(respuesta); });
+    else
+        alResponder(respuesta);
+}
+
+void ScriptedPrompt::responde(int answer)
+{
+    if (abiertas_.isEmpty()) {
+        reportFailure(QStringLiteral("no question is up to answer %1").arg(answer));
+        return;
+    }
+    const AlResponder f = abiertas_.takeFirst();
+    if (f)
+        f(answer);
 }
 
 QString ScriptedPrompt::inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok)

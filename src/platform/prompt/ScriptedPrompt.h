@@ -12,6 +12,11 @@
 //   sp.expectEnd(0);
 //   EXPECT_THROW(form.Salir(), prompt::ProgramEnded);
 //   // leaving the scope restores the previous handler
+//
+// A question that does not wait (MsgBoxSinEspera) is expected with
+// expectMsgBoxSinEspera: with an answer, that answer is given from the event
+// loop, as by a user who answers at once; without one, the box stays up
+// until the test answers it (responde), whatever runs meanwhile.
 #pragma once
 
 #include "platform/prompt/Prompt.h"
@@ -19,7 +24,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QObject;
 
 namespace prompt {
 
@@ -30,7 +38,7 @@ void reportFailure(const QString& message);
 
 class ScriptedPrompt : public Handler {
 public:
-    enum class Kind { MsgBox, InputBox, End, EndFromLoop };
+    enum class Kind { MsgBox, MsgBoxSinEspera, InputBox, End, EndFromLoop };
 
     // What was shown, in order (also the unexpected ones).
     struct Shown {
@@ -56,6 +64,11 @@ public:
 
     ScriptedPrompt& expectMsgBox(const QString& text, int answer, std::optional<int> style = std::nullopt,
                                  std::optional<QString> title = std::nullopt);
+    // A box that does not wait: answered `answer` from the event loop, or,
+    // without one, left up until responde().
+    ScriptedPrompt& expectMsgBoxSinEspera(const QString& text, std::optional<int> answer,
+                                          std::optional<int> style = std::nullopt,
+                                          std::optional<QString> title = std::nullopt);
     ScriptedPrompt& expectInputBox(const QString& text, const QString& answer,
                                    std::optional<QString> title = std::nullopt);
     ScriptedPrompt& expectInputBoxCancel(const QString& text, std::optional<QString> title = std::nullopt);
@@ -67,12 +80,18 @@ public:
     bool verify();
     int pending() const { return int(expected_.size()); }
     const QList<Shown>& shown() const { return shown_; }
-    // The texts shown by message boxes, in order.
+    // The texts shown by message boxes (those that wait and those that do
+    // not), in order.
     QStringList messages() const;
+    // The boxes that do not wait still up (shown, not answered yet).
+    int abiertas() const { return int(abiertas_.size()); }
+    // The user answers the first of them (a failure when none is up).
+    void responde(int answer);
     void clearShown() { shown_.clear(); }
 
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
+    void msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
     [[noreturn]] void endProgram(int exitCode) override;
     void endProgramFromLoop(int exitCode) override;
 
@@ -83,16 +102,23 @@ private:
         std::optional<int> style;
         std::optional<QString> title;
         int answer = 0;
+        bool open = false;   // a box that does not wait, left up
         QString answerText;
         bool cancel = false;
         int exitCode = 0;
     };
     static QString describe(const Expectation& e);
+    // The next expectation checked against a message box shown (its kind,
+    // text, style and title filled in): the answer and whether it was
+    // expected set in `shown`, a failure reported; the expectation when met.
+    std::optional<Expectation> checkBox(Shown& shown);
     ScriptedPrompt& expectEndOf(Kind kind, int exitCode);
     void end(Kind kind, int exitCode);
 
     QList<Expectation> expected_;
     QList<Shown> shown_;
+    QList<AlResponder> abiertas_;
+    std::unique_ptr<QObject> contexto_;   // of the answers on their way from the event loop
     Handler* previous_ = nullptr;
     bool installed_ = false;
 };

@@ -85,8 +85,25 @@ int IntentoImpresion::muestra(const QString& text, int style, const QString& tit
     return HandlerEncima::msgBox(text, style, title);
 }
 
+namespace {
+
+// A wait that a request to close ends, while it lives.
+class EnEspera {
+public:
+    explicit EnEspera(int& esperas) : esperas_(esperas) { ++esperas_; }
+    ~EnEspera() { --esperas_; }
+    EnEspera(const EnEspera&) = delete;
+    EnEspera& operator=(const EnEspera&) = delete;
+
+private:
+    int& esperas_;
+};
+
+} // namespace
+
 bool IntentoImpresion::pausa(int ms)
 {
+    const EnEspera espera(esperas_);
     const QDeadlineTimer plazo(ms);
     do {
         vb::DoEvents();
@@ -113,6 +130,7 @@ bool IntentoImpresion::tomaTurno()
         vb::DoEvents();
         return !cierrePedido();
     };
+    const EnEspera esperando(esperas_);
     if (turno_.toma(espera) != Turno::Abandonado)
         return true;   // held, or no turn here: the print goes on without it
     anula();
@@ -143,8 +161,7 @@ bool IntentoImpresion::antesDeLeer()
                 }
                 if (!rearma_ || !rearma_() || anulada_)
                     return false;
-                vb::DoEvents();
-                if (cierrePedido()) {
+                if (!pausa(0)) {
                     anula();
                     return false;
                 }

@@ -81,6 +81,10 @@ public:
     // Whether the program was asked to close since the print began (the
     // close box of one of its windows, Esc, or its end asked for).
     bool cierrePedido() const;
+    // Whether the print is in a wait that such a request ends (for the
+    // workstation's turn, or before its rows are built again): the request
+    // gives the print up, without a box.
+    bool enEspera() const { return esperas_ > 0; }
     // Something of the voucher went out (a report's data read, the entries,
     // a kitchen ticket).
     void salio() { salio_ = true; }
@@ -111,6 +115,7 @@ private:
     std::function<bool()> rearma_;
     std::optional<MarcaFilas> marca_;
     TransaccionLectura lectura_;   // the transaction the report reads in
+    int esperas_ = 0;   // waits that a close ends, under way
     bool anulada_ = false;
     bool salio_ = false;
     QString omitida_;

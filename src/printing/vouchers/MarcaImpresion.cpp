@@ -9,6 +9,7 @@
 #include "platform/ado/ColumnStore.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/RecordsetData.h"
+#include "platform/ado/StatementPause.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
 namespace impresion {
@@ -163,7 +164,9 @@ MarcaFilas LeeMarca(const QString& clave, Lectura como)
     MarcaFilas m;
     Huella h;
     for (; !rs.Eof(); rs.MoveNext()) {
-        ++m.filas;
+        // The rows are read: a long work lets its events through here too.
+        if (++m.filas % 512 == 0)
+            ado::StatementPause::beforeOperation();
         for (const int c : columnas)
             h.agrega(rs, c);
     }

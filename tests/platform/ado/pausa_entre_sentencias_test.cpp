@@ -1,11 +1,14 @@
 // The pause between the statements of a long work (a window lets its events
 // through there): before an operation of a connection of the thread that
 // made it, once its interval has gone by, never inside itself, and what it
-// throws comes out of the operation, which does not run.
+// throws comes out of the operation, which does not run. A statement of the
+// embedded engine that takes longer runs it from inside, the connection
+// refusing every use meanwhile.
 #include "ado_fixture.h"
 
 #include <QThread>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -21,7 +24,10 @@ protected:
     void SetUp() override
     {
         EmbeddedTest::SetUp();
-        createDb(QStringLiteral("DEMO"), QStringLiteral("CREATE TABLE T (N INT); INSERT INTO T VALUES (7);"));
+        createDb(QStringLiteral("DEMO"),
+                 QStringLiteral("CREATE TABLE T (N INT); INSERT INTO T VALUES (7); CREATE TABLE M (N INT); "
+                                "INSERT INTO M WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 3000) SELECT i FROM n;"));
         conn = openDemo();
     }
     int lee(Connection& c) { return c.Execute(QStringLiteral("SELECT N FROM T"))("N").Value().toInt(); }
@@ -109,4 +115,45 @@ TEST_F(PausaEntreSentenciasTest, WhatThePauseThrowsComesOutAndTheStatementDoesNo
     }
     EXPECT_EQ(cuenta(), 1);
     EXPECT_EQ(lee(conn), 7);
+}
+
+// A statement that takes longer than the interval (nine million rows joined)
+// runs the pause from inside it: the statement goes on to its whole result,
+// and meanwhile the connection refuses whatever the pause would begin on it
+// (a statement, a transaction), saying why; afterwards it works on. What the
+// pause throws there stops the statement and comes out of it.
+TEST_F(PausaEntreSentenciasTest, ALongStatementRunsThePauseFromInsideIt)
+{
+    const QString larga = QStringLiteral("SELECT COUNT(*) AS C FROM M A, M B WHERE A.N + B.N > 0");
+    const QString enCurso = QStringLiteral("Esta conexión está ejecutando una instrucción: no se puede usar para otra "
+                                           "cosa hasta que termine.");
+    int pausas = 0;
+    QStringList rechazos;
+    {
+        const StatementPause pausa([&] {
+            if (++pausas > 1)
+                return;
+            for (const auto& uso : std::initializer_list<std::function<void()>>{[&] { lee(conn); },
+                                                                                [&] { conn.BeginTrans(); }}) {
+                try {
+                    uso();
+                    rechazos << QStringLiteral("(ran)");
+                } catch (const vb::VbError& e) {
+                    rechazos << e.info().Description;
+                }
+            }
+        }, 20);
+        EXPECT_EQ(conn.Execute(larga)("C").Value().toLongLong(), 9000000LL);
+    }
+    EXPECT_GT(pausas, 0);
+    EXPECT_EQ(rechazos, (QStringList{enCurso, enCurso}));
+    EXPECT_FALSE(conn.engine()->inTransaction());
+    EXPECT_EQ(lee(conn), 7);
+
+    {
+        const StatementPause pausa([] { throw std::runtime_error("fin del programa"); }, 20);
+        EXPECT_THROW(conn.Execute(larga), std::runtime_error);
+    }
+    EXPECT_EQ(lee(conn), 7);
+    EXPECT_EQ(cuenta(), 1);
 }

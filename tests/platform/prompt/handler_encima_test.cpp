@@ -95,3 +95,27 @@ TEST(HandlerEncimaDeathTest, OneEndingUnderAnotherLeavesTheChainWithoutBeingPutB
     EXPECT_EQ(prompt::MsgBox(QStringLiteral("después")), prompt::vbOK);
     EXPECT_TRUE(sp.verify());
 }
+
+// A question that does not wait goes, through the handlers stacked over
+// another, to the one below; a handler that knows nothing of such questions
+// shows them as boxes that wait, and gives the answer before it returns.
+TEST(HandlerEncima, QuestionsThatDoNotWaitGoToTheHandlerBelow)
+{
+    class Responde : public prompt::Handler {
+    public:
+        int msgBox(const QString&, int, const QString&) override { return prompt::vbYes; }
+        QString inputBox(const QString&, const QString&, const QString&, bool*) override { return {}; }
+        [[noreturn]] void endProgram(int exitCode) override { throw prompt::ProgramEnded(exitCode); }
+    } responde;
+    prompt::Handler* const antes = prompt::installedHandler();
+    prompt::setHandler(&responde);
+    int respuesta = 0;
+    {
+        Cuenta encima;
+        prompt::MsgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYesNo, QString(), [&](int r) { respuesta = r; });
+        EXPECT_EQ(respuesta, prompt::vbYes);
+        EXPECT_EQ(encima.cajas, 0);   // not as a box that waits: it has none of its own
+        EXPECT_EQ(prompt::installedHandler(), &encima);
+    }
+    prompt::setHandler(antes);
+}

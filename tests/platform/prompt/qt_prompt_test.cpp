@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -288,6 +289,53 @@ TEST(QtPrompt, ABoxWhoseWindowGoesWhileItIsUpAnswersAsClosed)
     bool ok = true;
     EXPECT_EQ(qt.inputBox(QStringLiteral("Valor"), QStringLiteral("T"), QStringLiteral("x"), &ok), QString());
     EXPECT_FALSE(ok);
+}
+
+// A question that does not wait: the call returns with the box up, modal to
+// its window only (the window takes no input meanwhile, the program's events
+// go on), and the answer comes when a button is pressed, once; the box goes
+// then. A box that goes with its window, unanswered, answers from the event
+// loop as one closed without a button (Yes / No has no such button: Cancel).
+TEST(QtPrompt, AQuestionThatDoesNotWaitIsAnsweredWhenTheButtonIsPressed)
+{
+    QtHandler qt;
+    auto* ventana = new QWidget;
+    ventana->setGeometry(100, 100, 400, 300);
+    ventana->show();
+    ventana->activateWindow();
+    QApplication::processEvents();
+    QList<int> respuestas;
+    qt.msgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYesNo + prompt::vbQuestion, QStringLiteral("T"),
+                       [&](int r) { respuestas << r; });
+    QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caja, nullptr);
+    EXPECT_TRUE(caja->isVisible());
+    EXPECT_EQ(caja->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(caja->parentWidget(), ventana);
+    EXPECT_EQ(caja->text(), QStringLiteral("¿Cerrar?"));
+    EXPECT_EQ(captions(caja), (QStringList{QStringLiteral("&Sí"), QStringLiteral("&No")}));
+    bool corrio = false;
+    QTimer::singleShot(0, [&] { corrio = true; });
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(corrio);
+    EXPECT_TRUE(respuestas.isEmpty());
+    for (QAbstractButton* b : caja->buttons())
+        if (b->text() == QStringLiteral("&No"))
+            b->click();
+    EXPECT_EQ(respuestas, QList<int>{prompt::vbNo});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(caja.isNull());
+    EXPECT_EQ(respuestas, QList<int>{prompt::vbNo});
+
+    qt.msgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYesNo, QStringLiteral("T"), [&](int r) { respuestas << r; });
+    caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caja, nullptr);
+    delete ventana;
+    EXPECT_TRUE(caja.isNull());
+    EXPECT_EQ(respuestas.size(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(respuestas, (QList<int>{prompt::vbNo, prompt::vbCancel}));
 }
 
 // A box over a window leaves the window's widgets as they were: none of them

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <QCoreApplication>
+#include <QList>
+
 #include "platform/prompt/Prompt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 
@@ -152,4 +155,47 @@ TEST(ScriptedPrompt, TheApplicationTitleIsSettable)
     prompt::setAppTitle(QString());
     EXPECT_EQ(prompt::appTitle(), QStringLiteral("fichastock"));   // the application's name
     prompt::setAppTitle(saved == QStringLiteral("fichastock") ? QString() : saved);
+}
+
+// A question that does not wait: scripted with an answer, the answer comes
+// from the event loop, after the call has returned; scripted without one, the
+// box stays up (whatever runs meanwhile) until the test answers it, the
+// oldest first. A box that waits where one that does not is expected, or the
+// other way round, is a mismatch (the harmless answer, Cancel); answering with
+// no question up fails.
+TEST(ScriptedPrompt, QuestionsThatDoNotWaitAreAnsweredFromTheEventLoopOrByTheTest)
+{
+    ScriptedPrompt sp;
+    sp.expectMsgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYes, prompt::vbYesNo, QStringLiteral("T"))
+        .expectMsgBoxSinEspera(QStringLiteral("¿Seguro?"), std::nullopt)
+        .expectMsgBoxSinEspera(QStringLiteral("¿Y esto?"), std::nullopt, prompt::vbYesNoCancel);
+    QList<int> respuestas;
+    const auto anota = [&](int r) { respuestas << r; };
+    prompt::MsgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYesNo, QStringLiteral("T"), anota);
+    EXPECT_TRUE(respuestas.isEmpty());
+    prompt::MsgBoxSinEspera(QStringLiteral("¿Seguro?"), prompt::vbYesNo, QString(), anota);
+    prompt::MsgBoxSinEspera(QStringLiteral("¿Y esto?"), prompt::vbYesNoCancel, QString(), anota);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(respuestas, QList<int>{prompt::vbYes});
+    EXPECT_EQ(sp.abiertas(), 2);
+    sp.responde(prompt::vbNo);
+    sp.responde(prompt::vbCancel);
+    EXPECT_EQ(respuestas, (QList<int>{prompt::vbYes, prompt::vbNo, prompt::vbCancel}));
+    EXPECT_EQ(sp.abiertas(), 0);
+    EXPECT_EQ(sp.messages(), (QStringList{QStringLiteral("¿Cerrar?"), QStringLiteral("¿Seguro?"), QStringLiteral("¿Y esto?")}));
+    ASSERT_EQ(sp.shown().size(), 3);
+    EXPECT_EQ(sp.shown()[1].kind, ScriptedPrompt::Kind::MsgBoxSinEspera);
+    EXPECT_EQ(sp.shown()[1].title, prompt::appTitle());
+    EXPECT_NONFATAL_FAILURE(sp.responde(prompt::vbYes), "no question is up");
+
+    respuestas.clear();
+    sp.expectMsgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYes);
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(prompt::MsgBox(QStringLiteral("¿Cerrar?"), prompt::vbYesNo), prompt::vbCancel),
+                            "prompt mismatch");
+    sp.expectMsgBox(QStringLiteral("¿Cerrar?"), prompt::vbYes);
+    EXPECT_NONFATAL_FAILURE(prompt::MsgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYesNo, QString(), anota),
+                            "prompt mismatch");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(respuestas, QList<int>{prompt::vbCancel});
+    EXPECT_EQ(sp.abiertas(), 0);
 }

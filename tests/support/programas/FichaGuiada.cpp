@@ -24,8 +24,8 @@
 //   cierre: the window's close box; esc: the key Esc.
 // There every question is answered "&Sí".
 // Every message box is answered (the question as above, any other with its
-// first button) and its title and text appended to the file
-// KELO_GUION_REGISTRO ("caja [title] text"), with the lines "exportando"
+// first button; the one on top first) and its title and text appended to the
+// file KELO_GUION_REGISTRO as it is shown ("caja [title] text"), with the lines "exportando"
 // (rows being written) and "abierto <file>" (the workbook handed to the
 // desktop). With cierra-cancelar the window is closed again once the workbook
 // is shown. The program's end is the real one.
@@ -88,8 +88,6 @@ void responde(const QString& guion)
     auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!caja || !caja->isVisible())
         return;
-    anota(QStringLiteral("caja [") + caja->windowTitle() + QStringLiteral("] ")
-          + caja->text().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
     QString boton;
     if (guion == QLatin1String("cierra-si") || guion.contains(QLatin1Char(' ')))
         boton = QStringLiteral("&Sí");
@@ -132,6 +130,20 @@ void teclea(int tecla, const QString& texto = QString())
     QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &alta);
 }
 
+// Notes each message box as it is shown (a question that does not wait may
+// have another box shown over it, answered before it).
+class AlMostrarCaja : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* caja = qobject_cast<QMessageBox*>(o);
+        if (e->type() == QEvent::Show && caja && caja->isWindow())
+            anota(QStringLiteral("caja [") + caja->windowTitle() + QStringLiteral("] ")
+                  + caja->text().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+        return false;
+    }
+};
+
 // Runs `accion` once, when a notice window is hidden.
 class AlCerrarCartel : public QObject {
 public:
@@ -172,6 +184,8 @@ int main(int argc, char** argv)
     (void)QInputDevice::primaryKeyboard();   // made here, not first in another thread
     std::thread pedido;
     AlCerrarCartel alCerrarCartel;
+    AlMostrarCaja alMostrarCaja;
+    app.installEventFilter(&alMostrarCaja);
 
     enum class Fase { Carga, Consulta, Exporta, Cierra, Tecleado } fase = Fase::Carga;
     QTimer reloj;

@@ -7,6 +7,8 @@
 // schema recordsets read); what they share is in SqliteEngineCommon.h.
 #include "platform/ado/sqlite/SqliteEngine.h"
 
+#include "platform/ado/StatementPause.h"
+
 #include "platform/ado/sqlite/SqliteEngineCommon.h"
 
 #include <QDir>
@@ -49,7 +51,25 @@ int sqliteProgress(void* p)
         e->timedOut_ = true;
         return 1;
     }
-    return 0;
+    return e->pauseInsideStatement() ? 0 : 1;
+}
+
+bool SqliteEngine::pauseInsideStatement()
+{
+    // SQLite allows nothing on the connection from inside its progress
+    // handler: every use of it is refused while the pause runs.
+    if (pausing_ != Pausing::No || pauseFailure_ || !StatementPause::due())
+        return !pauseFailure_;
+    pausing_ = Pausing::Statement;
+    try {
+        StatementPause::beforeOperation();
+    } catch (...) {
+        // Nothing may leave through SQLite: the statement stops, and what
+        // the pause threw comes out of it.
+        pauseFailure_ = std::current_exception();
+    }
+    pausing_ = Pausing::No;
+    return !pauseFailure_;
 }
 
 namespace {

@@ -220,14 +220,20 @@ private:
     // SQLite's busy handler: one more slice of the wait for lock `count`
     // (0 for its first refusal), or false when the wait is over.
     bool waitForLock(int count);
-    // Throws the refusal while the pause of this connection's wait runs
-    // (and a failure of a pause no statement has thrown yet).
+    // Throws the refusal while a pause runs from inside this connection's
+    // wait or statement (and a failure of a pause no statement has thrown
+    // yet).
     void refuseWhileWaiting();
-    // What the pause threw: the wait ended there, and it is thrown once the
-    // statement's failure comes back.
+    // What the pause threw: the wait (or the statement) ended there, and it
+    // is thrown once the statement's failure comes back.
     void rethrowPauseFailure();
+    // From SQLite's progress handler: the thread's StatementPause, when it
+    // is due, the connection refusing everything meanwhile. False when the
+    // pause threw (the statement is to stop).
+    bool pauseInsideStatement();
+    enum class Pausing { No, LockWait, Statement };
     QElapsedTimer lockWait_;
-    bool pausing_ = false;
+    Pausing pausing_ = Pausing::No;
     std::exception_ptr pauseFailure_;
     QElapsedTimer timer_;
     bool timedOut_ = false;

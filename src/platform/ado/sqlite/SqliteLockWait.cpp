@@ -74,7 +74,7 @@ bool SqliteEngine::waitForLock(int count)
     if (!pause || tPausing || !pause->pause_)
         return true;
     tPausing = true;
-    pausing_ = true;
+    pausing_ = Pausing::LockWait;
     try {
         pause->pause_();
     } catch (...) {
@@ -82,7 +82,7 @@ bool SqliteEngine::waitForLock(int count)
         // pause threw comes out of the statement.
         pauseFailure_ = std::current_exception();
     }
-    pausing_ = false;
+    pausing_ = Pausing::No;
     tPausing = false;
     return !pauseFailure_;
 }
@@ -90,10 +90,15 @@ bool SqliteEngine::waitForLock(int count)
 void SqliteEngine::refuseWhileWaiting()
 {
     rethrowPauseFailure();   // one the statement it ended did not hand on
-    if (pausing_)
+    if (pausing_ == Pausing::LockWait)
         raise(err::Unspecified,
               QStringLiteral("Esta conexión está esperando que otro programa libere los datos: no se puede usar para "
                              "otra cosa hasta que termine la espera."),
+              "HY000", 0);
+    if (pausing_ == Pausing::Statement)
+        raise(err::Unspecified,
+              QStringLiteral("Esta conexión está ejecutando una instrucción: no se puede usar para otra cosa hasta que "
+                             "termine."),
               "HY000", 0);
 }
 
