@@ -26,6 +26,7 @@
 #include "grid/FlexGrid.h"
 #include "grid/ResultActions.h"
 #include "lookup/Lookup.h"
+#include "platform/ado/StatementPause.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/Suitelib.h"
@@ -52,6 +53,10 @@
 #include "ui/Ui.h"
 
 namespace {
+
+// Milliseconds a query lets go by, at most, without letting the window's
+// events through.
+constexpr int kIntervaloEventos = 40;
 
 constexpr qint32 kFondoFoco = 0xFFFF00;     // cyan: the focused field
 // Texts of a result list's column measured when it is fitted to them.
@@ -912,6 +917,10 @@ void FrmTarsel::consulta()
     e.simplificado = chkSimplificado->isChecked();
     ultimoPorcentaje_ = -1;
     ultimoDoEvents_ = 0;
+    // Between the rows the fill lets the events through (filaTerminada);
+    // between the statements, and from inside one that takes long, so does
+    // this: a close asked during a long read is asked about at once.
+    const ado::StatementPause entreSentencias([] { vb::DoEvents(); }, kIntervaloEventos);
     try {
         motor_.Ejecuta(e);
     } catch (...) {
@@ -992,7 +1001,7 @@ void FrmTarsel::filaTerminada(long filas, long total)
     // the window alive without paying for a drawing and the events on each of
     // 100,000 rows.
     const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
-    if (ahora - ultimoDoEvents_ >= 40 || filas == total) {
+    if (ahora - ultimoDoEvents_ >= kIntervaloEventos || filas == total) {
         ultimoDoEvents_ = ahora;
         const int porcentaje = total > 0 ? int(double(filas) * 100.0 / double(total)) : 100;
         if (porcentaje != ultimoPorcentaje_) {

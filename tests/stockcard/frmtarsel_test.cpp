@@ -18,6 +18,12 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "codesearch/BusquedaCodigo.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "grid/FlexGrid.h"
@@ -697,6 +703,72 @@ TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
             EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
         }
     }
+}
+
+// A close asked while one read of the query takes long (the movements' view
+// made slow: one count of millions of numbers for each read of it) is asked
+// about at once, from inside that read, which goes on under the question.
+TEST_F(FichaTest, TheQueryAsksAtOnceDuringALongRead)
+{
+    cargaMovimientos();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir_.file("KELO.db").toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT sql FROM sqlite_master WHERE "
+                                     "type='view' AND name='V_MV_STOCK'",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        QString vista = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        const QString nombre = QStringLiteral("CREATE VIEW V_MV_STOCK ");
+        ASSERT_TRUE(vista.startsWith(nombre)) << vista.toStdString();
+        const QString sql = QStringLiteral("DROP VIEW V_MV_STOCK; CREATE VIEW V_MV_STOCK_RAPIDA ") +
+                            vista.mid(nombre.size()) +
+                            QStringLiteral("; CREATE VIEW V_MV_STOCK AS SELECT * FROM V_MV_STOCK_RAPIDA WHERE "
+                                           "(WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                           "WHERE x < 20000000) SELECT count(*) FROM n) > 0;");
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    abre();
+    FrmTarsel f;
+    articulo7DesdeElPrincipio(f);
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBoxSinEspera(kPreguntaConsulta, std::nullopt, prompt::vbYesNo + prompt::vbQuestion,
+                             QStringLiteral("Aviso al operador"));
+    QElapsedTimer reloj;
+    qint64 alPreguntar = -1;
+    long filasAlPreguntar = -1;
+    AnteLaPregunta ante([&] {
+        alPreguntar = reloj.elapsed();
+        filasAlPreguntar = f.Motor().Lista1().CantidadFilas();
+    });
+    // The close comes from the window system while the first read runs.
+    std::atomic<qint64> alCerrar{-1};
+    reloj.start();
+    std::thread sistema([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        alCerrar = reloj.elapsed();
+        QCoreApplication::postEvent(&f, new QCloseEvent);
+    });
+    f.CmdBuscar_Click();
+    const qint64 consulta = reloj.elapsed();
+    sistema.join();
+    ASSERT_GE(alPreguntar, 0);
+    EXPECT_EQ(filasAlPreguntar, 0);
+    EXPECT_GT(consulta, alCerrar + 1000);   // the read went on well past the close
+    EXPECT_LE(alPreguntar - alCerrar, 500) << "asked at " << alPreguntar << " ms, the close at " << alCerrar
+                                           << " ms, the query took " << consulta << " ms";
+    EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
+    EXPECT_TRUE(f.Ocupada());
+    sp.responde(prompt::vbNo);
+    EXPECT_TRUE(sp.verify());
+    EXPECT_FALSE(f.Ocupada());
 }
 
 // "Ver Comprobante" while another program holds the whole shop: the user's
