@@ -188,8 +188,8 @@ private:
     // where each of its texts ends (one unit per text, the key first,
     // counted from where the texts begin), then its key and its texts one
     // after the other. A row too long for a chunk is kept whole aside
-    // (largas_). Chunks stay below the size the allocator maps on its own,
-    // and a cleared list keeps those it used for the next fill.
+    // (largas_). A cleared list keeps the chunks it used for the next fill
+    // (see Trozos below).
     struct Compacta {
         quint64 negritas = 0;
         quint32 inicio = 0;      // chunk << kBitsTrozo | offset; largas_ index for a long row
