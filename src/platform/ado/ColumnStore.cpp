@@ -109,17 +109,20 @@ void storeddetail::prepareStoringHeap()
     // A thread's heap grows as it is written, a few pages at a time, its
     // writable end right behind what it hands out: the system can give no
     // large page there, and the first large store was written into some
-    // 10,000 fresh 4 KB pages (the next ones, into the pages handed back by
-    // the one before, got large pages already). So the heap is grown once
-    // to its first kReady bytes without writing them (a block taken and
-    // given back at once; the heap keeps that room writable), and that room
-    // is asked for large pages: a 100,000-row card is then written into a
-    // few large pages.
+    // 10,000 fresh 4 KB pages. So the heap is grown once by two blocks
+    // taken without writing them, and that room is asked for large pages; a
+    // small block taken after them and kept for good stays above the room
+    // once the blocks are given back, so that the room is free space amid
+    // the heap, not its top: what a fill frees there keeps its pages (the
+    // top of a heap goes back to the system on the spot), and they go back
+    // with the others once no store came for a while (returnFreePages). A
+    // card of 100,000 rows is then written into a few large pages, and
+    // filled again into the same ones.
     constexpr size_t kBlock = size_t(30) << 20;   // below the heap's own limit for arrays (32 MB)
     constexpr int kBlocks = 2;
     fixHeapThresholds();
-    void* blocks[kBlocks] = {};
-    for (void*& block : blocks) {
+    void* taken[kBlocks] = {};
+    for (void*& block : taken) {
         block = malloc(kBlock);
         if (!block)
             break;
@@ -129,7 +132,23 @@ void storeddetail::prepareStoringHeap()
         if (end > begin)
             madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
-    for (void* block : blocks)
+    // The small block kept must lie above the room: smaller free blocks
+    // below it are taken first and given back after.
+    std::vector<void*> below;
+    uintptr_t highest = 0;
+    for (void* block : taken)
+        highest = std::max(highest, uintptr_t(block));
+    for (int tries = 0; highest && tries < 1000; ++tries) {
+        void* p = malloc(64);
+        if (!p)
+            break;
+        if (uintptr_t(p) > highest)
+            break;   // kept for good
+        below.push_back(p);
+    }
+    for (void* p : below)
+        free(p);
+    for (void* block : taken)
         free(block);
 #endif
 }

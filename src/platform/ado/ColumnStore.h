@@ -31,9 +31,9 @@ namespace storeddetail {
 // write took a good part of filling it. Only advice: nothing happens where
 // the system does not offer it.
 void populatePages(void* p, size_t bytes);
-// Called once by a thread that will fill large stores, before it fills the
-// first: its heap's first megabytes are made ready for large pages (see
-// ColumnStore.cpp). Only advice, as above.
+// Called by the thread that fills large stores, before it fills the first:
+// 60 MB of its heap made ready for large pages and kept by the heap from
+// fill to fill (see ColumnStore.cpp). Only advice, as above.
 void prepareStoringHeap();
 } // namespace storeddetail
 
