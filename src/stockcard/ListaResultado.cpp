@@ -27,7 +27,7 @@ void ListaResultado::LimpiaFilas()
     masLargasEnOrden_ = true;
     const size_t usados = qMax(enUso_, size_t(1));
     if (trozos_.size() > 2 * usados)
-        trozos_.resize(usados);
+        trozos_.recorta(usados);
     enUso_ = 0;
     usado_ = 0;
     abiertaFila_ = Fila();
@@ -36,11 +36,34 @@ void ListaResultado::LimpiaFilas()
     endResetModel();
 }
 
+void ListaResultado::ReservaFilas(qsizetype filas)
+{
+    if (filas > 0)
+        filas_.reserve(size_t(filas));
+}
+
+void ListaResultado::Trozos::agrega()
+{
+    p_.reserve(p_.size() + 1);
+    p_.push_back(p_.size() < kDelMonticulo ? new char16_t[size_t(kTrozo)] : static_cast<char16_t*>(bloques_.toma()));
+}
+
+void ListaResultado::Trozos::recorta(size_t n)
+{
+    while (p_.size() > n) {
+        if (p_.size() > kDelMonticulo)
+            bloques_.devuelve(p_.back());
+        else
+            delete[] p_.back();
+        p_.pop_back();
+    }
+}
+
 quint32 ListaResultado::reserva(qsizetype largo)
 {
     if (enUso_ == 0 || usado_ + largo > kTrozo) {
         if (enUso_ == trozos_.size())
-            trozos_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(kTrozo)));
+            trozos_.agrega();
         ++enUso_;
         usado_ = 0;
     }
@@ -91,7 +114,7 @@ void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas
         c.inicio = quint32(largas_.size());
         c.textos = quint16(kLarga | qMin(n - 1, kMaxTextos));
         largas_.append(std::move(f));
-        filas_.append(c);
+        filas_.push_back(c);
         return;
     }
     c.inicio = reserva(largo);
@@ -106,7 +129,7 @@ void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas
         fines[i] = fin;
     }
     usado_ += largo;
-    filas_.append(c);
+    filas_.push_back(c);
 }
 
 void ListaResultado::sella()
@@ -139,7 +162,7 @@ QStringView ListaResultado::textoDe(int r, int c) const
 {
     if (ColumnaOculta(c))
         return QStringView();
-    if (r == filas_.size() && abierta_)
+    if (r == qsizetype(filas_.size()) && abierta_)
         return c >= 0 && c < abiertaFila_.textos.size() ? QStringView(abiertaFila_.textos.at(c)) : QStringView();
     const Compacta& f = filas_.at(r);
     return c >= 0 && c < f.textos ? vista(f, c + 1) : QStringView();
@@ -147,7 +170,7 @@ QStringView ListaResultado::textoDe(int r, int c) const
 
 ListaResultado::Fila ListaResultado::fila(int r) const
 {
-    if (r == filas_.size() && abierta_) {
+    if (r == qsizetype(filas_.size()) && abierta_) {
         Fila f = abiertaFila_;
         for (int c = 0; c < ocultas_.size() && c < f.textos.size(); ++c)
             if (ocultas_.at(c))
@@ -175,7 +198,7 @@ ListaResultado::Fila ListaResultado::fila(int r) const
 
 qsizetype ListaResultado::BytesFilas() const
 {
-    qsizetype b = filas_.capacity() * qsizetype(sizeof(Compacta)) + colores_.capacity() * qsizetype(sizeof(qint32))
+    qsizetype b = qsizetype(filas_.capacity() * sizeof(Compacta)) + colores_.capacity() * qsizetype(sizeof(qint32))
                   + qsizetype(trozos_.capacity() * sizeof(trozos_[0])) + qsizetype(enUso_) * kTrozo * qsizetype(sizeof(char16_t));
     for (const Fila& f : largas_) {
         b += qsizetype(sizeof(Fila)) + 2 * f.clave.capacity();
@@ -219,7 +242,7 @@ QVector<int> ListaResultado::FilasMasLargas(int c, int n) const
         return {};
     // Every packed row shown, in the order the rows were packed: what was
     // kept while packing them is what reading them would find.
-    if (!masLargasEnOrden_ || n > kLargasGuardadas || visibles_ < filas_.size())
+    if (!masLargasEnOrden_ || n > kLargasGuardadas || visibles_ < qsizetype(filas_.size()))
         return filasMasLargasLeyendo(c, n);
     MasLargas m;
     if (c < masLargas_.size()) {
@@ -227,7 +250,7 @@ QVector<int> ListaResultado::FilasMasLargas(int c, int n) const
         m.filas.resize(qMin(qsizetype(n), m.filas.size()));
     }
     // The row being filled, shown after the packed ones.
-    if (visibles_ > filas_.size()) {
+    if (visibles_ > qsizetype(filas_.size())) {
         const qint32 r = qint32(filas_.size());
         if (const qint32 largo = qint32(textoDe(r, c).size()))
             m.ofrece(r, largo, EsNegrita(r, c), n);
@@ -457,7 +480,7 @@ void ListaResultado::Color(Fila& fila, int i, qint32 color)
 
 qint32 ListaResultado::ColorTexto(int r, int c) const
 {
-    if (r == filas_.size() && abierta_)
+    if (r == qsizetype(filas_.size()) && abierta_)
         return c >= 0 && c < abiertaFila_.colores.size() ? abiertaFila_.colores.at(c) : -1;
     const qint32 k = filas_.at(r).colores;
     if (k < 0)
@@ -580,7 +603,7 @@ QString ListaResultado::Texto(int r, int c) const
 
 bool ListaResultado::EsNegrita(int r, int c) const
 {
-    const quint64 negritas = r == filas_.size() && abierta_ ? abiertaFila_.negritas : filas_.at(r).negritas;
+    const quint64 negritas = r == qsizetype(filas_.size()) && abierta_ ? abiertaFila_.negritas : filas_.at(r).negritas;
     return c >= 0 && c < 64 && (negritas >> c) & 1;
 }
 
@@ -622,12 +645,12 @@ void ListaResultado::ordena()
             return asc ? !a.hay : a.hay;
         return asc ? a.valor < b.valor : a.valor > b.valor;
     });
-    QVector<Compacta> ordenadas;
+    Compactas ordenadas;
     ordenadas.reserve(filas_.size());
     for (const Orden& o : orden)
-        ordenadas.append(filas_.at(o.fila));
-    for (int r = n; r < filas_.size(); ++r)
-        ordenadas.append(filas_.at(r));
+        ordenadas.push_back(filas_.at(size_t(o.fila)));
+    for (int r = n; r < qsizetype(filas_.size()); ++r)
+        ordenadas.push_back(filas_.at(size_t(r)));
     filas_.swap(ordenadas);
 }
 
@@ -642,7 +665,7 @@ void ListaResultado::sort(int column, Qt::SortOrder order)
     // The last row filled is on screen like the others: it is packed first
     // so that it takes its place in the order. A click reaches here only
     // between rows, so that row is complete.
-    if (abierta_ && visibles_ > filas_.size())
+    if (abierta_ && visibles_ > qsizetype(filas_.size()))
         sella();
     ordena();
     emit layoutChanged();
@@ -695,7 +718,7 @@ QVariant ListaResultado::data(const QModelIndex& index, int role) const
             return int(Alineacion(index.column()) | Qt::AlignVCenter);
         return QVariant();
     case RolClave:
-        if (index.row() == filas_.size() && abierta_)
+        if (index.row() == qsizetype(filas_.size()) && abierta_)
             return abiertaFila_.clave;
         return vista(filas_.at(index.row()), 0).toString();
     default:

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vb/PaginasGrandes.h"
+
 class ListaResultado : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -100,6 +102,9 @@ public:
 
     // ListItems.Clear
     void LimpiaFilas();
+    // Room for `filas` rows in all, for a fill that knows how many it adds
+    // (the row array is then made once, not grown by copies).
+    void ReservaFilas(qsizetype filas);
     // ColumnHeaders.Clear
     void LimpiaColumnas();
     void AgregaColumna(const QString& titulo, int letras, Qt::Alignment alineacion = Qt::AlignLeft,
@@ -183,8 +188,8 @@ private:
     // where each of its texts ends (one unit per text, the key first,
     // counted from where the texts begin), then its key and its texts one
     // after the other. A row too long for a chunk is kept whole aside
-    // (largas_). Chunks stay below the size the allocator maps on its own,
-    // and a cleared list keeps those it used for the next fill.
+    // (largas_). A cleared list keeps the chunks it used for the next fill
+    // (see Trozos below).
     struct Compacta {
         quint64 negritas = 0;
         quint32 inicio = 0;      // chunk << kBitsTrozo | offset; largas_ index for a long row
@@ -195,6 +200,27 @@ private:
     static constexpr qsizetype kTrozo = 61440;   // UTF-16 units of a chunk (below 1 << kBitsTrozo)
     static constexpr quint16 kLarga = 0x8000;
     static constexpr int kMaxTextos = 0x7FFF;
+    // The chunks: the first few from the heap (a short list takes little
+    // room), the others cut from large pages (vb::paginas): a list of
+    // 100,000 rows writes some 30 MB of new memory on its first fill, a
+    // fresh 4 KB page at a time some 7,000 times.
+    class Trozos {
+    public:
+        Trozos() = default;
+        ~Trozos() { recorta(0); }
+        Trozos(const Trozos&) = delete;
+        Trozos& operator=(const Trozos&) = delete;
+        size_t size() const { return p_.size(); }
+        size_t capacity() const { return p_.capacity(); }
+        char16_t* operator[](size_t i) const { return p_[i]; }
+        void agrega();
+        void recorta(size_t n);   // keeps the first n
+
+    private:
+        static constexpr size_t kDelMonticulo = 4;
+        std::vector<char16_t*> p_;
+        vb::paginas::Bloques bloques_{size_t(kTrozo) * sizeof(char16_t)};
+    };
     void ordena();
     // The value a cell of a column of numbers or dates sorts by: false when
     // its text holds none. Dates are read as the runtime reads them, each
@@ -215,7 +241,7 @@ private:
     quint32 reserva(qsizetype largo);
     const char16_t* en(quint32 posicion) const
     {
-        return trozos_[posicion >> kBitsTrozo].get() + (posicion & ((quint32(1) << kBitsTrozo) - 1));
+        return trozos_[posicion >> kBitsTrozo] + (posicion & ((quint32(1) << kBitsTrozo) - 1));
     }
     // Packs a row given by its key and texts (textos[0] the key; a long one
     // aside), with its bold cells and its colours (nColores of them, or none).
@@ -239,8 +265,11 @@ private:
     QVector<int> filasMasLargasLeyendo(int c, int n) const;
 
     QVector<Columna> columnas_;
-    QVector<Compacta> filas_;
-    std::vector<std::unique_ptr<char16_t[]>> trozos_;
+    // The packed rows; past a large page their array is mapped apart in
+    // large pages (vb::paginas), as the chunks are.
+    using Compactas = std::vector<Compacta, vb::paginas::Asignador<Compacta>>;
+    Compactas filas_;
+    Trozos trozos_;
     size_t enUso_ = 0;       // chunks holding rows (the first ones of trozos_)
     qsizetype usado_ = 0;    // units used in the last of them
     QVector<qint32> colores_;

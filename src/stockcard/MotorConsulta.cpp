@@ -470,6 +470,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     };
     ListaResultado::FilaArmada fila;
     QString texto;
+    lista1_.ReservaFilas(lista1_.CantidadFilas() + Registros.RecordCount());
     RecorreFilas(run, Registros, [&] {
         bool hayFila = false;
         fila.Empieza();

@@ -125,6 +125,46 @@ TEST(ListaResultadoTest, AssembledRowsAcrossChunksAndLongRows)
     }
 }
 
+// A list keeps the room of its fills: a much smaller fill lets most of it go,
+// a large one takes it again (the first chunks from the heap, the others
+// from large pages), with room for its rows made ahead; every fill reads
+// back as it went in.
+TEST(ListaResultadoTest, RoomGoesAndComesBackWithTheFills)
+{
+    ListaResultado l;
+    for (int c = 0; c < 3; ++c)
+        l.AgregaColumna(QStringLiteral("C%1").arg(c), 5);
+    auto texto = [](int vuelta, int r, int c) {
+        return QStringLiteral("v%1 fila %2 col %3 %4").arg(vuelta).arg(r).arg(c).arg(QString(r % 50, QChar(0x20AC)));
+    };
+    int vuelta = 0;
+    for (const int filas : {30000, 200, 30000, 5, 30000}) {
+        ++vuelta;
+        if (vuelta == 3)
+            l.ReservaFilas(filas);
+        ListaResultado::FilaArmada f;
+        for (int r = 0; r < filas; ++r) {
+            f.Empieza();
+            f.Clave(r, u"K");
+            for (int c = 0; c < 3; ++c)
+                f.Pone(c, texto(vuelta, r, c));
+            l.AgregaFila(f);
+        }
+        l.Vuelca();
+        ASSERT_EQ(l.rowCount(), filas);
+        int distintas = 0;
+        for (int r = 0; r < filas; ++r)
+            for (int c = 0; c < 3; ++c)
+                distintas += l.Texto(r, c) != texto(vuelta, r, c);
+        EXPECT_EQ(distintas, 0) << "fill " << vuelta;
+        if (vuelta == 5) {   // a sort stays for the fills after it
+            l.sort(1, Qt::DescendingOrder);
+            EXPECT_EQ(l.Texto(0, 1), texto(vuelta, 9999, 1));
+        }
+        l.LimpiaFilas();
+    }
+}
+
 // A sort takes in every row shown, the last one filled included, in both
 // orders: here the last row filled belongs at the top of the ascending order
 // and in the middle of the descending one.

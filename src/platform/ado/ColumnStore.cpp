@@ -1,6 +1,7 @@
 #include "platform/ado/ColumnStore.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -82,6 +83,10 @@ QDateTime localDateTimeAt(qint64 day, int msecs)
 
 } // namespace
 
+namespace {
+void fixHeapThresholds();
+} // namespace
+
 void storeddetail::populatePages(void* p, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -95,6 +100,56 @@ void storeddetail::populatePages(void* p, size_t bytes)
 #else
     Q_UNUSED(p);
     Q_UNUSED(bytes);
+#endif
+}
+
+void storeddetail::prepareStoringHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // A thread's heap grows as it is written, a few pages at a time, its
+    // writable end right behind what it hands out: the system can give no
+    // large page there, and the first large store was written into some
+    // 10,000 fresh 4 KB pages. So the heap is grown once by two blocks
+    // taken without writing them, and that room is asked for large pages; a
+    // small block taken after them and kept for good stays above the room
+    // once the blocks are given back, so that the room is free space amid
+    // the heap, not its top: what a fill frees there keeps its pages (the
+    // top of a heap goes back to the system on the spot), and they go back
+    // with the others once no store came for a while (returnFreePages). A
+    // card of 100,000 rows is then written into a few large pages, and
+    // filled again into the same ones.
+    constexpr size_t kBlock = size_t(30) << 20;   // below the heap's own limit for arrays (32 MB)
+    constexpr int kBlocks = 2;
+    fixHeapThresholds();
+    void* taken[kBlocks] = {};
+    for (void*& block : taken) {
+        block = malloc(kBlock);
+        if (!block)
+            break;
+        static const uintptr_t large = uintptr_t(2) << 20;
+        const uintptr_t begin = (uintptr_t(block) + large - 1) & ~(large - 1);
+        const uintptr_t end = (uintptr_t(block) + kBlock) & ~(large - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    // The small block kept must lie above the room: smaller free blocks
+    // below it are taken first and given back after.
+    std::vector<void*> below;
+    uintptr_t highest = 0;
+    for (void* block : taken)
+        highest = std::max(highest, uintptr_t(block));
+    for (int tries = 0; highest && tries < 1000; ++tries) {
+        void* p = malloc(64);
+        if (!p)
+            break;
+        if (uintptr_t(p) > highest)
+            break;   // kept for good
+        below.push_back(p);
+    }
+    for (void* p : below)
+        free(p);
+    for (void* block : taken)
+        free(block);
 #endif
 }
 
@@ -589,6 +644,30 @@ void ColumnStore::putColumn(int column, const RawCell* cells, qsizetype n, const
     }
 }
 
+namespace {
+// A column's values cut to their count where they lie: the heap shrinks a
+// block in place, where QList::squeeze copies the values into a new one (for
+// an expression column of 100,000 rows, 3 MB written into fresh pages).
+// QVariant may be moved as bytes, as QList itself moves it when it grows.
+// Qt 6.4's QList is its data pointer alone (it gives no access to it), as
+// the snapshot leans on Qt's layouts elsewhere.
+void shrinkInPlace(QVector<QVariant>& values)
+{
+    static_assert(sizeof(QVector<QVariant>) == sizeof(QArrayDataPointer<QVariant>));
+    QArrayDataPointer<QVariant>& d = *reinterpret_cast<QArrayDataPointer<QVariant>*>(&values);
+    if (!d.d || d.size == 0 || d.needsDetach() || d.freeSpaceAtBegin() != 0) {
+        values.squeeze();
+        return;
+    }
+    if (d.size == d.constAllocatedCapacity())
+        return;
+    const auto shrunk = QTypedArrayData<QVariant>::reallocateUnaligned(d.d, d.ptr, d.size, QArrayData::KeepSize);
+    Q_CHECK_PTR(shrunk.first);
+    d.d = shrunk.first;
+    d.ptr = shrunk.second;
+}
+} // namespace
+
 void ColumnStore::squeeze()
 {
     for (Column& c : cols_) {
@@ -608,7 +687,7 @@ void ColumnStore::squeeze()
         }
         c.textRoom = 0;
         c.blocks.shrink_to_fit();
-        c.var.squeeze();
+        shrinkInPlace(c.var);
         c.nulls.shrink_to_fit();
     }
 }
@@ -718,25 +797,55 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [this] { return queue_.empty() && !freeing_; });
+        if (trimDue_) {
+            trimNow_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return !trimDue_ || stopped_; });
+        }
     }
 
 private:
+    // The pages of freed stores go back to the system once no store has been
+    // let go of for kTrimDelay: a card filled again meanwhile (F9 after F9)
+    // writes into the pages the last one left instead of faulting fresh ones
+    // in, and does not wait for the heap's locks while they are handed back.
+    static constexpr std::chrono::milliseconds kTrimDelay{1000};
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;   // stopped, with nothing left to free
-            std::vector<std::shared_ptr<ColumnStore>> batch;
-            batch.swap(queue_);
-            freeing_ = true;
-            lock.unlock();
-            batch.clear();
-            returnFreePages();
-            lock.lock();
-            freeing_ = false;
-            cv_.notify_all();
+            const auto work = [this] { return stopped_ || !queue_.empty() || trimNow_; };
+            if (trimDue_)
+                cv_.wait_until(lock, trimAt_, work);
+            else
+                cv_.wait(lock, work);
+            if (!queue_.empty()) {
+                std::vector<std::shared_ptr<ColumnStore>> batch;
+                batch.swap(queue_);
+                freeing_ = true;
+                lock.unlock();
+                batch.clear();
+                lock.lock();
+                freeing_ = false;
+                trimDue_ = true;
+                trimAt_ = std::chrono::steady_clock::now() + kTrimDelay;
+                cv_.notify_all();
+                if (!trimNow_)
+                    continue;
+            }
+            if (stopped_ && queue_.empty())
+                return;   // stopped, with nothing left to free (the process ends: no pages to hand back)
+            if (trimDue_ && (trimNow_ || std::chrono::steady_clock::now() >= trimAt_)) {
+                freeing_ = true;
+                lock.unlock();
+                returnFreePages();
+                lock.lock();
+                freeing_ = false;
+                trimDue_ = false;
+                trimNow_ = false;
+                cv_.notify_all();
+            }
         }
     }
 
@@ -757,6 +866,9 @@ private:
     std::thread worker_;
     bool freeing_ = false;
     bool stopped_ = false;
+    bool trimDue_ = false;   // stores were freed since the last hand-back
+    bool trimNow_ = false;   // wait() asks for it at once
+    std::chrono::steady_clock::time_point trimAt_;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 #ifdef __SSE2__
@@ -30,6 +31,10 @@ namespace storeddetail {
 // write took a good part of filling it. Only advice: nothing happens where
 // the system does not offer it.
 void populatePages(void* p, size_t bytes);
+// Called by the thread that fills large stores, before it fills the first:
+// 60 MB of its heap made ready for large pages and kept by the heap from
+// fill to fill (see ColumnStore.cpp). Only advice, as above.
+void prepareStoringHeap();
 } // namespace storeddetail
 
 // An append-only array kept in chunks of fixed size, so that growing never
@@ -305,6 +310,13 @@ private:
         ChunkedArray<double> dbl;
         std::vector<TextBlock> blocks;
         qsizetype textRoom = 0;     // UTF-16 units left in the last block
+        // The last text written, as it came (when short): the same text in
+        // the next row takes the same place (an article's code, unit or
+        // warehouse on each of its rows), not a copy of its own.
+        static constexpr int kRepeat = 24;
+        int lastBytes = -1;
+        quint64 lastRef = 0;
+        char last[kRepeat];
         QVector<QVariant> var;
         std::vector<quint64> nulls;   // bit set = Null
         QHash<qsizetype, QVariant> aside;
@@ -429,6 +441,8 @@ Q_ALWAYS_INLINE void ColumnStore::appendText(Column& c, const char* utf8, int by
 template <bool padded>
 Q_ALWAYS_INLINE quint64 ColumnStore::writeText(Column& c, const char* utf8, int bytes)
 {
+    if (bytes == c.lastBytes && std::memcmp(utf8, c.last, size_t(bytes)) == 0)
+        return c.lastRef;
     // A text takes at most as many UTF-16 units as it has UTF-8 bytes; a
     // short one widened in one go writes 16.
     const int room = padded ? qMax(bytes, 16) : bytes;
@@ -441,6 +455,13 @@ Q_ALWAYS_INLINE quint64 ColumnStore::writeText(Column& c, const char* utf8, int 
     const quint64 ref = (quint64(c.blocks.size() - 1) << 32) | (quint64(b.used) << 16) | quint64(length);
     b.used += length + 1;
     c.textRoom -= length + 1;
+    if (bytes <= Column::kRepeat) {
+        std::memcpy(c.last, utf8, size_t(bytes));
+        c.lastBytes = bytes;
+        c.lastRef = ref;
+    } else {
+        c.lastBytes = -1;
+    }
     return ref;
 }
 

@@ -4,9 +4,11 @@
 // storage block holds; and results large enough to be stored while they are
 // read, errors in the middle of them included; and large results let go of
 // on a helper thread.
+#include <QFile>
 #include <atomic>
 #include <malloc.h>
 #include <thread>
+#include <utility>
 
 #include "ado_fixture.h"
 #include "platform/ado/ColumnStore.h"
@@ -26,6 +28,20 @@ protected:
         conn = openDemo();
     }
     Recordset open(const QString& sql, int lock = adLockReadOnly) { return adotest::openSnapshot(conn, sql, lock); }
+    // A database GRANDE of n rows of texts ("fila <n> " and 60 letters), some
+    // 150 bytes a row once stored; the fixture's connection opened on it.
+    QString openLargeTexts(int n)
+    {
+        const QString path = createDb(
+            QStringLiteral("GRANDE"),
+            QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(80));"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO V SELECT i, 'fila ' || i || ' ' || substr(hex(randomblob(32)), 1, 60) FROM n;")
+                .arg(n));
+        conn.Close();
+        conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+        return path;
+    }
     QString file;
     Connection conn;
 };
@@ -244,14 +260,7 @@ TEST_F(SnapshotTextsTest, LargeResultsAreFreedAfterClosingAndKeptTextsStay)
 {
     // About 30 MB of texts: a store that size is freed on a helper thread.
     const int n = 200000;
-    const QString grande = createDb(
-        QStringLiteral("GRANDE"),
-        QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(80));"
-                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                       "INSERT INTO V SELECT i, 'fila ' || i || ' ' || substr(hex(randomblob(32)), 1, 60) FROM n;")
-            .arg(n));
-    conn.Close();
-    conn.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("GRANDE")));
+    const QString grande = openLargeTexts(n);
     auto heap = [] {
         malloc_trim(0);
         const struct mallinfo2 mi = mallinfo2();
@@ -334,4 +343,110 @@ TEST_F(SnapshotTextsTest, LargeResultsReadAtOnceOnTwoThreadsAreWhole)
     lee();
     otro.join();
     EXPECT_EQ(errores.load(), 0);
+}
+
+// A text written as the row before's in its column takes that row's place
+// in the storage: each row still reads its own value, in a small result and
+// in one stored while it is read, in a column of the table and in one of an
+// expression; an edit of one such row leaves its neighbours as they were.
+TEST_F(SnapshotTextsTest, TextsRepeatedFromRowToRowReadAsTheirOwn)
+{
+    // Rows in runs of three of one kind: short, of 24 and 25 bytes (the
+    // longest repeat looked for and one past it), with a two-byte letter,
+    // Null and empty ones, and a run whose middle row differs at its end.
+    auto expected = [](int i) -> QVariant {
+        const int g = i / 3;
+        switch (g % 6) {
+        case 0: return QStringLiteral("a%1").arg(g % 5);
+        case 1: return QStringLiteral("%1").arg(g, 24, 10, QLatin1Char('0'));
+        case 2: return QStringLiteral("%1").arg(g, 25, 10, QLatin1Char('0'));
+        case 3: return QStringLiteral("ñ%1").arg(g);
+        case 4: return i % 3 == 0 ? QVariant() : QVariant(QString(QLatin1String("")));
+        default: return QStringLiteral("x%1").arg(g) + (i % 3 == 2 ? QStringLiteral("y") : QString());
+        }
+    };
+    for (const int n : {60, 20000}) {
+        const QString nombre = QStringLiteral("REP%1").arg(n);
+        createDb(nombre,
+                 QStringLiteral("CREATE TABLE V (K INTEGER PRIMARY KEY, T VARCHAR(40));"
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                "INSERT INTO V SELECT i, CASE (i / 3) % 6 "
+                                "WHEN 0 THEN 'a' || ((i / 3) % 5) WHEN 1 THEN printf('%024d', i / 3) "
+                                "WHEN 2 THEN printf('%025d', i / 3) WHEN 3 THEN 'ñ' || (i / 3) "
+                                "WHEN 4 THEN CASE WHEN i % 3 = 0 THEN NULL ELSE '' END "
+                                "ELSE 'x' || (i / 3) || CASE WHEN i % 3 = 2 THEN 'y' ELSE '' END END FROM n;")
+                     .arg(n));
+        Connection c;
+        c.Open(adotest::sqlOleDb(QStringLiteral("(sqlite)"), nombre));
+        QVariant primera;
+        {
+            Recordset rs = adotest::openSnapshot(c, QStringLiteral("SELECT K, T, 'e' || T AS E FROM V ORDER BY K"),
+                                                 adLockOptimistic);
+            ASSERT_EQ(rs.RecordCount(), n);
+            int i = 0;
+            int distintas = 0;
+            for (; !rs.Eof(); rs.MoveNext()) {
+                ++i;
+                const QVariant t = expected(i);
+                const QVariant e = t.isNull() ? QVariant() : QVariant(QLatin1Char('e') + t.toString());
+                for (const auto& [got, want] : {std::pair{rs(1).Value(), t}, std::pair{rs(2).Value(), e}})
+                    if (got.isNull() != want.isNull() || got.toString() != want.toString()) {
+                        if (++distintas < 5)
+                            ADD_FAILURE() << n << " rows, row " << i << ": " << qPrintable(got.toString())
+                                          << " instead of " << qPrintable(want.toString());
+                    }
+            }
+            EXPECT_EQ(distintas, 0);
+            // Rows 3 to 5 hold one short text; the middle one is changed.
+            rs.MoveFirst();
+            primera = rs(1).Value();
+            rs.Move(3);
+            ASSERT_EQ(rs(1).Value(), expected(4));
+            rs(1).setValue(QStringLiteral("otro"));
+            rs.Update();
+            rs.MovePrevious();
+            EXPECT_EQ(rs(1).Value(), expected(3));
+            rs.Move(2);
+            EXPECT_EQ(rs(1).Value(), expected(5));
+            rs.MovePrevious();
+            EXPECT_EQ(rs(1).Value(), QVariant(QStringLiteral("otro")));
+        }
+        EXPECT_EQ(primera, expected(1));
+    }
+}
+
+// Freed stores hand their pages back to the system once no other store has
+// been let go of for a while, and at once for one who waits for it.
+TEST_F(SnapshotTextsTest, WaitingForReleasesHandsTheFreedPagesBack)
+{
+    const int n = 200000;
+    openLargeTexts(n);
+    auto residente = [] {
+        // Kilobytes of anonymous memory the process holds.
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& linea : f.readAll().split('\n'))
+            if (linea.startsWith("RssAnon:"))
+                return linea.mid(8).trimmed().split(' ').value(0).toLongLong();
+        return qint64(-1);
+    };
+    ColumnStore::waitForReleases();
+    const qint64 antes = residente();
+    if (antes < 0)
+        GTEST_SKIP() << "no /proc/self/status here";
+    qint64 abierto = 0;
+    QString ultima;   // keeps its block, written last: what lies below it is freed amid the heap
+    {
+        Recordset rs = open(QStringLiteral("SELECT K, T FROM V ORDER BY K"));
+        rs.MoveLast();
+        ultima = rs(1).Value().toString();
+        abierto = residente();
+    }
+    ColumnStore::waitForReleases();
+    const qint64 despues = residente();
+    // The store took tens of megabytes; after the wait they are gone.
+    EXPECT_GT(abierto - antes, 20 * 1024);
+    EXPECT_LT(despues - antes, 8 * 1024);
+    EXPECT_TRUE(ultima.startsWith(QStringLiteral("fila %1 ").arg(n)));
 }

@@ -33,6 +33,7 @@
 #include "platform/ado/sqlite/TsqlDateLiterals.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/ado/sqlite/TsqlShape.h"
+#include "platform/vb/PaginasGrandes.h"
 
 namespace ado {
 
@@ -109,13 +110,8 @@ struct Batch {
     // Bytes after the last text that can be read: the store widens a short
     // text 16 bytes at a time.
     static constexpr qsizetype kPadding = 16;
-    void prepare(int columns)
+    void prepare()
     {
-        const size_t needed = size_t(kRows * columns);
-        if (cellCapacity < needed) {
-            cells = std::make_unique<RawCell[]>(needed);
-            cellCapacity = needed;
-        }
         textUsed = 0;
         rows = 0;
     }
@@ -128,8 +124,7 @@ struct Batch {
         text = std::move(grown);
         textCapacity = capacity;
     }
-    std::unique_ptr<RawCell[]> cells;   // kRows rows of cells, in tiles
-    size_t cellCapacity = 0;
+    RawCell* cells = nullptr;   // kRows rows of cells, in tiles (StoreWorker's block)
     std::unique_ptr<char[]> text;       // the bytes of texts and blobs
     qsizetype textUsed = 0;
     qsizetype textCapacity = 0;
@@ -177,8 +172,22 @@ public:
         // later result of the same size adds.
         for (; made_ < kBatches; ++made_)
             empty_.push_back(std::make_unique<Batch>());
-        for (std::unique_ptr<Batch>& b : empty_)
-            b->prepare(columns);
+        // The cells of all the batches lie in one block, mapped apart in
+        // large pages (vb::paginas): the first large result wrote them into
+        // some 800 fresh 4 KB pages.
+        const size_t perBatch = size_t(Batch::kRows) * size_t(columns);
+        if (cellBlockCells_ < perBatch * kBatches) {
+            vb::paginas::libera(cellBlock_, cellBlockCells_ * sizeof(RawCell));
+            cellBlock_ = nullptr;
+            cellBlockCells_ = 0;
+            cellBlock_ = static_cast<RawCell*>(vb::paginas::reserva(perBatch * kBatches * sizeof(RawCell)));
+            cellBlockCells_ = perBatch * kBatches;
+        }
+        size_t slice = 0;
+        for (std::unique_ptr<Batch>& b : empty_) {
+            b->cells = cellBlock_ + perBatch * slice++;
+            b->prepare();
+        }
         cv_.notify_all();
     }
 
@@ -188,7 +197,7 @@ public:
         if (!filling_)
             filling_ = takeEmpty();
         Batch& b = *filling_;
-        RawCell* cell = b.cells.get() + (b.rows / Batch::kTile) * Batch::kTile * columns_ + b.rows % Batch::kTile;
+        RawCell* cell = b.cells + (b.rows / Batch::kTile) * Batch::kTile * columns_ + b.rows % Batch::kTile;
         for (int c = 0; c < columns_; ++c, cell += Batch::kTile) {
             sqlite3_value* v = sqlite3_column_value(st, c);
             const int type = sqlite3_value_type(v);
@@ -252,7 +261,7 @@ private:
         cv_.wait(lock, [&] { return !empty_.empty(); });
         std::unique_ptr<Batch> b = std::move(empty_.front());
         empty_.pop_front();
-        b->prepare(columns_);
+        b->prepare();
         return b;
     }
 
@@ -267,6 +276,7 @@ private:
 
     void run()
     {
+        storeddetail::prepareStoringHeap();
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             cv_.wait(lock, [&] { return stopped_ || !full_.empty(); });
@@ -293,7 +303,7 @@ private:
     void store(const Batch& b)
     {
         ColumnStore& store = *store_;
-        const RawCell* tile = b.cells.get();
+        const RawCell* tile = b.cells;
         for (qsizetype r = 0; r < b.rows; r += Batch::kTile, tile += Batch::kTile * columns_) {
             const qsizetype n = qMin(Batch::kTile, b.rows - r);
             for (int c = 0; c < columns_; ++c)
@@ -317,6 +327,8 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::unique_ptr<Batch>> full_, empty_;
+    RawCell* cellBlock_ = nullptr;   // the batches' cells
+    size_t cellBlockCells_ = 0;
     std::unique_ptr<Batch> filling_;   // the reading thread's
     ColumnStore* store_ = nullptr;
     int columns_ = 0;

@@ -98,6 +98,10 @@ inline unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z')
 
 int compareCollated(const unsigned char* a, int la, const unsigned char* b, int lb)
 {
+    // The same bytes: equal. Most comparisons of a sort or a grouping meet a
+    // value written as the one before it (a warehouse's code, an article's).
+    if (la == lb && std::memcmp(a, b, size_t(la)) == 0)
+        return 0;
     while (la > 0 && a[la - 1] == ' ')
         --la;
     while (lb > 0 && b[lb - 1] == ' ')

@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+#include "platform/vb/PaginasGrandes.h"
+
 namespace ado::tsql::lex {
 
 enum class Kind {
@@ -28,14 +30,21 @@ enum class Kind {
 // Value type of an expression as far as the rewrite can tell.
 enum class VType { Unknown, Text, Number };
 
+struct Node;
+// Node lists of a large page or more (a long statement's tokens, the level a
+// long list of conditions, branches or members lies in) are mapped apart in
+// large pages: a list of a hundred megabytes faulted some 25,000 fresh pages
+// in every time a statement was read, most of the time of its rewrite.
+using Seq = std::vector<Node, vb::paginas::Asignador<Node>>;
+
 struct Node {
     Kind kind = Kind::Other;
     QString text;              // empty for Group
-    std::vector<Node> kids;    // Group only
+    Seq kids;                  // Group only
     VType vtype = VType::Unknown;
 
     static Node make(Kind k, const QString& t) { Node n; n.kind = k; n.text = t; return n; }
-    static Node group(std::vector<Node> kids) { Node n; n.kind = Kind::Group; n.kids = std::move(kids); return n; }
+    static Node group(Seq kids) { Node n; n.kind = Kind::Group; n.kids = std::move(kids); return n; }
     bool significant() const { return kind != Kind::Space && kind != Kind::Comment; }
     bool isWord(const char* upper) const;   // Word equal to upper, ignoring case
     bool isOp(const char* op) const { return kind == Kind::Op && text == QLatin1String(op); }
@@ -45,8 +54,6 @@ struct Node {
     // Value of a String token (quotes removed, doubled quotes undone).
     QString stringValue() const;
 };
-
-using Seq = std::vector<Node>;
 
 // The most levels a statement or a batch may nest: parentheses and
 // CASE ... END together within a statement, IF and BEGIN ... END blocks
