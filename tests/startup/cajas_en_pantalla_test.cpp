@@ -15,7 +15,8 @@
 // - KeloArticulos saving an article while a point of sale is held by another
 //   program: "Atención", over the article dialog;
 // - the stock card's F9 while another program holds the shop, and Esc during
-//   its wait: the close question, then the read's box, over the card; also
+//   its wait: the close question, and the read's box when the wait gives
+//   up (the read goes on under the question), over the card; also
 //   with the card on the second monitor of a desktop of two, and where the
 //   window manager died (the boxes then wait for no answer of it).
 //
@@ -111,18 +112,17 @@ protected:
 
     // The card's F9 while another program holds the shop, and Esc during its
     // wait: the close question opens over the card (`v`, on the screen), and
-    // once it is answered "Sí", so does the read's box that follows.
+    // so does the read's box when the wait gives up. The read goes on under
+    // the question, so the two are up together: each is checked as it first
+    // shows, and neither is answered (a key sent to one while the other is
+    // opening could land on the other).
     static void cajasDeLaFicha(const PantallaX& x, const QProcess& p, const QString& datos, const PantallaX::Ventana& v)
     {
         testsupport::OtroPrograma otro(datos + QStringLiteral("/demo/DEMO.db"), testsupport::BloqueoAjeno::Exclusivo);
         x.Enfoca(v);
         x.Teclas({QStringLiteral("F9"), QStringLiteral("Escape")});
-        const QRegularExpression pregunta(QStringLiteral("^Aviso al operador$"));
-        EXPECT_EQ(cajaCentrada(x, p, pregunta, testsupport::kTituloFicha), QString());
-        const auto caja = x.EsperaVentana(pregunta);
-        ASSERT_TRUE(caja) << x.Salida(p).toStdString();
-        x.Enfoca(*caja);
-        x.Teclas({QStringLiteral("Return")});
+        EXPECT_EQ(cajaCentrada(x, p, QRegularExpression(QStringLiteral("^Aviso al operador$")), testsupport::kTituloFicha),
+                  QString());
         EXPECT_EQ(cajaCentrada(x, p, QRegularExpression(QStringLiteral("^Error .*AbrirRecordset")), testsupport::kTituloFicha),
                   QString());
         otro.libera();
@@ -248,9 +248,8 @@ TEST_F(CajasEnPantallaTest, TheArticleDialogsPointOfSaleBoxOpensOverIt)
 }
 
 // The stock card's F9 while another program holds the shop, and Esc during
-// its wait: the close question opens over the card, and once it is answered
-// "Sí", so does the read's box that follows (at 1024 x 768 the card fills the
-// screen). The boxes leave the card as it was: no widget of it became a
+// its wait: the close question opens over the card, and so does the read's
+// box when the wait gives up (at 1024 x 768 the card fills the screen). The boxes leave the card as it was: no widget of it became a
 // window of its own on the X server (each one would be a window more, named
 // after the program, to every tool that lists the program's windows).
 TEST_F(CajasEnPantallaTest, TheCardsLockBoxesOpenOverTheCard)
