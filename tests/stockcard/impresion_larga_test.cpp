@@ -34,6 +34,7 @@
 #include "support/CuentaPinturas.h"
 #include "support/db/BarridoFallas.h"
 #include "support/db/FichaEnPantalla.h"
+#include "support/TestSupport.h"
 
 #ifdef KELO_FICHASTOCK
 
@@ -446,9 +447,11 @@ TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
 // events through at least every half second (a key or a close queued at any
 // moment is asked about within that), also inside the long statements that
 // build, mark and read its data (one copies every line at once) and while
-// the rows are read back to check them. Measured as the longest stretch
-// between two passes of the events of each print: two prints out of three
-// must keep to it (a machine busy with other work may stall one of them).
+// the rows are read back to check them (in the address sanitizer's build,
+// which runs it some three times slower, within three times that). Measured
+// as the longest stretch between two passes of the events of each print: two
+// prints out of three must keep to it (a machine busy with other work may
+// stall one of them).
 TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
 {
     constexpr int kTodas = 32000;
@@ -488,7 +491,7 @@ TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
         ASSERT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
         ASSERT_EQ(fases.size(), 4) << QStringList(fases.values()).join(QLatin1String(", ")).toStdString();
         peores << QStringLiteral("%1 ms up to a pass %2").arg(maxima).arg(donde);
-        if (maxima <= 500)
+        if (maxima <= 500 * testsupport::lentitud())
             ++dentro;
     }
     EXPECT_EQ(dentro, 2) << peores.join(QLatin1String("; ")).toStdString();

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "support/TestSupport.h"
+
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -562,17 +564,7 @@ QList<PantallaX::Ventana> PantallaX::Hijas(const Ventana& v) const
 
 int PantallaX::Lentitud()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 3;
-#else
-    return 1;
-#endif
-#else
-    return 1;
-#endif
+    return lentitud();
 }
 
 bool PantallaX::Espera(const std::function<bool()>& condicion, int plazoMs)

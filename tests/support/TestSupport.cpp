@@ -113,4 +113,24 @@ void installGlobalEnvironment()
 #endif
 }
 
+bool conSanitizador()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+int lentitud()
+{
+    return conSanitizador() ? 3 : 1;
+}
+
 } // namespace testsupport

@@ -66,4 +66,12 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // (hidden ones too; links to folders are not followed).
 QStringList filesUnder(const QString& folder, const QString& pattern);
 
+// True in the address sanitizer's build: its allocator runs every program
+// several times slower and keeps freed memory aside for a while.
+bool conSanitizador();
+// How many times slower than a plain build the programs run: 3 in the
+// address sanitizer's build, else 1. Bounds on waits and on the time
+// between two passes of the events are that many times longer.
+int lentitud();
+
 } // namespace testsupport

@@ -13,6 +13,7 @@
 #include "ado_fixture.h"
 #include "platform/ado/ColumnStore.h"
 #include "support/db/BaseEmbebida.h"
+#include "support/TestSupport.h"
 
 using namespace ado;
 using adotest::errorOf;
@@ -431,6 +432,8 @@ TEST_F(SnapshotTextsTest, WaitingForReleasesHandsTheFreedPagesBack)
                 return linea.mid(8).trimmed().split(' ').value(0).toLongLong();
         return qint64(-1);
     };
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory aside: what is handed back cannot be seen";
     ColumnStore::waitForReleases();
     const qint64 antes = residente();
     if (antes < 0)
