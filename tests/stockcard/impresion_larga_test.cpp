@@ -454,7 +454,9 @@ TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
 // stall one of them).
 TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
 {
-    constexpr int kTodas = 32000;
+    // In the sanitizer's build, a third of them: its statements then last
+    // about as long as the whole voucher's do in a plain build.
+    const int kTodas = 32000 / testsupport::lentitud();
     ejecutaKelo({QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, ITEM, IDARTICULO, "
                                 "DESCRIPCION, IDUNIDAD, CANTIDAD, IMPORTE, importe_s_iva, AlicIVA, TOTAL) WITH RECURSIVE "
                                 "n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) SELECT 'FC', "
