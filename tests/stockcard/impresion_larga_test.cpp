@@ -447,16 +447,16 @@ TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
 // events through at least every half second (a key or a close queued at any
 // moment is asked about within that), also inside the long statements that
 // build, mark and read its data (one copies every line at once) and while
-// the rows are read back to check them (in the address sanitizer's build,
-// which runs it some three times slower, within three times that). Measured
-// as the longest stretch between two passes of the events of each print: two
-// prints out of three must keep to it (a machine busy with other work may
-// stall one of them).
+// the rows are read back to check them. Measured as the longest stretch
+// between two passes of the events of each print: two prints out of three
+// must keep to it (a machine busy with other work may stall one of them).
+// The address sanitizer's build makes one print of a third of the lines,
+// through every phase, and does not time it: there each step takes several
+// times as long, and a busy machine stalls a print for seconds.
 TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
 {
-    // In the sanitizer's build, a third of them: its statements then last
-    // about as long as the whole voucher's do in a plain build.
-    const int kTodas = 32000 / testsupport::lentitud();
+    const bool cronometra = !testsupport::conSanitizador();
+    const int kTodas = cronometra ? 32000 : 32000 / 3;
     ejecutaKelo({QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, ITEM, IDARTICULO, "
                                 "DESCRIPCION, IDUNIDAD, CANTIDAD, IMPORTE, importe_s_iva, AlicIVA, TOTAL) WITH RECURSIVE "
                                 "n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) SELECT 'FC', "
@@ -492,8 +492,10 @@ TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
         });
         ASSERT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
         ASSERT_EQ(fases.size(), 4) << QStringList(fases.values()).join(QLatin1String(", ")).toStdString();
+        if (!cronometra)
+            return;
         peores << QStringLiteral("%1 ms up to a pass %2").arg(maxima).arg(donde);
-        if (maxima <= 500 * testsupport::lentitud())
+        if (maxima <= 500)
             ++dentro;
     }
     EXPECT_EQ(dentro, 2) << peores.join(QLatin1String("; ")).toStdString();
