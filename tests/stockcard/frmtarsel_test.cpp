@@ -41,6 +41,7 @@
 #include "support/db/BarridoFallas.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
+#include "support/TestSupport.h"
 #include "ui/Estilo.h"
 #include "ui/UiContext.h"
 
@@ -710,6 +711,10 @@ TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
 // about at once, from inside that read, which goes on under the question.
 TEST_F(FichaTest, TheQueryAsksAtOnceDuringALongRead)
 {
+    // The view counts this far for each read (seconds), a third as far in
+    // the sanitizer's build, which counts three times slower; there the
+    // question may come three times as late.
+    const int kCuentaLenta = 20000000 / testsupport::lentitud();
     cargaMovimientos();
     {
         sqlite3* db = nullptr;
@@ -729,13 +734,15 @@ TEST_F(FichaTest, TheQueryAsksAtOnceDuringALongRead)
                             vista.mid(nombre.size()) +
                             QStringLiteral("; CREATE VIEW V_MV_STOCK AS SELECT * FROM V_MV_STOCK_RAPIDA WHERE "
                                            "(WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                                           "WHERE x < 20000000) SELECT count(*) FROM n) > 0;");
+                                           "WHERE x < %1) SELECT count(*) FROM n) > 0;")
+                                .arg(kCuentaLenta);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
         sqlite3_free(error);
         sqlite3_close(db);
     }
     abre();
+    gDB().gCnn.setCommandTimeout(0);   // a busy machine may slow the count past any time limit
     FrmTarsel f;
     articulo7DesdeElPrincipio(f);
     prompt::ScriptedPrompt sp;
@@ -762,7 +769,7 @@ TEST_F(FichaTest, TheQueryAsksAtOnceDuringALongRead)
     ASSERT_GE(alPreguntar, 0);
     EXPECT_EQ(filasAlPreguntar, 0);
     EXPECT_GT(consulta, alCerrar + 1000);   // the read went on well past the close
-    EXPECT_LE(alPreguntar - alCerrar, 500) << "asked at " << alPreguntar << " ms, the close at " << alCerrar
+    EXPECT_LE(alPreguntar - alCerrar, 500 * testsupport::lentitud()) << "asked at " << alPreguntar << " ms, the close at " << alCerrar
                                            << " ms, the query took " << consulta << " ms";
     EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
     EXPECT_TRUE(f.Ocupada());
