@@ -78,6 +78,31 @@ private:
     std::function<void()> alVerla_;
 };
 
+// The query's close question, expected of `sp` and answered later by the
+// test, and what stood when it came: the milliseconds since `reloj` started
+// and the rows the card held. `alVerla` runs then too.
+class PreguntaDeConsulta {
+public:
+    PreguntaDeConsulta(prompt::ScriptedPrompt& sp, FrmTarsel& f, std::function<void()> alVerla = {})
+        : ante_([this, &f, alVerla = std::move(alVerla)] {
+              al = reloj.elapsed();
+              filas = f.Motor().Lista1().CantidadFilas();
+              if (alVerla)
+                  alVerla();
+          })
+    {
+        sp.expectMsgBoxSinEspera(kPreguntaConsulta, std::nullopt, prompt::vbYesNo + prompt::vbQuestion,
+                                 QStringLiteral("Aviso al operador"));
+    }
+
+    QElapsedTimer reloj;
+    qint64 al = -1;   // -1: not asked
+    long filas = -1;
+
+private:
+    AnteLaPregunta ante_;
+};
+
 } // namespace
 
 TEST(LineaComando, PartsAreFoundIgnoringCaseAndTrimmed)
@@ -668,24 +693,15 @@ TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
         testsupport::BloqueoAjeno otro(dir_.file("KELO.db"), testsupport::BloqueoAjeno::Exclusivo);
         ASSERT_TRUE(otro.activo());
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBoxSinEspera(kPreguntaConsulta, std::nullopt, prompt::vbYesNo + prompt::vbQuestion,
-                                 QStringLiteral("Aviso al operador"));
+        PreguntaDeConsulta pregunta(sp, f, [&] { otro.libera(); });
         if (respuesta == prompt::vbYes)
             sp.expectEndFromLoop(0);
-        QElapsedTimer reloj;
-        qint64 alPreguntar = -1;
-        long filasAlPreguntar = -1;
-        AnteLaPregunta ante([&] {
-            alPreguntar = reloj.elapsed();
-            filasAlPreguntar = f.Motor().Lista1().CantidadFilas();
-            otro.libera();
-        });
-        reloj.start();
+        pregunta.reloj.start();
         QCoreApplication::postEvent(&f, new QCloseEvent);   // as the window system hands it over
         f.CmdBuscar_Click();
-        ASSERT_GE(alPreguntar, 0);
-        EXPECT_LE(alPreguntar, 500);
-        EXPECT_EQ(filasAlPreguntar, 0);
+        ASSERT_GE(pregunta.al, 0);
+        EXPECT_LE(pregunta.al, 500);
+        EXPECT_EQ(pregunta.filas, 0);
         // The query went on to its end under the question, which is still up.
         EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
         EXPECT_FALSE(f.Motor().EnCurso());
@@ -746,17 +762,10 @@ TEST_F(FichaTest, TheQueryAsksAtOnceDuringALongRead)
     FrmTarsel f;
     articulo7DesdeElPrincipio(f);
     prompt::ScriptedPrompt sp;
-    sp.expectMsgBoxSinEspera(kPreguntaConsulta, std::nullopt, prompt::vbYesNo + prompt::vbQuestion,
-                             QStringLiteral("Aviso al operador"));
-    QElapsedTimer reloj;
-    qint64 alPreguntar = -1;
-    long filasAlPreguntar = -1;
-    AnteLaPregunta ante([&] {
-        alPreguntar = reloj.elapsed();
-        filasAlPreguntar = f.Motor().Lista1().CantidadFilas();
-    });
+    PreguntaDeConsulta pregunta(sp, f);
     // The close comes from the window system while the first read runs.
     std::atomic<qint64> alCerrar{-1};
+    QElapsedTimer& reloj = pregunta.reloj;
     reloj.start();
     std::thread sistema([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -766,10 +775,10 @@ TEST_F(FichaTest, TheQueryAsksAtOnceDuringALongRead)
     f.CmdBuscar_Click();
     const qint64 consulta = reloj.elapsed();
     sistema.join();
-    ASSERT_GE(alPreguntar, 0);
-    EXPECT_EQ(filasAlPreguntar, 0);
+    ASSERT_GE(pregunta.al, 0);
+    EXPECT_EQ(pregunta.filas, 0);
     EXPECT_GT(consulta, alCerrar + 1000);   // the read went on well past the close
-    EXPECT_LE(alPreguntar - alCerrar, 500 * testsupport::lentitud()) << "asked at " << alPreguntar << " ms, the close at " << alCerrar
+    EXPECT_LE(pregunta.al - alCerrar, 500 * testsupport::lentitud()) << "asked at " << pregunta.al << " ms, the close at " << alCerrar
                                            << " ms, the query took " << consulta << " ms";
     EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
     EXPECT_TRUE(f.Ocupada());
