@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <termios.h>
 #include <thread>
 
 #include "printing/output/kitchen/Comanderas.h"
@@ -64,6 +65,15 @@ QString LineaDePuertoCerrado(const QString& motivo);
 // The printer's end of a pseudo-terminal takes the bytes as they come: no
 // line editing, no echo back to the port. False when it could not be set.
 bool ExtremoDeImpresora(int maestro);
+
+// Whether two line settings are the same: modes, control characters and
+// speeds.
+::testing::AssertionResult MismaLinea(const termios& a, const termios& b);
+
+// Sets the line of `esclavo` to settings of its own: `velocidad`, cooked
+// (lines edited, echoed, output translated); returns them as the device
+// keeps them.
+termios Cocida(int esclavo, speed_t velocidad);
 
 // The printer's end of the line (the pseudo-terminal's master), on a thread
 // of its own: it reads up to `porTanda` bytes every `pausaMs` (0: as they
@@ -130,6 +140,14 @@ protected:
     void PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo);
     // COM3 on `dispositivo`, through the real serial port.
     void PuertoEn(const QString& dispositivo);
+    // A ticket killed while it holds the port (TerminalTest.cpp). In the run
+    // of the test that is killed (KELO_PRUEBA_TICKET_MATADO names the device):
+    // a long ticket there, waiting for a printer that never reads; true in
+    // that run, which ends there.
+    bool CorridaMatada();
+    // That run, on `dispositivo`, killed (SIGKILL) once its port has set the
+    // line (raw, 9600); what it sent is dropped from the line.
+    void MataTicketEn(const QString& dispositivo, int maestro, int esclavo);
     // What ZKERR.LOG of the temporary folder (TEMP) holds, its lines apart.
     QStringList zkerr() const;
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -97,37 +98,6 @@ qsizetype CapacidadDeTerminal()
 constexpr Impresora::Modo kLenta{.porTanda = 400, .pausaMs = 100};
 constexpr int kMargenLenta = 5000;
 
-// Whether two line settings are the same: modes, control characters and
-// speeds.
-::testing::AssertionResult MismaLinea(const termios& a, const termios& b)
-{
-    const bool iguales = a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
-                         && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0
-                         && ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
-    if (iguales)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "iflag " << a.c_iflag << "/" << b.c_iflag << ", oflag "
-                                         << a.c_oflag << "/" << b.c_oflag << ", cflag " << a.c_cflag << "/" << b.c_cflag
-                                         << ", lflag " << a.c_lflag << "/" << b.c_lflag << std::dec << ", speed "
-                                         << ::cfgetospeed(&a) << "/" << ::cfgetospeed(&b);
-}
-
-// A line of its own settings: `velocidad`, cooked (lines edited, echoed,
-// output translated).
-termios Cocida(int esclavo, speed_t velocidad)
-{
-    termios t{};
-    ::tcgetattr(esclavo, &t);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    t.c_oflag |= OPOST | ONLCR;
-    t.c_iflag |= ICRNL;
-    ::cfsetispeed(&t, velocidad);
-    ::cfsetospeed(&t, velocidad);
-    ::tcsetattr(esclavo, TCSANOW, &t);
-    ::tcgetattr(esclavo, &t);   // as the device keeps them
-    return t;
-}
-
 // The name of the test that runs, for a run of its own.
 QString EstaPrueba()
 {
@@ -168,6 +138,43 @@ void ComanderaTest::PuertoEn(const QString& dispositivo)
     testsupport::writeFile(app_.file("HQ742vt.INI"), "[PuertosSerie]\r\nCOM3=" + dispositivo.toLocal8Bit() + "\r\n");
     resetIni();
     comandera::setFabricaPuerto({});
+}
+
+bool ComanderaTest::CorridaMatada()
+{
+    const QString linea = qEnvironmentVariable(kMatado);
+    if (linea.isEmpty())
+        return false;
+    PedidoLargo();
+    PuertoEn(linea);
+    comandera::setEsperaSalidaMs(300000);
+    ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false);
+    ADD_FAILURE() << "the ticket was to be killed while it held the port";
+    return true;
+}
+
+void ComanderaTest::MataTicketEn(const QString& dispositivo, int maestro, int esclavo)
+{
+    auto matado = testsupport::ArrancaPrueba(EstaPrueba(), {{QString::fromLatin1(kMatado), dispositivo}});
+    // Until the killed ticket's port has set the line (raw, 9600).
+    termios ahora{};
+    const QDeadlineTimer plazo(60000);
+    bool puesta = false;
+    while (!puesta && !plazo.hasExpired() && matado->state() != QProcess::NotRunning) {
+        matado->waitForFinished(10);
+        puesta = ::tcgetattr(esclavo, &ahora) == 0 && ::cfgetospeed(&ahora) == speed_t(B9600)
+                 && !(ahora.c_lflag & ICANON);
+    }
+    ASSERT_TRUE(puesta) << matado->readAll().toStdString();
+    matado->kill();
+    ASSERT_TRUE(matado->waitForFinished(30000));
+    // What the killed ticket sent goes; the line stays as it left it
+    // (exclusive too: this test, root, opens it all the same).
+    ::tcflush(esclavo, TCIOFLUSH);
+    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) | O_NONBLOCK);
+    for (char b[4096]; ::read(maestro, b, sizeof b) > 0;) {
+    }
+    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) & ~O_NONBLOCK);
 }
 
 TEST_F(ComanderaTest, ThroughAPseudoTerminalTheTicketArrivesWholeAt9600_8N1AndThePortCloses)
@@ -459,15 +466,8 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
 TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextTicket)
 {
     escribeComanderas({Comandera()});
-    if (const QString linea = qEnvironmentVariable(kMatado); !linea.isEmpty()) {
-        // The run killed: a ticket that waits for a printer that never reads.
-        PedidoLargo();
-        PuertoEn(linea);
-        comandera::setEsperaSalidaMs(300000);
-        ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false);
-        ADD_FAILURE() << "the ticket was to be killed while it held the port";
+    if (CorridaMatada())
         return;
-    }
     ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
     const QByteArray ticket = puerto_.bytes();
     // The user's state, shared by this test and the run it starts.
@@ -478,26 +478,7 @@ TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextT
     ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
     const termios propia = Cocida(esclavo, B4800);
 
-    auto matado = testsupport::ArrancaPrueba(EstaPrueba(), {{QString::fromLatin1(kMatado), dispositivo}});
-    // Until the killed ticket's port has set the line (raw, 9600).
-    termios ahora{};
-    const QDeadlineTimer plazo(60000);
-    bool puesta = false;
-    while (!puesta && !plazo.hasExpired() && matado->state() != QProcess::NotRunning) {
-        matado->waitForFinished(10);
-        puesta = ::tcgetattr(esclavo, &ahora) == 0 && ::cfgetospeed(&ahora) == speed_t(B9600)
-                 && !(ahora.c_lflag & ICANON);
-    }
-    ASSERT_TRUE(puesta) << matado->readAll().toStdString();
-    matado->kill();
-    ASSERT_TRUE(matado->waitForFinished(30000));
-    // What the killed ticket left: its bytes, and the line exclusive.
-    ::ioctl(esclavo, TIOCNXCL);
-    ::tcflush(esclavo, TCIOFLUSH);
-    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) | O_NONBLOCK);
-    for (char b[4096]; ::read(maestro, b, sizeof b) > 0;) {
-    }
-    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) & ~O_NONBLOCK);
+    ASSERT_NO_FATAL_FAILURE(MataTicketEn(dispositivo, maestro, esclavo));
     termios dejada{};
     ASSERT_EQ(::tcgetattr(esclavo, &dejada), 0);
     ASSERT_FALSE(MismaLinea(dejada, propia));
@@ -600,6 +581,81 @@ TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextT
         ASSERT_EQ(::tcgetattr(esclavo, &despues), 0);
         EXPECT_TRUE(MismaLinea(despues, propia));
     }
+    ::close(esclavo);
+    ::close(maestro);
+}
+
+// A pseudo-terminal's number is used again once it is closed: the killed
+// ticket's record of its line (4800 baud, cooked) is not that of a new
+// terminal of the same number, set by its own program as the killed ticket
+// left the old one (raw, 9600). The next ticket leaves the new terminal as it
+// found it, and the record goes.
+TEST_F(ComanderaTest, ARecordOfAClosedPseudoTerminalIsNotPutOnANewOneOfTheSameNumber)
+{
+    escribeComanderas({Comandera()});
+    if (CorridaMatada())
+        return;
+    ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
+    const QByteArray ticket = puerto_.bytes();
+    testsupport::ScratchDir cache;
+    const testsupport::EnvScope estado("XDG_CACHE_HOME", cache.path());
+    int maestro = -1, esclavo = -1;
+    QString dispositivo;
+    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
+    const termios propia = Cocida(esclavo, B4800);
+    ASSERT_NO_FATAL_FAILURE(MataTicketEn(dispositivo, maestro, esclavo));
+    termios dejada{};
+    ASSERT_EQ(::tcgetattr(esclavo, &dejada), 0);
+    ASSERT_FALSE(MismaLinea(dejada, propia));
+    const QString registro = comandera::ArchivoDeLinea(dispositivo);
+    ASSERT_FALSE(testsupport::readFile(registro).isEmpty()) << registro.toStdString();
+    ::close(esclavo);
+    ::close(maestro);
+
+    // A new terminal of that number: the system gives the lowest number free,
+    // so those below it are held until it comes; one taken meanwhile by
+    // another program is waited for.
+    const int numero = dispositivo.section(QLatin1Char('/'), -1).toInt();
+    QList<int> tomados;
+    auto suelta = [&] {
+        for (const int fd : std::as_const(tomados))
+            ::close(fd);
+        tomados.clear();
+    };
+    QString nuevo;
+    const QDeadlineTimer plazo(60000);
+    while (nuevo != dispositivo && !plazo.hasExpired()) {
+        char nombre[256] = {};
+        ASSERT_EQ(::openpty(&maestro, &esclavo, nombre, nullptr, nullptr), 0);
+        nuevo = QString::fromLocal8Bit(nombre);
+        if (nuevo == dispositivo)
+            break;
+        tomados << maestro << esclavo;
+        if (nuevo.section(QLatin1Char('/'), -1).toInt() > numero) {
+            suelta();
+            QThread::msleep(20);
+        }
+    }
+    suelta();
+    ASSERT_EQ(nuevo, dispositivo);
+    ASSERT_TRUE(ExtremoDeImpresora(maestro));
+    ASSERT_EQ(comandera::ArchivoDeLinea(dispositivo), registro);
+    // Its program sets it raw at 9600, as the killed ticket left the old one.
+    ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &dejada), 0);
+    termios antes{};
+    ASSERT_EQ(::tcgetattr(esclavo, &antes), 0);
+    ASSERT_TRUE(MismaLinea(antes, dejada));
+
+    {
+        Impresora impresora(maestro, {});
+        EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_EQ(impresora.termina(), ticket);
+    }
+    termios despues{};
+    ASSERT_EQ(::tcgetattr(esclavo, &despues), 0);
+    EXPECT_TRUE(MismaLinea(despues, antes));
+    EXPECT_FALSE(MismaLinea(despues, propia));
+    EXPECT_FALSE(QFileInfo::exists(registro));
     ::close(esclavo);
     ::close(maestro);
 }
