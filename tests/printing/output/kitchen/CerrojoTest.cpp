@@ -1102,12 +1102,26 @@ TEST_F(CerrojoDelPuerto, ALineLeftExclusiveByAKilledTicketIsNotTakenForOneInUse)
     testsupport::Usuario otra;
     if (!empieza(otra))
         return;
-    Terminal t;
-    ASSERT_TRUE(t.valida());
-    const termios propia = Cocida(t.esclavo(), B4800);
     // nobody's state, shared by its runs.
     const QString cache = carpeta_->file(QStringLiteral("cache-de-nadie"));
     const QList<QPair<QString, QString>> estado{{QStringLiteral("XDG_CACHE_HOME"), cache}};
+    {
+        // A port that holds the line (its record of the line there too) but
+        // no lock file: the device's own lock says it is in use.
+        SCOPED_TRACE("held by a ticket of the user's without a lock file");
+        Terminal u;
+        ASSERT_TRUE(u.valida());
+        const QString senales = carpeta_->file(QStringLiteral("senales-vivo"));
+        auto p = tenedor(u, kNadie, senales, estado);
+        ASSERT_TRUE(QFile::remove(u.cerrojo()));
+        EXPECT_EQ(imprimeComoNadie(u, u.enUso(), 120000, estado), QByteArray());
+        testsupport::writeFile(senales + QStringLiteral("/suelta"), QByteArray());
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(60000), QStringLiteral("the holder"));
+    }
+
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    const termios propia = Cocida(t.esclavo(), B4800);
     QString registro;
     {
         const testsupport::EnvScope deNadie("XDG_CACHE_HOME", cache);

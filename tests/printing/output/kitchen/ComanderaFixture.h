@@ -140,14 +140,6 @@ protected:
     void PuertoEnTerminal(int& maestro, int& esclavo, QString& dispositivo);
     // COM3 on `dispositivo`, through the real serial port.
     void PuertoEn(const QString& dispositivo);
-    // A ticket killed while it holds the port (TerminalTest.cpp). In the run
-    // of the test that is killed (KELO_PRUEBA_TICKET_MATADO names the device):
-    // a long ticket there, waiting for a printer that never reads; true in
-    // that run, which ends there.
-    bool CorridaMatada();
-    // That run, on `dispositivo`, killed (SIGKILL) once its port has set the
-    // line (raw, 9600); what it sent is dropped from the line.
-    void MataTicketEn(const QString& dispositivo, int maestro, int esclavo);
     // What ZKERR.LOG of the temporary folder (TEMP) holds, its lines apart.
     QStringList zkerr() const;
 
