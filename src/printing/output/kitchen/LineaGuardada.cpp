@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <linux/magic.h>
 #include <optional>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -18,11 +20,29 @@ namespace comandera {
 
 namespace {
 
-const QByteArray kForma = "linea-serie 1";
+const QByteArray kForma = "linea-serie 2";
 
 // The values of a line's settings, in the record's order: the four modes,
 // the line discipline, the input and output speeds, the control characters.
 constexpr int kValores = 7 + NCCS;
+
+// The line a port opened: its device file, and whether it is a
+// pseudo-terminal's.
+struct Linea {
+    struct stat datos {};
+    // A pseudo-terminal (its device file on the system's file system of
+    // terminals, devpts, the only one it opens through): its numbers are used
+    // again by the next terminal made once it is closed, whose device file
+    // is made anew there with the same inode number. Only the file's change
+    // time, when it was made, tells one terminal from the next of the same
+    // number.
+    bool deTerminal = false;
+};
+
+Linea LineaDe(const struct stat& datos, const struct statfs& sistema)
+{
+    return Linea{datos, sistema.f_type == DEVPTS_SUPER_MAGIC};
+}
 
 QByteArray NombreDeRegistro(const struct stat& dispositivo)
 {
@@ -99,23 +119,30 @@ struct Registro {
     termios puesta{};
 };
 
-// The record of the device `datos` in `texto`; nothing when it is not one
-// whole, of this form and of that device.
-std::optional<Registro> Lee(const QByteArray& texto, const struct stat& datos)
+// The record of the line `linea` in `texto`; nothing when it is not one
+// whole, of this form and taken from that line: its numbers, its device
+// file and, for a pseudo-terminal, that very terminal (its device file's
+// change time).
+std::optional<Registro> Lee(const QByteArray& texto, const Linea& linea)
 {
     if (!texto.endsWith('\n'))
         return std::nullopt;
     const QList<QByteArray> lineas = texto.chopped(1).split('\n');
-    if (lineas.size() != 6 || lineas.at(0) != kForma || !lineas.at(1).startsWith("ruta "))
+    if (lineas.size() != 7 || lineas.at(0) != kForma || !lineas.at(1).startsWith("ruta "))
         return std::nullopt;
+    const struct stat& datos = linea.datos;
     const auto dispositivo = Numeros(lineas.at(2), "dispositivo", 2);
     const auto nodo = Numeros(lineas.at(3), "nodo", 3, std::numeric_limits<qulonglong>::max());
-    if (!dispositivo || !nodo || dispositivo->at(0) != ::major(datos.st_rdev)
+    const auto cambio = Numeros(lineas.at(4), "cambio", 2, std::numeric_limits<qulonglong>::max());
+    if (!dispositivo || !nodo || !cambio || dispositivo->at(0) != ::major(datos.st_rdev)
         || dispositivo->at(1) != ::minor(datos.st_rdev) || nodo->at(0) != ::major(datos.st_dev)
         || nodo->at(1) != ::minor(datos.st_dev) || nodo->at(2) != qulonglong(datos.st_ino))
         return std::nullopt;
-    const auto hallada = Ajustes(lineas.at(4), "hallada");
-    const auto puesta = Ajustes(lineas.at(5), "puesta");
+    if (linea.deTerminal
+        && (cambio->at(0) != qulonglong(datos.st_ctim.tv_sec) || cambio->at(1) != qulonglong(datos.st_ctim.tv_nsec)))
+        return std::nullopt;
+    const auto hallada = Ajustes(lineas.at(5), "hallada");
+    const auto puesta = Ajustes(lineas.at(6), "puesta");
     if (!hallada || !puesta)
         return std::nullopt;
     return Registro{*hallada, *puesta};
@@ -156,18 +183,38 @@ QString ArchivoDeLinea(const QString& dispositivo)
     return carpeta + QLatin1Char('/') + QString::fromLatin1(NombreDeRegistro(datos));
 }
 
+bool QuedoRegistroDe(const QString& dispositivo)
+{
+    const QString carpeta = vb::CarpetaDeImpresion();
+    const QByteArray ruta = QFile::encodeName(dispositivo);
+    struct stat datos {};
+    struct statfs sistema {};
+    if (carpeta.isEmpty() || ::stat(ruta.constData(), &datos) != 0 || ::statfs(ruta.constData(), &sistema) != 0)
+        return false;
+    const int fd = vb::AbreCarpetaPropiaQueEsta(carpeta);
+    if (fd < 0)
+        return false;
+    struct stat leido {};
+    const std::optional<QByteArray> texto = LeeArchivo(fd, NombreDeRegistro(datos), leido);
+    ::close(fd);
+    return texto && Lee(*texto, LineaDe(datos, sistema)).has_value();
+}
+
 termios LineaGuardada::propia(int fd, const QString& dispositivo, const termios& actual)
 {
     suelta();
     const QString carpeta = vb::CarpetaDeImpresion();
+    struct statfs sistema {};
     QString porque;
-    if (carpeta.isEmpty() || ::fstat(fd, &datos_) != 0 || (carpeta_ = vb::AbreCarpetaPropia(carpeta, porque)) < 0)
+    if (carpeta.isEmpty() || ::fstat(fd, &datos_) != 0 || ::fstatfs(fd, &sistema) != 0
+        || (carpeta_ = vb::AbreCarpetaPropia(carpeta, porque)) < 0)
         return actual;
+    const Linea linea = LineaDe(datos_, sistema);
     nombre_ = NombreDeRegistro(datos_);
     ruta_ = QFile::encodeName(dispositivo).replace('\n', '?').left(1024);
     struct stat leido {};
     const std::optional<QByteArray> texto = LeeArchivo(carpeta_, nombre_, leido);
-    const std::optional<Registro> registro = texto ? Lee(*texto, datos_) : std::nullopt;
+    const std::optional<Registro> registro = texto ? Lee(*texto, linea) : std::nullopt;
     if (texto) {
         // A file of the user's own at the name: it goes at the close, with
         // or without this port's record in its place.
@@ -187,7 +234,9 @@ bool LineaGuardada::guarda(const termios& hallada, const termios& puesta)
                              + ' ' + QByteArray::number(::minor(datos_.st_rdev)) + "\nnodo "
                              + QByteArray::number(::major(datos_.st_dev)) + ' '
                              + QByteArray::number(::minor(datos_.st_dev)) + ' '
-                             + QByteArray::number(qulonglong(datos_.st_ino)) + "\nhallada " + Valores(hallada)
+                             + QByteArray::number(qulonglong(datos_.st_ino)) + "\ncambio "
+                             + QByteArray::number(qulonglong(datos_.st_ctim.tv_sec)) + ' '
+                             + QByteArray::number(qulonglong(datos_.st_ctim.tv_nsec)) + "\nhallada " + Valores(hallada)
                              + "\npuesta " + Valores(puesta) + '\n';
     // Under a name of its own first (whatever a killed writer left there
     // goes): only the program that holds the device writes it.

@@ -11,27 +11,35 @@
 // user's folder of the printing's state (vb::CarpetaDeImpresion), and removes
 // it once it has put the line's own back.
 //
-// The record is `linea-<major>-<minor>` (the device's numbers), a text of six
+// The record is `linea-<major>-<minor>` (the device's numbers), a text of seven
 // lines, each a key, a blank and its values in decimal:
-//   linea-serie 1                                  (its form; another is not read)
+//   linea-serie 2                                  (its form; another is not read)
 //   ruta /dev/ttyUSB0                              (the device's path, for people)
 //   dispositivo 188 0                              (the device's numbers)
 //   nodo 0 5 1234                                  (the device file's file system and inode)
+//   cambio 1717600000 123456789                    (the device file's change time: seconds, nanoseconds)
 //   hallada iflag oflag cflag lflag line ispeed ospeed cc...   (the line's own: 7 + NCCS values)
 //   puesta  iflag oflag cflag lflag line ispeed ospeed cc...   (what the port set)
 // written under `<name>.nuevo` and renamed over the name, whole or not at
 // all.
 //
 // A record found when the port opens the line is the line's own only when it
-// is that device's (numbers, file system and inode) and the line still has
-// the settings the record says the port set: the port holds the device's
-// lock by then, so the program that wrote it no longer holds the line, and
-// left it as it set it. A line whose settings were changed since (by hand,
-// by another program) keeps them. Anything else at the name is passed over:
-// another form, another device, a damaged or unfinished text, a file larger
-// than any record (4 KB), not a plain file (a FIFO, a link, a folder), not
-// the user's; the port then takes the settings it finds, as it does where
-// no record can be written (no cache folder, a full disk).
+// was taken from that line and the line still has the settings the record
+// says the port set: the port holds the device's lock by then, so the program
+// that wrote it no longer holds the line, and left it as it set it. Taken
+// from that line: of that device (numbers, file system and inode) and, for a
+// pseudo-terminal, of that very terminal. A pseudo-terminal's number is used
+// again by the next one made once it is closed, whose device file (on the
+// system's file system of terminals, devpts) is made anew with the same
+// inode number: only its change time, when it was made, tells one from the
+// next. (A serial line's device file stays while the machine runs: its
+// change time, which a change of its owner or mode moves, is not compared.)
+// A line whose settings were changed since (by hand, by another program)
+// keeps them. Anything else at the name is passed over: another form, another
+// device or terminal, a damaged or unfinished text, a file larger than any
+// record (4 KB), not a plain file (a FIFO, a link, a folder), not the
+// user's; the port then takes the settings it finds, as it does where no
+// record can be written (no cache folder, a full disk).
 //
 // The record is the user's: another account's program killed on the line
 // leaves it for that account's next ticket, never for this user's (a folder
@@ -58,6 +66,12 @@ QString ArchivoDeLinea(const QString& dispositivo);
 
 // The largest record.
 constexpr qint64 kLineaMaxima = 4096;
+
+// Whether the user's record of the line at `dispositivo`, taken from that
+// very line, is there: a port that held the line ended without closing it
+// (killed, crashed), and no port of this user has opened and closed the line
+// since. Only looked at: nothing is made or changed.
+bool QuedoRegistroDe(const QString& dispositivo);
 
 class LineaGuardada {
 public:

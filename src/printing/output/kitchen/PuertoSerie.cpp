@@ -116,13 +116,15 @@ public:
         else if (::tcgetattr(fd, &linea) != 0)
             fallo = errno;
         if (fallo != 0) {
-            // Another's exclusive mode (EBUSY) or lock: whoever the lock
-            // folder names, where the port made no file of its own there.
+            // Another's exclusive mode (the open refused: EBUSY) or lock:
+            // whoever the lock folder names, where the port made no file of
+            // its own there.
             const Cerrojo otro = fallo == EBUSY && !cerrojo_.hecho() ? cerrojo_.mira() : Cerrojo{};
+            const bool exclusivo = fd < 0;
             if (fd >= 0)
                 ::close(fd);
             cerrojo_.suelta();
-            error_ = fallo == EBUSY ? enUso(otro) : errorAlAbrir(fallo);
+            error_ = fallo != EBUSY ? errorAlAbrir(fallo) : exclusivo ? reservado(otro) : enUso(otro);
             return false;
         }
         if (alTenerElDispositivo())
@@ -275,6 +277,38 @@ private:
         default:
             return ocupado;
         }
+    }
+
+    // The device refused in its exclusive mode (TIOCEXCL). A program that
+    // holds it says so: its lock file (`cerrojo`, not free), or the device's
+    // own lock (flock), which every port like this one takes before it sets
+    // that mode. With neither, the mode was left behind: a port killed
+    // while it held the line (or another program that ended so) sets it and
+    // puts nothing back, and the system keeps it while any program keeps the
+    // line open (a pseudo-terminal's other end, a bridge or a monitor), to
+    // every account but root, whom it does not stop (root's ticket opens
+    // the line and clears the mode at its close). Only a descriptor of the
+    // device clears it, and the mode refuses one: so the user is told, and
+    // what to do. The user's record of the line (LineaGuardada.h) says it
+    // was a ticket; without it, no program that holds the port says so.
+    QString reservado(const Cerrojo& cerrojo) const
+    {
+        struct stat datos {};
+        if (!cerrojo.libre() || ::stat(ruta().constData(), &datos) != 0 || BloqueadoEnElSistema(datos) != Sabido::No)
+            return enUso(cerrojo);
+        if (QuedoRegistroDe(dispositivo_))
+            return QStringLiteral("El puerto %1 quedó reservado por una impresión que terminó de golpe y no lo tiene "
+                                  "ningún programa, pero el sistema mantiene esa reserva mientras algún programa tenga "
+                                  "abierta la línea: cierre los programas que la tienen abierta (un puente o un "
+                                  "monitor del puerto) y vuelva a intentarlo, o pida al administrador del equipo que "
+                                  "libere el puerto")
+                .arg(nombre());
+        return QStringLiteral("El puerto %1 está reservado, pero ningún programa avisa que lo tiene (ni por un archivo "
+                              "de cerrojo ni por un bloqueo): lo dejó así un programa que terminó de golpe, o lo tiene "
+                              "uno que no avisa. Si ningún programa usa la impresora, cierre los programas que tienen "
+                              "abierta la línea (un puente o un monitor del puerto) y vuelva a intentarlo, o pida al "
+                              "administrador del equipo que libere el puerto")
+            .arg(nombre());
     }
 
     // "el programa cat (proceso 1234) de la cuenta ana", with what is known.

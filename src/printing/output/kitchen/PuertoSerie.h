@@ -60,9 +60,12 @@ void setVelocidadSalida(int bytesPorSegundo);
 // file anybody left naming another account's process (process 1, say), in
 // Qt's form or as the process number alone, holds nothing. What holds the
 // port is told in error(): the program, its process and its account, or the
-// lock file and its account. The close puts back the line's own settings: those
-// it found, or those a port killed while it held the line had found
-// (LineaGuardada.h).
+// lock file and its account. An exclusive mode no program holds (neither a
+// lock file nor the device's own lock: left by a port killed while it held
+// the line, and kept by the system while another program keeps the line
+// open) is told as such, never as a port in use. The close puts back the
+// line's own settings: those it found, or those a port killed while it held
+// the line had found (LineaGuardada.h).
 std::unique_ptr<PuertoSerie> PuertoDelSistema();
 
 // Tests: called once the port holds the device (and its own lock file, where

@@ -39,6 +39,7 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "printing/output/kitchen/CerrojoPuerto.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
+#include "printing/output/kitchen/LineaGuardada.h"
 #include "printing/output/kitchen/TablasSistema.h"
 #include "support/ProcesosHijos.h"
 
@@ -410,13 +411,16 @@ protected:
     }
 
     // The port held by a run of this test as `u`, once it holds it.
-    std::unique_ptr<QProcess> tenedor(const Terminal& t, const testsupport::Usuario& u, const QString& senales)
+    // (With the environment variables `mas` too.)
+    std::unique_ptr<QProcess> tenedor(const Terminal& t, const testsupport::Usuario& u, const QString& senales,
+                                      const QList<QPair<QString, QString>>& mas = {})
     {
         QDir().mkpath(senales);
         ::chmod(QFile::encodeName(senales).constData(), 01777);
-        auto p = testsupport::ArrancaPrueba(
-            NombreDeLaPrueba(), entorno(t, QStringLiteral("tiene")) << qMakePair(QString::fromLatin1(kSenales), senales),
-            &u);
+        auto p = testsupport::ArrancaPrueba(NombreDeLaPrueba(),
+                                            entorno(t, QStringLiteral("tiene"))
+                                                << qMakePair(QString::fromLatin1(kSenales), senales) << mas,
+                                            &u);
         const QDeadlineTimer plazo(60000);
         while (!QFileInfo::exists(senales + QStringLiteral("/tiene")) && p->state() != QProcess::NotRunning
                && !plazo.hasExpired())
@@ -1080,4 +1084,108 @@ TEST_F(CerrojoDelPuerto, AProgramThatTakesThePortWhileTheDeviceOpensIsNotSharedW
     termios linea{};
     ASSERT_EQ(::tcgetattr(t.esclavo(), &linea), 0);
     EXPECT_EQ(::cfgetospeed(&linea), speed_t(B19200));
+}
+
+// A ticket killed while it holds the port leaves its line exclusive
+// (TIOCEXCL) where another program keeps the line open (here this test, with
+// both ends of the pseudo-terminal): the system then refuses it to every
+// account but root, though no program holds the port. The next ticket tells
+// that for what it is, never "in use by another program": the line left
+// reserved by a ticket that ended abruptly (the user's record of the line,
+// which only a ticket that did not close leaves, is there), or, without that
+// record, reserved with no program saying it holds it. Nothing is sent and
+// nothing on the line changes. Root's ticket, which exclusive mode does not
+// stop, clears it at its close; the user's next ticket then goes out, and
+// puts back the line's own settings.
+TEST_F(CerrojoDelPuerto, ALineLeftExclusiveByAKilledTicketIsNotTakenForOneInUse)
+{
+    testsupport::Usuario otra;
+    if (!empieza(otra))
+        return;
+    // nobody's state, shared by its runs.
+    const QString cache = carpeta_->file(QStringLiteral("cache-de-nadie"));
+    const QList<QPair<QString, QString>> estado{{QStringLiteral("XDG_CACHE_HOME"), cache}};
+    {
+        // A port that holds the line (its record of the line there too) but
+        // no lock file: the device's own lock says it is in use.
+        SCOPED_TRACE("held by a ticket of the user's without a lock file");
+        Terminal u;
+        ASSERT_TRUE(u.valida());
+        const QString senales = carpeta_->file(QStringLiteral("senales-vivo"));
+        auto p = tenedor(u, kNadie, senales, estado);
+        ASSERT_TRUE(QFile::remove(u.cerrojo()));
+        EXPECT_EQ(imprimeComoNadie(u, u.enUso(), 120000, estado), QByteArray());
+        testsupport::writeFile(senales + QStringLiteral("/suelta"), QByteArray());
+        testsupport::JuzgaHijo(*p, QDeadlineTimer(60000), QStringLiteral("the holder"));
+    }
+
+    Terminal t;
+    ASSERT_TRUE(t.valida());
+    const termios propia = Cocida(t.esclavo(), B4800);
+    QString registro;
+    {
+        const testsupport::EnvScope deNadie("XDG_CACHE_HOME", cache);
+        registro = comandera::ArchivoDeLinea(t.dispositivo());
+    }
+    const QString senales = carpeta_->file(QStringLiteral("senales-matado"));
+    auto p = tenedor(t, kNadie, senales, estado);
+    p->kill();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    int exclusivo = -1;
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    ASSERT_EQ(exclusivo, 1);
+    ASSERT_TRUE(QFileInfo::exists(t.cerrojo()));
+    ASSERT_TRUE(QFileInfo::exists(registro)) << registro.toStdString();
+    termios dejada{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &dejada), 0);
+    ASSERT_FALSE(MismaLinea(dejada, propia));
+
+    const QString dejadoPorUnaImpresion =
+        QStringLiteral("El puerto COM3 (%1) quedó reservado por una impresión que terminó de golpe y no lo tiene "
+                       "ningún programa, pero el sistema mantiene esa reserva mientras algún programa tenga abierta la "
+                       "línea: cierre los programas que la tienen abierta (un puente o un monitor del puerto) y vuelva "
+                       "a intentarlo, o pida al administrador del equipo que libere el puerto")
+            .arg(t.dispositivo());
+    const QString sinDueno =
+        QStringLiteral("El puerto COM3 (%1) está reservado, pero ningún programa avisa que lo tiene (ni por un archivo "
+                       "de cerrojo ni por un bloqueo): lo dejó así un programa que terminó de golpe, o lo tiene uno que "
+                       "no avisa. Si ningún programa usa la impresora, cierre los programas que tienen abierta la línea "
+                       "(un puente o un monitor del puerto) y vuelva a intentarlo, o pida al administrador del equipo "
+                       "que libere el puerto")
+            .arg(t.dispositivo());
+    {
+        SCOPED_TRACE("the killed ticket's record of the line there");
+        EXPECT_EQ(imprimeComoNadie(t, dejadoPorUnaImpresion, 120000, estado), QByteArray());
+        // Its lock file went, as any of the user's own left behind.
+        EXPECT_FALSE(QFileInfo::exists(t.cerrojo()));
+        EXPECT_TRUE(QFileInfo::exists(registro));
+    }
+    {
+        SCOPED_TRACE("no record of the line");
+        const QString aparte = registro + QStringLiteral(".aparte");
+        ASSERT_TRUE(QFile::rename(registro, aparte));
+        EXPECT_EQ(imprimeComoNadie(t, sinDueno, 120000, estado), QByteArray());
+        ASSERT_TRUE(QFile::rename(aparte, registro));
+    }
+    termios ahora{};
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &ahora), 0);
+    EXPECT_TRUE(MismaLinea(ahora, dejada));
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    EXPECT_EQ(exclusivo, 1);
+
+    {
+        SCOPED_TRACE("root's ticket");
+        testsupport::ScratchDir deRoot;
+        const testsupport::EnvScope suyo("XDG_CACHE_HOME", deRoot.path());
+        PuertoEn(t.dispositivo());
+        Impresora impresora(t.maestro(), {});
+        EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_EQ(impresora.termina(), ticket_);
+    }
+    ASSERT_EQ(::ioctl(t.esclavo(), TIOCGEXCL, &exclusivo), 0);
+    EXPECT_EQ(exclusivo, 0);
+    EXPECT_EQ(imprimeComoNadie(t, QString(), 120000, estado), ticket_);
+    ASSERT_EQ(::tcgetattr(t.esclavo(), &ahora), 0);
+    EXPECT_TRUE(MismaLinea(ahora, propia));
+    EXPECT_FALSE(QFileInfo::exists(registro));
 }

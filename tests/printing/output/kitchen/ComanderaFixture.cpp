@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <poll.h>
 #include <sqlite3.h>
 #include <termios.h>
@@ -202,4 +203,31 @@ bool ComanderaTest::imprime(const QString& tc, const QString& id, const QString&
 {
     puerto_ = RegistroPuerto{puerto_.numero, false, false, {}, puerto_.fallaAlAbrir, puerto_.fallaEscritura, puerto_.creados};
     return ImprimeEnComandera(tc, id, destino, cocina, barra);
+}
+
+::testing::AssertionResult MismaLinea(const termios& a, const termios& b)
+{
+    const bool iguales = a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
+                         && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0
+                         && ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
+    if (iguales)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "iflag " << a.c_iflag << "/" << b.c_iflag << ", oflag "
+                                         << a.c_oflag << "/" << b.c_oflag << ", cflag " << a.c_cflag << "/" << b.c_cflag
+                                         << ", lflag " << a.c_lflag << "/" << b.c_lflag << std::dec << ", speed "
+                                         << ::cfgetospeed(&a) << "/" << ::cfgetospeed(&b);
+}
+
+termios Cocida(int esclavo, speed_t velocidad)
+{
+    termios t{};
+    ::tcgetattr(esclavo, &t);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_iflag |= ICRNL;
+    ::cfsetispeed(&t, velocidad);
+    ::cfsetospeed(&t, velocidad);
+    ::tcsetattr(esclavo, TCSANOW, &t);
+    ::tcgetattr(esclavo, &t);   // as the device keeps them
+    return t;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <termios.h>
 #include <thread>
 
 #include "printing/output/kitchen/Comanderas.h"
@@ -64,6 +65,15 @@ QString LineaDePuertoCerrado(const QString& motivo);
 // The printer's end of a pseudo-terminal takes the bytes as they come: no
 // line editing, no echo back to the port. False when it could not be set.
 bool ExtremoDeImpresora(int maestro);
+
+// Whether two line settings are the same: modes, control characters and
+// speeds.
+::testing::AssertionResult MismaLinea(const termios& a, const termios& b);
+
+// Sets the line of `esclavo` to settings of its own: `velocidad`, cooked
+// (lines edited, echoed, output translated); returns them as the device
+// keeps them.
+termios Cocida(int esclavo, speed_t velocidad);
 
 // The printer's end of the line (the pseudo-terminal's master), on a thread
 // of its own: it reads up to `porTanda` bytes every `pausaMs` (0: as they

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstring>
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/fsuid.h>
@@ -96,37 +98,6 @@ qsizetype CapacidadDeTerminal()
 // slower to read, is not taken for a printer that stopped.
 constexpr Impresora::Modo kLenta{.porTanda = 400, .pausaMs = 100};
 constexpr int kMargenLenta = 5000;
-
-// Whether two line settings are the same: modes, control characters and
-// speeds.
-::testing::AssertionResult MismaLinea(const termios& a, const termios& b)
-{
-    const bool iguales = a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
-                         && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0
-                         && ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
-    if (iguales)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "iflag " << a.c_iflag << "/" << b.c_iflag << ", oflag "
-                                         << a.c_oflag << "/" << b.c_oflag << ", cflag " << a.c_cflag << "/" << b.c_cflag
-                                         << ", lflag " << a.c_lflag << "/" << b.c_lflag << std::dec << ", speed "
-                                         << ::cfgetospeed(&a) << "/" << ::cfgetospeed(&b);
-}
-
-// A line of its own settings: `velocidad`, cooked (lines edited, echoed,
-// output translated).
-termios Cocida(int esclavo, speed_t velocidad)
-{
-    termios t{};
-    ::tcgetattr(esclavo, &t);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    t.c_oflag |= OPOST | ONLCR;
-    t.c_iflag |= ICRNL;
-    ::cfsetispeed(&t, velocidad);
-    ::cfsetospeed(&t, velocidad);
-    ::tcsetattr(esclavo, TCSANOW, &t);
-    ::tcgetattr(esclavo, &t);   // as the device keeps them
-    return t;
-}
 
 // The name of the test that runs, for a run of its own.
 QString EstaPrueba()
@@ -452,64 +423,112 @@ TEST_F(ComanderaTest, EachPortThatDoesNotOpenSaysWhyInSpanish)
     ::close(maestro);
 }
 
-// A ticket killed (SIGKILL) while it holds the port cannot put back the
-// line's settings: the next ticket finds the port's own (raw, 9600) on the
-// line. It puts back the settings the line had before the killed one took it
-// (4800 baud, cooked), not those.
-TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextTicket)
-{
-    escribeComanderas({Comandera()});
-    if (const QString linea = qEnvironmentVariable(kMatado); !linea.isEmpty()) {
-        // The run killed: a ticket that waits for a printer that never reads.
+// A pseudo-terminal at 4800 baud, cooked (the line's own settings), that a
+// ticket held when it was killed (SIGKILL, in a run of the test of its own)
+// once its port had set it raw at 9600 (`dejada_`): what it left, its record
+// of the line (`registro_`, `delMatado_`) in the user's state of the test's
+// own (shared by the test and the run it starts), and the ticket as the
+// recording port takes it (`ticket_`).
+class TicketMatado : public ComanderaTest {
+protected:
+    void SetUp() override
+    {
+        ComanderaTest::SetUp();
+        escribeComanderas({Comandera()});
+        if ((esLaCorridaMatada_ = CorridaMatada()))
+            return;
+        ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
+        ticket_ = puerto_.bytes();
+        estado_.emplace("XDG_CACHE_HOME", cache_.path());
+        ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro_, esclavo_, dispositivo_));
+        propia_ = Cocida(esclavo_, B4800);
+        ASSERT_NO_FATAL_FAILURE(MataTicket());
+        ASSERT_EQ(::tcgetattr(esclavo_, &dejada_), 0);
+        ASSERT_FALSE(MismaLinea(dejada_, propia_));
+        registro_ = comandera::ArchivoDeLinea(dispositivo_);
+        ASSERT_TRUE(registro_.startsWith(cache_.path() + QStringLiteral("/kelo-impresion/"))) << registro_.toStdString();
+        delMatado_ = testsupport::readFile(registro_);
+        ASSERT_FALSE(delMatado_.isEmpty());
+    }
+    void TearDown() override
+    {
+        for (const int fd : {esclavo_, maestro_})
+            if (fd >= 0)
+                ::close(fd);
+        estado_.reset();
+        ComanderaTest::TearDown();
+    }
+
+private:
+    // In the run of the test that is killed (kMatado names the device): a
+    // long ticket there, waiting for a printer that never reads; true in
+    // that run, which ends there.
+    bool CorridaMatada()
+    {
+        const QString linea = qEnvironmentVariable(kMatado);
+        if (linea.isEmpty())
+            return false;
         PedidoLargo();
         PuertoEn(linea);
         comandera::setEsperaSalidaMs(300000);
         ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false);
         ADD_FAILURE() << "the ticket was to be killed while it held the port";
-        return;
+        return true;
     }
-    ASSERT_TRUE(imprime("PE", "000100000042X", "Comandera : COCINA"));
-    const QByteArray ticket = puerto_.bytes();
-    // The user's state, shared by this test and the run it starts.
-    testsupport::ScratchDir cache;
-    const testsupport::EnvScope estado("XDG_CACHE_HOME", cache.path());
-    int maestro = -1, esclavo = -1;
-    QString dispositivo;
-    ASSERT_NO_FATAL_FAILURE(PuertoEnTerminal(maestro, esclavo, dispositivo));
-    const termios propia = Cocida(esclavo, B4800);
 
-    auto matado = testsupport::ArrancaPrueba(EstaPrueba(), {{QString::fromLatin1(kMatado), dispositivo}});
-    // Until the killed ticket's port has set the line (raw, 9600).
-    termios ahora{};
-    const QDeadlineTimer plazo(60000);
-    bool puesta = false;
-    while (!puesta && !plazo.hasExpired() && matado->state() != QProcess::NotRunning) {
-        matado->waitForFinished(10);
-        puesta = ::tcgetattr(esclavo, &ahora) == 0 && ::cfgetospeed(&ahora) == speed_t(B9600)
-                 && !(ahora.c_lflag & ICANON);
+    // That run, on the terminal, killed (SIGKILL) once its port has set the
+    // line (raw, 9600); what it sent is dropped from the line.
+    void MataTicket()
+    {
+        auto matado = testsupport::ArrancaPrueba(EstaPrueba(), {{QString::fromLatin1(kMatado), dispositivo_}});
+        // Until the killed ticket's port has set the line (raw, 9600).
+        termios ahora{};
+        const QDeadlineTimer plazo(60000);
+        bool puesta = false;
+        while (!puesta && !plazo.hasExpired() && matado->state() != QProcess::NotRunning) {
+            matado->waitForFinished(10);
+            puesta = ::tcgetattr(esclavo_, &ahora) == 0 && ::cfgetospeed(&ahora) == speed_t(B9600)
+                     && !(ahora.c_lflag & ICANON);
+        }
+        ASSERT_TRUE(puesta) << matado->readAll().toStdString();
+        matado->kill();
+        ASSERT_TRUE(matado->waitForFinished(30000));
+        // What the killed ticket sent goes; the line stays as it left it
+        // (exclusive too: this test, root, opens it all the same).
+        ::tcflush(esclavo_, TCIOFLUSH);
+        ::fcntl(maestro_, F_SETFL, ::fcntl(maestro_, F_GETFL) | O_NONBLOCK);
+        for (char b[4096]; ::read(maestro_, b, sizeof b) > 0;) {
+        }
+        ::fcntl(maestro_, F_SETFL, ::fcntl(maestro_, F_GETFL) & ~O_NONBLOCK);
     }
-    ASSERT_TRUE(puesta) << matado->readAll().toStdString();
-    matado->kill();
-    ASSERT_TRUE(matado->waitForFinished(30000));
-    // What the killed ticket left: its bytes, and the line exclusive.
-    ::ioctl(esclavo, TIOCNXCL);
-    ::tcflush(esclavo, TCIOFLUSH);
-    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) | O_NONBLOCK);
-    for (char b[4096]; ::read(maestro, b, sizeof b) > 0;) {
-    }
-    ::fcntl(maestro, F_SETFL, ::fcntl(maestro, F_GETFL) & ~O_NONBLOCK);
-    termios dejada{};
-    ASSERT_EQ(::tcgetattr(esclavo, &dejada), 0);
-    ASSERT_FALSE(MismaLinea(dejada, propia));
-    // The killed ticket's record of the line, in the user's state.
-    const QString registro = comandera::ArchivoDeLinea(dispositivo);
-    ASSERT_TRUE(registro.startsWith(cache.path() + QStringLiteral("/kelo-impresion/"))) << registro.toStdString();
-    const QByteArray delMatado = testsupport::readFile(registro);
-    ASSERT_FALSE(delMatado.isEmpty());
-    // Its lines (form, path, device, device file, the line's own settings,
-    // those the port set), each changed by a case.
-    const QList<QByteArray> lineas = delMatado.chopped(1).split('\n');
-    ASSERT_EQ(lineas.size(), 6) << delMatado.toStdString();
+
+protected:
+    bool esLaCorridaMatada_ = false;
+    QByteArray ticket_;
+    testsupport::ScratchDir cache_;
+    std::optional<testsupport::EnvScope> estado_;
+    int maestro_ = -1;
+    int esclavo_ = -1;
+    QString dispositivo_;
+    termios propia_{};
+    termios dejada_{};
+    QString registro_;
+    QByteArray delMatado_;
+};
+
+// A ticket killed (SIGKILL) while it holds the port cannot put back the
+// line's settings: the next ticket finds the port's own (raw, 9600) on the
+// line. It puts back the settings the line had before the killed one took it
+// (4800 baud, cooked), not those.
+TEST_F(TicketMatado, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextTicket)
+{
+    if (esLaCorridaMatada_)
+        return;
+    // Its lines (form, path, device, device file, the device file's change
+    // time, the line's own settings, those the port set), each changed by a
+    // case.
+    const QList<QByteArray> lineas = delMatado_.chopped(1).split('\n');
+    ASSERT_EQ(lineas.size(), 7) << delMatado_.toStdString();
     auto conLinea = [&](int i, const QByteArray& linea) {
         QList<QByteArray> otras = lineas;
         otras[i] = linea;
@@ -520,13 +539,18 @@ TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextT
         partes[valor] = nuevo;
         return conLinea(i, partes.join(' '));
     };
+    QList<QByteArray> anteriores = lineas;
+    anteriores[0] = "linea-serie 1";
+    anteriores.removeAt(4);
+    const QByteArray formaAnterior = anteriores.join('\n') + '\n';
     const QList<QByteArray> dispositivoDelMatado = lineas.at(2).split(' ');
     const QByteArray otroNodo = QByteArray::number(lineas.at(3).split(' ').last().toULongLong() + 1);
+    const QByteArray otroCambio = QByteArray::number(lineas.at(4).split(' ').last().toULongLong() + 1);
     auto escribe = [&](const QByteArray& texto) {
         return [&, texto](const QString& ruta) { ASSERT_TRUE(testsupport::writeFile(ruta, texto)); };
     };
     // Another program's settings on the line since the kill: 2400 baud, cooked.
-    termios otra = propia;
+    termios otra = propia_;
     ::cfsetispeed(&otra, B2400);
     ::cfsetospeed(&otra, B2400);
 
@@ -539,28 +563,31 @@ TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextT
     } casos[] = {
         {"the killed ticket's record, as it left it", [](const QString&) {}, true},
         {"the line set by another program since", [&](const QString& ruta) {
-             ASSERT_TRUE(testsupport::writeFile(ruta, delMatado));
-             ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &otra), 0);
+             ASSERT_TRUE(testsupport::writeFile(ruta, delMatado_));
+             ASSERT_EQ(::tcsetattr(esclavo_, TCSANOW, &otra), 0);
          }, false},
         {"another device's", escribe(conValor(2, 2, QByteArray::number(dispositivoDelMatado.at(2).toInt() + 1))), false},
         {"another device file's", escribe(conValor(3, 3, otroNodo)), false},
-        {"of another form", escribe(conLinea(0, "linea-serie 2")), false},
-        {"cut short", escribe(delMatado.left(delMatado.size() / 2)), false},
-        {"without its last line feed", escribe(delMatado.chopped(1)), false},
-        {"a value that is no number", escribe(conValor(4, 1, "9x")), false},
-        {"a control character out of range", escribe(conValor(4, 10, "256")), false},
-        {"a speed that is none", escribe(conValor(4, 7, "4242")), false},
-        {"a speed its modes do not carry", escribe(conValor(4, 7, QByteArray::number(B9600))), false},
-        {"an extra value", escribe(conLinea(4, lineas.at(4) + " 0")), false},
-        {"larger than a record", escribe(delMatado + QByteArray(5000, '\n')), false},
+        {"another terminal's of the same number (made at another time)", escribe(conValor(4, 2, otroCambio)), false},
+        {"of the earlier form (six lines, no change time)", escribe(formaAnterior), false},
+        {"of another form", escribe(conLinea(0, "linea-serie 3")), false},
+        {"cut short", escribe(delMatado_.left(delMatado_.size() / 2)), false},
+        {"without its last line feed", escribe(delMatado_.chopped(1)), false},
+        {"a value that is no number", escribe(conValor(5, 1, "9x")), false},
+        {"a control character out of range", escribe(conValor(5, 10, "256")), false},
+        {"a speed that is none", escribe(conValor(5, 7, "4242")), false},
+        {"a speed its modes do not carry", escribe(conValor(5, 7, QByteArray::number(B9600))), false},
+        {"an extra value", escribe(conLinea(5, lineas.at(5) + " 0")), false},
+        {"a change time that is no number", escribe(conValor(4, 1, "-1")), false},
+        {"larger than a record", escribe(delMatado_ + QByteArray(5000, '\n')), false},
         {"a FIFO", [](const QString& ruta) { ASSERT_TRUE(testsupport::creaFifo(ruta)); }, false},
         {"a link to the record", [&](const QString& ruta) {
-             const QString copia = cache.file(QStringLiteral("copia"));
-             ASSERT_TRUE(testsupport::writeFile(copia, delMatado));
+             const QString copia = cache_.file(QStringLiteral("copia"));
+             ASSERT_TRUE(testsupport::writeFile(copia, delMatado_));
              ASSERT_TRUE(QFile::link(copia, ruta));
          }, false},
         {"another account's", [&](const QString& ruta) {
-             ASSERT_TRUE(testsupport::writeFile(ruta, delMatado));
+             ASSERT_TRUE(testsupport::writeFile(ruta, delMatado_));
              ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), 65534, 65534), 0);
          }, false, false, true},
         {"a folder", [](const QString& ruta) { ASSERT_TRUE(QDir().mkpath(ruta)); }, false, true},
@@ -569,37 +596,99 @@ TEST_F(ComanderaTest, ALineLeftByAKilledTicketGetsItsOwnSettingsBackFromTheNextT
         if (c.raiz && ::geteuid() != 0)
             continue;   // a file of another account is made by root
         SCOPED_TRACE(c.nombre);
-        ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &dejada), 0);
-        ASSERT_NO_FATAL_FAILURE(c.pon(registro));
+        ASSERT_EQ(::tcsetattr(esclavo_, TCSANOW, &dejada_), 0);
+        ASSERT_NO_FATAL_FAILURE(c.pon(registro_));
         termios antes{};
-        ASSERT_EQ(::tcgetattr(esclavo, &antes), 0);
-        Impresora impresora(maestro, {});
+        ASSERT_EQ(::tcgetattr(esclavo_, &antes), 0);
+        Impresora impresora(maestro_, {});
         EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
-        EXPECT_EQ(impresora.termina(), ticket);
+        EXPECT_EQ(impresora.termina(), ticket_);
         termios despues{};
-        ASSERT_EQ(::tcgetattr(esclavo, &despues), 0);
-        EXPECT_TRUE(MismaLinea(despues, c.suya ? propia : antes));
+        ASSERT_EQ(::tcgetattr(esclavo_, &despues), 0);
+        EXPECT_TRUE(MismaLinea(despues, c.suya ? propia_ : antes));
         // The port's own record went with the close; a folder stays.
-        EXPECT_EQ(QFileInfo(registro).isDir(), c.queda);
-        EXPECT_EQ(QFileInfo(registro).exists() || QFileInfo(registro).isSymLink(), c.queda);
-        QDir(registro).removeRecursively();
-        QFile::remove(registro);
+        EXPECT_EQ(QFileInfo(registro_).isDir(), c.queda);
+        EXPECT_EQ(QFileInfo(registro_).exists() || QFileInfo(registro_).isSymLink(), c.queda);
+        QDir(registro_).removeRecursively();
+        QFile::remove(registro_);
     }
 
     // Where no record can be kept (the user's cache folder cannot be made),
     // the ticket goes out, and the line keeps the settings it has.
     {
-        const QString archivo = cache.file(QStringLiteral("un-archivo"));
+        const QString archivo = cache_.file(QStringLiteral("un-archivo"));
         ASSERT_TRUE(testsupport::writeFile(archivo, "x"));
         const testsupport::EnvScope sinCarpeta("XDG_CACHE_HOME", archivo + QStringLiteral("/cache"));
-        ASSERT_EQ(::tcsetattr(esclavo, TCSANOW, &propia), 0);
-        Impresora impresora(maestro, {});
+        ASSERT_EQ(::tcsetattr(esclavo_, TCSANOW, &propia_), 0);
+        Impresora impresora(maestro_, {});
         EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
-        EXPECT_EQ(impresora.termina(), ticket);
+        EXPECT_EQ(impresora.termina(), ticket_);
         termios despues{};
-        ASSERT_EQ(::tcgetattr(esclavo, &despues), 0);
-        EXPECT_TRUE(MismaLinea(despues, propia));
+        ASSERT_EQ(::tcgetattr(esclavo_, &despues), 0);
+        EXPECT_TRUE(MismaLinea(despues, propia_));
     }
-    ::close(esclavo);
-    ::close(maestro);
+}
+
+// A pseudo-terminal's number is used again once it is closed: the killed
+// ticket's record of its line (4800 baud, cooked) is not that of a new
+// terminal of the same number, set by its own program as the killed ticket
+// left the old one (raw, 9600). The next ticket leaves the new terminal as it
+// found it, and the record goes.
+TEST_F(TicketMatado, ARecordOfAClosedPseudoTerminalIsNotPutOnANewOneOfTheSameNumber)
+{
+    if (esLaCorridaMatada_)
+        return;
+    ::close(esclavo_);
+    ::close(maestro_);
+    esclavo_ = maestro_ = -1;
+
+    // A new terminal of that number: the system gives the lowest number free,
+    // so those below it are held until it comes; one taken meanwhile by
+    // another program is waited for.
+    const int numero = dispositivo_.section(QLatin1Char('/'), -1).toInt();
+    struct Tomados {
+        QList<int> fds;
+        ~Tomados() { suelta(); }
+        void suelta()
+        {
+            for (const int fd : std::as_const(fds))
+                ::close(fd);
+            fds.clear();
+        }
+    } tomados;
+    QString nuevo;
+    const QDeadlineTimer plazo(60000);
+    while (nuevo != dispositivo_ && !plazo.hasExpired()) {
+        char nombre[256] = {};
+        ASSERT_EQ(::openpty(&maestro_, &esclavo_, nombre, nullptr, nullptr), 0);
+        nuevo = QString::fromLocal8Bit(nombre);
+        if (nuevo == dispositivo_)
+            break;
+        tomados.fds << maestro_ << esclavo_;
+        maestro_ = esclavo_ = -1;
+        if (nuevo.section(QLatin1Char('/'), -1).toInt() > numero) {
+            tomados.suelta();
+            QThread::msleep(20);
+        }
+    }
+    tomados.suelta();
+    ASSERT_EQ(nuevo, dispositivo_);
+    ASSERT_TRUE(ExtremoDeImpresora(maestro_));
+    ASSERT_EQ(comandera::ArchivoDeLinea(dispositivo_), registro_);
+    // Its program sets it raw at 9600, as the killed ticket left the old one.
+    ASSERT_EQ(::tcsetattr(esclavo_, TCSANOW, &dejada_), 0);
+    termios antes{};
+    ASSERT_EQ(::tcgetattr(esclavo_, &antes), 0);
+    ASSERT_TRUE(MismaLinea(antes, dejada_));
+
+    {
+        Impresora impresora(maestro_, {});
+        EXPECT_TRUE(ImprimeEnComandera("PE", "000100000042X", "Comandera : COCINA", false, false));
+        EXPECT_EQ(impresora.termina(), ticket_);
+    }
+    termios despues{};
+    ASSERT_EQ(::tcgetattr(esclavo_, &despues), 0);
+    EXPECT_TRUE(MismaLinea(despues, antes));
+    EXPECT_FALSE(MismaLinea(despues, propia_));
+    EXPECT_FALSE(QFileInfo::exists(registro_));
 }
