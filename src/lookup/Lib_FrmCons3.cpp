@@ -30,10 +30,10 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/MenuExes.h"
 #include "data/FechaSql.h"
-#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/ModGlobal.h"
 #include "ui/Estilo.h"
 

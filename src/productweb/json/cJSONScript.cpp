@@ -1,7 +1,6 @@
 #include "productweb/json/cJSONScript.h"
 
 #include "platform/prompt/Prompt.h"
-#include "platform/vb/TextoAMostrar.h"
 #include "platform/vb/VbError.h"
 #include "productweb/json/LeeJson.h"
 #include "productweb/json/cStringBuilder.h"
@@ -47,7 +46,7 @@ QString cJSONScript::Eval(const QString& sJSON)
     const Valor raiz = json::LeeJson(sJSON);
     const QString errores = json::ObtieneErroresJson();
     if (!errores.isEmpty() || raiz.esNada()) {
-        prompt::MsgBox(vb::textoAMostrar(errores), prompt::vbExclamation, QStringLiteral("Parser Error"));
+        prompt::MsgBox(errores, prompt::vbExclamation, QStringLiteral("Parser Error"));
         return QString();
     }
     cStringBuilder salida;
