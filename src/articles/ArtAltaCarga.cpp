@@ -28,6 +28,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "articles/RegistroArticuloWeb.h"
 #include "productweb/IconoComercio.h"
 #include "productweb/ImagenesArticulo.h"
@@ -73,7 +74,8 @@ void FrmArtAlta::AsignarFoto(const QString& archivo)
     }
     const QImage imagen = bytes ? QImage::fromData(*bytes) : QImage();
     if (imagen.isNull()) {
-        prompt::MsgBox(QStringLiteral("El archivo no contiene una imagen válida: ") + archivo, prompt::vbCritical,
+        prompt::MsgBox(QStringLiteral("El archivo no contiene una imagen válida: ") + vb::textoAMostrar(archivo),
+                       prompt::vbCritical,
                        QStringLiteral("Aviso al operador!!!"));
         PicLogo->clear();
         return;

@@ -10,6 +10,7 @@
 #include "lookup/BuscaArticulo.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace articulos {
 namespace {
@@ -58,7 +59,7 @@ long inserta(const QString& sql, bool avisa = true)
         return 0;
     const ado::Error primero = *err;
     if (avisa || primero.NativeError != kClaveDuplicada)
-        prompt::MsgBox(primero.Description, prompt::vbOKOnly);
+        prompt::MsgBox(vb::textoAMostrar(primero.Description), prompt::vbOKOnly);
     return primero.NativeError ? primero.NativeError : -1;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "productweb/ImagenesArticulo.h"
 #include "replication/Replicacion.h"
 #include "startup/config/Formatos.h"
@@ -78,7 +79,8 @@ QString TextoErrores(long& numero)
     numero = errores.Count() > 0 ? errores.Item(0).NativeError : 0;
     const int hasta = errores.Count() == 1 ? 1 : errores.Count() - 1;
     for (int i = 0; i < hasta; ++i)
-        texto += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") + errores.Item(i).Description + CRLF;
+        texto += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ")
+                 + vb::textoAMostrar(errores.Item(i).Description) + CRLF;
     errores.Clear();
     return texto;
 }
@@ -768,7 +770,7 @@ GrabacionArticulo::Fin GrabacionArticulo::alta()
             QString mensaje = TextoErrores(numero);
             if (Trim(mensaje).isEmpty()) {
                 numero = err.info().NativeError;
-                mensaje = err.description() + CRLF;
+                mensaje = vb::textoAMostrar(err.description()) + CRLF;
             }
             RegistraErrorAux(sentencia, vb::App::EXEName(), numero, mensaje);
             prompt::MsgBox(mensaje, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador!"));

@@ -27,6 +27,7 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/KeyCodes.h"
 #include "platform/vb/Screen.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "ui/ControlProperties.h"
 
 namespace {
@@ -641,8 +642,8 @@ void BusquedaCodigo::ObtieneCodigo(bool DesdeTxt)
 int BusquedaCodigo::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Botones, const QString& Rutina)
 {
     const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(CodErr.number())
-        + QStringLiteral(") ") + CodErr.description().trimmed();
-    QString titulo = CodErr.info().Source;
+        + QStringLiteral(") ") + vb::textoAMostrar(CodErr.description()).trimmed();
+    QString titulo = vb::textoAMostrar(CodErr.info().Source);
     if (!Rutina.isEmpty())
         titulo += QStringLiteral(" - ") + Rutina;
     titulo += QStringLiteral(" Aviso al operador!!! ");

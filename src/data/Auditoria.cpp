@@ -9,6 +9,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 
 using textosql::Trim;
 
@@ -125,8 +126,9 @@ void RegistraErrorAux(const QString& Sentencia, QString& Proceso, long NroError,
         rs(QStringLiteral("Fecha")).setValue(QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute())));
     });
     run([&] { rs(QStringLiteral("Error")).setValue(qlonglong(NroError)); });
-    run([&] { rs(QStringLiteral("Descripcion")).setValue(utiles.AjustaAncho(Descripcion, 250)); });
-    run([&] { rs(QStringLiteral("sql")).setValue(Sentencia); });
+    // A log others read: no password of the statement or of the words.
+    run([&] { rs(QStringLiteral("Descripcion")).setValue(utiles.AjustaAncho(vb::maskSecrets(Descripcion), 250)); });
+    run([&] { rs(QStringLiteral("sql")).setValue(vb::maskSecrets(Sentencia)); });
     run([&] { rs(QStringLiteral("PC")).setValue(ClsSistema().NombreMaquina()); });
     run([&] { rs(QStringLiteral("Usuario")).setValue(TextoEntorno(gEntornoDatos().usuarioLogeado)); });
     run([&] { rs.Update(); });

@@ -19,7 +19,8 @@ void RegistraAccionCpte(const QString& TC, const QString& IdComprobante, const Q
                         bool EsModificacion, bool EsBaja, const QString& Detalle, const QString& Cuenta, bool EsError);
 
 // One row of AUX_ERR. An empty Proceso becomes the executable's name (in the
-// caller's variable too).
+// caller's variable too). The statement and the description are kept with
+// any password they quote masked (vb::maskSecrets), their lines as they are.
 void RegistraErrorAux(const QString& Sentencia, QString& Proceso, long NroError, const QString& Descripcion);
 void RegistraErrorAux(const QString& Sentencia, const QString& Proceso, long NroError, const QString& Descripcion);
 

@@ -23,6 +23,7 @@
 #include "platform/suitelib/ClsDialogo.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
+#include "platform/vb/TextoAMostrar.h"
 
 using namespace textosql;
 using pasos::Accion;
@@ -302,16 +303,18 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 const QString pregunta = QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
                 const QString texto =
                     enUso || rechazadaAlAbrir || usuarioIlegible || embebida
-                        ? p.Description + CRLF + CRLF + pregunta
+                        ? vb::textoAMostrar(p.Description) + CRLF + CRLF + pregunta
                         : QStringLiteral(" Estado de Sql: ") + p.SQLState + CR + QStringLiteral("Numero de Error: ")
-                              + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ") + p.Description + CR
+                              + QString::number(p.Number) + CR + QStringLiteral("Descripcion: ")
+                              + vb::textoAMostrar(p.Description) + CR
                               + QStringLiteral("Codigo Nativo: ") + QString::number(p.NativeError) + CR + CRLF
                               + QStringLiteral("Nombre de Proceso: ") + NombreEjecutable() + CR + CRLF + CRLF
                               + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
                               + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el "
                                                "nombre de la instancia, por ejemplo : ")
-                              + gDB().gServidor + QStringLiteral("\\KELOVAR") + CRLF
-                              + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gDB().gUsuario
+                              + vb::textoAMostrar(gDB().gServidor) + QStringLiteral("\\KELOVAR") + CRLF
+                              + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ")
+                              + vb::textoAMostrar(gDB().gUsuario)
                               + QStringLiteral(" existe") + CRLF + CRLF + CRLF + pregunta;
                 const int r = prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbCritical,
                                              QStringLiteral(" Error de Conexion a Base de Datos"));
@@ -335,7 +338,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             }
             if (e.number() == ado::err::ObjectOpen && !repetido3705)
                 return cerrarYRepetir();
-            prompt::MsgBox(e.description(), prompt::vbOKOnly);
+            prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbOKOnly);
             // The flag never reports an open connection that is not there.
             gOpenFlag = gOpenFlag && gCnn.State() == ado::adStateOpen;
             return Accion::Salir;
@@ -401,7 +404,7 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
                     return Accion::DesdeElPrincipio;
                 }
             }
-            prompt::MsgBox(QString::number(e.number()) + QStringLiteral("  ") + e.description(),
+            prompt::MsgBox(QString::number(e.number()) + QStringLiteral("  ") + vb::textoAMostrar(e.description()),
                            prompt::vbCritical + prompt::vbOKOnly);
             return Accion::Salir;
         });
@@ -584,7 +587,7 @@ void DB_Dll::EjecutaConsultaComun(bool remota, QString& SentenciaSQL, long* Reco
                 const long n = e.number();
                 if (n != ado::err::Unspecified && n != ado::err::CommandError && n != ado::err::NoSuchTable
                     && n != ado::err::IntegrityViolation && !tieneTrans())
-                    prompt::MsgBox(e.description(), prompt::vbCritical + prompt::vbOKOnly,
+                    prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbCritical + prompt::vbOKOnly,
                                    QStringLiteral("Aviso al operador!!!"));
                 return Accion::Salir;
             }
@@ -751,7 +754,7 @@ int DB_Dll::EvaluaConexionPerdida(const vb::VbError& error, short& contador, sho
     int respuesta = 0;
     {
         Bandera enPantalla(mPreguntaEnPantalla);
-        respuesta = prompt::MsgBox(QStringLiteral("SE PERDIÓ LA CONEXION CON EL SERVIDOR. (") + gDB().gServidor
+        respuesta = prompt::MsgBox(QStringLiteral("SE PERDIÓ LA CONEXION CON EL SERVIDOR. (") + vb::textoAMostrar(gDB().gServidor)
                                        + QStringLiteral(") ") + CRLF + CRLF
                                        + QStringLiteral("¿Querés que intentemos reconectar (Sí) ") + CRLF
                                        + QStringLiteral("o cerrar la aplicación (No)?"),
@@ -814,8 +817,9 @@ bool DB_Dll::IntentaReconexion(short intentos, const QString& rutina)
 
 void DB_Dll::PreguntaNativo11()
 {
-    const QString texto = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ") + gDB().gDBName
-                          + CRLF + QStringLiteral(" Servidor ") + gDB().gServidor + CRLF + CRLF
+    const QString texto = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ")
+                          + vb::textoAMostrar(gDB().gDBName) + CRLF + QStringLiteral(" Servidor ")
+                          + vb::textoAMostrar(gDB().gServidor) + CRLF + CRLF
                           + QStringLiteral("Elija SI para reintentar conectarse") + CRLF
                           + QStringLiteral("Elija NO para cerrar la aplicacion") + CRLF + CRLF + CRLF;
     if (prompt::MsgBox(texto, prompt::vbYesNo + prompt::vbCritical, QStringLiteral("AVISO AL OPERADOR")) != prompt::vbYes)
@@ -856,7 +860,7 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Bot
     const vb::ErrInfo e = CodErr.info();
     const QString mensaje = zkerr::Mensaje(e);
     const QString rutina = zkerr::ParteRutina(Rutina);
-    const QString titulo = e.Source + rutina + QStringLiteral(" Aviso al operador!!! - 5 ");
+    const QString titulo = vb::textoAMostrar(e.Source) + rutina + QStringLiteral(" Aviso al operador!!! - 5 ");
     const int estilo = Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical);
     if (e.Number == 0)
         return 0;
@@ -945,7 +949,7 @@ bool DB_Dll::ExisteEnTablaComun(bool st, const QString& Tabla, const QString& Va
         if (errs.Count() > 0 && errs.Item(0).NativeError == 11
             && ReglaNativo11(FormaNativo11::A, intentos) == Nativo11::Repetir)
             return Accion::Repetir;
-        const int r = prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical,
+        const int r = prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbAbortRetryIgnore + prompt::vbCritical,
                                      QStringLiteral("Aviso al Operador"));
         return AccionDeRespuesta(r);
     });
@@ -1015,7 +1019,7 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
             if (errs.Count() > 0 && errs.Item(0).NativeError == 11
                 && ReglaNativo11(FormaNativo11::B, intentos) == Nativo11::Repetir)
                 return Accion::Repetir;
-            const int r = prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical,
+            const int r = prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbAbortRetryIgnore + prompt::vbCritical,
                                          QStringLiteral("Aviso al Operador"));
             return AccionDeRespuesta(r);
         });

@@ -22,10 +22,11 @@ std::function<QDateTime()>& reloj()
 
 QString Mensaje(const vb::ErrInfo& e)
 {
-    // A description may quote a connection string: shown and logged with its
-    // passwords masked.
+    // A description may quote a connection string, a folder's name or a
+    // driver's words: shown and logged with its passwords masked and its
+    // controls as blanks (a line break would start a line of the log).
     return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(e.Number) + QStringLiteral(") ")
-           + Trim(vb::maskSecrets(e.Description));
+           + Trim(vb::textoAMostrar(e.Description));
 }
 
 QString ParteRutina(const QVariant& Rutina)
@@ -59,10 +60,11 @@ QString Linea(const QDateTime& momento, const QString& parteRutina, const QStrin
               const QString& etiquetaRespuesta, const QString& palabra)
 {
     // Month first, hyphens and colons whatever the regional settings say.
+    // One line whatever its parts hold: their controls are blanks.
     const QString fecha = momento.date().toString(QStringLiteral("MM-dd-yyyy"));
     const QString hora = momento.time().toString(QStringLiteral("HH:mm:ss"));
-    return fecha + QLatin1Char(' ') + hora + QStringLiteral(" Rutina: ") + Trim(parteRutina) + QStringLiteral(" Mensaje ")
-           + Trim(mensaje) + etiquetaRespuesta + palabra;
+    return vb::blankControls(fecha + QLatin1Char(' ') + hora + QStringLiteral(" Rutina: ") + Trim(parteRutina)
+                             + QStringLiteral(" Mensaje ") + Trim(mensaje) + etiquetaRespuesta + palabra);
 }
 
 QString ArchivoEnCarpeta(const QString& carpeta)

@@ -15,7 +15,8 @@
 namespace zkerr {
 
 // "Ha ocurrido el Siguiente Error (" + number + ") " + trimmed description,
-// any password or secret it quotes masked (vb::maskSecrets).
+// as a text from outside is shown (vb::textoAMostrar: any password or secret
+// it quotes masked, its controls as blanks).
 QString Mensaje(const vb::ErrInfo& e);
 // " - " + the routine name, or "" when none was passed (null QVariant).
 QString ParteRutina(const QVariant& Rutina);
@@ -24,7 +25,8 @@ QString ParteRutina(const QVariant& Rutina);
 // 2 "Cancelar", 6 "Si" ("Sí" with conAcento), 7 "No"; anything else "".
 QString PalabraRespuesta(int respuesta, bool conAcento);
 
-// One line without its CR LF. parteRutina and mensaje are trimmed here.
+// One line without its CR LF, whatever its parts hold (their controls are
+// blanks). parteRutina and mensaje are trimmed here.
 QString Linea(const QDateTime& momento, const QString& parteRutina, const QString& mensaje,
               const QString& etiquetaRespuesta, const QString& palabra);
 

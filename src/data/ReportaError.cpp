@@ -7,6 +7,7 @@
 #include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsSistema.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -30,7 +31,7 @@ int ReportaError(const vb::VbError& CodErr, std::optional<int> Botones, const QV
     zkerr::Abre(log, RutaLogReportaError());
     const QString mensaje = zkerr::Mensaje(e);
     const QString rutina = zkerr::ParteRutina(Rutina);
-    const QString titulo = e.Source + rutina + QStringLiteral(" Aviso al operador!!! - 2 ");
+    const QString titulo = vb::textoAMostrar(e.Source) + rutina + QStringLiteral(" Aviso al operador!!! - 2 ");
     const int estilo = Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical);
     if (e.Number == 0)
         return 0;
@@ -65,7 +66,7 @@ int MensajeErrorGrabacion(const vb::VbError& CodErr, const QVariant& Campo)
     if (errores.Count() > 0) {
         const ado::Error primero = errores.Item(0);
         const QString descripcion = QStringLiteral("Descripcion del Error: ") + QString::number(primero.NativeError)
-                                    + QStringLiteral(" - ") + primero.Description;
+                                    + QStringLiteral(" - ") + vb::textoAMostrar(primero.Description);
         switch (primero.NativeError) {
         case 1010:
             prompt::MsgBox(TextoConversion(Campo), estilo, QStringLiteral("Error en conversion de datos "));

@@ -10,6 +10,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 
 using textosql::Contiene;
 using textosql::Trim;
@@ -219,7 +220,7 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
             HuboError = true;
             mensaje.clear();
             const auto linea = [&](const ado::Error& e) {
-                mensaje += QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
+                mensaje += QString::number(e.NativeError) + QStringLiteral(" : ") + vb::textoAMostrar(e.Description) + CRLF;
                 DescripcionError = mensaje;
             };
             if (errores.Count() == 1)
@@ -228,11 +229,11 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
                 for (int i = 0; i <= errores.Count() - 2; ++i)
                     linea(errores.Item(i));
             if (IgnorarDuplicado && numero == 2627) {
-                DescripcionError = errores.Item(0).Description;
+                DescripcionError = vb::textoAMostrar(errores.Item(0).Description);
                 mensaje.clear();
             }
             if (IgnorarRestriccion && numero == 547) {
-                DescripcionError = errores.Item(0).Description;
+                DescripcionError = vb::textoAMostrar(errores.Item(0).Description);
                 mensaje.clear();
             }
             errores.Clear();
@@ -266,7 +267,7 @@ void GActualizarDatoScript(const QStringList& Sentencias, bool& HuboError, long&
             break;
         const vb::ErrInfo e = falla->info();
         numero = e.NativeError;
-        mensaje = QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + CRLF;
+        mensaje = QString::number(e.NativeError) + QStringLiteral(" : ") + vb::textoAMostrar(e.Description) + CRLF;
         Ignorando([&] { deshace(false, false); });
         if (ReportaError(*falla, QStringLiteral("GActualizarDatoScript")) == vb::StepRetry && !dentroDeOtra) {
             otraVez = true;

@@ -27,6 +27,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/Screen.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "platform/vb/VbError.h"
 #include "ui/ControlProperties.h"
 #include "ui/Estilo.h"
@@ -530,7 +531,7 @@ void frmAcceso::CmdRegistrar_Click()
                 }
                 break;
             case 18:
-                prompt::MsgBox(QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR ") + TxtServidor->text()
+                prompt::MsgBox(QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR ") + vb::textoAMostrar(TxtServidor->text())
                                    + QStringLiteral(" VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO"),
                                prompt::vbInformation, QStringLiteral("AVISO AL OPERADOR"));
                 return;
@@ -546,14 +547,14 @@ void frmAcceso::CmdRegistrar_Click()
                 if (!ErrorIgnorable(e.number()))
                     prompt::MsgBox(QStringLiteral("SQL Server start failed.  ") + QLatin1Char('\r')
                                        + QStringLiteral("SQL-DMO error:  ") + Str(e.number()) + QLatin1Char(' ')
-                                       + e.description(),
+                                       + vb::textoAMostrar(e.description()),
                                    prompt::vbOKOnly);
                 ++paso;
                 continue;
             }
             prompt::MsgBox(QStringLiteral("SQL Server start failed.  ") + QLatin1Char('\r')
                                + QStringLiteral("SQL-DMO error:  ") + Str(e.number()) + QLatin1Char(' ')
-                               + e.description(),
+                               + vb::textoAMostrar(e.description()),
                            prompt::vbOKOnly);
             paso = kOdbc;
         }
@@ -599,7 +600,7 @@ void frmAcceso::CmdLineaComando_Click()
         try {
             f();
         } catch (const vb::VbError& e) {
-            prompt::MsgBox(QStringLiteral("Se ha producido un error: ") + e.description(), prompt::vbCritical,
+            prompt::MsgBox(QStringLiteral("Se ha producido un error: ") + vb::textoAMostrar(e.description()), prompt::vbCritical,
                            QStringLiteral("Error"));
         }
     };

@@ -17,6 +17,7 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
 #include "platform/vb/Text1252.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
 
@@ -181,7 +182,7 @@ QString Lib_ClsCons3::MenuOpciones(const QString& Titulo, const QVariantList& Op
 QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString& QueArchivo, const QString&)
 {
     if (!ExisteArchivo(QueArchivo)) {
-        prompt::MsgBox(QStringLiteral("No existe el archivo ") + QueArchivo
+        prompt::MsgBox(QStringLiteral("No existe el archivo ") + vb::textoAMostrar(QueArchivo)
                            + QStringLiteral(" que desea consultar consulta "),
                        prompt::vbOKOnly);
         return QString();

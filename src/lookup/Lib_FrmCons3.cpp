@@ -30,6 +30,7 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/Screen.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/MenuExes.h"
 #include "data/FechaSql.h"
@@ -400,7 +401,7 @@ void Lib_FrmCons3::Encolumnar()
             AplicaAnchosColumnas();
         }
     } catch (const vb::VbError& e) {
-        prompt::MsgBox(e.description(), prompt::vbOKOnly, prompt::appTitle());
+        prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbOKOnly, prompt::appTitle());
     }
 }
 
@@ -644,7 +645,7 @@ void Lib_FrmCons3::Unload()
         GrabarAnchos();
         lista_->LimpiaFilas();
     } catch (const vb::VbError& e) {
-        prompt::MsgBox(e.description(), prompt::vbCritical, QStringLiteral("Aviso al Operador"));
+        prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbCritical, QStringLiteral("Aviso al Operador"));
     }
     cargado_ = false;
 }

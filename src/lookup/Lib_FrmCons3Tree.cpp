@@ -18,6 +18,7 @@
 #include "platform/ado/RecordsetData.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "ui/Estilo.h"
 
 using lookup::detail::comillas;
@@ -170,7 +171,7 @@ Lib_FrmCons3Tree::~Lib_FrmCons3Tree()
     try {
         limpia();
     } catch (const vb::VbError& e) {
-        prompt::MsgBox(e.description(), prompt::vbCritical, QStringLiteral("Aviso al Operador"));
+        prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbCritical, QStringLiteral("Aviso al Operador"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "platform/vb/VbError.h"
 #include "productweb/HttpSincrono.h"
 #include "productweb/URLUtility.h"
@@ -160,8 +161,9 @@ const QString kErrorSinMensaje = QStringLiteral("El servicio devolvió un error 
 
 QString ClienteProductInfo::sinClave(const QString& t) const
 {
-    // Masked before the text is cut, so no part of the key shows.
-    const QString r = ocultaSecreto(t, API_KEY.trimmed());
+    // Masked before the text is cut, so no part of the key shows; one line,
+    // no other secret, as every message from outside.
+    const QString r = vb::textoAMostrar(ocultaSecreto(t, API_KEY.trimmed()));
     return r.size() > kLargoMensaje ? r.left(kLargoMensaje) + QStringLiteral("...") : r;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Archivos.h"
 
 #include <QDir>
@@ -168,8 +169,9 @@ bool GenerarMiniaturas(QString& CarpetaImagenes, const QString& ArchivoOrigen, c
     if (!mismo && !CopiaArchivo(local(ArchivoOrigen), destino, vb::kTopeImagen, &porque)) {
         // A copy that could not be written says why (a source that could
         // not be read is told as it always was).
-        prompt::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + ArchivoOrigen + QStringLiteral("\r\nen ")
-                           + ArchivoDestino + (porque.isEmpty() ? QString() : QStringLiteral(": ") + porque + QLatin1Char('.')),
+        prompt::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + vb::textoAMostrar(ArchivoOrigen)
+                           + QStringLiteral("\r\nen ") + vb::textoAMostrar(ArchivoDestino)
+                           + (porque.isEmpty() ? QString() : QStringLiteral(": ") + vb::textoAMostrar(porque) + QLatin1Char('.')),
                        prompt::vbOKOnly);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "replication/ClavesTabla.h"
 #include "replication/Conexiones.h"
 #include "replication/TextoReplicacion.h"
@@ -548,11 +549,11 @@ void informaFallo(const FalloDestino& f, const QString& servidor, const QString&
     RegistraErrorAux(f.sentencia, procesoDe(servidor), e.NativeError, e.Description);
     gCartel().CartelCerrar();
     if (f.esInsert)
-        prompt::MsgBox(QStringLiteral("Error en base de datos ") + e.Description, prompt::vbInformation,
+        prompt::MsgBox(QStringLiteral("Error en base de datos ") + vb::textoAMostrar(e.Description), prompt::vbInformation,
                        QStringLiteral("Atencion"));
     else
-        prompt::MsgBox(e.Description + QStringLiteral("\r\nNo se pudo actualizar la base de datos ") + base
-                           + QStringLiteral(" Server: ") + servidor,
+        prompt::MsgBox(vb::textoAMostrar(e.Description) + QStringLiteral("\r\nNo se pudo actualizar la base de datos ")
+                           + vb::textoAMostrar(base) + QStringLiteral(" Server: ") + vb::textoAMostrar(servidor),
                        prompt::vbCritical, QStringLiteral("Atención"));
 }
 

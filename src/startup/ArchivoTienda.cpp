@@ -10,6 +10,7 @@
 #include "data/DB_Dll.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ const QVector<TablaDeLaTienda>& TablasDeLaTienda()
 QString MensajeNoEsTienda(const QString& archivo, const QString& porque)
 {
     return QStringLiteral("El archivo %1 no es una base de datos de KELO GESTION: %2.")
-        .arg(QDir::toNativeSeparators(archivo), porque);
+        .arg(vb::textoAMostrar(QDir::toNativeSeparators(archivo)), porque);
 }
 
 std::optional<QSet<QString>> ObjetosDelArchivo(const QString& archivo)

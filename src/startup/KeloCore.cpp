@@ -9,6 +9,7 @@
 #include "platform/suitelib/ClsIni.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/MenuExes.h"
 #include "startup/config/ModGlobal.h"
@@ -272,7 +273,7 @@ bool AbreModuloKeloCore(QString serverBaseUrl, QString modulo, const QString& se
                   + QStringLiteral("Codigo ShellExecute: ") + QString::number(codigo);
         return false;
     } catch (const vb::VbError& e) {
-        Mensaje = QStringLiteral("No se pudo abrir KeloCore.") + kCRLF + e.description();
+        Mensaje = QStringLiteral("No se pudo abrir KeloCore.") + kCRLF + vb::textoAMostrar(e.description());
         return false;
     }
 }
@@ -312,7 +313,8 @@ bool PideIdBaseCentral()
                       + QStringLiteral("' WHERE CLAVE = 'KELOCORE_IDBASE'"));
         return true;
     } catch (const vb::VbError& e) {
-        prompt::MsgBox(QStringLiteral("No se pudo guardar el Id de base.") + kCRLF + e.description(), prompt::vbCritical,
+        prompt::MsgBox(QStringLiteral("No se pudo guardar el Id de base.") + kCRLF + vb::textoAMostrar(e.description()),
+                       prompt::vbCritical,
                        kTitulo);
         return false;
     }
@@ -351,7 +353,8 @@ bool AbreKeloCoreDirecto(const QString& Comando, bool MostrarMensajes)
         }
     } catch (const vb::VbError& e) {
         if (MostrarMensajes)
-            prompt::MsgBox(QStringLiteral("No se pudo abrir KeloCore.") + kCRLF + e.description(), prompt::vbCritical,
+            prompt::MsgBox(QStringLiteral("No se pudo abrir KeloCore.") + kCRLF + vb::textoAMostrar(e.description()),
+                           prompt::vbCritical,
                            kTitulo);
         return true;
     }

@@ -105,6 +105,20 @@ TEST_F(DatosTest, ExisteEnTablaMuestraElErrorConAbortarReintentarIgnorar)
     EXPECT_EQ(log(db), (QStringList{sql, sql}));   // Retry ran the failing step again
 }
 
+// The engine's words are one line in the box, a password they quote hidden.
+TEST_F(DatosTest, ExisteEnTablaMuestraLasPalabrasDelMotorEnUnaLinea)
+{
+    creaKelo();
+    DB_Dll& db = abreKelo();
+    db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::CommandError, QStringLiteral("no such column:\r\nX\u202e PWD=Secr3t"),
+                                           QString(), QString(), 207});
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("no such column:  X  PWD=****"), prompt::vbAbort,
+                    prompt::vbAbortRetryIgnore + prompt::vbCritical, QStringLiteral("Aviso al Operador"));
+    EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("MA_CUENTAS"), QStringLiteral("1"), QStringLiteral("CODIGO"), nullptr, 8));
+    EXPECT_TRUE(sp.verify());
+}
+
 TEST_F(DatosTest, DatosTablaPorTipo)
 {
     creaKelo();

@@ -178,6 +178,57 @@ TEST_F(ReportesTest, LosReportesNoMuestranNiAnotanLaContrasena)
                                    + QStringLiteral(" Respondió : Abortar")));
 }
 
+// What comes from outside (a description quoting a folder's name or a
+// connection string, a driver's name as the source) is one line in the box
+// of both reporters, and each report one line of its ZKERR.LOG read back:
+// no line break nor direction mark of its own (a forged line would follow),
+// no secret.
+TEST_F(ReportesTest, CadaReporteEsUnaLineaDelLogYDeLaCaja)
+{
+    const QString descripcion = QStringLiteral("No se pudo grabar el archivo /pdf/\u202efdp.\r\n12-10-2026 21:05:33 Rutina: - "
+                                               "Falsa Mensaje PWD={ab;Secr3t");
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (5) No se pudo grabar el archivo /pdf/ fdp.  "
+                                           "12-10-2026 21:05:33 Rutina: - Falsa Mensaje PWD=****");
+    const vb::VbError e(5, descripcion, QStringLiteral("Kelo\r\nSQL\u202e"));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(mensaje, prompt::vbAbort, std::nullopt, QStringLiteral("Kelo  SQL  - R Aviso al operador!!! - 2 "));
+    ReportaError(e, QStringLiteral("R"));
+    sp.expectMsgBox(mensaje, prompt::vbAbort, std::nullopt, QStringLiteral("Kelo  SQL  - R Aviso al operador!!! - 5 "));
+    gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("R"));
+    EXPECT_TRUE(sp.verify());
+    for (const auto& [log, respondio] : {std::pair{logTemp(), QStringLiteral(" Respondio : Abortar")},
+                                         std::pair{logPrograma(), QStringLiteral(" Respondió : Abortar")}}) {
+        EXPECT_EQ(log, linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje + respondio));
+        EXPECT_EQ(log.count('\r'), 1);
+        EXPECT_EQ(log.count('\n'), 1);
+    }
+}
+
+// A failed save's own boxes show the provider's words as one line too.
+TEST_F(ReportesTest, MensajeErrorGrabacionMuestraLasPalabrasDelProveedorEnUnaLinea)
+{
+    creaKelo();
+    DB_Dll& db = abreKelo();
+    prompt::ScriptedPrompt sp;
+    for (const long nativo : {515L, 2627L}) {
+        SCOPED_TRACE(nativo);
+        db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::IntegrityViolation,
+                                               QStringLiteral("Fila\r\nde\u202eCLAVE Password='ab;Secr3t'"), QString(),
+                                               QString(), nativo});
+        db.EjecutaConsultaSQL(QStringLiteral("UPDATE CORTA SET C = 'x'"));
+        ASSERT_EQ(db.gCnn.errors().Count(), 1);
+        const QString texto = QStringLiteral("Descripcion del Error: %1 - Fila  de CLAVE Password=****").arg(nativo);
+        sp.expectMsgBox(nativo == 515 ? texto
+                                      : texto + CRLF + CRLF
+                                            + QStringLiteral("La grabacion se ha cancelado... Cambie el campo principal e "
+                                                             "intente grabar nuevamente"),
+                        prompt::vbOK);
+        EXPECT_EQ(MensajeErrorGrabacion(vb::VbError(ado::err::IntegrityViolation, QStringLiteral("x")), QStringLiteral("C")),
+                  0);
+        EXPECT_TRUE(sp.verify());
+    }
+}
+
 TEST_F(ReportesTest, ElLogExistenteSeEncuentraSinMirarMayusculas)
 {
     testsupport::writeFile(tmp_.file(QStringLiteral("zkerr.log")), QByteArray("previo\r\n"));

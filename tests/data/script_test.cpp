@@ -417,3 +417,26 @@ TEST_F(ScriptTest, UnaConexionPerdidaDentroDeLaTransaccionDelLlamadorNoSigueEnAu
         EXPECT_TRUE(db.AsegurarConexion());
     }
 }
+
+// The words of a failed script's statement are one line each in its box and
+// in the description handed back, and neither they nor the statement kept in
+// AUX_ERR show a password.
+TEST_F(ScriptTest, ElErrorDeUnScriptSeMuestraYAnotaSinControlesNiContrasenas)
+{
+    DB_Dll& db = abreKelo();
+    const QStringList sentencias{QStringLiteral("UPDATE USUARIOS SET Password = N'ab;Secr3t' WHERE Id = 1")};
+    db.gCnn.faults().failAt(1, vb::ErrInfo{ado::err::IntegrityViolation,
+                                           QStringLiteral("Fila\r\n2627 : falsa\u202e Password='ab;Secr3t'"), QString(),
+                                           QString(), 2627},
+                            FaultPlan::Op::Execute);
+    const QString mensaje = QStringLiteral("2627 : Fila  2627 : falsa  Password=****") + CRLF;
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(mensaje, prompt::vbOK, critico, QStringLiteral("Aviso al Operador!"));
+    const Resultado r = Ejecuta(sentencias);
+    EXPECT_TRUE(sp.verify());
+    EXPECT_EQ(r.descripcion, mensaje);
+    ASSERT_EQ(erroresAux(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT Descripcion FROM AUX_ERR")).toString(), ClsUtiles().AjustaAncho(mensaje, 250));
+    EXPECT_EQ(valor(QStringLiteral("SELECT sql FROM AUX_ERR")).toString(),
+              QStringLiteral("BEGIN TRANSACTION \r\r\rUPDATE USUARIOS SET Password = ****"));
+}

@@ -23,6 +23,7 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/BarraEstado.h"
 #include "startup/config/Formatos.h"
 #include "startup/config/PictureBox.h"
@@ -165,7 +166,7 @@ void abreLibro(int& Hojas, const QString& nombre)
 void avisaSinPrograma(const QString& ruta)
 {
     prompt::MsgBox(QStringLiteral("No hay un programa para abrir planillas en este equipo.\r\nEl libro se guardó en ")
-                       + QDir::toNativeSeparators(ruta),
+                       + vb::textoAMostrar(QDir::toNativeSeparators(ruta)),
                    prompt::vbInformation + prompt::vbOKOnly, QStringLiteral("Exportar a Excel"));
 }
 

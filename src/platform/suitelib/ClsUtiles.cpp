@@ -488,11 +488,13 @@ int ClsUtiles::AvisaError(const vb::ErrInfo& error, const QVariant& extra, const
 {
     if (error.Number == 0)
         return 0;
-    QString texto = error.Description;
+    // The description and the statement may quote a password, a folder's
+    // name or a driver's words: each one line, its secrets masked; the box's
+    // own line break goes between them.
+    QString texto = vb::textoAMostrar(error.Description);
     const QString mas = extra.isValid() && !extra.isNull() ? SinNuloTexto(extra) : QString();
     if (!mas.isEmpty())
-        texto += QStringLiteral("\r\n") + mas;
-    texto = vb::maskSecrets(texto);   // the description or the statement may quote a password
+        texto += QStringLiteral("\r\n") + vb::textoAMostrar(mas);
     QString titulo = QStringLiteral("Error ") + QString::number(error.Number);
     if (!rutina.isEmpty())
         titulo += QStringLiteral(" en ") + rutina;

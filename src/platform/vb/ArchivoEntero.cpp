@@ -17,6 +17,7 @@
 #include "platform/vb/NombresTemporales.h"
 #include "platform/vb/ReservaDeNombres.h"
 #include "platform/vb/TemporalesAbandonados.h"
+#include "platform/vb/TextoAMostrar.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -619,14 +620,17 @@ QString PorQueNoSeGrabo(int numero)
     }
 }
 
+// The name as a box shows it: a line break or direction mark of a folder's
+// name would break the sentence or turn it around.
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque)
 {
-    return QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(QDir::toNativeSeparators(ruta), porque);
+    return QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(textoAMostrar(QDir::toNativeSeparators(ruta)), porque);
 }
 
 QString MensajeNoSeGraboEnCarpeta(const QString& carpeta, const QString& porque)
 {
-    return QStringLiteral("No se pudo grabar en la carpeta %1: %2.").arg(QDir::toNativeSeparators(carpeta), porque);
+    return QStringLiteral("No se pudo grabar en la carpeta %1: %2.")
+        .arg(textoAMostrar(QDir::toNativeSeparators(carpeta)), porque);
 }
 
 } // namespace vb

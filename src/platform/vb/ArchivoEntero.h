@@ -204,9 +204,10 @@ extern std::function<void(const QString& carpeta)> gCarpetaDeCopia;
 // Why a file could not be written, for the error number the system gave.
 QString PorQueNoSeGrabo(int numeroDeError);
 
-// "No se pudo grabar el archivo <ruta>: <porque>."
+// "No se pudo grabar el archivo <ruta>: <porque>.", the name as a box shows
+// it (vb::textoAMostrar: its controls as blanks).
 QString MensajeNoSeGrabo(const QString& ruta, const QString& porque);
-// "No se pudo grabar en la carpeta <carpeta>: <porque>."
+// "No se pudo grabar en la carpeta <carpeta>: <porque>.", the same.
 QString MensajeNoSeGraboEnCarpeta(const QString& carpeta, const QString& porque);
 
 // The file `ruta` leads to: each symbolic link of a chain read from the

@@ -15,14 +15,26 @@ namespace vb {
 QString blankControls(QString text);
 
 // The text with the value of every key that names a password or a secret
-// ("pwd", "passwd", "password" or "secret" in its name, in any case:
-// PWD, Password, TrustStorePassword, KeyStoreSecret, @Password ...) replaced
-// by "****", whatever its form: plain up to the ";", between braces ("}}"
-// standing for a "}"), between double or single quotes (the quote doubled
-// inside). A value is hidden whole under every reading of it: a quote or
-// brace that never closes hides the rest of the text, one followed by more
-// than blanks hides up to the next ";". The rest of the text is kept as it
-// is. For any text that may quote a connection string: messages, the log.
+// ("pwd", "passwd", "password" or "secret" in its name, in any case, but for
+// a secretary's "secretar...": PWD, Password, TrustStorePassword,
+// KeyStoreSecret, @Password ...) replaced by "****", whatever its form: plain
+// up to the ";", between braces ("}}" standing for a "}"), between double or
+// single quotes (the quote doubled inside), a T-SQL literal (N'...'). The key
+// is the word right before the "=" (or before a ":", as a driver's words name
+// one: "Invalid value for Password: ..."), nothing before it: a statement's
+// other columns say nothing of a value. A value is hidden whole under every
+// reading of it: a quote or brace that never closes hides the rest of the
+// text, one followed by more than blanks hides up to the next ";". A quoted
+// value of another key is passed over whole, but that of a key that holds a
+// connection string of its own (Extended Properties, Provider String), whose
+// secrets are masked inside it. The rest of the text is kept as it is. For
+// any text that may quote a connection string: messages, the log.
 QString maskSecrets(const QString& text);
+
+// What every reader of a message shows or logs of a text from outside (a
+// driver's, an engine's or the file system's words, a description, a path):
+// its secrets masked, then its controls blanked, so that it stays one line.
+// The reader's own line breaks go around it, never through it.
+QString textoAMostrar(const QString& text);
 
 } // namespace vb

@@ -14,6 +14,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "printing/output/Comun.h"
 #include "printing/output/kitchen/ImprimeEnComandera.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
@@ -561,7 +562,7 @@ bool Impresion::existe(const QString& archivo) const
 
 void Impresion::faltaFormulario(const QString& archivo)
 {
-    prompt::MsgBox(QStringLiteral("No se encuentra el Formulario ") + report::FuenteDeReporte(archivo),
+    prompt::MsgBox(QStringLiteral("No se encuentra el Formulario ") + vb::textoAMostrar(report::FuenteDeReporte(archivo)),
                    prompt::vbInformation, QStringLiteral("Atencion"));
     completo = false;
 }

@@ -21,6 +21,7 @@
 #include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "printing/output/Comun.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
@@ -162,9 +163,10 @@ QString ResuelveArchivoReporte(const QString& Archivo, const QString& TipoReport
     if (!terminaEnRpt(nombre))
         nombre = app + nombre + QStringLiteral(".rpt");
     if (!existeReporte(nombre)) {
-        prompt::MsgBox(QStringLiteral("No se encuentra el Archivo ") + nombre + QStringLiteral(" (") + TipoReporte +
-                           QStringLiteral(")") + QStringLiteral(" por favor verifique la configuracion de Reportes") +
-                           QStringLiteral("\r\n") + QStringLiteral(" Se tomara en su lugar el formulario ") + porDefecto,
+        prompt::MsgBox(QStringLiteral("No se encuentra el Archivo ") + vb::textoAMostrar(nombre) + QStringLiteral(" (") +
+                           vb::textoAMostrar(TipoReporte) + QStringLiteral(")") +
+                           QStringLiteral(" por favor verifique la configuracion de Reportes") + QStringLiteral("\r\n") +
+                           QStringLiteral(" Se tomara en su lugar el formulario ") + vb::textoAMostrar(porDefecto),
                        prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Aviso al Operador"));
         nombre = porDefecto;
     }

@@ -1,5 +1,6 @@
 #include "productweb/json/LeeJson.h"
 
+#include "platform/vb/TextoAMostrar.h"
 #include "platform/vb/VbError.h"
 #include "productweb/json/cStringBuilder.h"
 
@@ -54,8 +55,8 @@ void Lector::falla(const QString& inicio, QStringView cola)
 {
     if (lleno())
         return;
-    gErroresJson += inicio;
-    gErroresJson += cola;
+    // One line each, whatever the text it quotes holds (the box shows the list).
+    gErroresJson += vb::textoAMostrar(inicio + cola.toString());
     gErroresJson += kFinLinea;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/vb/App.h"
 #include "platform/vb/ArchivoEntero.h"
 #include "platform/vb/ArchivoRegular.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Servicios.h"
 
 using namespace config::detail;
@@ -101,6 +102,6 @@ void AbreUrl(const QString& Direccion)
     }
     // The desktop gives no error code of its own; a refused address reports 0.
     if (!gSistema().Ejecuta(nullptr, QStringLiteral("open"), direccion, QString(), QString(), 1))
-        prompt::MsgBox(QStringLiteral("No se pudo abrir la URL: ") + direccion + QStringLiteral("\r\nCodigo: 0"),
+        prompt::MsgBox(QStringLiteral("No se pudo abrir la URL: ") + vb::textoAMostrar(direccion) + QStringLiteral("\r\nCodigo: 0"),
                        prompt::vbOKOnly + prompt::vbCritical, prompt::appTitle());
 }

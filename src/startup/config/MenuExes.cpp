@@ -11,6 +11,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/ModGlobal.h"
 #include "startup/config/Navegador.h"
@@ -166,7 +167,7 @@ void LanzaMenuExes(QString& Objetivo, QString& ParametroAdicional, long& Resulta
             if (!run.active())
                 return;
             if (!hecho) {
-                prompt::MsgBox(QStringLiteral("No se pudo abrir Microsoft Edge.\r\n") + t,
+                prompt::MsgBox(QStringLiteral("No se pudo abrir Microsoft Edge.\r\n") + vb::textoAMostrar(t),
                                prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Atencion"));
                 return;
             }

@@ -2,6 +2,7 @@
 #include "platform/vb/Strings.h"
 
 #include "platform/suitelib/ClsUtiles.h"
+#include "platform/vb/TextoAMostrar.h"
 
 namespace config::detail {
 
@@ -22,7 +23,7 @@ QString quitaCaracteres(const QString& texto, const QString& quitar)
 
 int reportaError(const vb::VbError& e, const QString& rutina)
 {
-    return prompt::MsgBox(e.description(), prompt::vbAbortRetryIgnore + prompt::vbCritical, rutina);
+    return prompt::MsgBox(vb::textoAMostrar(e.description()), prompt::vbAbortRetryIgnore + prompt::vbCritical, rutina);
 }
 
 QString trim(const QString& s)

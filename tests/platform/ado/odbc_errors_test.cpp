@@ -291,6 +291,10 @@ TEST(OdbcErrors, SecretsInTheDriversWordsAreMaskedInEveryForm)
         {"Password=\"ab\"Secr3t;X=1", "Password=****;X=1"},
         {"Server=s;Password=;X=1", "Server=s;Password=****;X=1"},
         {"Database =\"Pwd=a;Server=b\";Pwd=\"Secr3t\";X=1", "Database =\"Pwd=a;Server=b\";Pwd=****;X=1"},
+        {"PWD={ab;Secr3t", "PWD=****"},
+        {"Extended Properties=\"DRIVER={x};UID=sa;PWD=Secr3t\";X=1", "Extended Properties=\"DRIVER={x};UID=sa;PWD=****\";X=1"},
+        {"PASSWORD = N'ab;Secr3t'", "PASSWORD = ****"},
+        {"Invalid value for Password: Secr3t", "Invalid value for Password: ****"},
     };
     for (const auto& c : cases) {
         const QString lead = QStringLiteral("[FreeTDS][SQL Server]Unable to connect with ");
@@ -413,6 +417,7 @@ TEST(OdbcErrors, EachCertificateFailureIsToldByItsCause)
         {"expired, Windows", -2146893016, d18 + "SSL Provider: The received certificate has expired.", vencido},
         {"not yet valid / expired, Windows' chain", -2146762495, d18 + "SSL Provider: A required certificate is not within its validity period when verifying against the current system clock or the timestamp in the signed file.", vencido},
         {"host name, OpenSSL 3", -1, d18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:Hostname mismatch]", otroNombre},
+        {"IP address, OpenSSL 3", -1, d18 + "SSL Provider: [error:0A000086:SSL routines::certificate verify failed:IP address mismatch]", otroNombre},
         {"host name, the driver's own check", -1, d17 + "SSL Provider: [error:14090086:SSL routines:ssl3_get_server_certificate:certificate verify failed:subject name does not match host name]", otroNombre},
         {"host name, Windows", -2146893022, d18 + "SSL Provider: The target principal name is incorrect.", otroNombre},
         {"host name, Windows' chain", -2146762481, d18 + "SSL Provider: The certificate's CN name does not match the passed value.", otroNombre},

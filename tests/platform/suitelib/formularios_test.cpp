@@ -46,6 +46,25 @@ TEST_F(SuitelibTest, AvisaErrorMuestraElErrorYDevuelveLaRespuesta)
                  QStringLiteral("UPDATE USUARIOS SET Password='ab;Secr3t' WHERE ID=1"), QStringLiteral("R"));
 }
 
+// The description and the statement are each one line as the box shows
+// them: a line break or a direction mark of theirs (a folder's name, a
+// driver's words) is a blank, a secret hidden; the box's own line break
+// stays between them.
+TEST_F(SuitelibTest, AvisaErrorMuestraCadaParteEnUnaLinea)
+{
+    const ClsUtiles u;
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo /datos/ fdp.  Rutina: falsa PWD=****\r\n"
+                                   "UPDATE T SET Clave = 1  WHERE Password = ****"),
+                    prompt::vbIgnore, prompt::vbAbortRetryIgnore + prompt::vbCritical,
+                    QStringLiteral("Error 5 en R - Aviso al operador!!!"));
+    EXPECT_EQ(u.AvisaError(vb::VbError(5, QStringLiteral("No se pudo grabar el archivo /datos/\u202efdp.\r\nRutina: falsa "
+                                                         "PWD={ab;Secr3t")),
+                           QStringLiteral("UPDATE T SET Clave = 1\r\nWHERE Password = N'x;Secr3t'"), QStringLiteral("R")),
+              prompt::vbIgnore);
+    EXPECT_TRUE(sp.verify());
+}
+
 TEST_F(SuitelibTest, ElegirFechaDevuelveLaFechaCortaOVacio)
 {
     vb::LocaleScope regional(vb::Locale::esAR());

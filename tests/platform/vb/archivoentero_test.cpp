@@ -199,6 +199,18 @@ TEST(ArchivoEntero, AFolderThatCannotTakeTheFileIsToldAndLeftAsItWas)
 // at once, before the writer is done with the file, and the reason is known
 // from then on; a picture saved through the same writer is told by that
 // reason, not as a picture that could not be converted.
+// A name that holds a line break or a direction mark is named in one line,
+// read as written, wherever the message is shown.
+TEST(ArchivoEntero, TheMessageNamesTheFileInOneLine)
+{
+    const QString ruta = QStringLiteral("/datos/pdf\u202efdp.\r\nRutina: falsa/informe.pdf");
+    EXPECT_EQ(vb::MensajeNoSeGrabo(ruta, QStringLiteral("no queda lugar en el disco")),
+              QStringLiteral("No se pudo grabar el archivo /datos/pdf fdp.  Rutina: falsa/informe.pdf: no queda lugar en "
+                             "el disco."));
+    EXPECT_EQ(vb::MensajeNoSeGraboEnCarpeta(QStringLiteral("/datos/\u2066x\ny"), QStringLiteral("la carpeta no existe")),
+              QStringLiteral("No se pudo grabar en la carpeta /datos/ x y: la carpeta no existe."));
+}
+
 TEST(ArchivoEntero, AWriteThatFailsMidwayLetsGoAtOnceAndSaysWhy)
 {
     testsupport::ScratchDir dir;

@@ -34,7 +34,8 @@ TEST(TextoAMostrar, SecretsAreMaskedWhole)
         {"Pwd=\"ab;cd", "Pwd=****"},
         {"Pwd=\"ab\"cd;X=1", "Pwd=****;X=1"},
         {"Pwd=\"ab\" cd;X=1", "Pwd=****;X=1"},
-        {"Pwd={ab;X=1", "Pwd=****;X=1"},
+        {"Pwd={ab;X=1", "Pwd=****"},
+        {"UID=u;PWD={ab;Secr3t", "UID=u;PWD=****"},
         {"Pwd={ab}cd;X=1", "Pwd=****;X=1"},
         // A quoted value of another key holds no key of its own.
         {"Database =\"Pwd=1;Server=OTRO\";UId=u;Pwd=\"Pwd=1;Server=OTRO\";",
@@ -43,11 +44,64 @@ TEST(TextoAMostrar, SecretsAreMaskedWhole)
         // Free text: a key later in a sentence, or on its own line.
         {"Error code=5, Password=abc", "Error code=5, Password=****"},
         {"Fallo=1\r\nPWD=abc", "Fallo=1\r\nPWD=****"},
+        // A text masked already is masked as it stands.
+        {"PWD=****\r\nX=1 Password=****;Y=2", "PWD=****\r\nX=1 Password=****;Y=2"},
         {"[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=Kelo2024;",
          "[unixODBC]Cannot connect with DRIVER={FreeTDS};UID=sa;PWD=****;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vb::maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+}
+
+// The readings a secret hides in beyond a connection string's own: a
+// connection string quoted as the value of a key that holds one (ADO's
+// Extended Properties, OLE DB's Provider String), a T-SQL literal of the N
+// prefix, a driver's words that name the key before a colon. A key is the
+// word right before the sign: a statement's other columns, a secretary's
+// column, say nothing of the value.
+TEST(TextoAMostrar, SecretsInNestedStringsLiteralsAndWordsAreMasked)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        // A connection string inside another.
+        {"Provider=MSDASQL;Extended Properties=\"DRIVER={ODBC Driver 18 for SQL Server};UID=sa;PWD=Secr3t\";X=1",
+         "Provider=MSDASQL;Extended Properties=\"DRIVER={ODBC Driver 18 for SQL Server};UID=sa;PWD=****\";X=1"},
+        {"No abre Extended Properties='DSN=x;Pwd=\"a;''b\"'", "No abre Extended Properties='DSN=x;Pwd=****'"},
+        {"Provider=SQLOLEDB;Provider String=\"Server=s;Password={ab;}}c}\";Pwd=d",
+         "Provider=SQLOLEDB;Provider String=\"Server=s;Password=****\";Pwd=****"},
+        {"Extended Properties=\"Excel 8.0;HDR=Yes\";X=1", "Extended Properties=\"Excel 8.0;HDR=Yes\";X=1"},
+        // T-SQL literals, with the N prefix too.
+        {"ALTER LOGIN sa WITH PASSWORD = N'ab;Secr3t'", "ALTER LOGIN sa WITH PASSWORD = ****"},
+        {"CREATE LOGIN x WITH PASSWORD=n'a''b;Secr3t' MUST_CHANGE", "CREATE LOGIN x WITH PASSWORD=****"},
+        {"Pwd=Nab;X=1", "Pwd=****;X=1"},
+        // A driver's own words.
+        {"Invalid value for Password: Secr3t", "Invalid value for Password: ****"},
+        {"[Driver]Bad attribute. Pwd : 'ab;Secr3t'", "[Driver]Bad attribute. Pwd : ****"},
+        {"{\"user\":\"ana\",\"password\":\"Secr3t\"}", "{\"user\":\"ana\",\"password\":****"},
+        {"Error: \"DRIVER=x;PWD=Secr3t\"", "Error: \"DRIVER=x;PWD=****"},
+        {"Hora 10:30, archivo C:\\datos", "Hora 10:30, archivo C:\\datos"},
+        // The key is the word before the sign, nothing before it.
+        {"UPDATE Personal SET IdSecretaria = 3 WHERE Legajo = 7", "UPDATE Personal SET IdSecretaria = 3 WHERE Legajo = 7"},
+        {"SELECT Password, ClientSecret FROM USUARIOS WHERE Id = 7 AND Nombre = 'Ana'",
+         "SELECT Password, ClientSecret FROM USUARIOS WHERE Id = 7 AND Nombre = 'Ana'"},
+        {"UPDATE Personal SET Secretario = 'Ana', Password = 'x' WHERE Id = 7",
+         "UPDATE Personal SET Secretario = 'Ana', Password = ****"},
+        {"Jet OLEDB:Database Password=ab;X=1", "Jet OLEDB:Database Password=****;X=1"},
+        {"[Password]='ab' WHERE 1=1", "[Password]=****"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vb::maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+}
+
+// What every reader of a message shows: its secrets masked first (a value
+// may hold a line break), then its controls blanked.
+TEST(TextoAMostrar, TextoAMostrarMasksThenBlanks)
+{
+    EXPECT_EQ(vb::textoAMostrar(QStringLiteral("Carpeta /datos/\u202efdp.\r\nRutina: falsa PWD=\"a\r\nb\";X=1")),
+              QStringLiteral("Carpeta /datos/ fdp.  Rutina: falsa PWD=****;X=1"));
+    EXPECT_EQ(vb::textoAMostrar(QStringLiteral("sin nada")), QStringLiteral("sin nada"));
 }
 
 // Control characters of both sets, the line and paragraph separators and the

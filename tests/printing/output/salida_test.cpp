@@ -2,8 +2,13 @@
 #include "ImpresionSalidaFixture.h"
 
 #include "platform/prompt/ScriptedPrompt.h"
+#include "data/ReportaError.h"
 #include "platform/report/Definicion.h"
+#include "platform/report/Errores.h"
+#include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/Text1252.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "support/CarpetaLimitada.h"
 #include "support/Figuras.h"
 
 #include <QColor>
@@ -12,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -533,4 +539,45 @@ TEST_F(SalidaTest, UnFormularioCopiadoQueNoSeLeeSeNombraPorElSuyo)
     const QString registro = QString::fromLatin1(testsupport::readFile(salida.temp + QStringLiteral("/ZKERR.LOG")));
     EXPECT_EQ(registro.count(fuente), 5) << registro.toStdString();
     EXPECT_FALSE(registro.contains(QStringLiteral("QRB_RPT_CACHE"))) << registro.toStdString();
+}
+
+// A PDF folder whose name holds a direction mark and a line break (that
+// would turn the name around and forge a line of the error log), on a disk
+// with no room left: the box names it in one line, read as written, and the
+// error log takes one line for the failure.
+TEST_F(SalidaTest, UnaCarpetaDePdfConControlesSeNombraEnUnaLinea)
+{
+    const ImpresionConCache salida(dir_);
+    testsupport::CarpetaChica chica(64);
+    const QString nombre = QStringLiteral("pdf\u202efdp.\r\n12-10-2026 21:05:33 Rutina: - Falsa");
+    const QString carpeta = (chica.montada() ? chica.path() : dir_.path()) + QLatin1Char('/') + nombre;
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const QString archivo = carpeta + QStringLiteral("/Hoja_0001.pdf");
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (%1) No se pudo grabar el archivo %2: no queda "
+                                           "lugar en el disco.")
+                                .arg(report::err::Salida)
+                                .arg(QString(archivo).replace(nombre, QStringLiteral("pdf fdp.  12-10-2026 21:05:33 Rutina: - Falsa")));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    if (chica.montada()) {
+        const QString fuente = dir_.file(QStringLiteral("formas/Hoja.rpt"));
+        ASSERT_TRUE(testsupport::writeFile(fuente, formaConFiguras("")));
+        impresoraCpte("FC", "X", QString(), QString(), "1", "Pantalla");
+        reportes("FC-X", fuente);
+        salida.reporte->setCarpetaPdf(carpeta);
+        chica.llena(0);
+        EXPECT_FALSE(imprime(QStringLiteral("FC")).resultado);
+    } else {
+        // No small file system here (not root): the failure the full disk's
+        // writer reports, through the print's reporter.
+        std::cout << "[ SKIPPED  ] full folder: " << chica.porque().toStdString() << std::endl;
+        ReportaError(report::err::error(report::err::Salida, vb::MensajeNoSeGrabo(archivo, QStringLiteral("no queda lugar en el disco"))),
+                     QStringLiteral("ImprimirComprobante"));
+    }
+    EXPECT_TRUE(sp.verify());
+    const QByteArray log = testsupport::readFile(salida.temp + QStringLiteral("/ZKERR.LOG"));
+    EXPECT_EQ(log.count('\r'), 1) << log.toStdString();
+    EXPECT_EQ(log.count('\n'), 1) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(vb::toWindows1252(QStringLiteral(" Mensaje ") + mensaje + QStringLiteral(" Respondio : Abortar\r\n"))))
+        << log.toStdString();
 }

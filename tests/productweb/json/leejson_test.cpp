@@ -109,6 +109,9 @@ TEST(LeeJson, ProblemLines)
         {"[\"12345678901234567890123\"", "[\"12345678901234567890123\"]", "Missing ']': 5678901234567890123\"\r\n"},
         {"[[1,2] x, 3]", "[[1,2]]", "No coinciden los tipos: x, 3]\r\n"},
         {"{\"a\":[1,x],\"b\":2}", "{a:[1],x],b:2}", "No coinciden los tipos: x],\"b\":2}\r\n"},
+        // The text a line quotes stays on its line: its own line breaks and
+        // direction marks are blanks.
+        {"[1,x\r\ny\u202e]", "[1]", "No coinciden los tipos: x  y ]\r\n"},
     });
 }
 

@@ -88,7 +88,8 @@ bool fromDriverManager(const QString& message)
 // certificate the driver does not trust (OpenSSL's "certificate verify
 // failed", Windows' untrusted chain), and the two causes of a refused
 // certificate that are not its authority: its dates (expired, or not valid
-// yet) and a host name it is not for.
+// yet) and a host name it is not for (a server sought by its IP address that
+// the certificate does not name is OpenSSL's "IP address mismatch").
 enum class Encryption { Nothing, Link, Untrusted, Expired, OtherHost };
 Encryption encryptionFailure(const DiagRecord& r)
 {
@@ -106,7 +107,9 @@ Encryption encryptionFailure(const DiagRecord& r)
         || (certificate && (says("has expired") || says("not yet valid") || says("not within its validity period"))))
         return Encryption::Expired;
     if (r.native == kWrongPrincipal || r.native == kNameNoMatch
-        || (certificate && (says("name mismatch") || says("name does not match") || says("principal name is incorrect"))))
+        || (certificate
+            && (says("name mismatch") || says("IP address mismatch") || says("name does not match")
+                || says("principal name is incorrect"))))
         return Encryption::OtherHost;
     if (r.native == kUntrustedRoot || says("certificate verify failed") || (ssl && says("certificate")))
         return Encryption::Untrusted;
@@ -237,7 +240,7 @@ QString driverWords(const QVector<DiagRecord>& records)
 // message may quote the shop's data).
 QString shown(const QString& description)
 {
-    return vb::blankControls(vb::maskSecrets(description));
+    return vb::textoAMostrar(description);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/Text1252.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "printing/output/kitchen/Comanderas.h"
 #include "printing/output/kitchen/PuertoSerie.h"
 #include "startup/config/Cfg.h"
@@ -102,11 +103,11 @@ private:
             // the box's own words, a sentence of its own, and in the error
             // log as the reporter writes it, with the answer: the box's only
             // button.
-            QString motivo = Trim(e.info().Description);
+            QString motivo = Trim(vb::textoAMostrar(e.info().Description));
             if (!motivo.isEmpty() && !motivo.endsWith(QLatin1Char('.')))
                 motivo += QLatin1Char('.');
             const int respuesta = prompt::MsgBox(
-                QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + registro_.Puerto
+                QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + vb::textoAMostrar(registro_.Puerto)
                     + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO")
                     + (motivo.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + motivo),
                 prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
