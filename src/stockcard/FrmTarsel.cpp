@@ -96,6 +96,20 @@ void numeroEnCelda(FlexGridModel::Celda& celda, int decimales)
         celda.alineacion = 7;
 }
 
+// The warehouse and category descriptions handed to the band once, as soon
+// as the database is open, read quietly (no message when a table cannot be
+// read: the room beside the codes is then the design's).
+void daDescripciones(BandaFicha& banda)
+{
+    if (banda.ConDescripciones() || !gDB().gOpenFlag)
+        return;
+    QStringList descripciones;
+    for (const char* tabla : {"V_TA_DEPOSITO", "V_TA_RUBROS"})
+        modos::LeeAgrupado(QStringLiteral("SELECT Descripcion FROM ") + QLatin1String(tabla),
+                           [&](ado::Recordset& r) { descripciones << gUtiles().SinNuloTexto(r(0).Value()); });
+    banda.PonDescripciones(descripciones);
+}
+
 void atencion(const QString& texto)
 {
     prompt::MsgBox(texto, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Atención"));
@@ -436,6 +450,7 @@ void FrmTarsel::ubicaBanda()
 {
     if (!banda_ || !SSTab1 || !ListView1)
         return;
+    daDescripciones(*banda_);
     if (banda_->Ubica(width(), height(), altoDebajo(kFilasMinimas)))
         Form_Resize();   // the result pages start below the band
     banda_->MuestraControl(focusWidget());
@@ -487,6 +502,7 @@ int FrmTarsel::ModoSeleccionado() const
 void FrmTarsel::Form_Load()
 {
     VerificaConexion();
+    daDescripciones(*banda_);
     AplicarEstilo(this, true, -1);
     limitaFuentes();
     ubicaBanda();   // for the fonts the style gave
