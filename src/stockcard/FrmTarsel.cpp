@@ -1132,7 +1132,9 @@ void FrmTarsel::muestraPanel()
     const QFontMetrics fm(font());
     for (int c = 0; c < 5; ++c)
         g->setColWidth(c, aTwips(fm.horizontalAdvance(QString(MotorConsulta::kLetrasPanel[c], QLatin1Char('X')))));
-    g->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+    // Each row a line of the panel's own font high and 6 pixels (the style
+    // engine gives the grid the user's size, not the form).
+    g->setAltoFilas(g->fontMetrics().height() + 6);
     // The balance (column 3) and the reserved or pending quantity (6) are
     // numbers: right-aligned, with the quantities' decimals.
     const int decimales = motor_.Lista1().DecimalesCantidad();
