@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QApplication>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QAbstractItemDelegate>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "platform/vb/VbError.h"
+#include "ui/AltoLista.h"
 
 namespace {
 // The grid's error for a row, column or cell it does not have.
@@ -241,6 +243,24 @@ public:
     QColor lineas;
 
 protected:
+    // A title measured in the font it is drawn in: the one the model gives
+    // it (a bold one) on the header's (the base measures the model's font as
+    // it stands, the application's size whatever the grid's).
+    QSize sectionSizeFromContents(int columna) const override
+    {
+        QSize tamano = QHeaderView::sectionSizeFromContents(columna);
+        if (!model())
+            return tamano;
+        QStyleOptionHeader o;
+        initStyleOption(&o);
+        o.section = columna;
+        const QVariant fuente = model()->headerData(columna, orientation(), Qt::FontRole);
+        const QFont f = fuente.canConvert<QFont>() ? fuente.value<QFont>().resolve(font()) : font();
+        o.fontMetrics = QFontMetrics(f);
+        o.text = model()->headerData(columna, orientation(), Qt::DisplayRole).toString();
+        return tamano.expandedTo(style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), this));
+    }
+
     void paintSection(QPainter* p, const QRect& r, int columna) const override
     {
         if (!lineas.isValid() || !model()) {
@@ -285,6 +305,43 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), modelo_(new FlexGridMo
     setWordWrap(false);
     anchos_.resize(modelo_->columnas());
     anchos_.fill(-1);
+    altoFilas_ = altoAplicado_ = verticalHeader()->defaultSectionSize();
+    aplicaAltoFilas();
+}
+
+void FlexGrid::setAltoFilas(int px)
+{
+    altoFilas_ = px;
+    altoAplicado_ = qMax(altoFilas_, AltoMinimoFila());
+    verticalHeader()->setDefaultSectionSize(altoAplicado_);
+}
+
+int FlexGrid::AltoMinimoFila() const
+{
+    QFont negrita = font();
+    negrita.setBold(true);
+    return qMax(ui::AltoFila(this, font()), ui::AltoFila(this, negrita)) + (showGrid() ? 1 : 0);
+}
+
+void FlexGrid::aplicaAltoFilas()
+{
+    // A height set on the rows' header itself is the one asked for.
+    const int enCabecera = verticalHeader()->defaultSectionSize();
+    setAltoFilas(enCabecera != altoAplicado_ ? enCabecera : altoFilas_);
+}
+
+void FlexGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        // The title row is the grid's row 0: in the grid's font (a style
+        // sheet given to the grid leaves the font the grid had then on the
+        // header and the part of it the titles are drawn on).
+        horizontalHeader()->setFont(font());
+        horizontalHeader()->viewport()->setFont(font());
+    }
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        aplicaAltoFilas();
 }
 
 void FlexGrid::setRows(int n)

@@ -115,6 +115,18 @@ public:
     // Twips of a text in the grid's font.
     int AnchoTexto(const QString& texto) const;
 
+    // The rows' height in pixels (as the grid was made: the style's). Every
+    // row is that high, and never lower than a row of one line of the
+    // grid's font needs (its bold form too, and the grid's line under it):
+    // rows grow with the font the grid is given (the user's size, which the
+    // style engine gives the grid and not its window), and come back to the
+    // height asked for when it is small again. A height set straight on the
+    // rows' header (verticalHeader()->setDefaultSectionSize) is taken as
+    // asked for at the next change of font.
+    int AltoFilas() const { return altoFilas_; }
+    void setAltoFilas(int px);
+    int AltoMinimoFila() const;
+
     bool Redraw() const { return updatesEnabled(); }
     void setRedraw(bool on) { setUpdatesEnabled(on); }
 
@@ -182,6 +194,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     struct CeldaDistinta;
@@ -192,6 +205,7 @@ private:
     // -1 for a text with other characters.
     qreal anchoLetras(const QString& texto, bool negrita) const;
     void aplicaAncho(int columna);
+    void aplicaAltoFilas();
     void sincronizaVista();
 
     FlexGridModel* modelo_;
@@ -200,6 +214,8 @@ private:
     int columna_ = 0;
     bool moviendo_ = false;
     bool rectanguloFoco_ = true;
+    int altoFilas_ = 0;      // asked for
+    int altoAplicado_ = 0;   // given to the rows' header
     mutable FlexGridModel* sondeo_ = nullptr;   // one cell, to measure the room around a text
     mutable QFont letrasFuente_;
     mutable QVector<qreal> letras_[2];   // per letter, plain and bold; -1 not yet measured

@@ -122,7 +122,13 @@ void UbicaVerDetalle(QWidget* boton, QTableView* g)
     const QModelIndex i = g->currentIndex();
     const QRect celda = i.isValid() ? g->visualRect(i) : QRect(0, 0, boton->width(), boton->height());
     const int arriba = g->y() + g->viewport()->y() + celda.top();
-    boton->setGeometry(izquierda, arriba, boton->width(), celda.height());
+    const int ancho = qMax(boton->width(), boton->sizeHint().width());
+    // Inside what the grid shows: where the columns before it reach past
+    // that (large fonts, long amounts), it ends at its right edge, off the
+    // grid's scroll bar.
+    const int derecha = g->x() + g->viewport()->x() + g->viewport()->width();
+    izquierda = qMax(g->x(), qMin(izquierda, derecha - ancho));
+    boton->setGeometry(izquierda, arriba, ancho, celda.height());
 }
 
 void VerDetalle(QTableView* g, const QString& textoArticulo, QWidget* padre)

@@ -42,7 +42,9 @@ bool FilaComprobante(QAbstractItemView* ListView1, QString& tc, QString& numero)
 
 // "Ver Detalle" follows the panel's current row: shown, at the panel's left
 // + 50 twips + the widths of columns 0 to 6, at the current cell's top and
-// height; its width stays.
+// height; its width stays, unless its caption needs more in the font it has
+// (the user's size, given it after it was made). Where the columns before it
+// reach past what the grid shows, it ends at the grid's right edge instead.
 void UbicaVerDetalle(QWidget* cmdVerReserva, QTableView* MSFlexGrid3);
 
 // "Ver Detalle" on the panel's current row: the distribution row opens the

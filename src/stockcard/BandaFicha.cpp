@@ -14,9 +14,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
-#include "data/DB_Dll.h"
 #include "startup/config/PictureBox.h"
-#include "stockcard/ModosComun.h"
 
 namespace {
 
@@ -100,31 +98,55 @@ int altoParaTexto(const QWidget* w)
     return tope;
 }
 
+// Where the design gives a place, it is kept while it holds the text whole.
+int altoDiseno(const QWidget* w, int diseno)
+{
+    return qMax(diseno, altoParaTexto(w));
+}
+
+// At least as high, or as wide, as the size hint asks.
+int altoMinimo(const QWidget* w, int minimo)
+{
+    return qMax(minimo, w->sizeHint().height());
+}
+
+int anchoMinimo(const QWidget* w, int minimo)
+{
+    return qMax(minimo, w->sizeHint().width());
+}
+
+// The row of buttons, from the right; the data boxes, from the left.
+QList<QPushButton*> botones(const ControlesBanda& c)
+{
+    return {c.CmdCancelar, c.CmdExpExcel, c.cmdVerCpte, c.CmdConsulta, c.CmdBuscar};
+}
+
+QList<QLabel*> datos(const ControlesBanda& c)
+{
+    return {c.lblDatos, c.lblMasDatos, c.lblMasdatos2};
+}
+
 } // namespace
 
 BandaFicha::BandaFicha(const ControlesBanda& controles) : c_(controles)
 {
 }
 
+void BandaFicha::PonDescripciones(const QStringList& descripciones)
+{
+    descripciones_ = descripciones;
+    conDescripciones_ = true;
+    fuenteMedida_.clear();
+}
+
 int BandaFicha::anchoDescripciones()
 {
-    // Read once, quietly (no message when a table cannot be read: the room
-    // is then the design's), as soon as the database is open.
-    if (!descripcionesLeidas_ && gDB().gOpenFlag) {
-        descripcionesLeidas_ = true;
-        for (const char* tabla : {"V_TA_DEPOSITO", "V_TA_RUBROS"})
-            modos::LeeAgrupado(QStringLiteral("SELECT Descripcion FROM ") + QLatin1String(tabla),
-                               [&](ado::Recordset& r) {
-                                   descripcionesTablas_ << gUtiles().SinNuloTexto(r(0).Value());
-                               });
-        fuenteMedida_.clear();
-    }
     const QString fuente = c_.lblDep->font().key();
     if (fuente != fuenteMedida_) {
         fuenteMedida_ = fuente;
         anchoMedido_ = 0;
         const QFontMetrics fm = c_.lblDep->fontMetrics();
-        for (const QString& d : descripcionesTablas_)
+        for (const QString& d : descripciones_)
             anchoMedido_ = qMax(anchoMedido_, fm.horizontalAdvance(d));
     }
     return anchoMedido_;
@@ -200,12 +222,24 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     Medidas m;
     Disposicion& d = m.disposicion;
     d.compacta = compacta;
-    const auto alto = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().height()); };
-    // Where the design gives a place, it is kept while it holds the text whole.
-    const auto altoDiseno = [](const QWidget* w, int diseno) { return qMax(diseno, altoParaTexto(w)); };
-    const auto ancho = [](const QWidget* w, int minimo) { return qMax(minimo, w->sizeHint().width()); };
+    const TamanoModos modos = midenModos();
+    const LugarCampos campos = disponeCampos(W, modos.ancho);
+    const LugarModos arriba = disponeModos(campos, modos, W, d);
+    const TamanoArticulo articulo = midenArticulo();
+    const LugarArticulo art = disponeArticulo(arriba, articulo, W, anchoVentana, d);
+    m.altoContenido = qMax(arriba.altoSuperior, art.abajo);
+    m.ancho = qMax(qMax(arriba.fin, art.fin) + kMargen, articulo.anchoBotones + 2 * kMargen);
+    m.altoFijo = art.altoFijo;
+    // The least view: two fields, a data box, whole.
+    m.altoMinimoVista = qMax(kArribaCampos + qRound(2 * campos.paso), articulo.altoDatos + 8);
+    return m;
+}
 
-    // ---- the fields, with their captions (the date's in any mode)
+// ---- the fields, with their captions (the date's in any mode) and the
+// descriptions beside the codes
+
+BandaFicha::LugarCampos BandaFicha::disponeCampos(int W, int anchoModos)
+{
     int anchoTitulos = kAnchoTitulos;
     for (QLabel* l : {c_.Label1, c_.Label2, c_.Label4, c_.Label6})
         anchoTitulos = qMax(anchoTitulos, l->fontMetrics().horizontalAdvance(l->text()));
@@ -217,50 +251,30 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
     int altoTitulo = kAltoTitulo;
     for (QLabel* l : {c_.Label1, c_.Label2, c_.LblFecha, c_.Label4, c_.Label6, c_.lblDep, c_.lblRubro})
         altoTitulo = qMax(altoTitulo, l->fontMetrics().size(0, QStringLiteral("Xg")).height());
-    const double paso = qMax(kPasoCampos, double(qMax(altoCampo, altoTitulo) + 3));
-    const int xCampos = kMargen + anchoTitulos + kMargen;
+    LugarCampos lugar;
+    lugar.paso = qMax(kPasoCampos, double(qMax(altoCampo, altoTitulo) + 3));
+    lugar.x = kMargen + anchoTitulos + kMargen;
     // Each field as wide as the text it holds needs: the digits of a code, a date.
     const struct {
         int diseno;
         const char* muestra;
     } anchos[] = {{130, "0000000000000000"}, {47, "0000"}, {87, "00/00/0000"}, {130, "0000000000000000"}, {47, "0000"}};
     QLabel* titulos[] = {c_.Label1, c_.Label2, c_.LblFecha, c_.Label4, c_.Label6};
-    int finCampos = 0;
-    int abajoCampos = 0;
     for (int i = 0; i < c_.txtfields.size(); ++i) {
         QLineEdit* t = c_.txtfields[i];
-        const int y = kArribaCampos + qRound(i * paso);
+        const int y = kArribaCampos + qRound(i * lugar.paso);
         const int w = qMax(anchos[i].diseno, t->fontMetrics().horizontalAdvance(QLatin1String(anchos[i].muestra)) + 12);
-        t->setGeometry(xCampos, y, w, altoCampo);
+        t->setGeometry(lugar.x, y, w, altoCampo);
         titulos[i]->setGeometry(kMargen, y + (altoCampo - altoTitulo) / 2, anchoTitulos, altoTitulo);
-        finCampos = qMax(finCampos, xCampos + w);
-        abajoCampos = y + altoCampo;
+        lugar.fin = qMax(lugar.fin, lugar.x + w);
+        lugar.abajo = y + altoCampo;
     }
-
-    // ---- the modes' sizes
-    int altoModo = kAltoModo;
-    int anchoCol0 = kAnchoColumna0;
-    int anchoCol1 = kAnchoColumna1;
-    for (int i = 0; i < c_.Option1.size(); ++i) {
-        altoModo = qMax(altoModo, altoDiseno(c_.Option1[i], kAltoModo));
-        int& col = i < 7 ? anchoCol0 : anchoCol1;
-        col = qMax(col, c_.Option1[i]->sizeHint().width());
-    }
-    const int anchoModos = 6 + anchoCol0 + 3 + anchoCol1;
-    const int anchoChk = ancho(c_.chkSimplificado, kAnchoChk);
-    const int anchoCancelar = ancho(c_.cmdCancelarCarga, kAnchoCancelar);
-    // The row as designed: the check box three pixels under what stands
-    // above it, as high as an option; "Cancelar" beside it, ending where it
-    // ends, rising into those three pixels when it is taller.
-    const int altoChk = qMax(altoModo, altoParaTexto(c_.chkSimplificado));
-    const int altoCancelar = altoDiseno(c_.cmdCancelarCarga, kAltoCancelar);
-    const int altoFilaChk = qMax(altoChk, altoCancelar - 3);
 
     // The descriptions beside the warehouse and category codes have the room
-    // the widest description of their tables needs, as far as the window
-    // allows once the modes have theirs (one cut there is read whole in its
+    // the widest description handed in needs, as far as the window allows
+    // once the modes have theirs (one cut there is read whole in its
     // tooltip); they do not move when a code is chosen.
-    const int xDescripcion = xCampos + c_.txtfields[1]->width() + 5;
+    const int xDescripcion = lugar.x + c_.txtfields[1]->width() + 5;
     const int libreDescripcion = W - kMargen - 2 - anchoModos - xDescripcion;
     const int anchoDescripcion
         = qMax(kAnchoDescripcion, qMin(anchoDescripciones() + 8, qMax(kAnchoDescripcion, libreDescripcion)));
@@ -269,193 +283,259 @@ BandaFicha::Medidas BandaFicha::Dispone(int W, int anchoVentana, bool compacta)
         l->setGeometry(xDescripcion, campo->y() + (altoCampo - altoTitulo) / 2, anchoDescripcion, altoTitulo);
         l->setToolTip(l->text() == QStringLiteral("...") ? QString() : l->text());
     }
-    finCampos = qMax(finCampos, xDescripcion + anchoDescripcion);
+    lugar.fin = qMax(lugar.fin, xDescripcion + anchoDescripcion);
+    return lugar;
+}
 
-    // ---- the modes, beside the fields or under them, and the row of the
-    // check box and "Cancelar"
-    d.modosDebajo = finCampos + 2 + anchoModos + kMargen > W;
-    const int xLinea = d.modosDebajo ? kMargen - 6 : finCampos + 2;
-    const int arribaModos = d.modosDebajo ? abajoCampos + 6 : kArribaModos;
+// ---- the modes, beside the fields or under them, and the row of the check
+// box and "Cancelar"
+
+BandaFicha::TamanoModos BandaFicha::midenModos() const
+{
+    TamanoModos t;
+    t.alto = kAltoModo;
+    t.anchoColumna0 = kAnchoColumna0;
+    t.anchoColumna1 = kAnchoColumna1;
+    for (int i = 0; i < c_.Option1.size(); ++i) {
+        t.alto = qMax(t.alto, altoDiseno(c_.Option1[i], kAltoModo));
+        int& col = i < 7 ? t.anchoColumna0 : t.anchoColumna1;
+        col = qMax(col, c_.Option1[i]->sizeHint().width());
+    }
+    t.ancho = 6 + t.anchoColumna0 + 3 + t.anchoColumna1;
+    t.anchoChk = anchoMinimo(c_.chkSimplificado, kAnchoChk);
+    t.anchoCancelar = anchoMinimo(c_.cmdCancelarCarga, kAnchoCancelar);
+    // The row as designed: the check box three pixels under what stands
+    // above it, as high as an option; "Cancelar" beside it, ending where it
+    // ends, rising into those three pixels when it is taller.
+    t.altoChk = qMax(t.alto, altoParaTexto(c_.chkSimplificado));
+    t.altoCancelar = altoDiseno(c_.cmdCancelarCarga, kAltoCancelar);
+    t.altoFilaChk = qMax(t.altoChk, t.altoCancelar - 3);
+    return t;
+}
+
+BandaFicha::LugarModos BandaFicha::disponeModos(const LugarCampos& campos, const TamanoModos& t, int W,
+                                                Disposicion& d)
+{
+    d.modosDebajo = campos.fin + 2 + t.ancho + kMargen > W;
+    const int xLinea = d.modosDebajo ? kMargen - 6 : campos.fin + 2;
+    const int arribaModos = d.modosDebajo ? campos.abajo + 6 : kArribaModos;
     const int xModos = xLinea + 6;
-    const int xCol1 = xModos + anchoCol0 + 3;
+    const int xCol1 = xModos + t.anchoColumna0 + 3;
     for (int i = 0; i < c_.Option1.size(); ++i)
-        c_.Option1[i]->setGeometry(i < 7 ? xModos : xCol1, arribaModos + (i % 7) * altoModo, i < 7 ? anchoCol0 : anchoCol1,
-                                altoModo);
-    const int abajoSieteModos = arribaModos + 7 * altoModo;
+        c_.Option1[i]->setGeometry(i < 7 ? xModos : xCol1, arribaModos + (i % 7) * t.alto,
+                                   i < 7 ? t.anchoColumna0 : t.anchoColumna1, t.alto);
+    const int abajoSieteModos = arribaModos + 7 * t.alto;
     // Under the fields when the band ends higher so (and they fit there).
-    d.chkBajoCampos = !d.modosDebajo && kMargen + anchoChk + 8 + anchoCancelar <= finCampos
-                               && qMax(abajoCampos + 3 + altoFilaChk, abajoSieteModos)
-                                      < qMax(abajoCampos, abajoSieteModos + 3 + altoFilaChk);
-    const int yChk = d.chkBajoCampos ? abajoCampos + 3 : abajoSieteModos + 3;
+    d.chkBajoCampos = !d.modosDebajo && kMargen + t.anchoChk + 8 + t.anchoCancelar <= campos.fin
+                      && qMax(campos.abajo + 3 + t.altoFilaChk, abajoSieteModos)
+                             < qMax(campos.abajo, abajoSieteModos + 3 + t.altoFilaChk);
+    const int yChk = d.chkBajoCampos ? campos.abajo + 3 : abajoSieteModos + 3;
     const int xChk = d.chkBajoCampos ? kMargen : xModos;
-    const int xCancelar = d.chkBajoCampos ? xChk + anchoChk + 8 : xCol1 - 3;
-    c_.chkSimplificado->setGeometry(xChk, yChk + altoFilaChk - altoChk, anchoChk, altoChk);
-    c_.cmdCancelarCarga->setGeometry(xCancelar, yChk + altoFilaChk - altoCancelar, anchoCancelar, altoCancelar);
-    const int finModos = qMax(xLinea + anchoModos, xCancelar + anchoCancelar);
-    const int altoSuperior = qMax(qMax(kAltoBanda, abajoCampos + 4), qMax(abajoSieteModos, yChk + altoFilaChk) + 1);
+    const int xCancelar = d.chkBajoCampos ? xChk + t.anchoChk + 8 : xCol1 - 3;
+    c_.chkSimplificado->setGeometry(xChk, yChk + t.altoFilaChk - t.altoChk, t.anchoChk, t.altoChk);
+    c_.cmdCancelarCarga->setGeometry(xCancelar, yChk + t.altoFilaChk - t.altoCancelar, t.anchoCancelar,
+                                     t.altoCancelar);
+    LugarModos lugar;
+    lugar.fin = qMax(xLinea + t.ancho, xCancelar + t.anchoCancelar);
+    lugar.altoSuperior
+        = qMax(qMax(kAltoBanda, campos.abajo + 4), qMax(abajoSieteModos, yChk + t.altoFilaChk) + 1);
     if (c_.Line1Modos) {
         c_.Line1Modos->setVisible(!d.modosDebajo);
-        c_.Line1Modos->setGeometry(xLinea, 6, c_.Line1Modos->width(), altoSuperior - 12);
+        c_.Line1Modos->setGeometry(xLinea, 6, c_.Line1Modos->width(), lugar.altoSuperior - 12);
     }
+    return lugar;
+}
 
-    // ---- the article part
-    const QList<QPushButton*> botones = {c_.CmdCancelar, c_.CmdExpExcel, c_.cmdVerCpte, c_.CmdConsulta, c_.CmdBuscar};
-    const int anchosBoton[] = {40, 99, 102, 85, 81};
-    const auto anchoBoton = [&](int i) { return qMax(anchosBoton[i], botones[i]->sizeHint().width() + 6); };
-    int anchoBotones = -2;
-    int altoBoton = 0;
-    for (int i = 0; i < botones.size(); ++i) {
-        anchoBotones += 2 + anchoBoton(i);
-        altoBoton = qMax(altoBoton, botones[i]->sizeHint().height());
+// ---- the article part
+
+int BandaFicha::anchoBoton(int i) const
+{
+    static constexpr int disenos[] = {40, 99, 102, 85, 81};
+    return qMax(disenos[i], botones(c_)[i]->sizeHint().width() + 6);
+}
+
+int BandaFicha::anchoDato(int i) const
+{
+    static constexpr int disenos[] = {117, 137, 104};
+    return qMax(disenos[i], datos(c_)[i]->sizeHint().width() + 4);
+}
+
+BandaFicha::TamanoArticulo BandaFicha::midenArticulo() const
+{
+    TamanoArticulo t;
+    const QList<QPushButton*> fila = botones(c_);
+    t.anchoBotones = -2;
+    for (int i = 0; i < fila.size(); ++i) {
+        t.anchoBotones += 2 + anchoBoton(i);
+        t.altoBoton = qMax(t.altoBoton, fila[i]->sizeHint().height());
     }
-    const int anchoArt = ancho(c_.lblArt, kAnchoArticulo - 8) + 8;
-    const int altoBarra = qMax(kAltoBarra, c_.Picture1->fontMetrics().height() + 4);
-    const int anchosDatos[] = {117, 137, 104};
-    const QList<QLabel*> datos = {c_.lblDatos, c_.lblMasDatos, c_.lblMasdatos2};
-    const auto anchoDato = [&](int i) { return qMax(anchosDatos[i], datos[i]->sizeHint().width() + 4); };
+    t.anchoArt = anchoMinimo(c_.lblArt, kAnchoArticulo - 8) + 8;
+    t.altoBarra = qMax(kAltoBarra, c_.Picture1->fontMetrics().height() + 4);
     // Three lines of their font, whatever they hold: the band keeps its
     // height from one article to the next.
-    int altoDatos = kAltoDatos;
-    int anchoDatos = -6;
-    for (int i = 0; i < datos.size(); ++i) {
-        QLabel* l = datos[i];
+    const QList<QLabel*> cajas = datos(c_);
+    t.altoDatos = kAltoDatos;
+    t.anchoDatos = -6;
+    for (int i = 0; i < cajas.size(); ++i) {
+        QLabel* l = cajas[i];
         const int bordes = l->height() - l->contentsRect().height() + 2 * l->margin();
-        altoDatos = qMax(altoDatos, qMax(l->fontMetrics().size(0, QStringLiteral("X\nX\nX")).height() + bordes,
-                                         l->sizeHint().height()));
-        anchoDatos += 6 + anchoDato(i);
+        t.altoDatos = qMax(t.altoDatos, qMax(l->fontMetrics().size(0, QStringLiteral("X\nX\nX")).height() + bordes,
+                                             l->sizeHint().height()));
+        t.anchoDatos += 6 + anchoDato(i);
     }
-    const int xArt = finModos + 9;
+    return t;
+}
+
+// The buttons right-aligned on the window from `arriba`, `altoFila` high: in
+// one row where the window holds it (a hidden one keeps its place), else
+// those shown in as many rows as they take, in their order, each row
+// right-aligned (a button wider than the window alone is narrowed to it).
+// Answers the height they take.
+int BandaFicha::ubicaBotones(int arriba, int altoFila, int anchoVentana, int anchoBotones)
+{
+    const QList<QPushButton*> fila = botones(c_);
+    const int lugar = qMax(1, anchoVentana - 2 * kMargen);
+    const bool enUna = anchoBotones <= lugar;
+    QList<QList<int>> filas{{}};   // from the left: "F9 &Ejecutar" first
+    int ocupado = -2;
+    for (int i = fila.size() - 1; i >= 0; --i) {
+        if (!enUna && fila[i]->isHidden())
+            continue;
+        if (!filas.last().isEmpty() && ocupado + 2 + anchoBoton(i) > lugar) {
+            filas.append(QList<int>());
+            ocupado = -2;
+        }
+        filas.last() << i;
+        ocupado += 2 + anchoBoton(i);
+    }
+    int y = arriba;
+    for (const QList<int>& enFila : filas) {
+        int derecha = anchoVentana - kMargen;
+        for (auto i = enFila.crbegin(); i != enFila.crend(); ++i) {
+            const int w = qMin(anchoBoton(*i), lugar);
+            fila[*i]->setGeometry(derecha - w, y, w, altoFila);
+            derecha -= w + 2;
+        }
+        y += altoFila + 2;
+    }
+    return y - 2 - arriba;
+}
+
+// The data boxes side by side from (x0, y), the line between the first two;
+// a box the width up to `limite` does not hold beside the others goes under
+// them. Answers the right and bottom edges they reach.
+QPoint BandaFicha::ubicaDatos(int x0, int y, int limite, int altoDatos)
+{
+    const QList<QLabel*> cajas = datos(c_);
+    int x = x0;
+    int derecha = x0;
+    for (int i = 0; i < cajas.size(); ++i) {
+        if (x > x0 && x + anchoDato(i) > limite) {
+            x = x0;
+            y += altoDatos + 4;
+        }
+        cajas[i]->setGeometry(x, y, anchoDato(i), altoDatos);
+        derecha = qMax(derecha, x + anchoDato(i));
+        x += anchoDato(i) + 6;
+    }
+    if (c_.Line3) {
+        c_.Line3->setVisible(cajas[1]->y() == cajas[0]->y());
+        c_.Line3->setGeometry(cajas[0]->x() + anchoDato(0) + 1, cajas[0]->y() - 2, c_.Line3->width(), altoDatos + 2);
+    }
+    return QPoint(derecha, y + altoDatos);
+}
+
+BandaFicha::LugarArticulo BandaFicha::disponeArticulo(const LugarModos& arriba, const TamanoArticulo& t, int W,
+                                                      int anchoVentana, Disposicion& d)
+{
+    const int xArt = arriba.fin + 9;
     // Compact, the buttons and the bar stand in their own row: the article
     // part holds the description and the data boxes.
-    const int anchoParteArt = d.compacta ? qMax(anchoArt, anchoDatos)
-                                       : qMax(qMax(anchoBotones, anchoArt), qMax(anchoDatos, kAnchoBarra));
+    const int anchoParteArt = d.compacta ? qMax(t.anchoArt, t.anchoDatos)
+                                         : qMax(qMax(t.anchoBotones, t.anchoArt), qMax(t.anchoDatos, kAnchoBarra));
     d.alLado = !d.modosDebajo && W >= xArt + anchoParteArt + kMargen;
-    // The buttons right-aligned on the window from `arriba`, `altoFila`
-    // high: in one row where the window holds it (a hidden one keeps its
-    // place), else those shown in as many rows as they take, in their order,
-    // each row right-aligned (a button wider than the window alone is
-    // narrowed to it). Answers the height they take.
-    const auto ubicaBotones = [&](int arriba, int altoFila) {
-        const int lugar = qMax(1, anchoVentana - 2 * kMargen);
-        const bool enUna = anchoBotones <= lugar;
-        QList<QList<int>> filas{{}};   // from the left: "F9 &Ejecutar" first
-        int ocupado = -2;
-        for (int i = botones.size() - 1; i >= 0; --i) {
-            if (!enUna && botones[i]->isHidden())
-                continue;
-            if (!filas.last().isEmpty() && ocupado + 2 + anchoBoton(i) > lugar) {
-                filas.append(QList<int>());
-                ocupado = -2;
-            }
-            filas.last() << i;
-            ocupado += 2 + anchoBoton(i);
-        }
-        int y = arriba;
-        for (const QList<int>& fila : filas) {
-            int derecha = anchoVentana - kMargen;
-            for (auto i = fila.crbegin(); i != fila.crend(); ++i) {
-                const int w = qMin(anchoBoton(*i), lugar);
-                botones[*i]->setGeometry(derecha - w, y, w, altoFila);
-                derecha -= w + 2;
-            }
-            y += altoFila + 2;
-        }
-        return y - 2 - arriba;
-    };
-    // The data boxes side by side from (x0, y), the line between the first
-    // two; a box the width up to `limite` does not hold beside the others
-    // goes under them. Answers the right and bottom edges they reach.
-    const auto ubicaDatos = [&](int x0, int y, int limite) {
-        int x = x0;
-        int derecha = x0;
-        for (int i = 0; i < datos.size(); ++i) {
-            if (x > x0 && x + anchoDato(i) > limite) {
-                x = x0;
-                y += altoDatos + 4;
-            }
-            datos[i]->setGeometry(x, y, anchoDato(i), altoDatos);
-            derecha = qMax(derecha, x + anchoDato(i));
-            x += anchoDato(i) + 6;
-        }
-        if (c_.Line3) {
-            c_.Line3->setVisible(datos[1]->y() == datos[0]->y());
-            c_.Line3->setGeometry(datos[0]->x() + anchoDato(0) + 1, datos[0]->y() - 2, c_.Line3->width(), altoDatos + 2);
-        }
-        return QPoint(derecha, y + altoDatos);
-    };
     // The bar beside the buttons when the row holds both.
-    d.barraEnFila = kMargen + kAnchoBarra + 12 + anchoBotones + kMargen <= anchoVentana;
-    int abajo = 0;
-    int finArt = 0;
-    m.altoFijo = 0;
+    d.barraEnFila = kMargen + kAnchoBarra + 12 + t.anchoBotones + kMargen <= anchoVentana;
+    int altoFijo = 0;
     if (d.compacta) {
         // The row of the buttons at the window's top, the bar beside them
         // or under them.
-        int y = kArribaBotones + ubicaBotones(kArribaBotones, altoBoton);
+        int y = kArribaBotones + ubicaBotones(kArribaBotones, t.altoBoton, anchoVentana, t.anchoBotones);
         if (d.barraEnFila) {
-            c_.Picture1->setGeometry(kMargen, kArribaBotones + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
+            c_.Picture1->setGeometry(kMargen, kArribaBotones + (t.altoBoton - t.altoBarra) / 2, kAnchoBarra,
+                                     t.altoBarra);
         } else {
-            c_.Picture1->setGeometry(kMargen, y + 3, kAnchoBarra, altoBarra);
-            y += 3 + altoBarra;
+            c_.Picture1->setGeometry(kMargen, y + 3, kAnchoBarra, t.altoBarra);
+            y += 3 + t.altoBarra;
         }
-        m.altoFijo = y + 3;
+        altoFijo = y + 3;
     }
-    if (d.alLado) {
-        // Beside the modes, as designed: the buttons over the description,
-        // the bar, a line and the data boxes.
-        const int altoFila = qMax(kAltoBoton, altoBoton);
-        int y = kArribaModos;
-        if (!d.compacta) {
-            y = kArribaBotones + ubicaBotones(kArribaBotones, altoFila) + 3;
-        }
-        const int altoArt = alto(c_.lblArt, kAltoArticulo);
-        c_.lblArt->setGeometry(xArt, y, anchoArt, altoArt);
-        y += altoArt + 3;
-        if (!d.compacta) {
-            c_.Picture1->setGeometry(xArt, y, kAnchoBarra, altoBarra);
-            y += altoBarra + 4;
-        }
-        finArt = xArt + (d.compacta ? qMax(anchoArt, anchoDatos) : qMax(qMax(anchoArt, anchoDatos), kAnchoBarra));
-        if (c_.Line2)
-            c_.Line2->setGeometry(xArt, y, finArt - xArt, c_.Line2->height());
-        abajo = ubicaDatos(xArt, y + 4, W - kMargen).y() + 2;
-    } else {
-        // Under them, each row as high as what it holds needs: the buttons
-        // (the bar beside them when it fits), the description, a line and
-        // the data boxes (the bar beside them, else under them).
-        d.barraAlLado = !d.compacta && !d.barraEnFila && kMargen + anchoDatos + 12 + kAnchoBarra + kMargen <= W;
-        int y = altoSuperior + 2;
-        if (!d.compacta) {
-            const int altoFilas = ubicaBotones(y, altoBoton);
-            if (d.barraEnFila)
-                c_.Picture1->setGeometry(kMargen, y + (altoBoton - altoBarra) / 2, kAnchoBarra, altoBarra);
-            y += altoFilas + 2;
-        }
-        const int altoArt = alto(c_.lblArt, 0);
-        c_.lblArt->setGeometry(kMargen, y, anchoArt, altoArt);
-        y += altoArt + 1;
-        const int lineaDatos = y;
-        y += 3;
-        const QPoint finDatos = ubicaDatos(kMargen, y, W - kMargen);
-        abajo = finDatos.y();
-        finArt = qMax(kMargen + anchoArt, finDatos.x() + (d.barraAlLado ? 12 + kAnchoBarra : 0));
-        if (c_.Line2)
-            c_.Line2->setGeometry(kMargen, lineaDatos, finArt - kMargen, c_.Line2->height());
-        if (d.barraAlLado) {
-            c_.Picture1->setGeometry(kMargen + anchoDatos + 12, y, kAnchoBarra, altoBarra);
-        } else if (!d.compacta && !d.barraEnFila) {
-            c_.Picture1->setGeometry(kMargen, abajo + 2, kAnchoBarra, altoBarra);
-            abajo += 2 + altoBarra;
-        }
-        abajo += 2;
-    }
+    LugarArticulo lugar = d.alLado ? disponeArticuloAlLado(xArt, t, W, anchoVentana, d.compacta)
+                                   : disponeArticuloDebajo(arriba.altoSuperior, t, W, anchoVentana, d);
+    lugar.altoFijo = altoFijo;
     if (c_.Line1Articulo) {
         c_.Line1Articulo->setVisible(d.alLado);
-        c_.Line1Articulo->setGeometry(xArt - 6, 6, c_.Line1Articulo->width(), qMax(altoSuperior, abajo) - 12);
+        c_.Line1Articulo->setGeometry(xArt - 6, 6, c_.Line1Articulo->width(),
+                                      qMax(arriba.altoSuperior, lugar.abajo) - 12);
     }
-    m.altoContenido = qMax(altoSuperior, abajo);
-    m.ancho = qMax(qMax(finModos, finArt) + kMargen, anchoBotones + 2 * kMargen);
-    // The least view: two fields, a data box, whole.
-    m.altoMinimoVista = qMax(kArribaCampos + qRound(2 * paso), altoDatos + 8);
-    return m;
+    return lugar;
+}
+
+// Beside the modes, as designed: the buttons over the description, the bar, a
+// line and the data boxes.
+BandaFicha::LugarArticulo BandaFicha::disponeArticuloAlLado(int xArt, const TamanoArticulo& t, int W,
+                                                            int anchoVentana, bool compacta)
+{
+    const int altoFila = qMax(kAltoBoton, t.altoBoton);
+    int y = kArribaModos;
+    if (!compacta)
+        y = kArribaBotones + ubicaBotones(kArribaBotones, altoFila, anchoVentana, t.anchoBotones) + 3;
+    const int altoArt = altoMinimo(c_.lblArt, kAltoArticulo);
+    c_.lblArt->setGeometry(xArt, y, t.anchoArt, altoArt);
+    y += altoArt + 3;
+    if (!compacta) {
+        c_.Picture1->setGeometry(xArt, y, kAnchoBarra, t.altoBarra);
+        y += t.altoBarra + 4;
+    }
+    LugarArticulo lugar;
+    lugar.fin = xArt + (compacta ? qMax(t.anchoArt, t.anchoDatos) : qMax(qMax(t.anchoArt, t.anchoDatos), kAnchoBarra));
+    if (c_.Line2)
+        c_.Line2->setGeometry(xArt, y, lugar.fin - xArt, c_.Line2->height());
+    lugar.abajo = ubicaDatos(xArt, y + 4, W - kMargen, t.altoDatos).y() + 2;
+    return lugar;
+}
+
+// Under the modes, each row as high as what it holds needs: the buttons (the
+// bar beside them when it fits), the description, a line and the data boxes
+// (the bar beside them, else under them).
+BandaFicha::LugarArticulo BandaFicha::disponeArticuloDebajo(int arriba, const TamanoArticulo& t, int W,
+                                                            int anchoVentana, Disposicion& d)
+{
+    d.barraAlLado = !d.compacta && !d.barraEnFila && kMargen + t.anchoDatos + 12 + kAnchoBarra + kMargen <= W;
+    int y = arriba + 2;
+    if (!d.compacta) {
+        const int altoFilas = ubicaBotones(y, t.altoBoton, anchoVentana, t.anchoBotones);
+        if (d.barraEnFila)
+            c_.Picture1->setGeometry(kMargen, y + (t.altoBoton - t.altoBarra) / 2, kAnchoBarra, t.altoBarra);
+        y += altoFilas + 2;
+    }
+    const int altoArt = altoMinimo(c_.lblArt, 0);
+    c_.lblArt->setGeometry(kMargen, y, t.anchoArt, altoArt);
+    y += altoArt + 1;
+    const int lineaDatos = y;
+    y += 3;
+    const QPoint finDatos = ubicaDatos(kMargen, y, W - kMargen, t.altoDatos);
+    LugarArticulo lugar;
+    lugar.abajo = finDatos.y();
+    lugar.fin = qMax(kMargen + t.anchoArt, finDatos.x() + (d.barraAlLado ? 12 + kAnchoBarra : 0));
+    if (c_.Line2)
+        c_.Line2->setGeometry(kMargen, lineaDatos, lugar.fin - kMargen, c_.Line2->height());
+    if (d.barraAlLado) {
+        c_.Picture1->setGeometry(kMargen + t.anchoDatos + 12, y, kAnchoBarra, t.altoBarra);
+    } else if (!d.compacta && !d.barraEnFila) {
+        c_.Picture1->setGeometry(kMargen, lugar.abajo + 2, kAnchoBarra, t.altoBarra);
+        lugar.abajo += 2 + t.altoBarra;
+    }
+    lugar.abajo += 2;
+    return lugar;
 }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -75,6 +76,14 @@ struct ControlesBanda {
 class BandaFicha {
 public:
     explicit BandaFicha(const ControlesBanda& controles);
+
+    // The texts the labels beside the warehouse and category codes may show
+    // (the descriptions of their tables): the band gives them the room the
+    // widest needs in the labels' font (as far as the window allows, once the
+    // modes have theirs), so they do not move when a code is chosen. Until
+    // they are handed in, the room is the design's.
+    void PonDescripciones(const QStringList& descripciones);
+    bool ConDescripciones() const { return conDescripciones_; }
 
     // The choices a layout of the band made, for its width and fonts.
     struct Disposicion {
@@ -131,17 +140,83 @@ public:
     bool Rueda(QObject* watched, QEvent* e);
 
 private:
-    // The widest description the warehouse and category tables hold, in
-    // pixels of the labels' font (read once, when the database is open).
+    // What the modes need: the rows' height, the columns' widths, the row of
+    // "Reporte básico" and "Cancelar".
+    struct TamanoModos {
+        int alto = 0;            // of a row
+        int anchoColumna0 = 0;
+        int anchoColumna1 = 0;
+        int ancho = 0;           // both columns, from the line before them
+        int anchoChk = 0;
+        int altoChk = 0;
+        int anchoCancelar = 0;
+        int altoCancelar = 0;
+        int altoFilaChk = 0;     // the row of the check box and "Cancelar"
+    };
+    // Where the fields (with their captions and the descriptions) stand.
+    struct LugarCampos {
+        int x = 0;               // the fields' left edge
+        double paso = 0;         // from one field to the next
+        int fin = 0;             // the right edge of the widest, or of the descriptions
+        int abajo = 0;           // the last field's bottom
+    };
+    // Where the modes and the row under them stand, and the band's upper
+    // part (the fields and the modes) they close.
+    struct LugarModos {
+        int fin = 0;             // their right edge
+        int altoSuperior = 0;    // the upper part's height
+    };
+    // What the article part needs: the row of buttons, the description, the
+    // progress bar, the data boxes.
+    struct TamanoArticulo {
+        int anchoBotones = 0;    // the row in one line
+        int altoBoton = 0;
+        int anchoArt = 0;
+        int altoBarra = 0;
+        int altoDatos = 0;       // of each data box
+        int anchoDatos = 0;      // the three side by side
+    };
+    // Where the article part stands: its right edge and bottom, and the row
+    // of buttons over the view (0: none, the band whole).
+    struct LugarArticulo {
+        int fin = 0;
+        int abajo = 0;
+        int altoFijo = 0;
+    };
+
+    TamanoModos midenModos() const;
+    // The fields placed in a band `ancho` wide, the descriptions beside the
+    // codes as far as the modes (`anchoModos`) leave room for.
+    LugarCampos disponeCampos(int ancho, int anchoModos);
+    // The modes beside the fields or under them, and the row of the check
+    // box and "Cancelar" (the choices in `d`).
+    LugarModos disponeModos(const LugarCampos& campos, const TamanoModos& modos, int ancho, Disposicion& d);
+    TamanoArticulo midenArticulo() const;
+    // The article part beside the modes or under them (the choices in `d`),
+    // in a band `ancho` wide of a window `anchoVentana` wide.
+    LugarArticulo disponeArticulo(const LugarModos& arriba, const TamanoArticulo& t, int ancho, int anchoVentana,
+                                  Disposicion& d);
+    LugarArticulo disponeArticuloAlLado(int xArt, const TamanoArticulo& t, int ancho, int anchoVentana, bool compacta);
+    LugarArticulo disponeArticuloDebajo(int arriba, const TamanoArticulo& t, int ancho, int anchoVentana,
+                                        Disposicion& d);
+    // A button's width, and a data box's (0 to 4 from the right; 0 to 2).
+    int anchoBoton(int i) const;
+    int anchoDato(int i) const;
+    // The buttons right-aligned on the window from `arriba`, `altoFila`
+    // high: the height they take (see the .cpp).
+    int ubicaBotones(int arriba, int altoFila, int anchoVentana, int anchoBotones);
+    // The data boxes from (x0, y) as far as `limite`: the right and bottom
+    // edges they reach.
+    QPoint ubicaDatos(int x0, int y, int limite, int altoDatos);
+    // The width the widest description needs in the labels' font.
     int anchoDescripciones();
 
     ControlesBanda c_;
     int alto_ = 0;
     int altoEntero_ = 0;
     int ancho_ = 0;
-    // The warehouse and category descriptions of the database (for the room beside the codes).
-    QStringList descripcionesTablas_;
-    bool descripcionesLeidas_ = false;
+    QStringList descripciones_;
+    bool conDescripciones_ = false;
     QString fuenteMedida_;   // the font the widest was measured in
     int anchoMedido_ = 0;
 };

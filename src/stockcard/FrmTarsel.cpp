@@ -96,6 +96,20 @@ void numeroEnCelda(FlexGridModel::Celda& celda, int decimales)
         celda.alineacion = 7;
 }
 
+// The warehouse and category descriptions handed to the band once, as soon
+// as the database is open, read quietly (no message when a table cannot be
+// read: the room beside the codes is then the design's).
+void daDescripciones(BandaFicha& banda)
+{
+    if (banda.ConDescripciones() || !gDB().gOpenFlag)
+        return;
+    QStringList descripciones;
+    for (const char* tabla : {"V_TA_DEPOSITO", "V_TA_RUBROS"})
+        modos::LeeAgrupado(QStringLiteral("SELECT Descripcion FROM ") + QLatin1String(tabla),
+                           [&](ado::Recordset& r) { descripciones << gUtiles().SinNuloTexto(r(0).Value()); });
+    banda.PonDescripciones(descripciones);
+}
+
 void atencion(const QString& texto)
 {
     prompt::MsgBox(texto, prompt::vbCritical + prompt::vbOKOnly, QStringLiteral("Atención"));
@@ -436,6 +450,7 @@ void FrmTarsel::ubicaBanda()
 {
     if (!banda_ || !SSTab1 || !ListView1)
         return;
+    daDescripciones(*banda_);
     if (banda_->Ubica(width(), height(), altoDebajo(kFilasMinimas)))
         Form_Resize();   // the result pages start below the band
     banda_->MuestraControl(focusWidget());
@@ -487,6 +502,7 @@ int FrmTarsel::ModoSeleccionado() const
 void FrmTarsel::Form_Load()
 {
     VerificaConexion();
+    daDescripciones(*banda_);
     AplicarEstilo(this, true, -1);
     limitaFuentes();
     ubicaBanda();   // for the fonts the style gave
@@ -1116,7 +1132,9 @@ void FrmTarsel::muestraPanel()
     const QFontMetrics fm(font());
     for (int c = 0; c < 5; ++c)
         g->setColWidth(c, aTwips(fm.horizontalAdvance(QString(MotorConsulta::kLetrasPanel[c], QLatin1Char('X')))));
-    g->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+    // Each row a line of the panel's own font high and 6 pixels (the style
+    // engine gives the grid the user's size, not the form).
+    g->setAltoFilas(g->fontMetrics().height() + 6);
     // The balance (column 3) and the reserved or pending quantity (6) are
     // numbers: right-aligned, with the quantities' decimals.
     const int decimales = motor_.Lista1().DecimalesCantidad();

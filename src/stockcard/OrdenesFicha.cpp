@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <utility>
 
-#include "platform/ado/sqlite/SqliteEngine.h"
+#include "platform/ado/sqlite/LockWaitPause.h"
 #include "platform/prompt/Prompt.h"
 
 OrdenesFicha::OrdenesFicha(TeclasEnOrden& teclas, std::function<void()> pideCierre)

@@ -1,5 +1,6 @@
 #include "ui/AltoLista.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -8,16 +9,21 @@
 
 namespace ui {
 
-int AltoLista(const QTreeView* lista, int filas)
+int AltoFila(const QAbstractItemView* vista, const QFont& fuente)
 {
     QStyleOptionViewItem o;
-    o.initFrom(lista);
-    o.font = lista->font();
-    o.fontMetrics = lista->fontMetrics();
+    o.initFrom(vista);
+    o.font = fuente;
+    o.fontMetrics = QFontMetrics(fuente);
     o.features = QStyleOptionViewItem::HasDisplay;
     o.text = QStringLiteral("Xg");
-    const int fila = qMax(lista->fontMetrics().height(),
-                          lista->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), lista).height());
+    return qMax(o.fontMetrics.height(),
+                vista->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), vista).height());
+}
+
+int AltoLista(const QTreeView* lista, int filas)
+{
+    const int fila = AltoFila(lista, lista->font());
     const QHeaderView* titulos = lista->header();
     QStyleOptionHeader h;
     h.initFrom(titulos);

@@ -13,12 +13,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QProcess>
 #include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "db/sqlite/DemoGenerator.h"
+#include "platform/suitelib/ClsSistema.h"
 #include "printing/output/ConsolaSqlite.h"
 #include "support/PantallaX.h"
 #include "support/TestSupport.h"
@@ -474,6 +477,64 @@ TEST_F(FichaEnPantallaTest, ABoxBeforeAnyWindowOpensInTheMiddleOfTheScreen)
                             ASSERT_TRUE(caja) << x.Salida(p).toStdString();
                             EXPECT_EQ(x.FueraDeCentro(*caja, QRect(QPoint(0, 0), x.Tamano())), QString());
                         });
+}
+
+// The card with the user's font size at 20 points, and at the suite's 9, on a
+// 1024 x 768 screen, as the screen shows it: the warehouse panel's yellow
+// rows, between the grid's lines, each as high as a line of the font at
+// least, with its texts inside it, clear of the lines above and under it
+// (at 20 points the rows once kept the height of the design's font, their
+// texts overlapping and cut).
+TEST_F(FichaEnPantallaTest, ThePanelsRowsHoldTheirTexts)
+{
+    for (const int puntos : {20, 9}) {
+        SCOPED_TRACE(std::to_string(puntos) + " points");
+        ASSERT_TRUE(testsupport::writeFile(app_.file(QStringLiteral("HQ742vt.INI")),
+                                           QStringLiteral("[%1_DEMOFontSize]\r\nFontSize=%2\r\n")
+                                               .arg(gSistema().UsuarioWindows().toUpper())
+                                               .arg(puntos)
+                                               .toLatin1()));
+        ASSERT_NO_FATAL_FAILURE(abreFicha());
+        auto [x, p, v] = ficha();
+        const int arriba = ArribaDelPanel(x, v);
+        // Across the first four cells of the panel, from its first row down.
+        const QImage panel = quieta(x, QRect(v.lugar.x() + 30, arriba, 400, 90));
+        const auto amarillo = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; };
+        const auto tinta = [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; };
+        // The grid's lines: the rows of pixels with no yellow across.
+        QList<int> lineas{-1};
+        for (int y = 0; y < panel.height(); ++y) {
+            int amarillos = 0;
+            for (int cx = 0; cx < panel.width(); ++cx)
+                amarillos += amarillo(panel.pixel(cx, y)) ? 1 : 0;
+            if (amarillos < panel.width() / 20 && lineas.last() != y - 1)
+                lineas << y;
+            else if (amarillos < panel.width() / 20)
+                lineas.last() = y;
+        }
+        ASSERT_GE(lineas.size(), 3) << "two whole rows";
+        QFont fuente(QStringLiteral("Segoe UI"));
+        fuente.setPointSize(puntos);
+        const int linea = QFontMetrics(fuente).height();
+        for (int i = 0; i + 1 < lineas.size() && lineas.at(i + 1) < panel.height() - 1; ++i) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            const int desde = lineas.at(i) + 1;
+            const int hasta = lineas.at(i + 1) - 1;
+            EXPECT_GE(hasta - desde + 1, linea);
+            int tintaArriba = INT_MAX;
+            int tintaAbajo = -1;
+            for (int y = desde; y <= hasta; ++y)
+                for (int cx = 0; cx < panel.width(); ++cx)
+                    if (tinta(panel.pixel(cx, y))) {
+                        tintaArriba = qMin(tintaArriba, y);
+                        tintaAbajo = qMax(tintaAbajo, y);
+                    }
+            ASSERT_GE(tintaAbajo, 0) << "no text in the row";
+            EXPECT_GT(tintaArriba, desde);
+            EXPECT_LT(tintaAbajo, hasta);
+        }
+        pantalla_.reset();
+    }
 }
 
 #else

@@ -17,14 +17,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -32,6 +35,7 @@
 
 #include "codesearch/BusquedaCodigo.h"
 #include "db/sqlite/DemoGenerator.h"
+#include "grid/FlexGrid.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -454,6 +458,163 @@ protected:
         comprueba(f, filas, entera);
     }
 
+    // The first movement of the article `cuanto` larger: its first
+    // warehouse's balance in the panel too.
+    void sumaAlSaldo(const char* cuanto)
+    {
+        testsupport::ejecutaSqlite(
+            dir_.file(QStringLiteral("demo/DEMO.db")),
+            {QStringLiteral("UPDATE MV_STOCK SET CANTIDADUD = CANTIDADUD + %1 WHERE rowid = (SELECT MIN(rowid) "
+                            "FROM MV_STOCK WHERE IDARTICULO = '%2' AND ANULADO = 0)")
+                 .arg(QLatin1String(cuanto), articulo_.rightJustified(25, QLatin1Char(' ')))});
+    }
+
+    // The font a cell is drawn in: its own (a bold one), on the view's.
+    static QFont fuenteDe(const QAbstractItemView* v, const QModelIndex& i)
+    {
+        const QVariant propia = i.data(Qt::FontRole);
+        return propia.canConvert<QFont>() ? propia.value<QFont>().resolve(v->font()) : v->font();
+    }
+
+    // Every row of `v` (the first hundred) as high as a line of the font of
+    // each of its cells at least, none over the one before it; its titles,
+    // when shown, as high as a line of theirs.
+    static void filasAltasComoSuFuente(const QAbstractItemView* v)
+    {
+        const std::string nombre = v->objectName().toStdString();
+        const QAbstractItemModel* m = v->model();
+        ASSERT_GT(m->rowCount(), 0) << nombre;
+        const auto* tabla = qobject_cast<const QTableView*>(v);
+        const auto* arbol = qobject_cast<const QTreeView*>(v);
+        const QHeaderView* titulos = tabla ? tabla->horizontalHeader() : arbol ? arbol->header() : nullptr;
+        if (titulos && titulos->isVisibleTo(v)) {
+            int linea = 0;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QVariant propia = m->headerData(c, Qt::Horizontal, Qt::FontRole);
+                const QFont fuente = propia.canConvert<QFont>() ? propia.value<QFont>().resolve(v->font()) : v->font();
+                linea = qMax(linea, QFontMetrics(fuente).height());
+            }
+            EXPECT_GE(titulos->height(), linea) << nombre << " titles";
+        }
+        int abajoAnterior = INT_MIN;
+        for (int r = 0; r < qMin(100, m->rowCount()); ++r) {
+            QRect fila;
+            int linea = 0;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(r, c);
+                const QRect celda = v->visualRect(i);
+                if (celda.width() <= 0)
+                    continue;   // a hidden column
+                fila |= celda;
+                linea = qMax(linea, QFontMetrics(fuenteDe(v, i)).height());
+            }
+            EXPECT_GE(fila.height(), linea) << nombre << " row " << r << " in " << v->font().toString().toStdString();
+            EXPECT_GT(fila.top(), abajoAnterior) << nombre << " row " << r;
+            abajoAnterior = fila.bottom();
+        }
+    }
+
+    // The ink of a text drawn in `fuente`, alone with room around it: its
+    // width and height.
+    static QSize tinta(const QString& texto, const QFont& fuente)
+    {
+        // Every attribute set (a painter takes those a font does not set
+        // from the device's, the application's font on an image).
+        QFont completa(fuente.family(), -1, fuente.weight(), fuente.italic());
+        completa.setPointSizeF(fuente.pointSizeF());
+        const QFontMetrics fm(completa);
+        QImage img(fm.horizontalAdvance(texto) + 40, fm.height() * 3, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(completa);
+        p.setPen(Qt::black);
+        p.drawText(20, fm.height() + fm.ascent(), texto);
+        p.end();
+        return tinta(img, img.rect(), QColor(Qt::white)).size();
+    }
+    // Where a text's ink lies in `zona` of an image over a background `fondo`.
+    static QRect tinta(const QImage& img, const QRect& zona, const QColor& fondo)
+    {
+        QRect r;
+        for (int y = zona.top(); y <= zona.bottom(); ++y)
+            for (int x = zona.left(); x <= zona.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qAbs(c.red() - fondo.red()) + qAbs(c.green() - fondo.green()) + qAbs(c.blue() - fondo.blue()) > 300)
+                    r |= QRect(x, y, 1, 1);
+            }
+        return r;
+    }
+
+    // A grid as it is painted: each text of the rows shown whole, and each
+    // title, is drawn whole inside its cell in the grid's font (its ink as
+    // wide and as high as the same text's alone in that font, clear of the
+    // cell's edges).
+    static void pintadaEntera(FlexGrid* g)
+    {
+        const std::string nombre = g->objectName().toStdString();
+        g->setCurrentIndex(QModelIndex());   // every cell on its own colour
+        QApplication::processEvents();
+        const auto entera = [&](const QImage& img, const QRect& celda, const QString& texto, const QFont& fuente,
+                                const std::string& donde) {
+            const QRect dibujada = tinta(img, celda, img.pixelColor(celda.topLeft()));
+            const QSize sola = tinta(texto, fuente);
+            EXPECT_GE(dibujada.width(), sola.width() - 1) << donde;
+            EXPECT_GE(dibujada.height(), sola.height() - 1) << donde;
+            EXPECT_GT(dibujada.top(), celda.top()) << donde;
+            EXPECT_LT(dibujada.bottom(), celda.bottom()) << donde;
+        };
+        const QImage img = g->viewport()->grab().toImage();
+        ASSERT_EQ(img.devicePixelRatio(), 1.0);
+        int enteras = 0;
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                const QModelIndex i = g->model()->index(r, c);
+                // The grid's lines at the right and bottom are not the cell's.
+                const QRect celda = g->visualRect(i).adjusted(0, 0, -1, -1);
+                const QString texto = i.data().toString();
+                if (texto.trimmed().isEmpty() || !img.rect().contains(celda))
+                    continue;
+                entera(img, celda, texto, fuenteDe(g, i),
+                       nombre + " row " + std::to_string(r) + " column " + std::to_string(c) + " \""
+                           + texto.toStdString() + "\"");
+                ++enteras;
+            }
+        }
+        EXPECT_GT(enteras, 0) << "no row of " << nombre << " shown whole";
+        const QHeaderView* titulos = g->horizontalHeader();
+        if (!titulos->isVisibleTo(g))
+            return;
+        const QImage cabecera = titulos->viewport()->grab().toImage();
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            const QString texto = g->model()->headerData(c, Qt::Horizontal).toString();
+            const QRect celda(titulos->sectionViewportPosition(c), 0, titulos->sectionSize(c) - 1,
+                              titulos->height() - 1);
+            if (texto.trimmed().isEmpty() || celda.width() <= 0 || !cabecera.rect().contains(celda))
+                continue;
+            const QVariant propia = g->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+            const QFont fuente = propia.canConvert<QFont>() ? propia.value<QFont>().resolve(g->font()) : g->font();
+            entera(cabecera, celda, texto, fuente,
+                   nombre + " title " + std::to_string(c) + " \"" + texto.toStdString() + "\"");
+        }
+    }
+
+    // A mode run as the user runs it: chosen, the category typed when it
+    // asks for one, and F9.
+    static void corre(FrmTarsel& f, int modo, const QString& rubro = QString())
+    {
+        f.Option1[modo]->click();
+        QApplication::setActiveWindow(&f);
+        QLineEdit* campo = f.txtfields[rubro.isEmpty() ? 0 : 4];
+        campo->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (const QChar letra : rubro) {   // the search box opens over the field at the first one
+            QTest::keyClick(QApplication::focusWidget(), letra.toLatin1());
+            QApplication::processEvents();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+        QApplication::processEvents();
+    }
+
     QString articulo_;
     std::optional<testsupport::EnvScope> app_;
 };
@@ -489,6 +650,58 @@ TEST_F(TamanosTest, LargerFontSizesOnA1600x1000Screen)
         return;
     for (const int puntos : {14, 16, 20})
         revisa(puntos, 8, true);
+}
+
+// The card's grids and lists at the size the card opens at, on a 1024 x 768
+// screen: each row as high as a line of its font at least, none over
+// another (the warehouse panel under the movement list, the movement list,
+// the balances of "Saldos" and the size grid of "Stock por Talles"), and
+// the panel's texts, the largest balance too, painted whole. At the suite's
+// default size the panel's rows keep their height (the line and 6 pixels).
+TEST_F(TamanosTest, EveryRowAsHighAsItsFont)
+{
+    if (!enPantalla(QSize(1024, 768)))
+        return;
+    for (const int puntos : {9, 20}) {
+        SCOPED_TRACE(std::to_string(puntos) + " points");
+        // The largest balance the panel shows (the other modes read it as too
+        // large a number: they run without it).
+        sumaAlSaldo("999999999000");
+        FrmTarsel f;
+        ASSERT_NO_FATAL_FAILURE(abre(f, QString::number(puntos)));
+        sumaAlSaldo("-999999999000");
+        ASSERT_EQ(f.MSFlexGrid3->font().pointSize(), puntos);
+        ASSERT_GE(f.MSFlexGrid3->model()->rowCount(), 2) << "the card of the article ran";
+        QStringList saldos;
+        for (int r = 0; r < f.MSFlexGrid3->model()->rowCount(); ++r)
+            saldos << f.MSFlexGrid3->TextMatrix(r, 3);
+        const QString todos = saldos.join(QLatin1Char(' '));
+        ASSERT_TRUE(todos.contains(QStringLiteral("9999999990"))) << todos.toStdString();
+        filasAltasComoSuFuente(f.MSFlexGrid3);
+        pintadaEntera(f.MSFlexGrid3);
+        if (puntos == 9)
+            EXPECT_EQ(f.MSFlexGrid3->rowHeight(0), f.fontMetrics().height() + 6);
+        // "Ver Detalle" beside a row of the panel, as high as the row, over
+        // what the panel shows (not its scroll bar): its caption's line
+        // inside its frame, as wide as it asks.
+        f.MSFlexGrid3->setCurrentIndex(f.MSFlexGrid3->model()->index(1, 0));
+        QApplication::processEvents();
+        ASSERT_TRUE(f.cmdVerReserva->isVisible());
+        EXPECT_LE(f.cmdVerReserva->fontMetrics().height() + 4, f.cmdVerReserva->height());
+        EXPECT_LE(f.cmdVerReserva->sizeHint().width(), f.cmdVerReserva->width());
+        const QWidget* celdas = f.MSFlexGrid3->viewport();
+        EXPECT_TRUE(QRect(celdas->mapTo(&f, QPoint(0, 0)), celdas->size())
+                        .contains(QRect(f.cmdVerReserva->mapTo(&f, QPoint(0, 0)), f.cmdVerReserva->size())));
+        filasAltasComoSuFuente(f.ListView1);
+        corre(f, 6);
+        ASSERT_EQ(f.SSTab1->currentIndex(), 1);
+        filasAltasComoSuFuente(f.ListView2);
+        corre(f, 12, QStringLiteral("11"));
+        ASSERT_EQ(f.SSTab1->currentIndex(), 2);
+        ASSERT_GT(f.MSFlexGrid2->model()->rowCount(), 1);
+        filasAltasComoSuFuente(f.MSFlexGrid2);
+        pintadaEntera(f.MSFlexGrid2);
+    }
 }
 
 // A size no screen holds the card at (the setting takes any number): the
