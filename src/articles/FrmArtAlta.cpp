@@ -438,6 +438,7 @@ void FrmArtAlta::Form_Load()
     // fonts need, as far as the screen allows.
     prompt::Ignora([&] { RecuperaUltimosValoresDB(this, QString(), objectName()); });
     ajustaVentana();
+    mAjustadaAlMarco = false;
     mCargado = true;
 }
 

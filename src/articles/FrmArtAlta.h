@@ -42,6 +42,7 @@ class QScrollArea;
 class QFrame;
 namespace articulos {
 struct RegistroArticulo;
+class DisposicionArticulo;
 }
 
 class FrmArtAlta : public QDialog {
@@ -199,6 +200,7 @@ protected:
     void changeEvent(QEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;
     void resizeEvent(QResizeEvent* ev) override;
+    void moveEvent(QMoveEvent* ev) override;
     void showEvent(QShowEvent* ev) override;
 
 private:
@@ -230,16 +232,14 @@ private:
 
     void armaPantalla();
 
-    // ---- layout (ArtAltaDisposicion.cpp) ------------------------------------
+    // ---- window (ArtAltaVentana.cpp) ----------------------------------------
     // The dialog is laid out in pixels for the fonts its controls have (the
-    // size the user configured, the desktop's font scale) and its size: the
-    // command bar across the top; under it the banner, the field area and the
-    // picture column, in a view that scrolls where the window cannot show
-    // them whole; the reference prices at the foot. Each control is as large
-    // as its caption (or the digits of its box) needs; a row of the field
-    // area goes on in a second line where it does not fit, the picture column
-    // goes under the field area where both do not fit side by side.
-    struct Plano;
+    // size the user configured, the desktop's font scale) and its size, by
+    // DisposicionArticulo: the command bar across the top; under it the
+    // banner, the field area and the picture column, in a view that scrolls
+    // where the window cannot show them whole; the reference prices at the
+    // foot, scrolling with the rest where the window is too low for them
+    // under the least view.
     // The rows of the field area: a caption and groups of controls, each
     // group kept on one line.
     struct FilaCampos {
@@ -253,6 +253,9 @@ private:
     QScrollArea* mVista = nullptr;
     QWidget* mContenido = nullptr;
     bool mUbicando = false;
+    // The layout of the controls shown, measured for their fonts; each
+    // control's key in it is its place in `controles`.
+    articulos::DisposicionArticulo disposicion(QList<QWidget*>* controles = nullptr) const;
     // Places every control for the window's size.
     void ubicaVentana();
     // Scrolls the view to a control of it, whole (the view's own way shows a
@@ -260,23 +263,19 @@ private:
     void muestraEnVista(const QWidget* w);
     // The size the window takes at its load, within the screen's free area.
     void ajustaVentana();
+    // Once the window system has framed the shown window: fitted again to
+    // what its own frame leaves of the screen (the load took a usual frame,
+    // too large where the desktop's scale is large), once.
+    void ajustaAlMarco();
+    bool mAjustadaAlMarco = false;
     // A setting larger than the screen holds the dialog at: see ui::LimitaFuentes.
     void limitaFuentes();
     // The reference list's columns as wide as their titles.
     void ajustaColumnas();
-    int disponeContenido(int ancho, Plano& p) const;
-    int disponeCampos(int ancho, Plano& p) const;
-    int disponeDerecha(int x, int y, int ancho, bool debajo, Plano& p) const;
-    int disponeGrupos(const QList<QList<QWidget*>>& grupos, int desde, int hasta, int y, Plano& p,
-                      int* primeraLinea = nullptr) const;
-    int disponePie(int y, int ancho, int altoLista, Plano& p) const;
-    int anchoEtiquetas() const;
-    int anchoNaturalCampos() const;
-    int anchoDerecha() const;
+    // The room a control needs: its width with its text on one line (a box:
+    // its digits), its height at a width.
     int anchoDe(const QWidget* w) const;
     int altoDe(const QWidget* w, int ancho) const;
-    int altoMinimoLista() const;
-    int altoMinimoVista() const;
     // The banner "Articulo inexistente..." while the dialog holds no stored
     // article (never when DesdeConsulta).
     void ponBanner(bool articuloNuevo);

@@ -13,11 +13,23 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 // The frame a window manager puts around a window not yet shown: a title bar
 // and thin borders. Once shown, the window's own frame is measured.
 const QMargins kMarcoSupuesto(4, 32, 4, 4);
+
+// Where a pixel of the program is not a whole number of the screen's (a
+// desktop at 300 dpi: 3.125 of them), Qt rounds the frame it reports and the
+// window's place to the program's pixels, up to one of them each way: the
+// frame is taken that much larger, so that it stays inside.
+QMargins holguraDe(const QWidget* w)
+{
+    const qreal escala = w->devicePixelRatioF();
+    return escala == std::floor(escala) ? QMargins() : QMargins(1, 1, 1, 1);
+}
 
 QMargins marcoDe(const QWidget* w)
 {
@@ -26,7 +38,7 @@ QMargins marcoDe(const QWidget* w)
     if (w->isVisible() && w->windowHandle()) {
         const QMargins m = w->windowHandle()->frameMargins();
         if (!m.isNull())
-            return m;
+            return m + holguraDe(w);
     }
     return kMarcoSupuesto;
 }
@@ -205,11 +217,13 @@ void MeteEnPantalla(QWidget* ventana)
     if (!pantalla)
         return;
     const QRect libre = pantalla->availableGeometry();
-    if (libre.contains(ventana->frameGeometry()))
+    const QMargins holgura = holguraDe(ventana);
+    if (libre.contains(ventana->frameGeometry().marginsAdded(holgura)))
         return;
     const QMargins marco = marcoDe(ventana);
     achica(ventana, libre, marco);
-    ventana->move(dentroDe(ventana->frameGeometry().topLeft(), ventana->size().grownBy(marco), libre));
+    const QPoint esquina = ventana->frameGeometry().marginsAdded(holgura).topLeft();
+    ventana->move(dentroDe(esquina, ventana->size().grownBy(marco), libre) + QPoint(holgura.left(), holgura.top()));
 }
 
 void ColocaEnPantalla(QWidget* ventana, const QRect& lugar)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
@@ -55,12 +56,18 @@ protected:
         return dbschema::generateDemo(o);
     }
 
-    // The program started on the shop as the demo user, on `x`.
-    QProcess& arranca(PantallaX& x) const
+    // The program started on the shop as the demo user, on `x`, the
+    // desktop's fonts at `dpi` dots per inch.
+    QProcess& arranca(PantallaX& x, int dpi = 96) const
     {
+        QProcessEnvironment entorno = testsupport::EntornoDePrograma(app.path(), datos.path(), casa.path());
+        if (dpi != 96)
+            entorno.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+        else
+            entorno.remove(QStringLiteral("QT_FONT_DPI"));
         return x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
                          {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")},
-                         testsupport::EntornoDePrograma(app.path(), datos.path(), casa.path()));
+                         entorno);
     }
 
     testsupport::ScratchDir datos;
@@ -201,6 +208,75 @@ TEST_F(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
                                                           "trim(CodigoBarra) = '7790999'")),
               QStringList{QStringLiteral("MATE COCIDO")});
     EXPECT_EQ(mantenerValores(ini), QStringLiteral("1"));
+}
+
+// The rows of the reference list's page the window shows (its empty page:
+// the one thing there white across nine tenths of the window's width), the
+// longest run of them; 0 when the list is not on screen.
+int paginaDeLaLista(const PantallaX& x, const PantallaX::Ventana& v)
+{
+    const QImage img = x.Captura(v.lugar);
+    int mayor = 0;
+    int seguidas = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        int blancos = 0;
+        for (int c = 0; c < img.width(); ++c)
+            blancos += (img.pixel(c, y) & 0xFFFFFFu) == 0xFFFFFFu;
+        seguidas = blancos >= img.width() * 9 / 10 ? seguidas + 1 : 0;
+        mayor = qMax(mayor, seguidas);
+    }
+    return mayor;
+}
+
+std::string lugar(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// On screens smaller than the dialog asks for, at the desktop's usual fonts
+// and at 300 dpi: the window, its frame included, lies on the screen's free
+// area, and the reference prices are reached (the wheel over the view brings
+// their list into view, with room for at least an offer).
+TEST_F(ArticulosEnPantalla, OnSmallScreensTheWindowLiesOnTheScreenAndThePriceListIsReached)
+{
+    tienda(QDate(2025, 6, 30));
+    const struct {
+        QSize pantalla;
+        int dpi;
+    } casos[] = {{QSize(1024, 768), 300}, {QSize(800, 600), 96}, {QSize(800, 600), 300}, {QSize(1024, 768), 96}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3 dpi").arg(c.pantalla.width()).arg(c.pantalla.height()).arg(c.dpi).toStdString());
+        PantallaX x(c.pantalla);
+        ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+        QProcess& p = arranca(x, c.dpi);
+        auto v = x.EsperaVentana(kTituloDialogo);
+        ASSERT_TRUE(v) << "the dialog did not open: " << x.Salida(p).toStdString();
+        const QRect libre = x.Libre();
+        // Where the window manager and the program leave it.
+        const auto ventana = [&] {
+            for (const PantallaX::Ventana& w : x.Ventanas())
+                if (w.id == v->id)
+                    return w;
+            return *v;
+        };
+        EXPECT_TRUE(PantallaX::Espera([&] { return libre.contains(ventana().marco); }, 10000))
+            << "the frame " << lugar(ventana().marco) << " of " << lugar(ventana().lugar) << " is not inside " << lugar(libre);
+
+        // The wheel over the view, turned down as far as it goes.
+        x.Enfoca(*v);
+        const QPoint centro = ventana().lugar.center();
+        x.Xdotool({QStringLiteral("mousemove"), QString::number(centro.x()), QString::number(centro.y()),
+                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("60"), QStringLiteral("--delay"),
+                   QStringLiteral("15"), QStringLiteral("5")});
+        // At least a row of it: a line of 9 points (an eighth of an inch).
+        int pagina = 0;
+        EXPECT_TRUE(PantallaX::Espera([&] { return (pagina = paginaDeLaLista(x, ventana())) >= c.dpi / 8; }, 10000))
+            << "the price list is not on screen: a page of " << pagina << " rows";
+        *v = ventana();
+        EXPECT_TRUE(libre.contains(v->marco)) << lugar(v->marco);
+        x.Teclas({QStringLiteral("Escape")});
+        EXPECT_TRUE(termina(p, 30000)) << x.Salida(p).toStdString();
+    }
 }
 
 #else

@@ -1,13 +1,15 @@
 // The article dialog as the program opens it (its load, the style with the
 // font size the user configured, the window fitted to the screen) on a
 // 1024 x 768 screen at the sizes the suite's setting offers and larger ones,
-// with the desktop's fonts at 128 dpi, and at a size no screen holds it at:
+// with the desktop's fonts at 128 and 300 dpi, on an 800 x 600 screen, and at
+// a size no screen holds it at:
 // the window lies on the screen, every caption is drawn whole (labels, check
 // boxes, buttons, the reference list's column titles), every box shows the
 // digits it is there for, nothing covers anything, and what the window cannot
 // show at once scrolls under the command bar: a control that takes the focus
-// is brought into view. The same after an article is loaded, whose
-// descriptions and supplier fill the labels beside the codes.
+// is brought into view, the reference prices too, with room for an offer.
+// The same after an article is loaded, whose descriptions and supplier fill
+// the labels beside the codes.
 #include "ArticulosFixture.h"
 
 #include <QAbstractButton>
@@ -27,6 +29,7 @@
 
 #include "platform/suitelib/ClsSistema.h"
 #include "support/PantallaPrueba.h"
+#include "ui/AltoLista.h"
 #include "ui/EnPantalla.h"
 #include "ui/UiContext.h"
 
@@ -195,8 +198,19 @@ protected:
                 continue;
             vista->ensureWidgetVisible(l, 0, 0);
             QApplication::processEvents();
-            EXPECT_TRUE(ventanaVista.contains(en(l, &d))) << nombre(l);
+            EXPECT_TRUE(ventanaVista.contains(en(l, &d))) << nombre(l) << " in a view " << ventanaVista.height() << " high";
         }
+        // The reference prices: their list in the window once it has the
+        // focus (scrolled into view where it scrolls with the rest), with
+        // room for at least an offer.
+        d.ListView1->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(d.ListView1->isVisibleTo(&d));
+        const QRect lista = en(d.ListView1, &d);
+        EXPECT_TRUE(d.rect().contains(lista)) << lista.y() << " + " << lista.height() << " in " << d.height();
+        if (vista->isAncestorOf(d.ListView1))
+            EXPECT_TRUE(ventanaVista.contains(lista));
+        EXPECT_GE(d.ListView1->viewport()->height(), ui::AltoLista(d.ListView1, 1) - ui::AltoLista(d.ListView1, 0));
         d.campo(QStringLiteral("Codigo"))->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
     }
@@ -275,4 +289,31 @@ TEST_F(TamanosArticulos, ASizeTooLargeForTheScreen)
         d.Form_Unload();
         revisa(QString::fromLatin1(ajuste), puntos, false);
     }
+}
+
+// The desktop's fonts at 300 dpi: a screen of about 328 x 246 of the
+// program's pixels, too low for the least view over the reference prices:
+// they scroll with the rest, under it, and are reached.
+TEST_F(TamanosArticulos, TheDesktopAt300DpiOnA1024x768Screen)
+{
+    if (!enPantalla(QSize(1024, 768), 300))
+        return;
+    {
+        Abandona cajas;
+        FrmArtAlta d;
+        ASSERT_NO_FATAL_FAILURE(abre(d, QStringLiteral("9")));
+        EXPECT_TRUE(d.findChild<QScrollArea*>()->widget()->isAncestorOf(d.ListView1))
+            << d.width() << "x" << d.height();
+        d.Form_Unload();
+    }
+    revisa(QStringLiteral("9"), 9, false);
+}
+
+// A screen of 800 x 600: the window within it, at the suite's sizes.
+TEST_F(TamanosArticulos, EveryFontSizeOnAn800x600Screen)
+{
+    if (!enPantalla(QSize(800, 600)))
+        return;
+    for (const int puntos : {8, 9, 10, 11, 12})
+        revisa(QString::number(puntos), puntos, false);
 }
