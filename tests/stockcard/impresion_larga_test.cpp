@@ -327,7 +327,12 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
             // Meanwhile the card runs no other command.
             EXPECT_TRUE(f.Ocupada());
             f.CmdBuscar->click();
-            if (!c.alFinal && pausasBajoLaPregunta == 3) {
+            // Answered meanwhile once the question has been up for a few
+            // passes and the bar has moved on under it (in the sanitizer's
+            // build, on a busy machine, a few passes may move it less than
+            // a percent).
+            if (!c.alFinal && llenoAlResponder < 0 && pausasBajoLaPregunta >= 3
+                && relleno(*f.Picture1) > alPreguntar.momentos.value(0).lleno) {
                 llenoAlResponder = relleno(*f.Picture1);
                 sp.responde(c.respuesta);
                 finAntesDelPdf = !sp.shown().isEmpty() && sp.shown().last().kind == prompt::ScriptedPrompt::Kind::EndFromLoop;
@@ -462,7 +467,7 @@ TEST_F(ImpresionLargaTest, ThePreviewStandsOverTheCardAndItsOwnOutputLetsNothing
     prompt::Handler* const previo = prompt::installedHandler();
     prompt::setHandler(nullptr);
     FrmTarsel& f = *f_;
-    SinOtras sinOtras;
+    auto sinOtras = std::make_unique<SinOtras>();
     QPointer<QMessageBox> caja;
     int pausas = 0;
     QWidget* sobre = nullptr;
@@ -499,7 +504,8 @@ TEST_F(ImpresionLargaTest, ThePreviewStandsOverTheCardAndItsOwnOutputLetsNothing
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(caja.isNull());
     EXPECT_FALSE(f.Ocupada());
-    EXPECT_EQ(sinOtras.otras, QStringList());
+    EXPECT_EQ(sinOtras->otras, QStringList());
+    sinOtras.reset();
     prompt::setHandler(previo);
 }
 
