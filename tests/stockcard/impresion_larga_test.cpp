@@ -595,8 +595,8 @@ protected:
         const QString tienda = modelo_->file(QStringLiteral("demo/DEMO.db"));
         articulo_ = testsupport::ArticuloConFactura(tienda);
         factura_ = testsupport::filasDe(tienda, QStringLiteral("SELECT IDCOMPROBANTE FROM MV_STOCK WHERE TC = 'FC' AND "
-                                                               "ANULADO = 0 AND TRIM(IDARTICULO) = '%1' ORDER BY FECHA DESC LIMIT 1")
-                                                    .arg(articulo_))
+                                                               "ANULADO = 0 AND TRIM(IDARTICULO) = %1 ORDER BY FECHA DESC LIMIT 1")
+                                                    .arg(testsupport::literalSql(articulo_)))
                        .value(0)
                        .trimmed();
         columnas_ = testsupport::filasDe(tienda, QStringLiteral("SELECT name FROM pragma_table_info('V_MV_CPTEINSUMOS') "
@@ -605,6 +605,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        tiendas_.clear();
         delete modelo_;
         delete app_;
         modelo_ = app_ = nullptr;
@@ -645,28 +646,31 @@ protected:
     // (made once a size).
     static QString tiendaDe(int lineas)
     {
-        static QHash<int, std::shared_ptr<testsupport::ScratchDir>> hechas;
-        if (auto it = hechas.find(lineas); it != hechas.end())
+        if (auto it = tiendas_.find(lineas); it != tiendas_.end())
             return (*it)->path();
         auto d = std::make_shared<testsupport::ScratchDir>();
         EXPECT_TRUE(testsupport::CopiaTienda(modelo_->path(), d->path()));
         const QString tienda = d->file(QStringLiteral("demo/DEMO.db"));
-        const QString donde = QStringLiteral("TC = 'FC' AND IDCOMPROBANTE = '%1'").arg(factura_);
+        const QString donde = QStringLiteral("TC = 'FC' AND IDCOMPROBANTE = %1").arg(testsupport::literalSql(factura_));
         const int tiene = testsupport::valorDe(tienda, QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEINSUMOS WHERE ") + donde).toInt();
         // Its first line again, numbered on.
-        QString copia = columnas_;
-        copia.replace(QStringLiteral("ITEM"), QStringLiteral("ITEM + n.i"))
-            .replace(QStringLiteral("DESCRIPCION"), QStringLiteral("'Linea ' || n.i"));
+        QStringList copia = columnas_.split(QLatin1String(", "));
+        for (QString& c : copia) {
+            if (c.compare(QLatin1String("ITEM"), Qt::CaseInsensitive) == 0)
+                c = QStringLiteral("ITEM + n.i");
+            else if (c.compare(QLatin1String("DESCRIPCION"), Qt::CaseInsensitive) == 0)
+                c = QStringLiteral("'Linea ' || n.i");
+        }
         testsupport::ejecutaSqlite(
             tienda, {QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (%1) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                     "FROM n WHERE i < %2) SELECT %3 FROM n, (SELECT * FROM V_MV_CPTEINSUMOS WHERE %4 "
                                     "ORDER BY ITEM DESC LIMIT 1)")
                          .arg(columnas_)
                          .arg(lineas - tiene)
-                         .arg(copia, donde)});
+                         .arg(copia.join(QLatin1String(", ")), donde)});
         EXPECT_EQ(testsupport::valorDe(tienda, QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEINSUMOS WHERE ") + donde).toInt(),
                   lineas);
-        hechas.insert(lineas, d);
+        tiendas_.insert(lineas, d);
         return d->path();
     }
 
@@ -765,11 +769,13 @@ protected:
     static testsupport::ScratchDir* modelo_;
     static testsupport::ScratchDir* app_;
     static QString articulo_, factura_, columnas_;
+    static QHash<int, std::shared_ptr<testsupport::ScratchDir>> tiendas_;   // a shop for each length of the invoice
 };
 
 testsupport::ScratchDir* ImpresionGuiadaTest::modelo_ = nullptr;
 testsupport::ScratchDir* ImpresionGuiadaTest::app_ = nullptr;
 QString ImpresionGuiadaTest::articulo_, ImpresionGuiadaTest::factura_, ImpresionGuiadaTest::columnas_;
+QHash<int, std::shared_ptr<testsupport::ScratchDir>> ImpresionGuiadaTest::tiendas_;
 
 // The cells of one destination: Sí, No and the box's close box in each phase
 // of the print: while its data are built, while its report is laid out and
