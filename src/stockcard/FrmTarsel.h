@@ -16,7 +16,8 @@
 // that writes its rows, whether to cancel it), and the program ends when it
 // is. The question stops nothing: the work goes on under it to its end, and
 // its answer acts whenever it comes (only the export's cancelling waits for
-// its answer). While a voucher prints the progress bar shows how far it went,
+// its answer). A print to the preview is over when the user closes the
+// preview. While a voucher prints the progress bar shows how far it went,
 // and the window stays drawn: the print lets the pending events through every
 // few milliseconds (between its statements, inside the long ones, and as its
 // report is laid out and written).

@@ -9,6 +9,12 @@
 #include "VentanaFixture.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <list>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -29,11 +35,15 @@
 #include "platform/ado/Engine.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/ClsReporte.h"
+#include "platform/report/VistaPrevia.h"
 #include "printing/vouchers/IntentoImpresion.h"
 #include "startup/config/PictureBox.h"
 #include "support/CuentaPinturas.h"
 #include "support/db/BarridoFallas.h"
+#include "support/db/BaseEmbebida.h"
 #include "support/db/FichaEnPantalla.h"
+#include "support/PantallaX.h"
+#include "support/RellenoDeBarra.h"
 #include "support/TestSupport.h"
 
 #ifdef KELO_FICHASTOCK
@@ -43,21 +53,8 @@ namespace {
 constexpr int kLineas = 6000;
 const QString kPregunta = QStringLiteral("La impresión del comprobante está en curso.\r\n¿Cerrar el programa cuando termine?");
 
-// How much of the progress bar is filled, in percent of its width: the
-// columns of its top row painted over its background (the caption lies
-// lower, in its middle).
-int relleno(const PictureBox& barra)
-{
-    const QImage& img = barra.Imagen();
-    if (img.isNull() || img.width() == 0)
-        return 0;
-    const QRgb fondo = barra.BackColor().rgb();
-    int pintadas = 0;
-    for (int x = 0; x < img.width(); ++x)
-        if ((img.pixel(x, 1) & 0xFFFFFF) != (fondo & 0xFFFFFF))
-            ++pintadas;
-    return pintadas * 100 / img.width();
-}
+// How much of the progress bar is filled, in percent of its width.
+const auto relleno = testsupport::RellenoDeBarra;
 
 // The phases of a print, as the card lets the events through: its data built
 // and read (inside its transactions, for the part of it that holds one), its
@@ -330,7 +327,12 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
             // Meanwhile the card runs no other command.
             EXPECT_TRUE(f.Ocupada());
             f.CmdBuscar->click();
-            if (!c.alFinal && pausasBajoLaPregunta == 3) {
+            // Answered meanwhile once the question has been up for a few
+            // passes and the bar has moved on under it (in the sanitizer's
+            // build, on a busy machine, a few passes may move it less than
+            // a percent).
+            if (!c.alFinal && llenoAlResponder < 0 && pausasBajoLaPregunta >= 3
+                && relleno(*f.Picture1) > alPreguntar.momentos.value(0).lleno) {
                 llenoAlResponder = relleno(*f.Picture1);
                 sp.responde(c.respuesta);
                 finAntesDelPdf = !sp.shown().isEmpty() && sp.shown().last().kind == prompt::ScriptedPrompt::Kind::EndFromLoop;
@@ -443,6 +445,70 @@ TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
     prompt::setHandler(previo);
 }
 
+// To the preview (no KELO_REPORTES_PDF), the question up when the preview
+// comes: the preview stands over the card, never over the box (which goes
+// when it is answered), and is painted whole before it is shown; the
+// user's own output from it (Guardar PDF...) lets no events through under
+// its painter. The program's own boxes (no script).
+TEST_F(ImpresionLargaTest, ThePreviewStandsOverTheCardAndItsOwnOutputLetsNothingThrough)
+{
+    pdf_.reset();
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("KELO_REPORTES_PDF"));
+    class SinOtras : public prompt::HandlerEncima {
+    public:
+        QStringList otras;
+        int msgBox(const QString& text, int, const QString&) override
+        {
+            otras << text;
+            return prompt::vbCancel;
+        }
+        void endProgramFromLoop(int) override {}
+    };
+    prompt::Handler* const previo = prompt::installedHandler();
+    prompt::setHandler(nullptr);
+    FrmTarsel& f = *f_;
+    auto sinOtras = std::make_unique<SinOtras>();
+    QPointer<QMessageBox> caja;
+    int pausas = 0;
+    QWidget* sobre = nullptr;
+    bool cajaArriba = false;
+    int paginas = 0;
+    int pausasAlGuardar = -1;
+    report::VistaPreviaReporte::setAlMostrar([&](report::VistaPreviaReporte& v) {
+        sobre = v.parentWidget();
+        cajaArriba = caja && caja->isVisible();
+        paginas = v.paginas();
+        const int antes = pausas;
+        EXPECT_TRUE(v.guardaPdf(dir_.file(QStringLiteral("desde-la-vista.pdf"))));
+        pausasAlGuardar = pausas - antes;
+    });
+    imprime([&](int pausa) {
+        pausas = pausa;
+        if (pausa == 2)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (!caja)
+            caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    });
+    report::VistaPreviaReporte::setAlMostrar({});
+    ASSERT_FALSE(caja.isNull());
+    EXPECT_EQ(caja->text(), kPregunta);
+    EXPECT_TRUE(cajaArriba);
+    EXPECT_EQ(sobre, &f);
+    EXPECT_GE(paginas, kLineas / 80);
+    EXPECT_EQ(pausasAlGuardar, 0);
+    EXPECT_EQ(testsupport::PdfsEnteros(dir_.path()), 1);
+    EXPECT_EQ(pdfs(), QStringList());
+    for (QAbstractButton* b : caja->buttons())
+        if (b->text() == QStringLiteral("&No"))
+            b->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(caja.isNull());
+    EXPECT_FALSE(f.Ocupada());
+    EXPECT_EQ(sinOtras->otras, QStringList());
+    sinOtras.reset();
+    prompt::setHandler(previo);
+}
+
 // A voucher of 32,000 lines: in every phase of its print the card lets the
 // events through at least every half second (a key or a close queued at any
 // moment is asked about within that), also inside the long statements that
@@ -500,6 +566,388 @@ TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
     }
     EXPECT_EQ(dentro, 2) << peores.join(QLatin1String("; ")).toStdString();
 }
+
+#ifdef KELO_FICHA_GUIADA
+
+namespace {
+
+// The question's box as the guided program notes it.
+const QString kCajaPregunta = QStringLiteral("caja [Aviso al operador] La impresión del comprobante está en curso. / "
+                                             "¿Cerrar el programa cuando termine?");
+
+// The stock card program itself (tests/support/programas/FichaGuiada.cpp, the
+// real program's start, windows, boxes and end, driven from inside), on the
+// small demo shop whose one invoice (the last movement of its article) is
+// made as long as a cell asks: "Ver Comprobante", to the preview or to a PDF
+// (KELO_REPORTES_PDF), Esc or the close box at one phase of the print, the
+// question answered at another (Sí, No, or the box's own close box). Every
+// cell a process of its own on a copy of the shop, a few at once.
+class ImpresionGuiadaTest : public ::testing::Test {
+public:
+    struct Celda;
+
+protected:
+    static void SetUpTestSuite()
+    {
+        modelo_ = new testsupport::ScratchDir;
+        app_ = new testsupport::ScratchDir;
+        testsupport::TiendaYFormularios(modelo_->path(), QStringLiteral(KELO_FICHASTOCK), app_->path());
+        const QString tienda = modelo_->file(QStringLiteral("demo/DEMO.db"));
+        articulo_ = testsupport::ArticuloConFactura(tienda);
+        factura_ = testsupport::filasDe(tienda, QStringLiteral("SELECT IDCOMPROBANTE FROM MV_STOCK WHERE TC = 'FC' AND "
+                                                               "ANULADO = 0 AND TRIM(IDARTICULO) = %1 ORDER BY FECHA DESC LIMIT 1")
+                                                    .arg(testsupport::literalSql(articulo_)))
+                       .value(0)
+                       .trimmed();
+        columnas_ = testsupport::filasDe(tienda, QStringLiteral("SELECT name FROM pragma_table_info('V_MV_CPTEINSUMOS') "
+                                                                "WHERE name <> 'ID'"))
+                        .join(QLatin1String(", "));
+    }
+    static void TearDownTestSuite()
+    {
+        tiendas_.clear();
+        delete modelo_;
+        delete app_;
+        modelo_ = app_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(articulo_.isEmpty());
+        ASSERT_FALSE(factura_.isEmpty());
+    }
+
+public:
+    struct Celda {
+        QString como;        // esc, cierre: how the close is asked
+        QString pide;        // the phase it is asked in
+        QString responde;    // the phase it is answered in
+        QString respuesta;   // si, no, cruz
+        bool vista;          // to the preview, else to a PDF
+        int lineas;
+        QString nombre() const
+        {
+            return QStringLiteral("%1 %2 lines, %3 at %4, %5 at %6")
+                .arg(vista ? QStringLiteral("preview") : QStringLiteral("PDF"))
+                .arg(lineas)
+                .arg(como, pide, respuesta, responde);
+        }
+    };
+
+protected:
+    struct Corrida {
+        Celda celda;
+        std::unique_ptr<testsupport::ScratchDir> casa;
+        std::unique_ptr<QProcess> p;
+        QDeadlineTimer plazo;
+        QStringList registro;
+    };
+
+    // The shop with its invoice of `lineas` lines, in a folder of its own
+    // (made once a size).
+    static QString tiendaDe(int lineas)
+    {
+        if (auto it = tiendas_.find(lineas); it != tiendas_.end())
+            return (*it)->path();
+        auto d = std::make_shared<testsupport::ScratchDir>();
+        EXPECT_TRUE(testsupport::CopiaTienda(modelo_->path(), d->path()));
+        const QString tienda = d->file(QStringLiteral("demo/DEMO.db"));
+        const QString donde = QStringLiteral("TC = 'FC' AND IDCOMPROBANTE = %1").arg(testsupport::literalSql(factura_));
+        const int tiene = testsupport::valorDe(tienda, QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEINSUMOS WHERE ") + donde).toInt();
+        // Its first line again, numbered on.
+        QStringList copia = columnas_.split(QLatin1String(", "));
+        for (QString& c : copia) {
+            if (c.compare(QLatin1String("ITEM"), Qt::CaseInsensitive) == 0)
+                c = QStringLiteral("ITEM + n.i");
+            else if (c.compare(QLatin1String("DESCRIPCION"), Qt::CaseInsensitive) == 0)
+                c = QStringLiteral("'Linea ' || n.i");
+        }
+        testsupport::ejecutaSqlite(
+            tienda, {QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (%1) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                    "FROM n WHERE i < %2) SELECT %3 FROM n, (SELECT * FROM V_MV_CPTEINSUMOS WHERE %4 "
+                                    "ORDER BY ITEM DESC LIMIT 1)")
+                         .arg(columnas_)
+                         .arg(lineas - tiene)
+                         .arg(copia.join(QLatin1String(", ")), donde)});
+        EXPECT_EQ(testsupport::valorDe(tienda, QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEINSUMOS WHERE ") + donde).toInt(),
+                  lineas);
+        tiendas_.insert(lineas, d);
+        return d->path();
+    }
+
+    void arranca(Corrida& c)
+    {
+        c.casa = std::make_unique<testsupport::ScratchDir>();
+        const QString datos = c.casa->file(QStringLiteral("datos"));
+        ASSERT_TRUE(testsupport::CopiaTienda(tiendaDe(c.celda.lineas), datos));
+        QProcessEnvironment e = testsupport::EntornoDePrograma(app_->path(), datos, c.casa->path());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("KELO_GUION"), QStringLiteral("comprobante %1 %2 %3 %4")
+                                                   .arg(c.celda.como, c.celda.pide, c.celda.responde, c.celda.respuesta));
+        e.insert(QStringLiteral("KELO_GUION_REGISTRO"), c.casa->file(QStringLiteral("registro.txt")));
+        if (c.celda.vista)
+            e.remove(QStringLiteral("KELO_REPORTES_PDF"));
+        else
+            e.insert(QStringLiteral("KELO_REPORTES_PDF"), c.casa->file(QStringLiteral("pdf")));
+        c.p = std::make_unique<QProcess>();
+        c.p->setProcessEnvironment(e);
+        c.p->setProcessChannelMode(QProcess::MergedChannels);
+        c.p->start(QStringLiteral(KELO_FICHA_GUIADA),
+                   {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
+                    + articulo_ + QLatin1Char(';')});
+        c.plazo = QDeadlineTimer(std::chrono::seconds(120 + c.celda.lineas / 100) * testsupport::lentitud());
+        EXPECT_TRUE(c.p->waitForStarted(10000)) << c.celda.nombre().toStdString();
+    }
+
+    // What the cell must show once its program has ended.
+    void juzga(Corrida& c)
+    {
+        const Celda& k = c.celda;
+        SCOPED_TRACE(k.nombre().toStdString());
+        const QString salida = QString::fromLocal8Bit(c.p->readAll());
+        c.registro = QString::fromUtf8(testsupport::readFile(c.casa->file(QStringLiteral("registro.txt"))))
+                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString registro = c.registro.join(QLatin1String("\n"));
+        // The program ends by itself, never by a signal, and paints on nothing it has let go.
+        EXPECT_EQ(c.p->exitStatus(), QProcess::NormalExit) << registro.toStdString() << "\n" << salida.toStdString();
+        EXPECT_EQ(c.p->exitCode(), 0) << registro.toStdString() << "\n" << salida.toStdString();
+        EXPECT_FALSE(salida.contains(QLatin1String("QPaintDevice"))) << salida.toStdString();
+        EXPECT_FALSE(salida.contains(QLatin1String("Sanitizer"))) << salida.toStdString();
+        // Asked and answered in the phases of the cell (a phase too short
+        // for its answer at this size is a failure of the cell); the
+        // voucher whole: its preview, with every page, shown and closed by
+        // the user, or its PDF. Sí ends the program once the print is over
+        // (its preview closed); No keeps the card, free; the box's close box
+        // gives no answer, and the question stays up to be answered (No)
+        // once the print is over.
+        const bool cruz = k.respuesta == QLatin1String("cruz");
+        const bool alFinal = k.responde == QLatin1String("final");
+        QStringList esperado{QStringLiteral("pide ") + k.pide, kCajaPregunta};
+        if (!alFinal)
+            esperado << (cruz ? QStringLiteral("cruz ") : QStringLiteral("responde ")) + k.responde;
+        if (k.vista) {
+            const QString vista = c.registro.value(c.registro.indexOf(QRegularExpression(QStringLiteral("^vista \\d+$"))));
+            EXPECT_GE(vista.section(QLatin1Char(' '), 1).toInt(), k.lineas / 80) << registro.toStdString();
+            esperado << vista << QStringLiteral("vista cerrada");
+        } else {
+            QStringList rotos;
+            EXPECT_EQ(testsupport::PdfsEnteros(c.casa->file(QStringLiteral("pdf")), &rotos), 1) << rotos.join(' ').toStdString();
+        }
+        esperado << QStringLiteral("terminada");
+        if (cruz || alFinal)
+            esperado << QStringLiteral("responde final");
+        esperado << (k.respuesta == QLatin1String("si") ? QStringLiteral("fin") : QStringLiteral("libre"));
+        EXPECT_EQ(c.registro, esperado) << registro.toStdString();
+    }
+
+    // Runs the cells, a few at once, and judges each.
+    void corre(const QList<Celda>& celdas)
+    {
+        const int aLaVez = std::max(1, QThread::idealThreadCount() / (2 * testsupport::lentitud()));
+        std::list<Corrida> enCurso;
+        qsizetype siguiente = 0;
+        while (siguiente < celdas.size() || !enCurso.empty()) {
+            while (siguiente < celdas.size() && int(enCurso.size()) < aLaVez) {
+                enCurso.push_back(Corrida{celdas.at(siguiente++)});
+                arranca(enCurso.back());
+            }
+            for (auto it = enCurso.begin(); it != enCurso.end();) {
+                if (it->p->state() == QProcess::Running && !it->p->waitForFinished(20)) {
+                    if (!it->plazo.hasExpired()) {
+                        ++it;
+                        continue;
+                    }
+                    ADD_FAILURE() << it->celda.nombre().toStdString() << ": the program did not end";
+                    it->p->kill();
+                    it->p->waitForFinished(5000);
+                }
+                juzga(*it);
+                it = enCurso.erase(it);
+            }
+        }
+    }
+
+    static testsupport::ScratchDir* modelo_;
+    static testsupport::ScratchDir* app_;
+    static QString articulo_, factura_, columnas_;
+    static QHash<int, std::shared_ptr<testsupport::ScratchDir>> tiendas_;   // a shop for each length of the invoice
+};
+
+testsupport::ScratchDir* ImpresionGuiadaTest::modelo_ = nullptr;
+testsupport::ScratchDir* ImpresionGuiadaTest::app_ = nullptr;
+QString ImpresionGuiadaTest::articulo_, ImpresionGuiadaTest::factura_, ImpresionGuiadaTest::columnas_;
+QHash<int, std::shared_ptr<testsupport::ScratchDir>> ImpresionGuiadaTest::tiendas_;
+
+// The cells of one destination: Sí, No and the box's close box in each phase
+// of the print: while its data are built, while its report is laid out and
+// while it is written (to the PDF, or into the preview's pages); and Sí once
+// it is over (its preview closed). The close is asked while the data are
+// built (Esc, or the card's close box, in turn), but for the close box's
+// cells, asked in the very phase the box is closed in.
+// Sizes: 1,000 lines while the data are built, and after the print; the
+// layout and the output (a few tenths of a second at 1,000 lines) at 8,000,
+// where the fault showed (to the preview, No while its pages were painted:
+// the box went with the preview made over it); the close box while the
+// voucher is written at 32,000 (a third of it in the sanitizer's build,
+// where each step takes several times as long).
+QList<ImpresionGuiadaTest::Celda> celdas(bool vista)
+{
+    const int grande = testsupport::conSanitizador() ? 32000 / 3 : 32000;
+    QList<ImpresionGuiadaTest::Celda> c;
+    int vez = 0;
+    const auto como = [&] { return vez++ % 2 ? QStringLiteral("cierre") : QStringLiteral("esc"); };
+    for (const QString& fase : {QStringLiteral("preparando"), QStringLiteral("armado"), QStringLiteral("salida")}) {
+        const int lineas = fase == QLatin1String("preparando") ? 1000 : 8000;
+        for (const QString& respuesta : {QStringLiteral("si"), QStringLiteral("no")})
+            c << ImpresionGuiadaTest::Celda{como(), QStringLiteral("preparando"), fase, respuesta, vista, lineas};
+        c << ImpresionGuiadaTest::Celda{como(), fase, fase, QStringLiteral("cruz"), vista,
+                                        fase == QLatin1String("salida") ? grande : lineas};
+    }
+    c << ImpresionGuiadaTest::Celda{como(), QStringLiteral("preparando"), QStringLiteral("final"), QStringLiteral("si"),
+                                    vista, 1000};
+    return c;
+}
+
+} // namespace
+
+// To the preview (no KELO_REPORTES_PDF): the answer never ends the program
+// under a paint; Sí brings the preview and the program ends when the user
+// closes it; No and the box's close box keep the card, free once the preview
+// is closed.
+TEST_F(ImpresionGuiadaTest, EveryAnswerInEveryPhaseOfAPrintToThePreview)
+{
+    corre(celdas(true));
+}
+
+// To a PDF: the same answers in the same phases.
+TEST_F(ImpresionGuiadaTest, EveryAnswerInEveryPhaseOfAPrintToAPdf)
+{
+    corre(celdas(false));
+}
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+using testsupport::PantallaX;
+
+// The card's progress bar on the screen: where the finished query left it
+// whole (pure blue), the largest such run of the window's rows.
+QRect barraEnPantalla(const PantallaX& x, const PantallaX::Ventana& v)
+{
+    const QImage img = x.Captura(v.lugar);
+    QRect mejor;
+    for (int y = 0; y < img.height(); ++y) {
+        int desde = -1;
+        for (int cx = 0; cx <= img.width(); ++cx) {
+            const bool azul = cx < img.width() && (img.pixel(cx, y) & 0xFFFFFF) == 0x0000FF;
+            if (azul && desde < 0)
+                desde = cx;
+            if (!azul && desde >= 0) {
+                if (cx - desde > mejor.width())
+                    mejor = QRect(v.lugar.x() + desde, v.lugar.y() + y, cx - desde, 1);
+                desde = -1;
+            }
+        }
+    }
+    return mejor;
+}
+
+// How much of the bar is filled now, in percent (its first row).
+int llenoEnPantalla(const PantallaX& x, const QRect& barra)
+{
+    const QImage img = x.Captura(barra);
+    int azules = 0;
+    for (int cx = 0; cx < img.width(); ++cx)
+        if ((img.pixel(cx, 0) & 0xFFFFFF) == 0x0000FF)
+            ++azules;
+    return img.width() ? azules * 100 / img.width() : 0;
+}
+
+} // namespace
+
+// The real program (fichastock) on an X screen of its own with a window
+// manager, a voucher of 8,000 lines to the preview, as the fault was found:
+// Esc (or the card's close box) while the bar reads "Preparando el
+// comprobante...", the question answered from the keyboard while the
+// preview's pages are painted (the bar's second half). No: the preview
+// comes, and once the user closes it the card is free (Esc then ends the
+// program). Sí: the preview comes, and the program ends when the user
+// closes it.
+TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsThePreview)
+{
+    if (const QString falta = PantallaX::Falta(); !falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    for (const bool si : {false, true}) {
+        SCOPED_TRACE(si ? "yes" : "no");
+        testsupport::ScratchDir casa;
+        const QString datos = casa.file(QStringLiteral("datos"));
+        ASSERT_TRUE(testsupport::CopiaTienda(tiendaDe(8000), datos));
+        QProcessEnvironment e = testsupport::EntornoDePrograma(app_->path(), datos, casa.path());
+        e.remove(QStringLiteral("KELO_REPORTES_PDF"));
+        PantallaX x(QSize(1024, 768));
+        ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+        QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK),
+                                {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;"
+                                                "@IdArticulo=")
+                                 + articulo_ + QLatin1Char(';')},
+                                e);
+        const PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
+        ASSERT_NE(v.id, 0u);
+        const QRect barra = barraEnPantalla(x, v);
+        ASSERT_GT(barra.width(), 50) << "no progress bar on the card";
+        const QPoint ver = testsupport::VerComprobante(x, v);
+        ASSERT_FALSE(ver.isNull());
+        // The invoice, the list's last row: a whole row of the list clicked,
+        // then End.
+        x.Clic(QPoint(v.lugar.x() + 300, testsupport::ArribaDelPanel(x, v) - 60));
+        x.Teclas({QStringLiteral("End")});
+        x.Clic(ver);
+        ASSERT_TRUE(PantallaX::Espera([&] { return llenoEnPantalla(x, barra) == 0; })) << "the print did not start";
+        if (si) {
+            x.Cierra(v);
+        } else {
+            x.Enfoca(v);
+            x.Teclas({QStringLiteral("Escape")});
+        }
+        const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("^Aviso al operador$")));
+        ASSERT_TRUE(caja) << x.Salida(p).toStdString();
+        const int llenoAlPreguntar = llenoEnPantalla(x, barra);
+        EXPECT_LT(llenoAlPreguntar, 50);
+        // The preview's pages being painted: the bar's second half.
+        ASSERT_TRUE(PantallaX::Espera([&] { return llenoEnPantalla(x, barra) >= 55 || p.state() != QProcess::Running; }))
+            << x.Salida(p).toStdString();
+        x.Enfoca(*caja);
+        x.Teclas({si ? QStringLiteral("s") : QStringLiteral("n")});
+        const auto vista = x.EsperaVentana(QRegularExpression(QStringLiteral("^Vista previa")));
+        ASSERT_TRUE(vista) << "no preview: " << x.Salida(p).toStdString();
+        EXPECT_EQ(p.state(), QProcess::Running);
+        // Nothing but the card and the preview: the question was answered.
+        QStringList otras = testsupport::OtrasVentanas(x);
+        otras.removeAll(vista->titulo);
+        EXPECT_EQ(otras, QStringList());
+        x.Cierra(*vista);
+        if (si) {
+            // The print is over once the preview is closed: the program ends.
+            ASSERT_TRUE(testsupport::Termina(p, 30000 * PantallaX::Lentitud())) << otras.join(QLatin1Char('|')).toStdString();
+        } else {
+            EXPECT_FALSE(testsupport::Termina(p, 1500)) << x.Salida(p).toStdString();
+            ASSERT_TRUE(PantallaX::Espera([&] {
+                return testsupport::OtrasVentanas(x).isEmpty() || p.state() != QProcess::Running;
+            }));
+            x.Enfoca(v);
+            x.Teclas({QStringLiteral("Escape")});
+            ASSERT_TRUE(testsupport::Termina(p, 30000 * PantallaX::Lentitud())) << testsupport::OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
+        }
+        const QString salida = x.Salida(p);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << salida.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
+        EXPECT_FALSE(salida.contains(QLatin1String("QPaintDevice"))) << salida.toStdString();
+    }
+}
+
+#endif
+
+#endif
 
 #else
 

@@ -740,6 +740,22 @@ void PantallaX::Enfoca(const Ventana& v) const
         5000);
 }
 
+void PantallaX::Cierra(const Ventana& v) const
+{
+    if (!x_ || !x_->display)
+        return;
+    ::Display* d = x_->display;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = v.id;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, v.id, False, NoEventMask, &e);
+    XFlush(d);
+}
+
 void PantallaX::Teclas(const QStringList& teclas) const
 {
     Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")} + teclas);

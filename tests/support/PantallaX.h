@@ -136,6 +136,8 @@ public:
     // of the window manager, which raises it (and may hand the focus to a
     // box the window has open instead); set on it where there is none.
     void Enfoca(const Ventana& v) const;
+    // The window's close box, as a window manager hands it to the program.
+    void Cierra(const Ventana& v) const;
     // Keys pressed and released in turn ("F9", "Return", "Escape" ...).
     void Teclas(const QStringList& teclas) const;
     // Text typed a character at a time, `demoraMs` apart.

@@ -1,8 +1,11 @@
 #include "platform/report/VistaPrevia.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -89,11 +92,39 @@ void VistaPreviaReporte::setAlMostrar(std::function<void(VistaPreviaReporte&)> h
     alMostrar() = std::move(hook);
 }
 
+namespace {
+
+// The window a preview stands over, from the one it was made over (else the
+// active one): where that is a message box (or any window that goes when it
+// is closed: a question that does not wait, answered meanwhile), the window
+// under it, never the box.
+QWidget* ventanaQueQueda(QWidget* w)
+{
+    while (w && (qobject_cast<QMessageBox*>(w) || w->testAttribute(Qt::WA_DeleteOnClose)))
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w;
+}
+
+} // namespace
+
 void VistaPreviaReporte::muestra()
 {
+    // The pages are painted first, the window hidden and no other window's
+    // child: a long report lets the events through as it is painted
+    // (AvanceReporte), and nothing they bring can take the window, its
+    // printer or its pages away under the painter (an answered box it had
+    // been made over went with them), nor reach the window (a key, a close)
+    // before it is on the screen. It stands over its window once painted.
+    const QPointer<QWidget> sobre = ventanaQueQueda(parentWidget() ? parentWidget() : QApplication::activeWindow());
+    setParent(nullptr, windowFlags());
+    vista_->updatePreview();
+    setParent(sobre ? sobre.data() : ventanaQueQueda(QApplication::activeWindow()), windowFlags());
+    // The user's own outputs from it (Imprimir..., Guardar PDF...) let no
+    // events through under their painter: nothing else runs while the
+    // window is up, and a second one would start inside the first.
+    const AvanceReporte sinPausas(nullptr);
     if (alMostrar()) {
         show();
-        vista_->updatePreview();
         alMostrar()(*this);
         close();
         return;

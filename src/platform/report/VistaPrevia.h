@@ -30,8 +30,13 @@ public:
     VistaPreviaReporte(const Documento& doc, ClsReporte& reporte, QWidget* parent = nullptr);
     ~VistaPreviaReporte() override;
 
-    // Shows the window modally; when a test hook is installed the hook gets
-    // the shown window instead and the call returns when it does.
+    // Paints the pages (the window hidden and no other window's child: what
+    // the events let through meanwhile cannot take it away, nor reach it),
+    // then shows the window modally over the window it was made over, or the
+    // active one; over the window under it where that is a message box. When
+    // a test hook is installed the hook gets the shown window instead and the
+    // call returns when it does. The outputs asked from it let no events
+    // through.
     void muestra();
     static void setAlMostrar(std::function<void(VistaPreviaReporte&)> hook);
 

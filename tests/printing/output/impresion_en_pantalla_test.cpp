@@ -27,7 +27,6 @@
 #include "support/db/OtroPrograma.h"
 
 #ifdef Q_OS_UNIX
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -111,23 +110,6 @@ bool alguienEspera(const QString& archivo)
     return false;
 }
 
-// The window's close box, as a window manager hands it to the program.
-void cierraVentana(const PantallaX& x, const PantallaX::Ventana& v)
-{
-    Display* d = XOpenDisplay(x.Display().toLatin1().constData());
-    ASSERT_NE(d, nullptr);
-    XEvent e {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = v.id;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, v.id, False, NoEventMask, &e);
-    XFlush(d);
-    XCloseDisplay(d);
-}
-
 #endif
 
 } // namespace
@@ -209,7 +191,7 @@ TEST_F(ImpresionEnPantalla, EscOCierreDuranteLaEsperaDelTurnoTerminaElPrograma)
             x.Enfoca(v);
             x.Teclas({QStringLiteral("Escape")});
         } else {
-            cierraVentana(x, v);
+            x.Cierra(v);
         }
         // Well before the wait would run out (20 s) and ask.
         const bool termino = testsupport::Termina(p, 15000);

@@ -23,6 +23,23 @@
 //       where it saved it;
 //   cierre: the window's close box; esc: the key Esc.
 // There every question is answered "&Sí".
+// Or, as "comprobante <way> <asked> <answered> <answer>", the voucher of the
+// card's last movement is printed ("Ver Comprobante": to the preview, or to
+// a PDF where KELO_REPORTES_PDF says), and the user closes the window (<way>:
+// esc, cierre) when the print is in the phase <asked> and answers the
+// question (<answer>: si, no, or cruz: the box's own close box, which the box
+// has no answer for, and No once the print is over) when it is in the phase
+// <answered>: preparando (its data built and read, the bar reads
+// "Preparando el comprobante..."), armado (its report laid out, the bar's
+// first half), salida (written: to the PDF, or into the preview's pages, the
+// bar's second half), or final (the print over, its preview closed). The
+// preview, when it comes, is closed with its close box a moment later. The
+// record notes "pide <phase>", "responde <phase>" (or "responde tarde <phase>"
+// where the phase went by before the answer could be given; "cruz <phase>"
+// for the close box), "vista <pages>"
+// and "vista cerrada", "terminada" once the print is over, "libre" when the
+// card runs commands again (then it is closed, idle), and "fin" where the
+// program ended by itself.
 // Every message box is answered (the question as above, any other with its
 // first button; the one on top first) and its title and text appended to the
 // file KELO_GUION_REGISTRO as it is shown ("caja [title] text"), with the lines "exportando"
@@ -42,8 +59,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QPointer>
+#include <memory>
 
+#include "platform/report/VistaPrevia.h"
 #include "platform/suitelib/ClsSistema.h"
+#include "printing/vouchers/IntentoImpresion.h"
+#include "support/RellenoDeBarra.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/ProgramaFicha.h"
 #include "ui/Dll_Display.h"
@@ -161,6 +183,153 @@ protected:
     }
 };
 
+// The print of a voucher, driven as KELO_GUION "comprobante ..." says.
+class ImpresionGuiada : public QObject {
+public:
+    explicit ImpresionGuiada(const QString& guion)
+    {
+        const QStringList p = guion.split(QLatin1Char(' '));
+        conEsc_ = p.value(1) == QLatin1String("esc");
+        pide_ = fase(p.value(2));
+        responde_ = fase(p.value(3));
+        respuesta_ = p.value(4);
+    }
+
+    // One pass of the events.
+    void paso()
+    {
+        FrmTarsel* f = ficha();
+        if (f && f->isVisible() && !QApplication::activeWindow() && !QApplication::activeModalWidget())
+            QApplication::setActiveWindow(f);
+        if (!f)
+            return;
+        const bool imprimiendo = impresion::IntentoImpresion::actual() != nullptr;
+        if (!empezada_) {
+            // The card of the article, loaded: its last movement selected,
+            // "Ver Comprobante".
+            if (!f->isVisible() || f->Motor().EnCurso() || f->Ocupada() || QApplication::activeModalWidget()
+                || f->ListView1->model()->rowCount() == 0)
+                return;
+            empezada_ = true;
+            f->ListView1->setCurrentIndex(f->ListView1->model()->index(f->ListView1->model()->rowCount() - 1, 0));
+            QTimer::singleShot(0, f->cmdVerCpte, &QPushButton::click);
+            return;
+        }
+        if (imprimiendo)
+            enCurso_ = true;
+        // The preview, once painted and shown: closed a moment later with
+        // its close box (the box of the question under it cannot be reached
+        // meanwhile: the preview is modal).
+        if (auto* v = qobject_cast<report::VistaPreviaReporte*>(QApplication::activeModalWidget());
+            v && v->isVisible() && !vistaVista_) {
+            vistaVista_ = true;
+            vista_ = v;
+            anota(QStringLiteral("vista %1").arg(v->paginas()));
+            QTimer::singleShot(300, v, [v] {
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(v->windowHandle());
+            });
+        }
+        if (vistaVista_ && !vistaCerrada_) {
+            if (vista_ && vista_->isVisible())
+                return;
+            vistaCerrada_ = true;
+            anota(QStringLiteral("vista cerrada"));
+        }
+        if (enCurso_ && !imprimiendo && !terminada_) {
+            terminada_ = true;
+            anota(QStringLiteral("terminada"));
+        }
+        const int ahora = terminada_ ? kFinal : faseActual(*f, imprimiendo);
+        if (!enCurso_)
+            return;
+        if (!pedido_ && ahora >= pide_) {
+            pedido_ = true;
+            anota(QStringLiteral("pide ") + nombre(ahora));
+            pideCierreDelUsuario(f->windowHandle(), conEsc_);
+            return;
+        }
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (caja && !caja->text().contains(QLatin1String("Cerrar el programa cuando termine")))
+            caja = nullptr;
+        if (pedido_ && !respondido_ && caja && caja->isVisible()) {
+            // The answer at the first pass that finds the box up in its
+            // phase, or as soon as may be once that phase went by.
+            if (cruzada_ ? !terminada_ : ahora < responde_)
+                return;
+            if (respuesta_ == QLatin1String("cruz") && !cruzada_) {
+                // The box's own close box: it has no answer for it (its
+                // buttons are Sí and No), and it stays up; answered No once
+                // the print is over.
+                cruzada_ = true;
+                anota(QString::fromLatin1(ahora == responde_ ? "cruz " : "cruz tarde ") + nombre(ahora));
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(caja->windowHandle());
+                return;
+            }
+            respondido_ = true;
+            anota(QString::fromLatin1(ahora == responde_ || cruzada_ ? "responde " : "responde tarde ") + nombre(ahora));
+            const QString boton = respuesta_ == QLatin1String("si") ? QStringLiteral("&Sí") : QStringLiteral("&No");
+            for (QAbstractButton* b : caja->buttons())
+                if (b->text() == boton)
+                    b->click();
+            return;
+        }
+        // The program's own end hides its windows.
+        if (!f->isVisible())
+            return;
+        if (respondido_ && terminada_ && !f->Ocupada() && !libre_ && !QApplication::activeModalWidget()) {
+            libre_ = true;
+            anota(QStringLiteral("libre"));
+            QTimer::singleShot(0, f, [f] { f->close(); });
+        }
+    }
+
+    // The program has ended: what its last passes of the events may not
+    // have seen (the end comes from the event loop right after the print,
+    // the preview's close), and "fin" where the program ended by itself.
+    void alFinal()
+    {
+        if (vistaVista_ && !vistaCerrada_)
+            anota(QStringLiteral("vista cerrada"));
+        if (enCurso_ && !terminada_)
+            anota(QStringLiteral("terminada"));
+        if (!libre_)
+            anota(QStringLiteral("fin"));
+    }
+
+private:
+    enum { kPreparando, kArmado, kSalida, kFinal };
+    static int fase(const QString& n)
+    {
+        if (n == QLatin1String("armado"))
+            return kArmado;
+        if (n == QLatin1String("salida"))
+            return kSalida;
+        if (n == QLatin1String("final"))
+            return kFinal;
+        return kPreparando;
+    }
+    static QString nombre(int f)
+    {
+        static const char* const n[] = {"preparando", "armado", "salida", "final"};
+        return QString::fromLatin1(n[f]);
+    }
+    static int faseActual(FrmTarsel& f, bool imprimiendo)
+    {
+        if (!imprimiendo)
+            return kFinal;
+        const int lleno = testsupport::RellenoDeBarra(*f.Picture1);
+        return lleno == 0 ? kPreparando : lleno < 50 ? kArmado : kSalida;
+    }
+
+    bool conEsc_ = false;
+    int pide_ = kPreparando, responde_ = kFinal;
+    QString respuesta_;
+    bool empezada_ = false, enCurso_ = false, terminada_ = false, pedido_ = false, respondido_ = false, libre_ = false,
+         cruzada_ = false;
+    QPointer<report::VistaPreviaReporte> vista_;
+    bool vistaVista_ = false, vistaCerrada_ = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,7 +360,14 @@ int main(int argc, char** argv)
     QTimer reloj;
     reloj.setInterval(0);   // at every pass of the events, the export's too
     bool fichaCerrada = false;
+    std::unique_ptr<ImpresionGuiada> impresion;
+    if (guion.startsWith(QLatin1String("comprobante ")))
+        impresion = std::make_unique<ImpresionGuiada>(guion);
     QObject::connect(&reloj, &QTimer::timeout, [&] {
+        if (impresion) {
+            impresion->paso();
+            return;
+        }
         FrmTarsel* f = ficha();
         // As a desktop does, the card is the active window again (where the
         // user's keys go) once the window that was active has gone (a
@@ -292,6 +468,8 @@ int main(int argc, char** argv)
     });
     reloj.start();
     const int codigo = EjecutaProgramaFicha();
+    if (impresion)
+        impresion->alFinal();
     if (pedido.joinable())
         pedido.join();
     return codigo;
