@@ -3,8 +3,16 @@
 // The shop held by the print data of a long voucher one of whose rows the
 // shop refuses: a trigger of the shop's print table refuses the row of an
 // item near the end (what costs most: the copy meets it at its end), and the
-// user answers Ignore. Against the same voucher printed again with nothing
-// refused (the plain copy). The measure is what another program meets:
+// user answers Ignore. Against the same voucher printed again on the same
+// shop with nothing refused (the plain copy): its rule in place, refusing an
+// item the voucher does not have. A rule on the print table's inserts costs
+// every copy on that shop as much again as the rows themselves (the engine
+// evaluates it for each row, and a table with such a rule has an
+// INSERT ... SELECT gathered apart first), refused or not: it is the shop's
+// cost, not the refused row's, and the plain copy pays it too. What a
+// refused row costs is the rest: the stretch written again in halves, the
+// copy undone (the old rows deleted first, then the new ones up to the
+// refused one) and its box. The measure is what another program meets:
 // another connection writes to the shop again and again, never waiting for a
 // lock, and the longest stretch between two of its writes is the longest
 // the shop was held in one go (OtroPrograma.h).
@@ -87,7 +95,7 @@ double hold(const QString& archivo, const std::function<void()>& imprime)
 void mideTamano(int items, const char* cuantos, int veces)
 {
     const std::string nombre = std::string("retencion mas larga de la tienda con un renglon rechazado (Ignorar), comprobante de ")
-                               + cuantos + " items, contra la copia sin rechazo";
+                               + cuantos + " items, contra la copia sin rechazo bajo la misma regla";
     const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
     if (!solo.isEmpty() && !QString::fromStdString(nombre).contains(solo))
         return;
@@ -118,9 +126,20 @@ void mideTamano(int items, const char* cuantos, int veces)
 
     std::vector<double> conRechazo, sinRechazo, cocientes;
     for (int i = 0; i < veces; ++i) {
-        // Each from the rows the plain print left, as the user prints the voucher again.
+        // Each from the rows the plain print left, as the user prints the
+        // voucher again; the plain print with the shop's rule refusing an
+        // item that is not there.
         comprobante::programa();
-        const double plano = hold(archivo, comprobante::programa);
+        rechaza(ref.db, items + 1);
+        double plano = 0;
+        {
+            Usuario ninguno;
+            plano = hold(archivo, comprobante::programa);
+            if (!ninguno.cajas.isEmpty()) {
+                std::fprintf(stderr, "the plain print asked: %s\n", qPrintable(ninguno.cajas.join(QStringLiteral(" | "))));
+                std::exit(1);
+            }
+        }
         rechaza(ref.db, item);
         Usuario usuario;
         const double rechazado = hold(archivo, comprobante::programa);

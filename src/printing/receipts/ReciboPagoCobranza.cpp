@@ -214,8 +214,9 @@ bool ArmadoRecibo::Genera()
     run_([&] { CuentaIVADF(ctaRetIVA_, ctaRetIB_, ctaRetGan_, ctaDescuento_, esRecibo_); });
     // The data-access object leaves a refused delete in the connection's
     // errors: it reaches the trap here, so that the rows are never written
-    // beside the ones it had to remove.
-    run_([&] {
+    // beside the ones it had to remove (a step the build cannot go without:
+    // Ignore leaves with nothing written).
+    run_.imprescindible([&] {
         gDB().gCnn.errors().Clear();
         gDB().EjecutaConsultaSQL(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = ") + Sql(clave_));
         const ado::Errors& errores = gDB().gCnn.errors();

@@ -43,22 +43,22 @@ thread_local ArmadoAparte* tAparte = nullptr;
 
 const QString kFilas = QStringLiteral("AUX_MV_CPTE");
 const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
-// The temporary tables' own: the numbers of the rows kept from before that
-// the build has not deleted; the step that first wrote each row of the
-// build (inserted it, or first changed a row kept from before) and each
-// picture row; the rows kept from before that the build deleted, with the
-// step that deleted them; and the triggers that note them so.
+// The temporary tables' own, which note the build as it runs (prepara makes
+// them with the triggers that fill them, and says what each holds).
 const QString kSemilla = QStringLiteral("kelo_aparte_semilla");
 const QString kPasos = QStringLiteral("kelo_aparte_pasos");
 const QString kPasosImagenes = QStringLiteral("kelo_aparte_pasos_imagenes");
-const QString kBajas = QStringLiteral("kelo_aparte_bajas");
+const QString kAntes = QStringLiteral("kelo_aparte_antes");
+const QString kImagenesBorradas = QStringLiteral("kelo_aparte_imagenes_borradas");
 // The function those triggers read the build's step with.
 const QString kFuncionPaso = QStringLiteral("KELO_PASO_ARMADO");
 // Rows per statement of the copy: a stretch the shop refuses is written again
 // in halves, so this bounds what a refused row costs while the shop is held.
 constexpr int kFilasPorTramo = 2048;
-// The savepoint each of those statements runs under.
+// The savepoint each of those statements runs under, and the one a version
+// of a refused row is tried under (ArmadoAparte::pasoDeFilaNueva).
 const QString kTramo = QStringLiteral("kelo_aparte_tramo");
+const QString kPrueba = QStringLiteral("kelo_aparte_prueba");
 
 QString nombre(const QString& n)
 {
@@ -74,21 +74,10 @@ ado::StatementResult crudo(const QString& sql, const QVariantList& valores = {})
     return cd.run(ado::FaultPlan::Op::Any, [&] { return cd.engine->executeBound(sql, valores); });
 }
 
-// Whether a declaration's nodes hold the word AUTOINCREMENT (a row number
-// never given twice).
-bool conAutoincremento(const ado::tsql::lex::Seq& s)
-{
-    for (const auto& n : s)
-        if (n.isWord("AUTOINCREMENT") || conAutoincremento(n.kids))
-            return true;
-    return false;
-}
-
 // The declaration of a table of the shop (as SQLite keeps it, beginning
 // "CREATE TABLE"), made to declare the same table among the connection's
-// temporary ones; its name as the shop has it, and whether it numbers its
-// rows with AUTOINCREMENT.
-QString declaracionTemporal(const QString& tabla, QString& comoEsta, bool* autoincremento = nullptr)
+// temporary ones; its name as the shop has it.
+QString declaracionTemporal(const QString& tabla, QString& comoEsta)
 {
     const ado::StatementResult r = crudo(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' "
                                                         "AND name = ?1 COLLATE NOCASE"),
@@ -102,8 +91,6 @@ QString declaracionTemporal(const QString& tabla, QString& comoEsta, bool* autoi
     const int tipo = crear < 0 ? -1 : lex::nextSig(s, crear + 1);
     if (tipo < 0 || !s[crear].isWord("CREATE") || !s[tipo].isWord("TABLE"))
         throw vb::VbError(ado::missingObject(tabla, QString()));
-    if (autoincremento)
-        *autoincremento = conAutoincremento(s);
     s.insert(s.begin() + tipo, {lex::Node::make(lex::Kind::Word, QStringLiteral("TEMP")),
                                 lex::Node::make(lex::Kind::Space, QStringLiteral(" "))});
     return lex::toText(s);
@@ -168,8 +155,8 @@ void ArmadoAparte::prepara()
     // Whatever an earlier build left behind (no build is under way) goes first.
     quita();
     const QString t = nombre(kFilas), q = nombre(kImagenes), semilla = nombre(kSemilla), pasos = nombre(kPasos),
-                  bajas = nombre(kBajas), paso = kFuncionPaso + QStringLiteral("()");
-    crudo(declaracionTemporal(kFilas, filas_, &autoincremento_));
+                  pasosImagenes = nombre(kPasosImagenes), antes = nombre(kAntes), paso = kFuncionPaso + QStringLiteral("()");
+    crudo(declaracionTemporal(kFilas, filas_));
     crudo(declaracionTemporal(kImagenes, imagenes_));
     columnasNuevas_.clear();
     columnas_ = columnasDe(filas_, &columnasNuevas_);
@@ -184,33 +171,100 @@ void ArmadoAparte::prepara()
     crudo(QStringLiteral("INSERT INTO temp.") + t + QLatin1Char('(') + cols + QStringLiteral(") SELECT ") + cols
               + QStringLiteral(" FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1 ORDER BY rowid"),
           {clave_});
-    crudo(QStringLiteral("CREATE TEMP TABLE ") + semilla + QStringLiteral(" (n INTEGER PRIMARY KEY)"));
-    crudo(QStringLiteral("INSERT INTO temp.") + semilla + QStringLiteral(" SELECT rowid FROM temp.") + t);
-    for (const QString& tabla : {pasos, nombre(kPasosImagenes), bajas})
-        crudo(QStringLiteral("CREATE TEMP TABLE ") + tabla + QStringLiteral(" (n INTEGER PRIMARY KEY, paso INTEGER)"));
-    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_alta AFTER INSERT ON ") + t + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
-          + pasos + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"));
-    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_cambio AFTER UPDATE ON ") + t + QStringLiteral(" WHEN EXISTS (SELECT 1 FROM ")
-          + semilla + QStringLiteral(" WHERE n = old.rowid) BEGIN INSERT OR IGNORE INTO ") + pasos
-          + QStringLiteral(" VALUES (old.rowid, ") + paso + QStringLiteral("); END"));
-    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_borrada AFTER DELETE ON ") + t + QStringLiteral(" BEGIN INSERT OR IGNORE INTO ")
-          + bajas + QStringLiteral(" SELECT n, ") + paso + QStringLiteral(" FROM ") + semilla
-          + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ") + semilla + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ")
-          + pasos + QStringLiteral(" WHERE n = old.rowid; END"));
-    crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_imagen AFTER INSERT ON ") + q + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
-          + nombre(kPasosImagenes) + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"));
+    // What the build is noted with while it runs, each in a table of its
+    // own, and the triggers that note it (KELO_PASO_ARMADO() is the step that
+    // runs), in the order they are made: the rows kept from before are in
+    // already, and no step wrote them.
+    const QStringList notas{
+        // The numbers of the rows kept from before that the build has not deleted.
+        QStringLiteral("CREATE TEMP TABLE ") + semilla + QStringLiteral(" (n INTEGER PRIMARY KEY)"),
+        QStringLiteral("INSERT INTO temp.") + semilla + QStringLiteral(" SELECT rowid FROM temp.") + t,
+        // The step that first wrote each row: inserted it, or first changed a
+        // row kept from before.
+        QStringLiteral("CREATE TEMP TABLE ") + pasos + QStringLiteral(" (n INTEGER PRIMARY KEY, paso INTEGER)"),
+        QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_alta AFTER INSERT ON ") + t + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
+            + pasos + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"),
+        QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_cambio AFTER UPDATE ON ") + t + QStringLiteral(" WHEN EXISTS (SELECT 1 FROM ")
+            + semilla + QStringLiteral(" WHERE n = old.rowid) BEGIN INSERT OR IGNORE INTO ") + pasos
+            + QStringLiteral(" VALUES (old.rowid, ") + paso + QStringLiteral("); END"),
+        // What a column of a new row held before a later step changed it (the
+        // first change each step made): the row as it stood before that step,
+        // which a row the shop refuses as finally written is tried in
+        // (pasoDeFilaNueva). The triggers that fill it come below, one a column.
+        QStringLiteral("CREATE TEMP TABLE ") + antes
+            + QStringLiteral(" (n INTEGER, col INTEGER, paso INTEGER, valor, PRIMARY KEY (n, col, paso)) WITHOUT ROWID"),
+        // A row deleted is no longer the build's, whatever it was.
+        QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_borrada AFTER DELETE ON ") + t + QStringLiteral(" BEGIN DELETE FROM ") + semilla
+            + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ") + pasos + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ") + antes
+            + QStringLiteral(" WHERE n = old.rowid; END"),
+        // The step that wrote each picture row.
+        QStringLiteral("CREATE TEMP TABLE ") + pasosImagenes + QStringLiteral(" (n INTEGER PRIMARY KEY, paso INTEGER)"),
+        QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_imagen AFTER INSERT ON ") + q + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
+            + pasosImagenes + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"),
+        // The vouchers whose picture rows of the shop the build deleted (the
+        // copy puts them in from imagenesBorradas_: they are the shop's rows,
+        // which the temporary table never held).
+        QStringLiteral("CREATE TEMP TABLE ") + nombre(kImagenesBorradas) + QStringLiteral(" (n INTEGER PRIMARY KEY, tc, idc, paso INTEGER)"),
+    };
+    for (const QString& s : notas)
+        crudo(s);
+    // A value is compared as it is stored (BINARY): a change of case alone
+    // is a change.
+    for (qsizetype i = 0; i < columnasNuevas_.size(); ++i) {
+        const QString& c = columnasNuevas_.at(i);
+        crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_antes_%1 AFTER UPDATE OF %2 ON ").arg(i).arg(c) + t
+              + QStringLiteral(" WHEN old.%1 IS NOT new.%1 COLLATE BINARY AND NOT EXISTS (SELECT 1 FROM ").arg(c) + semilla
+              + QStringLiteral(" WHERE n = old.rowid) BEGIN INSERT OR IGNORE INTO ") + antes
+              + QStringLiteral(" VALUES (old.rowid, %1, ").arg(i) + paso + QStringLiteral(", old.%1); END").arg(c));
+    }
 }
 
-// A part of the copy: the statement that writes the rows numbered ?1 to ?2
-// (with `valores` from ?3 on); `paso` names the step of the build that wrote
-// a row the shop refused (0 when none did).
-struct ArmadoAparte::Tramos {
+// A part of the copy: the numbers of the rows it goes over, in order (a
+// query, with its values), the statement that writes the rows numbered ?1
+// to ?2 (with `valores` from ?3 on), and the step of the build asked of a
+// row the shop refuses. A part without such a query is one statement over
+// all its rows (`valores` from ?1 on) that the print cannot go without:
+// refused, it is asked of no step (0, see Interrumpido); `resto`, with the
+// same values, counts what it should have removed and left (a rule of the
+// shop may pass over a row without refusing the statement, RAISE(IGNORE)),
+// which ends the copy as a refusal does.
+struct ArmadoAparte::Parte {
+    const char* que;   // what it writes, for the reader
+    QString filas;
+    QVariantList valoresFilas;
     QString sentencia;
     QVariantList valores;
     std::function<int(qint64)> paso;
+    QString resto;
 };
 
-void ArmadoAparte::porTramos(const ado::RowSet& numeros, const Tramos& parte)
+namespace {
+
+bool enTransaccion()
+{
+    const ado::Engine* e = gDB().gCnn.engine();
+    return gDB().gCnn.State() == ado::adStateOpen && e && e->inTransaction();
+}
+
+// After a statement of the copy failed: throws TransaccionPerdida when the
+// copy as a whole cannot go on (see copiaImposible), or when the engine left
+// the transaction with it (a rule of the shop that raises ROLLBACK undoes it
+// whole, its savepoints too): the shop's words are told for that step, and
+// the build ends as a lost transaction does, no savepoint tried that is
+// gone. Otherwise the transaction stays and the shop refused the
+// statement's rows alone.
+void fallaDeCopia(const vb::VbError& e)
+{
+    if (!enTransaccion())
+        throw TransaccionPerdida{e};
+    CompruebaTransaccion(e);
+    if (copiaImposible(e))
+        throw TransaccionPerdida{e};
+}
+
+} // namespace
+
+void ArmadoAparte::porTramos(const ado::RowSet& numeros, const Parte& parte)
 {
     const qsizetype total = numeros.rowCount();
     const auto numero = [&](qsizetype i) { return numeros.cell(i, 0).toLongLong(); };
@@ -224,9 +278,7 @@ void ArmadoAparte::porTramos(const ado::RowSet& numeros, const Tramos& parte)
         try {
             crudo(parte.sentencia, QVariantList{numero(desde), numero(hasta)} + parte.valores);
         } catch (const vb::VbError& e) {
-            CompruebaTransaccion(e);
-            if (copiaImposible(e))
-                throw TransaccionPerdida{e};
+            fallaDeCopia(e);
             crudo(QStringLiteral("ROLLBACK TO ") + punto);
             crudo(QStringLiteral("RELEASE ") + punto);
             return e;
@@ -274,90 +326,163 @@ void ArmadoAparte::escribe()
     quita();
 }
 
+bool ArmadoAparte::aceptaria(qint64 n, int paso)
+{
+    // Each column as it stood before that step: what the first change of a
+    // step from it on found there, or what the row holds now when none of
+    // them changed it.
+    QStringList valores;
+    for (qsizetype i = 0; i < columnasNuevas_.size(); ++i) {
+        const QString de = QStringLiteral(" FROM temp.") + nombre(kAntes)
+                           + QStringLiteral(" AS a WHERE a.n = x.rowid AND a.col = %1 AND a.paso >= ?2").arg(i);
+        valores << QStringLiteral("CASE WHEN EXISTS (SELECT 1") + de + QStringLiteral(") THEN (SELECT a.valor") + de
+                       + QStringLiteral(" ORDER BY a.paso LIMIT 1) ELSE x.") + columnasNuevas_.at(i) + QStringLiteral(" END");
+    }
+    const QString punto = nombre(kPrueba);
+    crudo(QStringLiteral("SAVEPOINT ") + punto);
+    bool acepta = true;
+    try {
+        crudo(QStringLiteral("INSERT INTO main.") + nombre(filas_) + QLatin1Char('(') + columnasNuevas_.join(QLatin1Char(','))
+                  + QStringLiteral(") SELECT ") + valores.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + nombre(filas_)
+                  + QStringLiteral(" AS x WHERE x.rowid = ?1"),
+              {n, paso});
+    } catch (const vb::VbError& e) {
+        fallaDeCopia(e);
+        acepta = false;
+    }
+    // Only tried: nothing of it stays.
+    crudo(QStringLiteral("ROLLBACK TO ") + punto);
+    crudo(QStringLiteral("RELEASE ") + punto);
+    return acepta;
+}
+
+int ArmadoAparte::pasoDeFilaNueva(qint64 n)
+{
+    const int inserto = crudo(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + nombre(kPasos)
+                                  + QStringLiteral(" WHERE n = ?1), 0)"),
+                              {n})
+                            .rows.cell(0, 0)
+                            .toInt();
+    // The later steps that changed it, in order. The build in the shop would
+    // have met the shop's rules with the row as each step left it; the copy
+    // writes it once, finished, so a rule that reads a value a later step
+    // wrote (a BEFORE INSERT rule on the amount in words) refuses it where
+    // the build in the shop never would. The row is tried as it stood before
+    // each of those steps: the first way the shop refuses it is the work of
+    // the step before (the one that inserted it, when it is refused as
+    // inserted), so Ignore leaves out that step and no more: the row stays,
+    // without what that step wrote.
+    const ado::RowSet despues = crudo(QStringLiteral("SELECT DISTINCT paso FROM temp.") + nombre(kAntes)
+                                          + QStringLiteral(" WHERE n = ?1 AND paso > ?2 ORDER BY paso"),
+                                      {n, inserto})
+                                    .rows;
+    int anterior = inserto;
+    for (qsizetype i = 0; i < despues.rowCount(); ++i) {
+        const int paso = despues.cell(i, 0).toInt();
+        if (!aceptaria(n, paso))
+            return anterior;
+        anterior = paso;
+    }
+    return anterior;
+}
+
 void ArmadoAparte::copia()
 {
     const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla), pasos = nombre(kPasos),
-                  bajas = nombre(kBajas);
+                  borradas = nombre(kImagenesBorradas);
+    for (qsizetype i = 0; i < imagenesBorradas_.size(); ++i) {
+        const ImagenesBorradas& b = imagenesBorradas_.at(i);
+        crudo(QStringLiteral("INSERT INTO temp.") + borradas + QStringLiteral(" VALUES (?1, ?2, ?3, ?4)"),
+              {qlonglong(i), b.tc, b.idComprobante, b.paso});
+    }
     const auto pasoDe = [](const QString& sql) {
         return [sql](qint64 n) { return crudo(sql, {n}).rows.cell(0, 0).toInt(); };
     };
-    // The workstation's rows of the shop that the build did not keep: those
-    // it deleted (a row of the key it never saw, another program's, goes as
-    // its deletion would have taken it); the numbers of those there are now.
-    const ado::RowSet viejas = crudo(QStringLiteral("SELECT rowid FROM main.") + t
-                                         + QStringLiteral(" WHERE USUARIO = ?1 AND rowid NOT IN (SELECT n FROM temp.") + semilla
-                                         + QStringLiteral(") ORDER BY rowid"),
-                                     {clave_})
-                                   .rows;
-    const auto borraViejas = [&] {
-        porTramos(viejas, {QStringLiteral("DELETE FROM main.") + t + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 AND +USUARIO = ?3 AND "
-                                                                                  "rowid NOT IN (SELECT n FROM temp.")
-                               + semilla + QLatin1Char(')'),
-                           {clave_},
-                           pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + bajas
-                                  + QStringLiteral(" WHERE n = ?1), (SELECT min(paso) FROM temp.") + bajas + QStringLiteral("), 0)"))});
-    };
-    // Where the table numbers after its sequence and the sequence is past
-    // every row it holds (AUTOINCREMENT, the sequence not put back), the new
-    // rows go first: they are numbered the same, and a row the shop refuses
-    // is met before the old rows are deleted (the copy undone is then the
-    // shorter). A table that would give the numbers of the deleted rows
-    // again gets them as the build in the shop would: the old rows deleted
-    // first.
-    const bool nuevasPrimero = autoincremento_
-                               && crudo(QStringLiteral("SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1) >= "
-                                                       "(SELECT coalesce(max(rowid), 0) FROM main.")
-                                            + t + QLatin1Char(')'),
-                                        {filas_})
-                                      .rows.cell(0, 0)
-                                      .toBool();
-    if (!nuevasPrimero)
-        borraViejas();
-    const auto pasoDeFila = pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + pasos + QStringLiteral(" WHERE n = ?1), 0)"));
-    // The rows kept from before that the build changed, in place.
     QStringList asignadas;
     for (const QString& c : std::as_const(columnasNuevas_))
         asignadas << QStringLiteral("x.") + c;
-    porTramos(crudo(QStringLiteral("SELECT n FROM temp.") + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla
-                    + QStringLiteral(") ORDER BY n"))
-                  .rows,
-              {QStringLiteral("UPDATE main.") + t + QStringLiteral(" AS o SET (") + columnasNuevas_.join(QLatin1Char(','))
-                   + QStringLiteral(") = (SELECT ") + asignadas.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
-                   + QStringLiteral(" AS x WHERE x.rowid = o.rowid) WHERE o.rowid BETWEEN ?1 AND ?2 AND +o.USUARIO = ?3 AND o.rowid IN "
-                                    "(SELECT n FROM temp.")
-                   + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla + QStringLiteral("))"),
-               {clave_},
-               pasoDeFila});
-    // The new ones, in the order they were written.
-    const QString nuevas = columnasNuevas_.join(QLatin1Char(','));
-    porTramos(crudo(QStringLiteral("SELECT rowid FROM temp.") + t + QStringLiteral(" WHERE rowid NOT IN (SELECT n FROM temp.") + semilla
-                    + QStringLiteral(") ORDER BY rowid"))
-                  .rows,
-              {QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + nuevas + QStringLiteral(") SELECT ") + nuevas
-                   + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 AND rowid NOT IN (SELECT n FROM temp.")
-                   + semilla + QStringLiteral(") ORDER BY rowid"),
-               {},
-               pasoDeFila});
-    if (nuevasPrimero)
-        borraViejas();
-    // The picture rows.
-    for (const ImagenesBorradas& b : std::as_const(imagenesBorradas_)) {
-        try {
-            crudo(QStringLiteral("DELETE FROM main.") + q + QStringLiteral(" WHERE TC = ?1 AND IDCOMPROBANTE = ?2"), {b.tc, b.idComprobante});
-        } catch (const vb::VbError& e) {
-            CompruebaTransaccion(e);
-            if (copiaImposible(e))
-                throw TransaccionPerdida{e};
-            throw Interrumpido{e, b.paso};
+    const QString nuevas = columnasNuevas_.join(QLatin1Char(',')), imgs = columnasImagenes_.join(QLatin1Char(','));
+    // The copy, written in this order, part by part. The workstation's old
+    // rows go FIRST, before any row is added or changed, whatever the shop's
+    // table and its sequence: as the build in the shop and SQL Server do, so
+    // that the shop's own rules and triggers (one item row per workstation,
+    // a trigger pair that keeps a tally of the rows) see what they saw
+    // before. Their deletion is a step the print cannot go without (step 0):
+    // a voucher never holds another print's lines.
+    const Parte partes[] = {
+        {"the rows of the key the build did not keep: those it deleted, and any it never saw (another program's)",
+         QString(),
+         {},
+         QStringLiteral("DELETE FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1 AND rowid NOT IN (SELECT n FROM temp.") + semilla
+             + QLatin1Char(')'),
+         {clave_},
+         {},
+         QStringLiteral("SELECT count(*) FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1 AND rowid NOT IN (SELECT n FROM temp.")
+             + semilla + QLatin1Char(')')},
+        {"the rows kept from before that the build changed, in place, with their numbers",
+         QStringLiteral("SELECT n FROM temp.") + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla
+             + QStringLiteral(") ORDER BY n"),
+         {},
+         QStringLiteral("UPDATE main.") + t + QStringLiteral(" AS o SET (") + nuevas + QStringLiteral(") = (SELECT ")
+             + asignadas.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
+             + QStringLiteral(" AS x WHERE x.rowid = o.rowid) WHERE o.rowid BETWEEN ?1 AND ?2 AND +o.USUARIO = ?3 AND o.rowid IN "
+                              "(SELECT n FROM temp.")
+             + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla + QStringLiteral("))"),
+         {clave_},
+         pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + pasos + QStringLiteral(" WHERE n = ?1), 0)")),
+         {}},
+        {"the new rows, in the order they were written, numbered by the shop's table",
+         QStringLiteral("SELECT rowid FROM temp.") + t + QStringLiteral(" WHERE rowid NOT IN (SELECT n FROM temp.") + semilla
+             + QStringLiteral(") ORDER BY rowid"),
+         {},
+         QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + nuevas + QStringLiteral(") SELECT ") + nuevas
+             + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 AND rowid NOT IN (SELECT n FROM temp.")
+             + semilla + QStringLiteral(") ORDER BY rowid"),
+         {},
+         [this](qint64 n) { return pasoDeFilaNueva(n); },
+         {}},
+        {"the picture rows of the vouchers whose picture rows the build deleted (whoever wrote them)",
+         QStringLiteral("SELECT n FROM temp.") + borradas + QStringLiteral(" ORDER BY n"),
+         {},
+         QStringLiteral("DELETE FROM main.") + q + QStringLiteral(" WHERE (TC, IDCOMPROBANTE) IN (SELECT tc, idc FROM temp.") + borradas
+             + QStringLiteral(" WHERE n BETWEEN ?1 AND ?2)"),
+         {},
+         pasoDe(QStringLiteral("SELECT paso FROM temp.") + borradas + QStringLiteral(" WHERE n = ?1")),
+         {}},
+        {"the new picture rows",
+         QStringLiteral("SELECT rowid FROM temp.") + q + QStringLiteral(" ORDER BY rowid"),
+         {},
+         QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
+             + QStringLiteral(" FROM temp.") + q + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"),
+         {},
+         pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + nombre(kPasosImagenes)
+                + QStringLiteral(" WHERE n = ?1), 0)")),
+         {}},
+    };
+    for (const Parte& p : partes) {
+        if (!p.filas.isEmpty()) {
+            // Its rows read as it begins: what the parts before it left.
+            porTramos(crudo(p.filas, p.valoresFilas).rows, p);
+            continue;
         }
+        // One statement over all its rows, which the print cannot go without:
+        // refused, the copy ends there (no row of it to ask a step of).
+        try {
+            crudo(p.sentencia, p.valores);
+        } catch (const vb::VbError& e) {
+            fallaDeCopia(e);
+            throw Interrumpido{e, 0};
+        }
+        const qlonglong quedan = p.resto.isEmpty() ? 0 : crudo(p.resto, p.valores).rows.cell(0, 0).toLongLong();
+        if (quedan > 0)
+            throw Interrumpido{vb::VbError(vb::ErrInfo{ado::err::IntegrityViolation,
+                                                       QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este "
+                                                                      "equipo (%1 en la tabla %2): una regla de la tabla no los borra.")
+                                                           .arg(quedan)
+                                                           .arg(filas_),
+                                                       QStringLiteral("AUX_MV_CPTE"), QStringLiteral("23000"), 0}),
+                               0};
     }
-    const QString imgs = columnasImagenes_.join(QLatin1Char(','));
-    porTramos(crudo(QStringLiteral("SELECT rowid FROM temp.") + q + QStringLiteral(" ORDER BY rowid")).rows,
-              {QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
-                   + QStringLiteral(" FROM temp.") + q + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"),
-               {},
-               pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + nombre(kPasosImagenes)
-                      + QStringLiteral(" WHERE n = ?1), 0)"))});
 }
 
 void ArmadoAparte::quita()
@@ -369,7 +494,7 @@ void ArmadoAparte::quita()
     // tables never outlive the build. When even that fails, the session
     // is ended, and they with it (the next read opens it again).
     try {
-        for (const QString& tabla : {kFilas, kImagenes, kSemilla, kPasos, kPasosImagenes, kBajas})
+        for (const QString& tabla : {kFilas, kImagenes, kSemilla, kPasos, kPasosImagenes, kAntes, kImagenesBorradas})
             cnn.engine()->executeBound(QStringLiteral("DROP TABLE IF EXISTS temp.") + nombre(tabla), {});
     } catch (const vb::VbError&) {
         try {
@@ -633,6 +758,8 @@ bool PasosArmado::antes()
 int PasosArmado::trampa(const vb::VbError& e)
 {
     CompruebaTransaccion(e);
+    if (imprescindible_)
+        TerminaArmado(e, 0);
     if (silenciosos_.contains(e.number())) {
         // Passed over without a box (a failed statement changes nothing and
         // the transaction goes on), but not lost from view.

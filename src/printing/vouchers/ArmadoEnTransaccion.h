@@ -69,7 +69,11 @@ struct CajaRetenida {
 struct HayCajaRetenida {};
 
 // A failure that ends the build; `paso` (> 0) is the step the user may
-// choose to go on without (Ignore).
+// choose to go on without (Ignore). 0: a step the build cannot go without
+// (the deletion of the workstation's old rows: a voucher never holds another
+// print's lines), where Ignore leaves with nothing written, as Abort does;
+// inside a print, the print then tells that it was not printed ("... sin ese
+// paso no se puede imprimir").
 struct Interrumpido {
     vb::VbError error;
     int paso = 0;
@@ -117,30 +121,40 @@ struct RondaArmado {
 //   of them, or deletes, it changes there. Each row the build writes is
 //   noted with the step of the build that first wrote it (`enPaso`: the
 //   statement that inserted it, or that first changed a row kept from
-//   before), and each row kept from before that it deletes with the step
-//   that deleted it;
+//   before), and what a later step changed in a new row with what it held
+//   before;
 // - the build runs, with no transaction open;
 // - `escribe` (inside the short transaction) makes the workstation's rows
-//   of the shop those built: the rows kept from before that the build
-//   deleted go (and any other row of the key), those it changed are
-//   rewritten in place, keeping their numbers, the new ones are added,
-//   numbered by the shop in the order they were written; the picture rows
-//   of the vouchers whose picture rows the build deleted
-//   (`imagenesBorradas`) are replaced with those it wrote. Then the
-//   temporary tables go, before anything reads the shop's;
+//   of the shop those built, in this order: first the rows of the key the
+//   build did not keep go (those it deleted, and any other row of the key),
+//   then those it changed are rewritten in place, keeping their numbers,
+//   then the new ones are added, numbered by the shop in the order they
+//   were written; last the picture rows of the vouchers whose picture rows
+//   the build deleted (`imagenesBorradas`) are replaced with those it
+//   wrote. The old rows go before anything is written, as the build in the
+//   shop and SQL Server delete them, so the shop's own rules and triggers
+//   meet what they met before. Then the temporary tables go, before
+//   anything reads the shop's;
 // - `descarta` drops them on every other way out.
 //
-// The copy goes in stretches of rows, one statement each. The shop may
-// refuse a row of it (a rule or a trigger of its own table, which the
-// temporary one does not have): the stretch is then written again in
-// halves, down to the row refused, which ends the copy with an Interrumpido
-// at the step that wrote that row (the transaction is then rolled back
-// whole: the shop keeps what it had). Ignore builds again apart without
-// that step, so the copy that follows leaves out the rows it wrote and no
-// more; the shop is held for one copy at a time, never for a build. A failure of the copy
-// as a whole (the shop cannot be written: read-only, its disk full, its file
-// no longer read or written; another program holds it past the wait; the
-// transaction went) is a TransaccionPerdida.
+// The old rows go in one statement: their deletion refused (or a row of
+// them left, passed over by a rule) is a step the print cannot go without
+// (step 0): Ignore leaves with nothing written, never a voucher printed with
+// another print's lines. The rest of the copy goes in stretches of rows, one
+// statement each. The shop may refuse a row of it (a rule or a trigger of
+// its own table, which the temporary one does not have): the stretch is
+// then written again in halves, down to the row refused, which ends the copy
+// with an Interrumpido (the transaction is then rolled back whole: the shop
+// keeps what it had). The step asked is the one that wrote what the shop
+// refused: for a new row, the step that inserted it, or the later step whose
+// change made it refused (the row tried as it stood before each); for a row
+// kept from before, the step that first changed it. Ignore builds again
+// apart without that step, so the copy that follows leaves out what it wrote
+// and no more; the shop is held for one copy at a time, never for a build. A
+// failure of the copy as a whole (the shop cannot be written: read-only, its
+// disk full, its file no longer read or written; another program holds it
+// past the wait; the transaction went, as with a rule that raises ROLLBACK,
+// whose words are then told) is a TransaccionPerdida.
 //
 // Statements of its own go to the engine as they are (its own SQL, bound
 // values), are not in the connection's statement log, and count as
@@ -175,12 +189,20 @@ public:
     bool sigue() const;
 
 private:
-    struct Tramos;
-    // The copy's statements.
+    struct Parte;
+    // The copy: its parts in their order, each with its statement (the
+    // table in the .cpp); the workstation's old rows go first.
     void copia();
     // One part of the copy over the rows of those numbers (in order),
-    // stretch by stretch (see Tramos).
-    void porTramos(const ado::RowSet& numeros, const Tramos& parte);
+    // stretch by stretch (see Parte).
+    void porTramos(const ado::RowSet& numeros, const Parte& parte);
+    // The step asked of a new row the shop refused: the one whose work made
+    // it refused, of the step that inserted it and the later ones that
+    // changed it (the row is tried as it stood before each of them).
+    int pasoDeFilaNueva(qint64 n);
+    // Whether the shop takes row `n` as it stood before step `paso` (tried
+    // under a savepoint of its own, and undone).
+    bool aceptaria(qint64 n, int paso);
     // Drops the temporary tables (their session's, if it is still there).
     void quita();
 
@@ -193,7 +215,6 @@ private:
     QStringList columnas_, columnasNuevas_, columnasImagenes_;
     QString filas_, imagenes_;   // the tables' names as the shop has them
     bool hecho_ = false;         // the temporary tables were made
-    bool autoincremento_ = false;   // the shop's print table numbers after its sequence (AUTOINCREMENT)
     int paso_ = 0;
     ArmadoAparte* anterior_ = nullptr;
 };
@@ -246,6 +267,20 @@ public:
         ronda_.retencion.comprueba();
         return *this;
     }
+    // A step the build cannot go without (the deletion of the workstation's
+    // old rows: a voucher never holds another print's lines): its failure,
+    // whatever its number, ends the build with no step to go on without
+    // (Ignore leaves with nothing written, see Interrumpido).
+    template <class F>
+    PasosArmado& imprescindible(F&& paso)
+    {
+        imprescindible_ = true;
+        struct Vuelve {
+            bool& b;
+            ~Vuelve() { b = false; }
+        } vuelve{imprescindible_};
+        return (*this)(std::forward<F>(paso));
+    }
     bool active() { return run_.active(); }
     bool ok() { return run_.ok(); }
     void abort() { run_.abort(); }
@@ -260,6 +295,7 @@ private:
     QList<long> silenciosos_;
     PasosImpresion run_;
     int paso_ = 0;
+    bool imprescindible_ = false;   // the step that runs is one the build cannot go without
 };
 
 } // namespace impresion

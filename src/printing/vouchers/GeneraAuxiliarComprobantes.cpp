@@ -234,6 +234,11 @@ private:
     bool tramo(F&& f);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
+    // The workstation's rows of earlier prints deleted: a step the build
+    // cannot go without (a voucher never holds another print's lines), so
+    // its failure ends the build with no step to go on without: Ignore
+    // leaves with nothing written, as Abort does (impresion::Interrumpido).
+    void borraFilasDelEquipo();
     // The workstation's rows held for the rest of the transaction, as a
     // print holds them before its report reads (MarcaImpresion.h), by a build
     // that keeps them and adds its own: every other build begins by deleting
@@ -382,6 +387,21 @@ bool Armado::tramo(F&& f)
     }
     retencion_.comprueba();
     return true;
+}
+
+void Armado::borraFilasDelEquipo()
+{
+    retencion_.comprueba();
+    const int paso = ++paso_;   // counted as every statement is
+    if (impresion::ArmadoAparte* aparte = impresion::ArmadoAparte::actual())
+        aparte->enPaso(paso);
+    try {
+        ejecutaDirecto(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + claveSql_ + QStringLiteral("' "));
+    } catch (const vb::VbError& e) {
+        impresion::CompruebaTransaccion(e);
+        impresion::TerminaArmado(e, 0);
+    }
+    retencion_.comprueba();
 }
 
 ado::Recordset Armado::lee(const QString& sql, bool escritura)
@@ -552,7 +572,7 @@ void Armado::arma(const QString& Sucursal, const QString& Numero, const QString&
 
     const bool hay = lectura([&] { cptes_ = abreDirecto(QStringLiteral("SELECT * FROM V_MV_CPTE ") + condicion); });
     if (!NoBorrar)
-        escribe(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + claveSql_ + QStringLiteral("' "));
+        borraFilasDelEquipo();
     else
         retieneFilas();
 

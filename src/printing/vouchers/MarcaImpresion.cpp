@@ -106,15 +106,30 @@ QString SentenciaMarca(const QString& clave, Lectura como)
 
 QString SentenciaRetieneClave(const QString& clave, int esperaMs)
 {
-    // The resource names the table and the key (at most 50 characters: well
-    // within the lock's 255). A transaction owner needs the transaction open
-    // on the server, which it opens at the first statement that reads a
-    // table: the empty read of the print table before the lock does that.
-    return QStringLiteral("DECLARE @Resultado int; SELECT TOP (0) @Resultado = 0 FROM AUX_MV_CPTE WITH (NOLOCK); "
-                          "EXEC @Resultado = sp_getapplock @Resource = N'AUX_MV_CPTE|")
+    // sp_getapplock compares its resource byte for byte, while the rows are
+    // matched under the collation of the print table's USUARIO column (the
+    // database's own unless the shop declared the column otherwise): keys
+    // that differ only in case, accents or width (as that collation sees
+    // them) share the rows. So the lock is taken on the key as the rows
+    // match it: the server computes CHECKSUM of the key, which is equal for
+    // values of one type that are equal under = (its documented hash
+    // property); the key is given as the rows' statements give it (the
+    // quoting helper's literal) and takes the column's type and collation
+    // from an empty read of it through COALESCE (the column's collation,
+    // implicit, outranks the literal's). Two keys that are not equal may
+    // share a checksum: their prints then take turns, which costs a wait,
+    // never a print. The resource names the table and the checksum.
+    //
+    // A transaction owner needs the transaction open on the server, which
+    // it opens at the first statement that reads a table: the empty read of
+    // the print table before the lock does that.
+    return QStringLiteral("DECLARE @Resultado int, @Recurso nvarchar(255); SELECT TOP (0) @Resultado = 0 FROM AUX_MV_CPTE WITH "
+                          "(NOLOCK); SET @Recurso = N'AUX_MV_CPTE|' + CONVERT(nvarchar(11), CHECKSUM(COALESCE((SELECT TOP (0) "
+                          "USUARIO FROM AUX_MV_CPTE WITH (NOLOCK)), '")
            + textosql::ComillasSql(clave.trimmed())
-           + QStringLiteral("', @LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = ") + QString::number(esperaMs)
-           + QStringLiteral("; SELECT @Resultado AS Resultado");
+           + QStringLiteral("'))); EXEC @Resultado = sp_getapplock @Resource = @Recurso, @LockMode = 'Exclusive', @LockOwner = "
+                            "'Transaction', @LockTimeout = ")
+           + QString::number(esperaMs) + QStringLiteral("; SELECT @Resultado AS Resultado");
 }
 
 void RetieneClave(const QString& clave)

@@ -78,6 +78,9 @@ QString SentenciaMarca(const QString& clave, Lectura como = Lectura::Simple);
 // workstation key) could write its rows under the print's report. So every
 // print takes it before its held read, and every build of a key before its
 // first statement: they take their turns by the key, whatever rows it has.
+// The lock is on the key as the rows match it (under the collation of the
+// print table's USUARIO column, see SentenciaRetieneClave), not on its bytes:
+// keys that differ only in case or accents share their rows and their lock.
 // The embedded engine's transaction holds the whole shop already, and Oracle
 // has no such lock: there nothing is sent. Throws vb::VbError: the lock-wait
 // time-out (ado::lockTimeout) when another print or build of the key holds
@@ -86,7 +89,10 @@ void RetieneClave(const QString& clave);
 
 // The statement RetieneClave sends, waiting at most `esperaMs` (tests compare
 // it with the connection's log). It begins by reading the print table, which
-// is what opens the server's transaction, and answers the lock's result.
+// is what opens the server's transaction, takes the lock on a resource the
+// server derives from the key (the CHECKSUM of the key in the USUARIO
+// column's type and collation: equal for keys equal under =), and answers
+// the lock's result.
 QString SentenciaRetieneClave(const QString& clave, int esperaMs);
 
 // Whether a failed Lectura::Retiene is the server's refusal of FORCESEEK (no

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ImpresionSalidaFixture.h"
+#include "TablaImpresion.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/vb/Format.h"
@@ -46,6 +47,16 @@ TiendaDemo::TiendaDemo()
     o.size = QStringLiteral("small");
     o.until = QDate(2024, 12, 31);
     dbschema::generateDemo(o);
+}
+
+QString TiendaDemo::facturaLarga(int lineas) const
+{
+    const QString id = testsupport::valorDe(base(), QStringLiteral("SELECT MIN(IDCOMPROBANTE) FROM V_MV_CPTEINSUMOS WHERE TC = 'FC'"))
+                           .toString();
+    EXPECT_EQ(id.size(), 13);
+    if (id.size() == 13)
+        AlargaComprobante(base(), QStringLiteral("FC"), id, lineas);
+    return id;
 }
 
 EnLaTienda::EnLaTienda(const QString& datos, const QString& clave)

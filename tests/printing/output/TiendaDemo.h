@@ -28,6 +28,9 @@ public:
     TiendaDemo();
     QString datos() const { return dir_.file(QStringLiteral("data")); }
     QString base() const { return dir_.file(QStringLiteral("data/demo/DEMO.db")); }
+    // The shop's first invoice with items made `lineas` items long
+    // (AlargaComprobante, TablaImpresion.h): its key.
+    QString facturaLarga(int lineas) const;
 
 private:
     testsupport::ScratchDir dir_;

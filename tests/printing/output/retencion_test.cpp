@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "ImpresionSalidaFixture.h"
-#include "TablaImpresion.h"
 #include "TiendaDemo.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Engine.h"
@@ -49,11 +48,8 @@ TEST(RetencionDeLaImpresion, OtroProgramaEscribeMientrasSeArmaUnComprobanteLargo
         return;
     }
     TiendaDemo tienda;
-    const QString id = testsupport::valorDe(tienda.base(),
-                                            QStringLiteral("SELECT MIN(IDCOMPROBANTE) FROM V_MV_CPTEINSUMOS WHERE TC = 'FC'"))
-                           .toString();
+    const QString id = tienda.facturaLarga(kLineas);
     ASSERT_EQ(id.size(), 13);
-    AlargaComprobante(tienda.base(), QStringLiteral("FC"), id, kLineas);
     testsupport::ScratchDir marcas, cache;
     testsupport::EnvScope enCache("XDG_CACHE_HOME", cache.path());
     EnLaTienda programa(tienda.datos(), QStringLiteral("CAJA1|ANA"));

@@ -9,6 +9,7 @@
 #include "data/DB_Dll.h"
 #include "data/RegistroZkErr.h"
 #include "db/sqlite/DemoGenerator.h"
+#include "platform/ado/Engine.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "support/db/BaseEmbebida.h"
@@ -78,6 +79,66 @@ TEST_F(RecibosTest, FailuresAreSkippedSilentlyOrReportedAndAnsweredAsTheUserSays
         EXPECT_EQ(linea.contains(" - GeneraAuxiliarRecibo_PagoCobranza ") && linea.contains(zkerr::Mensaje(c.falla)),
                   c.registro)
             << linea.toStdString();
+    }
+}
+
+// The shop refuses the deletion of the rows an earlier print left on the
+// workstation (a rule of its print table, on every row or on one; also as a
+// statement refused, which other failures of the build pass over without a
+// box): the receipt is never written beside them. One box, whatever the
+// failure; Omitir and Anular leave with nothing written (the formulas as
+// passed: nothing is printed), Reintentar once the shop lets the rows go
+// writes the receipt once.
+TEST_F(RecibosTest, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
+{
+    for (int i = 1; i <= 3; ++i)
+        asiento("CB", kRecibo, "EF01", QString::number(i * 100), "D");
+    ejecuta({QStringLiteral("DELETE FROM AUX_MV_CPTE")});
+    genera("CB", kRecibo);
+    const QStringList recibo = filas("COLUMNA4, COLUMNA8");
+    ASSERT_EQ(recibo, (QStringList{"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}));
+    struct Caso {
+        const char* nombre;
+        const char* regla;   // the shop's trigger; none: the statement refused through a fault plan
+        int respuesta;
+        bool libera;         // the shop lets the rows go at the box
+    } casos[] = {
+        {"every row, Omitir", "BEFORE DELETE ON AUX_MV_CPTE", prompt::vbIgnore, false},
+        {"one row, Omitir", "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA8 = '200,00'", prompt::vbIgnore, false},
+        {"every row, Anular", "BEFORE DELETE ON AUX_MV_CPTE", prompt::vbAbort, false},
+        {"the statement refused, Omitir", nullptr, prompt::vbIgnore, false},
+        {"every row, Reintentar once the shop lets them go", "BEFORE DELETE ON AUX_MV_CPTE", prompt::vbRetry, true},
+    };
+    const vb::ErrInfo rechazada = testsupport::sentenciaRechazada(QStringLiteral("Esta tienda no borra"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // The shop's own rule, in the engine's SQL.
+        const auto regla = [](const QString& sql) { gDB().gCnn.engine()->executeBound(sql, {}); };
+        if (c.regla)
+            regla(QStringLiteral("CREATE TRIGGER no_borra %1 BEGIN SELECT RAISE(ABORT, 'Esta tienda no borra'); END")
+                      .arg(QLatin1String(c.regla)));
+        else
+            gDB().gCnn.faults().failAt(1, rechazada, ado::FaultPlan::Op::Execute);
+        QList<testsupport::UsuarioAnteLaCaja::Caja> cajas;
+        QStringList formulas;
+        {
+            testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+                cajas << caja;
+                if (c.libera)
+                    regla(QStringLiteral("DROP TRIGGER IF EXISTS no_borra"));
+                return c.respuesta;
+            });
+            testsupport::CajasEnTransaccion vigia;
+            formulas = genera("CB", kRecibo);
+            EXPECT_EQ(vigia.abiertas, 0);
+        }
+        gDB().gCnn.faults().clear();
+        regla(QStringLiteral("DROP TRIGGER IF EXISTS no_borra"));
+        ASSERT_EQ(cajas.size(), 1);
+        EXPECT_TRUE(cajas.first().texto.endsWith(QLatin1String("Esta tienda no borra"))) << cajas.first().texto.toStdString();
+        EXPECT_EQ(formulas.size(), c.libera ? 13 : 1);
+        // The receipt's rows once, never beside the earlier print's.
+        EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), recibo);
     }
 }
 

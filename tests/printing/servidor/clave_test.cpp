@@ -58,9 +58,11 @@ TEST_F(ClaveEnServidor, ThePrintAndTheBuildHoldTheKeyBeforeAnythingElse)
     // The statement: the key quoted, the suite's wait for a lock (none once the print was given up).
     const QString retiene = impresion::SentenciaRetieneClave(kClave, ado::SqliteEngine::busyTimeoutMs());
     EXPECT_EQ(impresion::SentenciaRetieneClave(kClave, 5000).toStdString(),
-              std::string("DECLARE @Resultado int; SELECT TOP (0) @Resultado = 0 FROM AUX_MV_CPTE WITH (NOLOCK); EXEC @Resultado = "
-                             "sp_getapplock @Resource = N'AUX_MV_CPTE|CAJA''1|ANA', @LockMode = 'Exclusive', @LockOwner = "
-                             "'Transaction', @LockTimeout = 5000; SELECT @Resultado AS Resultado"));
+              std::string("DECLARE @Resultado int, @Recurso nvarchar(255); SELECT TOP (0) @Resultado = 0 FROM AUX_MV_CPTE WITH "
+                          "(NOLOCK); SET @Recurso = N'AUX_MV_CPTE|' + CONVERT(nvarchar(11), CHECKSUM(COALESCE((SELECT TOP (0) "
+                          "USUARIO FROM AUX_MV_CPTE WITH (NOLOCK)), 'CAJA''1|ANA'))); EXEC @Resultado = sp_getapplock @Resource = "
+                          "@Recurso, @LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = 5000; SELECT @Resultado "
+                          "AS Resultado"));
     EXPECT_TRUE(impresion::SentenciaRetieneClave(kClave, 0).contains(QLatin1String(", @LockTimeout = 0; ")));
 
     // The print's transaction: the key first; refused, the transaction ends and no held read goes.
@@ -92,4 +94,39 @@ TEST_F(ClaveEnServidor, ThePrintAndTheBuildHoldTheKeyBeforeAnythingElse)
     EXPECT_EQ(cajas.size(), 1);
     EXPECT_FALSE(enTransaccion());
     EXPECT_EQ(gDB().gCnn.statementLog().join(QLatin1Char('\n')).toStdString(), retiene.toStdString());
+}
+
+// sp_getapplock compares its resource byte for byte, while the rows of a key
+// are matched under the collation of the print table's USUARIO column: keys
+// that differ only in case or accents share the rows, and so must they the
+// lock. The resource is never the key's bytes: the server derives it from
+// the key as the rows' statements give it (the quoting helper's literal),
+// in the column's type and collation (CHECKSUM, equal for values equal
+// under =). Two such keys send the same statement but for that literal, and
+// the literal is nowhere else in it.
+TEST_F(ClaveEnServidor, TheLockIsTakenOnTheKeyAsTheRowsMatchIt)
+{
+    const QString parecidas[] = {QStringLiteral("CAJA'1|ANA"), QStringLiteral("caja'1|ana"), QStringLiteral("CAJA'1|ANÁ"),
+                                 QStringLiteral("  Caja'1|Aná  ")};
+    const auto sinClave = [](const QString& clave) {
+        const QString literal = QStringLiteral("'") + QString(clave.trimmed()).replace(QStringLiteral("'"), QStringLiteral("''"))
+                                + QStringLiteral("'");
+        QString s = impresion::SentenciaRetieneClave(clave, 5000);
+        EXPECT_EQ(s.count(literal), 1) << s.toStdString();
+        // The key in the rows' own comparison, in the column's type and collation, hashed by the server.
+        EXPECT_TRUE(s.contains(QStringLiteral("CHECKSUM(COALESCE((SELECT TOP (0) USUARIO FROM AUX_MV_CPTE WITH (NOLOCK)), ")
+                               + literal + QStringLiteral("))")))
+            << s.toStdString();
+        return s.replace(literal, QStringLiteral("<clave>"));
+    };
+    const QString forma = sinClave(parecidas[0]);
+    for (const QString& clave : parecidas) {
+        SCOPED_TRACE(clave.toStdString());
+        EXPECT_EQ(sinClave(clave).toStdString(), forma.toStdString());
+        // The lock's resource is what the server computed, not the key's bytes.
+        const QString s = impresion::SentenciaRetieneClave(clave, 5000);
+        EXPECT_TRUE(s.contains(QLatin1String("sp_getapplock @Resource = @Recurso,"))) << s.toStdString();
+        EXPECT_FALSE(s.section(QLatin1String("sp_getapplock"), 1).contains(clave.trimmed().left(4), Qt::CaseInsensitive))
+            << s.toStdString();
+    }
 }

@@ -65,13 +65,15 @@ protected:
         sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO) VALUES ('%1', 'FC', '%2', 'IN')")
                 .arg(clave(), kAnterior));
     }
-    // The shop's own print table refuses the row of the voucher's first item.
-    static void rechazaPrimerItem(bool si)
+    // The shop's own print table refuses the row of the voucher's first item
+    // (RAISE(`como`, `palabras`): ABORT undoes its statement, ROLLBACK the
+    // whole transaction).
+    static void rechazaPrimerItem(bool si, const char* como = "ABORT", const QString& palabras = kRechazo)
     {
         if (si)
             crudo(QStringLiteral("CREATE TRIGGER main.rechaza_item_1 BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND "
-                                 "NEW.COLUMNA2 = 'Item 1' BEGIN SELECT RAISE(ABORT, '%1'); END")
-                      .arg(kRechazo));
+                                 "NEW.COLUMNA2 = 'Item 1' BEGIN SELECT RAISE(%1, '%2'); END")
+                      .arg(QLatin1String(como), palabras));
         else
             crudo(QStringLiteral("DROP TRIGGER IF EXISTS main.rechaza_item_1"));
     }
@@ -170,9 +172,10 @@ TEST_F(CopiaRechazada, ARowTheShopRefusesIsAskedOfItsStatementAlone)
 
 // Whatever write of the copy the shop refuses is asked of the step of the
 // build that made it, once per step, and Ignore goes on without that step
-// alone: the picture row of the voucher; the deletion of the rows an earlier
-// voucher left; the rows kept from before (a build that keeps them) that the
-// build changes, each statement that changes them asked in turn. Nothing of
+// alone: the picture row of the voucher; the rows kept from before (a build
+// that keeps them) that the build changes, each statement that changes them
+// asked in turn. (The deletion of an earlier print's rows cannot be gone on
+// without: see TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes.) Nothing of
 // the build is left behind, and no box is shown while a transaction is open.
 TEST_F(CopiaRechazada, EachWriteTheShopRefusesIsAskedOfTheStepThatMadeIt)
 {
@@ -182,7 +185,6 @@ TEST_F(CopiaRechazada, EachWriteTheShopRefusesIsAskedOfTheStepThatMadeIt)
         bool noBorrar;
         std::function<void()> comprueba;
     };
-    const QStringList anterior = anteriores();
     const QString imagenes = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTEQR WHERE IDCOMPROBANTE = '%1'").arg(kFc);
     const Caso casos[] = {
         {"the picture row", "BEFORE INSERT ON AUX_MV_CPTEQR", false,
@@ -190,12 +192,6 @@ TEST_F(CopiaRechazada, EachWriteTheShopRefusesIsAskedOfTheStepThatMadeIt)
              EXPECT_EQ(cajas_.size(), 1);
              EXPECT_EQ(filas(kColumnas), completo_);
              EXPECT_EQ(consulta(imagenes), QStringList{"0"});
-         }},
-        {"the deletion of an earlier voucher's rows", "BEFORE DELETE ON AUX_MV_CPTE", false,
-         [&] {
-             EXPECT_EQ(cajas_.size(), 1);
-             EXPECT_EQ(filas(kColumnas), anterior + completo_);
-             EXPECT_EQ(consulta(imagenes), QStringList{"1"});
          }},
         // A rule that fails its statement midway, where what the statement
         // did before stays (FAIL), and only once: nothing of that stretch
@@ -301,4 +297,202 @@ TEST_F(CopiaRechazada, AFullDiskWhileTheCopyWritesIsOneBoxAndNothingHalfWritten)
         }
         ReiniciaInstanciasDB();
     }
+}
+
+// The shop refuses the deletion of the rows an earlier print left on this
+// workstation (a rule of its print table, on every row or on one of them):
+// the voucher is never written beside them, whatever the answer. One box,
+// with the shop's words, asked again on Retry while the rule stands; Ignore
+// and Abort leave with nothing written (the builder says so: nothing is
+// printed, and inside a print the user is told it was not printed); Retry
+// once the shop lets the rows go writes the voucher once.
+TEST_F(CopiaRechazada, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
+{
+    struct Regla {
+        const char* que;
+        const char* disparador;
+        QString palabras;   // how the box ends
+    };
+    const QString noSeBorra = QStringLiteral("No se borra");
+    const Regla reglas[] = {
+        {"every row", "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, 'No se borra'); END", noSeBorra},
+        {"one row", "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA2 = 'Item 3' BEGIN SELECT RAISE(ABORT, 'No se borra'); END",
+         noSeBorra},
+        // Passed over without a word: the statement goes through, the row stays.
+        {"one row passed over", "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA2 = 'Item 3' BEGIN SELECT RAISE(IGNORE); END",
+         QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (1 en la tabla AUX_MV_CPTE): una "
+                        "regla de la tabla no los borra.")},
+    };
+    struct Caso {
+        const char* que;
+        QList<int> respuestas;   // in turn, one a box
+        bool libera;             // the shop lets the rows go at the last box
+        bool escrito;
+    };
+    const Caso casos[] = {
+        {"Ignorar", {prompt::vbIgnore}, false, false},
+        {"Anular", {prompt::vbAbort}, false, false},
+        {"Reintentar while the rule stands, then Ignorar", {prompt::vbRetry, prompt::vbIgnore}, false, false},
+        {"Reintentar once the shop lets the rows go", {prompt::vbRetry}, true, true},
+    };
+    // The earlier print is this voucher's own (the fixture printed it): printed twice, its rows twice.
+    for (const Regla& r : reglas) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(r.que) + ", " + c.que);
+            ASSERT_EQ(filas(kColumnas), completo_);
+            crudo(QStringLiteral("CREATE TRIGGER main.no_borra ") + QLatin1String(r.disparador));
+            int n = 0;
+            const bool escrito = arma([&](const Usuario::Caja&) {
+                const int respuesta = c.respuestas.value(n++, prompt::vbAbort);
+                if (c.libera && n == c.respuestas.size())
+                    crudo(QStringLiteral("DROP TRIGGER main.no_borra"));
+                return respuesta;
+            });
+            crudo(QStringLiteral("DROP TRIGGER IF EXISTS main.no_borra"));
+            EXPECT_EQ(cajas_.size(), c.respuestas.size());
+            for (const Usuario::Caja& caja : std::as_const(cajas_)) {
+                EXPECT_TRUE(caja.texto.endsWith(r.palabras)) << caja.texto.toStdString();
+                EXPECT_TRUE(caja.titulo.contains(QLatin1String("GeneraAuxiliarComprobantes")));
+                EXPECT_EQ(caja.estilo, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+            }
+            EXPECT_EQ(escrito, c.escrito);
+            // The voucher's rows once, never beside the earlier print's.
+            EXPECT_EQ(filas(kColumnas), completo_);
+            EXPECT_EQ(filas(QStringLiteral("COLUMNA2"), QStringLiteral("TIPO = 'IN'")),
+                      (QStringList{"Item 1", "Item 2", "Item 3", "Item 4"}));
+        }
+    }
+}
+
+namespace {
+
+const QString kUnItem = QStringLiteral("000100001235A");
+
+// The state of the shop's sequence of AUX_MV_CPTE a reprint meets.
+enum class Secuencia {
+    Adelante,   // as the shop keeps it: past every row (AUTOINCREMENT)
+    Quitada,    // its row removed (sqlite_sequence): the next number is the highest left's next
+};
+
+const char* nombreDe(Secuencia s)
+{
+    return s == Secuencia::Adelante ? "the sequence past every row" : "the sequence removed";
+}
+
+} // namespace
+
+// The shop allows one item row per workstation (a partial UNIQUE index of its
+// print table). A voucher of one item printed again (its earlier rows on the
+// workstation) goes through without a box and holds its item row, as the
+// build in the shop leaves it: the old rows go before the new ones are
+// written, whatever the state of the shop's sequence.
+TEST_F(CopiaRechazada, AReprintUnderAOneItemRowPerWorkstationRuleGoesThrough)
+{
+    cabecera(QStringLiteral("FC"), kUnItem, 10);
+    item(QStringLiteral("FC"), kUnItem, QStringLiteral("IDARTICULO, DESCRIPCION, CANTIDAD, IMPORTE, TOTAL"),
+         QStringLiteral("'%1', 'Unico', 1, 10, 10").arg(QStringLiteral("1").rightJustified(25)));
+    sql(QStringLiteral("DELETE FROM AUX_MV_CPTE"));
+    crudo(QStringLiteral("CREATE UNIQUE INDEX main.un_item_por_equipo ON AUX_MV_CPTE (USUARIO) WHERE TIPO = 'IN'"));
+    imprime(QStringLiteral("FC"), kUnItem);
+    const QStringList una = filas(kColumnas);
+    ASSERT_EQ(filas(QStringLiteral("COLUMNA2"), QStringLiteral("TIPO = 'IN'")), QStringList{"Unico"});
+    for (const Secuencia secuencia : {Secuencia::Adelante, Secuencia::Quitada}) {
+        SCOPED_TRACE(nombreDe(secuencia));
+        if (secuencia == Secuencia::Quitada)
+            crudo(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = 'AUX_MV_CPTE'"));
+        cajas_.clear();
+        bool escrito = false;
+        {
+            Usuario usuario([&](const Usuario::Caja& c) {
+                cajas_ << c;
+                return int(prompt::vbIgnore);
+            });
+            QString tc = QStringLiteral("FC");
+            escrito = GeneraAuxiliarComprobantes(tc, kUnItem.left(4), kUnItem.mid(4, 8), kUnItem.mid(12, 1), QStringLiteral("0"), 3);
+        }
+        EXPECT_TRUE(escrito);
+        EXPECT_TRUE(cajas_.isEmpty()) << (cajas_.isEmpty() ? std::string() : cajas_.first().texto.toStdString());
+        EXPECT_EQ(filas(kColumnas), una);
+        EXPECT_EQ(filas(QStringLiteral("COLUMNA2"), QStringLiteral("TIPO = 'IN'")), QStringList{"Unico"});
+    }
+}
+
+// The shop keeps a tally of each workstation's print rows in a table of its
+// own, by a pair of triggers of its print table (a row added adds one, the
+// workstation's rows deleted take its tally away). After a reprint its table
+// holds one row for each of the voucher's rows, as after the build in the
+// shop, whatever the state of the shop's sequence.
+TEST_F(CopiaRechazada, AReprintLeavesTheShopsOwnDeleteInsertTriggerPairWhereTheBuildInTheShopLeavesIt)
+{
+    crudo(QStringLiteral("CREATE TABLE main.cuenta_filas (usuario TEXT)"));
+    crudo(QStringLiteral("CREATE TRIGGER main.cuenta_alta AFTER INSERT ON AUX_MV_CPTE BEGIN INSERT INTO cuenta_filas VALUES "
+                         "(NEW.USUARIO); END"));
+    crudo(QStringLiteral("CREATE TRIGGER main.cuenta_baja AFTER DELETE ON AUX_MV_CPTE BEGIN DELETE FROM cuenta_filas WHERE usuario = "
+                         "OLD.USUARIO; END"));
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM cuenta_filas WHERE usuario = '%1'").arg(clave());
+    // The first print on a workstation without rows, the tally made by it.
+    sql(QStringLiteral("DELETE FROM AUX_MV_CPTE"));
+    imprime(QStringLiteral("FC"), kFc);
+    ASSERT_EQ(filas(kColumnas), completo_);
+    ASSERT_EQ(consulta(cuenta), QStringList{QString::number(completo_.size())});
+    for (const Secuencia secuencia : {Secuencia::Adelante, Secuencia::Quitada}) {
+        SCOPED_TRACE(nombreDe(secuencia));
+        if (secuencia == Secuencia::Quitada)
+            crudo(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = 'AUX_MV_CPTE'"));
+        EXPECT_TRUE(arma([](const Usuario::Caja&) { return int(prompt::vbAbort); }));
+        EXPECT_TRUE(cajas_.isEmpty());
+        EXPECT_EQ(filas(kColumnas), completo_);
+        EXPECT_EQ(consulta(cuenta), QStringList{QString::number(completo_.size())});
+    }
+}
+
+// A rule of the shop that undoes the whole transaction (RAISE(ROLLBACK))
+// refuses a row of the copy: the box tells the shop's words (the savepoint
+// the copy was in went with the transaction, and none is tried), and the
+// build ends as a lost transaction does: Retry builds again, any other
+// answer leaves with nothing written.
+TEST_F(CopiaRechazada, ARuleThatRollsTheTransactionBackIsToldInTheShopsWords)
+{
+    const QString palabras = QStringLiteral("Esta tienda deshace todo ante el Item 1");
+    const auto regla = [&](bool si) { rechazaPrimerItem(si, "ROLLBACK", palabras); };
+    for (const int respuesta : {int(prompt::vbIgnore), int(prompt::vbAbort), int(prompt::vbRetry)}) {
+        SCOPED_TRACE(respuesta);
+        filaAnterior();
+        regla(true);
+        const bool escrito = arma([&](const Usuario::Caja&) {
+            regla(false);
+            return respuesta;
+        });
+        regla(false);
+        ASSERT_EQ(cajas_.size(), 1);
+        EXPECT_TRUE(cajas_.at(0).texto.endsWith(palabras)) << cajas_.at(0).texto.toStdString();
+        EXPECT_FALSE(cajas_.at(0).texto.contains(QLatin1String("savepoint"))) << cajas_.at(0).texto.toStdString();
+        EXPECT_EQ(escrito, respuesta == prompt::vbRetry);
+        EXPECT_EQ(filas(kColumnas), respuesta == prompt::vbRetry ? completo_ : anteriores());
+    }
+}
+
+// A rule the build in the shop never meets: a BEFORE INSERT rule on a value
+// that a later step of the build fills in with an UPDATE (the amount in
+// words). The copy writes the finished row, which the rule refuses; the box
+// is asked of the step that wrote the refused value, and Ignore leaves that
+// step out: every item row is there, without the amount in words.
+TEST_F(CopiaRechazada, AValueALaterStepWroteIsAskedOfThatStepAndIgnoreLeavesThatStepOut)
+{
+    const QString sinLetras = QStringLiteral("TIPO, COLUMNA2, SECCION, COLUMNA1, ENCABEZADO, PIEDEPAGINA");
+    const QStringList completoSinLetras = filas(sinLetras);
+    ASSERT_EQ(filas(QStringLiteral("IMPORTEENLETRAS IS NOT NULL"), QStringLiteral("TIPO = 'IN'")),
+              (QStringList{"1", "1", "1", "1"}));
+    crudo(QStringLiteral("CREATE TRIGGER main.sin_letras_en_items BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND "
+                         "NEW.IMPORTEENLETRAS IS NOT NULL BEGIN SELECT RAISE(ABORT, 'Sin importe en letras en los items'); END"));
+    filaAnterior();
+    const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbIgnore); });
+    crudo(QStringLiteral("DROP TRIGGER main.sin_letras_en_items"));
+    EXPECT_TRUE(escrito);
+    ASSERT_EQ(cajas_.size(), 1);
+    EXPECT_TRUE(cajas_.at(0).texto.endsWith(QLatin1String("Sin importe en letras en los items"))) << cajas_.at(0).texto.toStdString();
+    // The voucher's rows, its item rows too, as they were but for the amount in words.
+    EXPECT_EQ(filas(sinLetras), completoSinLetras);
+    EXPECT_EQ(filas(QStringLiteral("COLUMNA2"), QStringLiteral("TIPO = 'IN'")), (QStringList{"Item 1", "Item 2", "Item 3", "Item 4"}));
+    EXPECT_EQ(filas(QStringLiteral("count(*)"), QStringLiteral("IMPORTEENLETRAS IS NOT NULL")), QStringList{"0"});
 }
