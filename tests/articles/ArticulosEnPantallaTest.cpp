@@ -260,7 +260,8 @@ TEST_F(ArticulosEnPantalla, OnSmallScreensTheWindowLiesOnTheScreenAndThePriceLis
             return *v;
         };
         EXPECT_TRUE(PantallaX::Espera([&] { return libre.contains(ventana().marco); }, 10000))
-            << "the frame " << lugar(ventana().marco) << " of " << lugar(ventana().lugar) << " is not inside " << lugar(libre);
+            << "the frame " << lugar(ventana().marco) << " of " << lugar(ventana().lugar) << " is not inside " << lugar(libre)
+            << "; the program said: " << x.Salida(p).toStdString();
 
         // The wheel over the view, turned down as far as it goes.
         x.Enfoca(*v);
