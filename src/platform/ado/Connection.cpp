@@ -148,6 +148,18 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
 void Connection::Close()
 {
+    // Not from inside a pause of the connection's own statement or wait:
+    // the engine is kept for the statement, which goes on, and so is its
+    // transaction.
+    if (d->engine) {
+        try {
+            d->engine->refuseInsidePause();
+        } catch (const vb::VbError& e) {
+            d->errors.Clear();
+            d->fail(e);
+            throw;
+        }
+    }
     d->transactionLost = false;
     d->sessionWork = false;
     if (!d->isOpen()) {

@@ -712,7 +712,10 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
     if (keeping_ && kept_.elapsed() >= kMsReadKept)
         releaseRead();
     try {
-        return executeHeld(sql, commandTimeout);
+        QVector<StatementResult> results = executeHeld(sql, commandTimeout);
+        if (!readsHeld_)
+            releaseRead();   // reads held no more since the statement began (its pause let them go)
+        return results;
     } catch (...) {
         // A failure is let go with the read: whatever the caller shows or
         // asks next, the file is not kept from other programs meanwhile.
@@ -723,8 +726,12 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
 
 void SqliteEngine::holdReads(bool on)
 {
+    if (on)
+        refuseInsidePause();
     readsHeld_ = on;
-    if (!on)
+    // From inside a pause, nothing may be done on the connection: the read
+    // goes once the statement is over (execute).
+    if (!on && pausing_ == Pausing::No)
         releaseRead();
 }
 
