@@ -47,7 +47,7 @@ struct Asignador {
         if (bytes >= kPagina)
             libera(p, bytes);
         else
-            ::operator delete(p, bytes);
+            ::operator delete(p);   // the sized form needs -fsized-deallocation on some compilers (clang)
     }
     friend bool operator==(const Asignador&, const Asignador&) { return true; }
 };
