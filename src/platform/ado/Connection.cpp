@@ -60,6 +60,41 @@ void appendError(Errors& errors, const vb::ErrInfo& info)
     errors.Append(e);
 }
 
+Connection::Data* Connection::Data::first = nullptr;
+std::mutex Connection::Data::listLock;
+
+Connection::Data::Data() : thread(std::this_thread::get_id())
+{
+    const std::lock_guard<std::mutex> lock(listLock);
+    next = first;
+    if (next)
+        next->previous = this;
+    first = this;
+}
+
+Connection::Data::~Data()
+{
+    const std::lock_guard<std::mutex> lock(listLock);
+    (previous ? previous->next : first) = next;
+    if (next)
+        next->previous = previous;
+}
+
+void Connection::AbandonTransactions() noexcept
+{
+    const std::lock_guard<std::mutex> lock(Data::listLock);
+    for (Data* d = Data::first; d; d = d->next) {
+        if (d->thread != std::this_thread::get_id() || !d->isOpen())
+            continue;
+        try {
+            if (d->engine->inTransaction())
+                d->engine->rollback();
+        } catch (...) {
+            // A running statement's connection refuses; it keeps its transaction.
+        }
+    }
+}
+
 void Connection::Data::requireOpen() const
 {
     if (!isOpen())

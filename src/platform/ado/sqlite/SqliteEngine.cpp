@@ -603,8 +603,12 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     tranCount_ = 0;
     sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     // Pages read through a mapping rather than one read call each, for
-    // files up to the largest mapping SQLite allows.
-    sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    // files up to the largest mapping SQLite allows. Not under a limit of
+    // the address space: each connection maps the whole file, and a large
+    // shop's mappings took the room the card's rows needed (a limit where
+    // they could not be made worked, a larger one failed).
+    sqlite3_exec(db_, vb::paginas::espacioLimitado() ? "PRAGMA mmap_size = 0" : "PRAGMA mmap_size = 2147418112", nullptr,
+                 nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
     registryGeneration_ = -1;
