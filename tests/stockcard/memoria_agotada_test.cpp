@@ -167,12 +167,13 @@ TEST_F(MemoriaAgotadaTest, ACardThatWorksUnderALimitWorksUnderEveryLargerOneAndB
     const qint64 megas = pico.mid(5).toLongLong() / 1024;
     ASSERT_GT(megas, 100);
 
-    // Down from there, a quarter less each time, until the memory ran out
-    // twice (below some 150 MB the program cannot even make its window).
+    // From a quarter above it down, a quarter less each time, until the
+    // memory ran out twice (below some 150 MB the program cannot even make
+    // its window).
     QStringList resultados;
     int sirvieron = 0;
     int agotadas = 0;
-    for (qint64 limite = megas; limite >= 150 && agotadas < 2; limite = limite * 3 / 4) {
+    for (qint64 limite = megas * 5 / 4; limite >= 150 && agotadas < 2; limite = limite * 3 / 4) {
         const Corrida c = corre(limite);
         const QString todo = c.registro.join(QLatin1Char('|'));
         SCOPED_TRACE(QStringLiteral("%1 MB of %2: %3").arg(limite).arg(megas).arg(todo).toStdString());
