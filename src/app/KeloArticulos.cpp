@@ -4,6 +4,7 @@
 //   KeloArticulos "@Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;"
 #include <QApplication>
 
+#include "app/MemoriaAgotada.h"
 #include "app/TraduccionesQt.h"
 
 #include "articles/ProgramaArticulos.h"
@@ -11,10 +12,12 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KeloArticulos"));
-    QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
-    InstalaTraduccionQt();   // Qt's own dialogs in Spanish
-    ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
-    return EjecutaProgramaArticulos();
+    // Memory that runs out ends the program in Spanish (MemoriaAgotada.h).
+    return memoria::Ejecuta(argc, argv, [] {
+        QApplication::setApplicationName(QStringLiteral("KeloArticulos"));
+        QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
+        InstalaTraduccionQt();   // Qt's own dialogs in Spanish
+        ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
+        return EjecutaProgramaArticulos();
+    });
 }

@@ -7,6 +7,7 @@
 // one command-line text.
 #include <QApplication>
 
+#include "app/MemoriaAgotada.h"
 #include "app/TraduccionesQt.h"
 
 #include "stockcard/ProgramaFicha.h"
@@ -14,12 +15,14 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("fichastock"));
-    QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
-    ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
+    // Memory that runs out ends the program in Spanish (MemoriaAgotada.h).
+    return memoria::Ejecuta(argc, argv, [] {
+        QApplication::setApplicationName(QStringLiteral("fichastock"));
+        QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
+        ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen
 
-    InstalaTraduccionQt();   // Qt's own dialogs in Spanish
+        InstalaTraduccionQt();   // Qt's own dialogs in Spanish
 
-    return EjecutaProgramaFicha();
+        return EjecutaProgramaFicha();
+    });
 }

@@ -177,6 +177,13 @@ public:
     // this is on (the tests that read the log switch it on).
     static void setCompleteStatementLog(bool on);
     static bool completeStatementLog();
+    // Rolls back the transaction of every connection this thread made that
+    // holds one, for a program that ends in the middle of a work (its memory
+    // ran out): nothing of the unfinished work is kept, and the shop is not
+    // held while the program tells why it ends. A connection that cannot do
+    // it now (a statement of its own is still running) keeps its
+    // transaction, which ends with the program. Throws nothing.
+    static void AbandonTransactions() noexcept;
 
     // Test hook: the plan decides which later operations of this connection fail.
     FaultPlan& faults();

@@ -133,4 +133,13 @@ vb::ErrInfo unspecified(const QString& source)
     return adoError(err::Unspecified, QStringLiteral("Error no especificado."), source);
 }
 
+vb::ErrInfo outOfMemory(const QString& source)
+{
+    return vb::ErrInfo{vb::hresult(0x8007000E),
+                       QStringLiteral("No hay memoria suficiente: la memoria del programa se agotó mientras se ejecutaba "
+                                      "la instrucción, que no se hizo. Pida menos datos (un período más corto) o cierre "
+                                      "otros programas y vuelva a intentarlo."),
+                       source, QStringLiteral("HY001"), 701};
+}
+
 } // namespace ado

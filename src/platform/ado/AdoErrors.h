@@ -79,4 +79,10 @@ vb::ErrInfo rowNotFound();
 // 0x80004005 with nothing more known of the failure.
 vb::ErrInfo unspecified(const QString& source = QString());
 
+// 0x8007000E (E_OUTOFMEMORY), SQL state HY001, the server's native 701: the
+// program's memory ran out while a statement ran (the engine's own, or this
+// layer's as it stored the rows), and the statement was not done. Every
+// engine and the connection tell it so, never as an abort.
+vb::ErrInfo outOfMemory(const QString& source = QString());
+
 } // namespace ado

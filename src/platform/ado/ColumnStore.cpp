@@ -18,6 +18,7 @@
 #include "platform/ado/Engine.h"
 #include "platform/ado/StorageDate.h"
 #include "platform/ado/Values.h"
+#include "platform/vb/PaginasGrandes.h"
 
 namespace ado {
 
@@ -103,6 +104,11 @@ void storeddetail::populatePages(void* p, size_t bytes)
 #endif
 }
 
+void storeddetail::requireRoom(size_t bytes)
+{
+    vb::paginas::exigeMargen(bytes);
+}
+
 void storeddetail::prepareStoringHeap()
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
@@ -121,6 +127,10 @@ void storeddetail::prepareStoringHeap()
     constexpr size_t kBlock = size_t(30) << 20;   // below the heap's own limit for arrays (32 MB)
     constexpr int kBlocks = 2;
     fixHeapThresholds();
+    // Under a limit of the address space the heap grows as it is written
+    // (see vb::paginas::espacioLimitado).
+    if (vb::paginas::espacioLimitado())
+        return;
     void* taken[kBlocks] = {};
     for (void*& block : taken) {
         block = malloc(kBlock);
@@ -334,6 +344,8 @@ void ColumnStore::addTextBlock(Column& c, qsizetype needed)
         }
     }
     const qsizetype capacity = qMax(c.blocks.empty() ? kFirstTextBlock : kTextBlock, needed);
+    if (capacity >= kTextBlock)
+        storeddetail::requireRoom(size_t(capacity) * sizeof(char16_t));
     const auto made = Data::allocate(capacity);
     Q_CHECK_PTR(made.first);
     if (capacity >= kTextBlock)

@@ -35,6 +35,10 @@ void populatePages(void* p, size_t bytes);
 // 60 MB of its heap made ready for large pages and kept by the heap from
 // fill to fill (see ColumnStore.cpp). Only advice, as above.
 void prepareStoringHeap();
+// Before a large block of a store: under a limit of the address space, a
+// block that would leave too little of it free is refused (std::bad_alloc;
+// see vb::paginas::exigeMargen).
+void requireRoom(size_t bytes);
 } // namespace storeddetail
 
 // An append-only array kept in chunks of fixed size, so that growing never
@@ -111,6 +115,8 @@ private:
             return;
         }
         const qsizetype capacity = chunks_.empty() ? 16 : kChunk;
+        if (capacity == kChunk)
+            storeddetail::requireRoom(size_t(capacity) * sizeof(T));
         chunks_.push_back(std::make_unique_for_overwrite<T[]>(size_t(capacity)));
         if (capacity == kChunk)
             storeddetail::populatePages(chunks_.back().get(), size_t(capacity) * sizeof(T));

@@ -60,6 +60,41 @@ void appendError(Errors& errors, const vb::ErrInfo& info)
     errors.Append(e);
 }
 
+Connection::Data* Connection::Data::first = nullptr;
+std::mutex Connection::Data::listLock;
+
+Connection::Data::Data() : thread(std::this_thread::get_id())
+{
+    const std::lock_guard<std::mutex> lock(listLock);
+    next = first;
+    if (next)
+        next->previous = this;
+    first = this;
+}
+
+Connection::Data::~Data()
+{
+    const std::lock_guard<std::mutex> lock(listLock);
+    (previous ? previous->next : first) = next;
+    if (next)
+        next->previous = previous;
+}
+
+void Connection::AbandonTransactions() noexcept
+{
+    const std::lock_guard<std::mutex> lock(Data::listLock);
+    for (Data* d = Data::first; d; d = d->next) {
+        if (d->thread != std::this_thread::get_id() || !d->isOpen())
+            continue;
+        try {
+            if (d->engine->inTransaction())
+                d->engine->rollback();
+        } catch (...) {
+            // A running statement's connection refuses; it keeps its transaction.
+        }
+    }
+}
+
 void Connection::Data::requireOpen() const
 {
     if (!isOpen())
@@ -148,6 +183,18 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
 void Connection::Close()
 {
+    // Not from inside a pause of the connection's own statement or wait:
+    // the engine is kept for the statement, which goes on, and so is its
+    // transaction.
+    if (d->engine) {
+        try {
+            d->engine->refuseInsidePause();
+        } catch (const vb::VbError& e) {
+            d->errors.Clear();
+            d->fail(e);
+            throw;
+        }
+    }
     d->transactionLost = false;
     d->sessionWork = false;
     if (!d->isOpen()) {

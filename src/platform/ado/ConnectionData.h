@@ -3,8 +3,12 @@
 
 #include <QStringList>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/ado/StatementPause.h"
@@ -13,6 +17,11 @@
 namespace ado {
 
 struct Connection::Data {
+    Data();
+    ~Data();
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+
     QString connectionString;
     QString provider;
     int connectionTimeout = 15;
@@ -28,6 +37,14 @@ struct Connection::Data {
     bool transactionLost = false;   // ... while it held a transaction (see TransactionLost)
     bool sessionWork = false;       // see setSessionWork
     bool waitForLocks = true;       // see setWaitForLocks
+    // In the list of the process's connections (AbandonTransactions), with
+    // the thread that made it: linked through themselves, so that making
+    // one allocates nothing more.
+    Data* previous = nullptr;
+    Data* next = nullptr;
+    std::thread::id thread;
+    static Data* first;
+    static std::mutex listLock;
 
     bool isOpen() const { return engine && engine->isOpen(); }
     // 3704 when the connection is closed.
@@ -76,6 +93,13 @@ auto Connection::Data::run(FaultPlan::Op op, F&& f) -> decltype(f())
             loseSession();
         fail(e);
         throw;
+    } catch (const std::bad_alloc&) {
+        // The memory ran out in the engine or here (a large result's store):
+        // the operation failed, as any failure of it is told. What it took
+        // is given back by now.
+        const vb::VbError e(outOfMemory());
+        fail(e);
+        throw e;
     }
 }
 

@@ -169,7 +169,15 @@ public:
 
     // While on, a run of reads shares one read transaction of the engine's
     // own (see HeldReads in Ado.h); engines without the need ignore it.
+    // Turning it on is refused as refuseInsidePause() refuses; turned off
+    // there, the read is let go once the statement is over.
     virtual void holdReads(bool on) { Q_UNUSED(on); }
+    // Throws the engine's refusal (0x80004005, HY000, in the user's words)
+    // while a pause runs from inside a statement of this connection, or from
+    // inside its wait for another program's lock (see StatementPause): the
+    // connection can then be used for nothing else, closed neither. Engines
+    // that run no pause there refuse nothing.
+    virtual void refuseInsidePause() const {}
     // See Connection::setWaitForLocks; engines whose server does the waiting
     // keep their own.
     virtual void setWaitForLocks(bool wait) { Q_UNUSED(wait); }

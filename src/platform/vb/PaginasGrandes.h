@@ -19,6 +19,26 @@ namespace vb::paginas {
 // The size of a large page, and the least a block mapped apart takes.
 inline constexpr std::size_t kPagina = std::size_t(2) << 20;
 
+// Whether the process runs under a limit of its address space (ulimit -v,
+// prlimit --as), as it was when first asked. Memory is then taken as it is
+// needed and never ahead of it (no mapping of a database's file, no heap
+// made ready for large results before they come): under such a limit every
+// mapping counts whole, used or not, and one made ahead took the room that a
+// smaller limit, where it could not be made, left to the work itself.
+bool espacioLimitado();
+
+// Under such a limit, refuses (std::bad_alloc) a large block of `bytes` that
+// would leave less than a margin of the limit free: an eighth of it, and at
+// least 64 MB. The large arrays of a result (its store, the stock card's
+// list) are the ones refused, while there is still room for what the windows
+// need to show the rows or to tell why they could not: an allocation of Qt's
+// that fails may end the program on the spot (a tree view lays out a row in
+// some 40 bytes). The margin grows more slowly than the limit, so a work that
+// fits under a limit fits under every larger one. Without a limit it does
+// nothing. reserva() asks it; the stores of large results ask it for their
+// blocks.
+void exigeMargen(std::size_t bytes);
+
 // A block of at least `bytes`, starting on a large page's boundary; throws
 // std::bad_alloc when there is no memory. Its pages are mapped in as they
 // are first written.
@@ -47,7 +67,7 @@ struct Asignador {
         if (bytes >= kPagina)
             libera(p, bytes);
         else
-            ::operator delete(p, bytes);
+            ::operator delete(p);   // the sized form needs -fsized-deallocation on some compilers (clang)
     }
     friend bool operator==(const Asignador&, const Asignador&) { return true; }
 };

@@ -63,9 +63,9 @@ TEST_F(EsperaBloqueoTest, ThePauseRunsDuringTheWaitWhichEndsWhenTheLockGoes)
 }
 
 // Inside the pause the waiting connection runs nothing (SQLite cannot): a
-// statement, a transaction or a savepoint asked there is refused in the
-// user's words, and the wait goes on unharmed. Another connection works
-// there as anywhere.
+// statement, a transaction, a savepoint, its close or held reads asked there
+// are refused in the user's words, and the wait goes on unharmed. Another
+// connection works there as anywhere.
 TEST_F(EsperaBloqueoTest, InsideThePauseTheWaitingConnectionRefusesEverything)
 {
     const testsupport::EsperaDeBloqueo espera(600000);
@@ -81,12 +81,14 @@ TEST_F(EsperaBloqueoTest, InsideThePauseTheWaitingConnectionRefusesEverything)
         rechazos << errorOf([&] { conn.Execute(QStringLiteral("SELECT N FROM T")); });
         rechazos << errorOf([&] { conn.BeginTrans(); });
         rechazos << errorOf([&] { conn.OpenSchema(adSchemaTables); });
+        rechazos << errorOf([&] { conn.Close(); });
+        rechazos << errorOf([&] { const HeldReads lecturas(conn); });
         deLaOtra = lee(otraConexion, "SELECT N FROM U");
         otro.libera();
     });
     EXPECT_EQ(lee(conn), 7);
     EXPECT_EQ(deLaOtra, 8);
-    ASSERT_EQ(rechazos.size(), 3);
+    ASSERT_EQ(rechazos.size(), 5);
     for (const vb::ErrInfo& e : rechazos) {
         EXPECT_EQ(e.Number, vb::hresult(0x80004005));
         EXPECT_EQ(e.SQLState, QStringLiteral("HY000"));

@@ -157,3 +157,52 @@ TEST_F(PausaEntreSentenciasTest, ALongStatementRunsThePauseFromInsideIt)
     EXPECT_EQ(lee(conn), 7);
     EXPECT_EQ(cuenta(), 1);
 }
+
+// The pause inside a long statement cannot close its connection (nor hold
+// its reads): refused as every other use there, the engine kept, so that the
+// statement goes on to its whole result; inside a transaction, the
+// transaction stays as it was, for its owner to end. A statement of the
+// card's (nine million rows joined) either way.
+TEST_F(PausaEntreSentenciasTest, ALongStatementsPauseCannotCloseItsConnection)
+{
+    const QString larga = QStringLiteral("SELECT COUNT(*) AS C FROM M A, M B WHERE A.N + B.N > 0");
+    const QString enCurso = QStringLiteral("Esta conexión está ejecutando una instrucción: no se puede usar para otra "
+                                           "cosa hasta que termine.");
+    for (const bool enTransaccion : {false, true}) {
+        SCOPED_TRACE(enTransaccion ? "inside a transaction" : "outside a transaction");
+        if (enTransaccion) {
+            conn.BeginTrans();
+            conn.Execute(QStringLiteral("INSERT INTO T VALUES (8)"));
+        }
+        int pausas = 0;
+        QList<vb::ErrInfo> rechazos;
+        bool abierta = false;
+        {
+            const StatementPause pausa([&] {
+                if (++pausas > 1)
+                    return;
+                rechazos << adotest::errorOf([&] { conn.Close(); });
+                rechazos << adotest::errorOf([&] { const HeldReads lecturas(conn); });
+                abierta = conn.State() == adStateOpen && conn.engine() != nullptr;
+            }, 20);
+            EXPECT_EQ(conn.Execute(larga)("C").Value().toLongLong(), 9000000LL);
+        }
+        EXPECT_GT(pausas, 0);
+        EXPECT_TRUE(abierta);
+        ASSERT_EQ(rechazos.size(), 2);
+        for (const vb::ErrInfo& e : rechazos) {
+            EXPECT_EQ(e.Number, vb::hresult(0x80004005));
+            EXPECT_EQ(e.SQLState, QStringLiteral("HY000"));
+            EXPECT_EQ(e.Description, enCurso);
+        }
+        ASSERT_EQ(conn.State(), adStateOpen);
+        EXPECT_EQ(conn.engine()->inTransaction(), enTransaccion);
+        EXPECT_EQ(cuenta(), enTransaccion ? 2 : 1);
+        if (enTransaccion)
+            conn.RollbackTrans();
+        EXPECT_EQ(cuenta(), 1);
+        EXPECT_EQ(lee(conn), 7);
+    }
+    conn.Close();
+    EXPECT_EQ(conn.State(), adStateClosed);
+}

@@ -9,7 +9,17 @@
 //   inicio: only the start: every message box is answered ("Cancelar"
 //       where it has it, else its first button), any other dialog cancelled
 //       and noted "ventana <title>", and the card, once on screen, is noted
-//       "ficha" and closed.
+//       "ficha" and closed;
+//   consulta: only the query: F9 as above, every message box answered as
+//       with inicio (the start's too), and once F9 is over the rows of the
+//       card are noted ("filas N") and the card is closed; at the program's
+//       end (when it ends from its event loop) the most address space it
+//       took is noted ("pico <KB>", the system's VmPeak);
+//   sin-memoria: once the card is on screen, a transaction of the card's
+//       connection changes the stock of every article and the memory runs out
+//       (std::bad_alloc out of an event's handler); as each message box is
+//       shown, whether another program could write the shop then is noted
+//       ("tienda libre" or "tienda ocupada").
 // Or, as "<moment> <way>", the user closes the window at a moment the program
 // cannot answer, the way a window system hands it over (queued for the
 // program, from another thread when the program is busy):
@@ -62,6 +72,8 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/MemoriaAgotada.h"
+#include "data/DB_Dll.h"
 #include "platform/report/VistaPrevia.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "printing/vouchers/IntentoImpresion.h"
@@ -71,6 +83,8 @@
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
 
+#include <new>
+#include <sqlite3.h>
 #include <thread>
 
 // What a platform plugin calls to hand the program an event of the window
@@ -159,10 +173,28 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         auto* caja = qobject_cast<QMessageBox*>(o);
-        if (e->type() == QEvent::Show && caja && caja->isWindow())
+        if (e->type() == QEvent::Show && caja && caja->isWindow()) {
             anota(QStringLiteral("caja [") + caja->windowTitle() + QStringLiteral("] ")
                   + caja->text().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+            if (qEnvironmentVariable("KELO_GUION") == QLatin1String("sin-memoria"))
+                anota(tiendaLibre() ? QStringLiteral("tienda libre") : QStringLiteral("tienda ocupada"));
+        }
         return false;
+    }
+
+private:
+    // Whether another program could begin writing the shop now, asked
+    // without waiting.
+    static bool tiendaLibre()
+    {
+        sqlite3* db = nullptr;
+        const QByteArray archivo = QFile::encodeName(qEnvironmentVariable("KELO_DATADIR") + QStringLiteral("/demo/DEMO.db"));
+        bool libre = sqlite3_open_v2(archivo.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                     && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (libre)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return libre;
     }
 };
 
@@ -332,9 +364,9 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
+// The program once its QApplication is made.
+int guiada()
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fichastock"));
     const QString guion = qEnvironmentVariable("KELO_GUION");
     ClsSistema::setProgramasHandler([](const QString&) { return true; });
@@ -345,6 +377,8 @@ int main(int argc, char** argv)
         return true;
     });
     bool otraVez = false;
+    const bool soloConsulta = guion == QLatin1String("consulta");
+    bool consultada = false;   // F9 is over
     const QString momento = guion.section(QLatin1Char(' '), 0, 0);
     const bool conEsc = guion.section(QLatin1Char(' '), 1) == QLatin1String("esc");
     const bool alFinal = momento == QLatin1String("final");
@@ -354,7 +388,7 @@ int main(int argc, char** argv)
     std::thread pedido;
     AlCerrarCartel alCerrarCartel;
     AlMostrarCaja alMostrarCaja;
-    app.installEventFilter(&alMostrarCaja);
+    qApp->installEventFilter(&alMostrarCaja);
 
     enum class Fase { Carga, Consulta, Exporta, Cierra, Tecleado } fase = Fase::Carga;
     QTimer reloj;
@@ -393,8 +427,22 @@ int main(int argc, char** argv)
             }
             return;
         }
+        if (soloConsulta)
+            responde(guion);   // in every phase: the card's start runs the article too
         switch (fase) {
         case Fase::Carga:
+            if (guion == QLatin1String("sin-memoria")) {
+                if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
+                    // From an event of its own: this timer answers the box meanwhile.
+                    fase = Fase::Cierra;
+                    QTimer::singleShot(0, f, [] {
+                        gDB().gCnn.BeginTrans();
+                        gDB().gCnn.Execute(QStringLiteral("UPDATE STK_STOCK SET STOCK = STOCK + 1"));
+                        throw std::bad_alloc();
+                    });
+                }
+                break;
+            }
             // The whole card of the article: from a date before its first movement.
             if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()
                 && momento == QLatin1String("bloqueo")) {
@@ -410,10 +458,21 @@ int main(int argc, char** argv)
             } else if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
                 fase = Fase::Consulta;
                 f->txtfields[2]->setText(QStringLiteral("01/01/2000"));
-                QTimer::singleShot(0, f, [f] { f->CmdBuscar_Click(); });
+                QTimer::singleShot(0, f, [f, &consultada] {
+                    f->CmdBuscar_Click();
+                    consultada = true;
+                });
             }
             break;
         case Fase::Consulta:
+            if (soloConsulta) {
+                if (consultada && f && !QApplication::activeModalWidget()) {
+                    fase = Fase::Cierra;
+                    anota(QStringLiteral("filas ") + QString::number(f->ListView1->model()->rowCount()));
+                    QTimer::singleShot(0, f, [f] { f->close(); });
+                }
+                break;
+            }
             if (f && !f->Motor().EnCurso() && f->ListView1->model()->rowCount() > 0) {
                 fase = Fase::Exporta;
                 QTimer::singleShot(0, f->CmdExpExcel, &QPushButton::click);
@@ -472,5 +531,18 @@ int main(int argc, char** argv)
         impresion->alFinal();
     if (pedido.joinable())
         pedido.join();
+    if (soloConsulta) {
+        QFile estado(QStringLiteral("/proc/self/status"));
+        if (estado.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : estado.readAll().split('\n'))
+                if (l.startsWith("VmPeak:"))
+                    anota(QStringLiteral("pico ") + QString::fromLatin1(l.mid(7).trimmed().split(' ').value(0)));
+    }
     return codigo;
+}
+
+int main(int argc, char** argv)
+{
+    // As the program does: memory that runs out ends it in Spanish.
+    return memoria::Ejecuta(argc, argv, guiada);
 }

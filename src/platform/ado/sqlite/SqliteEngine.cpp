@@ -603,8 +603,12 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     tranCount_ = 0;
     sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     // Pages read through a mapping rather than one read call each, for
-    // files up to the largest mapping SQLite allows.
-    sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    // files up to the largest mapping SQLite allows. Not under a limit of
+    // the address space: each connection maps the whole file, and a large
+    // shop's mappings took the room the card's rows needed (a limit where
+    // they could not be made worked, a larger one failed).
+    sqlite3_exec(db_, vb::paginas::espacioLimitado() ? "PRAGMA mmap_size = 0" : "PRAGMA mmap_size = 2147418112", nullptr,
+                 nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
     registryGeneration_ = -1;
@@ -712,7 +716,10 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
     if (keeping_ && kept_.elapsed() >= kMsReadKept)
         releaseRead();
     try {
-        return executeHeld(sql, commandTimeout);
+        QVector<StatementResult> results = executeHeld(sql, commandTimeout);
+        if (!readsHeld_)
+            releaseRead();   // reads held no more since the statement began (its pause let them go)
+        return results;
     } catch (...) {
         // A failure is let go with the read: whatever the caller shows or
         // asks next, the file is not kept from other programs meanwhile.
@@ -723,8 +730,12 @@ QVector<StatementResult> SqliteEngine::execute(const QString& sql, int commandTi
 
 void SqliteEngine::holdReads(bool on)
 {
+    if (on)
+        refuseInsidePause();
     readsHeld_ = on;
-    if (!on)
+    // From inside a pause, nothing may be done on the connection: the read
+    // goes once the statement is over (execute).
+    if (!on && pausing_ == Pausing::No)
         releaseRead();
 }
 

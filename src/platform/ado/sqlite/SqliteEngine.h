@@ -87,6 +87,7 @@ public:
     RowSet schemaColumns(const QString& table) override;
     QStringList primaryKey(const QString& table, const QString& schema = QString()) override;
     void holdReads(bool on) override;
+    void refuseInsidePause() const override;
     void setWaitForLocks(bool wait) override;
     // Whether a read transaction is being kept between reads now.
     bool holdingRead() const { return keeping_; }

@@ -769,6 +769,10 @@ vb::ErrInfo mapFailure(sqlite3* db, const Catalog& catalog, const QString& mainF
     // number goes), and a text or blob past SQLite's largest.
     if (primary == SQLITE_MISMATCH)
         return conversionFailure(ruleTable(catalog, sql), verbOf(sql));
+    // SQLite's "out of memory": the program's memory ran out (an
+    // address-space limit, a machine out of memory), told as such.
+    if (primary == SQLITE_NOMEM)
+        return outOfMemory(kSource);
     if (primary == SQLITE_TOOBIG)
         return info(err::CommandError,
                     QStringLiteral("Un texto o valor binario supera el tamaño máximo que admite la base de datos."),

@@ -90,6 +90,11 @@ bool SqliteEngine::waitForLock(int count)
 void SqliteEngine::refuseWhileWaiting()
 {
     rethrowPauseFailure();   // one the statement it ended did not hand on
+    refuseInsidePause();
+}
+
+void SqliteEngine::refuseInsidePause() const
+{
     if (pausing_ == Pausing::LockWait)
         raise(err::Unspecified,
               QStringLiteral("Esta conexión está esperando que otro programa libere los datos: no se puede usar para "

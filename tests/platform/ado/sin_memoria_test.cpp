@@ -1,0 +1,100 @@
+// Memory that runs out while a statement runs: SQLite's own "out of memory"
+// and this layer's (a large result's store) are the same failure of the
+// statement, told in Spanish with ADO's number for it, never an abort; the
+// connection works on once there is memory again.
+#include "ado_fixture.h"
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ado/AdoErrors.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
+
+using namespace ado;
+
+namespace {
+
+const QString kSinMemoria = QStringLiteral(
+    "No hay memoria suficiente: la memoria del programa se agotó mientras se ejecutaba la instrucción, que no se hizo. "
+    "Pida menos datos (un período más corto) o cierre otros programas y vuelva a intentarlo.");
+
+void esSinMemoria(const vb::ErrInfo& e)
+{
+    EXPECT_EQ(e.Number, vb::hresult(0x8007000E));
+    EXPECT_EQ(e.SQLState, QStringLiteral("HY001"));
+    EXPECT_EQ(e.NativeError, 701);
+    EXPECT_EQ(e.Description, kSinMemoria);
+}
+
+class SinMemoriaTest : public adotest::EmbeddedTest {
+protected:
+    void SetUp() override
+    {
+        EmbeddedTest::SetUp();
+        createDb(QStringLiteral("DEMO"), QStringLiteral("CREATE TABLE T (N INT); INSERT INTO T VALUES (7);"));
+    }
+};
+
+// The address space the process takes now, in bytes.
+rlim_t espacioEnUso()
+{
+    long paginas = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &paginas) != 1)
+            paginas = 0;
+        std::fclose(f);
+    }
+    return rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// SQLite's "out of memory" (error 7), from the engine or from SQLite's ODBC
+// driver, is told as the memory running out.
+TEST(SinMemoria, SqlitesOutOfMemoryIsToldAsTheMemoryRunningOut)
+{
+    esSinMemoria(sqlite::mapMessage(SQLITE_NOMEM, QStringLiteral("out of memory"), QStringLiteral("SELECT N FROM T"),
+                                    QStringLiteral("/datos/DEMO.db")));
+    esSinMemoria(outOfMemory());
+}
+
+// A read whose rows do not fit under the process's limit of address space
+// (two million rows of a number and a text, some 200 MB stored, under a
+// limit 64 MB above what the process takes): the statement fails with the
+// Spanish sentence (in Errors too), and once the limit is lifted the same
+// connection reads on. In a process of its own, whose limit is its own.
+TEST_F(SinMemoriaTest, AReadThatRunsOutOfMemoryFailsInSpanishAndTheConnectionReadsOn)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer reserves terabytes of address space for its shadow memory: no "
+                        "program of its build runs under a limit of the address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto enElHijo = [this] {
+        Connection conn = openDemo();
+        rlimit antes{};
+        getrlimit(RLIMIT_AS, &antes);
+        const rlimit limite{espacioEnUso() + (rlim_t(64) << 20), antes.rlim_max};
+        setrlimit(RLIMIT_AS, &limite);
+        bool fallo = false;
+        try {
+            conn.Execute(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k "
+                                        "WHERE n < 2000000) SELECT n, printf('%040d', n) AS T FROM k"));
+        } catch (const vb::VbError& e) {
+            esSinMemoria(e.info());
+            EXPECT_EQ(conn.errors().Count(), 1);
+            const Error& anotado = conn.errors().Item(0);
+            esSinMemoria(vb::ErrInfo{anotado.Number, anotado.Description, anotado.Source, anotado.SQLState,
+                                     anotado.NativeError});
+            fallo = true;
+        }
+        setrlimit(RLIMIT_AS, &antes);
+        const int n = conn.Execute(QStringLiteral("SELECT N FROM T"))("N").Value().toInt();
+        std::fprintf(stderr, "%s %d\n", fallo ? "fallo" : "leyo", n);
+        std::exit(fallo && n == 7 && !::testing::Test::HasFailure() ? 0 : 1);
+    };
+    EXPECT_EXIT(enElHijo(), ::testing::ExitedWithCode(0), "fallo 7");
+}
