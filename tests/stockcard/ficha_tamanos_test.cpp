@@ -79,11 +79,7 @@ protected:
         o.size = QStringLiteral("small");
         o.until = QDate::currentDate();   // movements in the three months the card shows
         dbschema::generateDemo(o);
-        articulo_ = testsupport::filasDe(dir_.file(QStringLiteral("demo/DEMO.db")),
-                                         QStringLiteral("SELECT IDARTICULO FROM MV_STOCK GROUP BY IDARTICULO "
-                                                        "ORDER BY COUNT(*) DESC LIMIT 1"))
-                        .value(0)
-                        .trimmed();
+        articulo_ = testsupport::articuloConMasMovimientos(dir_.file(QStringLiteral("demo/DEMO.db")));
         ASSERT_FALSE(articulo_.isEmpty());
     }
 

@@ -40,9 +40,7 @@ protected:
         o.until = QDate(2025, 6, 30);
         dbschema::generateDemo(o);
         const QString archivo = datos_.file(QStringLiteral("demo/DEMO.db"));
-        const QStringList a = testsupport::filasDe(
-            archivo, QStringLiteral("SELECT IDARTICULO FROM MV_STOCK GROUP BY IDARTICULO ORDER BY COUNT(*) DESC LIMIT 1"));
-        articulo_ = a.value(0).trimmed();
+        articulo_ = testsupport::articuloConMasMovimientos(archivo);
         ASSERT_FALSE(articulo_.isEmpty());
         huella_ = huella();
     }

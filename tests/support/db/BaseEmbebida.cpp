@@ -33,6 +33,13 @@ QStringList filasDe(const QString& archivo, const QString& sql)
     return r;
 }
 
+QString articuloConMasMovimientos(const QString& archivo)
+{
+    return filasDe(archivo, QStringLiteral("SELECT IDARTICULO FROM MV_STOCK GROUP BY IDARTICULO ORDER BY COUNT(*) DESC LIMIT 1"))
+        .value(0)
+        .trimmed();
+}
+
 QStringList filasDe(ado::Connection conexion, const QString& sql)
 {
     QStringList r;

@@ -22,6 +22,9 @@ QStringList filasDe(const QString& archivo, const QString& sql);
 QStringList filasDe(ado::Connection conexion, const QString& sql);
 // The first value of the first row; a null QVariant when there is none.
 QVariant valorDe(const QString& archivo, const QString& sql);
+// The code of the article with the most rows in MV_STOCK (trimmed), or an
+// empty text when the shop has none.
+QString articuloConMasMovimientos(const QString& archivo);
 // Runs one statement (or batch) on the file through the data-access layer.
 void ejecutaEn(const QString& archivo, const QString& sql);
 
