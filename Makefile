@@ -99,7 +99,10 @@ sanitize: deps
 	  ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(abspath tests/support/lsan.supp):print_suppressions=0 \
-	  ctest -j $(JOBS) --output-on-failure --timeout 1200 2>&1 | tail -n 60; exit $${PIPESTATUS[0]}
+	  ctest -j $(JOBS) --output-on-failure --timeout 1200 > ctest.log 2>&1; rc=$$?; \
+	tail -n 60 ctest.log; \
+	if [ $$rc -ne 0 ]; then echo "== comprobaciones que fallaron:"; grep -A5 -E ': Failure$$|\*\*\*(Timeout|Exception)' ctest.log | head -n 60; fi; \
+	exit $$rc
 
 # The program's folder for `make run`: INI files, CONSULTAS.ZKD and ZKERR.LOG
 # go there, the demo databases under its data/ (KELO_APPDIR, KELO_DATADIR).

@@ -55,7 +55,14 @@ function(kelo_test name dir)
   add_executable(test_${name} ${_srcs})
   target_link_libraries(test_${name} PRIVATE kelo_testsupport ${ARGN})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # The sanitizer's build runs the programs several times slower: its tests
+  # get the time `make sanitize` gives them.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    set(_plazo 1200)
+  else()
+    set(_plazo 300)
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_plazo})
 endfunction()
