@@ -124,6 +124,8 @@ protected:
             // Where the window system (its manager) put or sized the window.
             if (e->spontaneous() && vigilada(o))
                 ui::MeteEnPantalla(static_cast<QWidget*>(o));
+            else if (e->type() == QEvent::Resize && o->isWidgetType())
+                siNoCabe(static_cast<QWidget*>(o));
             break;
         case QEvent::Expose:
             if (!porColocar_.isEmpty() && o->isWindowType() && static_cast<QWindow*>(o)->isExposed()) {
@@ -162,7 +164,30 @@ private:
             porColocar_.removeAll(p);
         });
     }
+    // A placed window may be moved by the user wherever he likes, but one
+    // made larger than the free area later (its window manager, a late
+    // resize of its own) is never left so: it is fitted once the events
+    // at hand are over, once however many resizes come meanwhile.
+    void siNoCabe(QWidget* w)
+    {
+        if (!w->isWindow() || !w->isVisible() || porAchicar_.contains(w) || !esVentanaAjustable(w))
+            return;
+        const QScreen* pantalla = pantallaDe(w);
+        if (!pantalla)
+            return;
+        const QSize maximo = maximoEn(pantalla->availableGeometry(), marcoDe(w));
+        if (w->width() <= maximo.width() && w->height() <= maximo.height())
+            return;
+        porAchicar_ << w;
+        QTimer::singleShot(0, w, [this, p = QPointer<QWidget>(w)] {
+            porAchicar_.removeAll(p);
+            porAchicar_.removeAll(nullptr);
+            if (p)
+                ui::MeteEnPantalla(p);
+        });
+    }
     QList<QPointer<QWidget>> porColocar_;
+    QList<QPointer<QWidget>> porAchicar_;
 };
 
 } // namespace

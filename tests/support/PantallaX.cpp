@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include <QDeadlineTimer>
@@ -17,7 +18,10 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 // Xlib after Qt: its macros (None, Bool, Status ...) would spoil Qt's headers.
 #include <X11/Xatom.h>
@@ -130,6 +134,32 @@ bool respondeMarco(::Display* d)
 
 // A child that ends with the test program: a test killed (its time ran out,
 // its output cut) leaves no server or program running behind it.
+// The start of the X servers of every test program of the machine, one at a
+// time: two servers started at the same moment may take the same display
+// number's lock and socket in turns, and a test then reaches the other's
+// screen (of another size, with other windows) through its own number.
+class ArranqueExclusivo {
+public:
+    ArranqueExclusivo()
+        : fd_(::open(QDir::temp().filePath(QStringLiteral("kelo-pruebas-xvfb.lock")).toLocal8Bit().constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~ArranqueExclusivo()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);   // lets the lock go
+    }
+    ArranqueExclusivo(const ArranqueExclusivo&) = delete;
+    ArranqueExclusivo& operator=(const ArranqueExclusivo&) = delete;
+
+private:
+    int fd_;
+};
+
 void terminaConElPadre(QProcess& p)
 {
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -199,6 +229,7 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
     x_ = std::make_unique<Conexion>();
     XSetErrorHandler(errorDeX);
     QString display;
+    const ArranqueExclusivo unoALaVez;
     for (int intento = 0; intento < 3 && !x_->display; ++intento) {
         if (intento > 0) {
             servidor_.kill();
@@ -222,10 +253,20 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
         }
         display = QLatin1Char(':') + numero;
         x_->display = XOpenDisplay(display.toLatin1().constData());
-        if (!x_->display)
+        if (!x_->display) {
             error_ = QStringLiteral("cannot open display ") + display + QStringLiteral(" (Xvfb ")
                      + (servidor_.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
                      + QStringLiteral("): ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
+        } else if (!segunda_.isValid()
+                   && QSize(DisplayWidth(x_->display, 0), DisplayHeight(x_->display, 0)) != tamano_) {
+            // Another server's screen (one started apart from the tests).
+            error_ = QStringLiteral("display %1 is a screen of %2x%3, not this test's")
+                         .arg(display)
+                         .arg(DisplayWidth(x_->display, 0))
+                         .arg(DisplayHeight(x_->display, 0));
+            XCloseDisplay(x_->display);
+            x_->display = nullptr;
+        }
     }
     if (!x_->display)
         return;

@@ -2,7 +2,8 @@
 // made to fit (with room for their frame) and centred, ones placed partly
 // outside are moved in, ones their forms did not place are centred, the rest
 // are left as their forms made them; a new window the window manager puts
-// partly outside is moved in, one the user drags later is not; menus and
+// partly outside is moved in, one the user drags later is not (one made
+// larger than the screen later is fitted again); menus and
 // pop-ups are not touched. Installed once, it applies to every window and
 // dialog shown, with nothing asked of them.
 #include <gtest/gtest.h>
@@ -193,5 +194,16 @@ TEST(EnPantalla, WhereverTheWindowManagerPutsANewWindowItIsMovedInside)
         d.windowHandle()->setFramePosition(arrastrada);
         QApplication::processEvents();
         EXPECT_EQ(d.frameGeometry().topLeft(), arrastrada);
+
+        // Made taller or wider than the free area later, by the manager or by
+        // a late resize of the program's own, it is fitted again.
+        d.windowHandle()->resize(d.width(), area.height() + 40);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(dentro(d)) << d.frameGeometry().y() << " " << d.frameGeometry().height();
+        d.resize(area.width() + 30, d.height());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(dentro(d)) << d.frameGeometry().x() << " " << d.frameGeometry().width();
     }
 }
