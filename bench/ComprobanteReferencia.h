@@ -75,6 +75,7 @@ inline QString armaBase(const QTemporaryDir& dir, int items)
     dbschema::exec(db, QStringLiteral("COMMIT"));
     sqlite3_close(db);
     qputenv("KELO_DATADIR", dir.path().toUtf8());
+    qputenv("TEMP", dir.path().toUtf8());   // the answers' log (ZKERR.LOG) in the shop's folder, gone with it
     benchcomun::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
     gGlobal().gCantidadDecimales = QStringLiteral("2");
     return archivo;

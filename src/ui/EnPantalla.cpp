@@ -164,10 +164,11 @@ private:
             porColocar_.removeAll(p);
         });
     }
-    // A placed window may be moved by the user wherever he likes, but one
-    // made larger than the free area later (its window manager, a late
-    // resize of its own) is never left so: it is fitted once the events
-    // at hand are over, once however many resizes come meanwhile.
+    // A placed window may be moved by the user wherever he likes (across
+    // monitors too), but one made larger than the whole desktop's free area
+    // later (its window manager, a late resize of its own) is never left so:
+    // it is fitted once the events at hand are over, once however many
+    // resizes come meanwhile.
     void siNoCabe(QWidget* w)
     {
         if (!w->isWindow() || !w->isVisible() || porAchicar_.contains(w) || !esVentanaAjustable(w))
@@ -175,7 +176,7 @@ private:
         const QScreen* pantalla = pantallaDe(w);
         if (!pantalla)
             return;
-        const QSize maximo = maximoEn(pantalla->availableGeometry(), marcoDe(w));
+        const QSize maximo = maximoEn(pantalla->availableVirtualGeometry(), marcoDe(w));
         if (w->width() <= maximo.width() && w->height() <= maximo.height())
             return;
         porAchicar_ << w;

@@ -137,16 +137,27 @@ bool respondeMarco(::Display* d)
 // The start of the X servers of every test program of the machine, one at a
 // time: two servers started at the same moment may take the same display
 // number's lock and socket in turns, and a test then reaches the other's
-// screen (of another size, with other windows) through its own number.
+// screen (of another size, with other windows) through its own number. The
+// lock is the system's temporary folder itself (no file of its own left
+// there, none another account could have put there first); a lock not had
+// within a minute (a program of another account holding it) is gone
+// without, as before.
 class ArranqueExclusivo {
 public:
     ArranqueExclusivo()
-        : fd_(::open(QDir::temp().filePath(QStringLiteral("kelo-pruebas-xvfb.lock")).toLocal8Bit().constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+        : fd_(::open(QDir::tempPath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_ < 0)
+            return;
+        const QDeadlineTimer plazo(60000);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || plazo.hasExpired()) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
             }
+            QThread::msleep(20);
+        }
     }
     ~ArranqueExclusivo()
     {
