@@ -79,7 +79,7 @@ QString NombreEjecutable()
 
 void DejaPasarMensajes()
 {
-    QCoreApplication::processEvents();
+    vb::DoEvents();
 }
 
 } // namespace

@@ -935,7 +935,10 @@ void FrmTarsel::consulta()
     ultimoDoEvents_ = 0;
     // Between the rows the fill lets the events through (filaTerminada);
     // between the statements, and from inside one that takes long, so does
-    // this: a close asked during a long read is asked about at once.
+    // this: a close asked during a long read is asked about at once. The
+    // reads and the notice window that let them through after each small
+    // step do so on the same schedule.
+    const vb::EventosEspaciados espaciados(kIntervaloEventos);
     const ado::StatementPause entreSentencias([] { vb::DoEvents(); }, kIntervaloEventos);
     try {
         motor_.Ejecuta(e);

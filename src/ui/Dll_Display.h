@@ -10,7 +10,8 @@
 //   }
 //   gCartel().CartelCerrar();                            // also when cancelled and on failure
 //
-// CartelMostrar lets pending events through once, so the animation and a
+// CartelMostrar lets pending events through once (vb::DoEvents: inside a
+// work that paces them, on the work's schedule), so the animation and a
 // click on "&Cancelar" are seen only inside it. A line not passed
 // (std::nullopt) keeps its text; a null QVariant clears it.
 //

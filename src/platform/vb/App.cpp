@@ -128,10 +128,21 @@ QString resolveFile(const QString& folder, const QString& name)
     return withoutTrailingSlash(folder) + QLatin1Char('/') + mapped;
 }
 
+bool EventosEspaciados::toca()
+{
+    if (desde_.isValid() && desde_.elapsed() < ms_)
+        return false;
+    desde_.start();
+    return true;
+}
+
 void DoEvents()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (!QCoreApplication::instance())
+        return;
+    if (EventosEspaciados* e = EventosEspaciados::delHilo(); e && !e->toca())
+        return;
+    QCoreApplication::processEvents();
 }
 
 } // namespace vb

@@ -9,7 +9,10 @@
 //   ("C:\\KELO\\HQ742vt.INI", "Reportes\\Fc.rpt") are mapped to local form.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+
+#include "platform/vb/DelHilo.h"
 
 namespace vb {
 
@@ -36,7 +39,25 @@ QString findFile(const QString& folder, const QString& name);
 // name (the path to create the file at).
 QString resolveFile(const QString& folder, const QString& name);
 
-// Lets pending events through (QCoreApplication::processEvents).
+// Lets pending events through (QCoreApplication::processEvents), at most
+// once per interval while an EventosEspaciados lives on the thread.
 void DoEvents();
+
+// While one lives, DoEvents() on its thread lets events through at most once
+// every `ms` milliseconds (the first call always): a long work that lets them
+// through on its own schedule is not slowed by the routines it calls that
+// let them through after each small step (a read of one row, a line of the
+// notice window), each of which would otherwise pay for a turn of the event
+// loop. The innermost one counts.
+class EventosEspaciados : public DelHilo<EventosEspaciados> {
+public:
+    explicit EventosEspaciados(int ms) : ms_(ms) {}
+    // Whether events go through now (and, when they do, the interval starts again).
+    bool toca();
+
+private:
+    int ms_;
+    QElapsedTimer desde_;
+};
 
 } // namespace vb

@@ -65,3 +65,29 @@ TEST(App, DoEventsLetsPendingEventsThrough)
     vb::DoEvents();
     EXPECT_TRUE(fired);
 }
+
+TEST(App, DoEventsUnderAPacedWorkLetsEventsThroughOncePerInterval)
+{
+    int fired = 0;
+    const auto post = [&] { QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ++fired; }, Qt::QueuedConnection); };
+    {
+        const vb::EventosEspaciados espaciados(60000);
+        post();
+        vb::DoEvents();   // the first call of the work lets them through
+        EXPECT_EQ(fired, 1);
+        post();
+        vb::DoEvents();   // inside the interval: left for the next turn
+        vb::DoEvents();
+        EXPECT_EQ(fired, 1);
+        {
+            const vb::EventosEspaciados otra(0);   // the innermost counts
+            vb::DoEvents();
+            EXPECT_EQ(fired, 2);
+        }
+        post();
+        vb::DoEvents();
+        EXPECT_EQ(fired, 2);
+    }
+    vb::DoEvents();   // the work over: every call lets them through
+    EXPECT_EQ(fired, 3);
+}
