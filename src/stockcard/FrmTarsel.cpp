@@ -1027,7 +1027,8 @@ void FrmTarsel::filaTerminada(long filas, long total)
             ultimoPorcentaje_ = porcentaje;
             DibujaProgreso(*Picture1, double(filas) * 100.0 / double(total ? total : 1), kColorAzul, QString());
         }
-        vb::DoEvents();
+        // On its own schedule, the last row's included: not paced again.
+        QCoreApplication::processEvents();
     }
 }
 
