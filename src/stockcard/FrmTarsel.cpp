@@ -1658,16 +1658,33 @@ void FrmTarsel::muestraGrilla2()
     f->setFixedRows(1);
     f->setFixedCols(1);
     FlexGridModel* m = f->modelo();
+    // Quantities repeat from cell to cell: each distinct text is shown the
+    // way numeroEnCelda shows it, worked out once.
+    const int decimales = motor_.Lista1().DecimalesCantidad();
+    QHash<QString, FlexGridModel::Celda> cantidades;
     for (int r = 0; r < g.Filas(); ++r) {
         for (int c = 0; c < g.Columnas(); ++c) {
             const GrillaResultado::Celda& origen = g.celda(r, c);
             FlexGridModel::Celda& destino = m->celda(r, c);
-            destino.texto = origen.texto;
             destino.negrita = origen.negrita;
             destino.fondo = origen.fondo >= 0 ? ui::toQColor(origen.fondo) : QColor();
-            destino.alineacion = g.AlineacionColumna(c);
-            if (r >= g.FilasFijas() && g.EsCantidad(c))
-                numeroEnCelda(destino, motor_.Lista1().DecimalesCantidad());
+            if (r >= g.FilasFijas() && g.EsCantidad(c)) {
+                auto it = cantidades.constFind(origen.texto);
+                if (it == cantidades.cend()) {
+                    FlexGridModel::Celda mostrada;
+                    mostrada.texto = origen.texto;
+                    mostrada.alineacion = -1;
+                    numeroEnCelda(mostrada, decimales);
+                    it = cantidades.insert(origen.texto, mostrada);
+                }
+                destino.texto = it->texto;
+                destino.alineacion = g.AlineacionColumna(c);
+                if (destino.alineacion < 0)
+                    destino.alineacion = it->alineacion;   // 7 for a number, as numeroEnCelda sets it
+            } else {
+                destino.texto = origen.texto;
+                destino.alineacion = g.AlineacionColumna(c);
+            }
         }
     }
     for (int c = 0; c < g.Columnas(); ++c)
