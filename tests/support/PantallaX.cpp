@@ -141,7 +141,7 @@ bool respondeMarco(::Display* d)
 // lock is the system's temporary folder itself (no file of its own left
 // there, none another account could have put there first); a lock not had
 // within a minute (a program of another account holding it) is gone
-// without, as before.
+// without, as before, and said so on the test's output.
 class ArranqueExclusivo {
 public:
     ArranqueExclusivo()
@@ -159,6 +159,7 @@ public:
             QThread::msleep(20);
         }
     }
+    bool tenido() const { return fd_ >= 0; }
     ~ArranqueExclusivo()
     {
         if (fd_ >= 0)
@@ -241,6 +242,8 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
     XSetErrorHandler(errorDeX);
     QString display;
     const ArranqueExclusivo unoALaVez;
+    if (!unoALaVez.tenido())
+        std::fprintf(stderr, "PantallaX: the X servers' start lock was not had; this server starts without it\n");
     for (int intento = 0; intento < 3 && !x_->display; ++intento) {
         if (intento > 0) {
             servidor_.kill();
