@@ -132,8 +132,6 @@ bool respondeMarco(::Display* d)
     return responde;
 }
 
-// A child that ends with the test program: a test killed (its time ran out,
-// its output cut) leaves no server or program running behind it.
 // The start of the X servers of every test program of the machine, one at a
 // time: two servers started at the same moment may take the same display
 // number's lock and socket in turns, and a test then reaches the other's
@@ -172,6 +170,8 @@ private:
     int fd_;
 };
 
+// A child that ends with the test program: a test killed (its time ran out,
+// its output cut) leaves no server or program running behind it.
 void terminaConElPadre(QProcess& p)
 {
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
