@@ -77,19 +77,27 @@ QSize maximoEn(const QRect& libre, const QMargins& marco)
                  qMax(1, libre.height() - marco.top() - marco.bottom()));
 }
 
+// The size a window of that size takes in the free area with that frame:
+// one wider or taller than it is made to fit, even below the least size its
+// form asked for (which is lowered to it).
+QSize cabiendo(QWidget* ventana, const QSize& tamano, const QRect& libre, const QMargins& marco)
+{
+    const QSize maximo = maximoEn(libre, marco);
+    if (ventana->minimumWidth() > maximo.width())
+        ventana->setMinimumWidth(maximo.width());
+    if (ventana->minimumHeight() > maximo.height())
+        ventana->setMinimumHeight(maximo.height());
+    return tamano.boundedTo(maximo);
+}
+
 // A window wider or taller than the free area (with its frame) is made to
-// fit, even below the least size its form asked for. True when it was.
+// fit. True when it was.
 bool achica(QWidget* ventana, const QRect& libre, const QMargins& marco)
 {
-    const int anchoMaximo = maximoEn(libre, marco).width();
-    const int altoMaximo = maximoEn(libre, marco).height();
-    if (ventana->width() <= anchoMaximo && ventana->height() <= altoMaximo)
+    const QSize cabe = maximoEn(libre, marco);
+    if (ventana->width() <= cabe.width() && ventana->height() <= cabe.height())
         return false;
-    if (ventana->minimumWidth() > anchoMaximo)
-        ventana->setMinimumWidth(anchoMaximo);
-    if (ventana->minimumHeight() > altoMaximo)
-        ventana->setMinimumHeight(altoMaximo);
-    ventana->resize(qMin(ventana->width(), anchoMaximo), qMin(ventana->height(), altoMaximo));
+    ventana->resize(cabiendo(ventana, ventana->size(), libre, marco));
     return true;
 }
 
@@ -243,13 +251,23 @@ void MeteEnPantalla(QWidget* ventana)
     if (!pantalla)
         return;
     const QRect libre = pantalla->availableGeometry();
-    const QMargins holgura = holguraDe(ventana);
-    if (libre.contains(ventana->frameGeometry().marginsAdded(holgura)))
+    // Where the window stands as the window system has it: Qt's record can
+    // be a place a window manager reported while it framed the window, and
+    // never corrected when it then put it elsewhere (above the screen).
+    const prompt::x11::Lugar esta = prompt::LugarEnPantalla(ventana);
+    const QMargins real = esta.marco + holguraDe(ventana);
+    if (libre.contains(esta.dentro.marginsAdded(real)))
         return;
-    const QMargins marco = marcoDe(ventana);
-    achica(ventana, libre, marco);
-    const QPoint esquina = ventana->frameGeometry().marginsAdded(holgura).topLeft();
-    ventana->move(dentroDe(esquina, ventana->size().grownBy(marco), libre) + QPoint(holgura.left(), holgura.top()));
+    // Made to fit with the frame it will have (a usual one while it is not
+    // known), and moved in with the one it has.
+    const QMargins marco = esta.marco.isNull() ? marcoDe(ventana) : real;
+    const QSize tamano = cabiendo(ventana, esta.dentro.size(), libre, marco);
+    const QPoint arriba(real.left(), real.top());
+    const QRect destino(dentroDe(esta.dentro.topLeft() - arriba, tamano.grownBy(marco), libre) + arriba, tamano);
+    if (ventana->geometry() != destino)
+        ventana->setGeometry(destino);
+    else
+        prompt::x11::PideLugar(ventana->windowHandle(), destino);   // Qt takes it for there already and asks nothing
 }
 
 void ColocaEnPantalla(QWidget* ventana, const QRect& lugar)

@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "support/PantallaX.h"
 #include "ui/EnPantalla.h"
 
 namespace {
@@ -207,3 +209,32 @@ TEST(EnPantalla, WhereverTheWindowManagerPutsANewWindowItIsMovedInside)
         EXPECT_TRUE(dentro(d)) << d.frameGeometry().x() << " " << d.frameGeometry().width();
     }
 }
+
+#if defined(KELO_VENTANA_CORRIDA)
+
+// On an X screen with a window manager (openbox, and fluxbox, which frames
+// and answers otherwise), where Qt's record of a window is not where the
+// server has it (a manager's report lost, or told before its last move): a
+// window whose title bar the server has above the screen, which Qt takes for
+// inside it, is moved inside all the same. Qt's record there is the very
+// place the window must be moved to: Qt alone would ask nothing.
+TEST(EnPantalla, AWindowStandingElsewhereThanQtRecordsIsMovedInsideWhereTheServerHasIt)
+{
+    for (const auto gestor : {testsupport::PantallaX::ConGestor, testsupport::PantallaX::Fluxbox}) {
+        if (const QString falta = testsupport::PantallaX::Falta(gestor); !falta.isEmpty())
+            GTEST_SKIP() << falta.toStdString();
+        SCOPED_TRACE(gestor == testsupport::PantallaX::Fluxbox ? "fluxbox" : "openbox");
+        testsupport::PantallaX x(QSize(800, 600), gestor);
+        ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+        QProcess& p = x.Arranca(QStringLiteral(KELO_VENTANA_CORRIDA), {}, QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(p.waitForFinished(90000 * testsupport::PantallaX::Lentitud())) << x.Salida(p).toStdString();
+        const QString salida = x.Salida(p);
+        // The premise: the server had the window partly above the screen
+        // while Qt's record had it inside.
+        ASSERT_TRUE(salida.contains(QLatin1String("\ncorrida "))) << salida.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
+        EXPECT_TRUE(salida.contains(QLatin1String("\ndentro "))) << salida.toStdString();
+    }
+}
+
+#endif

@@ -506,6 +506,34 @@ std::optional<Lugar> LugarDe(const QWindow* w)
     return lugar;
 }
 
+bool PideLugar(const QWindow* w, const QRect& dentro)
+{
+    xcb_connection_t* c = servidorDelPrograma();
+    const Ventana v = ventanaDe(w);
+    if (!c || !v)
+        return false;
+    const qreal r = razonDe(w);
+    QRect pedido(qRound(dentro.x() * r), qRound(dentro.y() * r), qRound(dentro.width() * r), qRound(dentro.height() * r));
+    // The manager reads the corner asked as the window's own where its hints
+    // say static gravity; with any other (the default, north-west) as its
+    // frame's.
+    constexpr quint32 kConGravedad = 1u << 9;   // PWinGravity, in the hints' flags
+    const QList<quint32> pistas = propiedad(c, v, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS, 18);
+    const bool estatica = pistas.size() == 18 && (pistas[0] & kConGravedad) && pistas[17] == XCB_GRAVITY_STATIC;
+    if (HayGestor(c) && !estatica) {
+        const QMargins m = MarcoAnunciado(c, v).value_or(
+            QMargins(qRound(w->frameMargins().left() * r), qRound(w->frameMargins().top() * r), 0, 0));
+        pedido.translate(-m.left(), -m.top());
+    }
+    const uint32_t valores[] = {uint32_t(pedido.x()), uint32_t(pedido.y()), uint32_t(qMax(1, pedido.width())),
+                                uint32_t(qMax(1, pedido.height()))};
+    xcb_configure_window(c, v,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         valores);
+    xcb_flush(c);
+    return true;
+}
+
 std::optional<QMargins> MarcoQueTendra(const QWindow* w)
 {
     xcb_connection_t* c = conexionPropia();
@@ -575,6 +603,7 @@ std::optional<QMargins> EsperaMarco(xcb_connection_t*, Ventana, int) { return st
 QList<QRect> Cabezas(xcb_connection_t*) { return {}; }
 std::optional<QRect> AreaDeTrabajo(xcb_connection_t*) { return std::nullopt; }
 std::optional<Lugar> LugarDe(const QWindow*) { return std::nullopt; }
+bool PideLugar(const QWindow*, const QRect&) { return false; }
 std::optional<QMargins> MarcoQueTendra(const QWindow*) { return std::nullopt; }
 std::optional<QMargins> MarcoAlMostrarse(const QWindow*) { return std::nullopt; }
 void SondeaGestor() {}

@@ -89,6 +89,13 @@ Esperas EsperasDeMarco();
 // device-independent pixels); none where the program does not show its
 // windows on one, or the window is not made yet.
 std::optional<Lugar> LugarDe(const QWindow* w);
+// Asks the window system to put the window's inside at `dentro` (in the
+// program's device-independent pixels), in the terms its window manager reads
+// such a request in (the gravity the window's hints name): for a window Qt
+// has a wrong record of, where Qt, taking it for where it already stands,
+// would ask nothing. False where the program does not show its windows on an
+// X server, or the window is not made yet.
+bool PideLugar(const QWindow* w, const QRect& dentro);
 // The frame the window manager will give the window, made and not yet
 // shown: none (QMargins()) where no manager runs; asked of it where it
 // answers; else the frame it gave the last box, or a window made like a box

@@ -145,25 +145,24 @@ QString InputBoxDialog::value() const
     return edit_->text();
 }
 
-namespace {
-
-using x11::Lugar;
-
-// Where the window stands, as the window system has it: read from the X
-// server where the program shows its windows on one (Qt's own record can be
-// a place a window manager reported while it was framing the window, at the
-// corner of its frame, and never corrected when it then put the window where
-// it was asked to), else Qt's.
-Lugar lugarDe(const QWidget* w)
+// Qt's own record can be a place a window manager reported while it was
+// framing the window, at the corner of its frame, and never corrected when it
+// then put the window where it was asked to: the X server's word is taken
+// where it has one.
+x11::Lugar LugarEnPantalla(const QWidget* w)
 {
     if (const auto x = x11::LugarDe(w->windowHandle()))
         return *x;
-    Lugar qt{w->geometry(), QMargins()};
+    x11::Lugar qt{w->geometry(), QMargins()};
     const QRect fuera = w->frameGeometry();
     qt.marco = QMargins(qt.dentro.left() - fuera.left(), qt.dentro.top() - fuera.top(), fuera.right() - qt.dentro.right(),
                         fuera.bottom() - qt.dentro.bottom());
     return qt;
 }
+
+namespace {
+
+using x11::Lugar;
 
 // A monitor of the desktop: where it is, and the part of it left to windows
 // (the window manager's panels left out).
@@ -228,7 +227,7 @@ bool sirveDeReferencia(const QWidget* w)
     const QWindow* h = w->windowHandle();
     if (!(h && h->isExposed()) && !w->testAttribute(Qt::WA_Moved))
         return false;
-    const QRect lugar = lugarDe(w).conMarco();
+    const QRect lugar = LugarEnPantalla(w).conMarco();
     const QList<Monitor> todos = monitores();
     return lugar.isValid()
            && std::any_of(todos.cbegin(), todos.cend(), [&](const Monitor& m) { return m.lugar.intersects(lugar); });
@@ -380,7 +379,7 @@ QWidget* ventanaDeReferencia()
 // not cut, and it opens on its window's monitor).
 QRect lugarCentrado(const QSize& caja, const QWidget* ventana)
 {
-    const QRect zona = ventana ? lugarDe(ventana).conMarco() : QRect();
+    const QRect zona = ventana ? LugarEnPantalla(ventana).conMarco() : QRect();
     const std::optional<Monitor> monitor = monitorDe(zona);
     if (!monitor)
         return QRect();
@@ -467,7 +466,7 @@ private:
         if (h && !h->frameMargins().isNull())
             return h->frameMargins();
         const QWidget* w = ventana();
-        return w ? lugarDe(w).marco : QMargins();
+        return w ? LugarEnPantalla(w).marco : QMargins();
     }
 
     void coloca(const QMargins& marco)
@@ -486,7 +485,7 @@ private:
     {
         QCoreApplication::instance()->removeEventFilter(this);
         const std::optional<QMargins> marco = x11::MarcoAlMostrarse(dlg_->windowHandle());
-        Lugar esta = lugarDe(dlg_);
+        Lugar esta = LugarEnPantalla(dlg_);
         if (marco)
             esta.marco = *marco;
         const QRect debe = lugarCentrado(esta.conMarco().size(), ventana());

@@ -1,6 +1,7 @@
 // The Qt implementation of the prompts: what the program shows on screen.
 #pragma once
 
+#include "platform/prompt/LugarX11.h"
 #include "platform/prompt/Prompt.h"
 
 #include <QDialog>
@@ -40,6 +41,11 @@ int answerOf(QMessageBox* box, QAbstractButton* clicked);
 // the X server has the monitors where Qt may know of fewer): whatever fits
 // the program's windows on the screen leaves it alone.
 bool SeColocaSola(const QWidget* w);
+
+// Where the window stands, with its frame, as the window system has it: read
+// from the X server where the program shows its windows on one, else Qt's
+// record of it.
+x11::Lugar LugarEnPantalla(const QWidget* w);
 
 // Shows each box over the window it belongs to (the modal dialog, the active
 // window, the window last active, the window last shown: the first on the
