@@ -1,4 +1,4 @@
-// links: kelo_printing kelo_vouchers kelo_report kelo_dbschema
+// links: kelo_stockcard kelo_printing kelo_vouchers kelo_report kelo_dbschema
 //
 // A long voucher printed whole, as "Ver Comprobante" prints it to a PDF: the
 // print data built (ComprobanteReferencia.h: every tenth item with a lot),
@@ -16,11 +16,20 @@
 // prints: another connection writes to the shop again and again, never
 // waiting for a lock, and the longest stretch between two of its writes is
 // what it would have waited (target: well under the 5 s other programs
-// wait for a lock before they give up).
+// wait for a lock before they give up). That print goes as the stock card
+// runs it, under its progress bar (AvanceImpresion), which is what lets the
+// window's events through while it prints; printed too is the longest
+// stretch of that print without a pass of the event loop, from its start to
+// its end (a timer of interval 0 fires at each pass while a print is under
+// way): a key or a close queued at any moment of the print waits that long
+// before it is handled and asked about (target: half a second). A print
+// that lets no events through at all is a failure of the run.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -32,7 +41,11 @@
 #include "Pares.h"
 #include "PdfReferencia.h"
 #include "platform/report/ClsReporte.h"
+#include "platform/vb/Screen.h"
 #include "printing/output/ImpresionComprobantes.h"
+#include "printing/vouchers/IntentoImpresion.h"
+#include "startup/config/PictureBox.h"
+#include "stockcard/AvanceImpresion.h"
 
 namespace {
 
@@ -174,16 +187,58 @@ void cuerpo()
         pares::imprime(porItem);
 
     const std::string espera = "espera mas larga de otro programa mientras se imprime un comprobante de 32.768 items";
+    const std::string sinEventos = "tramo mas largo sin pasar los eventos mientras se imprime un comprobante de 32.768 "
+                                   "items";
     const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
-    if (!solo.isEmpty() && !QString::fromStdString(espera).contains(solo))
+    if (!solo.isEmpty() && !QString::fromStdString(espera).contains(solo)
+        && !QString::fromStdString(sinEventos).contains(solo))
         return;
     Banco b(32768);
-    QFile::remove(b.imprime());   // the first print (fonts, forms) apart
+    // The card's progress bar (its size on the card), shown: the print under
+    // it lets the events through as "Ver Comprobante" there does.
+    PictureBox barra;
+    barra.resize(vb::twipsToPixels(3285), vb::twipsToPixels(345));
+    barra.show();
+    const auto desdeLaFicha = [&] {
+        const AvanceImpresion avance(barra);
+        return b.imprime();
+    };
+    QFile::remove(desdeLaFicha());   // the first print (fonts, forms) apart
     OtroPrograma otro(b.archivo);
-    QFile::remove(b.imprime());
+    // Each pass of the event loop while the print is under way, on a
+    // monotonic clock started with the print: the longest stretch between
+    // two of them, the print's start and its end included.
+    QElapsedTimer reloj;
+    qint64 ultima = 0;
+    qint64 mayorSinEventos = 0;
+    long pasadas = 0;
+    QTimer pasada;
+    pasada.setInterval(0);
+    QObject::connect(&pasada, &QTimer::timeout, [&] {
+        if (!impresion::IntentoImpresion::actual())
+            return;
+        const qint64 ahora = reloj.nsecsElapsed();
+        mayorSinEventos = std::max(mayorSinEventos, ahora - ultima);
+        ultima = ahora;
+        ++pasadas;
+    });
+    reloj.start();
+    pasada.start();
+    const QString pdf = desdeLaFicha();
+    const qint64 fin = reloj.nsecsElapsed();
+    pasada.stop();
+    mayorSinEventos = std::max(mayorSinEventos, fin - ultima);
+    QFile::remove(pdf);
     const double mayor = otro.termina();
+    if (pasadas == 0) {
+        std::fprintf(stderr, "the voucher of 32768 items let no events through while it printed\n");
+        std::exit(1);
+    }
     std::printf("INFO escrituras del otro programa durante la impresion: %ld\n", otro.escrituras());
+    std::printf("INFO pasadas de los eventos durante la impresion: %ld en %.1f ms\n", pasadas,
+                double(fin) / 1e6);
     pares::informa(espera, mayor, "ms", 1000);
+    pares::informa(sinEventos, double(mayorSinEventos) / 1e6, "ms", 500);
 }
 
 } // namespace

@@ -509,20 +509,18 @@ TEST_F(ImpresionLargaTest, ThePreviewStandsOverTheCardAndItsOwnOutputLetsNothing
     prompt::setHandler(previo);
 }
 
-// A voucher of 32,000 lines: in every phase of its print the card lets the
-// events through at least every half second (a key or a close queued at any
-// moment is asked about within that), also inside the long statements that
-// build, mark and read its data (one copies every line at once) and while
-// the rows are read back to check them. Measured as the longest stretch
-// between two passes of the events of each print: two prints out of three
-// must keep to it (a machine busy with other work may stall one of them).
-// The address sanitizer's build makes one print of a third of the lines,
-// through every phase, and does not time it: there each step takes several
-// times as long, and a busy machine stalls a print for seconds.
+// A voucher of 32,000 lines: its print lets the events through in each of
+// its phases (while its data are prepared, inside the transactions that
+// build, mark and read them, as its report is laid out and as its file is
+// written), and writes one whole PDF. How long it goes at most without
+// letting them through, long statements included (one copies every line at
+// once), is measured by the benchmark bench_vouchers_long (its target: half
+// a second, so that a key or a close queued at any moment is asked about
+// within that). The address sanitizer's build prints a third of the lines:
+// there each step takes several times as long.
 TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
 {
-    const bool cronometra = !testsupport::conSanitizador();
-    const int kTodas = cronometra ? 32000 : 32000 / 3;
+    const int kTodas = testsupport::conSanitizador() ? 32000 / 3 : 32000;
     ejecutaKelo({QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, ITEM, IDARTICULO, "
                                 "DESCRIPCION, IDUNIDAD, CANTIDAD, IMPORTE, importe_s_iva, AlicIVA, TOTAL) WITH RECURSIVE "
                                 "n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) SELECT 'FC', "
@@ -531,40 +529,20 @@ TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
                      .arg(kTodas)
                      .arg(cod("7", 25))});
     FrmTarsel& f = *f_;
-    QStringList peores;   // the longest stretch without the events of each print, and where it ended
-    int dentro = 0;       // prints that kept to half a second
-    while (dentro < 2 && peores.size() - dentro < 2) {
-        for (const QString& p : pdfs())
-            QFile::remove(QDir(carpetaPdf()).filePath(p));
-        QElapsedTimer reloj;
-        qint64 ultima = 0;
-        qint64 maxima = 0;
-        QString donde;
-        QSet<QString> fases;
-        reloj.start();
-        imprime([&](int) {
-            const qint64 ahora = reloj.elapsed();
-            const int lleno = relleno(*f.Picture1);
-            const ado::Engine* e = gDB().gCnn.engine();
-            const QString fase = lleno == 0 ? (e && e->inTransaction() ? QStringLiteral("inside a transaction")
-                                                                       : QStringLiteral("preparing"))
-                                            : lleno < 50 ? QStringLiteral("laying out") : QStringLiteral("writing");
-            fases << fase;
-            if (ahora - ultima > maxima) {
-                maxima = ahora - ultima;
-                donde = fase;
-            }
-            ultima = ahora;
-        });
-        ASSERT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
-        ASSERT_EQ(fases.size(), 4) << QStringList(fases.values()).join(QLatin1String(", ")).toStdString();
-        if (!cronometra)
-            return;
-        peores << QStringLiteral("%1 ms up to a pass %2").arg(maxima).arg(donde);
-        if (maxima <= 500)
-            ++dentro;
-    }
-    EXPECT_EQ(dentro, 2) << peores.join(QLatin1String("; ")).toStdString();
+    QSet<QString> fases;   // the phases the print let the events through in
+    imprime([&](int) {
+        const int lleno = relleno(*f.Picture1);
+        const ado::Engine* e = gDB().gCnn.engine();
+        fases << (lleno == 0 ? (e && e->inTransaction() ? QStringLiteral("inside a transaction")
+                                                        : QStringLiteral("preparing"))
+                             : lleno < 50 ? QStringLiteral("laying out") : QStringLiteral("writing"));
+    });
+    QStringList rotos;
+    EXPECT_EQ(testsupport::PdfsEnteros(carpetaPdf(), &rotos), 1) << rotos.join(' ').toStdString();
+    EXPECT_EQ(pdfs().size(), 1);
+    EXPECT_EQ(fases, QSet<QString>({QStringLiteral("preparing"), QStringLiteral("inside a transaction"),
+                                    QStringLiteral("laying out"), QStringLiteral("writing")}))
+        << QStringList(fases.values()).join(QLatin1String(", ")).toStdString();
 }
 
 #ifdef KELO_FICHA_GUIADA
