@@ -247,14 +247,18 @@ void MeteEnPantalla(QWidget* ventana)
 {
     if (!esVentanaAjustable(ventana) || !ventana->isVisible())
         return;
-    QScreen* pantalla = pantallaDe(ventana);
+    // Where the window stands as the window system has it: Qt's record can
+    // be a place a window manager reported while it framed the window, and
+    // never corrected when it then put it elsewhere (above the screen). The
+    // screen is the one that place is on (Qt's may not have followed a move
+    // yet), else the window's.
+    const prompt::x11::Lugar esta = prompt::LugarEnPantalla(ventana);
+    QScreen* pantalla = QGuiApplication::screenAt(esta.conMarco().center());
+    if (!pantalla)
+        pantalla = pantallaDe(ventana);
     if (!pantalla)
         return;
     const QRect libre = pantalla->availableGeometry();
-    // Where the window stands as the window system has it: Qt's record can
-    // be a place a window manager reported while it framed the window, and
-    // never corrected when it then put it elsewhere (above the screen).
-    const prompt::x11::Lugar esta = prompt::LugarEnPantalla(ventana);
     const QMargins real = esta.marco + holguraDe(ventana);
     if (libre.contains(esta.dentro.marginsAdded(real)))
         return;
