@@ -213,9 +213,10 @@ bool ArmadoRecibo::Genera()
     run_([&] { tipoGuardado_ = gUtiles().FormatoCodigo(Trim(tc_), 4); });
     run_([&] { CuentaIVADF(ctaRetIVA_, ctaRetIB_, ctaRetGan_, ctaDescuento_, esRecibo_); });
     // The data-access object leaves a refused delete in the connection's
-    // errors: it reaches the trap here, so that the rows are never written
-    // beside the ones it had to remove (a step the build cannot go without:
-    // Ignore leaves with nothing written).
+    // errors: it reaches the trap here, and so do rows a rule of the shop's
+    // table passed over without an error (counted after it), so that the
+    // rows are never written beside the ones it had to remove (a step the
+    // build cannot go without: Ignore leaves with nothing written).
     run_.imprescindible([&] {
         gDB().gCnn.errors().Clear();
         gDB().EjecutaConsultaSQL(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = ") + Sql(clave_));
@@ -224,6 +225,7 @@ bool ArmadoRecibo::Genera()
             const ado::Error& e = errores.Item(0);
             throw vb::VbError(vb::ErrInfo{e.Number, e.Description, e.Source, e.SQLState, e.NativeError});
         }
+        impresion::CompruebaBorradoDelEquipo(clave_);
     });
     run_([&] {
         if (!gDB().AbrirRecordset(QStringLiteral("SELECT TOP 1 * FROM AUX_MV_CPTE "), escritor_, nullptr,

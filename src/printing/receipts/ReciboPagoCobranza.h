@@ -23,7 +23,11 @@
 // builder's (ArmadoEnTransaccion.h): the workstation's rows are deleted and
 // the new ones written together, so another program's build of the same key
 // never mixes its rows with these, and no box waits for the user while the
-// transaction is open. Error 401 and the provider's rejected statement
+// transaction is open. The deletion is a step the build cannot go without:
+// refused, or followed by rows of the key still there (a rule of the shop's
+// table that passes over them without an error, counted right after it),
+// the build ends with one box and Ignore leaves with nothing written, as
+// Abort does: a receipt never holds another print's lines. Error 401 and the provider's rejected statement
 // (0x80040E14) pass over their statement without a box (a line goes to
 // ZKERR.LOG); any other failure ends the build, the transaction is rolled
 // back (the workstation keeps the rows it had), and only then is it shown by

@@ -29,15 +29,17 @@
 // workstation's rows (MarcaImpresion.h) just before its commit and hands it
 // to the print once committed.
 //
-// A build of the voucher print rows may be made apart (`ArmadoAparte`): on
+// A build of the voucher print rows may be made apart (ArmadoAparte.h): on
 // the embedded engine, whose transaction holds the whole shop, the rows are
-// built in the connection's own temporary tables, under the very names of
-// the print tables (which a statement without a schema finds first), with no
-// transaction open; only then does the transaction begin, the workstation's
-// rows are replaced by those built, and it ends at once. The shop is held
-// for as long as that copy takes, not for the whole build. Everything else
-// above stands: a failure of the build leaves the shop's rows as they were,
-// and its box is shown when nothing is held.
+// built with no transaction open, and the transaction only copies them in.
+// Everything else above stands: a failure of the build leaves the shop's
+// rows as they were, and its box is shown when nothing is held.
+//
+// Every build that deletes the workstation's old rows counts the rows of
+// the key left right after the deletion (CompruebaBorradoDelEquipo; a build
+// made apart meets its temporary rows there, and its copy counts the shop's
+// in the transaction): a rule of the shop's print table may pass over the
+// deletion without an error, and a print never holds another print's lines.
 #pragma once
 
 #include <QList>
@@ -53,6 +55,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
+#include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/IntentoImpresion.h"
 
 namespace impresion {
@@ -111,114 +114,6 @@ struct RondaArmado {
     const Retencion& retencion;
 };
 
-// The voucher print rows (AUX_MV_CPTE, AUX_MV_CPTEQR) of one workstation
-// built apart, on the embedded engine (see above). For each build:
-//
-// - `prepara` makes the temporary tables, each as its table of the shop is
-//   declared (columns, collations, checks), with the indexes the build's
-//   lookups need, and puts in them the workstation's rows (USUARIO equal to
-//   the key, as the build's deletion compares it): what the build changes
-//   of them, or deletes, it changes there. Each row the build writes is
-//   noted with the step of the build that first wrote it (`enPaso`: the
-//   statement that inserted it, or that first changed a row kept from
-//   before), and what a later step changed in a new row with what it held
-//   before;
-// - the build runs, with no transaction open;
-// - `escribe` (inside the short transaction) makes the workstation's rows
-//   of the shop those built, in this order: first the rows of the key the
-//   build did not keep go (those it deleted, and any other row of the key),
-//   then those it changed are rewritten in place, keeping their numbers,
-//   then the new ones are added, numbered by the shop in the order they
-//   were written; last the picture rows of the vouchers whose picture rows
-//   the build deleted (`imagenesBorradas`) are replaced with those it
-//   wrote. The old rows go before anything is written, as the build in the
-//   shop and SQL Server delete them, so the shop's own rules and triggers
-//   meet what they met before. Then the temporary tables go, before
-//   anything reads the shop's;
-// - `descarta` drops them on every other way out.
-//
-// The old rows go in one statement: their deletion refused (or a row of
-// them left, passed over by a rule) is a step the print cannot go without
-// (step 0): Ignore leaves with nothing written, never a voucher printed with
-// another print's lines. The rest of the copy goes in stretches of rows, one
-// statement each. The shop may refuse a row of it (a rule or a trigger of
-// its own table, which the temporary one does not have): the stretch is
-// then written again in halves, down to the row refused, which ends the copy
-// with an Interrumpido (the transaction is then rolled back whole: the shop
-// keeps what it had). The step asked is the one that wrote what the shop
-// refused: for a new row, the step that inserted it, or the later step whose
-// change made it refused (the row tried as it stood before each); for a row
-// kept from before, the step that first changed it. Ignore builds again
-// apart without that step, so the copy that follows leaves out what it wrote
-// and no more; the shop is held for one copy at a time, never for a build. A
-// failure of the copy as a whole (the shop cannot be written: read-only, its
-// disk full, its file no longer read or written; another program holds it
-// past the wait; the transaction went, as with a rule that raises ROLLBACK,
-// whose words are then told) is a TransaccionPerdida.
-//
-// Statements of its own go to the engine as they are (its own SQL, bound
-// values), are not in the connection's statement log, and count as
-// operations of any kind for a fault plan. Throws vb::VbError.
-class ArmadoAparte {
-public:
-    explicit ArmadoAparte(const QString& clave);
-    ~ArmadoAparte();
-    ArmadoAparte(const ArmadoAparte&) = delete;
-    ArmadoAparte& operator=(const ArmadoAparte&) = delete;
-
-    // The build being made apart on this thread, if any.
-    static ArmadoAparte* actual();
-    // Whether the program's connection is one whose builds are made apart
-    // (the embedded engine); other servers hold rows, not the shop.
-    static bool corresponde();
-
-    void prepara();
-    // Inside the transaction: copies the rows (see above). Throws
-    // Interrumpido for a row the shop refused, TransaccionPerdida,
-    // vb::VbError.
-    void escribe();
-    void descarta();
-    // The step of the build that runs now (what its writes are noted with).
-    void enPaso(int paso) { paso_ = paso; }
-    int paso() const { return paso_; }
-    // A statement of the build deleted the picture rows of a voucher (type
-    // and key, as the statement compared them).
-    void imagenesBorradas(const QString& tc, const QString& idComprobante);
-    // The build can go on after a failed statement: its session and its
-    // tables are still there.
-    bool sigue() const;
-
-private:
-    struct Parte;
-    // The copy: its parts in their order, each with its statement (the
-    // table in the .cpp); the workstation's old rows go first.
-    void copia();
-    // One part of the copy over the rows of those numbers (in order),
-    // stretch by stretch (see Parte).
-    void porTramos(const ado::RowSet& numeros, const Parte& parte);
-    // The step asked of a new row the shop refused: the one whose work made
-    // it refused, of the step that inserted it and the later ones that
-    // changed it (the row is tried as it stood before each of them).
-    int pasoDeFilaNueva(qint64 n);
-    // Whether the shop takes row `n` as it stood before step `paso` (tried
-    // under a savepoint of its own, and undone).
-    bool aceptaria(qint64 n, int paso);
-    // Drops the temporary tables (their session's, if it is still there).
-    void quita();
-
-    struct ImagenesBorradas {
-        QString tc, idComprobante;
-        int paso = 0;
-    };
-    QString clave_;
-    QList<ImagenesBorradas> imagenesBorradas_;
-    QStringList columnas_, columnasNuevas_, columnasImagenes_;
-    QString filas_, imagenes_;   // the tables' names as the shop has them
-    bool hecho_ = false;         // the temporary tables were made
-    int paso_ = 0;
-    ArmadoAparte* anterior_ = nullptr;
-};
-
 // Runs `arma` inside one transaction of gDB().gCnn, again as the user
 // answers (see above); with `aparte`, on the embedded engine, the build is
 // made apart and only the copy of its rows runs in the transaction. On SQL
@@ -242,6 +137,27 @@ void DeshaceTransaccion();
 // transaction went with it (a server may roll it back, as for a deadlock),
 // or, for a build made apart, when its session went.
 void CompruebaTransaccion(const vb::VbError& e);
+
+// A statement that waited past its time: another program's lock (the
+// server's lock-wait time-out) or the command time-out a blocked statement
+// ends with on a server without one.
+bool EsperaAgotada(const vb::VbError& e);
+
+// Right after the deletion of the workstation's old rows of AUX_MV_CPTE, in
+// its transaction: counts the rows of the key left ("SELECT COUNT(*) FROM
+// AUX_MV_CPTE WHERE USUARIO = '<clave>'", the key as the deletion compared
+// it) and throws FilasSinBorrar when there are any. A rule of the shop's
+// table may pass over the deletion without an error (a BEFORE DELETE
+// trigger that raises IGNORE, on every row or on one; on SQL Server an
+// INSTEAD OF DELETE trigger, or an AFTER DELETE one that puts rows back):
+// the build cannot go on beside them. Throws vb::VbError.
+void CompruebaBorradoDelEquipo(const QString& clave);
+
+// The refusal of a deletion that left `quedan` rows of the key in `tabla`
+// (the print table's name as told): "Quedaron sin borrar renglones de una
+// impresión anterior de este equipo (n en la tabla AUX_MV_CPTE): una regla
+// de la tabla no los borra."
+vb::VbError FilasSinBorrar(qlonglong quedan, const QString& tabla);
 
 // A failure that ends the build at step `paso`: TransaccionPerdida for a
 // statement that waited past its time (building again is all there is to do

@@ -234,10 +234,11 @@ private:
     bool tramo(F&& f);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
-    // The workstation's rows of earlier prints deleted: a step the build
-    // cannot go without (a voucher never holds another print's lines), so
-    // its failure ends the build with no step to go on without: Ignore
-    // leaves with nothing written, as Abort does (impresion::Interrumpido).
+    // The workstation's rows of earlier prints deleted, and none of them
+    // left (impresion::CompruebaBorradoDelEquipo): a step the build cannot
+    // go without (a voucher never holds another print's lines), so its
+    // failure ends the build with no step to go on without: Ignore leaves
+    // with nothing written, as Abort does (impresion::Interrumpido).
     void borraFilasDelEquipo();
     // The workstation's rows held for the rest of the transaction, as a
     // print holds them before its report reads (MarcaImpresion.h), by a build
@@ -397,6 +398,8 @@ void Armado::borraFilasDelEquipo()
         aparte->enPaso(paso);
     try {
         ejecutaDirecto(QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '") + claveSql_ + QStringLiteral("' "));
+        // A rule of the shop's table may pass over rows without an error.
+        impresion::CompruebaBorradoDelEquipo(clave_.trimmed());
     } catch (const vb::VbError& e) {
         impresion::CompruebaTransaccion(e);
         impresion::TerminaArmado(e, 0);

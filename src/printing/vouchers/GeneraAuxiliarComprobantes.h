@@ -18,13 +18,18 @@
 // together. On the embedded engine the rows are built apart first, with no
 // transaction open, and the transaction only copies them in (a voucher of
 // thousands of lines holds the shop for that copy alone; ArmadoAparte in
-// ArmadoEnTransaccion.h); on a server the whole build runs inside it, after
-// the workstation's key itself is held (SQL Server). Where the shop refuses
-// a row of the copy (a rule or a trigger of its own print table), the copy
-// ends, the transaction is rolled back, and the failure is asked of the
-// statement of the build that wrote that row, as below: Ignore builds again
-// apart without it, and the copy that follows leaves that row out; the shop
-// is never held for a build. A copy the shop refuses as a whole (it cannot
+// ArmadoAparte.h); on a server the whole build runs inside it, after the
+// workstation's key itself is held (SQL Server). The deletion of the old
+// rows is followed by a count of the key's rows left, and any left (a rule
+// of the shop's table that passes over them without an error) ends the
+// build as a refused deletion does: Ignore leaves with nothing written.
+// Where the shop refuses a row of the copy (a rule or a trigger of its own
+// print table), a new row is written again as the build in the shop writes
+// it (inserted, then changed step by step); what the shop still refuses
+// ends the copy, the transaction is rolled back, and the failure is asked
+// of the statement of the build whose work was refused, as below: Ignore
+// builds again apart without it, and the copy that follows leaves out what
+// it wrote; the shop is never held for a build. A copy the shop refuses as a whole (it cannot
 // be written, its disk is full, another program holds it past the wait)
 // fails as the transaction does. The
 // supplier codes of a voucher's items are read at once, for all of them.

@@ -133,3 +133,83 @@ TEST(BorradoRechazado, UnComprobanteNuncaSeImprimeConLosRenglonesDeOtraImpresion
     EXPECT_EQ(lineasEn(programa.rep->ArchivosPdf().last()), lineas);
     EXPECT_EQ(programa.valor(items).toInt(), kLineas);
 }
+
+// "Ver Comprobante" of the demo shop's first receipt printed twice, the
+// second time with the shop's print table passing over the deletion of the
+// rows the first print left (RAISE(IGNORE), on every row or on one), and,
+// as the control, refusing it with an error. The receipt is never printed
+// with the first print's rows in it (its payment lines twice, its total
+// doubled): Omitir tells that it was not printed and why; the workstation
+// keeps the first print's rows, once; and once the shop lets them go the
+// receipt prints as the first time. Read back: the PDFs and the print table.
+TEST(BorradoRechazado, UnReciboNuncaSeImprimeConLosRenglonesDeOtraImpresion)
+{
+    TiendaDemo tienda;
+    testsupport::ScratchDir cache;
+    testsupport::EnvScope enCache("XDG_CACHE_HOME", cache.path());
+    EnLaTienda programa(tienda.datos(), QStringLiteral("CAJA1|ANA"));
+    const QString id = programa.comprobante(QStringLiteral("CB"), 0);
+    ASSERT_EQ(id.size(), 13);
+    const QString filas = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+
+    // The first print: the receipt, its rows once.
+    ASSERT_TRUE(VerComprobante(QStringLiteral("CB"), id));
+    ASSERT_EQ(programa.rep->ArchivosPdf().size(), 1);
+    const QString primero = programa.rep->ArchivosPdf().first();
+    programa.esDe(primero, QStringLiteral("CB"), id);
+    const int renglones = programa.valor(filas).toInt();
+    ASSERT_GT(renglones, 0);
+    const QString numero = QStringLiteral("El comprobante CB %1-%2 %3 no se imprimió").arg(id.left(4), id.mid(4, 8), id.mid(12));
+    const auto quedaron = [](int n) {
+        return QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (%1 en la tabla "
+                              "AUX_MV_CPTE): una regla de la tabla no los borra.")
+            .arg(n);
+    };
+
+    struct Regla {
+        const char* que;
+        QString disparador;
+        QString palabras;   // what the build's box ends with
+    };
+    const Regla reglas[] = {
+        {"every row passed over", QStringLiteral("BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END"),
+         quedaron(renglones)},
+        {"one row passed over",
+         QStringLiteral("BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.ID = (SELECT MIN(ID) FROM AUX_MV_CPTE WHERE USUARIO = OLD.USUARIO) "
+                        "BEGIN SELECT "
+                        "RAISE(IGNORE); END"),
+         quedaron(1)},
+        {"every row refused", QStringLiteral("BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, '%1'); END").arg(kPalabras),
+         kPalabras},
+    };
+    for (const Regla& r : reglas) {
+        SCOPED_TRACE(r.que);
+        testsupport::ejecutaSqlite(programa.base, {QStringLiteral("CREATE TRIGGER no_borra ") + r.disparador});
+        QList<Usuario::Caja> cajas;
+        bool impreso = true;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja;
+                return caja.texto.startsWith(QLatin1String("El comprobante ")) ? int(prompt::vbOK) : int(prompt::vbIgnore);
+            });
+            impreso = VerComprobante(QStringLiteral("CB"), id);
+        }
+        sinRegla(programa.base);
+        EXPECT_FALSE(impreso);
+        EXPECT_EQ(programa.rep->ArchivosPdf().size(), 1);
+        ASSERT_EQ(cajas.size(), 2);
+        EXPECT_TRUE(cajas.first().texto.endsWith(r.palabras)) << cajas.first().texto.toStdString();
+        EXPECT_EQ(cajas.last().texto, impresion::TextoNoImpreso(QStringLiteral("CB"), id, cajas.first().texto));
+        EXPECT_TRUE(cajas.last().texto.startsWith(numero)) << cajas.last().texto.toStdString();
+        // The workstation's rows are the first print's, once.
+        EXPECT_EQ(programa.valor(filas).toInt(), renglones);
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+    }
+
+    // The rule gone: the receipt as the first time.
+    EXPECT_TRUE(VerComprobante(QStringLiteral("CB"), id));
+    ASSERT_EQ(programa.rep->ArchivosPdf().size(), 2);
+    programa.esDe(programa.rep->ArchivosPdf().last(), QStringLiteral("CB"), id);
+    EXPECT_EQ(TextoPdf(programa.rep->ArchivosPdf().last()), TextoPdf(primero));
+    EXPECT_EQ(programa.valor(filas).toInt(), renglones);
+}

@@ -20,7 +20,7 @@
 #include "platform/prompt/Prompt.h"
 #include "printing/output/ImpresionComprobantes.h"
 #include "printing/receipts/ReciboPagoCobranza.h"
-#include "printing/vouchers/ArmadoEnTransaccion.h"
+#include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/MarcaImpresion.h"
 #include "printing/vouchers/IntentoImpresion.h"

@@ -85,10 +85,12 @@ TEST_F(RecibosTest, FailuresAreSkippedSilentlyOrReportedAndAnsweredAsTheUserSays
 // The shop refuses the deletion of the rows an earlier print left on the
 // workstation (a rule of its print table, on every row or on one; also as a
 // statement refused, which other failures of the build pass over without a
-// box): the receipt is never written beside them. One box, whatever the
-// failure; Omitir and Anular leave with nothing written (the formulas as
-// passed: nothing is printed), Reintentar once the shop lets the rows go
-// writes the receipt once.
+// box), or passes over them without a word (RAISE(IGNORE), on every row or
+// on one: the rows left are counted right after the deletion): the receipt
+// is never written beside them. One box, whatever the failure; Omitir and
+// Anular leave with nothing written (the transaction rolled back, the
+// formulas as passed: nothing is printed), Reintentar once the shop lets the
+// rows go writes the receipt once, and so does the next build.
 TEST_F(RecibosTest, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
 {
     for (int i = 1; i <= 3; ++i)
@@ -97,26 +99,48 @@ TEST_F(RecibosTest, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
     genera("CB", kRecibo);
     const QStringList recibo = filas("COLUMNA4, COLUMNA8");
     ASSERT_EQ(recibo, (QStringList{"Caja Pesos|100,00", "Caja Pesos|200,00", "Caja Pesos|300,00"}));
+    const QString borra = QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+    const auto quedaron = [](int n) {
+        return QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (%1 en la tabla "
+                              "AUX_MV_CPTE): una regla de la tabla no los borra.")
+            .arg(n);
+    };
+    const QString noBorra = QStringLiteral("Esta tienda no borra");
     struct Caso {
         const char* nombre;
         const char* regla;   // the shop's trigger; none: the statement refused through a fault plan
+        QString palabras;    // what the box ends with
         int respuesta;
         bool libera;         // the shop lets the rows go at the box
     } casos[] = {
-        {"every row, Omitir", "BEFORE DELETE ON AUX_MV_CPTE", prompt::vbIgnore, false},
-        {"one row, Omitir", "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA8 = '200,00'", prompt::vbIgnore, false},
-        {"every row, Anular", "BEFORE DELETE ON AUX_MV_CPTE", prompt::vbAbort, false},
-        {"the statement refused, Omitir", nullptr, prompt::vbIgnore, false},
-        {"every row, Reintentar once the shop lets them go", "BEFORE DELETE ON AUX_MV_CPTE", prompt::vbRetry, true},
+        {"every row refused, Omitir", "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, 'Esta tienda no borra'); END",
+         noBorra, prompt::vbIgnore, false},
+        {"one row refused, Omitir",
+         "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA8 = '200,00' BEGIN SELECT RAISE(ABORT, 'Esta tienda no borra'); END",
+         noBorra, prompt::vbIgnore, false},
+        {"every row refused, Anular", "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, 'Esta tienda no borra'); END",
+         noBorra, prompt::vbAbort, false},
+        {"the statement refused, Omitir", nullptr, noBorra, prompt::vbIgnore, false},
+        {"every row passed over, Omitir", "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END", quedaron(3),
+         prompt::vbIgnore, false},
+        {"one row passed over, Omitir",
+         "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA8 = '200,00' BEGIN SELECT RAISE(IGNORE); END", quedaron(1),
+         prompt::vbIgnore, false},
+        {"every row passed over, Anular", "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END", quedaron(3),
+         prompt::vbAbort, false},
+        {"every row refused, Reintentar once the shop lets them go",
+         "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, 'Esta tienda no borra'); END", noBorra, prompt::vbRetry, true},
+        {"every row passed over, Reintentar once the shop lets them go",
+         "BEFORE DELETE ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END", quedaron(3), prompt::vbRetry, true},
     };
-    const vb::ErrInfo rechazada = testsupport::sentenciaRechazada(QStringLiteral("Esta tienda no borra"));
+    const vb::ErrInfo rechazada = testsupport::sentenciaRechazada(noBorra);
+    // The shop's own rule, in the engine's SQL.
+    const auto regla = [](const QString& sql) { gDB().gCnn.engine()->executeBound(sql, {}); };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        // The shop's own rule, in the engine's SQL.
-        const auto regla = [](const QString& sql) { gDB().gCnn.engine()->executeBound(sql, {}); };
         if (c.regla)
-            regla(QStringLiteral("CREATE TRIGGER no_borra %1 BEGIN SELECT RAISE(ABORT, 'Esta tienda no borra'); END")
-                      .arg(QLatin1String(c.regla)));
+            regla(QStringLiteral("CREATE TRIGGER no_borra ") + QLatin1String(c.regla));
         else
             gDB().gCnn.faults().failAt(1, rechazada, ado::FaultPlan::Op::Execute);
         QList<testsupport::UsuarioAnteLaCaja::Caja> cajas;
@@ -135,11 +159,27 @@ TEST_F(RecibosTest, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
         gDB().gCnn.faults().clear();
         regla(QStringLiteral("DROP TRIGGER IF EXISTS no_borra"));
         ASSERT_EQ(cajas.size(), 1);
-        EXPECT_TRUE(cajas.first().texto.endsWith(QLatin1String("Esta tienda no borra"))) << cajas.first().texto.toStdString();
+        EXPECT_TRUE(cajas.first().texto.endsWith(c.palabras)) << cajas.first().texto.toStdString();
+        EXPECT_EQ(cajas.first().estilo, prompt::vbAbortRetryIgnore + prompt::vbCritical);
         EXPECT_EQ(formulas.size(), c.libera ? 13 : 1);
+        // Rows left are counted in the deletion's transaction, right after it, and end the build.
+        const QStringList l = log();
+        const qsizetype i = l.indexOf(borra);
+        ASSERT_GE(i, 0) << l.join(QLatin1Char('\n')).toStdString();
+        // (Reintentar builds again after that: its statements follow.)
+        if (c.palabras == noBorra) {
+            EXPECT_TRUE(c.libera || l.size() == i + 1);   // refused: nothing after it
+        } else {
+            EXPECT_EQ(l.value(i + 1), cuenta);
+            EXPECT_TRUE(c.libera || l.size() == i + 2);   // rows left: nothing after the count
+        }
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
         // The receipt's rows once, never beside the earlier print's.
         EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), recibo);
     }
+    // The next build, with nothing in its way: the receipt once.
+    EXPECT_EQ(genera("CB", kRecibo).size(), 13);
+    EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), recibo);
 }
 
 TEST_F(RecibosTest, EveryReceiptAndPaymentOfTheDemoBuildsItsPrintData)

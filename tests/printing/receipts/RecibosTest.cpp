@@ -120,7 +120,7 @@ TEST_F(RecibosTest, PageFillAddsBlankRowsUpToTheRowsPerPage)
         const QStringList todas = filas("TIPO, COLUMNA4, IDCOMPLEMENTO");
         EXPECT_EQ(todas.size(), c.lineas + c.blancas);
         EXPECT_EQ(todas.mid(c.lineas), QStringList(c.blancas, "1|  |0"));
-        EXPECT_EQ(log().filter("SELECT COUNT(*) FROM AUX_MV_CPTE").size(), c.items == -1 ? 0 : 1);
+        EXPECT_EQ(log().filter("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE TC = ").size(), c.items == -1 ? 0 : 1);
     }
     EXPECT_TRUE(log().contains(" INSERT INTO AUX_MV_CPTE (TC,IDCOMPROBANTE,IDCOMPLEMENTO, USUARIO,COLUMNA4,TIPO) VALUES "
                                "('CB','000100000010X',0,'CAJA1|ANA','  ','1')"));

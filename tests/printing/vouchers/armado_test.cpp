@@ -460,7 +460,11 @@ TEST_F(Armado, ABuildThatKeepsTheRowsHoldsThemWhereAnotherDeletesThem)
                                           QString(), QString(), QString(), QString(), QString(), QString(), true);
     };
     EXPECT_TRUE(agrega());
+    // In place of the deletion and its count of the rows left, the held read.
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = '%1'").arg(clave());
     QStringList esperado = deUnArmado;
+    ASSERT_EQ(esperado.value(esperado.indexOf(borra) + 1), cuenta);
+    esperado.removeAt(esperado.indexOf(borra) + 1);
     esperado.replace(esperado.indexOf(borra), retiene);
     EXPECT_EQ(log(), esperado);
     EXPECT_EQ(filas(QStringLiteral("ID")).size(), 2 * filas1);

@@ -17,7 +17,7 @@
 
 #include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
-#include "printing/vouchers/ArmadoEnTransaccion.h"
+#include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "startup/config/ModGlobal.h"
 #include "support/CarpetaLimitada.h"
@@ -474,25 +474,49 @@ TEST_F(CopiaRechazada, ARuleThatRollsTheTransactionBackIsToldInTheShopsWords)
 
 // A rule the build in the shop never meets: a BEFORE INSERT rule on a value
 // that a later step of the build fills in with an UPDATE (the amount in
-// words). The copy writes the finished row, which the rule refuses; the box
-// is asked of the step that wrote the refused value, and Ignore leaves that
-// step out: every item row is there, without the amount in words.
-TEST_F(CopiaRechazada, AValueALaterStepWroteIsAskedOfThatStepAndIgnoreLeavesThatStepOut)
+// words). The copy writes the finished row, which the rule refuses; the row
+// is then written as the build in the shop writes it (inserted without the
+// amount, then the amount filled in), with no box: every row as the build
+// in the shop leaves it, the amount in words on each, in their order. Where
+// the shop itself refuses that later step (a BEFORE UPDATE rule on the
+// amount of one item), the box is asked of that step once, and Ignore
+// leaves it out: every row, none with the amount, as the build in the shop
+// leaves them when its UPDATE is refused.
+TEST_F(CopiaRechazada, AValueALaterStepWroteIsWrittenAsTheBuildInTheShopWritesIt)
 {
     const QString sinLetras = QStringLiteral("TIPO, COLUMNA2, SECCION, COLUMNA1, ENCABEZADO, PIEDEPAGINA");
     const QStringList completoSinLetras = filas(sinLetras);
+    const QStringList conLetras = filas(QStringLiteral("IMPORTEENLETRAS IS NOT NULL"));
     ASSERT_EQ(filas(QStringLiteral("IMPORTEENLETRAS IS NOT NULL"), QStringLiteral("TIPO = 'IN'")),
               (QStringList{"1", "1", "1", "1"}));
+    ASSERT_EQ(conLetras.count(QStringLiteral("1")), conLetras.size());
     crudo(QStringLiteral("CREATE TRIGGER main.sin_letras_en_items BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND "
                          "NEW.IMPORTEENLETRAS IS NOT NULL BEGIN SELECT RAISE(ABORT, 'Sin importe en letras en los items'); END"));
-    filaAnterior();
-    const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbIgnore); });
+    const QString palabras = QStringLiteral("Esta tienda no cambia el importe en letras del Item 2");
+    struct Caso {
+        const char* que;
+        bool reglaDeCambio;   // the shop refuses the amount's UPDATE of Item 2 too
+    };
+    for (const Caso& c : {Caso{"the rule on the insert alone", false}, Caso{"the amount's change refused too", true}}) {
+        SCOPED_TRACE(c.que);
+        if (c.reglaDeCambio)
+            crudo(QStringLiteral("CREATE TRIGGER main.sin_cambio_de_letras BEFORE UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE WHEN "
+                                 "NEW.COLUMNA2 = 'Item 2' BEGIN SELECT RAISE(ABORT, '%1'); END")
+                      .arg(palabras));
+        filaAnterior();
+        const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbIgnore); });
+        crudo(QStringLiteral("DROP TRIGGER IF EXISTS main.sin_cambio_de_letras"));
+        EXPECT_TRUE(escrito);
+        if (!c.reglaDeCambio) {
+            EXPECT_TRUE(cajas_.isEmpty());
+            EXPECT_EQ(filas(kColumnas), completo_);
+            continue;
+        }
+        ASSERT_EQ(cajas_.size(), 1);
+        EXPECT_TRUE(cajas_.at(0).texto.endsWith(palabras)) << cajas_.at(0).texto.toStdString();
+        // The voucher's rows, its item rows too, as they were but for the amount in words.
+        EXPECT_EQ(filas(sinLetras), completoSinLetras);
+        EXPECT_EQ(filas(QStringLiteral("count(*)"), QStringLiteral("IMPORTEENLETRAS IS NOT NULL")), QStringList{"0"});
+    }
     crudo(QStringLiteral("DROP TRIGGER main.sin_letras_en_items"));
-    EXPECT_TRUE(escrito);
-    ASSERT_EQ(cajas_.size(), 1);
-    EXPECT_TRUE(cajas_.at(0).texto.endsWith(QLatin1String("Sin importe en letras en los items"))) << cajas_.at(0).texto.toStdString();
-    // The voucher's rows, its item rows too, as they were but for the amount in words.
-    EXPECT_EQ(filas(sinLetras), completoSinLetras);
-    EXPECT_EQ(filas(QStringLiteral("COLUMNA2"), QStringLiteral("TIPO = 'IN'")), (QStringList{"Item 1", "Item 2", "Item 3", "Item 4"}));
-    EXPECT_EQ(filas(QStringLiteral("count(*)"), QStringLiteral("IMPORTEENLETRAS IS NOT NULL")), QStringList{"0"});
 }

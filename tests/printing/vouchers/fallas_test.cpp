@@ -316,6 +316,24 @@ TEST_F(FallasArmado, ATextTooLongIsPassedOverAndTheRestIsCommitted)
     for (const Falla& c : casos) {
         for (int n = 1; n <= c.cuantas; ++n) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(c.tipo)).arg(n).toStdString());
+            if (c.tipo == ado::FaultPlan::Op::Execute && escrituras_.at(n - 1).startsWith(QLatin1String("DELETE Aux_MV_Cpte "))) {
+                // The deletion of the old rows passed over so: the row it left
+                // is counted, and the build does not go on beside it (Ignore
+                // leaves with nothing written).
+                filaAnterior();
+                prompt::ScriptedPrompt sp;
+                sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) Quedaron sin borrar renglones de una impresión "
+                                               "anterior de este equipo (1 en la tabla AUX_MV_CPTE): una regla de la tabla no los "
+                                               "borra.")
+                                    .arg(ado::err::IntegrityViolation),
+                                vb::StepIgnore);
+                gDB().gCnn.faults().failAt(n, demasiadoLargo(), c.tipo);
+                imprime(QStringLiteral("FC"), kFc);
+                gDB().gCnn.faults().clear();
+                EXPECT_TRUE(sp.verify());
+                EXPECT_EQ(filas(QStringLiteral("IDCOMPROBANTE")), QStringList{"0009"});
+                continue;
+            }
             const auto boxes = conFalla(n, c.tipo, demasiadoLargo(), 0);
             EXPECT_TRUE(boxes.isEmpty());
             if (c.tipo == ado::FaultPlan::Op::Execute && escrituras_.at(n - 1).startsWith(QLatin1String("DELETE")))

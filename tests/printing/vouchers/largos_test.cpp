@@ -17,7 +17,7 @@
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
-#include "printing/vouchers/ArmadoEnTransaccion.h"
+#include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "platform/prompt/Prompt.h"
 #include "startup/config/ModGlobal.h"
