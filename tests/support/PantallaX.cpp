@@ -132,44 +132,6 @@ bool respondeMarco(::Display* d)
     return responde;
 }
 
-// The start of the X servers of every test program of the machine, one at a
-// time: two servers started at the same moment may take the same display
-// number's lock and socket in turns, and a test then reaches the other's
-// screen (of another size, with other windows) through its own number. The
-// lock is the system's temporary folder itself (no file of its own left
-// there, none another account could have put there first); a lock not had
-// within a minute (a program of another account holding it) is gone
-// without, as before, and said so on the test's output.
-class ArranqueExclusivo {
-public:
-    ArranqueExclusivo()
-        : fd_(::open(QDir::tempPath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (fd_ < 0)
-            return;
-        const QDeadlineTimer plazo(60000);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || plazo.hasExpired()) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-            QThread::msleep(20);
-        }
-    }
-    bool tenido() const { return fd_ >= 0; }
-    ~ArranqueExclusivo()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);   // lets the lock go
-    }
-    ArranqueExclusivo(const ArranqueExclusivo&) = delete;
-    ArranqueExclusivo& operator=(const ArranqueExclusivo&) = delete;
-
-private:
-    int fd_;
-};
-
 // A child that ends with the test program: a test killed (its time ran out,
 // its output cut) leaves no server or program running behind it.
 void terminaConElPadre(QProcess& p)
@@ -178,6 +140,35 @@ void terminaConElPadre(QProcess& p)
 }
 
 } // namespace
+
+// Xvfb takes its display's number by a lock file here (and puts its socket
+// in .X11-unix here), whatever folder TMPDIR names.
+QString ArranqueDeServidoresX::Carpeta()
+{
+    return QStringLiteral("/tmp");
+}
+
+ArranqueDeServidoresX::ArranqueDeServidoresX()
+    : fd_(::open(QFile::encodeName(Carpeta()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (fd_ < 0)
+        return;
+    const QDeadlineTimer plazo(60000);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || plazo.hasExpired()) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+ArranqueDeServidoresX::~ArranqueDeServidoresX()
+{
+    if (fd_ >= 0)
+        ::close(fd_);   // lets the lock go
+}
 
 struct PantallaX::Conexion {
     ::Display* display = nullptr;
@@ -241,8 +232,8 @@ PantallaX::PantallaX(const QSize& tamano, Gestor gestor, const QSize& segunda)
     x_ = std::make_unique<Conexion>();
     XSetErrorHandler(errorDeX);
     QString display;
-    const ArranqueExclusivo unoALaVez;
-    if (!unoALaVez.tenido())
+    const ArranqueDeServidoresX unoALaVez;
+    if (!unoALaVez.Tenido())
         std::fprintf(stderr, "PantallaX: the X servers' start lock was not had; this server starts without it\n");
     for (int intento = 0; intento < 3 && !x_->display; ++intento) {
         if (intento > 0) {

@@ -47,6 +47,30 @@
 
 namespace testsupport {
 
+// The start of the X servers of every test program of the machine, one at a
+// time, held from the making of this object to its end: two servers started
+// at the same moment may take the same display number's lock and socket in
+// turns, and a test then reaches the other's screen (of another size, with
+// other windows) through its own number. The lock is the folder where the
+// servers take their numbers (Carpeta: the system's temporary folder, the
+// same to every program whatever temporary folder its run was given; no
+// file of its own left there, none another account could have put there
+// first); a lock not had within a minute (a program of another account
+// holding it) is gone without (Tenido false).
+class ArranqueDeServidoresX {
+public:
+    ArranqueDeServidoresX();
+    ~ArranqueDeServidoresX();
+    ArranqueDeServidoresX(const ArranqueDeServidoresX&) = delete;
+    ArranqueDeServidoresX& operator=(const ArranqueDeServidoresX&) = delete;
+
+    bool Tenido() const { return fd_ >= 0; }
+    static QString Carpeta();
+
+private:
+    int fd_;
+};
+
 class PantallaX {
 public:
     // Whether a window manager runs on the screen, and which: ConGestor is

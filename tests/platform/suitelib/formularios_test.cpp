@@ -37,10 +37,10 @@ TEST_F(SuitelibTest, AvisaErrorMuestraElErrorYDevuelveLaRespuesta)
     EXPECT_EQ(u.AvisaError(vb::VbError(0, QStringLiteral("nada"))), 0);
 
     // A password quoted by the description or by the statement is hidden
-    // whole, under every reading of it (to a driver, the quoted value
-    // followed by more words runs up to a ";").
+    // whole, under every reading of it; the statement's condition after it
+    // stays.
     prompt::ScriptedPrompt sp;
-    sp.expectMsgBox(QStringLiteral("No abre Server=S;PWD=****;UID=u\r\nUPDATE USUARIOS SET Password=****"),
+    sp.expectMsgBox(QStringLiteral("No abre Server=S;PWD=****;UID=u\r\nUPDATE USUARIOS SET Password=**** WHERE ID=1"),
                     prompt::vbAbort);
     u.AvisaError(vb::VbError(5, QStringLiteral("No abre Server=S;PWD={ab;}}Secr3t};UID=u")),
                  QStringLiteral("UPDATE USUARIOS SET Password='ab;Secr3t' WHERE ID=1"), QStringLiteral("R"));

@@ -87,12 +87,94 @@ TEST(TextoAMostrar, SecretsInNestedStringsLiteralsAndWordsAreMasked)
         {"SELECT Password, ClientSecret FROM USUARIOS WHERE Id = 7 AND Nombre = 'Ana'",
          "SELECT Password, ClientSecret FROM USUARIOS WHERE Id = 7 AND Nombre = 'Ana'"},
         {"UPDATE Personal SET Secretario = 'Ana', Password = 'x' WHERE Id = 7",
-         "UPDATE Personal SET Secretario = 'Ana', Password = ****"},
+         "UPDATE Personal SET Secretario = 'Ana', Password = **** WHERE Id = 7"},
         {"Jet OLEDB:Database Password=ab;X=1", "Jet OLEDB:Database Password=****;X=1"},
-        {"[Password]='ab' WHERE 1=1", "[Password]=****"},
+        {"[Password]='ab' WHERE 1=1", "[Password]=**** WHERE 1=1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vb::maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+}
+
+// Each way a secret is named or given in a statement, an address or a
+// driver's words, masked; and each value that holds none, with a
+// statement's tail after a secret, shown as it is. A key is the name right
+// before the sign (up to three words, back to a statement's own word), a
+// plain value ends with its attribute (a password of blanks is one value)
+// or before a statement's next part. A column whose name holds a password's
+// word has its value masked, whatever it is (CAMBIOPWD's 1): the name is all
+// there is to go by, and a password of digits is as common. Every text
+// masked is masked again as it stands.
+TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
+{
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        // A procedure that names a secret: every argument's value, to the statement's end.
+        {u"EXEC sp_password @old = 'x', @new = 'Secr3t'", u"EXEC sp_password @old = ****, @new = ****"},
+        {u"exec dbo.sp_password NULL, N'a,;Secr3t', 'sa'; SELECT 1", u"exec dbo.sp_password ****, ****, ****; SELECT 1"},
+        {u"EXECUTE @r = CambiaPwd 'Secr3t'\r\nGO", u"EXECUTE @r = CambiaPwd ****\r\nGO"},
+        // Comparisons and declarations.
+        {u"SELECT Id FROM USUARIOS WHERE Password != 'Secr3t'", u"SELECT Id FROM USUARIOS WHERE Password != ****"},
+        {u"WHERE Password >= 'Secr3t' AND Id = 3", u"WHERE Password >= **** AND Id = 3"},
+        {u"WHERE u.Password<>'Secr3t' OR Id=3", u"WHERE u.Password<>**** OR Id=3"},
+        {u"WHERE UPPER(Password) = 'SECR3T'", u"WHERE UPPER(Password) = ****"},
+        {u"DECLARE @Password nvarchar(128) = N'Secr3t'; SELECT 1", u"DECLARE @Password nvarchar(128) = ****; SELECT 1"},
+        // A key of more than one word.
+        {u"Secret Key=Secr3t;Region=x", u"Secret Key=****;Region=x"},
+        {u"Jet OLEDB:New Database Password=Secr3t;X=1", u"Jet OLEDB:New Database Password=****;X=1"},
+        // An address's user's password.
+        {u"No abre https://ana:Secr3t@servidor:8080/api?x=1", u"No abre https://ana:****@servidor:8080/api?x=1"},
+        {u"Url='ftp://ana:p@ss;w@host/'", u"Url='ftp://ana:****@host/'"},
+        // Blanks of other kinds, signs of other widths, what no reader sees inside a name.
+        {u"Password\u00a0=\u00a0Secr3t", u"Password\u00a0=\u00a0****"},
+        {u"PWD\uff1dSecr3t;X=1", u"PWD\uff1d****;X=1"},
+        {u"Password\uff1a Secr3t", u"Password\uff1a ****"},
+        {u"Pass\u0001word=Secr3t;X=1", u"Pass\u0001word=****;X=1"},
+        {u"P\u200bWD\u0007 = Secr3t", u"P\u200bWD\u0007 = ****"},
+        // A plain value ends with its attribute, or before a statement's next part.
+        {u"UPDATE USUARIOS SET CAMBIOPWD = 1, NOMBRE = 'x' WHERE ID = 3",
+         u"UPDATE USUARIOS SET CAMBIOPWD = ****, NOMBRE = 'x' WHERE ID = 3"},
+        {u"UPDATE USUARIOS SET Pwd=1,Nombre='x' WHERE Id=3", u"UPDATE USUARIOS SET Pwd=****,Nombre='x' WHERE Id=3"},
+        {u"UPDATE T SET Pwd = Secr3t WHERE Id = 3", u"UPDATE T SET Pwd = **** WHERE Id = 3"},
+        {u"WHERE (Password = 'x') AND Id = 3", u"WHERE (Password = ****) AND Id = 3"},
+        {u"Password=abc\r\nServidor=S", u"Password=****\r\nServidor=S"},
+        {u"Invalid value for Password: Secr3t, state: 28000", u"Invalid value for Password: ****, state: 28000"},
+        {u"{\"password\":\"Secr3t\",\"user\":\"ana\"}", u"{\"password\":****,\"user\":\"ana\"}"},
+        {u"DRIVER={x};UID=u;PWD=my pass;SERVER=S", u"DRIVER={x};UID=u;PWD=****;SERVER=S"},
+        {u"@usuario= ANA; @Password= my pass, or not ; @Caja=1;", u"@usuario= ANA; @Password= **** ; @Caja=1;"},
+        {u"PWD=a=b c;X=1", u"PWD=****;X=1"},
+        {u"Password: my pass WHERE it is", u"Password: ****"},
+        // Shown as they are: no secret in them.
+        {u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7",
+         u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7"},
+        {u"DELETE FROM USUARIOS WHERE CAMBIOPWD IS NULL AND Id = 7",
+         u"DELETE FROM USUARIOS WHERE CAMBIOPWD IS NULL AND Id = 7"},
+        {u"SELECT Password FROM USUARIOS WHERE Id = 7 OR Nombre <> 'Ana'",
+         u"SELECT Password FROM USUARIOS WHERE Id = 7 OR Nombre <> 'Ana'"},
+        {u"EXEC sp_who @loginame = 'sa'", u"EXEC sp_who @loginame = 'sa'"},
+        {u"Abre https://ana@servidor/x?a=b y http://servidor:80/", u"Abre https://ana@servidor/x?a=b y http://servidor:80/"},
+        {u"Secretaria General: Ana. Error! 10:30", u"Secretaria General: Ana. Error! 10:30"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        const QString out = vb::maskSecrets(in);
+        EXPECT_EQ(out, QString::fromUtf16(c.out)) << in.toStdString();
+        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
+    }
+}
+
+// A long text of many keys, marks that never close and groups is read to
+// its end with every secret masked.
+TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
+{
+    const int n = 20000;
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("Pwd=1,").repeated(n)).count(QLatin1String("****")), n);
+    for (const QString& piece : {QStringLiteral("X={"), QStringLiteral("X='"), QStringLiteral("f(a)="),
+                                 QStringLiteral("http://a@"), QStringLiteral("A ")})
+        EXPECT_EQ(vb::maskSecrets(piece.repeated(n)), piece.repeated(n));
+    const QString tail = QStringLiteral("X='").repeated(n) + QStringLiteral("Password='a");
+    EXPECT_EQ(vb::maskSecrets(tail), QStringLiteral("X='").repeated(n) + QStringLiteral("Password=****"));
 }
 
 // What every reader of a message shows: its secrets masked first (a value
@@ -102,6 +184,8 @@ TEST(TextoAMostrar, TextoAMostrarMasksThenBlanks)
     EXPECT_EQ(vb::textoAMostrar(QStringLiteral("Carpeta /datos/\u202efdp.\r\nRutina: falsa PWD=\"a\r\nb\";X=1")),
               QStringLiteral("Carpeta /datos/ fdp.  Rutina: falsa PWD=****;X=1"));
     EXPECT_EQ(vb::textoAMostrar(QStringLiteral("sin nada")), QStringLiteral("sin nada"));
+    // A control inside a key's name is blanked after the name is read.
+    EXPECT_EQ(vb::textoAMostrar(QStringLiteral("Pass\u0001word=Secr3t")), QStringLiteral("Pass word=****"));
 }
 
 // Control characters of both sets, the line and paragraph separators and the
