@@ -67,11 +67,12 @@ const QString kPreguntaConsulta = QStringLiteral("La consulta está en curso.\r\
 class AnteLaPregunta : public prompt::HandlerEncima {
 public:
     explicit AnteLaPregunta(std::function<void()> alVerla) : alVerla_(std::move(alVerla)) {}
-    void msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
+    prompt::Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
     {
-        HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
+        prompt::Pregunta p = HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
         if (alVerla_)
             alVerla_();
+        return p;
     }
 
 private:
