@@ -679,9 +679,9 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
 // Closed while F9 waits for another program's lock: the question comes at
 // once (within half a second of the request) and stops nothing. The other
 // program lets go while it is up: the query reads on to its end under it
-// (every movement listed, no box of the lock), and the question waits for
-// its answer, holding the card meanwhile: Yes ends the program at once, No
-// keeps the card, whose next F9 runs.
+// (every movement listed, no box of the lock), and the question, now saying
+// the query is over, waits for its answer, holding the card meanwhile: Yes
+// ends the program at once, No keeps the card, whose next F9 runs.
 TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
 {
     cargaMovimientos();
@@ -703,11 +703,13 @@ TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
         ASSERT_GE(pregunta.al, 0);
         EXPECT_LE(pregunta.al, 500);
         EXPECT_EQ(pregunta.filas, 0);
-        // The query went on to its end under the question, which is still up.
+        // The query went on to its end under the question, which is still up,
+        // saying so.
         EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
         EXPECT_FALSE(f.Motor().EnCurso());
         EXPECT_EQ(sp.abiertas(), 1);
         EXPECT_EQ(sp.messages(), QStringList{kPreguntaConsulta});
+        EXPECT_EQ(sp.textoAbierta(), QStringLiteral("La consulta terminó.\r\n¿Cerrar el programa?"));
         EXPECT_TRUE(f.Ocupada());
         f.CmdBuscar_Click();   // not run while the question is up
         EXPECT_EQ(sp.messages(), QStringList{kPreguntaConsulta});

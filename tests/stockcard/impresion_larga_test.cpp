@@ -1053,7 +1053,7 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenAQuestionUpWhenThePreviewComesIsAnsweredO
         ASSERT_NO_FATAL_FAILURE(imprimeYPideCierre(x, v, barra, si));
         const auto caja = x.EsperaVentana(tituloCaja);
         ASSERT_TRUE(caja) << x.Salida(p).toStdString();
-        EXPECT_EQ(llenoEnPantalla(x, barra), 0) << "asked after the data were read";
+        ASSERT_FALSE(ahora(tituloVista)) << "asked once the preview was up";
 
         // The preview comes, the question still up: at once, what the user gives.
         const auto vista = x.EsperaVentana(tituloVista, 60000 * PantallaX::Lentitud());

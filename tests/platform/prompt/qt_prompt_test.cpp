@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -369,6 +370,7 @@ TEST(QtPrompt, AWindowShownModalUnderAQuestionThatDoesNotWaitWaitsForItsAnswer)
         ASSERT_NE(pregunta, nullptr);
         QApplication::processEvents();
         const QPoint medio = caja->geometry().center();
+        const int anchoAntes = caja->width();
 
         // The new window, shown as exec shows a dialog.
         QDialog vista(&ventana);
@@ -399,7 +401,10 @@ TEST(QtPrompt, AWindowShownModalUnderAQuestionThatDoesNotWaitWaitsForItsAnswer)
         QApplication::processEvents();
         EXPECT_EQ(caja->text(), QStringLiteral("La impresión terminó, y sus páginas están en la ventana de la vista "
                                                "previa.\r\n¿Cerrar el programa al cerrar esa ventana?"));
-        EXPECT_LE((caja->geometry().center() - medio).manhattanLength(), 2);
+        // Its middle where it was (give or take the rounding of halves, its frame's and its own).
+        EXPECT_LE(std::abs(caja->geometry().center().x() - medio.x()), 2) << caja->geometry().center().x() << " " << medio.x();
+        EXPECT_LE(std::abs(caja->geometry().center().y() - medio.y()), 2) << caja->geometry().center().y() << " " << medio.y();
+        EXPECT_NE(caja->width(), anchoAntes);
 
         // A button's letter presses it as a click does (shown pressed a moment).
         QTest::keyClick(alaCaja ? caja->windowHandle() : vista.windowHandle(), Qt::Key_N);

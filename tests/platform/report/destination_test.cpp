@@ -195,20 +195,26 @@ TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
     QString carpeta, nombre, fecha, tamano;
     VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
         QTimer::singleShot(0, [&] {
-            auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialogo, nullptr);
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialogo = qobject_cast<QFileDialog*>(modal);
+            if (!dialogo) {
+                ADD_FAILURE() << "no file dialog";
+                if (modal)
+                    modal->close();
+                return;
+            }
             carpeta = dialogo->directory().absolutePath();
             const auto* campo = dialogo->findChild<QLineEdit*>("fileNameEdit");
             nombre = campo ? campo->text() : QString();
             const QAbstractProxyModel* lista = dialogo->proxyModel();
             const auto* archivos = lista ? qobject_cast<const QFileSystemModel*>(lista->sourceModel()) : nullptr;
             if (archivos) {
-                QTest::qWaitFor([&] {
+                EXPECT_TRUE(QTest::qWaitFor([&] {
                     const QModelIndex i = archivos->index(viejo, 3);
                     fecha = lista->mapFromSource(i).data().toString();
                     tamano = lista->mapFromSource(i.siblingAtColumn(1)).data().toString();
                     return !fecha.isEmpty();
-                });
+                }));
             }
             dialogo->reject();
         });
