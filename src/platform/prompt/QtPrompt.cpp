@@ -557,8 +557,11 @@ protected:
                     if (v)
                         v->activateWindow();
                 });
-            else if (o->isWidgetType() && esModal(static_cast<QWidget*>(o)))
+            else if (o->isWidgetType() && esModal(static_cast<QWidget*>(o))) {
+                disconnect(o, &QObject::destroyed, this, nullptr);
+                modales_.removeAll(static_cast<QWidget*>(o));
                 ponSobre();
+            }
             break;
         case QEvent::Expose:
         case QEvent::WindowActivate:
@@ -611,7 +614,7 @@ private:
     QWidget* suVentana() const { return caja_->parentWidget() ? caja_->parentWidget()->window() : nullptr; }
 
     // The window it stands over now among those shown modal after it (the
-    // last of them still up); none.
+    // last of them still up: one is let go as it hides); none.
     QWidget* arriba() const
     {
         for (auto it = modales_.crbegin(); it != modales_.crend(); ++it)

@@ -422,7 +422,8 @@ TEST(QtPrompt, AWindowShownModalUnderAQuestionThatDoesNotWaitWaitsForItsAnswer)
         vista.hide();
     }
 
-    // The new window goes first: the box is over its own window again.
+    // The new window goes first (hidden, or deleted): the box is over its own
+    // window again.
     QtHandler qt;
     QWidget ventana;
     ventana.setGeometry(100, 100, 600, 450);
@@ -433,9 +434,16 @@ TEST(QtPrompt, AWindowShownModalUnderAQuestionThatDoesNotWaitWaitsForItsAnswer)
     ASSERT_NE(caja, nullptr);
     auto vista = std::make_unique<QDialog>(&ventana);
     vista->setWindowModality(Qt::ApplicationModal);
+    for (int vez = 0; vez < 2; ++vez) {   // shown again: over it again
+        vista->show();
+        QApplication::processEvents();
+        EXPECT_EQ(caja->windowHandle()->transientParent(), vista->windowHandle()) << vez;
+        vista->hide();
+        QApplication::processEvents();
+        EXPECT_EQ(caja->windowHandle()->transientParent(), ventana.windowHandle()) << vez;
+    }
     vista->show();
     QApplication::processEvents();
-    EXPECT_EQ(caja->windowHandle()->transientParent(), vista->windowHandle());
     vista.reset();
     QApplication::processEvents();
     EXPECT_EQ(caja->windowHandle()->transientParent(), ventana.windowHandle());
