@@ -29,6 +29,7 @@
 #include "platform/ado/StatementPause.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/prompt/Prompt.h"
+#include "platform/report/VistaPrevia.h"
 #include "platform/suitelib/Suitelib.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Format.h"
@@ -77,6 +78,26 @@ const QString kTituloAviso = QStringLiteral("Aviso al operador");
 using prompt::Ignora;
 using Orden = OrdenesFicha::Orden;
 using Trabajo = OrdenesFicha::Trabajo;
+
+// While it lives: `alMostrarse` runs as a print's preview is shown.
+class AlMostrarVistaPrevia : public QObject {
+public:
+    explicit AlMostrarVistaPrevia(std::function<void()> alMostrarse) : alMostrarse_(std::move(alMostrarse))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<report::VistaPreviaReporte*>(o))
+            alMostrarse_();
+        return false;
+    }
+
+private:
+    std::function<void()> alMostrarse_;
+};
 
 void ponGeometria(QWidget* w, int left, int top, int width, int height)
 {
@@ -734,11 +755,21 @@ void FrmTarsel::pideCierre()
         return;
     }
     const QPointer<FrmTarsel> yo(this);
-    ordenes_.PreguntaSinEspera(ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?"),
-                               prompt::vbYesNo + prompt::vbQuestion, kTituloAviso, [yo](int r) {
-                                   if (yo)
-                                       yo->respuestaCierre(r == prompt::vbYes, false);
-                               });
+    ordenes_.PreguntaSinEspera(preguntaDeCierre(), prompt::vbYesNo + prompt::vbQuestion, kTituloAviso, [yo](int r) {
+        if (yo)
+            yo->respuestaCierre(r == prompt::vbYes, false);
+    });
+}
+
+QString FrmTarsel::preguntaDeCierre() const
+{
+    // A print to the preview is over when the user closes the preview: the
+    // question stands over it, and a Sí ends the program then.
+    if (ordenes_.EnTrabajo() && vistaEnPantalla_)
+        return QStringLiteral("El comprobante está en la vista previa.\r\n¿Cerrar el programa al cerrar la vista previa?");
+    if (ordenes_.EnTrabajo())
+        return ordenes_.QueTrabajo() + QStringLiteral(" está en curso.\r\n¿Cerrar el programa cuando termine?");
+    return ordenes_.QueTrabajo() + QStringLiteral(" terminó.\r\n¿Cerrar el programa?");
 }
 
 void FrmTarsel::respuestaCierre(bool cierra, bool cancela)
@@ -1598,6 +1629,10 @@ void FrmTarsel::cmdVerCpte_Click()
         return;
     }
     const AvanceImpresion avance(*Picture1);
+    const AlMostrarVistaPrevia alMostrarVista([this] {
+        vistaEnPantalla_ = true;
+        ordenes_.CambiaPregunta(preguntaDeCierre());
+    });
     VerComprobante(tc, numero);
 }
 

@@ -176,6 +176,9 @@ private:
     // The user answered the question about a close: `cierra`, the program
     // ends once the work is over (`cancela`: the export is cancelled).
     void respuestaCierre(bool cierra, bool cancela);
+    // What the question about a close (the one that does not wait) says as
+    // the work stands: going on, its voucher in the preview, or over.
+    QString preguntaDeCierre() const;
     void exportaResultado();
     // F9 refused a field: the result of the selected mode is emptied.
     void vaciaResultado();
@@ -240,6 +243,7 @@ private:
     qint64 ultimoDoEvents_ = 0;
     int ultimoPorcentaje_ = -1;
     bool cerrando_ = false;
+    bool vistaEnPantalla_ = false;      // the print's preview is up: its voucher is printed
     bool escCierra_ = false;            // an Esc was taken as a close: its release too
     bool eleccionPropia_ = false;       // F9 takes the search box's text as its choice
     // The date field's text was refused by its validation: the next digit
@@ -260,5 +264,9 @@ private:
     QVector<bool> pendiente_;
     TeclasEnOrden teclas_{this};           // one key at a time, in the order typed
     // The commands running, the long works among them and a close kept for their end.
-    OrdenesFicha ordenes_{teclas_, [this] { pideCierre(); }};
+    OrdenesFicha ordenes_{teclas_, [this] { pideCierre(); },
+                          [this] {
+                              vistaEnPantalla_ = false;
+                              ordenes_.CambiaPregunta(preguntaDeCierre());
+                          }};
 };

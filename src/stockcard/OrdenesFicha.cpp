@@ -6,8 +6,8 @@
 #include "platform/ado/sqlite/LockWaitPause.h"
 #include "platform/prompt/Prompt.h"
 
-OrdenesFicha::OrdenesFicha(TeclasEnOrden& teclas, std::function<void()> pideCierre)
-    : teclas_(teclas), pideCierre_(std::move(pideCierre))
+OrdenesFicha::OrdenesFicha(TeclasEnOrden& teclas, std::function<void()> pideCierre, std::function<void()> alTerminar)
+    : teclas_(teclas), pideCierre_(std::move(pideCierre)), alTerminar_(std::move(alTerminar))
 {
 }
 
@@ -51,12 +51,18 @@ int OrdenesFicha::Pregunta(const QString& texto, int estilo, const QString& titu
 void OrdenesFicha::PreguntaSinEspera(const QString& texto, int estilo, const QString& titulo,
                                      std::function<void(int)> alResponder)
 {
-    conManejador(manejadorDelTrabajo_, [&](prompt::Handler* h) {
-        if (h == prompt::handler())
-            prompt::MsgBoxSinEspera(texto, estilo, titulo, std::move(alResponder));
-        else
-            h->msgBoxSinEspera(texto, estilo, titulo, std::move(alResponder));
+    preguntaSinEspera_ = conManejador(manejadorDelTrabajo_, [&](prompt::Handler* h) {
+        return h == prompt::handler() ? prompt::MsgBoxSinEspera(texto, estilo, titulo, std::move(alResponder))
+                                      : h->msgBoxSinEspera(texto, estilo, titulo, std::move(alResponder));
     });
+    if (!pregunta_)
+        preguntaSinEspera_.reset();   // answered already
+}
+
+void OrdenesFicha::CambiaPregunta(const QString& texto)
+{
+    if (preguntaSinEspera_)
+        preguntaSinEspera_->cambiaTexto(texto);
 }
 
 void OrdenesFicha::AbrePregunta()
@@ -67,6 +73,7 @@ void OrdenesFicha::AbrePregunta()
 
 void OrdenesFicha::CierraPregunta()
 {
+    preguntaSinEspera_.reset();
     pregunta_.reset();   // the keys that waited for the answer go on, unless the work still runs
 }
 
@@ -98,6 +105,8 @@ OrdenesFicha::Trabajo::~Trabajo()
     o_.pausaBloqueo_.reset();
     prompt::setBeforePrompt({});
     o_.manejadorDelTrabajo_ = nullptr;
+    if (o_.alTerminar_)
+        o_.alTerminar_();   // words on the screen only
     const bool enEspera = std::exchange(o_.cierreEnEspera_, false);
     if (!o_.cierrePendiente_ && !enEspera)
         return;

@@ -41,13 +41,15 @@ class LockWaitPause;
 }
 namespace prompt {
 class Handler;
+class PreguntaAbierta;
 }
 
 class OrdenesFicha {
 public:
     // `pideCierre`: the form's request to close, asked again when a close
-    // kept or agreed meanwhile may be answered.
-    OrdenesFicha(TeclasEnOrden& teclas, std::function<void()> pideCierre);
+    // kept or agreed meanwhile may be answered. `alTerminar`: runs when the
+    // works are over (the outer one ends), before that.
+    OrdenesFicha(TeclasEnOrden& teclas, std::function<void()> pideCierre, std::function<void()> alTerminar = {});
     ~OrdenesFicha();
     OrdenesFicha(const OrdenesFicha&) = delete;
     OrdenesFicha& operator=(const OrdenesFicha&) = delete;
@@ -67,10 +69,13 @@ public:
     // of the boxes when the work began, under those the work installs (a
     // print's would take a No for giving the print up, and keep a box while
     // its transaction is open). Pregunta waits for the answer;
-    // PreguntaSinEspera does not (see prompt::MsgBoxSinEspera).
+    // PreguntaSinEspera does not (see prompt::MsgBoxSinEspera); its words
+    // may be brought to the moment while it is up (CambiaPregunta: the work
+    // moved on, or ended, under it).
     int Pregunta(const QString& texto, int estilo, const QString& titulo);
     void PreguntaSinEspera(const QString& texto, int estilo, const QString& titulo,
                            std::function<void(int)> alResponder);
+    void CambiaPregunta(const QString& texto);
 
     // A close that the work takes as its own end: no question, the program
     // ends once the work is over.
@@ -87,6 +92,7 @@ public:
 private:
     TeclasEnOrden& teclas_;
     std::function<void()> pideCierre_;
+    std::function<void()> alTerminar_;
     int ordenes_ = 0;
     int trabajos_ = 0;
     QString trabajo_;
@@ -96,6 +102,7 @@ private:
     prompt::Handler* manejadorDelTrabajo_ = nullptr;
     std::unique_ptr<ado::LockWaitPause> pausaBloqueo_;   // while a work runs
     std::unique_ptr<Orden> pregunta_;                    // while the question is up
+    std::shared_ptr<prompt::PreguntaAbierta> preguntaSinEspera_;   // its box, while it is up
 };
 
 // One command, while it lives.

@@ -67,11 +67,12 @@ const QString kPreguntaConsulta = QStringLiteral("La consulta está en curso.\r\
 class AnteLaPregunta : public prompt::HandlerEncima {
 public:
     explicit AnteLaPregunta(std::function<void()> alVerla) : alVerla_(std::move(alVerla)) {}
-    void msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
+    prompt::Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
     {
-        HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
+        prompt::Pregunta p = HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
         if (alVerla_)
             alVerla_();
+        return p;
     }
 
 private:
@@ -678,9 +679,9 @@ TEST_F(FichaTest, ACloseThatCameDuringALockWaitIsAskedAndHonouredAfterTheQuery)
 // Closed while F9 waits for another program's lock: the question comes at
 // once (within half a second of the request) and stops nothing. The other
 // program lets go while it is up: the query reads on to its end under it
-// (every movement listed, no box of the lock), and the question waits for
-// its answer, holding the card meanwhile: Yes ends the program at once, No
-// keeps the card, whose next F9 runs.
+// (every movement listed, no box of the lock), and the question, now saying
+// the query is over, waits for its answer, holding the card meanwhile: Yes
+// ends the program at once, No keeps the card, whose next F9 runs.
 TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
 {
     cargaMovimientos();
@@ -702,11 +703,13 @@ TEST_F(FichaTest, TheQueryGoesOnUnderItsQuestion)
         ASSERT_GE(pregunta.al, 0);
         EXPECT_LE(pregunta.al, 500);
         EXPECT_EQ(pregunta.filas, 0);
-        // The query went on to its end under the question, which is still up.
+        // The query went on to its end under the question, which is still up,
+        // saying so.
         EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 6);
         EXPECT_FALSE(f.Motor().EnCurso());
         EXPECT_EQ(sp.abiertas(), 1);
         EXPECT_EQ(sp.messages(), QStringList{kPreguntaConsulta});
+        EXPECT_EQ(sp.textoAbierta(), QStringLiteral("La consulta terminó.\r\n¿Cerrar el programa?"));
         EXPECT_TRUE(f.Ocupada());
         f.CmdBuscar_Click();   // not run while the question is up
         EXPECT_EQ(sp.messages(), QStringList{kPreguntaConsulta});

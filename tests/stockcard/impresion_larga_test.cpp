@@ -52,6 +52,10 @@ namespace {
 
 constexpr int kLineas = 6000;
 const QString kPregunta = QStringLiteral("La impresión del comprobante está en curso.\r\n¿Cerrar el programa cuando termine?");
+// Its words once the print is over, and while its preview is up.
+const QString kTerminada = QStringLiteral("La impresión del comprobante terminó.\r\n¿Cerrar el programa?");
+const QString kEnLaVista =
+    QStringLiteral("El comprobante está en la vista previa.\r\n¿Cerrar el programa al cerrar la vista previa?");
 
 // How much of the progress bar is filled, in percent of its width.
 const auto relleno = testsupport::RellenoDeBarra;
@@ -104,7 +108,7 @@ public:
     QList<Momento> momentos;
     QElapsedTimer reloj;
 
-    void msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
+    prompt::Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
     {
         Momento m{text};
         auto* intento = impresion::IntentoImpresion::actual();
@@ -116,7 +120,7 @@ public:
         m.pdfs = QDir(carpetaPdf_).entryList(QDir::Files).size();
         m.ms = reloj.elapsed();
         momentos << m;
-        HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
+        return HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
     }
 
 private:
@@ -334,6 +338,7 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
             if (!c.alFinal && llenoAlResponder < 0 && pausasBajoLaPregunta >= 3
                 && relleno(*f.Picture1) > alPreguntar.momentos.value(0).lleno) {
                 llenoAlResponder = relleno(*f.Picture1);
+                EXPECT_EQ(sp.textoAbierta(), kPregunta);
                 sp.responde(c.respuesta);
                 finAntesDelPdf = !sp.shown().isEmpty() && sp.shown().last().kind == prompt::ScriptedPrompt::Kind::EndFromLoop;
             }
@@ -357,8 +362,9 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
             EXPECT_GT(llenoAlResponder, m.lleno);
         EXPECT_FALSE(f.Motor().EnCurso());
         if (c.alFinal) {
-            // Over, the question still up: the card waits for its answer.
+            // Over, the question still up, saying so: the card waits for its answer.
             EXPECT_EQ(sp.abiertas(), 1);
+            EXPECT_EQ(sp.textoAbierta(), kTerminada);
             EXPECT_EQ(sp.pending(), c.respuesta == prompt::vbYes ? 1 : 0);
             EXPECT_TRUE(f.Ocupada());
             sp.responde(c.respuesta);
@@ -385,8 +391,9 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
 // The question on the screen (the program's own box, no script): Esc while
 // the voucher prints puts a box up over the card, modal to it alone, and the
 // print goes on under it to its PDF with the box still up (a user who
-// pressed Esc and walked away finds the voucher printed). "&No" then takes
-// the box away and leaves the card free; "&Sí" ends the program at once.
+// pressed Esc and walked away finds the voucher printed, and the question
+// saying so). "&No" then takes the box away and leaves the card free; "&Sí"
+// ends the program at once.
 TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
 {
     // The program's own boxes for the questions that do not wait; any other
@@ -412,16 +419,20 @@ TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
         EnPantalla pantalla;
         QPointer<QMessageBox> caja;
         int pdfsAlVerla = -1;
+        QString textoAlVerla;
         imprime([&](int pausa) {
             if (pausa == 2)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            if (!caja && (caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())))
+            if (!caja && (caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))) {
                 pdfsAlVerla = pdfs().size();
+                textoAlVerla = caja->text();
+            }
         });
         ASSERT_FALSE(caja.isNull());
         EXPECT_EQ(pdfsAlVerla, 0);
+        EXPECT_EQ(textoAlVerla, kPregunta);
         EXPECT_TRUE(caja->isVisible());
-        EXPECT_EQ(caja->text(), kPregunta);
+        EXPECT_EQ(caja->text(), kTerminada);
         EXPECT_EQ(caja->windowTitle(), QStringLiteral("Aviso al operador"));
         EXPECT_EQ(caja->windowModality(), Qt::WindowModal);
         EXPECT_EQ(caja->parentWidget(), &f);
@@ -446,66 +457,95 @@ TEST_F(ImpresionLargaTest, OnTheScreenTheQuestionStaysUpWhileThePrintEnds)
 }
 
 // To the preview (no KELO_REPORTES_PDF), the question up when the preview
-// comes: the preview stands over the card, never over the box (which goes
-// when it is answered), and is painted whole before it is shown; the
-// user's own output from it (Guardar PDF...) lets no events through under
-// its painter. The program's own boxes (no script).
-TEST_F(ImpresionLargaTest, ThePreviewStandsOverTheCardAndItsOwnOutputLetsNothingThrough)
+// comes: the preview stands over the card, painted whole before it is shown,
+// and the question stands over the preview (its window is the preview's,
+// for Qt and for the window manager), saying where the voucher is. It is
+// answered there, by a key typed into the preview (the window system may
+// give the preview the focus as it maps it) or into the box: No leaves the
+// preview up and the card free once it is closed; Sí ends the program once
+// the preview is closed. The user's own output from the preview (Guardar
+// PDF...) lets no events through under its painter. The program's own boxes
+// (no script).
+TEST_F(ImpresionLargaTest, AQuestionUpWhenThePreviewComesStandsOverItAndIsAnsweredThere)
 {
     pdf_.reset();
     ASSERT_TRUE(qEnvironmentVariableIsEmpty("KELO_REPORTES_PDF"));
     class SinOtras : public prompt::HandlerEncima {
     public:
         QStringList otras;
+        int fines = 0;
         int msgBox(const QString& text, int, const QString&) override
         {
             otras << text;
             return prompt::vbCancel;
         }
-        void endProgramFromLoop(int) override {}
+        void endProgramFromLoop(int) override { ++fines; }
     };
     prompt::Handler* const previo = prompt::installedHandler();
     prompt::setHandler(nullptr);
-    FrmTarsel& f = *f_;
-    auto sinOtras = std::make_unique<SinOtras>();
-    QPointer<QMessageBox> caja;
-    int pausas = 0;
-    QWidget* sobre = nullptr;
-    bool cajaArriba = false;
-    int paginas = 0;
-    int pausasAlGuardar = -1;
-    report::VistaPreviaReporte::setAlMostrar([&](report::VistaPreviaReporte& v) {
-        sobre = v.parentWidget();
-        cajaArriba = caja && caja->isVisible();
-        paginas = v.paginas();
-        const int antes = pausas;
-        EXPECT_TRUE(v.guardaPdf(dir_.file(QStringLiteral("desde-la-vista.pdf"))));
-        pausasAlGuardar = pausas - antes;
-    });
-    imprime([&](int pausa) {
-        pausas = pausa;
-        if (pausa == 2)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        if (!caja)
-            caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    });
-    report::VistaPreviaReporte::setAlMostrar({});
-    ASSERT_FALSE(caja.isNull());
-    EXPECT_EQ(caja->text(), kPregunta);
-    EXPECT_TRUE(cajaArriba);
-    EXPECT_EQ(sobre, &f);
-    EXPECT_GE(paginas, kLineas / 80);
-    EXPECT_EQ(pausasAlGuardar, 0);
-    EXPECT_EQ(testsupport::PdfsEnteros(dir_.path()), 1);
-    EXPECT_EQ(pdfs(), QStringList());
-    for (QAbstractButton* b : caja->buttons())
-        if (b->text() == QStringLiteral("&No"))
-            b->click();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(caja.isNull());
-    EXPECT_FALSE(f.Ocupada());
-    EXPECT_EQ(sinOtras->otras, QStringList());
-    sinOtras.reset();
+    for (const bool si : {false, true}) {
+        SCOPED_TRACE(si ? "Return on the box: yes" : "N typed into the preview: no");
+        QFile::remove(dir_.file(QStringLiteral("desde-la-vista.pdf")));
+        FrmTarsel& f = *f_;
+        auto sinOtras = std::make_unique<SinOtras>();
+        QPointer<QMessageBox> caja;
+        int pausas = 0;
+        QWidget* sobre = nullptr;
+        bool cajaSobreLaVista = false;
+        QString texto;
+        int paginas = 0;
+        int pausasAlGuardar = -1;
+        bool respondida = false, vistaArriba = false;
+        int finesConLaVista = -1;
+        report::VistaPreviaReporte::setAlMostrar([&](report::VistaPreviaReporte& v) {
+            sobre = v.parentWidget();
+            cajaSobreLaVista = caja && caja->isVisible() && caja->windowHandle()->transientParent() == v.windowHandle();
+            texto = caja ? caja->text() : QString();
+            paginas = v.paginas();
+            const int antes = pausas;
+            EXPECT_TRUE(v.guardaPdf(dir_.file(QStringLiteral("desde-la-vista.pdf"))));
+            pausasAlGuardar = pausas - antes;
+            if (!caja)
+                return;
+            QTest::keyClick(si ? caja->windowHandle() : v.windowHandle(), si ? Qt::Key_Return : Qt::Key_N);
+            // A button's letter presses it as a click does (shown pressed a moment).
+            respondida = QTest::qWaitFor([&] { return !caja || !caja->isVisible(); }, 2000);
+            vistaArriba = v.isVisible();
+            finesConLaVista = sinOtras->fines;
+        });
+        imprime([&](int pausa) {
+            pausas = pausa;
+            if (pausa == 2)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            if (!caja)
+                caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        });
+        report::VistaPreviaReporte::setAlMostrar({});
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(caja.isNull());
+        EXPECT_TRUE(cajaSobreLaVista);
+        EXPECT_EQ(texto, kEnLaVista);
+        EXPECT_TRUE(respondida);
+        EXPECT_TRUE(vistaArriba);
+        EXPECT_EQ(finesConLaVista, 0);
+        EXPECT_EQ(sinOtras->fines, si ? 1 : 0);
+        EXPECT_EQ(sobre, &f);
+        EXPECT_GE(paginas, kLineas / 80);
+        EXPECT_EQ(pausasAlGuardar, 0);
+        EXPECT_EQ(testsupport::PdfsEnteros(dir_.path()), 1);
+        EXPECT_EQ(pdfs(), QStringList());
+        EXPECT_EQ(sinOtras->otras, QStringList());
+        sinOtras.reset();
+        if (si) {
+            nuevaFicha();
+            ASSERT_NO_FATAL_FAILURE(conFacturaElegida(*f_));
+            ASSERT_NO_FATAL_FAILURE(enfoca(0));
+        } else {
+            EXPECT_FALSE(f.Ocupada());
+            QApplication::setActiveWindow(&f);   // given back by the window manager once the preview is gone
+            ASSERT_NO_FATAL_FAILURE(enfoca(0));
+        }
+    }
     prompt::setHandler(previo);
 }
 
@@ -549,9 +589,13 @@ TEST_F(ImpresionLargaTest, TheLongPrintLetsTheEventsThroughInEveryPhase)
 
 namespace {
 
-// The question's box as the guided program notes it.
+// The question's box as the guided program notes it, and its words as they
+// change while it is up: over the print's preview, and once the print is over.
 const QString kCajaPregunta = QStringLiteral("caja [Aviso al operador] La impresión del comprobante está en curso. / "
                                              "¿Cerrar el programa cuando termine?");
+const QString kDiceVista =
+    QStringLiteral("dice El comprobante está en la vista previa. / ¿Cerrar el programa al cerrar la vista previa?");
+const QString kDiceTerminada = QStringLiteral("dice La impresión del comprobante terminó. / ¿Cerrar el programa?");
 
 // The stock card program itself (tests/support/programas/FichaGuiada.cpp, the
 // real program's start, windows, boxes and end, driven from inside), on the
@@ -695,26 +739,46 @@ protected:
         // voucher whole: its preview, with every page, shown and closed by
         // the user, or its PDF. Sí ends the program once the print is over
         // (its preview closed); No keeps the card, free; the box's close box
-        // gives no answer, and the question stays up to be answered (No)
-        // once the print is over.
+        // gives no answer, and the question stays up. A question still up
+        // when the preview comes stands over it, saying so, and is answered
+        // there (the preview is closed afterwards); one still up once a PDF
+        // is written says the print is over, and is answered then.
         const bool cruz = k.respuesta == QLatin1String("cruz");
-        const bool alFinal = k.responde == QLatin1String("final");
+        const bool alFinal = k.responde == QLatin1String("final") || k.responde == QLatin1String("vista");
         QStringList esperado{QStringLiteral("pide ") + k.pide, kCajaPregunta};
         if (!alFinal)
             esperado << (cruz ? QStringLiteral("cruz ") : QStringLiteral("responde ")) + k.responde;
         if (k.vista) {
             const QString vista = c.registro.value(c.registro.indexOf(QRegularExpression(QStringLiteral("^vista \\d+$"))));
             EXPECT_GE(vista.section(QLatin1Char(' '), 1).toInt(), k.lineas / 80) << registro.toStdString();
-            esperado << vista << QStringLiteral("vista cerrada");
+            esperado << vista;
+            if (cruz || alFinal)
+                esperado << QStringLiteral("sobre la vista") << kDiceVista << QStringLiteral("responde vista");
+            esperado << QStringLiteral("vista cerrada") << QStringLiteral("terminada");
         } else {
             QStringList rotos;
             EXPECT_EQ(testsupport::PdfsEnteros(c.casa->file(QStringLiteral("pdf")), &rotos), 1) << rotos.join(' ').toStdString();
+            esperado << QStringLiteral("terminada");
+            if (cruz || alFinal)
+                esperado << kDiceTerminada << QStringLiteral("responde final");
         }
-        esperado << QStringLiteral("terminada");
-        if (cruz || alFinal)
-            esperado << QStringLiteral("responde final");
         esperado << (k.respuesta == QLatin1String("si") ? QStringLiteral("fin") : QStringLiteral("libre"));
         EXPECT_EQ(c.registro, esperado) << registro.toStdString();
+    }
+
+    // The real program on the screen `x`, to the preview, on a copy (in
+    // `casa`) of the shop whose invoice has `lineas` lines.
+    static QProcess& arrancaEnPantalla(testsupport::PantallaX& x, const testsupport::ScratchDir& casa, int lineas)
+    {
+        const QString datos = casa.file(QStringLiteral("datos"));
+        EXPECT_TRUE(testsupport::CopiaTienda(tiendaDe(lineas), datos));
+        QProcessEnvironment e = testsupport::EntornoDePrograma(app_->path(), datos, casa.path());
+        e.remove(QStringLiteral("KELO_REPORTES_PDF"));
+        return x.Arranca(QStringLiteral(KELO_FICHASTOCK),
+                         {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;"
+                                         "@IdArticulo=")
+                          + articulo_ + QLatin1Char(';')},
+                         e);
     }
 
     // Runs the cells, a few at once, and judges each.
@@ -758,9 +822,9 @@ QHash<int, std::shared_ptr<testsupport::ScratchDir>> ImpresionGuiadaTest::tienda
 // The cells of one destination: Sí, No and the box's close box in each phase
 // of the print: while its data are built, while its report is laid out and
 // while it is written (to the PDF, or into the preview's pages); and Sí once
-// it is over (its preview closed). The close is asked while the data are
-// built (Esc, or the card's close box, in turn), but for the close box's
-// cells, asked in the very phase the box is closed in.
+// it is over (over its preview, once that is up). The close is asked while
+// the data are built (Esc, or the card's close box, in turn), but for the
+// close box's cells, asked in the very phase the box is closed in.
 // Sizes: 1,000 lines while the data are built, and after the print; the
 // layout and the output (a few tenths of a second at 1,000 lines) at 8,000,
 // where the fault showed (to the preview, No while its pages were painted:
@@ -780,8 +844,9 @@ QList<ImpresionGuiadaTest::Celda> celdas(bool vista)
         c << ImpresionGuiadaTest::Celda{como(), fase, fase, QStringLiteral("cruz"), vista,
                                         fase == QLatin1String("salida") ? grande : lineas};
     }
-    c << ImpresionGuiadaTest::Celda{como(), QStringLiteral("preparando"), QStringLiteral("final"), QStringLiteral("si"),
-                                    vista, 1000};
+    c << ImpresionGuiadaTest::Celda{como(), QStringLiteral("preparando"),
+                                    vista ? QStringLiteral("vista") : QStringLiteral("final"), QStringLiteral("si"), vista,
+                                    1000};
     return c;
 }
 
@@ -790,7 +855,8 @@ QList<ImpresionGuiadaTest::Celda> celdas(bool vista)
 // To the preview (no KELO_REPORTES_PDF): the answer never ends the program
 // under a paint; Sí brings the preview and the program ends when the user
 // closes it; No and the box's close box keep the card, free once the preview
-// is closed.
+// is closed. A question still up when the preview comes stands over it, and
+// is answered there.
 TEST_F(ImpresionGuiadaTest, EveryAnswerInEveryPhaseOfAPrintToThePreview)
 {
     corre(celdas(true));
@@ -841,6 +907,27 @@ int llenoEnPantalla(const PantallaX& x, const QRect& barra)
     return img.width() ? azules * 100 / img.width() : 0;
 }
 
+// "Ver Comprobante" on the card `v` (its progress bar `barra`) for the
+// invoice, the list's last row (a whole row of the list clicked, then End);
+// once the print has started (the bar reads "Preparando el comprobante..."),
+// the user closes the card: its close box (`conCierre`), else Esc.
+void imprimeYPideCierre(const PantallaX& x, const PantallaX::Ventana& v, const QRect& barra, bool conCierre)
+{
+    ASSERT_GT(barra.width(), 50) << "no progress bar on the card";
+    const QPoint ver = testsupport::VerComprobante(x, v);
+    ASSERT_FALSE(ver.isNull());
+    x.Clic(QPoint(v.lugar.x() + 300, testsupport::ArribaDelPanel(x, v) - 60));
+    x.Teclas({QStringLiteral("End")});
+    x.Clic(ver);
+    ASSERT_TRUE(PantallaX::Espera([&] { return llenoEnPantalla(x, barra) == 0; })) << "the print did not start";
+    if (conCierre) {
+        x.Cierra(v);
+    } else {
+        x.Enfoca(v);
+        x.Teclas({QStringLiteral("Escape")});
+    }
+}
+
 } // namespace
 
 // The real program (fichastock) on an X screen of its own with a window
@@ -858,35 +945,13 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsTh
     for (const bool si : {false, true}) {
         SCOPED_TRACE(si ? "yes" : "no");
         testsupport::ScratchDir casa;
-        const QString datos = casa.file(QStringLiteral("datos"));
-        ASSERT_TRUE(testsupport::CopiaTienda(tiendaDe(8000), datos));
-        QProcessEnvironment e = testsupport::EntornoDePrograma(app_->path(), datos, casa.path());
-        e.remove(QStringLiteral("KELO_REPORTES_PDF"));
         PantallaX x(QSize(1024, 768));
         ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
-        QProcess& p = x.Arranca(QStringLiteral(KELO_FICHASTOCK),
-                                {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;"
-                                                "@IdArticulo=")
-                                 + articulo_ + QLatin1Char(';')},
-                                e);
+        QProcess& p = arrancaEnPantalla(x, casa, 8000);
         const PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
         ASSERT_NE(v.id, 0u);
         const QRect barra = barraEnPantalla(x, v);
-        ASSERT_GT(barra.width(), 50) << "no progress bar on the card";
-        const QPoint ver = testsupport::VerComprobante(x, v);
-        ASSERT_FALSE(ver.isNull());
-        // The invoice, the list's last row: a whole row of the list clicked,
-        // then End.
-        x.Clic(QPoint(v.lugar.x() + 300, testsupport::ArribaDelPanel(x, v) - 60));
-        x.Teclas({QStringLiteral("End")});
-        x.Clic(ver);
-        ASSERT_TRUE(PantallaX::Espera([&] { return llenoEnPantalla(x, barra) == 0; })) << "the print did not start";
-        if (si) {
-            x.Cierra(v);
-        } else {
-            x.Enfoca(v);
-            x.Teclas({QStringLiteral("Escape")});
-        }
+        ASSERT_NO_FATAL_FAILURE(imprimeYPideCierre(x, v, barra, si));
         const auto caja = x.EsperaVentana(QRegularExpression(QStringLiteral("^Aviso al operador$")));
         ASSERT_TRUE(caja) << x.Salida(p).toStdString();
         const int llenoAlPreguntar = llenoEnPantalla(x, barra);
@@ -921,6 +986,119 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsTh
         EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
         EXPECT_FALSE(salida.contains(QLatin1String("QPaintDevice"))) << salida.toStdString();
     }
+}
+
+namespace {
+
+// Where a window is among the windows on the screen, bottom to top (-1: not
+// there).
+int pisoDe(const QList<PantallaX::Ventana>& ventanas, unsigned long id)
+{
+    for (int i = 0; i < ventanas.size(); ++i)
+        if (ventanas[i].id == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// The real program (fichastock) on X screens of its own, under openbox,
+// fluxbox, IceWM and no window manager, a voucher of 8,000 lines to the
+// preview: Esc (or the card's close box) while the bar reads "Preparando el
+// comprobante...", and the question left up until the preview comes. What
+// the user gives as the preview appears reaches the question: "n" typed at
+// once answers No, the preview stays, and the keyboard walks the preview back
+// to its "Cerrar" (Shift+Tab, space), after which the card is free (its Esc
+// ends the program); a close of the preview given at once is refused, the
+// question stands over the preview (above it on the screen, with the focus),
+// and Return answers Sí (its default button): the program ends as the
+// preview is closed (its Esc). The preview stands inside the screen's free
+// area, also once the card has been minimised and brought back.
+TEST_F(ImpresionGuiadaTest, OnTheScreenAQuestionUpWhenThePreviewComesIsAnsweredOverIt)
+{
+    const QList<PantallaX::Clase> pantallas{{QSize(1024, 768)},
+                                           {QSize(1024, 768), PantallaX::Fluxbox},
+                                           {QSize(1024, 768), PantallaX::IceWM},
+                                           {QSize(1024, 768), PantallaX::SinGestor}};
+    for (const PantallaX::Clase& c : pantallas)
+        if (const QString falta = PantallaX::Falta(c.gestor); !falta.isEmpty())
+            GTEST_SKIP() << falta.toStdString();
+    tiendaDe(8000);   // made here, before the screens' threads
+    const QRegularExpression tituloCaja(QStringLiteral("^Aviso al operador$"));
+    const QRegularExpression tituloVista(QStringLiteral("^Vista previa"));
+    PantallaX::EnVarias(pantallas, 2, [&](PantallaX& x, const PantallaX::Clase& clase, int vez) {
+        const bool si = vez == 1;
+        SCOPED_TRACE(si ? "close of the preview and Return: yes" : "n: no");
+        testsupport::ScratchDir casa;
+        QProcess& p = arrancaEnPantalla(x, casa, 8000);
+        PantallaX::Ventana v = testsupport::FichaEnPantalla(x, p);
+        ASSERT_NE(v.id, 0u);
+        const auto ahora = [&](const QRegularExpression& titulo) {
+            for (const PantallaX::Ventana& w : x.Ventanas())
+                if (titulo.match(w.titulo).hasMatch())
+                    return std::optional<PantallaX::Ventana>(w);
+            return std::optional<PantallaX::Ventana>();
+        };
+        if (!si && clase.gestor != PantallaX::SinGestor) {
+            // The card minimised and brought back.
+            x.Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(v.id)});
+            x.Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(v.id)});
+            ASSERT_TRUE(PantallaX::Espera([&] {
+                const auto w = ahora(testsupport::kTituloFicha);
+                return w && testsupport::ArribaDelPanel(x, *w) > 0;
+            })) << "the card did not come back";
+            v = *ahora(testsupport::kTituloFicha);
+        }
+        const QRect barra = barraEnPantalla(x, v);
+        ASSERT_NO_FATAL_FAILURE(imprimeYPideCierre(x, v, barra, si));
+        const auto caja = x.EsperaVentana(tituloCaja);
+        ASSERT_TRUE(caja) << x.Salida(p).toStdString();
+        ASSERT_FALSE(ahora(tituloVista)) << "asked once the preview was up";
+
+        // The preview comes, the question still up: at once, what the user gives.
+        const auto vista = x.EsperaVentana(tituloVista, 60000 * PantallaX::Lentitud());
+        ASSERT_TRUE(vista) << "no preview: " << x.Salida(p).toStdString();
+        if (si) {
+            x.Cierra(*vista);
+            // The question over the preview, with the focus; the preview up.
+            EXPECT_TRUE(PantallaX::Espera([&] {
+                const QList<PantallaX::Ventana> todas = x.Ventanas();
+                return pisoDe(todas, caja->id) > pisoDe(todas, vista->id) && pisoDe(todas, vista->id) >= 0;
+            }, 5000)) << "the question is not over the preview";
+            EXPECT_TRUE(PantallaX::Espera([&] {
+                return x.Xdotool({QStringLiteral("getwindowfocus")}).trimmed() == QString::number(caja->id);
+            }, 5000)) << "the question has not the focus";
+            x.Teclas({QStringLiteral("Return")});
+        } else {
+            x.Teclas({QStringLiteral("n")});
+        }
+        // Answered: the question goes, the preview stays.
+        EXPECT_TRUE(PantallaX::Espera([&] { return !ahora(tituloCaja) || p.state() != QProcess::Running; }, 10000))
+            << "the question was not answered";
+        EXPECT_EQ(p.state(), QProcess::Running);
+        EXPECT_TRUE(ahora(tituloVista).has_value()) << "the preview went";
+        const QRect libre = x.Libre();
+        EXPECT_TRUE(PantallaX::Espera([&] {
+            const auto w = ahora(tituloVista);
+            return w && libre.contains(w->marco);
+        }, 5000)) << "the preview is not inside the free area";
+        if (si) {
+            x.Teclas({QStringLiteral("Escape")});
+            ASSERT_TRUE(testsupport::Termina(p, 30000 * PantallaX::Lentitud()))
+                << testsupport::OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
+        } else {
+            x.Teclas({QStringLiteral("shift+Tab"), QStringLiteral("space")});
+            EXPECT_TRUE(PantallaX::Espera([&] { return !ahora(tituloVista); }, 10000)) << "the preview did not close";
+            EXPECT_FALSE(testsupport::Termina(p, 500)) << x.Salida(p).toStdString();
+            x.Enfoca(v);
+            x.Teclas({QStringLiteral("Escape")});
+            ASSERT_TRUE(testsupport::Termina(p, 30000 * PantallaX::Lentitud()))
+                << testsupport::OtrasVentanas(x).join(QLatin1Char('|')).toStdString();
+        }
+        const QString salida = x.Salida(p);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << salida.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
+    });
 }
 
 #endif

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTreeView>
 #include <climits>
 
@@ -114,16 +113,6 @@ private:
     QElapsedTimer reloj_;
 };
 
-// Where a new workbook is written: the user's documents folder (made when
-// missing), where he finds it again; the auxiliary folder when there is none.
-QString carpetaLibros()
-{
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documentos.isEmpty() && QDir().mkpath(documentos) && QFileInfo(documentos).isWritable())
-        return QDir::cleanPath(documentos);
-    return gSistema().CarpetaAuxiliar();
-}
-
 // A new workbook's file: "Planilla" and the date and time it is made; the
 // n-th name of it (from 2 on, " (n)" before the extension) for a workbook
 // that finds the earlier ones taken.
@@ -136,7 +125,7 @@ QString archivoLibro(const QString& primero, int n)
 
 QString archivoLibro()
 {
-    return QDir(carpetaLibros())
+    return QDir(gSistema().CarpetaDocumentos())
         .filePath(QStringLiteral("Planilla ")
                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")) + QStringLiteral(".xlsx"));
 }

@@ -534,6 +534,18 @@ bool PideLugar(const QWindow* w, const QRect& dentro)
     return true;
 }
 
+bool PonSobre(const QWindow* w, const QWindow* sobre)
+{
+    xcb_connection_t* c = servidorDelPrograma();
+    const Ventana v = ventanaDe(w);
+    const Ventana debajo = ventanaDe(sobre);
+    if (!c || !v || !debajo)
+        return false;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, v, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &debajo);
+    xcb_flush(c);
+    return true;
+}
+
 std::optional<QMargins> MarcoQueTendra(const QWindow* w)
 {
     xcb_connection_t* c = conexionPropia();
@@ -604,6 +616,7 @@ QList<QRect> Cabezas(xcb_connection_t*) { return {}; }
 std::optional<QRect> AreaDeTrabajo(xcb_connection_t*) { return std::nullopt; }
 std::optional<Lugar> LugarDe(const QWindow*) { return std::nullopt; }
 bool PideLugar(const QWindow*, const QRect&) { return false; }
+bool PonSobre(const QWindow*, const QWindow*) { return false; }
 std::optional<QMargins> MarcoQueTendra(const QWindow*) { return std::nullopt; }
 std::optional<QMargins> MarcoAlMostrarse(const QWindow*) { return std::nullopt; }
 void SondeaGestor() {}

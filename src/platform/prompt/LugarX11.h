@@ -96,6 +96,13 @@ std::optional<Lugar> LugarDe(const QWindow* w);
 // would ask nothing. False where the program does not show its windows on an
 // X server, or the window is not made yet.
 bool PideLugar(const QWindow* w, const QRect& dentro);
+// Tells the window manager that the window `w`, shown, belongs over the
+// window `sobre` from now on (its WM_TRANSIENT_FOR: the manager keeps it over
+// that one); Qt says so only as it shows a window. Asked through Qt's own
+// connection, in order with what the program asks of its windows. False
+// where the program does not show its windows on an X server, or either
+// window is not made yet.
+bool PonSobre(const QWindow* w, const QWindow* sobre);
 // The frame the window manager will give the window, made and not yet
 // shown: none (QMargins()) where no manager runs; asked of it where it
 // answers; else the frame it gave the last box, or a window made like a box

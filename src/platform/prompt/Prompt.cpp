@@ -80,16 +80,17 @@ QString InputBox(const QString& text, const QString& title, const QString& defau
     return accepted ? answer : QString();
 }
 
-void MsgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+Pregunta MsgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
 {
-    handler()->msgBoxSinEspera(text, style, titleOr(title), std::move(alResponder));
+    return handler()->msgBoxSinEspera(text, style, titleOr(title), std::move(alResponder));
 }
 
-void Handler::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+Pregunta Handler::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
 {
     const int respuesta = msgBox(text, style, title);
     if (alResponder)
         alResponder(respuesta);
+    return nullptr;
 }
 
 void EndProgram(int exitCode)
@@ -189,9 +190,9 @@ QString HandlerEncima::inputBox(const QString& text, const QString& title, const
     return debajo([&] { return handler()->inputBox(text, title, defaultText, ok); });
 }
 
-void HandlerEncima::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+Pregunta HandlerEncima::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
 {
-    debajo([&] { handler()->msgBoxSinEspera(text, style, title, std::move(alResponder)); });
+    return debajo([&] { return handler()->msgBoxSinEspera(text, style, title, std::move(alResponder)); });
 }
 
 void HandlerEncima::endProgram(int exitCode)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace prompt {
 
@@ -63,15 +64,26 @@ void Ignora(F&& paso)
 // What is done with the answer of a question that does not wait for it.
 using AlResponder = std::function<void(int respuesta)>;
 
+// A question that does not wait, while it is up: its words can be brought to
+// the moment (what it asks about moved on under it: the work it asks about
+// ended). Once it is answered, or gone, changing them does nothing.
+class PreguntaAbierta {
+public:
+    virtual ~PreguntaAbierta() = default;
+    virtual void cambiaTexto(const QString& texto) = 0;
+};
+using Pregunta = std::shared_ptr<PreguntaAbierta>;
+
 class Handler {
 public:
     virtual ~Handler() = default;
     virtual int msgBox(const QString& text, int style, const QString& title) = 0;
     // A message box that does not wait for its answer (MsgBoxSinEspera):
-    // shown, it returns at once. By default it is a box that waits (msgBox),
-    // its answer given before it returns: a handler that keeps boxes, or
-    // answers them itself, does so with these too.
-    virtual void msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder);
+    // shown, it returns at once, with the box while it is up. By default it
+    // is a box that waits (msgBox), its answer given before it returns (and
+    // nothing is returned): a handler that keeps boxes, or answers them
+    // itself, does so with these too.
+    virtual Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder);
     // ok is false when the user cancelled; the result is then "".
     virtual QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) = 0;
     // Never returns normally.
@@ -89,11 +101,14 @@ QString InputBox(const QString& text, const QString& title = QString(), const QS
 // once, while what asked goes on; `alResponder` gets the answer when the
 // user gives it (from the event loop, or from whatever lets the events
 // through meanwhile), once. On screen it blocks the input of the window it
-// stands over, as a box that waits does, and nothing else. A box that goes
-// without a button (with the window it stands over) answers, from the event
-// loop, as one closed without a button; one hidden by the program's end
-// answers nothing. No hook runs before it (nothing waits behind it).
-void MsgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder);
+// stands over, as a box that waits does, and nothing else; a window the
+// program shows modal while it is up (a print's preview) comes under it, and
+// waits for the answer as that window does. A box that goes without a button
+// (with the window it stands over) answers, from the event loop, as one
+// closed without a button; one hidden by the program's end answers nothing.
+// No hook runs before it (nothing waits behind it). Returns the box, whose
+// words may be changed while it is up (nullptr: answered already).
+Pregunta MsgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder);
 [[noreturn]] void EndProgram(int exitCode = 0);
 
 // The answer of a user who gives up to a box of that style (Abort, Cancel,
@@ -161,7 +176,7 @@ public:
 
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
-    void msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
+    Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
     // The one below installed again, and the program ends through it.
     [[noreturn]] void endProgram(int exitCode) override;
     void endProgramFromLoop(int exitCode) override;

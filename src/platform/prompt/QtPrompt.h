@@ -57,8 +57,9 @@ public:
     int msgBox(const QString& text, int style, const QString& title) override;
     // Window-modal over its window, shown and left: nothing is waited for,
     // not even a window not yet on the screen (the box then goes over the
-    // next window that serves, or in the middle of the screen).
-    void msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
+    // next window that serves, or in the middle of the screen). A window
+    // shown modal while it is up comes under it (see SobreLaModal).
+    Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
     [[noreturn]] void endProgram(int exitCode) override;
 };

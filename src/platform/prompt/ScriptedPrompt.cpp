@@ -212,7 +212,25 @@ int ScriptedPrompt::msgBox(const QString& text, int style, const QString& title)
     return shown.answer;
 }
 
-void ScriptedPrompt::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
+namespace {
+
+// A box left up: its words, while it is.
+class PreguntaGuionada : public PreguntaAbierta {
+public:
+    explicit PreguntaGuionada(std::weak_ptr<QString> texto) : texto_(std::move(texto)) {}
+    void cambiaTexto(const QString& texto) override
+    {
+        if (const auto t = texto_.lock())
+            *t = texto;
+    }
+
+private:
+    std::weak_ptr<QString> texto_;
+};
+
+} // namespace
+
+Pregunta ScriptedPrompt::msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder)
 {
     Shown shown;
     shown.kind = Kind::MsgBoxSinEspera;
@@ -222,17 +240,24 @@ void ScriptedPrompt::msgBoxSinEspera(const QString& text, int style, const QStri
     const std::optional<Expectation> e = checkBox(shown);
     shown_.append(shown);
     if (e && e->open) {
-        abiertas_.append(std::move(alResponder));
-        return;
+        auto texto = std::make_shared<QString>(text);
+        abiertas_.append(Abierta{std::move(alResponder), texto});
+        return std::make_shared<PreguntaGuionada>(texto);
     }
     if (!alResponder)
-        return;
+        return nullptr;
     // Answered at once, from the event loop: what asked has gone on.
     const int respuesta = shown.answer;
     if (QCoreApplication::instance())
         QTimer::singleShot(0, contexto_.get(), [alResponder = std::move(alResponder), respuesta] { alResponder(respuesta); });
     else
         alResponder(respuesta);
+    return nullptr;
+}
+
+QString ScriptedPrompt::textoAbierta(int i) const
+{
+    return i >= 0 && i < abiertas_.size() ? *abiertas_.at(i).texto : QString();
 }
 
 void ScriptedPrompt::responde(int answer)
@@ -241,7 +266,7 @@ void ScriptedPrompt::responde(int answer)
         reportFailure(QStringLiteral("no question is up to answer %1").arg(answer));
         return;
     }
-    const AlResponder f = abiertas_.takeFirst();
+    const AlResponder f = abiertas_.takeFirst().alResponder;
     if (f)
         f(answer);
 }

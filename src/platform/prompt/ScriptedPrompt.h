@@ -16,7 +16,9 @@
 // A question that does not wait (MsgBoxSinEspera) is expected with
 // expectMsgBoxSinEspera: with an answer, that answer is given from the event
 // loop, as by a user who answers at once; without one, the box stays up
-// until the test answers it (responde), whatever runs meanwhile.
+// until the test answers it (responde), whatever runs meanwhile, and its
+// words as they read now (they may be changed while it is up) are
+// textoAbierta's.
 #pragma once
 
 #include "platform/prompt/Prompt.h"
@@ -85,13 +87,16 @@ public:
     QStringList messages() const;
     // The boxes that do not wait still up (shown, not answered yet).
     int abiertas() const { return int(abiertas_.size()); }
+    // The words of one of them (from the first) as they read now; "" when
+    // there is no such box up.
+    QString textoAbierta(int i = 0) const;
     // The user answers the first of them (a failure when none is up).
     void responde(int answer);
     void clearShown() { shown_.clear(); }
 
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& text, const QString& title, const QString& defaultText, bool* ok) override;
-    void msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
+    Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, AlResponder alResponder) override;
     [[noreturn]] void endProgram(int exitCode) override;
     void endProgramFromLoop(int exitCode) override;
 
@@ -117,7 +122,11 @@ private:
 
     QList<Expectation> expected_;
     QList<Shown> shown_;
-    QList<AlResponder> abiertas_;
+    struct Abierta {
+        AlResponder alResponder;
+        std::shared_ptr<QString> texto;   // its words now
+    };
+    QList<Abierta> abiertas_;
     std::unique_ptr<QObject> contexto_;   // of the answers on their way from the event loop
     Handler* previous_ = nullptr;
     bool installed_ = false;

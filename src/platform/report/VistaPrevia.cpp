@@ -2,7 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
+#include <QDir>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,6 +16,8 @@
 
 #include "platform/prompt/Prompt.h"
 #include "platform/report/ClsReporte.h"
+#include "platform/suitelib/ClsDialogo.h"
+#include "platform/suitelib/ClsSistema.h"
 
 namespace report {
 
@@ -72,6 +75,23 @@ VistaPreviaReporte::VistaPreviaReporte(const Documento& doc, ClsReporte& reporte
     accion("CmdGuardarPdf", QStringLiteral("Guardar PDF..."), QKeySequence::Save, [this] { guardaComo(); });
     accion("CmdCerrar", QStringLiteral("Cerrar"), QKeySequence(), [this] { accept(); });
 
+    // The keyboard walks the window both ways: the pages (the view inside the
+    // preview widget), then each button of the bar in its order (a bar's
+    // buttons take no focus of their own).
+    QWidget* paginas = vista_->findChild<QGraphicsView*>();
+    if (!paginas)
+        paginas = vista_;
+    QWidget* antes = paginas;
+    for (QAction* a : barra->actions()) {
+        QWidget* boton = barra->widgetForAction(a);
+        if (!boton || !a->objectName().startsWith(QLatin1String("Cmd")))
+            continue;
+        boton->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(antes, boton);
+        antes = boton;
+    }
+    paginas->setFocus();
+
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -124,6 +144,7 @@ void VistaPreviaReporte::muestra()
     // window is up, and a second one would start inside the first.
     const AvanceReporte sinPausas(nullptr);
     if (alMostrar()) {
+        setWindowModality(Qt::ApplicationModal);   // as exec shows it
         show();
         alMostrar()(*this);
         close();
@@ -157,8 +178,10 @@ bool VistaPreviaReporte::guardaPdf(const QString& archivo)
 
 void VistaPreviaReporte::guardaComo()
 {
-    const QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como PDF"), archivoPropuesto(),
-                                                         QStringLiteral("Documentos PDF (*.pdf)"));
+    // Where the program keeps what the user saves (as the export to Excel).
+    const QString archivo = ClsDialogo::EligeArchivo(this, QStringLiteral("Guardar como PDF"),
+                                                     QDir(gSistema().CarpetaDocumentos()).filePath(archivoPropuesto()),
+                                                     QStringLiteral("Documentos PDF (*.pdf)"), nullptr, true);
     if (!archivo.isEmpty())
         guardaPdf(archivo);
 }

@@ -5,8 +5,9 @@
 // "CmdPrimera", "CmdAnterior", "CmdSiguiente", "CmdUltima", "CmdAcercar",
 // "CmdAlejar", "CmdAncho", "CmdPaginaCompleta", "CmdImprimir",
 // "CmdGuardarPdf", "CmdCerrar"; the page label "LblPagina"; the page view
-// "VistaPaginas" (QPrintPreviewWidget). Print and save failures are shown
-// as messages (prompt), never thrown.
+// "VistaPaginas" (QPrintPreviewWidget). The keyboard walks it both ways
+// (Tab, Shift+Tab: the pages, then the bar's buttons in order); Esc closes
+// it. Print and save failures are shown as messages (prompt), never thrown.
 #pragma once
 
 #include <QDialog>
@@ -34,16 +35,17 @@ public:
     // the events let through meanwhile cannot take it away, nor reach it),
     // then shows the window modally over the window it was made over, or the
     // active one; over the window under it where that is a message box. When
-    // a test hook is installed the hook gets the shown window instead and the
-    // call returns when it does. The outputs asked from it let no events
-    // through.
+    // a test hook is installed the hook gets the window shown (modal, as
+    // exec shows it) instead and the call returns when it does. The outputs
+    // asked from it let no events through.
     void muestra();
     static void setAlMostrar(std::function<void(VistaPreviaReporte&)> hook);
 
     int paginaActual() const;
     int paginas() const;
     QPrintPreviewWidget* vista() const { return vista_; }
-    // What "Guardar como PDF..." does once the file is chosen.
+    // What "Guardar como PDF..." does once the file is chosen (in a dialog
+    // opened in the user's documents folder, as the export to Excel saves).
     bool guardaPdf(const QString& archivo);
     // The file name "Guardar como PDF..." proposes: the document's name
     // (the voucher's type and number) made safe as a file name, ".pdf".

@@ -5,7 +5,64 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
+
+namespace {
+
+// The lists of Qt's file dialog as a Spanish user reads them: Qt writes the
+// files' dates and sizes in the system's language (month names in English
+// on a system set to none).
+class ArchivosEnCastellano : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& indice, int rol) const override
+    {
+        const auto* archivos = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (rol != Qt::DisplayRole || !archivos || !indice.isValid())
+            return QIdentityProxyModel::data(indice, rol);
+        const QModelIndex fuente = mapToSource(indice);
+        static const QLocale castellano(QLocale::Spanish, QLocale::Argentina);
+        switch (indice.column()) {
+        case 1:   // the size
+            if (archivos->isDir(fuente))
+                return QIdentityProxyModel::data(indice, rol);
+            return castellano.formattedDataSize(archivos->size(fuente));
+        case 3:   // the date modified
+            return archivos->lastModified(fuente).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        default:
+            return QIdentityProxyModel::data(indice, rol);
+        }
+    }
+};
+
+} // namespace
+
+QString ClsDialogo::EligeArchivo(QWidget* padre, const QString& titulo, const QString& inicio, const QString& filtros,
+                                 QString* filtro, bool guardar)
+{
+    QFileDialog dialogo(padre, titulo, QString(), filtros);
+    dialogo.setProxyModel(new ArchivosEnCastellano(&dialogo));
+    dialogo.setAcceptMode(guardar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialogo.setFileMode(guardar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QFileInfo donde(inicio);
+    if (donde.isDir()) {
+        dialogo.setDirectory(donde.absoluteFilePath());
+    } else {
+        dialogo.setDirectory(donde.absolutePath());
+        dialogo.selectFile(donde.fileName());
+    }
+    if (filtro && !filtro->isEmpty())
+        dialogo.selectNameFilter(*filtro);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return QString();
+    if (filtro)
+        *filtro = dialogo.selectedNameFilter();
+    return dialogo.selectedFiles().constFirst();
+}
 
 ClsDialogo::Hook& ClsDialogo::hook()
 {
@@ -53,7 +110,7 @@ void ClsDialogo::MostrarAbrir(QWidget* padre)
         if (IndiceFiltro >= 1 && IndiceFiltro <= lista.size())
             seleccionado = lista.at(IndiceFiltro - 1);
         QString inicio = NombreArchivo.trimmed().isEmpty() ? vb::App::Path() : vb::toLocalSeparators(NombreArchivo);
-        elegido = QFileDialog::getOpenFileName(padre, Titulo, inicio, filtros, &seleccionado);
+        elegido = EligeArchivo(padre, Titulo, inicio, filtros, &seleccionado, false);
     }
     NombreArchivo = elegido;
     Cancelado = elegido.isEmpty();

@@ -33,6 +33,16 @@ public:
     // The filter as QFileDialog takes it ("caption (*.MDB *.mdb);;...").
     static QString filtroQt(const QString& filtro);
 
+    // The program's file dialog, modal over `padre`, opened on `inicio` (a
+    // folder, or a file in it): the desktop's own where it gives one, else
+    // Qt's, whose lists read in Spanish whatever the system's language (the
+    // files' dates and sizes as the program writes them). `guardar` asks for
+    // a file to write (one that exists is asked about), else for one to
+    // open. `filtros` as filtroQt gives them; `filtro`, when given, the one
+    // shown first, and the one chosen. The chosen file, "" when cancelled.
+    static QString EligeArchivo(QWidget* padre, const QString& titulo, const QString& inicio, const QString& filtros,
+                                QString* filtro, bool guardar);
+
     // When set, MostrarAbrir asks the hook instead of showing the dialog: it
     // gets the title and the filter as the caller set them and returns the
     // chosen path ("" for cancel).

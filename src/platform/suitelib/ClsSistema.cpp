@@ -100,6 +100,14 @@ QString ClsSistema::CarpetaAuxiliar() const
     return QDir::cleanPath(carpeta);
 }
 
+QString ClsSistema::CarpetaDocumentos() const
+{
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && QDir().mkpath(documentos) && QFileInfo(documentos).isWritable())
+        return QDir::cleanPath(documentos);
+    return CarpetaAuxiliar();
+}
+
 bool ClsSistema::Ejecuta(QWidget* window, const QString& verb, const QString& target, const QString& parameters,
                          const QString& folder, int windowMode) const
 {

@@ -11,6 +11,10 @@ public:
     QString NombreMaquina() const;    // the host name (or the one named by setNombreMaquina)
     QString UsuarioWindows() const;   // the login name of the user running the program
     QString CarpetaAuxiliar() const;  // a writable folder
+    // Where the program writes what the user keeps (a workbook exported, a
+    // PDF saved): his documents folder (made when missing), where he finds it
+    // again; the auxiliary folder when there is none.
+    QString CarpetaDocumentos() const;
     // Opens target (a file, folder or address) through the desktop's default
     // program; verb "open". Returns true when the desktop accepted it.
     bool Ejecuta(QWidget* window, const QString& verb, const QString& target, const QString& parameters = QString(),

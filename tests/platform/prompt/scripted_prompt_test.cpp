@@ -162,7 +162,9 @@ TEST(ScriptedPrompt, TheApplicationTitleIsSettable)
 // box stays up (whatever runs meanwhile) until the test answers it, the
 // oldest first. A box that waits where one that does not is expected, or the
 // other way round, is a mismatch (the harmless answer, Cancel); answering with
-// no question up fails.
+// no question up fails. The words of a box left up can be changed while it
+// is up, and read as they are; once it is answered, changing them does
+// nothing.
 TEST(ScriptedPrompt, QuestionsThatDoNotWaitAreAnsweredFromTheEventLoopOrByTheTest)
 {
     ScriptedPrompt sp;
@@ -173,12 +175,18 @@ TEST(ScriptedPrompt, QuestionsThatDoNotWaitAreAnsweredFromTheEventLoopOrByTheTes
     const auto anota = [&](int r) { respuestas << r; };
     prompt::MsgBoxSinEspera(QStringLiteral("¿Cerrar?"), prompt::vbYesNo, QStringLiteral("T"), anota);
     EXPECT_TRUE(respuestas.isEmpty());
-    prompt::MsgBoxSinEspera(QStringLiteral("¿Seguro?"), prompt::vbYesNo, QString(), anota);
+    const prompt::Pregunta seguro = prompt::MsgBoxSinEspera(QStringLiteral("¿Seguro?"), prompt::vbYesNo, QString(), anota);
     prompt::MsgBoxSinEspera(QStringLiteral("¿Y esto?"), prompt::vbYesNoCancel, QString(), anota);
     QCoreApplication::processEvents();
     EXPECT_EQ(respuestas, QList<int>{prompt::vbYes});
     EXPECT_EQ(sp.abiertas(), 2);
+    ASSERT_NE(seguro, nullptr);
+    seguro->cambiaTexto(QStringLiteral("¿Muy seguro?"));
+    EXPECT_EQ(sp.textoAbierta(0), QStringLiteral("¿Muy seguro?"));
+    EXPECT_EQ(sp.textoAbierta(1), QStringLiteral("¿Y esto?"));
     sp.responde(prompt::vbNo);
+    seguro->cambiaTexto(QStringLiteral("¿Otra vez?"));
+    EXPECT_EQ(sp.textoAbierta(0), QStringLiteral("¿Y esto?"));
     sp.responde(prompt::vbCancel);
     EXPECT_EQ(respuestas, (QList<int>{prompt::vbYes, prompt::vbNo, prompt::vbCancel}));
     EXPECT_EQ(sp.abiertas(), 0);

@@ -14,16 +14,23 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTest>
 
 #include "app/TraduccionesQt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/Errores.h"
+#include "platform/suitelib/ClsSistema.h"
 #include "report_fixture.h"
 #include "support/CarpetaLimitada.h"
 #include "support/ProcesosHijos.h"
 #include "platform/vb/ArchivoEntero.h"
 
 #include <QDir>
+#include <algorithm>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
@@ -125,6 +132,101 @@ TEST_F(Destino, SaveAsPdfProposesTheDocumentsName)
     };
     for (const auto& c : casos)
         EXPECT_EQ(NombreDeArchivo(QString::fromUtf8(c.nombre)), QString::fromUtf8(c.archivo)) << c.nombre;
+}
+
+// The keyboard walks the preview both ways: from its pages through every
+// button of its bar, in the bar's order, and back to the pages (Tab), and
+// the other way round (Shift+Tab); Esc closes it.
+TEST_F(Destino, TheKeyboardWalksThePreviewBothWaysAndEscClosesIt)
+{
+    const QStringList orden{"VistaPaginas", "CmdPrimera",   "CmdAnterior",       "CmdSiguiente", "CmdUltima",
+                            "CmdAcercar",   "CmdAlejar",    "CmdAncho",          "CmdPaginaCompleta",
+                            "CmdImprimir",  "CmdGuardarPdf", "CmdCerrar"};
+    QStringList adelante, atras;
+    bool cerrada = false;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        v.activateWindow();
+        QApplication::processEvents();
+        // What has the focus: the pages, or the button of an action of the bar.
+        const auto foco = [&]() -> QString {
+            QWidget* w = QApplication::focusWidget();
+            if (w && (w == v.vista() || v.vista()->isAncestorOf(w)))
+                return QStringLiteral("VistaPaginas");
+            const auto* b = qobject_cast<QToolButton*>(w);
+            return b && b->defaultAction() ? b->defaultAction()->objectName() : QStringLiteral("(otro)");
+        };
+        adelante << foco();
+        for (int i = 0; i < orden.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            adelante << foco();
+        }
+        for (int i = 0; i < orden.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            atras << foco();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        cerrada = !v.isVisible();
+    });
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    QStringList vuelta = orden;
+    std::reverse(vuelta.begin(), vuelta.end());
+    EXPECT_EQ(adelante, orden + QStringList{"VistaPaginas"});
+    EXPECT_EQ(atras, vuelta);
+    EXPECT_TRUE(cerrada);
+}
+
+// "Guardar PDF..." opens its dialog where the export to Excel saves (the
+// user's documents folder), on the voucher's name, and its list of files
+// reads in Spanish whatever the system's language (no month names in
+// English): a file's date as the program writes dates, with its time.
+TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
+{
+    const QString documentos = gSistema().CarpetaDocumentos();
+    ASSERT_TRUE(documentos.startsWith(QDir::homePath())) << documentos.toStdString();
+    const QString viejo = QDir(documentos).filePath("Planilla vieja.pdf");
+    {
+        QFile f(viejo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 1, 5), QTime(10, 30)), QFileDevice::FileModificationTime));
+    }
+    QString carpeta, nombre, fecha, tamano;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialogo = qobject_cast<QFileDialog*>(modal);
+            if (!dialogo) {
+                ADD_FAILURE() << "no file dialog";
+                if (modal)
+                    modal->close();
+                return;
+            }
+            carpeta = dialogo->directory().absolutePath();
+            const auto* campo = dialogo->findChild<QLineEdit*>("fileNameEdit");
+            nombre = campo ? campo->text() : QString();
+            const QAbstractProxyModel* lista = dialogo->proxyModel();
+            const auto* archivos = lista ? qobject_cast<const QFileSystemModel*>(lista->sourceModel()) : nullptr;
+            if (archivos) {
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    const QModelIndex i = archivos->index(viejo, 3);
+                    fecha = lista->mapFromSource(i).data().toString();
+                    tamano = lista->mapFromSource(i.siblingAtColumn(1)).data().toString();
+                    return !fecha.isEmpty();
+                }));
+            }
+            dialogo->reject();
+        });
+        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+    });
+    rep.setNombreDocumento("FC 0001-00001737");
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_EQ(carpeta, QDir(documentos).absolutePath());
+    EXPECT_EQ(nombre, "FC 0001-00001737.pdf");
+    EXPECT_EQ(fecha, "05/01/2024 10:30");
+    EXPECT_EQ(tamano, "2,93 KiB");
+    QFile::remove(viejo);
 }
 
 TEST_F(Destino, PdfFolderFromTheEnvironmentTakesEveryPrint)

@@ -38,18 +38,21 @@
 // a PDF where KELO_REPORTES_PDF says), and the user closes the window (<way>:
 // esc, cierre) when the print is in the phase <asked> and answers the
 // question (<answer>: si, no, or cruz: the box's own close box, which the box
-// has no answer for, and No once the print is over) when it is in the phase
-// <answered>: preparando (its data built and read, the bar reads
-// "Preparando el comprobante..."), armado (its report laid out, the bar's
-// first half), salida (written: to the PDF, or into the preview's pages, the
-// bar's second half), or final (the print over, its preview closed). The
-// preview, when it comes, is closed with its close box a moment later. The
-// record notes "pide <phase>", "responde <phase>" (or "responde tarde <phase>"
-// where the phase went by before the answer could be given; "cruz <phase>"
-// for the close box), "vista <pages>"
-// and "vista cerrada", "terminada" once the print is over, "libre" when the
-// card runs commands again (then it is closed, idle), and "fin" where the
-// program ended by itself.
+// has no answer for, and No once the print's preview is up or the print is
+// over) when it is in the phase <answered>: preparando (its data built and
+// read, the bar reads "Preparando el comprobante..."), armado (its report
+// laid out, the bar's first half), salida (written: to the PDF, or into the
+// preview's pages, the bar's second half), vista (its preview up, the
+// question over it), or final (the print over). The preview, when it comes,
+// is closed with its close box a moment later, once no question is up. The
+// record notes "pide <phase>", "responde <phase>" (or "responde tarde
+// <phase>" where the phase went by before the answer could be given; "cruz
+// <phase>" for the close box), "vista <pages>", "sobre la vista" (or "bajo la
+// vista") where the question is up as the preview shows, "dice <words>" each
+// time the question's words change while it is up, "vista cerrada",
+// "terminada" once the print is over, "libre" when the card runs commands
+// again (then it is closed, idle), and "fin" where the program ended by
+// itself.
 // Every message box is answered (the question as above, any other with its
 // first button; the one on top first) and its title and text appended to the
 // file KELO_GUION_REGISTRO as it is shown ("caja [title] text"), with the lines "exportando"
@@ -249,21 +252,27 @@ public:
         }
         if (imprimiendo)
             enCurso_ = true;
-        // The preview, once painted and shown: closed a moment later with
-        // its close box (the box of the question under it cannot be reached
-        // meanwhile: the preview is modal).
+        QMessageBox* caja = pregunta();
+        // The preview, once painted and shown (the question, if it is up,
+        // over it): closed a moment later with its close box, once no
+        // question is up.
         if (auto* v = qobject_cast<report::VistaPreviaReporte*>(QApplication::activeModalWidget());
             v && v->isVisible() && !vistaVista_) {
             vistaVista_ = true;
             vista_ = v;
             anota(QStringLiteral("vista %1").arg(v->paginas()));
-            QTimer::singleShot(300, v, [v] {
+            if (caja)
+                anota(caja->windowHandle() && caja->windowHandle()->transientParent() == v->windowHandle()
+                          ? QStringLiteral("sobre la vista")
+                          : QStringLiteral("bajo la vista"));
+        }
+        if (vistaVista_ && !vistaCerrada_ && vista_ && !caja && !cierreDeLaVista_) {
+            cierreDeLaVista_ = true;
+            QTimer::singleShot(300, vista_, [v = vista_] {
                 QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(v->windowHandle());
             });
         }
-        if (vistaVista_ && !vistaCerrada_) {
-            if (vista_ && vista_->isVisible())
-                return;
+        if (vistaVista_ && !vistaCerrada_ && !(vista_ && vista_->isVisible())) {
             vistaCerrada_ = true;
             anota(QStringLiteral("vista cerrada"));
         }
@@ -271,7 +280,11 @@ public:
             terminada_ = true;
             anota(QStringLiteral("terminada"));
         }
-        const int ahora = terminada_ ? kFinal : faseActual(*f, imprimiendo);
+        // Its words, as they change while it is up.
+        if (caja && !palabras_.isEmpty() && caja->text() != palabras_)
+            anota(QStringLiteral("dice ") + QString(caja->text()).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+        palabras_ = caja ? caja->text() : QString();
+        const int ahora = terminada_ ? kFinal : vistaVista_ ? kVista : faseActual(*f, imprimiendo);
         if (!enCurso_)
             return;
         if (!pedido_ && ahora >= pide_) {
@@ -280,18 +293,15 @@ public:
             pideCierreDelUsuario(f->windowHandle(), conEsc_);
             return;
         }
-        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (caja && !caja->text().contains(QLatin1String("Cerrar el programa cuando termine")))
-            caja = nullptr;
-        if (pedido_ && !respondido_ && caja && caja->isVisible()) {
+        if (pedido_ && !respondido_ && caja) {
             // The answer at the first pass that finds the box up in its
             // phase, or as soon as may be once that phase went by.
-            if (cruzada_ ? !terminada_ : ahora < responde_)
+            if (cruzada_ ? ahora < kVista : ahora < responde_)
                 return;
             if (respuesta_ == QLatin1String("cruz") && !cruzada_) {
                 // The box's own close box: it has no answer for it (its
                 // buttons are Sí and No), and it stays up; answered No once
-                // the print is over.
+                // the preview is up, or the print is over.
                 cruzada_ = true;
                 anota(QString::fromLatin1(ahora == responde_ ? "cruz " : "cruz tarde ") + nombre(ahora));
                 QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(caja->windowHandle());
@@ -308,7 +318,7 @@ public:
         // The program's own end hides its windows.
         if (!f->isVisible())
             return;
-        if (respondido_ && terminada_ && !f->Ocupada() && !libre_ && !QApplication::activeModalWidget()) {
+        if (respondido_ && terminada_ && !f->Ocupada() && !libre_ && !QApplication::activeModalWidget() && !caja) {
             libre_ = true;
             anota(QStringLiteral("libre"));
             QTimer::singleShot(0, f, [f] { f->close(); });
@@ -329,21 +339,28 @@ public:
     }
 
 private:
-    enum { kPreparando, kArmado, kSalida, kFinal };
+    enum { kPreparando, kArmado, kSalida, kVista, kFinal };
     static int fase(const QString& n)
     {
-        if (n == QLatin1String("armado"))
-            return kArmado;
-        if (n == QLatin1String("salida"))
-            return kSalida;
-        if (n == QLatin1String("final"))
-            return kFinal;
+        for (int i = kArmado; i <= kFinal; ++i)
+            if (n == nombre(i))
+                return i;
         return kPreparando;
     }
     static QString nombre(int f)
     {
-        static const char* const n[] = {"preparando", "armado", "salida", "final"};
+        static const char* const n[] = {"preparando", "armado", "salida", "vista", "final"};
         return QString::fromLatin1(n[f]);
+    }
+    // The question about a close, while it is up (over the card, or over
+    // the preview).
+    static QMessageBox* pregunta()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<QMessageBox*>(w);
+                c && c->isVisible() && c->text().contains(QStringLiteral("¿Cerrar el programa")))
+                return c;
+        return nullptr;
     }
     static int faseActual(FrmTarsel& f, bool imprimiendo)
     {
@@ -359,7 +376,8 @@ private:
     bool empezada_ = false, enCurso_ = false, terminada_ = false, pedido_ = false, respondido_ = false, libre_ = false,
          cruzada_ = false;
     QPointer<report::VistaPreviaReporte> vista_;
-    bool vistaVista_ = false, vistaCerrada_ = false;
+    bool vistaVista_ = false, vistaCerrada_ = false, cierreDeLaVista_ = false;
+    QString palabras_;   // the question's words at the last pass
 };
 
 } // namespace
