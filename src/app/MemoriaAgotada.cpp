@@ -26,6 +26,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/PaginasGrandes.h"
+#include "platform/vb/Text1252.h"
 #include "platform/vb/VbError.h"
 
 namespace memoria {
@@ -63,9 +64,13 @@ const char* const kRutinaInicio = "Inicio";
 
 // Under a limit of the address space, the room kept for the end: mapped
 // and never touched (it takes no memory, only addresses), handed back before
-// the message box is made (its window, its fonts, its painting: some 3 MB).
+// the message box is made.
 constexpr size_t kReserva = size_t(16) << 20;
 void* gReserva = nullptr;
+
+// The memory a message box needs (its window, its fonts, its painting:
+// some 3 MB), and then some.
+constexpr size_t kMemoriaParaCaja = size_t(8) << 20;
 
 // The stack of the threads made without one of their own (Qt's painting,
 // X event and D-Bus threads, the stores' threads): their work needs a few
@@ -111,6 +116,10 @@ void preparaAntesDeQt()
 #endif
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // What the line of ZKERR.LOG needs (the code page's converter, the
+    // time zone), loaded now: where the end leaves no room, a library can no
+    // longer be loaded then.
+    vb::toWindows1252(zkerr::Linea(zkerr::Ahora(), QString(), QStringLiteral("ñ"), QString(), QString()));
     tomaReserva();
 }
 
@@ -161,21 +170,29 @@ void anotaSinCaja(long numero, const QString& texto, const char* rutina)
     std::_Exit(kSalidaSinMemoria);
 }
 
-// Tells the end in the program's error box (ZKERR.LOG written as the box is
-// answered), or without a box where there are no windows, and ends the
-// program with exit code 1.
+// Tells the end on the error output and in the program's error box
+// (ZKERR.LOG written as the box is answered), or without a box where there
+// are no windows, and ends the program with exit code 1.
 [[noreturn]] void terminaConCaja(long numero, const QString& texto, const char* rutina)
 {
     liberaReserva();
-    if (!qApp)
+    // A box made without the memory it needs may end the program inside Qt
+    // with no word.
+    if (!qApp || vb::paginas::memoriaLibre() < kMemoriaParaCaja)
         terminaSinVentana(numero, texto, rutina);
+    if (rutina != kRutinaSinMemoria) {
+        // (termina() wrote its own before anything else)
+        std::fputs(texto.toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+    }
     try {
         ReportaError(vb::VbError(numero, texto), prompt::vbOKOnly + prompt::vbCritical,
                      QVariant(QString::fromLatin1(rutina)));
     } catch (const prompt::ProgramEnded&) {
         throw;
     } catch (const std::exception&) {
-        // told on the error output already
+        // The box could not be shown: told on the error output already.
+        anotaSinCaja(numero, texto, rutina);
     }
     prompt::EndProgram(kSalidaSinMemoria);
 }
