@@ -158,13 +158,16 @@ void anotaSinCaja(long numero, const QString& texto, const char* rutina)
 }
 
 // The end of a program that has no window to tell it in: the error output
-// and ZKERR.LOG, and exit code 1 at once (nothing of the program's is
-// undone: it did nothing yet, or what it did is beyond repair).
-[[noreturn]] void terminaSinVentana(long numero, const QString& texto, const char* rutina)
+// (unless `dicho` says it has it already) and ZKERR.LOG, and exit code 1 at
+// once (nothing of the program's is undone: it did nothing yet, or what it
+// did is beyond repair).
+[[noreturn]] void terminaSinVentana(long numero, const QString& texto, const char* rutina, bool dicho = false)
 {
     liberaReserva();
-    std::fputs(texto.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
+    if (!dicho) {
+        std::fputs(texto.toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+    }
     anotaSinCaja(numero, texto, rutina);
     std::fflush(nullptr);
     std::_Exit(kSalidaSinMemoria);
@@ -173,15 +176,14 @@ void anotaSinCaja(long numero, const QString& texto, const char* rutina)
 // Tells the end on the error output and in the program's error box
 // (ZKERR.LOG written as the box is answered), or without a box where there
 // are no windows, and ends the program with exit code 1.
-[[noreturn]] void terminaConCaja(long numero, const QString& texto, const char* rutina)
+[[noreturn]] void terminaConCaja(long numero, const QString& texto, const char* rutina, bool dicho = false)
 {
     liberaReserva();
     // A box made without the memory it needs may end the program inside Qt
     // with no word.
     if (!qApp || vb::paginas::memoriaLibre() < kMemoriaParaCaja)
-        terminaSinVentana(numero, texto, rutina);
-    if (rutina != kRutinaSinMemoria) {
-        // (termina() wrote its own before anything else)
+        terminaSinVentana(numero, texto, rutina, dicho);
+    if (!dicho) {
         std::fputs(texto.toLocal8Bit().constData(), stderr);
         std::fputc('\n', stderr);
     }
@@ -286,7 +288,7 @@ std::atomic<bool> gTomadaPorLaVentana{false};
         [] {
             gTomadaPorLaVentana.store(true);
             ado::Connection::AbandonTransactions();
-            terminaConCaja(kErrorSinMemoria, TextoSinMemoria(), kRutinaSinMemoria);
+            terminaConCaja(kErrorSinMemoria, TextoSinMemoria(), kRutinaSinMemoria, true);
         },
         Qt::QueuedConnection);
     // A thread of Qt's painting pool: the box's painting may hand work to
@@ -296,7 +298,7 @@ std::atomic<bool> gTomadaPorLaVentana{false};
     for (int i = 0; i < 200 && !gTomadaPorLaVentana.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!gTomadaPorLaVentana.load())
-        terminaSinVentana(kErrorSinMemoria, TextoSinMemoria(), kRutinaSinMemoria);
+        terminaSinVentana(kErrorSinMemoria, TextoSinMemoria(), kRutinaSinMemoria, true);
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
@@ -319,7 +321,7 @@ std::atomic<bool> gTomadaPorLaVentana{false};
         // program's objects, which the window's thread may be using.
         terminaDesdeOtroHilo();
     }
-    terminaConCaja(kErrorSinMemoria, TextoSinMemoria(), kRutinaSinMemoria);
+    terminaConCaja(kErrorSinMemoria, TextoSinMemoria(), kRutinaSinMemoria, true);
 }
 
 std::terminate_handler gAnterior = nullptr;
