@@ -14,6 +14,7 @@
 
 #include "db/sqlite/DbSchema.h"
 #include "db/sqlite/DemoGenerator.h"
+#include "platform/vb/Text1252.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/FichaEnPantalla.h"
@@ -87,13 +88,15 @@ protected:
         int codigo = -1;
         QStringList registro;   // what the program saw, in order
         QString errores;        // its error output
+        QStringList log;        // the lines of ZKERR.LOG, after their moment
         bool sirvio() const { return registro.contains(QStringLiteral("filas %1").arg(filasEsperadas)); }
         int filasEsperadas = 0;
     };
 
     // The program asked for the card under a limit of `megas` MB of address
-    // space (none with 0), or following another script.
-    Corrida corre(qint64 megas, const QString& guion = QStringLiteral("consulta"))
+    // space (none with 0), or following another script; in the memory group
+    // whose folder is `grupo` when one is given.
+    Corrida corre(qint64 megas, const QString& guion = QStringLiteral("consulta"), const QString& grupo = QString())
     {
         const QString registro = casa_.file(QStringLiteral("registro.txt"));
         QFile::remove(registro);
@@ -102,6 +105,10 @@ protected:
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("KELO_GUION"), guion);
         e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
+        e.insert(QStringLiteral("TEMP"), casa_.path());   // where ZKERR.LOG goes
+        if (!grupo.isEmpty())
+            e.insert(QStringLiteral("KELO_GRUPO_DE_MEMORIA"), grupo);
+        QFile::remove(casa_.file(QStringLiteral("ZKERR.LOG")));
         p.setProcessEnvironment(e);
         if (megas > 0)
             p.setChildProcessModifier([megas] {
@@ -123,6 +130,10 @@ protected:
         c.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         c.registro = QString::fromUtf8(testsupport::readFile(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         c.errores = QString::fromUtf8(p.readAllStandardError());
+        c.log = vb::fromWindows1252(testsupport::readFile(casa_.file(QStringLiteral("ZKERR.LOG"))))
+                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (QString& l : c.log)
+            l = l.mid(int(qstrlen("12-31-2025 23:59:59")));   // the moment
         QFile::remove(registro);
         return c;
     }
@@ -140,10 +151,17 @@ protected:
 const QString kLecturaSinMemoria = QStringLiteral(
     "No hay memoria suficiente: la memoria del programa se agotó mientras se ejecutaba la instrucción, que no se hizo. "
     "Pida menos datos (un período más corto) o cierre otros programas y vuelva a intentarlo.");
-const QString kFinSinMemoria = QStringLiteral(
-    "caja [fichastock] La memoria del programa se agotó y el programa se cierra: lo que estaba haciendo no se terminó y "
-    "no se grabó nada de ello (la base de datos quedó como estaba). Cierre otros programas o pida menos datos (un "
-    "período más corto) y vuelva a abrirlo.");
+const QString kTextoFin = QStringLiteral(
+    "La memoria del programa se agotó y el programa se cierra: lo que estaba haciendo no se terminó y no se grabó nada "
+    "de ello (la base de datos quedó como estaba). Cierre otros programas o pida menos datos (un período más corto) y "
+    "vuelva a abrirlo.");
+// The program's error box (as its reporter shows every error), and the line
+// of ZKERR.LOG after the moment.
+const QString kFinSinMemoria = QStringLiteral("caja [ - MemoriaAgotada Aviso al operador!!! - 2 ] Ha ocurrido el "
+                                              "Siguiente Error (7) ")
+                               + kTextoFin;
+const QString kLineaFin = QStringLiteral(" Rutina: - MemoriaAgotada Mensaje Ha ocurrido el Siguiente Error (7) ")
+                          + kTextoFin;
 
 // A sweep of limits down from what the program maps without one: once the
 // card works it works at every larger limit (the program takes no mapping of
@@ -197,20 +215,89 @@ TEST_F(MemoriaAgotadaTest, ACardThatWorksUnderALimitWorksUnderEveryLargerOneAndB
     EXPECT_EQ(huella(), huella_);
 }
 
-// Memory that runs out outside a statement (here, in an event's handler while
-// a transaction of the card's connection has changed the stock) ends the
-// program: the transaction is rolled back before the user is told (the shop
-// is free while the box waits), the box says so in Spanish, and the program
-// ends as one that failed, with nothing of the work kept.
+// The card in a memory group (a desktop session's or a container's
+// memory.max, past which the kernel kills the program with no word), with no
+// limit of the address space: a folder of the test's own laid out as the
+// system's, read in place of the program's group. With room to spare the
+// card comes whole; where what the group already uses leaves less than the
+// margin, the card's read is refused with the Spanish sentence and the card
+// goes on (the program ends normally); where too little is left for the
+// windows the program does not open them, and says so in its error box and
+// in ZKERR.LOG. The shop is untouched every time.
+TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
+{
+    agregaMovimientos();
+    const QString kSinVentanas = QStringLiteral(
+        "Ha ocurrido el Siguiente Error (7) La memoria que el sistema permite usar al programa no alcanza para abrir su "
+        "ventana: el programa se cierra sin haber hecho nada. Cierre otros programas o pida que se le permita usar más "
+        "memoria y vuelva a abrirlo.");
+    struct Caso {
+        const char* nombre;
+        qint64 limiteMb;
+        qint64 usadoMb;
+        bool sirve;
+        int codigo;
+        QStringList cajas;
+        QStringList log;
+    };
+    const Caso casos[] = {
+        {"room to spare", 4096, 200, true, 0, {}, {}},
+        {"less than the margin left", 400, 340, false, 0, {QStringLiteral("caja [")}, {}},
+        {"too little for the windows", 400, 390, false, 1,
+         {QStringLiteral("caja [ - Inicio Aviso al operador!!! - 2 ] ") + kSinVentanas},
+         {QStringLiteral(" Rutina: - Inicio Mensaje ") + kSinVentanas + QStringLiteral(" Respondio : ")}},
+    };
+    const testsupport::ScratchDir grupo;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        grupo.write(QStringLiteral("memory.max"), QByteArray::number(caso.limiteMb << 20));
+        grupo.write(QStringLiteral("memory.current"), QByteArray::number(caso.usadoMb << 20));
+        const Corrida c = corre(0, QStringLiteral("consulta"), grupo.path());
+        const QString todo = c.registro.join(QLatin1Char('|'));
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, caso.codigo) << todo.toStdString();
+        EXPECT_EQ(c.sirvio(), caso.sirve) << todo.toStdString();
+        QStringList cajas;
+        for (const QString& l : c.registro)
+            if (l.startsWith(QLatin1String("caja [")))
+                cajas << (caso.cajas.value(0) == QLatin1String("caja [") && l.endsWith(kLecturaSinMemoria)
+                              ? QStringLiteral("caja [")
+                              : l);
+        EXPECT_EQ(cajas, caso.cajas) << todo.toStdString();
+        EXPECT_EQ(c.log, caso.log);
+    }
+    EXPECT_EQ(huella(), huella_);
+}
+
+// Memory that runs out outside a statement ends the program: in an event's
+// handler of the window's thread, or on another thread of the program's
+// while the window's thread goes on, with a transaction of the card's
+// connection that changed the stock. The transaction is rolled back before
+// the user is told (the shop is free while the box waits), the program's
+// error box says so in Spanish (the window's thread shows it, also for the
+// other thread), ZKERR.LOG keeps the line, and the program ends as one that
+// failed, with nothing of the work kept. Where the window's thread waits for
+// the thread whose memory ran out, there is no box to wait for: the program
+// ends within seconds, saying it on the error output and in ZKERR.LOG.
 TEST_F(MemoriaAgotadaTest, MemoryThatRunsOutElsewhereEndsTheProgramInSpanishWithItsWorkRolledBack)
 {
-    const Corrida c = corre(0, QStringLiteral("sin-memoria"));
-    EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
-    EXPECT_EQ(c.codigo, 1);
-    EXPECT_EQ(c.registro, (QStringList{kFinSinMemoria, QStringLiteral("tienda libre")}))
-        << c.registro.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(c.errores.contains(kFinSinMemoria.mid(int(qstrlen("caja [fichastock] "))))) << c.errores.toStdString();
-    EXPECT_EQ(huella(), huella_);
+    struct Caso {
+        const char* guion;
+        bool conCaja;
+    };
+    for (const Caso& caso : {Caso{"sin-memoria", true}, Caso{"sin-memoria-hilo", true},
+                             Caso{"sin-memoria-hilo-esperado", false}}) {
+        SCOPED_TRACE(caso.guion);
+        const Corrida c = corre(0, QString::fromLatin1(caso.guion));
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 1);
+        const QStringList cajas = caso.conCaja ? QStringList{kFinSinMemoria, QStringLiteral("tienda libre")} : QStringList();
+        EXPECT_EQ(c.registro, cajas) << c.registro.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(c.errores.contains(kTextoFin)) << c.errores.toStdString();
+        const QString respuesta = caso.conCaja ? QStringLiteral(" Respondio : ") : QStringLiteral(" Sin aviso : Abortar");
+        EXPECT_EQ(c.log, QStringList{kLineaFin + respuesta});
+        EXPECT_EQ(huella(), huella_);
+    }
 }
 
 #endif

@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/ado/AdoErrors.h"
+#include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 
 using namespace ado;
@@ -97,4 +99,23 @@ TEST_F(SinMemoriaTest, AReadThatRunsOutOfMemoryFailsInSpanishAndTheConnectionRea
         std::exit(fallo && n == 7 && !::testing::Test::HasFailure() ? 0 : 1);
     };
     EXPECT_EXIT(enElHijo(), ::testing::ExitedWithCode(0), "fallo 7");
+}
+
+// Memory that runs out inside a SQL function the program registers is the
+// engine's own "out of memory": the statement fails with the Spanish
+// sentence, never with the words of the exception (std::bad_alloc), and
+// the connection reads on.
+TEST_F(SinMemoriaTest, MemoryThatRunsOutInASqlFunctionFailsTheStatementInSpanish)
+{
+    registerScalarFunction(QStringLiteral("FN_SIN_MEMORIA_PRUEBA"), 1, [](const QVariantList&) -> QVariant {
+        throw std::bad_alloc();
+    });
+    Connection conn = openDemo();
+    try {
+        conn.Execute(QStringLiteral("SELECT FN_SIN_MEMORIA_PRUEBA(N) AS X FROM T"));
+        ADD_FAILURE() << "the statement did not fail";
+    } catch (const vb::VbError& e) {
+        esSinMemoria(e.info());
+    }
+    EXPECT_EQ(conn.Execute(QStringLiteral("SELECT N FROM T"))("N").Value().toInt(), 7);
 }

@@ -19,7 +19,12 @@
 //       connection changes the stock of every article and the memory runs out
 //       (std::bad_alloc out of an event's handler); as each message box is
 //       shown, whether another program could write the shop then is noted
-//       ("tienda libre" or "tienda ocupada").
+//       ("tienda libre" or "tienda ocupada");
+//   sin-memoria-hilo: the same, the memory running out on a thread of the
+//       program's (std::bad_alloc out of it) while the window's thread
+//       goes on with its events;
+//   sin-memoria-hilo-esperado: the same, the window's thread waiting for
+//       that thread to end.
 // Or, as "<moment> <way>", the user closes the window at a moment the program
 // cannot answer, the way a window system hands it over (queued for the
 // program, from another thread when the program is busy):
@@ -179,7 +184,7 @@ protected:
         if (e->type() == QEvent::Show && caja && caja->isWindow()) {
             anota(QStringLiteral("caja [") + caja->windowTitle() + QStringLiteral("] ")
                   + caja->text().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
-            if (qEnvironmentVariable("KELO_GUION") == QLatin1String("sin-memoria"))
+            if (qEnvironmentVariable("KELO_GUION").startsWith(QLatin1String("sin-memoria")))
                 anota(tiendaLibre() ? QStringLiteral("tienda libre") : QStringLiteral("tienda ocupada"));
         }
         return false;
@@ -380,7 +385,24 @@ private:
     QString palabras_;   // the question's words at the last pass
 };
 
+// From the QApplication's start: every box is noted as it shows, and the
+// boxes of the start before the program's own part (its checks, before any
+// window) are answered as the others.
+QTimer* antesDeLaFicha = nullptr;
+
+void alHacerseLaAplicacion()
+{
+    static AlMostrarCaja alMostrarCaja;
+    qApp->installEventFilter(&alMostrarCaja);
+    antesDeLaFicha = new QTimer(qApp);
+    antesDeLaFicha->setInterval(0);
+    QObject::connect(antesDeLaFicha, &QTimer::timeout, [] { responde(qEnvironmentVariable("KELO_GUION")); });
+    antesDeLaFicha->start();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(alHacerseLaAplicacion)
 
 // The program once its QApplication is made.
 int guiada()
@@ -405,8 +427,7 @@ int guiada()
     (void)QInputDevice::primaryKeyboard();   // made here, not first in another thread
     std::thread pedido;
     AlCerrarCartel alCerrarCartel;
-    AlMostrarCaja alMostrarCaja;
-    qApp->installEventFilter(&alMostrarCaja);
+    antesDeLaFicha->stop();
 
     enum class Fase { Carga, Consulta, Exporta, Cierra, Tecleado } fase = Fase::Carga;
     QTimer reloj;
@@ -449,14 +470,18 @@ int guiada()
             responde(guion);   // in every phase: the card's start runs the article too
         switch (fase) {
         case Fase::Carga:
-            if (guion == QLatin1String("sin-memoria")) {
+            if (guion.startsWith(QLatin1String("sin-memoria"))) {
                 if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
                     // From an event of its own: this timer answers the box meanwhile.
                     fase = Fase::Cierra;
-                    QTimer::singleShot(0, f, [] {
+                    QTimer::singleShot(0, f, [guion, &pedido] {
                         gDB().gCnn.BeginTrans();
                         gDB().gCnn.Execute(QStringLiteral("UPDATE STK_STOCK SET STOCK = STOCK + 1"));
-                        throw std::bad_alloc();
+                        if (guion == QLatin1String("sin-memoria"))
+                            throw std::bad_alloc();
+                        pedido = std::thread([] { throw std::bad_alloc(); });
+                        if (guion == QLatin1String("sin-memoria-hilo-esperado"))
+                            pedido.join();
                     });
                 }
                 break;

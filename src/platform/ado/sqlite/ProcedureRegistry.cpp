@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <new>
 #include <sqlite3.h>
 
 #include "platform/ado/Values.h"
@@ -69,6 +70,11 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         // Told as the function tells it.
         tsql::failFunction(ctx, vb::ErrInfo{vb::hresult(0x80040E14), e.info().Description, QString(),
                                             QStringLiteral("HY000"), 0});
+        return;
+    } catch (const std::bad_alloc&) {
+        // SQLite's own "out of memory": the statement fails as when the
+        // engine's memory runs out.
+        sqlite3_result_error_nomem(ctx);
         return;
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <sqlite3.h>
 #include <utility>
 
@@ -925,6 +926,20 @@ struct Function {
     void (*fn)(sqlite3_context*, int, sqlite3_value**);
 };
 
+// A function as SQLite calls it: memory that runs out in its body (a long
+// text built, a date parsed) is SQLite's own "out of memory", the statement
+// failing as when the engine's memory runs out; nothing is thrown through
+// the engine.
+template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
+void noThrow(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    try {
+        F(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -957,31 +972,31 @@ void registerSqliteFunctions(sqlite3* db)
 {
     sqlite3_create_collation(db, kTextCollation, SQLITE_UTF8, nullptr, keloci);
     static const Function functions[] = {
-        {"like", 2, true, likeFunc},
-        {"like", 3, true, likeFunc},
-        {"upper", 1, true, upperFunc},
-        {"lower", 1, true, lowerFunc},
-        {"tsql_len", 1, true, lenFunc},
-        {"tsql_right", 2, true, rightFunc},
-        {"tsql_substring", 2, true, substringFunc},
-        {"tsql_substring", 3, true, substringFunc},
-        {"tsql_charindex", 2, true, charindexFunc},
-        {"tsql_charindex", 3, true, charindexFunc},
-        {"tsql_replicate", 2, true, replicateFunc},
-        {"tsql_space", 1, true, spaceFunc},
-        {"tsql_str", 1, true, strFunc},
-        {"tsql_str", 2, true, strFunc},
-        {"tsql_str", 3, true, strFunc},
-        {"tsql_round", 2, true, roundFunc},
-        {"tsql_round", 3, true, roundFunc},
-        {"tsql_plus", 2, true, plusFunc},
-        {"tsql_dateadd", 3, true, dateaddFunc},
-        {"tsql_datediff", 3, true, datediffFunc},
-        {"tsql_datepart", 2, true, datepartFunc},
-        {"tsql_getdate", 0, false, getdateFunc},
-        {"tsql_convert", 2, true, convertFunc},
-        {"tsql_convert", 3, true, convertFunc},
-        {"datalength", 1, true, datalengthFunc},
+        {"like", 2, true, noThrow<likeFunc>},
+        {"like", 3, true, noThrow<likeFunc>},
+        {"upper", 1, true, noThrow<upperFunc>},
+        {"lower", 1, true, noThrow<lowerFunc>},
+        {"tsql_len", 1, true, noThrow<lenFunc>},
+        {"tsql_right", 2, true, noThrow<rightFunc>},
+        {"tsql_substring", 2, true, noThrow<substringFunc>},
+        {"tsql_substring", 3, true, noThrow<substringFunc>},
+        {"tsql_charindex", 2, true, noThrow<charindexFunc>},
+        {"tsql_charindex", 3, true, noThrow<charindexFunc>},
+        {"tsql_replicate", 2, true, noThrow<replicateFunc>},
+        {"tsql_space", 1, true, noThrow<spaceFunc>},
+        {"tsql_str", 1, true, noThrow<strFunc>},
+        {"tsql_str", 2, true, noThrow<strFunc>},
+        {"tsql_str", 3, true, noThrow<strFunc>},
+        {"tsql_round", 2, true, noThrow<roundFunc>},
+        {"tsql_round", 3, true, noThrow<roundFunc>},
+        {"tsql_plus", 2, true, noThrow<plusFunc>},
+        {"tsql_dateadd", 3, true, noThrow<dateaddFunc>},
+        {"tsql_datediff", 3, true, noThrow<datediffFunc>},
+        {"tsql_datepart", 2, true, noThrow<datepartFunc>},
+        {"tsql_getdate", 0, false, noThrow<getdateFunc>},
+        {"tsql_convert", 2, true, noThrow<convertFunc>},
+        {"tsql_convert", 3, true, noThrow<convertFunc>},
+        {"datalength", 1, true, noThrow<datalengthFunc>},
     };
     for (const Function& f : functions)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
