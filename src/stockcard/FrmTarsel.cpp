@@ -413,6 +413,7 @@ void FrmTarsel::creaControles()
     BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
     BusquedaCodigo1->setVisible(false);
     BusquedaCodigo1->HostOcupado = [this] { return Ocupada(); };
+    BusquedaCodigo1->HostTabula = [this](bool adelante) { return tabulaDesdeBusqueda(adelante); };
     connect(BusquedaCodigo1, &BusquedaCodigo::CodigoElegido, this, [this] { BusquedaCodigo1_CodigoElegido(); });
     connect(BusquedaCodigo1, &BusquedaCodigo::LostFocus, this, [this] { BusquedaCodigo1_LostFocus(); });
 
@@ -461,6 +462,21 @@ QLineEdit* FrmTarsel::campoDeBusqueda() const
 {
     const int i = IndiceCampoActual;
     return BusquedaCodigo1 && BusquedaCodigo1->isVisible() && i >= 0 && i < txtfields.size() ? txtfields[i] : nullptr;
+}
+
+bool FrmTarsel::tabulaDesdeBusqueda(bool adelante)
+{
+    QLineEdit* t = campoDeBusqueda();
+    if (!t)
+        return false;
+    const QString tecleado = BusquedaCodigo1->Tecleado();
+    if (t->text() != tecleado) {
+        t->setText(tecleado);
+        pendiente_[txtfields.indexOf(t)] = true;
+    }
+    // From the field, as its own Tab: the box closes as the field takes the focus.
+    t->setFocus(Qt::OtherFocusReason);
+    return focusNextPrevChild(adelante);
 }
 
 void FrmTarsel::ubicaBusqueda()
