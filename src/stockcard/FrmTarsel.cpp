@@ -604,7 +604,7 @@ void FrmTarsel::ajustaVentana()
     // modes beside the fields, the article part beside them).
     if (altoNecesario() > maximo.height() && width() < maximo.width()) {
         const int alto = banda_->AltoEntero();
-        const BandaFicha::Medidas ancha = banda_->Dispone(maximo.width(), maximo.width(), false);
+        const BandaFicha::Medidas ancha = banda_->Mide(maximo.width(), maximo.width(), false);
         if (ancha.altoContenido < alto)
             resize(qMin(maximo.width(), qMax(width(), ancha.ancho)), height());
         ubicaBanda();
@@ -631,7 +631,7 @@ void FrmTarsel::limitaFuentes()
     const QSize maximo = ui::TamanoMaximo(this);
     const int anchoBarra = banda_->AnchoBarra();
     const auto cabe = [&] {
-        const BandaFicha::Medidas m = banda_->Dispone(maximo.width() - anchoBarra, maximo.width(), true);
+        const BandaFicha::Medidas m = banda_->Mide(maximo.width() - anchoBarra, maximo.width(), true);
         return m.ancho <= maximo.width() - anchoBarra
                && m.altoFijo + m.altoMinimoVista + altoDebajo(kFilasMinimas) <= maximo.height();
     };
