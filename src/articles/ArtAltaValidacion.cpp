@@ -51,9 +51,8 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
                 etiqueta(dataField)->setText(d);
                 desc(dataField)->setText(d);
                 mCodigoHallado = true;
-            } else {
+            } else if (enfocaTrasValidar(desc(dataField))) {
                 // The description typed there replaces the one shown.
-                desc(dataField)->setFocus();
                 desc(dataField)->selectAll();
             }
         });
@@ -117,7 +116,7 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             if (PicLogo->pixmap().isNull() && ChkBuscarImagen->isChecked())
                 DescargarImagen();
         });
-        run([&] { campo(QStringLiteral("Precio"))->setFocus(); });
+        run([&] { enfocaTrasValidar(campo(QStringLiteral("Precio"))); });
     } else if (igual(campoDato, QStringLiteral("Utl_P1"))) {
         run([&] {
             if (!mGrabando)
@@ -180,7 +179,8 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
             }
             VerRelacion();
             texto->setText(cuenta);
-            EnfocaProveedor();
+            if (!mValidaAlSalir)
+                EnfocaProveedor();
             return vb::Step::Next;
         });
     } else if (igual(campoDato, QStringLiteral("CodigoArtProveedor"))) {

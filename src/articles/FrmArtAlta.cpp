@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
@@ -833,7 +834,10 @@ void FrmArtAlta::txtfields_Validate(int Index)
     if (Index < 0 || Index >= txtfields.size() || !mMarcado[Index] || Index == 1)
         return;
     mMarcado[Index] = false;
-    CampoValida(txtfields[Index]);
+    {
+        const QScopedValueRollback<bool> alSalir(mValidaAlSalir, true);
+        CampoValida(txtfields[Index]);
+    }
     if (!mError)
         return;
     // The message names this box: the focus comes back to it, its text
@@ -849,6 +853,14 @@ void FrmArtAlta::txtfields_Validate(int Index)
         if (focusWidget() != txtfields[Index])
             mVueltaSinMarca = -1;
     });
+}
+
+bool FrmArtAlta::enfocaTrasValidar(QWidget* w)
+{
+    if (mValidaAlSalir || !w)
+        return false;
+    w->setFocus();
+    return true;
 }
 
 void FrmArtAlta::ponBanner(bool articuloNuevo)

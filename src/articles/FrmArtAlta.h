@@ -293,4 +293,13 @@ private:
     int mVueltaSinMarca = -1;
     // The last validation of a unit, category or brand code found it.
     bool mCodigoHallado = false;
+    // A box is being validated as it is left (Tab, Shift+Tab, a click): the
+    // focus goes where the user sent it. The validation sends it on (the
+    // price after the barcode, the description box after a code not found,
+    // the supplier's box after its account) only after Enter, or the
+    // keyboard would never walk the dialog back past those boxes.
+    bool mValidaAlSalir = false;
+    // The validation's move of the focus to `w` (see mValidaAlSalir); true
+    // when the focus went there.
+    bool enfocaTrasValidar(QWidget* w);
 };

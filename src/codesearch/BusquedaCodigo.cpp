@@ -577,6 +577,24 @@ void BusquedaCodigo::Desiste()
     Desistido = false;
 }
 
+QString BusquedaCodigo::Tecleado() const
+{
+    QListWidgetItem* it = LstBusqueda->currentItem();
+    if (Calendar->isHidden() && QApplication::focusWidget() == LstBusqueda && it && it->isSelected())
+        return codigoDeLinea(LstBusqueda->row(it));
+    return TxtBusqueda->text().trimmed();
+}
+
+bool BusquedaCodigo::focusNextPrevChild(bool next)
+{
+    // Tab from any part of the box (its text box, the list, a day of the
+    // calendar) leaves the field it is open over, not the box's own part. A
+    // box being hidden with the focus in it hands the focus on as any widget.
+    if (isVisible() && HostTabula && HostTabula(next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void BusquedaCodigo::AceptaComoEnter()
 {
     ObtieneCodigo(QApplication::focusWidget() != LstBusqueda);

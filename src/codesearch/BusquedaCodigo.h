@@ -16,7 +16,9 @@
 //      (Rt_BusquedaCodigo.h);
 //   3. on CodigoElegido: the field gets codigo trimmed and the focus, is
 //      validated as on Enter, and the box is hidden;
-//   4. on LostFocus (the focus went to another control of the window): hide the box.
+//   4. on LostFocus (the focus went to another control of the window): hide the box;
+//   5. HostTabula: Tab and Shift+Tab in the box leave the field it is open
+//      over, forward or back, the field holding what was typed (Tecleado).
 //
 // The box opens its own ado::Connection from the connection string the host
 // hands over and sends its statements exactly as built (no synonyms, no
@@ -80,6 +82,11 @@ public:
     // through (the accept, add and close images, a double click on the list)
     // are not run inside the host's.
     std::function<bool()> HostOcupado;
+    // Set by a host: Tab (`adelante`) or Shift+Tab pressed in the box. The
+    // host leaves the field the box is open over that way, as Tab leaves the
+    // field itself (the box closes as it loses the focus), and answers true.
+    // Without it (or answered false) the keys walk the window from the box.
+    std::function<bool(bool adelante)> HostTabula;
 
     // ---- properties --------------------------------------------------------
     // gConnString and ConnString are two names for one value: the connection
@@ -127,6 +134,11 @@ public:
     void ObtieneCodigo(bool DesdeTxt = false);
     // Esc or the close image: codigo empty, Desistido set, CodigoElegido raised.
     void Desiste();
+    // What the user has given the box so far, for the field it is open over
+    // (nothing taken, nothing raised): the code of the list's selected line
+    // when the list has the focus, else the text typed (a date of the
+    // calendar too), trimmed.
+    QString Tecleado() const;
     // What Enter takes where the focus is in the box: the selected line in
     // the list, else the text typed (a date of the calendar too), without
     // asking to add it as a new code. For a host that runs its query on a
@@ -212,6 +224,7 @@ signals:
     void LostFocus();
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -302,6 +302,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), modelo_(new FlexGridMo
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go on to the window's next or previous control, as
+    // the suite's grid does by default; the arrows move between the cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     anchos_.resize(modelo_->columnas());
     anchos_.fill(-1);

@@ -434,6 +434,7 @@ void FrmTarsel::creaControles()
     BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
     BusquedaCodigo1->setVisible(false);
     BusquedaCodigo1->HostOcupado = [this] { return Ocupada(); };
+    BusquedaCodigo1->HostTabula = [this](bool adelante) { return tabulaDesdeBusqueda(adelante); };
     connect(BusquedaCodigo1, &BusquedaCodigo::CodigoElegido, this, [this] { BusquedaCodigo1_CodigoElegido(); });
     connect(BusquedaCodigo1, &BusquedaCodigo::LostFocus, this, [this] { BusquedaCodigo1_LostFocus(); });
 
@@ -482,6 +483,21 @@ QLineEdit* FrmTarsel::campoDeBusqueda() const
 {
     const int i = IndiceCampoActual;
     return BusquedaCodigo1 && BusquedaCodigo1->isVisible() && i >= 0 && i < txtfields.size() ? txtfields[i] : nullptr;
+}
+
+bool FrmTarsel::tabulaDesdeBusqueda(bool adelante)
+{
+    QLineEdit* t = campoDeBusqueda();
+    if (!t)
+        return false;
+    const QString tecleado = BusquedaCodigo1->Tecleado();
+    if (t->text() != tecleado) {
+        t->setText(tecleado);
+        pendiente_[txtfields.indexOf(t)] = true;
+    }
+    // From the field, as its own Tab: the box closes as the field takes the focus.
+    t->setFocus(Qt::OtherFocusReason);
+    return focusNextPrevChild(adelante);
 }
 
 void FrmTarsel::ubicaBusqueda()
@@ -609,7 +625,7 @@ void FrmTarsel::ajustaVentana()
     // modes beside the fields, the article part beside them).
     if (altoNecesario() > maximo.height() && width() < maximo.width()) {
         const int alto = banda_->AltoEntero();
-        const BandaFicha::Medidas ancha = banda_->Dispone(maximo.width(), maximo.width(), false);
+        const BandaFicha::Medidas ancha = banda_->Mide(maximo.width(), maximo.width(), false);
         if (ancha.altoContenido < alto)
             resize(qMin(maximo.width(), qMax(width(), ancha.ancho)), height());
         ubicaBanda();
@@ -636,7 +652,7 @@ void FrmTarsel::limitaFuentes()
     const QSize maximo = ui::TamanoMaximo(this);
     const int anchoBarra = banda_->AnchoBarra();
     const auto cabe = [&] {
-        const BandaFicha::Medidas m = banda_->Dispone(maximo.width() - anchoBarra, maximo.width(), true);
+        const BandaFicha::Medidas m = banda_->Mide(maximo.width() - anchoBarra, maximo.width(), true);
         return m.ancho <= maximo.width() - anchoBarra
                && m.altoFijo + m.altoMinimoVista + altoDebajo(kFilasMinimas) <= maximo.height();
     };

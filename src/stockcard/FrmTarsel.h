@@ -198,6 +198,10 @@ private:
     void ubicaBusqueda();
     // The field the search box is open over (none while it is closed).
     QLineEdit* campoDeBusqueda() const;
+    // Tab (`adelante`) or Shift+Tab in the search box: the field it is open
+    // over is left that way, holding what was typed in the box (validated
+    // by Enter or F9, as typing in the field itself); false with no box open.
+    bool tabulaDesdeBusqueda(bool adelante);
     // What the window takes under the band for `filas` rows of the movement
     // list: the pages with the list and the panel, and the status bar.
     int altoDebajo(int filas) const;

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include "db/sqlite/DemoGenerator.h"
+#include "platform/suitelib/ClsSistema.h"
 #include "support/PantallaX.h"
+#include "support/RecorridoDeFoco.h"
 #include "support/db/FichaEnPantalla.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
@@ -275,6 +277,55 @@ TEST_F(ArticulosEnPantalla, OnSmallScreensTheWindowLiesOnTheScreenAndThePriceLis
             << "the price list is not on screen: a page of " << pagina << " rows";
         *v = ventana();
         EXPECT_TRUE(libre.contains(v->marco)) << lugar(v->marco);
+        x.Teclas({QStringLiteral("Escape")});
+        EXPECT_TRUE(termina(p, 30000)) << x.Salida(p).toStdString();
+    }
+}
+
+// Tab and Shift+Tab walk the real dialog both ways, as the screen shows its
+// focus: at the suite's 9 points on a 1024 x 768 screen and at 14 points on
+// one that holds it all in view (nothing scrolls, so each control shows its
+// focus in one place). From the empty barcode, 28 Tabs go through every
+// control that takes the focus (the boxes, the F7 button, the check boxes,
+// the picture's buttons, the options, the list) and back to the barcode;
+// each Shift+Tab then goes back one of them, the first one from the empty
+// barcode to the list (not to the price), until the barcode again.
+TEST_F(ArticulosEnPantalla, TabAndShiftTabWalkTheDialogBothWays)
+{
+    tienda(QDate(2025, 6, 30));
+    constexpr int kControles = 28;
+    const struct {
+        QSize pantalla;
+        int puntos;
+    } casos[] = {{QSize(1024, 768), 9}, {QSize(1600, 1200), 14}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.puntos);
+        ASSERT_TRUE(testsupport::writeFile(app.file(QStringLiteral("HQ742vt.INI")),
+                                           QStringLiteral("[%1_DEMOFontSize]\r\nFontSize=%2\r\n")
+                                               .arg(gSistema().UsuarioWindows().toUpper())
+                                               .arg(c.puntos)
+                                               .toLatin1()));
+        PantallaX x(c.pantalla);
+        ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+        QProcess& p = arranca(x);
+        const auto v = x.EsperaVentana(kTituloDialogo);
+        ASSERT_TRUE(v) << "the dialog did not open: " << x.Salida(p).toStdString();
+        x.Enfoca(*v);
+        QList<QImage> fotos{testsupport::Quieta(x, v->lugar)};
+        fotos << testsupport::Recorre(x, *v, QStringLiteral("Tab"), kControles);
+        fotos << testsupport::Recorre(x, *v, QStringLiteral("shift+Tab"), kControles);
+        const QList<QRect> marcas = testsupport::MarcasDeFoco(fotos);
+        const QList<QRect> ida = marcas.mid(0, kControles + 1);   // from the barcode back to it
+        const QList<QRect> vuelta = marcas.mid(kControles + 1);
+        const QRect barras = ida.first();
+        ASSERT_FALSE(barras.isEmpty()) << "the barcode shows no focus";
+        for (int i = 0; i < kControles; ++i)
+            for (int j = i + 1; j < kControles; ++j)
+                EXPECT_NE(ida.at(i), ida.at(j)) << "Tab " << i << " and Tab " << j << " at " << lugar(ida.at(i));
+        EXPECT_EQ(ida.last(), barras) << "28 Tabs end at " << lugar(ida.last());
+        for (int k = 1; k <= kControles; ++k)
+            EXPECT_EQ(vuelta.at(k - 1), ida.at(kControles - k))
+                << "Shift+Tab " << k << " at " << lugar(vuelta.at(k - 1)) << ", not at " << lugar(ida.at(kControles - k));
         x.Teclas({QStringLiteral("Escape")});
         EXPECT_TRUE(termina(p, 30000)) << x.Salida(p).toStdString();
     }

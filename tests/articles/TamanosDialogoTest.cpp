@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 #include <climits>
 
@@ -215,6 +216,57 @@ protected:
         QApplication::processEvents();
     }
 
+    // Tab from the barcode walks every control that takes the focus, in the
+    // dialog's order, back to the barcode, each in view once it has it;
+    // Shift+Tab walks the same controls the other way round. The boxes are
+    // empty: each is validated as it is left, and none says anything.
+    static void recorre(FrmArtAlta& d)
+    {
+        const QList<QWidget*> orden{d.campo(QStringLiteral("Codigo")), d.campo(QStringLiteral("Descripcion")),
+                                    d.campo(QStringLiteral("TasaIVA")), d.campo(QStringLiteral("Costo")),
+                                    d.campo(QStringLiteral("Utl_P1")), d.campo(QStringLiteral("Precio")),
+                                    d.campo(QStringLiteral("IdUnidad")), d.desc(QStringLiteral("IdUnidad")),
+                                    d.campo(QStringLiteral("IdRubro")), d.desc(QStringLiteral("IdRubro")),
+                                    d.campo(QStringLiteral("IdTipo")), d.desc(QStringLiteral("idTipo")),
+                                    d.campo(QStringLiteral("CuentaProveedor")),
+                                    d.campo(QStringLiteral("CodigoArtProveedor")), d.CmdMaestro,
+                                    d.campo(QStringLiteral("IdArticulo")), d.chk(QStringLiteral("Exento")),
+                                    d.botonesImagen[0], d.botonesImagen[1], d.botonesImagen[2], d.botonesImagen[3],
+                                    d.ChkBaseMaestra, d.ChkBuscarImagen, d.ChkOrdenDP, d.ChkControlPrecios,
+                                    d.chk(QStringLiteral("Pesable")), d.ChkLimpiar, d.ListView1};
+        auto* vista = d.findChild<QScrollArea*>();
+        const QRect ventanaVista = en(vista->viewport(), &d);
+        const auto nombres = [](const QList<QWidget*>& ws) {
+            std::vector<std::string> r;
+            for (const QWidget* w : ws)
+                r.push_back(w ? nombre(w) : std::string("(none)"));
+            return r;
+        };
+        const auto camino = [&](bool adelante) {
+            Abandona cajas;
+            QList<QWidget*> visitados;
+            for (int i = 0; i < orden.size(); ++i) {
+                QWidget* w = QApplication::focusWidget();
+                QTest::keyClick(w, adelante ? Qt::Key_Tab : Qt::Key_Backtab,
+                                adelante ? Qt::NoModifier : Qt::ShiftModifier);
+                QApplication::processEvents();
+                w = QApplication::focusWidget();
+                visitados << w;
+                if (w && vista->isAncestorOf(w))
+                    EXPECT_TRUE(ventanaVista.contains(en(w, &d))) << nombre(w);
+            }
+            EXPECT_EQ(cajas.textos, QStringList());
+            return nombres(visitados);
+        };
+        d.campo(QStringLiteral("Codigo"))->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        QList<QWidget*> adelante = orden.mid(1);
+        adelante << orden.first();
+        EXPECT_EQ(camino(true), nombres(adelante));
+        const QList<QWidget*> atras(orden.crbegin(), orden.crend());
+        EXPECT_EQ(camino(false), nombres(atras));
+    }
+
     // The dialog at `ajuste` as the user's font size: checked as it opens
     // (all of it in view with `entero`), and with an article loaded (its
     // descriptions beside the codes, its supplier shown).
@@ -257,6 +309,21 @@ TEST_F(TamanosArticulos, EveryFontSizeOnA1024x768Screen)
         return;
     for (const int puntos : {8, 9, 10, 11, 12, 14, 16, 20})
         revisa(QString::number(puntos), puntos, puntos <= 12);
+}
+
+// Tab and Shift+Tab walk the dialog both ways, at the suite's size (all of
+// it in view) and at 14 points (the part under the command bar scrolls).
+TEST_F(TamanosArticulos, TabAndShiftTabWalkTheDialogBothWays)
+{
+    if (!enPantalla(QSize(1024, 768)))
+        return;
+    for (const char* ajuste : {"9", "14"}) {
+        SCOPED_TRACE(ajuste);
+        FrmArtAlta d;
+        ASSERT_NO_FATAL_FAILURE(abre(d, QString::fromLatin1(ajuste)));
+        recorre(d);
+        d.Form_Unload();
+    }
 }
 
 // The desktop's fonts at 128 dpi: a screen of 768 x 576 of the program's pixels.

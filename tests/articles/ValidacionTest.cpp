@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 const QString kAviso = QStringLiteral("Aviso al operador...");
@@ -327,4 +328,60 @@ TEST_F(ArticulosTest, LetrasYNegativosEnLasCajasDeNumeros)
     EXPECT_FALSE(d.pAceptar);
     EXPECT_EQ(QApplication::focusWidget(), f("Costo"));
     EXPECT_TRUE(sentencias(QStringLiteral("INSERT")).isEmpty());
+}
+
+// A box left by Tab, Shift+Tab or a click is validated, and the focus goes
+// where the user sent it: the validation sends it on (the price after the
+// barcode, the description box after a code not found, the supplier's box
+// after its account) only after Enter. Shift+Tab from an empty barcode goes
+// back to the end of the walk, from an empty brand to the category's
+// description.
+TEST_F(ArticulosTest, UnaCajaDejadaConTabOClicDejaElFocoDondeLoMandaElUsuario)
+{
+    FrmArtAlta& d = frm();
+    enum Salida { Tab, ShiftTab, Clic };
+    const struct {
+        const char* campo;
+        const char* texto;
+        Salida salida;
+        QWidget* destino;
+    } casos[] = {
+        {"Codigo", "", ShiftTab, d.ListView1},
+        {"Codigo", "", Tab, f("Descripcion")},
+        {"Codigo", "7790001", Tab, f("Descripcion")},
+        {"Codigo", "7790002", ShiftTab, d.ListView1},
+        {"IdTipo", "", ShiftTab, d.desc("IdRubro")},
+        {"IdTipo", "99", Clic, f("Costo")},
+        {"IdUnidad", "", ShiftTab, f("Precio")},
+        {"IdRubro", "", Clic, f("TasaIVA")},
+        {"CuentaProveedor", "P001", Tab, f("CodigoArtProveedor")},
+        {"CuentaProveedor", "C001", ShiftTab, d.desc("idTipo")},
+    };
+    for (const auto& c : casos) {
+        const std::string caso = std::string(c.campo) + " \"" + c.texto + "\" " + std::to_string(c.salida);
+        Abandona cajas;
+        QLineEdit* t = f(QString::fromLatin1(c.campo));
+        t->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(t, QString::fromLatin1(c.texto));
+        if (c.salida == Clic)
+            QTest::mouseClick(c.destino, Qt::LeftButton);
+        else
+            QTest::keyClick(t, c.salida == Tab ? Qt::Key_Tab : Qt::Key_Backtab,
+                            c.salida == Tab ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.destino) << caso;
+        EXPECT_FALSE(d.mError) << caso;
+        EXPECT_EQ(cajas.textos, QStringList()) << caso;
+    }
+    // Validated all the same: the article of the barcode loaded, the
+    // supplier's name shown.
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("ACEITE GIRASOL"));
+    EXPECT_EQ(d.etiqueta("CuentaProveedor")->text(), QStringLiteral("CLIENTE UNO"));
+
+    // Enter sends the focus on as the validation says.
+    enter("Codigo", "");
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+    enter("IdTipo", "");
+    EXPECT_EQ(QApplication::focusWidget(), d.desc("idTipo"));
 }

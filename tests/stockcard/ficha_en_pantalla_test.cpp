@@ -24,6 +24,7 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "printing/output/ConsolaSqlite.h"
 #include "support/PantallaX.h"
+#include "support/RecorridoDeFoco.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/FichaEnPantalla.h"
@@ -535,6 +536,61 @@ TEST_F(FichaEnPantallaTest, ThePanelsRowsHoldTheirTexts)
         }
         pantalla_.reset();
     }
+}
+
+// Tab and Shift+Tab walk the real card both ways, as the screen shows its
+// focus, with article 7's movements and warehouse panel on it: Tab from the
+// article goes round every control that takes the focus (the panel's grid
+// lets it go on) and back to the article; each Shift+Tab then goes back one
+// of them, to the article again. In the search box a digit typed into the
+// warehouse opens, Shift+Tab goes back to the article and Tab on to the
+// date, the box closed either way.
+TEST_F(FichaEnPantallaTest, TabAndShiftTabWalkTheCardBothWays)
+{
+    ASSERT_NO_FATAL_FAILURE(abreFicha());
+    auto [x, p, v] = ficha();
+    const auto foto = [&] { return testsupport::Quieta(x, v.lugar); };
+    const auto lugar = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    x.Clic(kCampoArticulo.center() + v.lugar.topLeft());
+    constexpr int kTabs = 20;   // round the card, and on
+    QList<QImage> fotos{foto()};
+    fotos << testsupport::Recorre(x, v, QStringLiteral("Tab"), kTabs);
+    QList<QRect> marcas = testsupport::MarcasDeFoco(fotos);
+    int vuelta = 1;
+    while (vuelta < marcas.size() && marcas.at(vuelta) != marcas.first())
+        ++vuelta;
+    ASSERT_LT(vuelta, kTabs) << "Tab does not come back to the article";
+    ASSERT_GE(vuelta, 10) << "Tab comes back to the article after " << vuelta;
+
+    // Back from the article, and the search box left both ways.
+    x.Clic(kCampoArticulo.center() + v.lugar.topLeft());
+    fotos << foto() << testsupport::Recorre(x, v, QStringLiteral("shift+Tab"), vuelta);
+    x.Teclas({QStringLiteral("Tab")});
+    x.Escribe(QStringLiteral("1"));
+    const QImage conCaja = foto();
+    fotos << testsupport::Recorre(x, v, QStringLiteral("shift+Tab"), 1);
+    x.Teclas({QStringLiteral("Tab")});
+    x.Escribe(QStringLiteral("1"));
+    fotos << testsupport::Recorre(x, v, QStringLiteral("Tab"), 1);
+    fotos << foto();
+    marcas = testsupport::MarcasDeFoco(fotos);
+    for (int k = vuelta; k <= kTabs; ++k)
+        EXPECT_EQ(marcas.at(k), marcas.at(k - vuelta)) << "Tab " << k << " at " << lugar(marcas.at(k));
+    const QList<QRect> atras = marcas.mid(kTabs + 1, vuelta + 1);
+    EXPECT_EQ(atras.first(), marcas.first());
+    for (int k = 1; k <= vuelta; ++k)
+        EXPECT_EQ(atras.at(k), marcas.at(vuelta - k))
+            << "Shift+Tab " << k << " at " << lugar(atras.at(k)) << ", not at " << lugar(marcas.at(vuelta - k));
+    const int n = int(marcas.size());
+    EXPECT_NE(conCaja, fotos.at(n - 3)) << "no search box opened";
+    EXPECT_EQ(marcas.at(n - 3), marcas.first()) << "Shift+Tab in the box at " << lugar(marcas.at(n - 3));
+    EXPECT_EQ(marcas.at(n - 2), marcas.at(2)) << "Tab in the box at " << lugar(marcas.at(n - 2));
+    EXPECT_EQ(fotos.at(n - 2), fotos.last()) << "the box did not close";
+    EXPECT_EQ(OtrasVentanas(x), QStringList());
+    x.Teclas({QStringLiteral("Escape")});
+    EXPECT_TRUE(Termina(p));
 }
 
 #else

@@ -1080,3 +1080,117 @@ TEST_F(TecladoTest, AnArticleTypedUnderAnotherProgramsLockIsToldOnce)
     EXPECT_EQ(f.Motor().Lista1().CantidadFilas(), 0);
     EXPECT_TRUE(f.Motor().UltimosValores().FiltroArticulo.isEmpty());   // nothing ran
 }
+
+namespace {
+
+// The widgets the focus stands on after each of `veces` presses of Tab
+// (Shift+Tab when `atras`), from the focus of the moment.
+QList<QWidget*> camino(int veces, bool atras)
+{
+    QList<QWidget*> r;
+    for (int i = 0; i < veces; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), atras ? Qt::Key_Backtab : Qt::Key_Tab,
+                        atras ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        r << QApplication::focusWidget();
+    }
+    return r;
+}
+
+std::vector<std::string> nombres(const QList<QWidget*>& ws)
+{
+    std::vector<std::string> r;
+    for (const QWidget* w : ws)
+        r.push_back(w ? (w->metaObject()->className() + std::string(" ") + w->objectName().toStdString()
+                         + (w->property("Index").isValid() ? " " + w->property("Index").toString().toStdString() : ""))
+                      : std::string("(none)"));
+    return r;
+}
+
+} // namespace
+
+// Tab from the article walks every control of the card that takes the focus
+// (the fields, the mode, the check box, the buttons, the result pages and
+// what they show) back to the article, each once; Shift+Tab walks the same
+// controls the other way round. So after a run, with rows in the list and
+// the panel: the grid lets Tab go on (arrows move between its cells).
+TEST_F(TecladoTest, TabAndShiftTabWalkTheCardBothWays)
+{
+    FrmTarsel& f = *f_;
+    for (const bool conFilas : {false, true}) {
+        SCOPED_TRACE(conFilas ? "after a run" : "as it opens");
+        if (conFilas) {
+            conArticulo("7");
+            enfoca(0);
+            tecla(Qt::Key_F9);
+            ASSERT_GT(f.ListView1->model()->rowCount(), 0);
+        }
+        enfoca(0);
+        QList<QWidget*> ida;
+        for (int i = 0; i < 40 && (ida.isEmpty() || ida.last() != f.txtfields[0]); ++i)
+            ida << camino(1, false);
+        ASSERT_EQ(ida.last(), f.txtfields[0]) << "40 Tabs do not come back to the article";
+        const QSet<QWidget*> distintos(ida.cbegin(), ida.cend());
+        EXPECT_EQ(distintos.size(), ida.size()) << ::testing::PrintToString(nombres(ida));
+        for (QWidget* w : {static_cast<QWidget*>(f.txtfields[1]), static_cast<QWidget*>(f.txtfields[3]),
+                           static_cast<QWidget*>(f.CmdConsulta), static_cast<QWidget*>(f.ListView1)})
+            EXPECT_TRUE(ida.contains(w)) << nombres({w}).front();
+        QList<QWidget*> vuelta(ida.crbegin() + 1, ida.crend());
+        vuelta << f.txtfields[0];
+        EXPECT_EQ(nombres(camino(int(ida.size()), true)), nombres(vuelta));
+    }
+}
+
+// Tab and Shift+Tab in the search box open over a field leave that field,
+// forward or back, as from the field itself: the box closes and the field
+// holds what was typed in it (the code of the list's line chosen with the
+// arrows), to be validated by Enter or F9; nothing is said.
+TEST_F(TecladoTest, TabAndShiftTabInTheSearchBoxLeaveItsField)
+{
+    FrmTarsel& f = *f_;
+    QListWidget* lista = f.BusquedaCodigo1->lstBusqueda();
+    const struct {
+        int campo;
+        const char* texto;
+        bool alaLista;   // Down: the list's first line
+        bool atras;
+        int destino;
+    } casos[] = {
+        {1, "1", false, true, 0}, {1, "12", false, false, 2}, {0, "7", false, false, 1},
+        {1, "suc", true, false, 2}, {1, "suc", true, true, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.campo) + " " + c.texto + (c.alaLista ? " list" : "") + (c.atras ? " back" : ""));
+        prompt::ScriptedPrompt nada;
+        f.txtfields[c.campo]->clear();
+        enfoca(c.campo);
+        teclea(QString::fromLatin1(c.texto));
+        ASSERT_TRUE(f.BusquedaCodigo1->isVisible());
+        ASSERT_TRUE(f.BusquedaCodigo1->isAncestorOf(QApplication::focusWidget()));
+        QString esperado = QString::fromLatin1(c.texto);
+        if (c.alaLista) {
+            ASSERT_GT(lista->count(), 0);
+            tecla(Qt::Key_Down);
+            ASSERT_EQ(QApplication::focusWidget(), lista);
+            const QString linea = lista->item(0)->text();
+            esperado = linea.mid(linea.lastIndexOf(QString(50, QLatin1Char(' '))) + 50).trimmed();
+        }
+        QTest::keyClick(QApplication::focusWidget(), c.atras ? Qt::Key_Backtab : Qt::Key_Tab,
+                        c.atras ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), f.txtfields[c.destino]);
+        EXPECT_TRUE(f.BusquedaCodigo1->isHidden());
+        EXPECT_EQ(f.txtfields[c.campo]->text(), esperado);
+    }
+    // A code left so is validated by F9, as one typed in the field.
+    f.txtfields[1]->clear();
+    enfoca(1);
+    teclea("99");
+    tecla(Qt::Key_Tab);
+    ASSERT_EQ(f.txtfields[1]->text(), "99");
+    f.txtfields[0]->setText("7");
+    prompt::ScriptedPrompt sp;
+    atencion(sp, "El depósito ingresado es inexistente");
+    tecla(Qt::Key_F9);
+    EXPECT_TRUE(sp.verify());
+}
