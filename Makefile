@@ -109,16 +109,20 @@ sanitize: deps
 RUN_APPDIR ?= $(BUILD)/app-data
 RUN_ARGS ?= @Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;
 
-# What `make run` starts: the stock card, its sibling article program and the
-# demo generator, with the report forms and fiscal logos beside them. Tests
-# and benchmarks are built by `make test` and `make bench`.
+# What `make run` starts: the stock card, its sibling article program (its
+# start program and the shared object that is the program proper, copied
+# together) and the demo generator, with the report forms and fiscal logos
+# beside them. Tests and benchmarks are built by `make test` and `make bench`.
+# A file copied again replaces the old one rather than writing over it: a
+# program still running keeps the shared object it mapped.
 RUN_TARGETS = fichastock KeloArticulos kelo-demo fichastock_reportes logos_fiscales
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@mkdir -p "$(RUN_APPDIR)/data"
 	@[ -f "$(RUN_APPDIR)/data/demo/DEMO.db" ] || $(BUILD)/db/sqlite/kelo-demo "$(RUN_APPDIR)/data"
-	@cp -u reports/*.rpt reports/*.RPT src/printing/vouchers/logos/*.PNG $(BUILD)/src/app/KeloArticulos "$(RUN_APPDIR)/"
+	@cp -u --remove-destination reports/*.rpt reports/*.RPT src/printing/vouchers/logos/*.PNG $(BUILD)/src/app/KeloArticulos \
+	  $(BUILD)/src/app/libKeloArticulos.so "$(RUN_APPDIR)/"
 	KELO_APPDIR="$(abspath $(RUN_APPDIR))" KELO_DATADIR="$(abspath $(RUN_APPDIR))/data" \
 	  $(BUILD)/src/app/fichastock '$(RUN_ARGS)'
 

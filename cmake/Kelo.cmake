@@ -21,6 +21,9 @@ function(kelo_library name dir)
     return()
   endif()
   add_library(kelo_${name} STATIC ${_srcs} ${_hdrs})
+  # Position-independent: the programs link the libraries into shared
+  # objects (src/app/CMakeLists.txt).
+  set_target_properties(kelo_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(kelo_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   set(_deps)
   foreach(d IN LISTS ARGN)

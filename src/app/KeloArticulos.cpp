@@ -4,13 +4,15 @@
 //   KeloArticulos "@Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;"
 #include <QApplication>
 
+#include "app/Cargador.h"
 #include "app/MemoriaAgotada.h"
 #include "app/TraduccionesQt.h"
 
 #include "articles/ProgramaArticulos.h"
 #include "ui/EnPantalla.h"
 
-int main(int argc, char** argv)
+// The program proper, loaded and started by its start program (Cargador.c).
+int kelo_programa(int argc, char** argv)
 {
     // Memory that runs out ends the program in Spanish (MemoriaAgotada.h).
     return memoria::Ejecuta(argc, argv, [] {

@@ -21,6 +21,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "app/Cargador.h"
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
 #include "platform/ado/Ado.h"
@@ -40,10 +41,7 @@ constexpr char kTexto[] =
     "nada de ello (la base de datos quedó como estaba). Cierre otros programas o pida menos datos (un período más "
     "corto) y vuelva a abrirlo.";
 
-// Why a program could not open its window.
-constexpr char kSinMemoriaParaVentanas[] =
-    "La memoria que el sistema permite usar al programa no alcanza para abrir su ventana: el programa se cierra sin "
-    "haber hecho nada. Cierre otros programas o pida que se le permita usar más memoria y vuelva a abrirlo.";
+// Why a program could not open its window (its memory: Cargador.h).
 constexpr char kSinHilos[] =
     "El sistema no permite al programa crear los hilos de ejecución que necesita para abrir su ventana (no hay "
     "memoria suficiente o se llegó al límite de procesos): el programa se cierra sin haber hecho nada. Cierre otros "
@@ -56,11 +54,10 @@ constexpr char kErrorDeQt[] =
     "estaba haciendo (la base de datos quedó como estaba). Detalle: %1";
 
 // The errors as the program's reporter tells them: VB's numbers for "out of
-// memory" and "internal error", with the routine that tells them.
-constexpr long kErrorSinMemoria = 7;
+// memory" (Cargador.h) and "internal error", with the routine that tells
+// them (an end at the start: "Inicio", Cargador.h).
 constexpr long kErrorInterno = 51;
 const char* const kRutinaSinMemoria = "MemoriaAgotada";
-const char* const kRutinaInicio = "Inicio";
 
 // Under a limit of the address space, the room kept for the end: mapped
 // and never touched (it takes no memory, only addresses), handed back before

@@ -7,13 +7,15 @@
 // one command-line text.
 #include <QApplication>
 
+#include "app/Cargador.h"
 #include "app/MemoriaAgotada.h"
 #include "app/TraduccionesQt.h"
 
 #include "stockcard/ProgramaFicha.h"
 #include "ui/EnPantalla.h"
 
-int main(int argc, char** argv)
+// The program proper, loaded and started by its start program (Cargador.c).
+int kelo_programa(int argc, char** argv)
 {
     // Memory that runs out ends the program in Spanish (MemoriaAgotada.h).
     return memoria::Ejecuta(argc, argv, [] {

@@ -10,8 +10,9 @@
 // program; a limit where the window opened lets it open under every larger
 // one.
 //
-// Below the room the system's loader needs to map the program's libraries no
-// code of the program runs: the loader says so itself (exit code 127).
+// Below the room the program's libraries need, its start program says so
+// (they cannot be mapped); Qt's English words, where it says any, come
+// before the Spanish sentence.
 //
 // Skipped where Xvfb, xdotool or openbox is missing, and in the address
 // sanitizer's build (it reserves terabytes of address space: no program of
@@ -49,10 +50,10 @@ const QStringList kFinales{
                    "datos (un período más corto) y vuelva a abrirlo."),
 };
 
-// The limits, in MB: the program's libraries alone take some 95 MB of
+// The limits, in MB: the program's libraries alone take some 90 MB of
 // address space, its window some 150 (a step of 5 MB between, where each
 // stage of the start falls).
-const std::vector<int> kLimites{40, 80, 100, 105, 110, 115, 120, 125, 130, 135, 140, 145, 150, 160, 180, 240};
+const std::vector<int> kLimites{16, 40, 64, 80, 90, 95, 100, 105, 110, 115, 120, 125, 130, 135, 140, 145, 150, 160, 180, 240};
 
 struct Programa {
     const char* nombre;
@@ -194,14 +195,17 @@ TEST(ArranqueConPocaMemoria, EachLimitOpensTheWindowOrEndsSayingWhyInSpanishWith
             EXPECT_EQ(c.estado, QProcess::NormalExit) << "a crash or an abort";
             if (c.estado != QProcess::NormalExit)
                 continue;
-            if (c.codigo == 127 && c.salida.contains(QLatin1String("error while loading shared libraries")))
-                continue;   // the system's loader, before any code of the program
             EXPECT_EQ(c.codigo, 1);
-            const auto dice = [&](const QString& texto) {
-                return std::any_of(kFinales.cbegin(), kFinales.cend(), [&](const QString& f) { return texto.contains(f); });
+            const auto dicho = [&](const QString& texto) {
+                qsizetype ultimo = -1;
+                for (const QString& f : kFinales)
+                    ultimo = std::max(ultimo, texto.lastIndexOf(f));
+                return ultimo;
             };
-            EXPECT_TRUE(dice(c.salida)) << "no Spanish sentence on the error output";
-            EXPECT_TRUE(dice(c.log)) << "no line in ZKERR.LOG: " << c.log.toStdString();
+            EXPECT_GE(dicho(c.salida), 0) << "no Spanish sentence on the error output";
+            EXPECT_GT(dicho(c.salida), c.salida.lastIndexOf(QLatin1String("qt.qpa.plugin")))
+                << "Qt's English words after the Spanish sentence";
+            EXPECT_GE(dicho(c.log), 0) << "no line in ZKERR.LOG: " << c.log.toStdString();
         }
         EXPECT_TRUE(abrio) << resumen.join(QLatin1Char(' ')).toStdString();
         EXPECT_GT(terminadas, 0) << resumen.join(QLatin1Char(' ')).toStdString();

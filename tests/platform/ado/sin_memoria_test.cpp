@@ -13,8 +13,10 @@
 #include <new>
 
 #include "platform/ado/AdoErrors.h"
+#include "platform/ado/sqlite/Collation.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
+#include "platform/ado/sqlite/TsqlDialect.h"
 
 using namespace ado;
 
@@ -118,4 +120,69 @@ TEST_F(SinMemoriaTest, MemoryThatRunsOutInASqlFunctionFailsTheStatementInSpanish
         esSinMemoria(e.info());
     }
     EXPECT_EQ(conn.Execute(QStringLiteral("SELECT N FROM T"))("N").Value().toInt(), 7);
+}
+
+// The engine's text collation cannot tell a failure (SQLite takes none from
+// it, and an exception thrown through SQLite ends the program): it compares
+// texts that are not plain ASCII, long ones too, with the heap used up to the
+// last byte under the process's limit. A statement that compares by it gives
+// its row as with memory to spare. In a process of its own.
+TEST(SinMemoria, TheTextCollationComparesWithTheHeapUsedUp)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer reserves terabytes of address space for its shadow memory: no "
+                        "program of its build runs under a limit of the address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto enElHijo = [] {
+        QByteArray largo;
+        for (int i = 0; i < 5000; ++i)
+            largo += "árbol ñandú ";
+        const QByteArray mayusculas = QString::fromUtf8(largo).toUpper().toUtf8();
+        const QByteArray otro = largo + "é";
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+            std::exit(2);
+        tsql::registerSqliteFunctions(db);
+        if (sqlite3_prepare_v2(db, "SELECT ?1 = ?2 COLLATE KELOCI, ?1 < ?3 COLLATE KELOCI", -1, &st, nullptr) != SQLITE_OK)
+            std::exit(3);
+        sqlite3_bind_text(st, 1, largo.constData(), int(largo.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, mayusculas.constData(), int(mayusculas.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, otro.constData(), int(otro.size()), SQLITE_STATIC);
+
+        rlimit antes{};
+        getrlimit(RLIMIT_AS, &antes);
+        const rlimit limite{espacioEnUso() + (rlim_t(16) << 20), antes.rlim_max};
+        setrlimit(RLIMIT_AS, &limite);
+        // The heap used up: blocks of every size, down to the smallest, kept
+        // in a list through themselves.
+        struct Bloque {
+            Bloque* siguiente;
+        };
+        Bloque* tomados = nullptr;
+        for (size_t t = size_t(1) << 26; t >= sizeof(Bloque);) {
+            if (auto* b = static_cast<Bloque*>(std::malloc(t))) {
+                b->siguiente = tomados;
+                tomados = b;
+            } else {
+                t /= 2;
+            }
+        }
+        const int rc = sqlite3_step(st);
+        const int igual = sqlite3_column_int(st, 0);
+        const int menor = sqlite3_column_int(st, 1);
+        const auto u = [](const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); };
+        const int directa = tsql::compareCollated(u(otro), int(otro.size()), u(mayusculas), int(mayusculas.size()));
+        while (tomados) {
+            Bloque* b = tomados;
+            tomados = b->siguiente;
+            std::free(b);
+        }
+        setrlimit(RLIMIT_AS, &antes);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        std::fprintf(stderr, "rc %d igual %d menor %d directa %d\n", rc, igual, menor, directa > 0 ? 1 : directa);
+        std::exit(0);
+    };
+    EXPECT_EXIT(enElHijo(), ::testing::ExitedWithCode(0), "rc 100 igual 1 menor 1 directa 1");
 }

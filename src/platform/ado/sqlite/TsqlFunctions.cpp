@@ -95,9 +95,111 @@ void conversionError(sqlite3_context* ctx, long native, const char* state, const
 
 inline unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
+// The UTF-16 units of a UTF-8 text, one at a time, as QString::fromUtf8 makes
+// them, without making the text (the collation may not allocate: SQLite
+// cannot take an error from it, and nothing may be thrown through it): a
+// byte order mark at the start is left out, and a byte that starts no
+// character of the text (a stray continuation, a sequence cut short, too
+// long for its value, a surrogate's or past U+10FFFF) is one U+FFFD.
+class Utf16DeUtf8 {
+public:
+    Utf16DeUtf8(const unsigned char* p, int n) : p_(p), fin_(p + n)
+    {
+        if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+            p_ += 3;
+    }
+
+    bool terminado() const { return baja_ == 0 && p_ == fin_; }
+
+    char16_t siguiente()
+    {
+        if (baja_) {
+            const char16_t u = baja_;
+            baja_ = 0;
+            return u;
+        }
+        const unsigned char b = *p_++;
+        if (b < 0x80)
+            return b;
+        const char32_t c = secuencia(b);
+        if (c < 0x10000)
+            return char16_t(c);
+        baja_ = QChar::lowSurrogate(c);
+        return QChar::highSurrogate(c);
+    }
+
+private:
+    // The character that the sequence led by `b` makes, its bytes then
+    // passed; U+FFFD (and only `b` passed) when it makes none.
+    char32_t secuencia(unsigned char b)
+    {
+        constexpr char32_t kNinguno = 0xFFFD;
+        int siguen;
+        char32_t minimo;
+        char32_t c;
+        if (b <= 0xC1 || b >= 0xF5)
+            return kNinguno;
+        if (b < 0xE0) {
+            siguen = 1;
+            minimo = 0x80;
+            c = b & 0x1F;
+        } else if (b < 0xF0) {
+            siguen = 2;
+            minimo = 0x800;
+            c = b & 0x0F;
+        } else {
+            siguen = 3;
+            minimo = 0x10000;
+            c = b & 0x07;
+        }
+        if (fin_ - p_ < siguen)
+            return kNinguno;
+        for (int i = 0; i < siguen; ++i) {
+            if ((p_[i] & 0xC0) != 0x80)
+                return kNinguno;
+            c = (c << 6) | (p_[i] & 0x3F);
+        }
+        if (c < minimo || QChar::isSurrogate(c) || c > QChar::LastValidCodePoint)
+            return kNinguno;
+        p_ += siguen;
+        return c;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* fin_;
+    char16_t baja_ = 0;   // the second half of a pair whose first was given
+};
+
+// <0, 0 or >0 as QString::compare without regard to case orders the two
+// UTF-8 texts, with Qt's own comparison unit by unit: a unit whose case
+// depends on the one before it (the second half of a pair) is compared with
+// it.
+int compareUnicode(const unsigned char* a, int la, const unsigned char* b, int lb) noexcept
+{
+    Utf16DeUtf8 x(a, la);
+    Utf16DeUtf8 y(b, lb);
+    char16_t antes = 0;   // the unit before, the same in both where it is a pair's first half
+    for (;;) {
+        if (x.terminado() || y.terminado())
+            return x.terminado() && y.terminado() ? 0 : x.terminado() ? -1 : 1;
+        const char16_t u = x.siguiente();
+        const char16_t v = y.siguiente();
+        if (u != v) {
+            const bool par = QChar::isHighSurrogate(antes) && (QChar::isLowSurrogate(u) || QChar::isLowSurrogate(v));
+            const char16_t pu[2] = {antes, u};
+            const char16_t pv[2] = {antes, v};
+            const int c = par ? QStringView(pu, 2).compare(QStringView(pv, 2), Qt::CaseInsensitive)
+                              : QStringView(&u, 1).compare(QStringView(&v, 1), Qt::CaseInsensitive);
+            if (c != 0)
+                return c < 0 ? -1 : 1;
+        }
+        antes = u;
+    }
+}
+
 } // namespace
 
-int compareCollated(const unsigned char* a, int la, const unsigned char* b, int lb)
+int compareCollated(const unsigned char* a, int la, const unsigned char* b, int lb) noexcept
 {
     // The same bytes: equal. Most comparisons of a sort or a grouping meet a
     // value written as the one before it (a warehouse's code, an article's).
@@ -133,10 +235,7 @@ int compareCollated(const unsigned char* a, int la, const unsigned char* b, int 
     }
     if (i == n) // one is a prefix of the other
         return la == lb ? 0 : (la < lb ? -1 : 1);
-    const QString x = QString::fromUtf8(reinterpret_cast<const char*>(a + i), la - i);
-    const QString y = QString::fromUtf8(reinterpret_cast<const char*>(b + i), lb - i);
-    const int c = x.compare(y, Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return compareUnicode(a + i, la - i, b + i, lb - i);
 }
 
 int compareCollated(QStringView a, QStringView b)
@@ -149,7 +248,7 @@ int compareCollated(QStringView a, QStringView b)
 
 namespace {
 
-int keloci(void*, int la, const void* pa, int lb, const void* pb)
+int keloci(void*, int la, const void* pa, int lb, const void* pb) noexcept
 {
     return compareCollated(static_cast<const unsigned char*>(pa), la, static_cast<const unsigned char*>(pb), lb);
 }
