@@ -165,8 +165,8 @@ private:
     qsizetype openingOf(qsizetype close) const;
     QString nameBefore(qsizetype sign) const;
     qsizetype wordEnd(qsizetype from) const;
-    qsizetype argumentsOfASecret(qsizetype word);
-    qsizetype argumentValueEnd(qsizetype from);
+    qsizetype argumentsOfASecret(qsizetype word, bool& inParentheses);
+    qsizetype argumentValueEnd(qsizetype from, bool inParentheses);
     qsizetype valueOfArgument(qsizetype argument, qsizetype end) const;
     QString maskedInside(qsizetype start, qsizetype end) const;
 
@@ -416,8 +416,10 @@ QString Reader::nameBefore(qsizetype sign) const
 // Where the arguments begin when the word at `word` calls a procedure whose
 // name names a secret (EXEC sp_password ..., {call dbo.CambiaPwd(...)}):
 // every argument it is given is one, named or not; -1 when it does not.
-qsizetype Reader::argumentsOfASecret(qsizetype word)
+// `inParentheses` tells whether they are given between parentheses.
+qsizetype Reader::argumentsOfASecret(qsizetype word, bool& inParentheses)
 {
+    inParentheses = false;
     const qsizetype after = wordEnd(word);
     const QStringView verb = QStringView(text_).mid(word, after - word);
     bool calls = false;
@@ -446,8 +448,10 @@ qsizetype Reader::argumentsOfASecret(qsizetype word)
         ++p;
     if (!namesASecret(withoutTransparent(QStringView(text_).mid(nameStart, p - nameStart))))
         return -1;
-    while (p < size() && (isBlank(at(p)) || at(p) == QLatin1Char('(')))
+    while (p < size() && (isBlank(at(p)) || at(p) == QLatin1Char('('))) {
+        inParentheses = inParentheses || at(p) == QLatin1Char('(');
         ++p;
+    }
     // A name given a value (EXEC x = ...) is a key as any other.
     if (p < size() && (isSignMark(at(p)) || isColon(at(p))))
         return -1;
@@ -455,10 +459,11 @@ qsizetype Reader::argumentsOfASecret(qsizetype word)
 }
 
 // Where the value of an argument that begins at `from` ends: at the ","
-// that ends the argument outside quotes and parentheses, at its
+// that ends the argument outside quotes and parentheses, at the ")" that
+// closes the call's arguments when they are given in parentheses, at its
 // statement's ";" or line break outside quotes, or at the end of the text
 // (a quote that never closes reaching it).
-qsizetype Reader::argumentValueEnd(qsizetype from)
+qsizetype Reader::argumentValueEnd(qsizetype from, bool inParentheses)
 {
     int depth = 0;
     for (qsizetype i = from; i < size(); ++i) {
@@ -474,6 +479,8 @@ qsizetype Reader::argumentValueEnd(qsizetype from)
             ++depth;
         } else if (c == QLatin1Char(')') && depth > 0) {
             --depth;
+        } else if (c == QLatin1Char(')') && inParentheses) {
+            return i;
         }
     }
     return size();
@@ -535,7 +542,8 @@ QString Reader::masked()
             continue;
         }
         if (c.isLetter() && (i == 0 || !isKeyCharacter(at(i - 1)))) {
-            const qsizetype arguments = argumentsOfASecret(i);
+            bool inParentheses = false;
+            const qsizetype arguments = argumentsOfASecret(i, inParentheses);
             if (arguments < 0) {
                 i = wordEnd(i);
                 continue;
@@ -546,7 +554,7 @@ QString Reader::masked()
             qsizetype argument = arguments;
             for (;;) {
                 const qsizetype value = valueOfArgument(argument, size());
-                const qsizetype valueEnd = argumentValueEnd(value);
+                const qsizetype valueEnd = argumentValueEnd(value, inParentheses);
                 if (const qsizetype stop = blanksBefore(valueEnd, value); stop > value)
                     mask(value, stop);
                 if (valueEnd == size() || at(valueEnd) != QLatin1Char(',')) {

@@ -113,6 +113,8 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
         // A procedure that names a secret: every argument's value, to the statement's end.
         {u"EXEC sp_password @old = 'x', @new = 'Secr3t'", u"EXEC sp_password @old = ****, @new = ****"},
         {u"exec dbo.sp_password NULL, N'a,;Secr3t', 'sa'; SELECT 1", u"exec dbo.sp_password ****, ****, ****; SELECT 1"},
+        {u"{call sp_password('a', N'Secr3t')} WHERE Id = 3", u"{call sp_password(****, ****)} WHERE Id = 3"},
+        {u"{CALL dbo.CambiarPassword(LEFT('ana', 3), 'Se)cr3t')}", u"{CALL dbo.CambiarPassword(****, ****)}"},
         {u"EXECUTE @r = CambiaPwd 'Secr3t'\r\nGO", u"EXECUTE @r = CambiaPwd ****\r\nGO"},
         // Comparisons and declarations.
         {u"SELECT Id FROM USUARIOS WHERE Password != 'Secr3t'", u"SELECT Id FROM USUARIOS WHERE Password != ****"},
