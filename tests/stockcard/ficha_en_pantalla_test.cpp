@@ -587,7 +587,7 @@ TEST_F(FichaEnPantallaTest, TabAndShiftTabWalkTheCardBothWays)
     EXPECT_NE(conCaja, fotos.at(n - 3)) << "no search box opened";
     EXPECT_EQ(marcas.at(n - 3), marcas.first()) << "Shift+Tab in the box at " << lugar(marcas.at(n - 3));
     EXPECT_EQ(marcas.at(n - 2), marcas.at(2)) << "Tab in the box at " << lugar(marcas.at(n - 2));
-    EXPECT_EQ(fotos.at(n - 2), fotos.last()) << "the box did not close";
+    EXPECT_TRUE(testsupport::Parecidas(fotos.at(n - 2), fotos.last())) << "the box did not close";
     EXPECT_EQ(OtrasVentanas(x), QStringList());
     x.Teclas({QStringLiteral("Escape")});
     EXPECT_TRUE(Termina(p));

@@ -100,6 +100,7 @@ public:
         int lleno = 0;              // the progress bar
         int pdfs = 0;
         qint64 ms = 0;              // on reloj
+        int pausa = 0;              // the print's pause it came in, where counted
     };
     explicit AlPreguntar(const PictureBox& barra, const QString& carpetaPdf) : barra_(barra), carpetaPdf_(carpetaPdf)
     {
@@ -107,6 +108,7 @@ public:
     }
     QList<Momento> momentos;
     QElapsedTimer reloj;
+    const int* pausa = nullptr;   // the print's pauses, where the test counts them
 
     prompt::Pregunta msgBoxSinEspera(const QString& text, int style, const QString& title, prompt::AlResponder r) override
     {
@@ -119,6 +121,7 @@ public:
         m.lleno = relleno(barra_);
         m.pdfs = QDir(carpetaPdf_).entryList(QDir::Files).size();
         m.ms = reloj.elapsed();
+        m.pausa = pausa ? *pausa : 0;
         momentos << m;
         return HandlerEncima::msgBoxSinEspera(text, style, title, std::move(r));
     }
@@ -302,12 +305,15 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
         if (c.respuesta == prompt::vbYes)
             sp.expectEndFromLoop(0);
         AlPreguntar alPreguntar(*f.Picture1, carpetaPdf());
+        int pausaActual = 0;
+        alPreguntar.pausa = &pausaActual;
         qint64 tecla = -1;             // when the user asked, on alPreguntar.reloj
         int pausaDeLaTecla = 0;
         int pausasBajoLaPregunta = 0;  // passes of the events with the question up
         int llenoAlResponder = -1;
         bool finAntesDelPdf = false;
         imprime([&](int pausa) {
+            pausaActual = pausa;
             if (tecla < 0 && enFase(c.fase, *f.Picture1)) {
                 tecla = alPreguntar.reloj.elapsed();
                 pausaDeLaTecla = pausa;
@@ -348,9 +354,10 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
         const AlPreguntar::Momento& m = alPreguntar.momentos.first();
         EXPECT_EQ(m.texto, kPregunta);
         EXPECT_TRUE(m.imprimiendo);
-        // At once: where the key came, or, queued, within half a second.
+        // At once: where the key came, or, queued, in the print's next
+        // passes of the events (whatever the machine's speed).
         if (c.enCola)
-            EXPECT_LE(m.ms - tecla, 500);
+            EXPECT_LE(m.pausa - pausaDeLaTecla, 2) << m.ms - tecla << " ms";
         else
             EXPECT_TRUE(c.fase != Fase::EnTransaccion || m.enTransaccion);
         EXPECT_EQ(m.pdfs, 0);

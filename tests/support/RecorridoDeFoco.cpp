@@ -10,8 +10,9 @@ namespace {
 // The highlight's blues: a pixel clearly bluer than it is red.
 bool azul(QRgb p) { return qBlue(p) - qRed(p) > 25; }
 
-// Alike but for a text caret: whatever differs lies in one thin column.
-bool parecidas(const QImage& a, const QImage& b)
+} // namespace
+
+bool Parecidas(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
         return false;
@@ -31,8 +32,6 @@ bool parecidas(const QImage& a, const QImage& b)
     return derecha - izquierda < 3;
 }
 
-} // namespace
-
 QImage Quieta(const PantallaX& x, const QRect& zona)
 {
     QImage foto = x.Captura(zona);
@@ -40,7 +39,7 @@ QImage Quieta(const PantallaX& x, const QRect& zona)
         [&] {
             QThread::msleep(60);
             const QImage otra = x.Captura(zona);
-            const bool quieta = parecidas(foto, otra);
+            const bool quieta = Parecidas(foto, otra);
             foto = otra;
             return quieta;
         },
@@ -54,7 +53,7 @@ QList<QImage> Recorre(const PantallaX& x, const PantallaX::Ventana& v, const QSt
     QImage antes = Quieta(x, v.lugar);
     for (int i = 0; i < veces; ++i) {
         x.Teclas({tecla});
-        PantallaX::Espera([&] { return !parecidas(antes, x.Captura(v.lugar)); }, 3000);
+        PantallaX::Espera([&] { return !Parecidas(antes, x.Captura(v.lugar)); }, 3000);
         antes = Quieta(x, v.lugar);
         fotos << antes;
     }

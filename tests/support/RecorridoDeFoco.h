@@ -22,6 +22,10 @@
 
 namespace testsupport {
 
+// Whether two pictures are alike but for a text caret: whatever differs
+// lies in one thin column (a caret may blink between any two pictures).
+bool Parecidas(const QImage& a, const QImage& b);
+
 // What the screen shows in `zona` once it stands still (two pictures a
 // moment apart alike but for a text caret's blink).
 QImage Quieta(const PantallaX& x, const QRect& zona);
