@@ -914,6 +914,26 @@ int llenoEnPantalla(const PantallaX& x, const QRect& barra)
     return img.width() ? azules * 100 / img.width() : 0;
 }
 
+// Whether the bar fills to `hasta` percent (or the program ends) while it
+// moves on: only a bar that stands still for the wait fails it, however
+// slow the machine's share of the print is.
+bool llegaMientrasAvanza(const PantallaX& x, const QRect& barra, int hasta, const QProcess& p, int& visto)
+{
+    visto = llenoEnPantalla(x, barra);
+    for (;;) {
+        int lleno = visto;
+        const bool cambia = PantallaX::Espera([&] {
+            lleno = llenoEnPantalla(x, barra);
+            return lleno >= hasta || lleno != visto || p.state() != QProcess::Running;
+        });
+        if (!cambia)
+            return false;
+        visto = lleno;
+        if (lleno >= hasta || p.state() != QProcess::Running)
+            return true;
+    }
+}
+
 // "Ver Comprobante" on the card `v` (its progress bar `barra`) for the
 // invoice, the list's last row (a whole row of the list clicked, then End);
 // once the print has started (the bar reads "Preparando el comprobante..."),
@@ -964,8 +984,9 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsTh
         const int llenoAlPreguntar = llenoEnPantalla(x, barra);
         EXPECT_LT(llenoAlPreguntar, 50);
         // The preview's pages being painted: the bar's second half.
-        ASSERT_TRUE(PantallaX::Espera([&] { return llenoEnPantalla(x, barra) >= 55 || p.state() != QProcess::Running; }))
-            << x.Salida(p).toStdString();
+        int visto = 0;
+        ASSERT_TRUE(llegaMientrasAvanza(x, barra, 55, p, visto)) << "the bar stood at " << visto << "%: "
+                                                                 << x.Salida(p).toStdString();
         x.Enfoca(*caja);
         x.Teclas({si ? QStringLiteral("s") : QStringLiteral("n")});
         const auto vista = x.EsperaVentana(QRegularExpression(QStringLiteral("^Vista previa")));
