@@ -166,7 +166,8 @@ static int iguales(const char* a, const char* b)
 
 /* The log's path in `ruta`: the folder TEMP names (blanks around it left
  * out), else the system's temporary folder (TMPDIR, else /tmp, as the real
- * path it leads to; none where it leads nowhere); a Windows folder's
+ * path it leads to, or as named where it leads nowhere: no log is written
+ * there, and never one in the root for it); a Windows folder's
  * backslashes and drive read as this system's; in it, a file called
  * ZKERR.LOG in any case, or that name. */
 static void rutaDelLog(Texto* ruta)
@@ -188,6 +189,8 @@ static void rutaDelLog(Texto* ruta)
         char real[PATH_MAX];
         if (realpath(sistema, real))
             agrega(&carpeta, real);
+        else
+            agrega(&carpeta, sistema[0] == '/' ? sistema : "/tmp");
     }
     /* Backslashes are separators; "C:" before the path is left out. */
     for (size_t i = 0; i < carpeta.n; ++i)

@@ -74,7 +74,6 @@ public:
     void PonDescripciones(const QStringList& descripciones);
     bool ConDescripciones() const { return conDescripciones_; }
 
-    using Disposicion = EleccionesBanda;
     using Medidas = MedidasBanda;
 
     // What the band needs laid out `ancho` wide in a window `anchoVentana`

@@ -344,7 +344,7 @@ DisposicionBanda::LugarArticulo DisposicionBanda::disponeArticuloDebajo(int arri
             p.barra = QRect(kMargen, y + (t.altoBoton - t.altoBarra) / 2, kAnchoBarra, t.altoBarra);
         y += altoFilas + 2;
     }
-    const int altoArt = qMax(0, m_.articulo.height());
+    const int altoArt = m_.articulo.height();
     p.articulo = QRect(kMargen, y, t.anchoArt, altoArt);
     y += altoArt + 1;
     const int lineaDatos = y;

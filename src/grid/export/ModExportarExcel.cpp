@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QTableView>
-#include <QFileInfo>
 #include <QTreeView>
 #include <climits>
 

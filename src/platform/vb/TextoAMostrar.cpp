@@ -180,6 +180,11 @@ private:
     // The last run of blanks and ")" passed over, and its end.
     qsizetype closersFrom_ = -1;
     qsizetype closersTo_ = -1;
+    // The last place past such a run asked whether a statement's next part
+    // follows it (before the end given), and the answer.
+    qsizetype cutsAt_ = -1;
+    qsizetype cutsEnd_ = -1;
+    bool cutsVerdict_ = false;
     // The end of the last value masked, or of a connection string of a
     // key's own: a name is never read back past it, as the same text masked
     // again reads none past its mask.
@@ -293,16 +298,20 @@ bool Reader::cutsValue(qsizetype p, qsizetype end)
     const QChar c = at(p);
     if (c != QLatin1Char(',') && c != QLatin1Char(')') && !isBlank(c))
         return false;
-    qsizetype q = pastClosers(p, end);
-    if (q < end && at(q) == QLatin1Char(',')) {
-        ++q;
-    } else {
-        const qsizetype word = wordEnd(q);
-        if (q == p || word == q || !isClauseWord(QStringView(text_).mid(q, word - q)))
-            return false;
-        q = word;
-    }
-    return nameAndSignAt(q, end);
+    const qsizetype q = pastClosers(p, end);
+    const bool comma = q < end && at(q) == QLatin1Char(',');
+    if (!comma && q == p)
+        return false;
+    // Every place of one run of blanks and ")" leads to the same `q`: what
+    // follows it is read once.
+    if (q == cutsAt_ && end == cutsEnd_)
+        return cutsVerdict_;
+    cutsAt_ = q;
+    cutsEnd_ = end;
+    if (comma)
+        return cutsVerdict_ = nameAndSignAt(q + 1, end);
+    const qsizetype word = wordEnd(q);
+    return cutsVerdict_ = word != q && isClauseWord(QStringView(text_).mid(q, word - q)) && nameAndSignAt(word, end);
 }
 
 // Where a plain value that begins at `start` ends: at the end of its

@@ -481,7 +481,7 @@ void ArmadoAparte::copia()
         }
         const qlonglong quedan = crudo(p.resto, p.valores).rows.cell(0, 0).toLongLong();
         if (quedan > 0)
-            throw Interrumpido{FilasSinBorrar(quedan, filas_), 0};
+            throw Interrumpido{FilasSinBorrar(quedan), 0};
     }
 }
 

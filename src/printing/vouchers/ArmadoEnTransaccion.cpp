@@ -85,13 +85,13 @@ bool EsperaAgotada(const vb::VbError& e)
     return e.number() == vb::hresult(0x80040E31);
 }
 
-vb::VbError FilasSinBorrar(qlonglong quedan, const QString& tabla)
+vb::VbError FilasSinBorrar(qlonglong quedan)
 {
     return vb::VbError(vb::ErrInfo{ado::err::IntegrityViolation,
                                    QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (%1 en "
                                                   "la tabla %2): una regla de la tabla no los borra.")
                                        .arg(quedan)
-                                       .arg(tabla),
+                                       .arg(QStringLiteral("AUX_MV_CPTE")),
                                    QStringLiteral("AUX_MV_CPTE"), QStringLiteral("23000"), 0});
 }
 
@@ -107,7 +107,7 @@ void CompruebaBorradoDelEquipo(const QString& clave)
     const qlonglong quedan = rs.Eof() ? 0 : rs(0).Value().toLongLong();
     rs.Close();
     if (quedan > 0)
-        throw FilasSinBorrar(quedan, QStringLiteral("AUX_MV_CPTE"));
+        throw FilasSinBorrar(quedan);
 }
 
 void TerminaArmado(const vb::VbError& e, int paso)

@@ -55,10 +55,11 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/StepRunner.h"
 #include "platform/vb/VbError.h"
-#include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/IntentoImpresion.h"
 
 namespace impresion {
+
+class ArmadoAparte;
 
 // A message box shown while the transaction was open.
 struct CajaRetenida {
@@ -153,11 +154,10 @@ bool EsperaAgotada(const vb::VbError& e);
 // the build cannot go on beside them. Throws vb::VbError.
 void CompruebaBorradoDelEquipo(const QString& clave);
 
-// The refusal of a deletion that left `quedan` rows of the key in `tabla`
-// (the print table's name as told): "Quedaron sin borrar renglones de una
+// The refusal of a deletion that left `quedan` rows of the key: "Quedaron sin borrar renglones de una
 // impresión anterior de este equipo (n en la tabla AUX_MV_CPTE): una regla
 // de la tabla no los borra."
-vb::VbError FilasSinBorrar(qlonglong quedan, const QString& tabla);
+vb::VbError FilasSinBorrar(qlonglong quedan);
 
 // A failure that ends the build at step `paso`: TransaccionPerdida for a
 // statement that waited past its time (building again is all there is to do

@@ -26,6 +26,7 @@
 #include "printing/vouchers/LetrasImporte.h"
 #include "printing/vouchers/SeriesLotes.h"
 #include "printing/vouchers/TextosImpresion.h"
+#include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/IntentoImpresion.h"
 #include "printing/vouchers/MarcaImpresion.h"

@@ -177,6 +177,16 @@ TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
         EXPECT_EQ(vb::maskSecrets(piece.repeated(n)), piece.repeated(n));
     const QString tail = QStringLiteral("X='").repeated(n) + QStringLiteral("Password='a");
     EXPECT_EQ(vb::maskSecrets(tail), QStringLiteral("X='").repeated(n) + QStringLiteral("Password=****"));
+    // A plain value followed by a long run of blanks, then a long word (the
+    // run read once, not once for each of its blanks).
+    const QString blancos(n, QLatin1Char(' '));
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("PWD=x") + blancos + QString(n, QLatin1Char('a')) + QStringLiteral(" = 1")),
+              QStringLiteral("PWD=****"));
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET PWD=x") + blancos + QStringLiteral("AND") + QString(n, QLatin1Char('b'))
+                              + QStringLiteral(" = 2")),
+              QStringLiteral("SET PWD=****"));
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET PWD=x") + blancos + QStringLiteral("AND b = 2")),
+              QStringLiteral("SET PWD=****") + blancos + QStringLiteral("AND b = 2"));
 }
 
 // What every reader of a message shows: its secrets masked first (a value

@@ -44,7 +44,10 @@ Registry& registry()
     return r;
 }
 
-void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// The call as it goes: the arguments read, the function run, its value
+// handed back. Throws what the function throws, and std::bad_alloc where
+// an argument or the value cannot be copied.
+void callScalarAsIs(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const auto* fn = static_cast<const ScalarFunction*>(sqlite3_user_data(ctx));
     QVariantList args;
@@ -63,23 +66,7 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         default: args << QVariant(); break;
         }
     }
-    QVariant r;
-    try {
-        r = (*fn)(args);
-    } catch (const vb::VbError& e) {
-        // Told as the function tells it.
-        tsql::failFunction(ctx, vb::ErrInfo{vb::hresult(0x80040E14), e.info().Description, QString(),
-                                            QStringLiteral("HY000"), 0});
-        return;
-    } catch (const std::bad_alloc&) {
-        // SQLite's own "out of memory": the statement fails as when the
-        // engine's memory runs out.
-        sqlite3_result_error_nomem(ctx);
-        return;
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-        return;
-    }
+    const QVariant r = (*fn)(args);
     if (r.isNull() || !r.isValid()) {
         sqlite3_result_null(ctx);
         return;
@@ -112,6 +99,25 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }
+    }
+}
+
+// No exception crosses into the engine: the arguments' copies, the call and
+// its value's copy fail the statement.
+void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    try {
+        callScalarAsIs(ctx, argc, argv);
+    } catch (const vb::VbError& e) {
+        // Told as the function tells it.
+        tsql::failFunction(ctx, vb::ErrInfo{vb::hresult(0x80040E14), e.info().Description, QString(),
+                                            QStringLiteral("HY000"), 0});
+    } catch (const std::bad_alloc&) {
+        // SQLite's own "out of memory": the statement fails as when the
+        // engine's memory runs out.
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
     }
 }
 
