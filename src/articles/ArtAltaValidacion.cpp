@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include "data/DB_Dll.h"
 #include "lookup/ExisteCuenta.h"
@@ -27,6 +28,17 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
 {
     mError = false;
     mCodigoHallado = false;
+    // Whether the box's value is accepted, however the validation ends: it
+    // ran to its end and found nothing wrong.
+    bool terminada = false;
+    const auto anota = qScopeGuard([&] {
+        if (const int i = indiceDe(texto); i >= 0) {
+            if (terminada && !mError)
+                mNoAceptado[i].reset();
+            else
+                mNoAceptado[i] = texto->text();
+        }
+    });
     QString mensaje;
     const QString txt = texto->text();
     const QString campoDato = texto->property("DataField").toString();
@@ -62,6 +74,7 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
     const QString avisoNumero = AvisoNumero(campoDato, txt);
     if (!avisoNumero.isEmpty()) {
         mError = true;
+        terminada = true;
         prompt::MsgBox(avisoNumero, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
         return;
     }
@@ -204,6 +217,7 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
 
     if (!run.ok())
         return;
+    terminada = true;
     if (mError) {
         prompt::MsgBox(mensaje, prompt::vbCritical, QStringLiteral("Aviso al operador..."));
         mensaje.clear();

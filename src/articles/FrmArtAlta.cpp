@@ -112,9 +112,13 @@ FrmArtAlta::FrmArtAlta(QWidget* parent) : QDialog(parent)
     conectaOpciones();
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    // A changed box is validated when it is left.
+    // A changed box is validated when it is left; until a validation
+    // accepts what was typed, Grabar validates it again.
     for (int i = 0; i < txtfields.size(); ++i)
-        connect(txtfields[i], &QLineEdit::textEdited, this, [this, i] { mMarcado[i] = true; });
+        connect(txtfields[i], &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            mMarcado[i] = true;
+            mNoAceptado[i] = t;
+        });
 }
 
 FrmArtAlta::~FrmArtAlta() = default;
@@ -186,6 +190,7 @@ void FrmArtAlta::armaPantalla()
             t->setMaxLength(defs[i].largo);
         txtfields << t;
         mMarcado << false;
+        mNoAceptado << std::nullopt;
     }
     struct DefDesc { const char* campo; const char* tip; };
     static const DefDesc descs[] = {
@@ -610,12 +615,38 @@ bool FrmArtAlta::validaCampoEnEdicion()
     return !mError;
 }
 
+bool FrmArtAlta::validaNoAceptadas()
+{
+    // The unit, category and brand codes are not among them: their
+    // validation refuses nothing (a code no row has asks for its
+    // description, whose row the save finds or makes), and run again it
+    // would put the stored description over one typed for the code.
+    for (const char* dataField : {"TasaIVA", "Costo", "Precio", "CuentaProveedor"}) {
+        const int i = indiceDe(campo(QString::fromLatin1(dataField)));
+        if (i < 0 || !mNoAceptado[i] || *mNoAceptado[i] != txtfields[i]->text())
+            continue;
+        mMarcado[i] = false;
+        {
+            const QScopedValueRollback<bool> sinMoverFoco(mValidaAlSalir, true);
+            CampoValida(txtfields[i]);
+        }
+        if (mNoAceptado[i]) {
+            vuelveA(i);
+            return false;
+        }
+    }
+    return true;
+}
+
 void FrmArtAlta::CmdAlta_Click()
 {
-    // The box being edited is validated first, as leaving it would: a price
+    // Every box whose value was refused, or left unchecked, is checked
+    // again first (before the box being edited can work another box's value
+    // out over it): refused again, its message is said and nothing is saved.
+    // Then the box being edited is validated, as leaving it would: a price
     // typed and saved at once gets its margin, a margin or a cost its price.
     mGrabando = false;
-    const bool campoValido = validaCampoEnEdicion();
+    const bool campoValido = validaNoAceptadas() && validaCampoEnEdicion();
     mGrabando = true;
     // Nothing saved (a box to complete or correct, or a failed save): the
     // dialog stays open with what was typed and the caller is not told of a
@@ -844,15 +875,25 @@ void FrmArtAlta::txtfields_Validate(int Index)
     // selected, not to where the user clicked (once the focus has got there).
     // It can still be left as it is; changed, it is validated again when it
     // is left.
-    QTimer::singleShot(0, txtfields[Index], [this, Index] {
-        mVueltaSinMarca = Index;
-        prompt::Ignora([&] {
-            txtfields[Index]->setFocus(Qt::OtherFocusReason);
-            txtfields[Index]->selectAll();
-        });
-        if (focusWidget() != txtfields[Index])
+    QTimer::singleShot(0, txtfields[Index], [this, Index] { vuelveA(Index); });
+}
+
+void FrmArtAlta::vuelveA(int indice)
+{
+    QLineEdit* t = txtfields[indice];
+    if (focusWidget() == t) {
+        mMarcado[indice] = false;
+    } else {
+        mVueltaSinMarca = indice;
+        prompt::Ignora([&] { t->setFocus(Qt::OtherFocusReason); });
+        if (focusWidget() != t)
             mVueltaSinMarca = -1;
-    });
+    }
+    prompt::Ignora([&] { t->selectAll(); });
+    // Where the window is not active yet (the box that said why has just
+    // gone), the window system takes the selection away as it gives the
+    // window back: the text is selected again when the box has the focus.
+    mSeleccionAlVolver = isActiveWindow() ? -1 : indice;
 }
 
 bool FrmArtAlta::enfocaTrasValidar(QWidget* w)
@@ -929,6 +970,10 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev)
         muestraEnVista(qobject_cast<QWidget*>(obj));
         // Coming back from a message box or another window is no new visit of the field.
         const auto r = static_cast<QFocusEvent*>(ev)->reason();
+        if (i >= 0 && i == mSeleccionAlVolver)
+            prompt::Ignora([&] { txtfields[i]->selectAll(); });
+        if (i >= 0)
+            mSeleccionAlVolver = -1;
         if (i >= 0 && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
             txtfields_GotFocus(i);
         else if (i >= 0)

@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "codesearch/TeclasEnOrden.h"
 #include "platform/ado/Ado.h"
@@ -279,25 +280,45 @@ private:
     // The banner "Articulo inexistente..." while the dialog holds no stored
     // article (never when DesdeConsulta).
     void ponBanner(bool articuloNuevo);
-    // Grabar validates the box being edited first, as leaving it would;
-    // false when that validation failed (its message was shown).
+    // Grabar first validates again each box whose value its validation has
+    // not accepted (mNoAceptado), in tab order: the VAT rate, cost, price and
+    // supplier's account, the boxes whose validation can refuse a value (the
+    // rates and the account read as the shop holds them now). False at the
+    // first refused, its own message shown and the focus in it.
+    bool validaNoAceptadas();
+    // Grabar then validates the box being edited, as leaving it would; false
+    // when that validation failed (its message was shown).
     bool validaCampoEnEdicion();
+    // The focus back to a box its validation refused, its text selected; not
+    // marked for validation again until it is changed.
+    void vuelveA(int indice);
     // Each box takes no more characters than the columns it is stored in hold.
     void ajustaLargos();
     void ordenTabulacion();
     void conectaOpciones();
     int indiceDe(const QObject* obj) const;
     QList<bool> mMarcado;
+    // Per box, the text its validation has not accepted: typed since its
+    // last validation, refused by it, or not checked to its end (a read of
+    // the shop abandoned); none once a validation accepts it. A text the
+    // dialog itself puts in the box instead (an article loaded, a new entry)
+    // is no such text. Leaving a box is never refused; this is what Grabar
+    // checks again, so that a value refused once is never saved.
+    QList<std::optional<QString>> mNoAceptado;
     // A box the focus went back to after its validation failed on leaving
     // it: not marked again until it is changed (-1: none).
     int mVueltaSinMarca = -1;
+    // The box whose text vuelveA selects again once it has the focus in the
+    // active window (-1: none).
+    int mSeleccionAlVolver = -1;
     // The last validation of a unit, category or brand code found it.
     bool mCodigoHallado = false;
-    // A box is being validated as it is left (Tab, Shift+Tab, a click): the
-    // focus goes where the user sent it. The validation sends it on (the
-    // price after the barcode, the description box after a code not found,
-    // the supplier's box after its account) only after Enter, or the
-    // keyboard would never walk the dialog back past those boxes.
+    // A box is being validated as it is left (Tab, Shift+Tab, a click), or
+    // again at Grabar: the focus goes where the user sent it. The validation
+    // sends it on (the price after the barcode, the description box after a
+    // code not found, the supplier's box after its account) only after
+    // Enter, or the keyboard would never walk the dialog back past those
+    // boxes.
     bool mValidaAlSalir = false;
     // The validation's move of the focus to `w` (see mValidaAlSalir); true
     // when the focus went there.

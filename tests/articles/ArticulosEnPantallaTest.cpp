@@ -212,6 +212,76 @@ TEST_F(ArticulosEnPantalla, TypingAndAltMDuringTheSavesLockWaitAreNotLost)
     EXPECT_EQ(mantenerValores(ini), QStringLiteral("1"));
 }
 
+// The issue's own way, as a user: a stored article loaded by its barcode,
+// its VAT rate typed as 150; Tab shows the rate's box and brings the focus
+// back, a second Tab leaves with no word; F2 shows the box again and saves
+// nothing; the rate typed again (the focus is back in its box, its text
+// selected) as 27, F2 saves it.
+TEST_F(ArticulosEnPantalla, ARateRefusedOnLeavingIsNotSavedByF2)
+{
+    const dbschema::DemoSummary s = tienda(QDate(2025, 6, 30));
+    const QStringList hallado = testsupport::filasDe(
+        s.mainPath, QStringLiteral("SELECT trim(CodigoBarra), IdArticulo FROM V_MA_ARTICULOS WHERE TasaIVA = 21 AND "
+                                   "trim(ifnull(CodigoBarra, '')) <> '' ORDER BY IdArticulo LIMIT 1"));
+    ASSERT_EQ(hallado.size(), 1);
+    const QString barra = hallado.first().section(QLatin1Char('|'), 0, 0);
+    const QString id = hallado.first().section(QLatin1Char('|'), 1);
+    const auto filasSuyas = [&] {
+        return testsupport::filasDe(s.mainPath, QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IdArticulo = '") + id
+                                                    + QStringLiteral("'"))
+               + testsupport::filasDe(s.mainPath, QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO = '") + id
+                                                      + QStringLiteral("' ORDER BY IDLISTA, TIPOLISTA"));
+    };
+    const QStringList antes = filasSuyas();
+
+    PantallaX x(QSize(1024, 768));
+    ASSERT_TRUE(x.Activa()) << x.PorQueNo().toStdString();
+    QProcess& p = arranca(x);
+    const auto v = x.EsperaVentana(kTituloDialogo);
+    ASSERT_TRUE(v) << "the dialog did not open: " << x.Salida(p).toStdString();
+    const QRegularExpression aviso(QStringLiteral("^Aviso al operador\\.\\.\\.$"));
+    // The box is answered with its default button, and the dialog has the
+    // focus back once it is gone.
+    const auto contesta = [&](const PantallaX::Ventana& caja) {
+        x.Enfoca(caja);
+        x.Teclas({QStringLiteral("Return")});
+        EXPECT_TRUE(PantallaX::Espera([&] {
+            const QList<PantallaX::Ventana> ventanas = x.Ventanas();
+            return std::none_of(ventanas.cbegin(), ventanas.cend(),
+                                [&](const PantallaX::Ventana& w) { return w.id == caja.id; });
+        }));
+        x.Enfoca(*v);
+    };
+
+    // The barcode, Enter: the article is loaded and the focus is in the
+    // price; back past the margin and the cost to the rate.
+    x.Enfoca(*v);
+    x.Escribe(barra);
+    x.Teclas({QStringLiteral("Return"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+              QStringLiteral("shift+Tab")});
+    x.Escribe(QStringLiteral("150"));
+    x.Teclas({QStringLiteral("Tab")});
+    const auto primera = x.EsperaVentana(aviso, 20000);
+    ASSERT_TRUE(primera) << "no box on leaving the rate: " << x.Salida(p).toStdString();
+    contesta(*primera);
+    x.Teclas({QStringLiteral("Tab"), QStringLiteral("F2")});
+    const auto segunda = x.EsperaVentana(aviso, 20000);
+    ASSERT_TRUE(segunda) << "F2 showed no box; the program "
+                         << (p.state() == QProcess::NotRunning ? "ended" : "runs") << ": "
+                         << x.Salida(p).toStdString();
+    contesta(*segunda);
+    EXPECT_EQ(filasSuyas(), antes);
+
+    x.Escribe(QStringLiteral("27"));
+    x.Teclas({QStringLiteral("F2")});
+    const QStringList cajas = x.ContestaCajasHastaElFin(p, kTituloDialogo, 30000);
+    ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << cajas.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(cajas, QStringList());
+    EXPECT_EQ(testsupport::filasDe(s.mainPath, QStringLiteral("SELECT TasaIVA FROM V_MA_ARTICULOS WHERE IdArticulo = '")
+                                                   + id + QStringLiteral("'")),
+              QStringList{QStringLiteral("27")});
+}
+
 // The rows of the reference list's page the window shows (its empty page:
 // the one thing there white across nine tenths of the window's width), the
 // longest run of them; 0 when the list is not on screen.

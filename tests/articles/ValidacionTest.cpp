@@ -317,8 +317,10 @@ TEST_F(ArticulosTest, LetrasYNegativosEnLasCajasDeNumeros)
         if (QString::fromLatin1(c.campo) != QLatin1String("Precio"))
             EXPECT_EQ(f("Precio")->text(), QStringLiteral("130,00"));
     }
-    // Grabar refuses the same texts before anything is saved.
+    // Grabar refuses the same texts before anything is saved (the rate
+    // refused above put right first: Grabar would say that one).
     f("Descripcion")->setText("ALGO");
+    f("TasaIVA")->setText("21");
     f("Costo")->setText("-100");
     limpiaLog();
     prompt::ScriptedPrompt sp;
@@ -384,4 +386,250 @@ TEST_F(ArticulosTest, UnaCajaDejadaConTabOClicDejaElFocoDondeLoMandaElUsuario)
     EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
     enter("IdTipo", "");
     EXPECT_EQ(QApplication::focusWidget(), d.desc("idTipo"));
+}
+
+namespace {
+
+enum class Salida { Tab, ShiftTab, Clic };
+
+const char* nombre(Salida s)
+{
+    switch (s) {
+    case Salida::Tab: return "Tab";
+    case Salida::ShiftTab: return "Shift+Tab";
+    case Salida::Clic: return "click";
+    }
+    return "";
+}
+
+// Leaves the box as the user does: Tab, Shift+Tab, or a click on the description.
+void deja(QLineEdit* t, QWidget* clic, Salida s)
+{
+    if (s == Salida::Clic)
+        QTest::mouseClick(clic, Qt::LeftButton);
+    else if (s == Salida::Tab)
+        QTest::keyClick(t, Qt::Key_Tab);
+    else
+        QTest::keyClick(t, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+}
+
+// F2 pressed where the focus is.
+void f2()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// A value a box's validation refused is never saved, however the box was
+// left. Left by Tab, Shift+Tab or a click, the box says its message and takes
+// the focus back; left again it lets go with no word; Grabar then checks it
+// again and refuses the save with the same message, the focus in the box,
+// nothing written to the shop: on a new article and on a stored one.
+TEST_F(ArticulosTest, UnValorRechazadoNoSeGrabaSeaComoSeaQueSeDejeLaCaja)
+{
+    const struct {
+        const char* campo;
+        const char* texto;
+        const char* mensaje;
+    } casos[] = {
+        {"TasaIVA", "150", "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100"},
+        {"TasaIVA", "15", "Alicuota de IVA no habilitada en configuración"},
+        {"Costo", "100.0000000", "Verifique el campo COSTO, limite 10 caracteres"},
+        {"Precio", "12345678901", "Verifique el campo precio, limite 10 caracteres"},
+        {"CuentaProveedor", "X9", "El Codigo Ingresado es inexistente!!!"},
+        {"CuentaProveedor", "V001", "El Codigo Ingresado no Corresponde a un Proveedor "},
+    };
+    const QString tienda = QStringLiteral(
+        "SELECT IdArticulo, Descripcion, CodigoBarra, TasaIVA, Costo, precio1, CuentaProveedor FROM V_MA_ARTICULOS "
+        "UNION ALL SELECT IDARTICULO, IDLISTA, TIPOLISTA, PRECIO1, Costo, Utilidad, NULL FROM V_MA_PRECIOS "
+        "ORDER BY 1, 2");
+    const QStringList antes = filas(tienda);
+    FrmArtAlta& d = frm();
+    for (const bool guardado : {false, true})
+        for (const auto& c : casos)
+            for (const Salida s : {Salida::Tab, Salida::ShiftTab, Salida::Clic}) {
+                SCOPED_TRACE(std::string(guardado ? "stored article, " : "new article, ") + c.campo + " \"" + c.texto
+                             + "\", " + nombre(s));
+                d.inicializa();
+                if (guardado) {
+                    enter("Codigo", "7790001");
+                    ASSERT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
+                } else {
+                    f("Codigo")->setText(QStringLiteral("7790555"));
+                    f("Descripcion")->setText(QStringLiteral("GALLETITAS DE AGUA"));
+                }
+                QLineEdit* t = f(QString::fromLatin1(c.campo));
+                t->setFocus();
+                QApplication::processEvents();
+                t->selectAll();
+                QTest::keyClicks(t, QString::fromLatin1(c.texto));
+                const QString mensaje = QString::fromUtf8(c.mensaje);
+                {
+                    prompt::ScriptedPrompt sp;
+                    sp.expectMsgBox(mensaje, prompt::vbOK, prompt::vbCritical, kAviso);
+                    deja(t, f("Descripcion"), s);
+                    EXPECT_TRUE(sp.verify());
+                }
+                EXPECT_EQ(QApplication::focusWidget(), t);
+                const QString rechazado = t->text();
+                {
+                    Abandona cajas;
+                    deja(t, f("Descripcion"), s);
+                    EXPECT_EQ(cajas.textos, QStringList());
+                }
+                ASSERT_NE(QApplication::focusWidget(), t);
+                limpiaLog();
+                {
+                    prompt::ScriptedPrompt sp;
+                    sp.expectMsgBox(mensaje, prompt::vbOK, prompt::vbCritical, kAviso);
+                    f2();
+                    EXPECT_TRUE(sp.verify());
+                }
+                EXPECT_FALSE(d.pAceptar);
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(QApplication::focusWidget(), t);
+                EXPECT_EQ(t->selectedText(), rechazado);
+                for (const QString& sql : log())
+                    EXPECT_TRUE(sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive)) << sql.toStdString();
+                // Left once more, the box lets go with no word: leaving stays free.
+                {
+                    Abandona cajas;
+                    deja(t, f("Descripcion"), s);
+                    EXPECT_EQ(cajas.textos, QStringList());
+                }
+            }
+    EXPECT_EQ(filas(tienda), antes);
+}
+
+// What Grabar checks again is only a value the box's validation did not
+// accept: corrected afterwards (left validated, or saved from the box), or
+// made right in the shop meanwhile (an account created), it is saved; a box
+// never changed is not checked (a stored rate no longer configured is saved
+// as it was), and an empty or 0 rate passes as always. A box left by the
+// option's accelerator (Alt+M), not validated on the way out, is validated at
+// Grabar.
+TEST_F(ArticulosTest, LoCorregidoYLoNoTocadoSeGrabanComoSiempre)
+{
+    FrmArtAlta& d = frm();
+    d.DesdeConsulta = true;   // the dialog stays on screen after each save
+    const auto rechaza = [&](const char* campo, const char* texto, const char* mensaje) {
+        QLineEdit* t = f(QString::fromLatin1(campo));
+        t->setFocus();
+        QApplication::processEvents();
+        t->selectAll();
+        QTest::keyClicks(t, QString::fromLatin1(texto));
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QString::fromUtf8(mensaje), prompt::vbOK, prompt::vbCritical, kAviso);
+        deja(t, f("Descripcion"), Salida::Tab);
+        deja(t, f("Descripcion"), Salida::Tab);
+        EXPECT_TRUE(sp.verify());
+        ASSERT_NE(QApplication::focusWidget(), t);
+    };
+    const auto graba = [&] {
+        Abandona cajas;
+        limpiaLog();
+        f2();
+        EXPECT_EQ(cajas.textos, QStringList());
+        EXPECT_TRUE(d.pAceptar);
+    };
+    const auto articulo = [&](const QString& columnas, const QString& barras) {
+        return filas(QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM V_MA_ARTICULOS WHERE CodigoBarra = '")
+                     + cod(barras) + QStringLiteral("'"));
+    };
+
+    // Corrected and left by Shift+Tab: validated then, saved.
+    d.inicializa();
+    enter("Codigo", "7790001");
+    rechaza("TasaIVA", "150", "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100");
+    QTest::mouseClick(f("TasaIVA"), Qt::LeftButton);
+    f("TasaIVA")->selectAll();
+    QTest::keyClicks(f("TasaIVA"), QStringLiteral("10,5"));
+    deja(f("TasaIVA"), nullptr, Salida::ShiftTab);
+    graba();
+    EXPECT_EQ(articulo(QStringLiteral("TasaIVA"), QStringLiteral("7790001")), QStringList{QStringLiteral("10.5")});
+
+    // Corrected and saved from the box itself.
+    d.inicializa();
+    f("Codigo")->setText(QStringLiteral("7790561"));
+    f("Descripcion")->setText(QStringLiteral("FIDEOS"));
+    rechaza("CuentaProveedor", "X9", "El Codigo Ingresado es inexistente!!!");
+    QTest::mouseClick(f("CuentaProveedor"), Qt::LeftButton);
+    f("CuentaProveedor")->selectAll();
+    QTest::keyClicks(f("CuentaProveedor"), QStringLiteral("MOL"));
+    graba();
+    EXPECT_EQ(articulo(QStringLiteral("Descripcion, CuentaProveedor"), QStringLiteral("7790561")),
+              QStringList{QStringLiteral("FIDEOS|P001")});
+
+    // Refused, then the account is created by another program: Grabar reads
+    // the shop again and saves.
+    d.inicializa();
+    f("Codigo")->setText(QStringLiteral("7790562"));
+    f("Descripcion")->setText(QStringLiteral("ARROZ"));
+    rechaza("CuentaProveedor", "P009", "El Codigo Ingresado es inexistente!!!");
+    ejecuta({QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, TipoVista) VALUES "
+                            "('P009', 'ARROCERA SA', 'P', 'PR')")});
+    graba();
+    EXPECT_EQ(log().value(0), QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'P009'"));
+    EXPECT_EQ(articulo(QStringLiteral("CuentaProveedor"), QStringLiteral("7790562")), QStringList{QStringLiteral("P009")});
+
+    // A stored rate no longer configured, never touched: saved as it was.
+    ejecuta({QStringLiteral("UPDATE V_MA_ARTICULOS SET TasaIVA = 15 WHERE CodigoBarra = '") + cod(QStringLiteral("7790002"))
+             + QStringLiteral("'")});
+    d.inicializa();
+    enter("Codigo", "7790002");
+    ASSERT_EQ(f("TasaIVA")->text(), QStringLiteral("15"));
+    QTest::keyClicks(f("Precio"), QStringLiteral("95"));
+    graba();
+    EXPECT_EQ(articulo(QStringLiteral("TasaIVA, precio1"), QStringLiteral("7790002")), QStringList{QStringLiteral("15|95")});
+
+    // An empty or 0 rate, typed and left: no word, saved.
+    for (const char* tasa : {"", "0"}) {
+        SCOPED_TRACE(tasa);
+        d.inicializa();
+        const QString barras = QStringLiteral("779057%1").arg(qstrlen(tasa));
+        f("Codigo")->setText(barras);
+        f("Descripcion")->setText(QStringLiteral("SAL FINA"));
+        f("TasaIVA")->setFocus();
+        QApplication::processEvents();
+        f("TasaIVA")->selectAll();
+        QTest::keyClick(f("TasaIVA"), Qt::Key_Delete);
+        QTest::keyClicks(f("TasaIVA"), QString::fromLatin1(tasa));
+        {
+            Abandona cajas;
+            deja(f("TasaIVA"), nullptr, Salida::Tab);
+            EXPECT_EQ(cajas.textos, QStringList());
+        }
+        graba();
+        EXPECT_EQ(articulo(QStringLiteral("count(*)"), barras), QStringList{QStringLiteral("1")});
+    }
+
+    // Typed, then left by Alt+M: validated at Grabar, refused there.
+    d.inicializa();
+    f("Codigo")->setText(QStringLiteral("7790563"));
+    f("Descripcion")->setText(QStringLiteral("POLENTA"));
+    f("TasaIVA")->setFocus();
+    QApplication::processEvents();
+    f("TasaIVA")->selectAll();
+    QTest::keyClicks(f("TasaIVA"), QStringLiteral("150"));
+    {
+        Abandona cajas;
+        QTest::keyClick(f("TasaIVA"), Qt::Key_M, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(cajas.textos, QStringList());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), d.ChkLimpiar);
+    limpiaLog();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100"), prompt::vbOK,
+                        prompt::vbCritical, kAviso);
+        f2();
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_FALSE(d.pAceptar);
+    EXPECT_EQ(QApplication::focusWidget(), f("TasaIVA"));
+    EXPECT_TRUE(articulo(QStringLiteral("count(*)"), QStringLiteral("7790563")) == QStringList{QStringLiteral("0")});
 }
