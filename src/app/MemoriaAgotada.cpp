@@ -26,7 +26,7 @@
 #include "data/ReportaError.h"
 #include "platform/ado/Ado.h"
 #include "platform/prompt/Prompt.h"
-#include "platform/vb/PaginasGrandes.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/Text1252.h"
 #include "platform/vb/VbError.h"
 
@@ -100,7 +100,7 @@ void liberaReserva()
 // mapped leaves a window unpainted), and the reserve.
 void preparaAntesDeQt()
 {
-    if (!vb::paginas::espacioLimitado())
+    if (!vb::limites::espacioLimitado())
         return;
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
@@ -178,7 +178,7 @@ void anotaSinCaja(long numero, const QString& texto, const char* rutina)
     liberaReserva();
     // A box made without the memory it needs may end the program inside Qt
     // with no word.
-    if (!qApp || vb::paginas::memoriaLibre() < kMemoriaParaCaja)
+    if (!qApp || vb::limites::memoriaLibre() < kMemoriaParaCaja)
         terminaSinVentana(numero, texto, rutina, dicho);
     if (!dicho) {
         std::fputs(texto.toLocal8Bit().constData(), stderr);
@@ -203,7 +203,7 @@ void anotaSinCaja(long numero, const QString& texto, const char* rutina)
 // program that cannot make it cannot paint, and ends.
 void preparaPintura()
 {
-    if (!vb::paginas::espacioLimitado())
+    if (!vb::limites::espacioLimitado())
         return;
     if (!puedeHacerHilo(kPilaDeHilos))
         terminaSinVentana(kErrorSinMemoria, QString::fromUtf8(kSinHilos), kRutinaInicio);
@@ -234,7 +234,7 @@ void preparaAccesibilidad()
 void compruebaMemoriaParaVentanas()
 {
     // The reserve is address space kept for the end: not the windows'.
-    const size_t libre = vb::paginas::memoriaLibre();
+    const size_t libre = vb::limites::memoriaLibre();
     if (libre == SIZE_MAX || libre >= kMemoriaParaVentanas)
         return;
     terminaConCaja(kErrorSinMemoria, QString::fromUtf8(kSinMemoriaParaVentanas), kRutinaInicio);
@@ -263,7 +263,7 @@ void alMensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QSt
     }
     liberaReserva();
     if (texto.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
-        if (vb::paginas::espacioLimitado())
+        if (vb::limites::espacioLimitado())
             terminaSinVentana(kErrorSinMemoria, QString::fromUtf8(kSinMemoriaParaVentanas), kRutinaInicio);
         terminaSinVentana(kErrorInterno, QString::fromUtf8(kSinPantalla).arg(QString::fromLatin1(gPantalla)),
                           kRutinaInicio);

@@ -9,17 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
 #include "db/sqlite/DbSchema.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/vb/Text1252.h"
+#include "support/GrupoDeMemoria.h"
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/FichaEnPantalla.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -30,6 +34,19 @@ namespace {
 // The movements of the article: enough that its card is most of what the
 // program holds, few enough that a run takes a second or two.
 constexpr int kMovimientos = 100000;
+
+// Where the program runs, besides its limit of the address space.
+struct Donde {
+    // A folder where the files that say the process's memory group are
+    // laid out as the system's, read in their place (the program built
+    // for these tests reads it; the shipped one reads the system's).
+    QString sistema;
+    // A real memory group the program starts in.
+    const testsupport::GrupoDeMemoria* grupo = nullptr;
+    // Called with the program's process number once its card is on
+    // screen, before F9 is pressed.
+    std::function<void(qint64)> antesDeF9;
+};
 
 class MemoriaAgotadaTest : public ::testing::Test {
 protected:
@@ -94,9 +111,8 @@ protected:
     };
 
     // The program asked for the card under a limit of `megas` MB of address
-    // space (none with 0), or following another script; in the memory group
-    // whose folder is `grupo` when one is given.
-    Corrida corre(qint64 megas, const QString& guion = QStringLiteral("consulta"), const QString& grupo = QString())
+    // space (none with 0), or following another script, where `donde` says.
+    Corrida corre(qint64 megas, const QString& guion = QStringLiteral("consulta"), const Donde& donde = Donde())
     {
         const QString registro = casa_.file(QStringLiteral("registro.txt"));
         QFile::remove(registro);
@@ -106,19 +122,37 @@ protected:
         e.insert(QStringLiteral("KELO_GUION"), guion);
         e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
         e.insert(QStringLiteral("TEMP"), casa_.path());   // where ZKERR.LOG goes
-        if (!grupo.isEmpty())
-            e.insert(QStringLiteral("KELO_GRUPO_DE_MEMORIA"), grupo);
+        if (!donde.sistema.isEmpty())
+            e.insert(QStringLiteral("KELO_GUION_SISTEMA"), donde.sistema);
+        const QString senal = casa_.file(QStringLiteral("senal"));
+        QFile::remove(senal);
+        if (donde.antesDeF9)
+            e.insert(QStringLiteral("KELO_GUION_SENAL"), senal);
         QFile::remove(casa_.file(QStringLiteral("ZKERR.LOG")));
         p.setProcessEnvironment(e);
-        if (megas > 0)
-            p.setChildProcessModifier([megas] {
+        const std::function<void()> alGrupo = donde.grupo ? donde.grupo->alEmpezar() : std::function<void()>();
+        p.setChildProcessModifier([megas, alGrupo] {
+            if (megas > 0) {
                 const rlimit r{rlim_t(megas) << 20, rlim_t(megas) << 20};
                 setrlimit(RLIMIT_AS, &r);
-            });
+            }
+            if (alGrupo)
+                alGrupo();
+        });
         p.start(QStringLiteral(KELO_FICHA_GUIADA),
                 {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
                  + articulo_ + QLatin1Char(';')});
         EXPECT_TRUE(p.waitForStarted(10000));
+        if (donde.antesDeF9) {
+            // Until the card is on screen (or the program ended before).
+            QDeadlineTimer plazo(60000 * testsupport::lentitud());
+            while (!testsupport::readFile(registro).contains("listo\n") && p.state() != QProcess::NotRunning
+                   && !plazo.hasExpired())
+                p.waitForFinished(20);
+            EXPECT_TRUE(testsupport::readFile(registro).contains("listo\n"));
+            donde.antesDeF9(p.processId());
+            testsupport::writeFile(senal, QByteArray());
+        }
         if (!p.waitForFinished(120000 * testsupport::lentitud())) {
             ADD_FAILURE() << "the program did not end under " << megas << " MB";
             p.kill();
@@ -135,6 +169,7 @@ protected:
         for (QString& l : c.log)
             l = l.mid(int(qstrlen("12-31-2025 23:59:59")));   // the moment
         QFile::remove(registro);
+        QFile::remove(senal);
         return c;
     }
 
@@ -217,13 +252,13 @@ TEST_F(MemoriaAgotadaTest, ACardThatWorksUnderALimitWorksUnderEveryLargerOneAndB
 
 // The card in a memory group (a desktop session's or a container's
 // memory.max, past which the kernel kills the program with no word), with no
-// limit of the address space: a folder of the test's own laid out as the
-// system's, read in place of the program's group. With room to spare the
-// card comes whole; where what the group already uses leaves less than the
-// margin, the card's read is refused with the Spanish sentence and the card
-// goes on (the program ends normally); where too little is left for the
-// windows the program does not open them, and says so in its error box and
-// in ZKERR.LOG. The shop is untouched every time.
+// limit of the address space: the system's files that name the group and
+// the group's own laid out in a folder of the test's own, read in their
+// place. With room to spare the card comes whole; where what the group
+// already uses leaves less than the margin, the card's read is refused with
+// the Spanish sentence and the card goes on (the program ends normally);
+// where too little is left for the windows the program does not open them,
+// and says so in its error box and in ZKERR.LOG. The shop is untouched every time.
 TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
 {
     agregaMovimientos();
@@ -247,12 +282,19 @@ TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
          {QStringLiteral("caja [ - Inicio Aviso al operador!!! - 2 ] ") + kSinVentanas},
          {QStringLiteral(" Rutina: - Inicio Mensaje ") + kSinVentanas + QStringLiteral(" Respondio : ")}},
     };
-    const testsupport::ScratchDir grupo;
+    const testsupport::ScratchDir sistema;
+    sistema.write(QStringLiteral("proc/self/cgroup"), "0::/user.slice/sesion\n");
+    sistema.write(QStringLiteral("proc/self/mountinfo"),
+                  "30 23 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 rw\n");
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        grupo.write(QStringLiteral("memory.max"), QByteArray::number(caso.limiteMb << 20));
-        grupo.write(QStringLiteral("memory.current"), QByteArray::number(caso.usadoMb << 20));
-        const Corrida c = corre(0, QStringLiteral("consulta"), grupo.path());
+        sistema.write(QStringLiteral("sys/fs/cgroup/user.slice/sesion/memory.max"),
+                      QByteArray::number(caso.limiteMb << 20));
+        sistema.write(QStringLiteral("sys/fs/cgroup/user.slice/sesion/memory.current"),
+                      QByteArray::number(caso.usadoMb << 20));
+        Donde donde;
+        donde.sistema = sistema.path();
+        const Corrida c = corre(0, QStringLiteral("consulta"), donde);
         const QString todo = c.registro.join(QLatin1Char('|'));
         EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
         EXPECT_EQ(c.codigo, caso.codigo) << todo.toStdString();
@@ -265,6 +307,88 @@ TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
                               : l);
         EXPECT_EQ(cajas, caso.cajas) << todo.toStdString();
         EXPECT_EQ(c.log, caso.log);
+    }
+    EXPECT_EQ(huella(), huella_);
+}
+
+// In a real memory group (where the machine lets the test make one) that
+// holds a file written and read twice there, most of the group's limit
+// (the shop's file and a copy of it, in its file cache, active): the kernel
+// takes those pages back before it ends anything, so the card opens and
+// its whole list comes, with nothing ended by the kernel.
+TEST_F(MemoriaAgotadaTest, InARealMemoryGroupFullOfCachedFilesTheCardOpensWithItsWholeList)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
+                        "hundred megabytes counts as used";
+    struct Caso {
+        qint64 limiteMb;
+        qint64 archivoMb;
+    };
+    agregaMovimientos();
+    for (const Caso caso : {Caso{300, 280}, Caso{400, 300}}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 MB holding %2 MB of files").arg(caso.limiteMb).arg(caso.archivoMb).toStdString());
+        testsupport::GrupoDeMemoria grupo(caso.limiteMb << 20);
+        if (!grupo.hecho())
+            GTEST_SKIP() << grupo.porque().toStdString();
+        const QString copia = casa_.file(QStringLiteral("copia.db"));
+        if (!grupo.leeDosVeces(copia, caso.archivoMb << 20)) {
+            QFile::remove(copia);
+            GTEST_SKIP() << grupo.porque().toStdString();
+        }
+        Donde donde;
+        donde.grupo = &grupo;
+        const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+        const QString todo = c.registro.join(QLatin1Char('|'));
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 0) << todo.toStdString();
+        EXPECT_TRUE(c.sirvio()) << todo.toStdString();
+        EXPECT_FALSE(todo.contains(QLatin1String("caja ["))) << todo.toStdString();
+        EXPECT_EQ(grupo.muertesPorLimite(), 0);
+        EXPECT_TRUE(QFile::remove(copia));
+    }
+    EXPECT_EQ(huella(), huella_);
+}
+
+// The card moved into another memory group after it started (real groups,
+// where the machine lets the test make them): from a group of no limit of
+// its own into one of 60 MB, once with the first group removed. F9 is then
+// judged by the new group's limit: the card's read is refused with the
+// Spanish sentence and the card goes on, where the kernel would otherwise
+// end the program with no word.
+TEST_F(MemoriaAgotadaTest, ACardMovedToAnotherMemoryGroupIsHeldToTheNewGroupsLimit)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
+                        "dozen megabytes counts as used";
+    agregaMovimientos();
+    for (const bool quitaElPrimero : {false, true}) {
+        SCOPED_TRACE(quitaElPrimero ? "the first group removed" : "the first group kept");
+        auto primero = std::make_unique<testsupport::GrupoDeMemoria>();
+        if (!primero->hecho())
+            GTEST_SKIP() << primero->porque().toStdString();
+        testsupport::GrupoDeMemoria segundo(qint64(60) << 20);
+        ASSERT_TRUE(segundo.hecho()) << segundo.porque().toStdString();
+        Donde donde;
+        donde.grupo = primero.get();
+        donde.antesDeF9 = [&](qint64 pid) {
+            EXPECT_TRUE(segundo.mete(pid));
+            if (quitaElPrimero) {
+                EXPECT_TRUE(primero->quita()) << primero->porque().toStdString();
+                primero.reset();
+            }
+        };
+        const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+        const QString todo = c.registro.join(QLatin1Char('|'));
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 0) << todo.toStdString();
+        EXPECT_FALSE(c.sirvio()) << todo.toStdString();
+        const bool dicho = std::any_of(c.registro.cbegin(), c.registro.cend(), [](const QString& l) {
+            return l.startsWith(QLatin1String("caja [")) && l.endsWith(kLecturaSinMemoria);
+        });
+        EXPECT_TRUE(dicho) << todo.toStdString();
+        EXPECT_EQ(segundo.muertesPorLimite(), 0);
     }
     EXPECT_EQ(huella(), huella_);
 }

@@ -18,7 +18,7 @@
 #include "platform/ado/Engine.h"
 #include "platform/ado/StorageDate.h"
 #include "platform/ado/Values.h"
-#include "platform/vb/PaginasGrandes.h"
+#include "platform/vb/LimitesMemoria.h"
 
 namespace ado {
 
@@ -106,7 +106,7 @@ void storeddetail::populatePages(void* p, size_t bytes)
 
 void storeddetail::requireRoom(size_t bytes)
 {
-    vb::paginas::exigeMargen(bytes);
+    vb::limites::exigeMargen(bytes);
 }
 
 void storeddetail::prepareStoringHeap()
@@ -128,8 +128,8 @@ void storeddetail::prepareStoringHeap()
     constexpr int kBlocks = 2;
     fixHeapThresholds();
     // Under a limit of the address space the heap grows as it is written
-    // (see vb::paginas::espacioLimitado).
-    if (vb::paginas::espacioLimitado())
+    // (see vb::limites::espacioLimitado).
+    if (vb::limites::espacioLimitado())
         return;
     void* taken[kBlocks] = {};
     for (void*& block : taken) {

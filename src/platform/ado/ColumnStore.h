@@ -35,9 +35,9 @@ void populatePages(void* p, size_t bytes);
 // 60 MB of its heap made ready for large pages and kept by the heap from
 // fill to fill (see ColumnStore.cpp). Only advice, as above.
 void prepareStoringHeap();
-// Before a large block of a store: under a limit of the address space, a
-// block that would leave too little of it free is refused (std::bad_alloc;
-// see vb::paginas::exigeMargen).
+// Before a large block of a store: a block that would leave too little free
+// under the machine's limits of memory is refused (std::bad_alloc; see
+// vb::limites::exigeMargen).
 void requireRoom(size_t bytes);
 } // namespace storeddetail
 

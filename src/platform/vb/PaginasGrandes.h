@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <new>
-#include <string>
 #include <vector>
 
 namespace vb::paginas {
@@ -20,51 +19,10 @@ namespace vb::paginas {
 // The size of a large page, and the least a block mapped apart takes.
 inline constexpr std::size_t kPagina = std::size_t(2) << 20;
 
-// Whether the process runs under a limit of its address space (ulimit -v,
-// prlimit --as), as it is now. Memory is then taken as it is needed and
-// never ahead of it (no mapping of a database's file, no heap made ready for
-// large results before they come): under such a limit every mapping counts
-// whole, used or not, and one made ahead took the room that a smaller limit,
-// where it could not be made, left to the work itself.
-bool espacioLimitado();
-
-// Refuses (std::bad_alloc) a large block of `bytes` that would leave less
-// than a margin free under one of the limits in force: an eighth of the
-// limit, and at least 64 MB. The limits are the address space's, against
-// what the process maps, and those of the memory groups (cgroups) the
-// process runs in, the group and each group above it, against what the
-// group already uses (its memory less the file pages it can drop at once):
-// a desktop session's or a container's memory.max (memory.limit_in_bytes of
-// the older groups), past which the kernel kills the program. The large
-// arrays of a result (its store, the stock card's list) are the ones
-// refused, while there is still room for what the windows need to show the
-// rows or to tell why they could not: an allocation of Qt's that fails may
-// end the program on the spot (a tree view lays out a row in some 40 bytes),
-// and the kernel ends a group past its limit with no word. The margin grows
-// more slowly than the limit, so a work that fits under a limit fits under
-// every larger one. The limits and what is used are read again once 4 MB
-// more were asked for since the last reading (at once for a block of that
-// size); in between, what was asked for is added to them. Without a limit
-// it does nothing more. reserva() asks it; the stores of large results ask
-// it for their blocks.
-void exigeMargen(std::size_t bytes);
-
-// The memory the process can still take, read now: the least, over the
-// limits in force, of the limit less what is used (see exigeMargen); SIZE_MAX
-// when there is none.
-std::size_t memoriaLibre();
-
-// The folder of the memory group read as the process's own, instead of the
-// one the system says (/proc/self/cgroup): the group's files there and in
-// each folder above it that has them (memory.max and memory.current, or
-// memory.limit_in_bytes and memory.usage_in_bytes; memory.stat). Empty: the
-// system's again. The environment variable KELO_GRUPO_DE_MEMORIA names it
-// for a whole run. For tests.
-void usaGrupoDeMemoria(const std::string& carpeta);
-
 // A block of at least `bytes`, starting on a large page's boundary; throws
-// std::bad_alloc when there is no memory. Its pages are mapped in as they
-// are first written.
+// std::bad_alloc when there is no memory, or when the block would leave too
+// little of it under the machine's limits (vb::limites::exigeMargen). Its
+// pages are mapped in as they are first written.
 void* reserva(std::size_t bytes);
 // Hands back a block of reserva() of `bytes`.
 void libera(void* p, std::size_t bytes) noexcept;

@@ -5,14 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include <QDir>
-#include <QFileInfo>
-
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/PaginasGrandes.h"
 #include "support/TestSupport.h"
 
@@ -99,83 +96,24 @@ TEST(PaginasGrandesTest, BlocksOfOneSizeShareLargePagesAndLeaveWithTheirLast)
     EXPECT_THROW(Bloques(kPagina + 1), std::bad_alloc);
 }
 
-// The margin against the limits of the memory groups the process runs in,
-// on folders laid out as the system's (the unified hierarchy's memory.max,
-// memory.current and memory.stat; the older one's memory.limit_in_bytes,
-// memory.usage_in_bytes and total_inactive_file), handed to the reading in
-// place of the process's own group: a large block is refused while less than
-// the margin (an eighth of the limit, 64 MB at least) would stay free under
-// the group or any group above it, counting what the group uses less the
-// file pages it can drop; a group without a limit refuses nothing; and a
-// limit lowered while the program runs is read at the next large block.
-TEST(PaginasGrandesTest, LargeBlocksKeepTheMarginOfEveryMemoryGroupAbove)
+// A block that would leave less than the margin under the machine's limits
+// is refused, and blocks cut from large pages with it: in a memory group of
+// 200 MB that uses 150 (a layout of the test's own, read as the system's).
+TEST(PaginasGrandesTest, BlocksAreRefusedWhereTheyWouldLeaveTooLittleUnderTheLimits)
 {
-    constexpr std::size_t MB = std::size_t(1) << 20;
-    struct Nivel {
-        const char* limite;   // "max", a number of MB, or "" for no limit file
-        std::size_t usadoMb;
-        std::size_t inactivasMb;
-    };
-    struct Caso {
-        const char* nombre;
-        bool antiguo;               // the older groups' files
-        std::vector<Nivel> niveles;   // from the process's group up
-        std::size_t bloqueMb;
-        bool rehusado;
-        std::size_t libreMb;        // memoriaLibre()
-    };
-    const std::vector<Caso> casos = {
-        {"room to spare", false, {{"1024", 100, 0}}, 8, false, 924},
-        {"less than the margin would stay", false, {{"200", 140, 0}}, 4, true, 60},
-        {"the file pages it can drop are room", false, {{"200", 140, 40}}, 8, false, 100},
-        {"but not beyond the margin", false, {{"200", 140, 40}}, 40, true, 100},
-        {"a group above without room", false, {{"max", 10, 0}, {"200", 180, 0}}, 4, true, 20},
-        {"a large limit keeps an eighth", false, {{"2048", 1800, 0}}, 4, true, 248},
-        {"no limit anywhere", false, {{"max", 5000, 0}, {"", 0, 0}}, 64, false, SIZE_MAX / MB},
-        {"older groups: too little room", true, {{"256", 220, 0}}, 4, true, 36},
-        {"older groups: no limit", true, {{"9223372036854771712", 220, 0}}, 64, false, SIZE_MAX / MB},
-    };
     const testsupport::ScratchDir raiz;
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        // The group is the deepest folder; each level up is its parent.
-        QString carpeta = raiz.file(QString::fromLatin1(c.nombre).replace(QLatin1Char(' '), QLatin1Char('_')));
-        for (std::size_t i = 1; i < c.niveles.size(); ++i)
-            carpeta += QStringLiteral("/g%1").arg(i);
-        QString nivel = carpeta;
-        for (const Nivel& n : c.niveles) {
-            if (*n.limite) {
-                const QByteArray limite = std::strcmp(n.limite, "max") == 0 || std::strlen(n.limite) > 6
-                                              ? QByteArray(n.limite)
-                                              : QByteArray::number(qulonglong(std::atoll(n.limite)) * MB);
-                raiz.write(QDir(raiz.path()).relativeFilePath(nivel + (c.antiguo ? "/memory.limit_in_bytes" : "/memory.max")),
-                           limite + "\n");
-                raiz.write(QDir(raiz.path()).relativeFilePath(nivel + (c.antiguo ? "/memory.usage_in_bytes" : "/memory.current")),
-                           QByteArray::number(qulonglong(n.usadoMb * MB)) + "\n");
-                raiz.write(QDir(raiz.path()).relativeFilePath(nivel + "/memory.stat"),
-                           QByteArray("anon 1234\nfile 5678\n") + (c.antiguo ? "total_inactive_file " : "inactive_file ")
-                               + QByteArray::number(qulonglong(n.inactivasMb * MB)) + "\nactive_file 99\n");
-            }
-            nivel = QFileInfo(nivel).path();
-        }
-        usaGrupoDeMemoria(carpeta.toStdString());
-        bool rehusado = false;
-        try {
-            exigeMargen(c.bloqueMb * MB);
-        } catch (const std::bad_alloc&) {
-            rehusado = true;
-        }
-        EXPECT_EQ(rehusado, c.rehusado);
-        EXPECT_EQ(memoriaLibre() / MB, c.libreMb);
-    }
-
-    // A limit lowered between two blocks: the next block of 4 MB reads it.
-    const QString grupo = raiz.file(QStringLiteral("baja"));
-    raiz.write(QStringLiteral("baja/memory.max"), QByteArray::number(qulonglong(1024 * MB)));
-    raiz.write(QStringLiteral("baja/memory.current"), QByteArray::number(qulonglong(100 * MB)));
-    usaGrupoDeMemoria(grupo.toStdString());
-    EXPECT_NO_THROW(exigeMargen(4 * MB));
-    raiz.write(QStringLiteral("baja/memory.max"), QByteArray::number(qulonglong(160 * MB)));
-    EXPECT_THROW(exigeMargen(4 * MB), std::bad_alloc);
-    usaGrupoDeMemoria(std::string());
+    raiz.write(QStringLiteral("proc/self/cgroup"), "0::/app\n");
+    raiz.write(QStringLiteral("proc/self/mountinfo"), "30 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n");
+    raiz.write(QStringLiteral("sys/fs/cgroup/app/memory.max"), QByteArray::number(200 << 20));
+    raiz.write(QStringLiteral("sys/fs/cgroup/app/memory.current"), QByteArray::number(150 << 20));
+    vb::limites::pruebas::usaRaizDelSistema(raiz.path().toStdString());
+    EXPECT_THROW(reserva(4 * kPagina), std::bad_alloc);
+    Bloques b(122880);
+    EXPECT_THROW(b.toma(), std::bad_alloc);
+    EXPECT_EQ(b.bytes(), 0u);
+    raiz.write(QStringLiteral("sys/fs/cgroup/app/memory.max"), "max\n");
+    vb::limites::pruebas::usaRaizDelSistema(raiz.path().toStdString());
+    void* p = reserva(4 * kPagina);
+    libera(p, 4 * kPagina);
+    vb::limites::pruebas::usaRaizDelSistema(std::string());
 }

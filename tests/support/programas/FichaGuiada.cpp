@@ -14,7 +14,9 @@
 //       with inicio (the start's too), and once F9 is over the rows of the
 //       card are noted ("filas N") and the card is closed; at the program's
 //       end (when it ends from its event loop) the most address space it
-//       took is noted ("pico <KB>", the system's VmPeak);
+//       took is noted ("pico <KB>", the system's VmPeak). Where
+//       KELO_GUION_SENAL names a file, the line "listo" is written once the
+//       card is on screen, and F9 waits for that file;
 //   sin-memoria: once the card is on screen, a transaction of the card's
 //       connection changes the stock of every article and the memory runs out
 //       (std::bad_alloc out of an event's handler); as each message box is
@@ -64,6 +66,9 @@
 // (rows being written) and "abierto <file>" (the workbook handed to the
 // desktop). With cierra-cancelar the window is closed again once the workbook
 // is shown. The program's end is the real one.
+// KELO_GUION_SISTEMA names a folder where the files that say the process's
+// memory group are laid out as the system's, read in their place
+// (vb::limites::pruebas::usaRaizDelSistema).
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -84,6 +89,7 @@
 #include "data/DB_Dll.h"
 #include "platform/report/VistaPrevia.h"
 #include "platform/suitelib/ClsSistema.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "printing/vouchers/IntentoImpresion.h"
 #include "support/RellenoDeBarra.h"
 #include "stockcard/FrmTarsel.h"
@@ -91,6 +97,7 @@
 #include "ui/Dll_Display.h"
 #include "ui/Lbf_CtrlDisplay.h"
 
+#include <cstdlib>
 #include <new>
 #include <sqlite3.h>
 #include <thread>
@@ -419,6 +426,7 @@ int guiada()
     bool otraVez = false;
     const bool soloConsulta = guion == QLatin1String("consulta");
     bool consultada = false;   // F9 is over
+    bool listo = false;        // "listo" noted
     const QString momento = guion.section(QLatin1Char(' '), 0, 0);
     const bool conEsc = guion.section(QLatin1Char(' '), 1) == QLatin1String("esc");
     const bool alFinal = momento == QLatin1String("final");
@@ -499,6 +507,13 @@ int guiada()
                     teclea(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
                 anota(QStringLiteral("listo"));
             } else if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
+                if (soloConsulta && !qEnvironmentVariableIsEmpty("KELO_GUION_SENAL")
+                    && !QFile::exists(qEnvironmentVariable("KELO_GUION_SENAL"))) {
+                    if (!listo)
+                        anota(QStringLiteral("listo"));
+                    listo = true;
+                    break;
+                }
                 fase = Fase::Consulta;
                 f->txtfields[2]->setText(QStringLiteral("01/01/2000"));
                 QTimer::singleShot(0, f, [f, &consultada] {
@@ -586,6 +601,9 @@ int guiada()
 
 int main(int argc, char** argv)
 {
+    // The memory groups read from a layout of the test's own.
+    if (const char* sistema = std::getenv("KELO_GUION_SISTEMA"))
+        vb::limites::pruebas::usaRaizDelSistema(sistema);
     // As the program does: memory that runs out ends it in Spanish.
     return memoria::Ejecuta(argc, argv, guiada);
 }

@@ -33,6 +33,7 @@
 #include "platform/ado/sqlite/TsqlDateLiterals.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 #include "platform/ado/sqlite/TsqlShape.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/PaginasGrandes.h"
 
 namespace ado {
@@ -607,7 +608,7 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     // the address space: each connection maps the whole file, and a large
     // shop's mappings took the room the card's rows needed (a limit where
     // they could not be made worked, a larger one failed).
-    sqlite3_exec(db_, vb::paginas::espacioLimitado() ? "PRAGMA mmap_size = 0" : "PRAGMA mmap_size = 2147418112", nullptr,
+    sqlite3_exec(db_, vb::limites::espacioLimitado() ? "PRAGMA mmap_size = 0" : "PRAGMA mmap_size = 2147418112", nullptr,
                  nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);

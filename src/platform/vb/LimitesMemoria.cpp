@@ -1,0 +1,528 @@
+#include "platform/vb/LimitesMemoria.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+// Nothing here allocates: the limits are read where memory may be running
+// out (before the box that says so), from threads that store results, with
+// the system's files read into buffers on the stack.
+
+namespace vb::limites {
+
+namespace {
+
+// The least that is kept free under a limit, and its share of the limit.
+constexpr std::size_t kMargenMinimo = std::size_t(64) << 20;
+std::size_t margenDe(std::size_t limite) { return std::max(kMargenMinimo, limite / 8); }
+
+// A limit and what is used of it, in bytes.
+struct Limite {
+    std::size_t limite = 0;
+    std::size_t usado = 0;
+};
+
+#if defined(__unix__)
+// The limit of the address space in bytes, as it is now; 0 when there is none.
+std::size_t limiteDeEspacio()
+{
+    rlimit r{};
+    return getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY ? std::size_t(r.rlim_cur) : 0;
+}
+
+// The text of a small file of the system into `texto` (ended by a NUL);
+// its length, or -1 when it cannot be read.
+ssize_t leeArchivo(const char* ruta, char* texto, std::size_t capacidad)
+{
+    const int fd = ::open(ruta, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::size_t n = 0;
+    while (n + 1 < capacidad) {
+        const ssize_t leido = ::read(fd, texto + n, capacidad - 1 - n);
+        if (leido < 0 && errno == EINTR)
+            continue;
+        if (leido <= 0)
+            break;
+        n += std::size_t(leido);
+    }
+    ::close(fd);
+    texto[n] = '\0';
+    return ssize_t(n);
+}
+
+// The number a text starts with; false when it starts with none ("max") or
+// it does not fit.
+bool numeroDe(const char* texto, std::size_t& numero)
+{
+    if (*texto < '0' || *texto > '9')
+        return false;
+    numero = 0;
+    for (; *texto >= '0' && *texto <= '9'; ++texto) {
+        const std::size_t digito = std::size_t(*texto - '0');
+        if (numero > (SIZE_MAX - digito) / 10)
+            return false;
+        numero = numero * 10 + digito;
+    }
+    return true;
+}
+
+// The address space the process takes now (the first figure of
+// /proc/self/statm, in pages); 0 when it cannot be read.
+std::size_t espacioEnUso()
+{
+    static const std::size_t pagina = std::size_t(sysconf(_SC_PAGESIZE));
+    char texto[64];
+    std::size_t paginas = 0;
+    if (leeArchivo("/proc/self/statm", texto, sizeof texto) <= 0 || !numeroDe(texto, paginas))
+        return 0;
+    return paginas * pagina;
+}
+
+// A file of the system read a line at a time through a buffer of its own.
+// A line longer than the buffer is passed over whole.
+class Lineas {
+public:
+    explicit Lineas(const char* ruta) : fd_(::open(ruta, O_RDONLY | O_CLOEXEC)) {}
+    ~Lineas()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Lineas(const Lineas&) = delete;
+    Lineas& operator=(const Lineas&) = delete;
+
+    // The next line without its end, ended by a NUL; nullptr after the last.
+    char* siguiente()
+    {
+        for (;;) {
+            if (char* fin = static_cast<char*>(std::memchr(texto_ + inicio_, '\n', largo_ - inicio_))) {
+                char* linea = texto_ + inicio_;
+                *fin = '\0';
+                inicio_ = std::size_t(fin + 1 - texto_);
+                if (saltando_) {
+                    saltando_ = false;
+                    continue;
+                }
+                return linea;
+            }
+            if (fd_ < 0) {
+                // The last line, without an end of its own.
+                if (inicio_ == largo_ || saltando_)
+                    return nullptr;
+                char* linea = texto_ + inicio_;
+                texto_[largo_] = '\0';
+                inicio_ = largo_;
+                return linea;
+            }
+            // What is left of the buffer goes to its start; a line that
+            // fills it is passed over.
+            if (inicio_ == 0 && largo_ == kCapacidad) {
+                saltando_ = true;
+                largo_ = 0;
+            }
+            std::memmove(texto_, texto_ + inicio_, largo_ - inicio_);
+            largo_ -= inicio_;
+            inicio_ = 0;
+            ssize_t leido;
+            do
+                leido = ::read(fd_, texto_ + largo_, kCapacidad - largo_);
+            while (leido < 0 && errno == EINTR);
+            if (leido <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+            } else {
+                largo_ += std::size_t(leido);
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kCapacidad = 4096;
+    int fd_;
+    char texto_[kCapacidad + 1];
+    std::size_t inicio_ = 0;   // of what is not handed out yet
+    std::size_t largo_ = 0;    // of what was read
+    bool saltando_ = false;    // in a line longer than the buffer
+};
+
+// A path of the system, built in place.
+struct Ruta {
+    static constexpr std::size_t kCapacidad = 4096 + 256;
+    char texto[kCapacidad + 1] = {};
+    std::size_t largo = 0;
+
+    bool agrega(const char* s, std::size_t n)
+    {
+        if (n > kCapacidad - largo)
+            return false;
+        std::memcpy(texto + largo, s, n);
+        largo += n;
+        texto[largo] = '\0';
+        return true;
+    }
+    bool agrega(const char* s) { return agrega(s, std::strlen(s)); }
+    void corta(std::size_t n)
+    {
+        largo = n;
+        texto[largo] = '\0';
+    }
+};
+
+// ------------------------------------------------------------ memory groups
+
+// The folder below which the system's files are read (pruebas::usaRaizDelSistema;
+// empty: the root), and the mount of the memory groups' hierarchy found
+// last there: the mounts seldom change, while the process's group may, so
+// the list of mounts is read again only where the group's folder is not
+// under the mount found last.
+struct Montaje {
+    bool hallado = false;
+    bool antiguo = false;
+    char raiz[Ruta::kCapacidad + 1] = {};    // the mount's own root in the hierarchy, without a last '/'
+    char punto[Ruta::kCapacidad + 1] = {};   // where it is mounted, without a last '/'
+};
+std::mutex gMutex;
+char gRaiz[Ruta::kCapacidad + 1] = {};
+Montaje gMontaje;
+
+// Whether `nombre` is one of the names of a list separated by commas.
+bool enLista(const char* lista, const char* nombre)
+{
+    const std::size_t largo = std::strlen(nombre);
+    for (const char* c = lista;; ++c) {
+        if (std::strncmp(c, nombre, largo) == 0 && (c[largo] == ',' || c[largo] == '\0'))
+            return true;
+        c = std::strchr(c, ',');
+        if (!c)
+            return false;
+    }
+}
+
+// A field of mountinfo with its escapes ("\040" for a blank) undone, in place.
+void sinEscapes(char* campo)
+{
+    char* a = campo;
+    for (const char* de = campo; *de; ++a) {
+        if (de[0] == '\\' && de[1] >= '0' && de[1] <= '3' && de[2] >= '0' && de[2] <= '7' && de[3] >= '0'
+            && de[3] <= '7') {
+            *a = char((de[1] - '0') * 64 + (de[2] - '0') * 8 + (de[3] - '0'));
+            de += 4;
+        } else {
+            *a = *de++;
+        }
+    }
+    *a = '\0';
+}
+
+// `texto` without the '/' it ends with, copied into `destino`.
+void sinBarraFinal(char* destino, const char* texto)
+{
+    std::size_t largo = std::min(std::strlen(texto), Ruta::kCapacidad);
+    while (largo > 0 && texto[largo - 1] == '/')
+        --largo;
+    std::memcpy(destino, texto, largo);
+    destino[largo] = '\0';
+}
+
+// Whether the group `ruta` of the hierarchy is seen through the mount `m`
+// (at or below its own root).
+bool seVePor(const Montaje& m, const char* ruta)
+{
+    const std::size_t largo = std::strlen(m.raiz);
+    return std::strncmp(ruta, m.raiz, largo) == 0 && (ruta[largo] == '/' || ruta[largo] == '\0');
+}
+
+// The group's folder: the system's root, the mount point and the group's
+// path below the mount's own root; `raiz` is where the mount point ends.
+bool carpetaDelGrupo(const Ruta& sistema, const Montaje& m, const Ruta& ruta, Ruta& carpeta, std::size_t& raiz)
+{
+    const std::size_t desde = std::strlen(m.raiz);
+    std::size_t hasta = ruta.largo;
+    while (hasta > desde && ruta.texto[hasta - 1] == '/')
+        --hasta;
+    carpeta.corta(0);
+    if (!carpeta.agrega(sistema.texto, sistema.largo) || !carpeta.agrega(m.punto))
+        return false;
+    raiz = carpeta.largo;
+    return carpeta.agrega(ruta.texto + desde, hasta - desde);
+}
+
+// The mount of the hierarchy (`antiguo`: the older groups' that holds the
+// memory controller; else the unified one) through which the group `ruta`
+// is seen, from the list of mounts.
+bool montajeDe(const Ruta& sistema, const Ruta& ruta, bool antiguo, Montaje& m)
+{
+    Ruta archivo;
+    archivo.agrega(sistema.texto, sistema.largo);
+    if (!archivo.agrega("/proc/self/mountinfo"))
+        return false;
+    // "id parent dev root mountpoint options [tags] - type source superoptions".
+    Lineas lineas(archivo.texto);
+    while (char* l = lineas.siguiente()) {
+        char* campos[64];
+        std::size_t n = 0;
+        for (char* c = l; c && n < 64;) {
+            campos[n++] = c;
+            c = std::strchr(c, ' ');
+            if (c)
+                *c++ = '\0';
+        }
+        std::size_t guion = 5;
+        while (guion < n && std::strcmp(campos[guion], "-") != 0)
+            ++guion;
+        if (guion + 3 >= n)
+            continue;
+        const char* tipo = campos[guion + 1];
+        if (antiguo ? std::strcmp(tipo, "cgroup") != 0 || !enLista(campos[guion + 3], "memory")
+                    : std::strcmp(tipo, "cgroup2") != 0)
+            continue;
+        sinEscapes(campos[3]);
+        sinEscapes(campos[4]);
+        sinBarraFinal(m.raiz, campos[3]);
+        sinBarraFinal(m.punto, campos[4]);
+        m.antiguo = antiguo;
+        m.hallado = true;
+        if (seVePor(m, ruta.texto))
+            return true;
+    }
+    m.hallado = false;
+    return false;
+}
+
+// The process's memory group, as the system says it now: the hierarchy of
+// the older groups that holds the memory controller where there is one,
+// else the unified one. `carpeta` is the group's folder: the mount point of
+// the hierarchy (its first `raiz` characters) followed by the group's path
+// below the mount's own root (a container sees its group as the root of
+// the hierarchy). False when the process has no group that can be read.
+bool grupoDelProceso(Ruta& carpeta, std::size_t& raiz, bool& antiguo)
+{
+    Ruta sistema;
+    {
+        std::lock_guard<std::mutex> l(gMutex);
+        sistema.agrega(gRaiz);
+    }
+    const std::size_t prefijo = sistema.largo;
+
+    // "id:controllers:path": the older groups' memory line, else the unified one ("0::path").
+    Ruta ruta;
+    bool hallada = false;
+    antiguo = false;
+    if (!sistema.agrega("/proc/self/cgroup"))
+        return false;
+    {
+        Lineas lineas(sistema.texto);
+        while (char* l = lineas.siguiente()) {
+            char* a = std::strchr(l, ':');
+            char* b = a ? std::strchr(a + 1, ':') : nullptr;
+            if (!b)
+                continue;
+            *a = *b = '\0';
+            const bool deMemoria = enLista(a + 1, "memory");
+            if (!deMemoria && !(a[1] == '\0' && std::strcmp(l, "0") == 0))
+                continue;
+            ruta.corta(0);
+            hallada = ruta.agrega(b + 1);
+            if (deMemoria) {
+                antiguo = true;
+                break;
+            }
+        }
+    }
+    sistema.corta(prefijo);
+    if (!hallada || ruta.texto[0] != '/')
+        return false;
+
+    // Through the mount found last while the group's folder is there.
+    std::lock_guard<std::mutex> l(gMutex);
+    if (gMontaje.hallado && gMontaje.antiguo == antiguo && seVePor(gMontaje, ruta.texto)
+        && carpetaDelGrupo(sistema, gMontaje, ruta, carpeta, raiz) && ::access(carpeta.texto, F_OK) == 0)
+        return true;
+    return montajeDe(sistema, ruta, antiguo, gMontaje) && carpetaDelGrupo(sistema, gMontaje, ruta, carpeta, raiz);
+}
+
+// The bytes of files the group in `carpeta` holds, active and inactive (the
+// figures named so in its memory.stat); 0 when it says none.
+std::size_t archivosDelGrupo(const char* carpeta, bool antiguo)
+{
+    Ruta r;
+    r.agrega(carpeta);
+    if (!r.agrega("/memory.stat"))
+        return 0;
+    // The older groups' figures with "total_" count the groups below, as
+    // their usage does.
+    const char* const nombres[] = {antiguo ? "total_active_file " : "active_file ",
+                                   antiguo ? "total_inactive_file " : "inactive_file "};
+    std::size_t suma = 0;
+    int hallados = 0;
+    Lineas lineas(r.texto);
+    while (const char* l = lineas.siguiente()) {
+        for (const char* nombre : nombres) {
+            const std::size_t largo = std::strlen(nombre);
+            std::size_t n = 0;
+            if (std::strncmp(l, nombre, largo) == 0 && numeroDe(l + largo, n)) {
+                suma += n;
+                ++hallados;
+            }
+        }
+        if (hallados == 2)
+            break;
+    }
+    return suma;
+}
+
+// The limit of the group in `carpeta` and what it uses that the kernel
+// cannot take back: its memory less its file pages, active and inactive.
+// False when the folder has no limit file (the hierarchy's root, or a group
+// whose parent does not hand it the memory controller) or no limit ("max",
+// or the older groups' largest number).
+bool limiteDelGrupo(Ruta& carpeta, bool antiguo, Limite& l)
+{
+    const std::size_t largo = carpeta.largo;
+    const auto lee = [&](const char* nombre, std::size_t& numero) {
+        char texto[64];
+        carpeta.corta(largo);
+        const bool leido = carpeta.agrega(nombre) && leeArchivo(carpeta.texto, texto, sizeof texto) > 0
+                           && numeroDe(texto, numero);
+        carpeta.corta(largo);
+        return leido;
+    };
+    std::size_t limite = 0;
+    std::size_t usado = 0;
+    if (!lee(antiguo ? "/memory.limit_in_bytes" : "/memory.max", limite) || limite >= (std::size_t(1) << 62)
+        || !lee(antiguo ? "/memory.usage_in_bytes" : "/memory.current", usado))
+        return false;
+    // What the kernel takes back before it ends anything: the pages of
+    // files, active or inactive.
+    l = Limite{limite, usado - std::min(usado, archivosDelGrupo(carpeta.texto, antiguo))};
+    return true;
+}
+
+// Hands `cada` each limit in force now: the address space's (first, when
+// there is one), then those of the process's memory group and of every
+// group above it.
+template <class F>
+void recorreLimites(F&& cada)
+{
+    if (const std::size_t espacio = limiteDeEspacio())
+        cada(Limite{espacio, espacioEnUso()});
+    Ruta carpeta;
+    std::size_t raiz = 0;
+    bool antiguo = false;
+    if (!grupoDelProceso(carpeta, raiz, antiguo))
+        return;
+    for (;;) {
+        Limite l;
+        if (limiteDelGrupo(carpeta, antiguo, l))
+            cada(l);
+        if (carpeta.largo <= raiz)
+            break;
+        std::size_t barra = carpeta.largo;
+        while (barra > raiz && carpeta.texto[barra - 1] != '/')
+            --barra;
+        carpeta.corta(barra > raiz ? barra - 1 : raiz);
+    }
+}
+
+// What can still be taken before the margin of the tightest limit is
+// reached (negative: past it), read now; none without limits.
+std::optional<long long> holguraLeida()
+{
+    std::optional<long long> holgura;
+    recorreLimites([&](const Limite& l) {
+        const long long h = (long long)l.limite - (long long)l.usado - (long long)margenDe(l.limite);
+        holgura = holgura ? std::min(*holgura, h) : h;
+    });
+    return holgura;
+}
+
+// What was read last, and what was asked for since.
+struct Lectura {
+    std::atomic<bool> hecha{false};
+    std::atomic<bool> conLimite{false};
+    std::atomic<long long> holgura{0};
+    std::atomic<std::size_t> pedido{0};
+};
+
+Lectura& lectura()
+{
+    static Lectura l;
+    return l;
+}
+#endif
+
+} // namespace
+
+bool espacioLimitado()
+{
+#if defined(__unix__)
+    return limiteDeEspacio() != 0;
+#else
+    return false;
+#endif
+}
+
+void exigeMargen(std::size_t bytes)
+{
+#if defined(__unix__)
+    // Read again once 4 MB more were asked for since the last reading (the
+    // stores ask for blocks of some 64 KB); in between, what was asked for
+    // is taken from the room read then.
+    constexpr std::size_t kRelectura = std::size_t(4) << 20;
+    Lectura& l = lectura();
+    const std::size_t pedido = l.pedido.fetch_add(bytes) + bytes;
+    if (pedido >= kRelectura || !l.hecha.load()) {
+        l.pedido.store(0);
+        const std::optional<long long> holgura = holguraLeida();
+        l.conLimite.store(holgura.has_value());
+        l.holgura.store(holgura.value_or(0));
+        l.hecha.store(true);
+        if (holgura && *holgura < (long long)bytes)
+            throw std::bad_alloc();
+        return;
+    }
+    if (l.conLimite.load() && l.holgura.load() < (long long)pedido)
+        throw std::bad_alloc();
+#else
+    (void)bytes;
+#endif
+}
+
+std::size_t memoriaLibre()
+{
+    std::size_t libre = SIZE_MAX;
+#if defined(__unix__)
+    recorreLimites([&](const Limite& l) { libre = std::min(libre, l.limite - std::min(l.limite, l.usado)); });
+#endif
+    return libre;
+}
+
+void pruebas::usaRaizDelSistema(const std::string& carpeta)
+{
+#if defined(__unix__)
+    {
+        std::lock_guard<std::mutex> l(gMutex);
+        const std::size_t n = std::min(carpeta.size(), Ruta::kCapacidad);
+        std::memcpy(gRaiz, carpeta.data(), n);
+        gRaiz[n] = '\0';
+        gMontaje.hallado = false;
+    }
+    lectura().hecha.store(false);
+#else
+    (void)carpeta;
+#endif
+}
+
+} // namespace vb::limites
