@@ -80,7 +80,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/MemoriaAgotada.h"
+#include "app/Arranque.h"
 #include "data/DB_Dll.h"
 #include "platform/report/VistaPrevia.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -587,5 +587,5 @@ int guiada()
 int main(int argc, char** argv)
 {
     // As the program does: memory that runs out ends it in Spanish.
-    return memoria::Ejecuta(argc, argv, guiada);
+    return arranque::Ejecuta(argc, argv, guiada);
 }
