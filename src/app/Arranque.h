@@ -5,8 +5,8 @@
 // A program that cannot open its window at all (its threads cannot be made,
 // Qt cannot load its screen, too little memory is left for its windows)
 // ends within seconds, before any window, saying why in Spanish on the error
-// output (that sentence alone: Qt's own words go to ZKERR.LOG, app/
-// MensajesDeQt.h) and in ZKERR.LOG (routine "Inicio"), in the program's
+// output (that sentence alone: Qt's own words go to ZKERR.LOG, see
+// app/MensajesDeQt.h) and in ZKERR.LOG (routine "Inicio"), in the program's
 // error box too where one can still be shown, with exit code 1: it never
 // waits for a thread that could not be made.
 #pragma once
