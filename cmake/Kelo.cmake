@@ -6,10 +6,10 @@ function(kelo_library_dirs)
 endfunction()
 
 # kelo_library(NAME DIR DEPS...)
-# Builds every .cpp below DIR into the static library kelo_NAME. The folder's
+# Builds every .cpp (and .c) below DIR into the static library kelo_NAME. The folder's
 # headers are reached as "platform/ado/Ado.h" style paths from src/.
 function(kelo_library name dir)
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   file(GLOB_RECURSE _hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   foreach(other IN LISTS KELO_LIBRARY_DIRS)
     if(NOT other STREQUAL dir AND other MATCHES "^${dir}/")

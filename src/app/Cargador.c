@@ -10,30 +10,48 @@
  * system would otherwise end it before any code of it ran, in its own words.
  * Where the memory the process may use (its limit of the address space) did
  * not reach to map them, it says so with the program's own sentence for that;
- * else that the program could not be loaded, with the loader's words. Either
- * goes to the error output and as a line of ZKERR.LOG, written as the
- * program's reporter writes it (the temporary folder's log: TEMP, else the
- * system's temporary folder; the file's name in any case; Windows-1252; the
- * line's date, routine and words as the program writes them, answered
- * "Abortar" without a box), and the program ends with code 1.
+ * else that the program could not be loaded, with the loader's words.
  *
- * Nothing here takes memory from the heap: the texts are built on the stack. */
+ * A library cut short (a copy or an update that did not finish, a full disk)
+ * is mapped by the system as if it were whole, and the loader, reading past
+ * its end, would end the process with a bus error and no word. So the
+ * program's own shared object is measured first, with plain reads, against
+ * what its headers say it holds (its program headers and segments, its
+ * section headers and sections): a short one is told as a library that could
+ * not be loaded, before anything of it is mapped. What cannot be measured so
+ * (a library the program needs, found by the loader; a file changed
+ * meanwhile) is caught by a net held while the system loads: a bus error or
+ * a segmentation fault there writes a sentence and a log line made ready
+ * before the load, with calls that are safe in a signal's handler, and ends
+ * the program.
+ *
+ * Every end goes to the error output (the loader's words with their control
+ * characters as blanks, as in the log) and as a line of ZKERR.LOG, in the
+ * file the program's reporter writes to and as the program writes it for an
+ * end told without a box (data/RegistroZkErrC.h: one rule and one line for
+ * both; routine "Inicio", answered "Abortar"); the program ends with code 1.
+ *
+ * Nothing here takes memory from the heap, and the texts are kept in static
+ * buffers, not on the stack: the process may have been given a stack of a
+ * few kilobytes (ulimit -s). */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <stdint.h>
+#include <link.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "app/Cargador.h"
+#include "data/RegistroZkErrC.h"
 
 #ifndef KELO_PROGRAMA
 #error "KELO_PROGRAMA names the program's shared object"
@@ -42,257 +60,218 @@
 /* Exit code of a program that could not start. */
 enum { kSalidaSinCargar = 1 };
 
-/* A text on the stack; what does not fit is left out. */
-typedef struct {
-    char b[8192];
-    size_t n;
-} Texto;
+/* ------------------------------------------------------------ the end told */
 
-static void agregaN(Texto* t, const char* s, size_t n)
+/* The end being told, made ready before it is written: the text of the error
+ * output, the line of ZKERR.LOG and the log's path. */
+static char gSalida[8192];
+static size_t gLargoSalida;
+static char gLinea[8192];
+static size_t gLargoLinea;
+static char gLog[PATH_MAX + 16];
+static int gHayLog = -1;   /* not looked for yet */
+
+/* Makes ready the end of error `numero`, told with `texto` and `detalle`
+ * (UTF-8): the error output's text (the detail's controls as blanks), and
+ * the reporter's line for an end told without a box, at this moment. */
+static void preparaFin(long numero, const char* texto, const char* detalle)
 {
-    if (n > sizeof t->b - 1 - t->n)
-        n = sizeof t->b - 1 - t->n;
-    memcpy(t->b + t->n, s, n);
-    t->n += n;
-    t->b[t->n] = '\0';
+    const size_t largo = strlen(texto);
+    const size_t cabe = largo < sizeof gSalida - 2 ? largo : sizeof gSalida - 2;
+    memcpy(gSalida, texto, cabe);
+    gLargoSalida = cabe;
+    if (detalle)
+        gLargoSalida += kelo_texto_visible(gSalida + cabe, sizeof gSalida - 1 - cabe, detalle);
+    gSalida[gLargoSalida++] = '\n';
+
+    if (gHayLog < 0)
+        gHayLog = kelo_ruta_zkerr(gLog, sizeof gLog);
+    gLargoLinea = kelo_linea_sin_aviso(gLinea, sizeof gLinea, numero, kRutinaInicio, texto, detalle);
 }
 
-static void agrega(Texto* t, const char* s)
+/* Writes the end made ready: the error output, and the line appended to
+ * ZKERR.LOG. Only calls that are safe in a signal's handler. */
+static void escribeFin(void)
 {
-    agregaN(t, s, strlen(s));
-}
-
-static void agregaNumero(Texto* t, long v)
-{
-    char d[24];
-    size_t i = sizeof d;
-    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
-    do {
-        d[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0)
-        d[--i] = '-';
-    agregaN(t, d + i, sizeof d - i);
-}
-
-static void escribeTodo(int fd, const char* s, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(fd, s, n);
+    for (const char* s = gSalida; s < gSalida + gLargoSalida;) {
+        const ssize_t w = write(STDERR_FILENO, s, (size_t)(gSalida + gLargoSalida - s));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
-            return;
+            break;
         s += w;
-        n -= (size_t)w;
     }
+    if (gHayLog > 0 && gLargoLinea > 0)
+        kelo_agrega_zkerr(gLog, gLinea, gLargoLinea);
 }
 
-/* ----------------------------------------------------------- Windows-1252 */
+/* ---------------------------------------------------------- the load's net */
 
-/* The characters the program's reporter writes as blanks: the controls and
- * the marks that turn the direction of a text. */
-static int oculto(uint32_t u)
+static const int kSenales[] = {SIGBUS, SIGSEGV};
+static struct sigaction gAntes[sizeof kSenales / sizeof kSenales[0]];
+static stack_t gPilaAntes;
+static int gRedTendida;
+/* The handler's own stack: the load may fail for want of stack. */
+static char gPilaDeLaRed[32 * 1024] __attribute__((aligned(16)));
+
+static void alCaerEnLaRed(int senal)
 {
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x061c || u == 0x200e || u == 0x200f || u == 0x2028
-           || u == 0x2029 || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+    (void)senal;
+    escribeFin();
+    _exit(kSalidaSinCargar);
 }
 
-/* The byte of Windows-1252 for a character, '?' where the code page has none. */
-static char en1252(uint32_t u)
+/* Holds the net: the end made ready is told where the load reads what is
+ * not there. */
+static void tiendeRed(void)
 {
-    static const struct {
-        uint16_t u;
-        unsigned char b;
-    } kEspeciales[] = {
-        {0x20ac, 0x80}, {0x201a, 0x82}, {0x0192, 0x83}, {0x201e, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-        {0x2021, 0x87}, {0x02c6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8a}, {0x2039, 0x8b}, {0x0152, 0x8c},
-        {0x017d, 0x8e}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201c, 0x93}, {0x201d, 0x94}, {0x2022, 0x95},
-        {0x2013, 0x96}, {0x2014, 0x97}, {0x02dc, 0x98}, {0x2122, 0x99}, {0x0161, 0x9a}, {0x203a, 0x9b},
-        {0x0153, 0x9c}, {0x017e, 0x9e}, {0x0178, 0x9f},
-    };
-    if (oculto(u))
-        return ' ';
-    if (u < 0x100)
-        return (char)u;
-    for (size_t i = 0; i < sizeof kEspeciales / sizeof kEspeciales[0]; ++i)
-        if (kEspeciales[i].u == u)
-            return (char)kEspeciales[i].b;
-    return '?';
+    stack_t pila;
+    memset(&pila, 0, sizeof pila);
+    pila.ss_sp = gPilaDeLaRed;
+    pila.ss_size = sizeof gPilaDeLaRed;
+    if (sigaltstack(&pila, &gPilaAntes) != 0)
+        gPilaAntes.ss_flags = SS_DISABLE;
+    struct sigaction a;
+    memset(&a, 0, sizeof a);
+    a.sa_handler = alCaerEnLaRed;
+    a.sa_flags = SA_ONSTACK;
+    sigfillset(&a.sa_mask);
+    for (size_t i = 0; i < sizeof kSenales / sizeof kSenales[0]; ++i)
+        sigaction(kSenales[i], &a, &gAntes[i]);
+    gRedTendida = 1;
 }
 
-/* Appends a UTF-8 text in Windows-1252, as the reporter writes a text it was
- * given (a byte that starts no character is one '?'). */
-static void agrega1252(Texto* t, const char* s)
+/* Takes the net away: the program proper handles its own signals. */
+static void retiraRed(void)
 {
-    const unsigned char* p = (const unsigned char*)s;
-    while (*p) {
-        uint32_t u = *p;
-        size_t largo = 1;
-        if (u >= 0xc2 && u <= 0xf4) {
-            const size_t siguen = u < 0xe0 ? 1 : u < 0xf0 ? 2 : 3;
-            uint32_t c = u & (0x3f >> siguen);
-            size_t i = 1;
-            for (; i <= siguen && (p[i] & 0xc0) == 0x80; ++i)
-                c = (c << 6) | (p[i] & 0x3f);
-            const uint32_t minimo = siguen == 1 ? 0x80 : siguen == 2 ? 0x800 : 0x10000;
-            if (i > siguen && c >= minimo && c <= 0x10ffff && !(c >= 0xd800 && c <= 0xdfff)) {
-                u = c;
-                largo = i;
-            } else {
-                u = 0xfffd;
-            }
-        } else if (u >= 0x80) {
-            u = 0xfffd;
-        }
-        const char b = en1252(u);
-        agregaN(t, &b, 1);
-        p += largo;
-    }
-}
-
-/* --------------------------------------------------------------- ZKERR.LOG */
-
-static int iguales(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        const char x = (*a >= 'a' && *a <= 'z') ? (char)(*a - 32) : *a;
-        if (x != *b)
-            return 0;
-    }
-    return *a == *b;
-}
-
-/* The log's path in `ruta`: the folder TEMP names (blanks around it left
- * out), else the system's temporary folder (TMPDIR, else /tmp, as the real
- * path it leads to, or as named where it leads nowhere: no log is written
- * there, and never one in the root for it); a Windows folder's
- * backslashes and drive read as this system's; in it, a file called
- * ZKERR.LOG in any case, or that name. */
-static void rutaDelLog(Texto* ruta)
-{
-    Texto carpeta = {.n = 0};
-    const char* temp = getenv("TEMP");
-    if (temp) {
-        while (*temp == ' ')
-            ++temp;
-        size_t n = strlen(temp);
-        while (n > 0 && temp[n - 1] == ' ')
-            --n;
-        agregaN(&carpeta, temp, n);
-    }
-    if (carpeta.n == 0) {
-        const char* sistema = getenv("TMPDIR");
-        if (!sistema || !*sistema)
-            sistema = "/tmp";
-        char real[PATH_MAX];
-        if (realpath(sistema, real))
-            agrega(&carpeta, real);
-        else
-            agrega(&carpeta, sistema[0] == '/' ? sistema : "/tmp");
-    }
-    /* Backslashes are separators; "C:" before the path is left out. */
-    for (size_t i = 0; i < carpeta.n; ++i)
-        if (carpeta.b[i] == '\\')
-            carpeta.b[i] = '/';
-    const char* c = carpeta.b;
-    size_t n = carpeta.n;
-    if (n >= 2 && c[1] == ':' && ((c[0] >= 'a' && c[0] <= 'z') || (c[0] >= 'A' && c[0] <= 'Z'))) {
-        c += 2;
-        n -= 2;
-    }
-    while (n > 1 && c[n - 1] == '/')
-        --n;
-    if (n == 1 && c[0] == '/')
-        n = 0;
-    ruta->n = 0;
-    ruta->b[0] = '\0';
-    agregaN(ruta, c, n);
-    const size_t finCarpeta = ruta->n;
-    agrega(ruta, "/ZKERR.LOG");
-    struct stat st;
-    if (stat(ruta->b, &st) == 0)
+    if (!gRedTendida)
         return;
-    /* Another case of the name, from the folder's list (read on the stack). */
-    ruta->b[finCarpeta] = '\0';
-    const int dir = open(finCarpeta ? ruta->b : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ruta->b[finCarpeta] = '/';
-    if (dir < 0)
-        return;
-    char lista[4096] __attribute__((aligned(8)));
-    ssize_t leidos;
-    while ((leidos = getdents64(dir, lista, sizeof lista)) > 0) {
-        for (ssize_t at = 0; at < leidos;) {
-            const struct dirent64* e = (const struct dirent64*)(lista + at);
-            if (iguales(e->d_name, "ZKERR.LOG")) {
-                ruta->n = finCarpeta + 1;
-                agrega(ruta, e->d_name);
-                close(dir);
-                return;
-            }
-            at += e->d_reclen;
-        }
-    }
-    close(dir);
-}
-
-/* Appends the reporter's line for an end told without a box: error
- * `numero`, routine "Inicio", the description `texto` (UTF-8), answered
- * "Abortar". Its failures are passed over. */
-static void anota(long numero, const char* texto, const char* detalle)
-{
-    Texto linea = {.n = 0};
-    const time_t ahora = time(NULL);
-    struct tm local;
-    char momento[32];
-    if (!localtime_r(&ahora, &local) || strftime(momento, sizeof momento, "%m-%d-%Y %H:%M:%S", &local) == 0)
-        return;
-    agrega(&linea, momento);
-    agrega(&linea, " Rutina: - ");
-    agrega(&linea, kRutinaInicio);
-    agrega(&linea, " Mensaje Ha ocurrido el Siguiente Error (");
-    agregaNumero(&linea, numero);
-    agrega(&linea, ") ");
-    const size_t inicio = linea.n;
-    agrega1252(&linea, texto);
-    if (detalle)
-        agrega1252(&linea, detalle);
-    /* Room for the line's end; the description without its blanks around
-     * (controls are blanks). */
-    if (linea.n > sizeof linea.b - 32)
-        linea.n = sizeof linea.b - 32;
-    size_t sinBlancos = inicio;
-    while (sinBlancos < linea.n && linea.b[sinBlancos] == ' ')
-        ++sinBlancos;
-    memmove(linea.b + inicio, linea.b + sinBlancos, linea.n - sinBlancos);
-    linea.n -= sinBlancos - inicio;
-    while (linea.n > inicio && linea.b[linea.n - 1] == ' ')
-        --linea.n;
-    linea.b[linea.n] = '\0';
-    agrega(&linea, " Sin aviso : Abortar\r\n");
-
-    Texto ruta;
-    rutaDelLog(&ruta);
-    /* Never a FIFO or a device: only a regular file is written. */
-    const int fd = open(ruta.b, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        escribeTodo(fd, linea.b, linea.n);
-    close(fd);
+    for (size_t i = 0; i < sizeof kSenales / sizeof kSenales[0]; ++i)
+        sigaction(kSenales[i], &gAntes[i], NULL);
+    sigaltstack(&gPilaAntes, NULL);
+    gRedTendida = 0;
 }
 
 /* Tells the end on the error output and in ZKERR.LOG, and ends with code 1. */
 static void termina(long numero, const char* texto, const char* detalle)
 {
-    escribeTodo(STDERR_FILENO, texto, strlen(texto));
-    if (detalle)
-        escribeTodo(STDERR_FILENO, detalle, strlen(detalle));
-    escribeTodo(STDERR_FILENO, "\n", 1);
-    anota(numero, texto, detalle);
+    retiraRed();
+    preparaFin(numero, texto, detalle);
+    escribeFin();
     _exit(kSalidaSinCargar);
+}
+
+/* ------------------------------------------------------- the library measured */
+
+#if defined(__x86_64__)
+#define KELO_MAQUINA EM_X86_64
+#elif defined(__aarch64__)
+#define KELO_MAQUINA EM_AARCH64
+#elif defined(__i386__)
+#define KELO_MAQUINA EM_386
+#elif defined(__arm__)
+#define KELO_MAQUINA EM_ARM
+#elif defined(__powerpc64__)
+#define KELO_MAQUINA EM_PPC64
+#elif defined(__riscv)
+#define KELO_MAQUINA EM_RISCV
+#elif defined(__s390x__)
+#define KELO_MAQUINA EM_S390
+#endif
+
+#if __SIZEOF_POINTER__ == 8
+#define KELO_CLASE ELFCLASS64
+#else
+#define KELO_CLASE ELFCLASS32
+#endif
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KELO_ORDEN ELFDATA2LSB
+#else
+#define KELO_ORDEN ELFDATA2MSB
+#endif
+
+/* Reads the `n` bytes at `en` of `fd`: 1 when they were all there. */
+static int leeEn(int fd, void* destino, size_t n, unsigned long long en)
+{
+    char* d = destino;
+    while (n > 0) {
+        if (en > (unsigned long long)LLONG_MAX)
+            return 0;
+        const ssize_t r = pread(fd, d, n, (off_t)en);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return 0;
+        d += r;
+        n -= (size_t)r;
+        en += (unsigned long long)r;
+    }
+    return 1;
+}
+
+/* Takes `*fin` to the end of `largo` bytes from `desde`, where that is
+ * further (a sum past any number: past any file). */
+static void alcanza(unsigned long long* fin, unsigned long long desde, unsigned long long largo)
+{
+    const unsigned long long hasta = desde > ULLONG_MAX - largo ? ULLONG_MAX : desde + largo;
+    if (hasta > *fin)
+        *fin = hasta;
+}
+
+/* The words of an end found before the load, and of the net's. */
+static char gDetalle[PATH_MAX + 512];
+
+/* Measures the library at `ruta` against what its headers say it holds: its
+ * header, its program headers and the bytes of every segment in the file,
+ * its section headers and the bytes of every section in the file. Answers
+ * 0, its words in gDetalle, where the file is shorter; 1 otherwise, also
+ * where the file cannot be read or is no library of this machine (the loader
+ * tells those in its own words, having read them with plain reads too). */
+static int bibliotecaEntera(const char* ruta)
+{
+    const int fd = open(ruta, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    struct stat st;
+    ElfW(Ehdr) c;
+    int entera = 1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && leeEn(fd, &c, sizeof c, 0)
+        && memcmp(c.e_ident, ELFMAG, SELFMAG) == 0 && c.e_ident[EI_CLASS] == KELO_CLASE
+        && c.e_ident[EI_DATA] == KELO_ORDEN
+#ifdef KELO_MAQUINA
+        && c.e_machine == KELO_MAQUINA
+#endif
+        && c.e_phentsize == sizeof(ElfW(Phdr))) {
+        const unsigned long long mide = (unsigned long long)st.st_size;
+        unsigned long long fin = sizeof c;
+        alcanza(&fin, c.e_phoff, (unsigned long long)c.e_phnum * c.e_phentsize);
+        for (unsigned i = 0; fin <= mide && i < c.e_phnum; ++i) {
+            ElfW(Phdr) p;
+            if (!leeEn(fd, &p, sizeof p, c.e_phoff + (unsigned long long)i * sizeof p))
+                break;
+            if (p.p_filesz)
+                alcanza(&fin, p.p_offset, p.p_filesz);
+        }
+        if (c.e_shoff && c.e_shnum) {
+            alcanza(&fin, c.e_shoff, (unsigned long long)c.e_shnum * c.e_shentsize);
+            for (unsigned i = 0; fin <= mide && c.e_shentsize == sizeof(ElfW(Shdr)) && i < c.e_shnum; ++i) {
+                ElfW(Shdr) s;
+                if (!leeEn(fd, &s, sizeof s, c.e_shoff + (unsigned long long)i * sizeof s))
+                    break;
+                if (s.sh_type != SHT_NOBITS && s.sh_size)
+                    alcanza(&fin, s.sh_offset, s.sh_size);
+            }
+        }
+        if (fin > mide) {
+            entera = 0;
+            snprintf(gDetalle, sizeof gDetalle,
+                     "%s: la biblioteca está incompleta o dañada: el archivo mide %llu bytes, y sus encabezados dicen "
+                     "que mide al menos %llu.",
+                     ruta, mide, fin);
+        }
+    }
+    close(fd);
+    return entera;
 }
 
 /* ------------------------------------------------------------------ start */
@@ -315,40 +294,51 @@ static int sinMemoria(int errorDelSistema, const char* palabras)
     return 0;
 }
 
-/* The folder of this executable, with its trailing '/', in `carpeta`: the
- * file the system runs (links followed), else the name it was run by. */
-static int carpetaPropia(Texto* carpeta)
+/* The path of the program's shared object. */
+static char gPrograma[PATH_MAX + sizeof KELO_PROGRAMA];
+
+/* The path of the program's shared object in gPrograma: in the folder of
+ * this executable, the file the system runs (links followed), else the name
+ * it was run by. */
+static int rutaDelPrograma(void)
 {
-    char ruta[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", ruta, sizeof ruta - 1);
+    const ssize_t n = readlink("/proc/self/exe", gPrograma, PATH_MAX - 1);
     if (n > 0) {
-        ruta[n] = '\0';
+        gPrograma[n] = '\0';
     } else {
         const char* nombre = (const char*)getauxval(AT_EXECFN);
-        if (!nombre || !realpath(nombre, ruta))
+        if (!nombre || !realpath(nombre, gPrograma))
             return 0;
     }
-    char* barra = strrchr(ruta, '/');
+    char* barra = strrchr(gPrograma, '/');
     if (!barra)
         return 0;
-    carpeta->n = 0;
-    agregaN(carpeta, ruta, (size_t)(barra - ruta) + 1);
+    memcpy(barra + 1, KELO_PROGRAMA, sizeof KELO_PROGRAMA);
     return 1;
 }
 
 int main(int argc, char** argv)
 {
-    Texto ruta = {.n = 0};
-    if (!carpetaPropia(&ruta))
+    if (!rutaDelPrograma())
         termina(kErrorAlCargar, kNoSeCargo, "no se encuentra la carpeta del programa (/proc/self/exe)");
-    agrega(&ruta, KELO_PROGRAMA);
+    if (!bibliotecaEntera(gPrograma))
+        termina(kErrorAlCargar, kNoSeCargo, gDetalle);
+
+    /* What the net tells, made ready before the load. */
+    snprintf(gDetalle, sizeof gDetalle,
+             "%s: el sistema no pudo leer entera una de las bibliotecas que el programa necesita al cargarla (está "
+             "incompleta o dañada).",
+             gPrograma);
+    preparaFin(kErrorAlCargar, kNoSeCargo, gDetalle);
+    tiendeRed();
     errno = 0;
-    void* programa = dlopen(ruta.b, RTLD_NOW | RTLD_GLOBAL);
+    void* programa = dlopen(gPrograma, RTLD_NOW | RTLD_GLOBAL);
     const int errorDelSistema = errno;
+    retiraRed();
     if (!programa) {
         const char* palabras = dlerror();
         if (!palabras)
-            palabras = ruta.b;
+            palabras = gPrograma;
         if (sinMemoria(errorDelSistema, palabras))
             termina(kErrorSinMemoria, kSinMemoriaParaVentanas, NULL);
         termina(kErrorAlCargar, kNoSeCargo, palabras);

@@ -32,7 +32,8 @@ static const char kSinMemoriaParaVentanas[] =
     "haber hecho nada. Cierre otros programas o pida que se le permita usar más memoria y vuelva a abrirlo.";
 
 /* Why a program could not start at all: the system could not load it (a
- * library missing, unreadable or not its own); the loader's words follow. */
+ * library missing, unreadable, cut short or not its own); the loader's words,
+ * or the start program's own, follow. */
 static const char kNoSeCargo[] =
     "El programa no se pudo cargar: falta o no se puede leer una de sus bibliotecas, y el programa se cierra sin "
     "haber hecho nada. Vuelva a instalar el programa y vuelva a abrirlo. Detalle: ";

@@ -4,8 +4,8 @@
 //   KeloArticulos "@Server=(sqlite)\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;"
 #include <QApplication>
 
+#include "app/Arranque.h"
 #include "app/Cargador.h"
-#include "app/MemoriaAgotada.h"
 #include "app/TraduccionesQt.h"
 
 #include "articles/ProgramaArticulos.h"
@@ -14,8 +14,9 @@
 // The program proper, loaded and started by its start program (Cargador.c).
 int kelo_programa(int argc, char** argv)
 {
-    // Memory that runs out ends the program in Spanish (MemoriaAgotada.h).
-    return memoria::Ejecuta(argc, argv, [] {
+    // What the machine denies it at the start, or memory that runs out
+    // later, ends the program in Spanish (Arranque.h).
+    return arranque::Ejecuta(argc, argv, [] {
         QApplication::setApplicationName(QStringLiteral("KeloArticulos"));
         QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
         InstalaTraduccionQt();   // Qt's own dialogs in Spanish

@@ -7,8 +7,8 @@
 // one command-line text.
 #include <QApplication>
 
+#include "app/Arranque.h"
 #include "app/Cargador.h"
-#include "app/MemoriaAgotada.h"
 #include "app/TraduccionesQt.h"
 
 #include "stockcard/ProgramaFicha.h"
@@ -17,8 +17,9 @@
 // The program proper, loaded and started by its start program (Cargador.c).
 int kelo_programa(int argc, char** argv)
 {
-    // Memory that runs out ends the program in Spanish (MemoriaAgotada.h).
-    return memoria::Ejecuta(argc, argv, [] {
+    // What the machine denies it at the start, or memory that runs out
+    // later, ends the program in Spanish (Arranque.h).
+    return arranque::Ejecuta(argc, argv, [] {
         QApplication::setApplicationName(QStringLiteral("fichastock"));
         QApplication::setApplicationVersion(QStringLiteral(FICHASTOCK_VERSION));
         ui::InstalaAjusteDeVentanas();   // every window and dialog opens inside the screen

@@ -1,12 +1,13 @@
 #include "data/ReportaError.h"
 
 #include <QFile>
+#include <climits>
 
 #include "data/DB_Dll.h"
+#include "data/RegistroZkErrC.h"
 #include "data/RegistroZkErr.h"
 #include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
-#include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/TextoAMostrar.h"
 
 namespace {
@@ -15,13 +16,16 @@ const QString CRLF = QStringLiteral("\r\n");
 
 QString RutaLogReportaError()
 {
-    QString carpeta = textosql::Trim(qEnvironmentVariable("TEMP"));
-    if (carpeta.isEmpty())
-        carpeta = ClsSistema().CarpetaAuxiliar();
-    return zkerr::ArchivoEnCarpeta(carpeta);
+    // The rule the start program follows too.
+    char ruta[PATH_MAX + sizeof "/ZKERR.LOG"];
+    return kelo_ruta_zkerr(ruta, sizeof ruta) ? QFile::decodeName(ruta) : QString();
 }
 
-int ReportaError(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
+namespace {
+
+// ReportaError's steps; `aceptar` names the answer OK ("Aceptar") in the
+// log, where the reporter's own words leave it without a word.
+int reporta(const vb::VbError& CodErr, int estilo, const QVariant& Rutina, bool aceptar)
 {
     if (CodErr.wasReported())
         return prompt::vbAbort;   // shown already
@@ -32,13 +36,25 @@ int ReportaError(const vb::VbError& CodErr, std::optional<int> Botones, const QV
     const QString mensaje = zkerr::Mensaje(e);
     const QString rutina = zkerr::ParteRutina(Rutina);
     const QString titulo = vb::textoAMostrar(e.Source) + rutina + QStringLiteral(" Aviso al operador!!! - 2 ");
-    const int estilo = Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical);
     if (e.Number == 0)
         return 0;
     const int respuesta = prompt::MsgBox(mensaje, estilo, titulo);
-    zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondio : "),
-                                     zkerr::PalabraRespuesta(respuesta, false)));
+    const QString palabra = aceptar && respuesta == prompt::vbOK ? QStringLiteral("Aceptar")
+                                                                 : zkerr::PalabraRespuesta(respuesta, false);
+    zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondio : "), palabra));
     return respuesta;
+}
+
+} // namespace
+
+int ReportaError(const vb::VbError& CodErr, std::optional<int> Botones, const QVariant& Rutina)
+{
+    return reporta(CodErr, Botones.value_or(prompt::vbAbortRetryIgnore + prompt::vbCritical), Rutina, false);
+}
+
+int ReportaErrorDelFin(const vb::VbError& CodErr, const QVariant& Rutina)
+{
+    return reporta(CodErr, prompt::vbOKOnly + prompt::vbCritical, Rutina, true);
 }
 
 // ------------------------------------------------------------ failed saves

@@ -37,6 +37,12 @@ inline int ReportaError(const vb::VbError& CodErr, const char* Rutina)
     return ReportaError(CodErr, std::nullopt, QVariant(QString::fromUtf8(Rutina)));
 }
 
+// The program's own box for an error that ends it (the start that cannot
+// open its window, memory that ran out): ReportaError with its one button
+// (style vbOKOnly + vbCritical), whose line in ZKERR.LOG names it, as every
+// line names its answer: " Respondio : Aceptar".
+int ReportaErrorDelFin(const vb::VbError& CodErr, const QVariant& Rutina);
+
 // A reporter for vb::StepRunner: [](const vb::VbError& e) -> int.
 inline auto ReportaErrorEn(const QString& Rutina)
 {
@@ -50,7 +56,8 @@ inline auto ReportaErrorEn(const QString& Rutina)
 // (0 otherwise).
 int MensajeErrorGrabacion(const vb::VbError& CodErr, const QVariant& Campo);
 
-// Full path of the log ReportaError appends to: the environment's TEMP
-// (trimmed) or, when empty, the suite library's auxiliary folder, plus
-// "ZKERR.LOG".
+// Full path of the log ReportaError appends to (data/RegistroZkErrC.h, the rule
+// the start program follows too): the folder TEMP names (trimmed) or, where
+// it is empty, the system's temporary folder (TMPDIR, else /tmp), plus
+// ZKERR.LOG; empty where there is none.
 QString RutaLogReportaError();

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
@@ -93,6 +94,19 @@ TEST_F(ReportesTest, ReportaErrorMuestraElErrorYAnotaLaRespuesta)
     EXPECT_TRUE(logPrograma().isEmpty());
 }
 
+// The program's own box of an end (one button, the stop icon): its line
+// names the button pressed, where the reporter's own OK has no word.
+TEST_F(ReportesTest, LaCajaDelFinAnotaLaPalabraDeSuBoton)
+{
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Sin memoria"), prompt::vbOK,
+                    prompt::vbOKOnly + prompt::vbCritical, QStringLiteral(" - Inicio Aviso al operador!!! - 2 "));
+    EXPECT_EQ(ReportaErrorDelFin(vb::VbError(7, QStringLiteral("Sin memoria")), QStringLiteral("Inicio")), prompt::vbOK);
+    EXPECT_TRUE(sp.verify());
+    EXPECT_EQ(logTemp(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - Inicio Mensaje Ha ocurrido el Siguiente "
+                                              "Error (7) Sin memoria Respondio : Aceptar")));
+}
+
 TEST_F(ReportesTest, UnErrorNumeroCeroNoMuestraNiAnotaNada)
 {
     prompt::ScriptedPrompt sp;   // no box expected
@@ -113,6 +127,59 @@ TEST_F(ReportesTest, SinTempElLogVaALaCarpetaAuxiliar)
     EXPECT_EQ(testsupport::readFile(aux.file(QStringLiteral("ZKERR.LOG"))),
               linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (7) Memoria "
                                    "Respondio : Abortar")));
+}
+
+// The log's folder where TEMP or TMPDIR name nothing to write in: a TEMP
+// that names a missing folder keeps no log, a drive alone names none, nor
+// does a TMPDIR that names no folder; /tmp is the system's folder only where
+// TMPDIR is empty or unset. Never the root: the reporter answered under
+// each, and no ZKERR.LOG appears there.
+TEST_F(ReportesTest, LaCarpetaDelLogNuncaEsLaRaiz)
+{
+    const testsupport::ScratchDir aux;
+    const QString archivo = aux.write(QStringLiteral("archivo"), QByteArray("x"));
+    struct Caso {
+        const char* nombre;
+        QString temp;      // null: unset
+        QString tmpdir;    // null: unset
+        QString carpeta;   // where the log goes; null: no log
+    };
+    const QList<Caso> casos{
+        {"TMPDIR names a missing folder", QString(), aux.file(QStringLiteral("no/existe")), QString()},
+        {"TMPDIR names a file", QStringLiteral(""), archivo, QString()},
+        {"TMPDIR empty", QString(), QStringLiteral(""), QStringLiteral("/tmp")},
+        {"TMPDIR unset", QString(), QString(), QStringLiteral("/tmp")},
+        {"TMPDIR with its separator", QStringLiteral("  "), aux.path() + QStringLiteral("//"), aux.path()},
+        {"TEMP names a missing folder", aux.file(QStringLiteral("falta")) + QStringLiteral(" "), aux.path(),
+         aux.file(QStringLiteral("falta"))},
+        {"TEMP a drive alone", QStringLiteral(" C: "), aux.path(), QString()},
+        {"TEMP a drive and its folder", QStringLiteral("C:") + QString(aux.path()).replace(QLatin1Char('/'), QLatin1Char('\\')),
+         QString(), aux.path()},
+    };
+    const bool habiaEnLaRaiz = !QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files).isEmpty();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const testsupport::EnvScope temp("TEMP", c.temp);
+        const testsupport::EnvScope tmpdir("TMPDIR", c.tmpdir);
+        const QString ruta = RutaLogReportaError();
+        if (c.carpeta.isNull()) {
+            EXPECT_EQ(ruta, QString());
+        } else {
+            EXPECT_EQ(QFileInfo(ruta).path(), c.carpeta) << ruta.toStdString();
+            EXPECT_EQ(QFileInfo(ruta).fileName().toUpper(), QStringLiteral("ZKERR.LOG"));
+        }
+        if (c.carpeta == QLatin1String("/tmp"))
+            continue;   // the system's own folder is not written by a test
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbAbort);
+        EXPECT_EQ(ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R")), prompt::vbAbort);
+        EXPECT_TRUE(sp.verify());
+        if (!habiaEnLaRaiz)
+            for (const QString& enLaRaiz : QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files)) {
+                ADD_FAILURE() << "a log written in the root: /" << enLaRaiz.toStdString();
+                QFile::remove(QStringLiteral("/") + enLaRaiz);
+            }
+    }
 }
 
 TEST_F(ReportesTest, UnLogQueNoSePuedeAbrirNoCambiaLaRespuesta)

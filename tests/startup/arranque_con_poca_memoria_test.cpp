@@ -11,8 +11,10 @@
 // one.
 //
 // Below the room the program's libraries need, its start program says so
-// (they cannot be mapped); Qt's English words, where it says any, come
-// before the Spanish sentence.
+// (they cannot be mapped). Until a window is shown, Qt's own words (its
+// screen plugin that could not be mapped, say) go to ZKERR.LOG: the error
+// output carries the Spanish sentence alone, and the line of a box answered
+// ends with the answer's word.
 //
 // Skipped where Xvfb, xdotool or openbox is missing, and in the address
 // sanitizer's build (it reserves terabytes of address space: no program of
@@ -202,10 +204,13 @@ TEST(ArranqueConPocaMemoria, EachLimitOpensTheWindowOrEndsSayingWhyInSpanishWith
                     ultimo = std::max(ultimo, texto.lastIndexOf(f));
                 return ultimo;
             };
-            EXPECT_GE(dicho(c.salida), 0) << "no Spanish sentence on the error output";
-            EXPECT_GT(dicho(c.salida), c.salida.lastIndexOf(QLatin1String("qt.qpa.plugin")))
-                << "Qt's English words after the Spanish sentence";
+            EXPECT_TRUE(std::any_of(kFinales.cbegin(), kFinales.cend(),
+                                    [&](const QString& f) { return c.salida == f + QLatin1Char('\n'); }))
+                << "the error output is not the Spanish sentence alone";
             EXPECT_GE(dicho(c.log), 0) << "no line in ZKERR.LOG: " << c.log.toStdString();
+            // A box answered (its one button) is logged with the answer's word.
+            EXPECT_EQ(c.log.count(QLatin1String(" Respondio : ")), c.cajas.size()) << c.log.toStdString();
+            EXPECT_EQ(c.log.count(QLatin1String(" Respondio : Aceptar\r\n")), c.cajas.size()) << c.log.toStdString();
         }
         EXPECT_TRUE(abrio) << resumen.join(QLatin1Char(' ')).toStdString();
         EXPECT_GT(terminadas, 0) << resumen.join(QLatin1Char(' ')).toStdString();

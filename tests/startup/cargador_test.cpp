@@ -1,19 +1,20 @@
 // The start of the real programs where they cannot open their window before
 // any of their code can run, or as it starts: each ends at once with exit
-// code 1, saying why in Spanish on the error output, and writes to ZKERR.LOG
-// the line the program's own reporter writes for that end (routine "Inicio",
-// " Sin aviso : Abortar"), byte for byte, in the file the reporter writes to
-// (TEMP with blanks around, a Windows folder, the system's temporary folder
-// where TEMP is empty; the file's name in any case):
+// code 1, saying why in Spanish on the error output (that sentence alone),
+// and writes to ZKERR.LOG the line the program's own reporter writes for that
+// end (routine "Inicio", " Sin aviso : Abortar"), byte for byte, in the file
+// the reporter writes to (TEMP with blanks around, a Windows folder, the
+// system's temporary folder where TEMP is empty; the file's name in any case):
 //
 // - the start program without the shared object that is the program proper
-//   beside it: that the program could not be loaded, the loader's words after
-//   it (error 48);
+//   beside it, or with one cut short, or with one of the libraries it needs
+//   cut short: that the program could not be loaded, the loader's words or
+//   the start program's own after it (error 48), also with a stack of 48 KB;
 // - a limit of the address space too small to map the program's libraries:
 //   the program's sentence for memory that does not reach (error 7); skipped
 //   in the address sanitizer's build;
-// - no X screen to open: Qt's English words of its screen plugin, and the
-//   Spanish sentence after them.
+// - no X screen to open, or too little memory to map Qt's screen plugin:
+//   the Spanish sentence alone, Qt's own words in ZKERR.LOG before its line.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -21,6 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/Cargador.h"
 #include "data/RegistroZkErr.h"
@@ -43,11 +47,17 @@ struct Fin {
     QDateTime hasta;      // when it ended
 };
 
-Fin corre(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno)
+// Runs `programa`; with a limit of its stack of `pila` bytes where given.
+Fin corre(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno, rlim_t pila = 0)
 {
     Fin f;
     QProcess p;
     p.setProcessEnvironment(entorno);
+    if (pila)
+        p.setChildProcessModifier([pila] {
+            const rlimit r{pila, pila};
+            setrlimit(RLIMIT_STACK, &r);
+        });
     f.desde = QDateTime::currentDateTime().addSecs(-1);
     p.start(programa, argumentos);
     f.termino = p.waitForFinished(30000 * testsupport::lentitud());
@@ -86,21 +96,80 @@ QString logDelReportero(const QProcessEnvironment& e)
     return RutaLogReportaError();
 }
 
-// Checks that `log` holds one line, the reporter's for error `numero` with
-// `texto`, routine "Inicio", no box, at a moment of the run.
-void esLaLineaDelReportero(const QByteArray& log, long numero, const QString& texto, const Fin& fin)
+// Checks that `log` ends with the reporter's line for error `numero` with
+// `texto`, routine "Inicio", no box, at a moment of the run. Without `qt`
+// that line is the log's only one; with it, the lines before it are each one
+// of Qt's messages (passed over, as the program goes on after them), whose
+// words `qt` gets.
+void esLaLineaDelReportero(const QByteArray& log, long numero, const QString& texto, const Fin& fin,
+                           QStringList* qt = nullptr)
 {
     ASSERT_TRUE(log.endsWith("\r\n")) << log.toStdString();
-    ASSERT_EQ(log.count("\r\n"), 1) << log.toStdString();
-    const QDateTime momento = QDateTime::fromString(QString::fromLatin1(log.left(19)), QStringLiteral("MM-dd-yyyy HH:mm:ss"));
-    ASSERT_TRUE(momento.isValid()) << log.toStdString();
-    EXPECT_GE(momento, fin.desde);
-    EXPECT_LE(momento, fin.hasta);
-    const QString linea =
-        zkerr::Linea(momento, zkerr::ParteRutina(QString::fromLatin1(memoria::kRutinaInicio)),
-                     zkerr::Mensaje(vb::ErrInfo{numero, texto, QString(), QString(), 0}), QStringLiteral(" Sin aviso : "),
-                     zkerr::PalabraRespuesta(prompt::vbAbort, false));
-    EXPECT_EQ(log, vb::toWindows1252(linea + QStringLiteral("\r\n")));
+    QList<QByteArray> lineas;
+    for (qsizetype desde = 0; desde < log.size();) {
+        const qsizetype hasta = log.indexOf("\r\n", desde);
+        lineas << log.mid(desde, hasta - desde);
+        desde = hasta + 2;
+    }
+    if (!qt)
+        ASSERT_EQ(lineas.size(), 1) << log.toStdString();
+    const QString deQt = QStringLiteral(" Rutina: - Inicio Mensaje Aviso de Qt: ");
+    const QString pasado = QStringLiteral(" Sin aviso : Ignorar");
+    for (qsizetype i = 0; i < lineas.size(); ++i) {
+        const QByteArray& bytes = lineas[i];
+        const QString l = vb::fromWindows1252(bytes);
+        ASSERT_FALSE(l.contains(QLatin1Char('\n'))) << log.toStdString();
+        const QDateTime momento = QDateTime::fromString(l.left(19), QStringLiteral("MM-dd-yyyy HH:mm:ss"));
+        ASSERT_TRUE(momento.isValid()) << log.toStdString();
+        EXPECT_GE(momento, fin.desde);
+        EXPECT_LE(momento, fin.hasta);
+        if (i + 1 < lineas.size()) {
+            EXPECT_TRUE(l.mid(19).startsWith(deQt) && l.endsWith(pasado)) << l.toStdString();
+            *qt << l.mid(19 + deQt.size()).chopped(pasado.size());
+            continue;
+        }
+        const QString linea =
+            zkerr::Linea(momento, zkerr::ParteRutina(QString::fromLatin1(memoria::kRutinaInicio)),
+                         zkerr::Mensaje(vb::ErrInfo{numero, texto, QString(), QString(), 0}), QStringLiteral(" Sin aviso : "),
+                         zkerr::PalabraRespuesta(prompt::vbAbort, false));
+        EXPECT_EQ(bytes + "\r\n", vb::toWindows1252(linea + QStringLiteral("\r\n")));
+    }
+}
+
+// The article program's start program alone in the folder `carpeta`, made
+// where missing. Answers its path.
+QString instalaSolo(const QString& carpeta)
+{
+    EXPECT_TRUE(QDir().mkpath(carpeta));
+    const QString programa = carpeta + QStringLiteral("/KeloArticulos");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KELO_ARTICULOS_EXE), programa));
+    return programa;
+}
+
+// The article program installed in the folder `carpeta`: its start program
+// and its shared object, only the first `bytes` bytes of it where given.
+// Answers the start program's path.
+QString instala(const QString& carpeta, qint64 bytes = -1)
+{
+    const QString programa = instalaSolo(carpeta);
+    QFile origen(QFileInfo(QStringLiteral(KELO_ARTICULOS_EXE)).dir().filePath(QStringLiteral("libKeloArticulos.so")));
+    QFile copia(carpeta + QStringLiteral("/libKeloArticulos.so"));
+    EXPECT_TRUE(origen.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copia.open(QIODevice::WriteOnly));
+    for (qint64 quedan = bytes < 0 ? origen.size() : bytes; quedan > 0;) {
+        const QByteArray parte = origen.read(std::min<qint64>(quedan, qint64(1) << 20));
+        if (parte.isEmpty())
+            break;
+        copia.write(parte);
+        quedan -= parte.size();
+    }
+    return programa;
+}
+
+// The size of the article program's shared object.
+qint64 mideLaBiblioteca()
+{
+    return QFileInfo(QFileInfo(QStringLiteral(KELO_ARTICULOS_EXE)).dir().filePath(QStringLiteral("libKeloArticulos.so"))).size();
 }
 
 // The start program alone, in a folder whose name is not plain ASCII: the
@@ -111,9 +180,7 @@ TEST(Cargador, WithoutTheProgramBesideItItEndsInSpanishAndLogsTheReportersLine)
 {
     const testsupport::ScratchDir raiz;
     const QString app = raiz.path() + QStringLiteral("/programa ñandú");
-    ASSERT_TRUE(QDir().mkpath(app));
-    const QString solo = app + QStringLiteral("/KeloArticulos");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KELO_ARTICULOS_EXE), solo));
+    const QString solo = instalaSolo(app);
     const QString temporal = raiz.path() + QStringLiteral("/temporal");
     ASSERT_TRUE(QDir().mkpath(temporal));
 
@@ -179,35 +246,251 @@ TEST(Cargador, WhereTheLibrariesCannotBeMappedItSaysTheMemoryDoesNotReach)
         }
 }
 
-// No X screen where the programs look for one: Qt says in English that its
-// screen plugin could not be loaded, and the program's Spanish sentence
-// follows, last; the reporter's line names the plugin too.
-TEST(Cargador, WithoutAScreenTheSpanishSentenceFollowsQtsWords)
+// No X screen where the programs look for one, and limits of the address
+// space where the programs' libraries are mapped but Qt's screen plugin may
+// not be: the error output carries the program's Spanish sentence alone (the
+// screen that could not be opened, or the memory that does not reach), and
+// Qt's own words, which come before it, go to ZKERR.LOG as lines before the
+// reporter's. Without a limit, Qt's word that its plugin could not be loaded
+// is among them; where the plugin was loaded and found no X server, the
+// sentence names the screen, under a limit too.
+TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSentenceAlone)
 {
     const testsupport::ScratchDir temporal;
     int pantalla = 4093;
     while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(pantalla)))
         ++pantalla;
-    const QString texto = QStringLiteral(
+    const QString sinPantalla = QStringLiteral(
         "El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento \"xcb\" de Qt). "
         "Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.");
-    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
-        SCOPED_TRACE(programa);
+    const QString sinMemoria = QString::fromUtf8(memoria::kSinMemoriaParaVentanas);
+    const QString sinHilos = QStringLiteral(
+        "El sistema no permite al programa crear los hilos de ejecución que necesita para abrir su ventana (no hay "
+        "memoria suficiente o se llegó al límite de procesos): el programa se cierra sin haber hecho nada. Cierre otros "
+        "programas y vuelva a abrirlo.");
+    QList<int> limites{0};
+    if (!testsupport::conSanitizador())
+        limites << 96 << 100 << 105 << 110 << 115;
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE})
+        for (const int megas : limites) {
+            SCOPED_TRACE(std::string(programa) + " " + std::to_string(megas) + " MB");
+            QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+            const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()},
+                                                      {"QT_QPA_PLATFORM", "xcb"},
+                                                      {"DISPLAY", QStringLiteral(":%1").arg(pantalla)},
+                                                      {"WAYLAND_DISPLAY", QString()}});
+            const QStringList argumentos{QStringLiteral("@Server=(sqlite)\\demo;")};
+            const Fin fin = megas ? corre(QStringLiteral("prlimit"),
+                                          QStringList{QStringLiteral("--as=%1").arg(qint64(megas) << 20),
+                                                      QString::fromLocal8Bit(programa)}
+                                              + argumentos,
+                                          e)
+                                  : corre(QString::fromLocal8Bit(programa), argumentos, e);
+            ASSERT_TRUE(fin.termino);
+            EXPECT_EQ(fin.estado, QProcess::NormalExit);
+            EXPECT_EQ(fin.codigo, 1);
+            // One sentence: the screen's, or under a limit the memory's (for
+            // the windows, or for the threads they need).
+            const QString errores = QString::fromUtf8(fin.errores);
+            const bool porMemoria = errores == sinMemoria + QLatin1Char('\n') || errores == sinHilos + QLatin1Char('\n');
+            if (!porMemoria)
+                ASSERT_EQ(errores, sinPantalla + QLatin1Char('\n'));
+            EXPECT_TRUE(megas || !porMemoria);
+            QStringList qt;
+            esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                                  porMemoria ? memoria::kErrorSinMemoria : 51, errores.chopped(1), fin, &qt);
+            const QString dichoPorQt = qt.join(QLatin1Char('|'));
+            if (!megas)
+                EXPECT_TRUE(dichoPorQt.contains(QLatin1String("qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\"")))
+                    << dichoPorQt.toStdString();
+            // Where Qt's plugin was loaded and found no X server, the screen
+            // is what is missing, whatever the limit.
+            if (dichoPorQt.contains(QLatin1String("could not connect to display")))
+                EXPECT_FALSE(porMemoria) << dichoPorQt.toStdString();
+        }
+}
+
+// The article program's shared object cut short, as an interrupted copy or
+// update or a full disk leave it, from its first 64 bytes to half the file:
+// it is told as a library that cannot be loaded, with the start program's
+// own words where the loader would have read past its end (the file's size
+// and the size its headers give), and never ends the process with a
+// signal; also with a stack of 48 KB.
+TEST(Cargador, ALibraryCutShortIsToldBeforeItIsMapped)
+{
+    const qint64 mide = mideLaBiblioteca();
+    ASSERT_GT(mide, qint64(4) << 20);
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    for (const qint64 bytes : {qint64(64), qint64(1024), qint64(4096), qint64(65536), qint64(1) << 20, mide / 2}) {
+        const QString app = raiz.path() + QStringLiteral("/cortada en %1").arg(bytes);
+        const QString programa = instala(app, bytes);
+        const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+        for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+            SCOPED_TRACE(std::to_string(bytes) + " bytes, stack " + std::to_string(pila));
+            if (pila && testsupport::conSanitizador())
+                continue;   // the sanitizer's own start needs more
+            QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+            const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+            ASSERT_TRUE(fin.termino);
+            ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+            EXPECT_EQ(fin.codigo, 1);
+            const QString errores = QString::fromUtf8(fin.errores);
+            ASSERT_TRUE(errores.startsWith(QString::fromUtf8(memoria::kNoSeCargo) + biblioteca)) << errores.toStdString();
+            ASSERT_TRUE(errores.endsWith(QLatin1Char('\n')));
+            if (bytes > 64)
+                EXPECT_EQ(errores.mid(int(qstrlen(memoria::kNoSeCargo))),
+                          biblioteca
+                              + QStringLiteral(": la biblioteca está incompleta o dañada: el archivo mide %1 bytes, y sus "
+                                               "encabezados dicen que mide al menos %2.\n")
+                                    .arg(bytes)
+                                    .arg(mide));
+            esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                                  memoria::kErrorAlCargar, errores.chopped(1), fin);
+        }
+    }
+}
+
+// One of the libraries the program needs cut short (here SQLite's, found
+// first where LD_LIBRARY_PATH says): the start program cannot measure it
+// before the system loads it, and the system reads past its end. The net
+// held during the load tells it as a library that cannot be loaded, in the
+// start program's words, and writes the reporter's line; also with a stack
+// of 48 KB.
+TEST(Cargador, ALibraryItNeedsCutShortIsToldByTheNetHeldDuringTheLoad)
+{
+    QString sqlite;
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
+    for (const QByteArray& l : mapas.readAll().split('\n'))
+        if (l.contains("/libsqlite3.so"))
+            sqlite = QString::fromLocal8Bit(l.mid(l.indexOf('/')));
+    if (sqlite.isEmpty())
+        GTEST_SKIP() << "SQLite is not a shared library here";
+    const testsupport::ScratchDir bibliotecas;
+    const testsupport::ScratchDir temporal;
+    {
+        QFile origen(sqlite);
+        ASSERT_TRUE(origen.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(bibliotecas.write(QStringLiteral("libsqlite3.so.0"), origen.read(origen.size() / 2)).size());
+    }
+    const QProcessEnvironment e =
+        entornoCon({{"TEMP", temporal.path()}, {"LD_LIBRARY_PATH", bibliotecas.path()}});
+    const QString biblioteca =
+        QFileInfo(QFileInfo(QStringLiteral(KELO_ARTICULOS_EXE)).dir().filePath(QStringLiteral("libKeloArticulos.so")))
+            .canonicalFilePath();
+    const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                          + QStringLiteral(": el sistema no pudo leer entera una de las bibliotecas que el programa "
+                                           "necesita al cargarla (está incompleta o dañada).");
+    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+        SCOPED_TRACE(pila);
+        if (pila && testsupport::conSanitizador())
+            continue;
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
-        const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()},
+        const Fin fin = corre(QStringLiteral(KELO_ARTICULOS_EXE), {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+        ASSERT_TRUE(fin.termino);
+        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, 1);
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), memoria::kErrorAlCargar,
+                              texto, fin);
+    }
+}
+
+// The start program alone in a folder whose name holds control characters
+// (an escape sequence that would colour a terminal, a bell, a line break):
+// the loader's words that name it reach the error output with those
+// characters as blanks, as they reach the log; also with a stack of 48 KB.
+TEST(Cargador, TheLoadersWordsReachTheErrorOutputWithoutControlCharacters)
+{
+    const testsupport::ScratchDir raiz;
+    const QString solo = instalaSolo(raiz.path() + QStringLiteral("/programa \x1b[31mrojo\x07\nfalso"));
+    const testsupport::ScratchDir temporal;
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+        SCOPED_TRACE(pila);
+        if (pila && testsupport::conSanitizador())
+            continue;
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const Fin fin = corre(solo, {}, e, pila);
+        ASSERT_TRUE(fin.termino);
+        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, 1);
+        const QString errores = QString::fromUtf8(fin.errores);
+        ASSERT_TRUE(errores.endsWith(QLatin1Char('\n')));
+        const QString texto = errores.chopped(1);
+        EXPECT_TRUE(texto.contains(raiz.path() + QStringLiteral("/programa  [31mrojo  falso/libKeloArticulos.so")))
+            << texto.toStdString();
+        for (const QChar c : texto)
+            EXPECT_GE(c.unicode(), 0x20) << texto.toStdString();
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), memoria::kErrorAlCargar,
+                              texto, fin);
+    }
+}
+
+// One rule for the log's folder in both writers, the start program (its
+// shared object missing) and the program (no screen to open), with TEMP
+// unset: where TMPDIR is unset, each writes its line in the system's /tmp;
+// where TMPDIR names a folder that is missing, neither writes one, there nor
+// in the root. Run where /tmp can be a folder of the test's own (a mount
+// namespace of the process's own).
+TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
+{
+    const testsupport::ScratchDir tmp;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    const bool habiaEnLaRaiz = !QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files).isEmpty();
+    instalaSolo(tmp.file(QStringLiteral("app")));
+    int pantalla = 4093;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(pantalla)))
+        ++pantalla;
+    struct Caso {
+        const char* nombre;
+        QString programa;   // as seen with the test's folder as /tmp
+        long numero;
+        QString tmpdir;     // null: unset
+    };
+    const QString falta = tmp.file(QStringLiteral("no/existe"));
+    for (const Caso& c : {Caso{"the start program", QStringLiteral("/tmp/app/KeloArticulos"), memoria::kErrorAlCargar,
+                               QString()},
+                          Caso{"the program", QStringLiteral(KELO_ARTICULOS_EXE), 51, QString()},
+                          Caso{"the start program, TMPDIR missing", QStringLiteral("/tmp/app/KeloArticulos"),
+                               memoria::kErrorAlCargar, falta},
+                          Caso{"the program, TMPDIR missing", QStringLiteral(KELO_ARTICULOS_EXE), 51, falta}}) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(tmp.file(QStringLiteral("ZKERR.LOG")));
+        const QProcessEnvironment e = entornoCon({{"TEMP", QString()},
+                                                  {"TMPDIR", c.tmpdir},
                                                   {"QT_QPA_PLATFORM", "xcb"},
                                                   {"DISPLAY", QStringLiteral(":%1").arg(pantalla)},
                                                   {"WAYLAND_DISPLAY", QString()}});
-        const Fin fin = corre(QString::fromLocal8Bit(programa), {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
+        const Fin fin = corre(unshare,
+                              {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                               QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("mount --bind \"$0\" /tmp && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
+                               c.programa},
+                              e);
         ASSERT_TRUE(fin.termino);
         EXPECT_EQ(fin.estado, QProcess::NormalExit);
-        EXPECT_EQ(fin.codigo, 1);
-        const QString errores = QString::fromUtf8(fin.errores);
-        const qsizetype ingles = errores.indexOf(QLatin1String("Could not load the Qt platform plugin \"xcb\""));
-        EXPECT_GE(ingles, 0) << errores.toStdString();
-        EXPECT_TRUE(errores.endsWith(texto + QLatin1Char('\n'))) << errores.toStdString();
-        EXPECT_GT(errores.lastIndexOf(texto), ingles);
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51, texto, fin);
+        EXPECT_EQ(fin.codigo, 1) << fin.errores.toStdString();
+        const QString texto = QString::fromUtf8(fin.errores).chopped(1);
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(memoria::kNoSeCargo))
+                    || texto.startsWith(QLatin1String("El programa no puede abrir su ventana")))
+            << texto.toStdString();
+        const QByteArray log = testsupport::readFile(tmp.file(QStringLiteral("ZKERR.LOG")));
+        if (c.tmpdir.isNull()) {
+            QStringList qt;
+            esLaLineaDelReportero(log, c.numero, texto, fin, &qt);
+        } else {
+            EXPECT_EQ(log, QByteArray());
+        }
+        if (!habiaEnLaRaiz)
+            for (const QString& enLaRaiz : QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files)) {
+                ADD_FAILURE() << "a log written in the root: /" << enLaRaiz.toStdString();
+                QFile::remove(QStringLiteral("/") + enLaRaiz);
+            }
     }
 }
 

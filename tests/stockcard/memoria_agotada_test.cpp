@@ -168,6 +168,9 @@ protected:
                     .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         for (QString& l : c.log)
             l = l.mid(int(qstrlen("12-31-2025 23:59:59")));   // the moment
+        // Qt's own words before the window, passed over (the offscreen screen's, say).
+        c.log.removeIf(
+            [](const QString& l) { return l.startsWith(QLatin1String(" Rutina: - Inicio Mensaje Aviso de Qt: ")); });
         QFile::remove(registro);
         QFile::remove(senal);
         return c;
@@ -280,7 +283,7 @@ TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
         {"less than the margin left", 400, 340, false, 0, {QStringLiteral("caja [")}, {}},
         {"too little for the windows", 400, 390, false, 1,
          {QStringLiteral("caja [ - Inicio Aviso al operador!!! - 2 ] ") + kSinVentanas},
-         {QStringLiteral(" Rutina: - Inicio Mensaje ") + kSinVentanas + QStringLiteral(" Respondio : ")}},
+         {QStringLiteral(" Rutina: - Inicio Mensaje ") + kSinVentanas + QStringLiteral(" Respondio : Aceptar")}},
     };
     const testsupport::ScratchDir sistema;
     sistema.write(QStringLiteral("proc/self/cgroup"), "0::/user.slice/sesion\n");
@@ -418,7 +421,8 @@ TEST_F(MemoriaAgotadaTest, MemoryThatRunsOutElsewhereEndsTheProgramInSpanishWith
         const QStringList cajas = caso.conCaja ? QStringList{kFinSinMemoria, QStringLiteral("tienda libre")} : QStringList();
         EXPECT_EQ(c.registro, cajas) << c.registro.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(c.errores.contains(kTextoFin)) << c.errores.toStdString();
-        const QString respuesta = caso.conCaja ? QStringLiteral(" Respondio : ") : QStringLiteral(" Sin aviso : Abortar");
+        const QString respuesta =
+            caso.conCaja ? QStringLiteral(" Respondio : Aceptar") : QStringLiteral(" Sin aviso : Abortar");
         EXPECT_EQ(c.log, QStringList{kLineaFin + respuesta});
         EXPECT_EQ(huella(), huella_);
     }

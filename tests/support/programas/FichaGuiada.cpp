@@ -85,7 +85,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/MemoriaAgotada.h"
+#include "app/Arranque.h"
 #include "data/DB_Dll.h"
 #include "platform/report/VistaPrevia.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -605,5 +605,5 @@ int main(int argc, char** argv)
     if (const char* sistema = std::getenv("KELO_GUION_SISTEMA"))
         vb::limites::pruebas::usaRaizDelSistema(sistema);
     // As the program does: memory that runs out ends it in Spanish.
-    return memoria::Ejecuta(argc, argv, guiada);
+    return arranque::Ejecuta(argc, argv, guiada);
 }

@@ -1,0 +1,313 @@
+#define _GNU_SOURCE
+#include "data/RegistroZkErrC.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+/* ------------------------------------------------------------- the file */
+
+static const char kNombre[] = "ZKERR.LOG";
+
+/* Whether `nombre` is ZKERR.LOG in some case. */
+static int esElLog(const char* nombre)
+{
+    size_t i = 0;
+    for (; nombre[i] && kNombre[i]; ++i) {
+        const char c = (nombre[i] >= 'a' && nombre[i] <= 'z') ? (char)(nombre[i] - 'a' + 'A') : nombre[i];
+        if (c != kNombre[i])
+            return 0;
+    }
+    return nombre[i] == '\0' && kNombre[i] == '\0';
+}
+
+/* Whether `carpeta` names a folder this user can make files in. */
+static int carpetaUsable(const char* carpeta)
+{
+    struct stat st;
+    return carpeta && *carpeta && stat(carpeta, &st) == 0 && S_ISDIR(st.st_mode) && access(carpeta, W_OK | X_OK) == 0;
+}
+
+int kelo_ruta_zkerr(char* ruta, size_t tamano)
+{
+    if (!ruta || tamano == 0)
+        return 0;
+    ruta[0] = '\0';
+
+    /* TEMP without its blanks around; else the system's temporary folder. */
+    const char* carpeta = getenv("TEMP");
+    size_t n = 0;
+    if (carpeta) {
+        while (*carpeta == ' ')
+            ++carpeta;
+        n = strlen(carpeta);
+        while (n > 0 && carpeta[n - 1] == ' ')
+            --n;
+    }
+    const int deTemp = n > 0;
+    if (!deTemp) {
+        carpeta = getenv("TMPDIR");
+        if (!carpeta || !*carpeta)
+            carpeta = "/tmp";
+        else if (!carpetaUsable(carpeta))
+            return 0;   /* the system's temporary folder is not there */
+        n = strlen(carpeta);
+    }
+    /* The folder, a separator, the name and its end. */
+    if (n + 1 + sizeof kNombre > tamano)
+        return 0;
+    memcpy(ruta, carpeta, n);
+    size_t largo = n;
+    if (deTemp) {
+        /* A Windows folder: backslashes are separators; its drive is left out. */
+        for (size_t i = 0; i < largo; ++i)
+            if (ruta[i] == '\\')
+                ruta[i] = '/';
+        const char d = ruta[0];
+        if (largo >= 2 && ruta[1] == ':' && ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z'))) {
+            memmove(ruta, ruta + 2, largo - 2);
+            largo -= 2;
+        }
+    }
+    while (largo > 1 && ruta[largo - 1] == '/')
+        --largo;
+    if (largo == 0) {
+        ruta[0] = '\0';
+        return 0;   /* a drive alone names no folder here */
+    }
+
+    /* The root named as such keeps its one separator. */
+    const size_t finCarpeta = (largo == 1 && ruta[0] == '/') ? 0 : largo;
+    ruta[finCarpeta] = '/';
+    memcpy(ruta + finCarpeta + 1, kNombre, sizeof kNombre);
+    struct stat st;
+    if (stat(ruta, &st) == 0)
+        return 1;
+
+    /* The name in another case, from the folder's list. */
+    ruta[finCarpeta] = '\0';
+    const int dir = open(finCarpeta ? ruta : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ruta[finCarpeta] = '/';
+    if (dir < 0)
+        return 1;
+    char otro[sizeof kNombre] = "";
+    char lista[2048] __attribute__((aligned(8)));
+    ssize_t leidos;
+    while ((leidos = getdents64(dir, lista, sizeof lista)) > 0) {
+        for (ssize_t en = 0; en < leidos;) {
+            const struct dirent64* e = (const struct dirent64*)(lista + en);
+            if (esElLog(e->d_name) && (!otro[0] || strcmp(e->d_name, otro) < 0))
+                memcpy(otro, e->d_name, sizeof otro);
+            en += e->d_reclen;
+        }
+    }
+    close(dir);
+    if (otro[0])
+        memcpy(ruta + finCarpeta + 1, otro, sizeof otro);
+    return 1;
+}
+
+/* ------------------------------------------------------------ the texts */
+
+/* A text being written into a buffer of the caller's, '\0' ended; what does
+ * not fit is left out. */
+typedef struct {
+    char* b;
+    size_t tamano;
+    size_t n;
+} Salida;
+
+static void agregaN(Salida* s, const char* t, size_t n)
+{
+    if (s->tamano == 0)
+        return;
+    if (n > s->tamano - 1 - s->n)
+        n = s->tamano - 1 - s->n;
+    memcpy(s->b + s->n, t, n);
+    s->n += n;
+    s->b[s->n] = '\0';
+}
+
+static void agrega(Salida* s, const char* t)
+{
+    agregaN(s, t, strlen(t));
+}
+
+/* The characters the reporter writes as blanks: the controls and the marks
+ * that turn the direction of a text. */
+static int oculto(uint32_t u)
+{
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x061c || u == 0x200e || u == 0x200f || u == 0x2028
+           || u == 0x2029 || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
+/* The next character of a UTF-8 text, `*p` moved past it: U+FFFD for a byte
+ * that starts none (that byte alone is passed). */
+static uint32_t siguiente(const unsigned char** p)
+{
+    const unsigned char* s = *p;
+    uint32_t u = *s;
+    size_t largo = 1;
+    if (u >= 0xc2 && u <= 0xf4) {
+        const size_t siguen = u < 0xe0 ? 1 : u < 0xf0 ? 2 : 3;
+        uint32_t c = u & (0x3fu >> siguen);
+        size_t i = 1;
+        for (; i <= siguen && (s[i] & 0xc0) == 0x80; ++i)
+            c = (c << 6) | (s[i] & 0x3f);
+        const uint32_t minimo = siguen == 1 ? 0x80 : siguen == 2 ? 0x800 : 0x10000;
+        if (i > siguen && c >= minimo && c <= 0x10ffff && !(c >= 0xd800 && c <= 0xdfff)) {
+            u = c;
+            largo = i;
+        } else {
+            u = 0xfffd;
+        }
+    } else if (u >= 0x80) {
+        u = 0xfffd;
+    }
+    *p = s + largo;
+    return u;
+}
+
+/* The byte of Windows-1252 for a character, '?' where the code page has none. */
+static char en1252(uint32_t u)
+{
+    static const struct {
+        uint16_t u;
+        unsigned char b;
+    } kEspeciales[] = {
+        {0x20ac, 0x80}, {0x201a, 0x82}, {0x0192, 0x83}, {0x201e, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+        {0x2021, 0x87}, {0x02c6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8a}, {0x2039, 0x8b}, {0x0152, 0x8c},
+        {0x017d, 0x8e}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201c, 0x93}, {0x201d, 0x94}, {0x2022, 0x95},
+        {0x2013, 0x96}, {0x2014, 0x97}, {0x02dc, 0x98}, {0x2122, 0x99}, {0x0161, 0x9a}, {0x203a, 0x9b},
+        {0x0153, 0x9c}, {0x017e, 0x9e}, {0x0178, 0x9f},
+    };
+    if (oculto(u))
+        return ' ';
+    if (u < 0x100)
+        return (char)u;
+    for (size_t i = 0; i < sizeof kEspeciales / sizeof kEspeciales[0]; ++i)
+        if (kEspeciales[i].u == u)
+            return (char)kEspeciales[i].b;
+    return '?';
+}
+
+/* Appends a UTF-8 text in Windows-1252. */
+static void agrega1252(Salida* s, const char* t)
+{
+    const unsigned char* p = (const unsigned char*)t;
+    while (*p) {
+        const char b = en1252(siguiente(&p));
+        agregaN(s, &b, 1);
+    }
+}
+
+size_t kelo_texto_visible(char* destino, size_t tamano, const char* texto)
+{
+    Salida s = {destino, tamano, 0};
+    if (tamano)
+        destino[0] = '\0';
+    const unsigned char* p = (const unsigned char*)texto;
+    while (*p) {
+        const unsigned char* antes = p;
+        const uint32_t u = siguiente(&p);
+        if (oculto(u))
+            agregaN(&s, " ", 1);
+        else if (u == 0xfffd && p - antes == 1)
+            agregaN(&s, "?", 1);
+        else
+            agregaN(&s, (const char*)antes, (size_t)(p - antes));
+    }
+    return s.n;
+}
+
+/* ------------------------------------------------------------- the line */
+
+static void agregaNumero(Salida* s, long v)
+{
+    char d[24];
+    size_t i = sizeof d;
+    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+    do {
+        d[--i] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        d[--i] = '-';
+    agregaN(s, d + i, sizeof d - i);
+}
+
+size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char* rutina, const char* texto,
+                            const char* detalle)
+{
+    static const char kFin[] = " Sin aviso : Abortar\r\n";
+    if (tamano < 64)
+        return 0;
+    linea[0] = '\0';
+    const time_t ahora = time(NULL);
+    struct tm local;
+    char momento[32];
+    if (!localtime_r(&ahora, &local) || strftime(momento, sizeof momento, "%m-%d-%Y %H:%M:%S", &local) == 0)
+        return 0;
+    /* Room kept for the line's end. */
+    Salida s = {linea, tamano - (sizeof kFin - 1), 0};
+    agrega(&s, momento);
+    agrega(&s, " Rutina: - ");
+    agrega1252(&s, rutina);
+    agrega(&s, " Mensaje Ha ocurrido el Siguiente Error (");
+    agregaNumero(&s, numero);
+    agrega(&s, ") ");
+    /* The description without its blanks around (controls are blanks); the
+     * message without the blank after its number where it has none. */
+    const size_t inicio = s.n;
+    agrega1252(&s, texto);
+    if (detalle)
+        agrega1252(&s, detalle);
+    size_t sinBlancos = inicio;
+    while (sinBlancos < s.n && linea[sinBlancos] == ' ')
+        ++sinBlancos;
+    memmove(linea + inicio, linea + sinBlancos, s.n - sinBlancos);
+    s.n -= sinBlancos - inicio;
+    while (s.n > inicio - 1 && linea[s.n - 1] == ' ')
+        --s.n;
+    s.tamano = tamano;
+    agregaN(&s, kFin, sizeof kFin - 1);
+    return s.n;
+}
+
+void kelo_agrega_zkerr(const char* ruta, const char* linea, size_t n)
+{
+    const int fd = open(ruta, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (n > 0) {
+            const ssize_t w = write(fd, linea, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            linea += w;
+            n -= (size_t)w;
+        }
+    }
+    close(fd);
+}
+
+void kelo_anota_sin_aviso(long numero, const char* rutina, const char* texto)
+{
+    char ruta[PATH_MAX + sizeof "/ZKERR.LOG"];
+    char linea[8192];
+    if (!kelo_ruta_zkerr(ruta, sizeof ruta))
+        return;
+    const size_t n = kelo_linea_sin_aviso(linea, sizeof linea, numero, rutina, texto, NULL);
+    if (n)
+        kelo_agrega_zkerr(ruta, linea, n);
+}

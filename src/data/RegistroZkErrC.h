@@ -1,0 +1,66 @@
+/* The program's reporter's error log, ZKERR.LOG, where only the C library
+ * may be used: in the start program (src/app/Cargador.c), which runs where
+ * nothing else is loaded, and in the program's own ends told without a box
+ * (src/app/MemoriaAgotada.cpp), which may come when no memory is left for
+ * anything else. One rule and one line for both: what the reporter finds and
+ * writes (data/RegistroZkErr.h, data/ReportaError.h), byte for byte.
+ *
+ * The log's file: the folder TEMP names, its blanks around left out (a
+ * Windows folder's backslashes read as this system's separators, its drive
+ * left out); where TEMP is empty or unset, the system's temporary folder:
+ * TMPDIR, else /tmp. A folder TEMP names that is missing gets no line (the
+ * file cannot be opened there), nor does a TEMP that names no folder at all
+ * (a drive alone, "C:"), nor a TMPDIR that names no folder this user can
+ * write in: a missing or unusable folder never becomes the root, nor another
+ * folder. In the folder, the file whose name is ZKERR.LOG in any case (that
+ * name itself first, else the first of the others in byte order), else that
+ * name.
+ *
+ * Texts come in UTF-8. Nothing here takes memory from the heap: the caller's
+ * buffers, and a few kilobytes of stack.
+ *
+ * Read by C and by C++. */
+#ifndef KELO_DATA_REGISTROZKERRC_H
+#define KELO_DATA_REGISTROZKERRC_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes the log's path into `ruta` (`tamano` bytes, '\0' ended) and answers
+ * 1; answers 0, with `ruta` empty, where there is no log (TEMP names no
+ * folder, TMPDIR no usable one, or the path does not fit). */
+int kelo_ruta_zkerr(char* ruta, size_t tamano);
+
+/* The reporter's line, CR LF ended, for error `numero` of routine `rutina`
+ * told without a box and ending the program: "MM-dd-yyyy HH:mm:ss Rutina: -
+ * <rutina> Mensaje Ha ocurrido el Siguiente Error (<numero>) <texto><detalle>
+ * Sin aviso : Abortar", in Windows-1252, every control character a blank, the
+ * description without its blanks around; `detalle` may be null. Written into
+ * `linea` (`tamano` bytes, what does not fit of the description left out),
+ * whose length it answers: 0 where the moment cannot be read. */
+size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char* rutina, const char* texto,
+                            const char* detalle);
+
+/* Appends `n` bytes of `linea` to the log at `ruta`, where that is a regular
+ * file (never a FIFO or a device; created where missing); its failures are
+ * passed over. Safe in a signal's handler. */
+void kelo_agrega_zkerr(const char* ruta, const char* linea, size_t n);
+
+/* Finds the log and appends the line of kelo_linea_sin_aviso (no detail). */
+void kelo_anota_sin_aviso(long numero, const char* rutina, const char* texto);
+
+/* `texto` as the error output shows it: as it is, but its control characters
+ * and the marks that turn a text's direction as blanks (an escape sequence
+ * reaches no terminal) and a byte that starts no character as '?'. Written
+ * into `destino` (`tamano` bytes, '\0' ended, what does not fit left out);
+ * answers its length. */
+size_t kelo_texto_visible(char* destino, size_t tamano, const char* texto);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
