@@ -75,7 +75,14 @@ bool SobreLaModal::eventFilter(QObject* o, QEvent* e)
     case QEvent::MouseButtonRelease:
         return tapada(o);
     case QEvent::Close:
-        if (e->spontaneous() && tapada(o)) {
+        // The user's close of that window (its close box, the manager's
+        // menu) is refused. Qt hands every close of a window first to its
+        // QWindow as the window system's, the program's own too (close(),
+        // a dialog's reject(), accept() and done() close it through the
+        // platform plugin); the widget then gets it as spontaneous only when
+        // the window system asked. So it is refused at the widget, never at
+        // the QWindow: a close the program asks for closes it at once.
+        if (o->isWidgetType() && e->spontaneous() && tapada(o)) {
             e->ignore();
             alFrente();
             return true;

@@ -20,11 +20,12 @@ namespace prompt {
 // (with no manager a window maps where it stands among the others). It waits
 // for the answer as the box's own window does, and what the user gives it
 // meanwhile is the box's (the window system may hand it the focus as it maps
-// it, before the box takes it back): a key goes to the box, a click or a
-// close brings the box to the front. When the box is answered that window is
-// the active one again (with no manager nobody else makes it so); when that
-// window goes first the box is over its own window again. The prompt layer's
-// own boxes are not followed: they are answered first, over the question.
+// it, before the box takes it back): a key goes to the box, a click or the
+// user's close brings the box to the front (a close the program asks for
+// closes it). When the box is answered that window is the active one again
+// (with no manager nobody else makes it so); when that window goes first the
+// box is over its own window again. The prompt layer's own boxes are not
+// followed: they are answered first, over the question.
 //
 // Made for the box as it is shown, and gone with it.
 class SobreLaModal : public QObject {

@@ -17,8 +17,10 @@
 #include <memory>
 
 #include "platform/prompt/QtPrompt.h"
+#include "support/CierreDelUsuario.h"
 
 using prompt::QtHandler;
+using testsupport::CierreDelUsuario;
 
 // A window the program shows modal while a question that does not wait is up
 // (a print's preview) comes under the question: the box is not blocked by it,
@@ -128,4 +130,79 @@ TEST(QtPrompt, AWindowShownModalUnderAQuestionThatDoesNotWaitWaitsForItsAnswer)
     EXPECT_EQ(caja->windowHandle()->transientParent(), ventana.windowHandle());
     QTest::keyClick(caja->windowHandle(), Qt::Key_N);
     EXPECT_TRUE(QTest::qWaitFor([&] { return caja.isNull(); }, 2000));
+}
+
+// While the question is up only the user's close of a window waiting for it
+// is refused (the box comes forward): a close the program itself asks for
+// (close(), and reject(), accept() or done() of a dialog) closes it at once,
+// shown as exec shows it or running exec, with its result and its signal
+// given once; the question, still unanswered, is over its own window again.
+TEST(SobreLaModal, OnlyTheUsersCloseOfTheWindowUnderTheQuestionIsRefused)
+{
+    QtHandler qt;
+    QWidget ventana;
+    ventana.setGeometry(100, 100, 600, 450);
+    ventana.show();
+    ventana.activateWindow();
+    QApplication::processEvents();
+    QList<int> respuestas;
+    qt.msgBoxSinEspera(QStringLiteral("¿Cerrar el programa al cerrar la vista previa?"), prompt::vbYesNo,
+                       QStringLiteral("Aviso al operador"), [&](int r) { respuestas << r; });
+    QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caja, nullptr);
+
+    const struct {
+        const char* como;
+        std::function<void(QDialog&)> cierra;
+        int resultado;
+    } cierres[] = {
+        {"close()", [](QDialog& d) { d.close(); }, QDialog::Rejected},
+        {"reject()", [](QDialog& d) { d.reject(); }, QDialog::Rejected},
+        {"accept()", [](QDialog& d) { d.accept(); }, QDialog::Accepted},
+        {"done(7)", [](QDialog& d) { d.done(7); }, 7},
+    };
+    for (const bool conExec : {false, true}) {
+        for (const auto& c : cierres) {
+            SCOPED_TRACE(std::string(c.como) + (conExec ? " in exec" : " shown"));
+            QDialog vista(&ventana);
+            vista.setGeometry(150, 120, 500, 400);
+            QList<int> terminados;
+            QObject::connect(&vista, &QDialog::finished, [&](int r) { terminados << r; });
+            bool refusado = false;
+            const auto prueba = [&] {
+                EXPECT_EQ(caja->windowHandle()->transientParent(), vista.windowHandle());
+                CierreDelUsuario(vista);
+                refusado = vista.isVisible() && caja->isVisible() && caja->isActiveWindow();
+                c.cierra(vista);
+                EXPECT_FALSE(vista.isVisible());
+            };
+            if (conExec) {
+                QTimer::singleShot(0, &vista, [&] {
+                    QApplication::processEvents();
+                    prueba();
+                    // Not closed: the window let go all the same, not to wait
+                    // here for ever.
+                    if (vista.isVisible())
+                        QTimer::singleShot(0, &vista, [&] { vista.hide(); });
+                });
+                EXPECT_EQ(vista.exec(), c.resultado);
+            } else {
+                vista.setWindowModality(Qt::ApplicationModal);
+                vista.show();
+                QApplication::processEvents();
+                prueba();
+                EXPECT_EQ(vista.result(), c.resultado);
+            }
+            EXPECT_TRUE(refusado);
+            EXPECT_EQ(terminados, QList<int>{c.resultado});
+            QApplication::processEvents();
+            ASSERT_FALSE(caja.isNull());
+            EXPECT_TRUE(caja->isVisible());
+            EXPECT_EQ(caja->windowHandle()->transientParent(), ventana.windowHandle());
+            EXPECT_TRUE(respuestas.isEmpty());
+        }
+    }
+    QTest::keyClick(caja->windowHandle(), Qt::Key_N);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !respuestas.isEmpty(); }, 2000));
+    EXPECT_EQ(respuestas, QList<int>{prompt::vbNo});
 }

@@ -12,25 +12,30 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include "app/TraduccionesQt.h"
+#include "platform/prompt/QtPrompt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/Errores.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "report_fixture.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CierreDelUsuario.h"
 #include "support/ProcesosHijos.h"
 #include "platform/vb/ArchivoEntero.h"
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
@@ -227,6 +232,66 @@ TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
     EXPECT_EQ(fecha, "05/01/2024 10:30");
     EXPECT_EQ(tamano, "2,93 KiB");
     QFile::remove(viejo);
+}
+
+// A question that does not wait (the close of the program asked during a
+// print) up as the preview comes stays over it: the user's close of the
+// preview is refused while it is up, and a close the program asks for (its
+// "Cerrar", reject(), close(), done()) ends the preview at once, the question
+// left up over its own window.
+TEST_F(Destino, UnderAQuestionThePreviewRefusesTheUsersCloseOnly)
+{
+    prompt::QtHandler qt;
+    QWidget ventana;
+    ventana.setGeometry(100, 100, 700, 500);
+    ventana.show();
+    ventana.activateWindow();
+    QApplication::processEvents();
+    qt.msgBoxSinEspera(QStringLiteral("¿Cerrar el programa al cerrar la vista previa?"), prompt::vbYesNo,
+                       QStringLiteral("Aviso al operador"), {});
+    QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caja, nullptr);
+    const struct {
+        const char* como;
+        std::function<void(VistaPreviaReporte&)> cierra;
+    } cierres[] = {
+        {"Cerrar", [](VistaPreviaReporte& v) { v.findChild<QAction*>("CmdCerrar")->trigger(); }},
+        {"reject()", [](VistaPreviaReporte& v) { v.reject(); }},
+        {"close()", [](VistaPreviaReporte& v) { v.close(); }},
+        {"done(0)", [](VistaPreviaReporte& v) { v.done(0); }},
+    };
+    for (const auto& c : cierres) {
+        SCOPED_TRACE(c.como);
+        bool sobreLaVista = false, refusado = false, cerrada = false;
+        QTimer espera;
+        espera.setInterval(10);
+        QObject::connect(&espera, &QTimer::timeout, [&] {
+            VistaPreviaReporte* v = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* esta = qobject_cast<VistaPreviaReporte*>(w); esta && esta->isVisible())
+                    v = esta;
+            if (!v)
+                return;
+            espera.stop();
+            sobreLaVista = caja->windowHandle()->transientParent() == v->windowHandle();
+            testsupport::CierreDelUsuario(*v);
+            refusado = v->isVisible() && caja->isVisible();
+            c.cierra(*v);
+            cerrada = !v->isVisible();
+            if (!cerrada)   // not to wait for ever
+                QTimer::singleShot(0, v, [v] { v->hide(); });
+        });
+        espera.start();
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        EXPECT_TRUE(sobreLaVista);
+        EXPECT_TRUE(refusado);
+        EXPECT_TRUE(cerrada);
+        QApplication::processEvents();
+        ASSERT_FALSE(caja.isNull());
+        EXPECT_TRUE(caja->isVisible());
+        EXPECT_EQ(caja->windowHandle()->transientParent(), ventana.windowHandle());
+    }
+    caja->reject();
 }
 
 TEST_F(Destino, PdfFolderFromTheEnvironmentTakesEveryPrint)
