@@ -22,6 +22,19 @@
 using prompt::QtHandler;
 using testsupport::CierreDelUsuario;
 
+namespace {
+
+// The window a question is shown over, on the screen and active.
+void muestra(QWidget& ventana)
+{
+    ventana.setGeometry(100, 100, 600, 450);
+    ventana.show();
+    ventana.activateWindow();
+    QApplication::processEvents();
+}
+
+} // namespace
+
 // A window the program shows modal while a question that does not wait is up
 // (a print's preview) comes under the question: the box is not blocked by it,
 // stands over it, and takes what the user gives that window meanwhile (the
@@ -38,10 +51,7 @@ TEST(QtPrompt, AWindowShownModalUnderAQuestionThatDoesNotWaitWaitsForItsAnswer)
         SCOPED_TRACE(alaCaja ? "key to the box's window" : "key to the new window's");
         QtHandler qt;
         QWidget ventana;
-        ventana.setGeometry(100, 100, 600, 450);
-        ventana.show();
-        ventana.activateWindow();
-        QApplication::processEvents();
+        muestra(ventana);
         QList<int> respuestas;
         const prompt::Pregunta pregunta = qt.msgBoxSinEspera(
             QStringLiteral("La impresión está en curso.\r\n¿Cerrar el programa cuando termine?"),
@@ -141,10 +151,7 @@ TEST(SobreLaModal, OnlyTheUsersCloseOfTheWindowUnderTheQuestionIsRefused)
 {
     QtHandler qt;
     QWidget ventana;
-    ventana.setGeometry(100, 100, 600, 450);
-    ventana.show();
-    ventana.activateWindow();
-    QApplication::processEvents();
+    muestra(ventana);
     QList<int> respuestas;
     qt.msgBoxSinEspera(QStringLiteral("¿Cerrar el programa al cerrar la vista previa?"), prompt::vbYesNo,
                        QStringLiteral("Aviso al operador"), [&](int r) { respuestas << r; });

@@ -182,60 +182,6 @@ TEST_F(Destino, TheKeyboardWalksThePreviewBothWaysAndEscClosesIt)
     EXPECT_TRUE(cerrada);
 }
 
-// "Guardar PDF..." opens its dialog where the export to Excel saves (the
-// user's documents folder), on the voucher's name, and its list of files
-// reads in Spanish whatever the system's language (no month names in
-// English): a file's date as the program writes dates, with its time.
-TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
-{
-    const QString documentos = gSistema().CarpetaDocumentos();
-    ASSERT_TRUE(documentos.startsWith(QDir::homePath())) << documentos.toStdString();
-    const QString viejo = QDir(documentos).filePath("Planilla vieja.pdf");
-    {
-        QFile f(viejo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(3000, 'x'));
-        f.close();
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 1, 5), QTime(10, 30)), QFileDevice::FileModificationTime));
-    }
-    QString carpeta, nombre, fecha, tamano;
-    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialogo = qobject_cast<QFileDialog*>(modal);
-            if (!dialogo) {
-                ADD_FAILURE() << "no file dialog";
-                if (modal)
-                    modal->close();
-                return;
-            }
-            carpeta = dialogo->directory().absolutePath();
-            const auto* campo = dialogo->findChild<QLineEdit*>("fileNameEdit");
-            nombre = campo ? campo->text() : QString();
-            const QAbstractProxyModel* lista = dialogo->proxyModel();
-            const auto* archivos = lista ? qobject_cast<const QFileSystemModel*>(lista->sourceModel()) : nullptr;
-            if (archivos) {
-                EXPECT_TRUE(QTest::qWaitFor([&] {
-                    const QModelIndex i = archivos->index(viejo, 3);
-                    fecha = lista->mapFromSource(i).data().toString();
-                    tamano = lista->mapFromSource(i.siblingAtColumn(1)).data().toString();
-                    return !fecha.isEmpty();
-                }));
-            }
-            dialogo->reject();
-        });
-        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
-    });
-    rep.setNombreDocumento("FC 0001-00001737");
-    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
-    EXPECT_EQ(carpeta, QDir(documentos).absolutePath());
-    EXPECT_EQ(nombre, "FC 0001-00001737.pdf");
-    EXPECT_EQ(fecha, "05/01/2024 10:30");
-    EXPECT_EQ(tamano, "2,93 KiB");
-    QFile::remove(viejo);
-}
-
 namespace {
 
 // Runs `accion` on Qt's file dialog once it is up (closing whatever else came).
@@ -283,6 +229,52 @@ private:
 };
 
 } // namespace
+
+// "Guardar PDF..." opens its dialog where the export to Excel saves (the
+// user's documents folder), on the voucher's name, and its list of files
+// reads in Spanish whatever the system's language (no month names in
+// English): a file's date as the program writes dates, with its time.
+TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
+{
+    const QString documentos = gSistema().CarpetaDocumentos();
+    ASSERT_TRUE(documentos.startsWith(QDir::homePath())) << documentos.toStdString();
+    const QString viejo = QDir(documentos).filePath("Planilla vieja.pdf");
+    {
+        QFile f(viejo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 1, 5), QTime(10, 30)), QFileDevice::FileModificationTime));
+    }
+    QString carpeta, nombre, fecha, tamano;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        alAbrirseElDialogo([&](QFileDialog& dialogo) {
+            carpeta = dialogo.directory().absolutePath();
+            const auto* campo = dialogo.findChild<QLineEdit*>("fileNameEdit");
+            nombre = campo ? campo->text() : QString();
+            const QAbstractProxyModel* lista = dialogo.proxyModel();
+            const auto* archivos = lista ? qobject_cast<const QFileSystemModel*>(lista->sourceModel()) : nullptr;
+            if (archivos) {
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    const QModelIndex i = archivos->index(viejo, 3);
+                    fecha = lista->mapFromSource(i).data().toString();
+                    tamano = lista->mapFromSource(i.siblingAtColumn(1)).data().toString();
+                    return !fecha.isEmpty();
+                }));
+            }
+            dialogo.reject();
+        });
+        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+    });
+    rep.setNombreDocumento("FC 0001-00001737");
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_EQ(carpeta, QDir(documentos).absolutePath());
+    EXPECT_EQ(nombre, "FC 0001-00001737.pdf");
+    EXPECT_EQ(fecha, "05/01/2024 10:30");
+    EXPECT_EQ(tamano, "2,93 KiB");
+    QFile::remove(viejo);
+}
 
 // A name typed without the extension is saved with it (Qt's dialog lists
 // only "*.pdf"): a name with no dot, one with a dot of its own, one ending in
