@@ -131,9 +131,11 @@ private:
 
     void ajustaAlListado()
     {
+        // The list with its columns (the detailed view; the user may have
+        // left the dialog showing icons instead).
         auto* lista = findChild<QTreeView*>(QStringLiteral("treeView"));
         const QScreen* pantalla = screen();
-        if (!lista || !layout() || !pantalla)
+        if (!lista || !lista->isVisible() || !layout() || !pantalla)
             return;
         // Room for the window manager's frame around it.
         const QRect libre = pantalla->availableGeometry().marginsRemoved(QMargins(8, 32, 8, 16));

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -378,6 +379,26 @@ TEST_F(Destino, SaveAsPdfsDialogShowsItsColumnsWhole)
     EXPECT_EQ(cortadas, QStringList());
     EXPECT_TRUE(cabe);
     EXPECT_TRUE(entera);
+
+    // Left showing icons (Qt keeps the view the user chose): no wider than
+    // it opens with its columns.
+    QSize conColumnas, conIconos;
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    for (const QString modo : {"Detail", "List"}) {
+        qt.setValue("FileDialog/viewMode", modo);
+        qt.sync();
+        VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+            alAbrirseElDialogo([&](QFileDialog& dialogo) {
+                EXPECT_EQ(dialogo.viewMode(), modo == "List" ? QFileDialog::List : QFileDialog::Detail);
+                (modo == "List" ? conIconos : conColumnas) = dialogo.size();
+                dialogo.reject();
+            });
+            v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+        });
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    qt.remove("FileDialog");
+    EXPECT_LE(conIconos.width(), conColumnas.width()) << conIconos.width() << " " << conColumnas.width();
 }
 
 // With a documents folder the user may not write to (a read-only medium as
