@@ -1,12 +1,12 @@
 #include "platform/prompt/QtPrompt.h"
 
 #include "platform/prompt/LugarX11.h"
+#include "platform/prompt/SobreLaModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -517,173 +517,6 @@ void colocaSobre(QWidget* dlg, QWidget* ventana)
     dlg->adjustSize();
     new Colocacion(dlg, ventana);
 }
-
-// A question that does not wait stays over the windows the program shows
-// modal while it is up (the preview of a print that went on under it): such a
-// window would stand over the box, block it, and keep it out of the user's
-// reach until it closed. As that window shows, before it blocks anything, it
-// becomes the box's window: Qt does not block the box, the window manager
-// keeps the box over it, and the box is raised over it before it is mapped
-// (with no manager a window maps where it stands among the others). It waits
-// for the answer as the box's own window does, and what the user gives it
-// meanwhile is the box's (the window system may hand it the focus as it maps
-// it, before the box takes it back): a key goes to the box, a click or a
-// close brings the box to the front. When the box is answered that window is
-// the active one again (with no manager nobody else makes it so); when that
-// window goes first the box is over its own window again. The prompt layer's
-// own boxes are not followed: they are answered first, over the question.
-class SobreLaModal : public QObject {
-public:
-    explicit SobreLaModal(QMessageBox* caja) : QObject(caja), caja_(caja)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::Show:
-            if (o->isWidgetType() && laTaparia(static_cast<QWidget*>(o))) {
-                modales_ << static_cast<QWidget*>(o);
-                connect(o, &QObject::destroyed, this, [this] { ponSobre(); });
-                ponSobre();
-                caja_->raise();   // before it is mapped: with no manager it maps where it stands among the others
-            }
-            break;
-        case QEvent::Hide:
-            if (o == caja_ && arriba())
-                QTimer::singleShot(0, arriba(), [v = QPointer<QWidget>(arriba())] {
-                    if (v)
-                        v->activateWindow();
-                });
-            else if (o->isWidgetType() && esModal(static_cast<QWidget*>(o))) {
-                disconnect(o, &QObject::destroyed, this, nullptr);
-                modales_.removeAll(static_cast<QWidget*>(o));
-                ponSobre();
-            }
-            break;
-        case QEvent::Expose:
-        case QEvent::WindowActivate:
-            // On the screen (a window manager may have mapped it over the
-            // box all the same, the box keeping the focus), or given the
-            // focus (by the window manager, a click): the box over it, with
-            // the focus.
-            if (arriba() && (o == arriba() || o == arriba()->windowHandle()))
-                alFrente();
-            break;
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            if (tapada(o)) {
-                if (e->type() != QEvent::ShortcutOverride) {
-                    const auto* k = static_cast<QKeyEvent*>(e);
-                    QKeyEvent tecla(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count());
-                    QCoreApplication::sendEvent(caja_->focusWidget() ? caja_->focusWidget() : caja_, &tecla);
-                }
-                e->accept();   // no shortcut of that window acts: the key is the box's
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            if (tapada(o)) {
-                alFrente();
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            return tapada(o);
-        case QEvent::Close:
-            if (e->spontaneous() && tapada(o)) {
-                e->ignore();
-                alFrente();
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    // The box's own window.
-    QWidget* suVentana() const { return caja_->parentWidget() ? caja_->parentWidget()->window() : nullptr; }
-
-    // The window it stands over now among those shown modal after it (the
-    // last of them still up: one is let go as it hides); none.
-    QWidget* arriba() const
-    {
-        for (auto it = modales_.crbegin(); it != modales_.crend(); ++it)
-            if (*it && (*it)->isVisible())
-                return *it;
-        return nullptr;
-    }
-
-    // Whether the window, shown now, is one that would stand over the box
-    // and block it: modal to the whole program, or to a window under the box.
-    bool laTaparia(const QWidget* w) const
-    {
-        if (!w->isWindow() || w == caja_ || esModal(w) || SeColocaSola(w) || !caja_->isVisible())
-            return false;
-        if (w->windowModality() == Qt::ApplicationModal)
-            return true;
-        if (w->windowModality() != Qt::WindowModal)
-            return false;
-        for (const QWidget* p = w->parentWidget(); p; p = p->window()->parentWidget())
-            if (p->window() == suVentana() || esModal(p->window()))
-                return true;
-        return false;
-    }
-
-    // Whether the object is one of the windows shown modal after the box that
-    // wait for its answer, or in one: the window system's events reach a
-    // window first (before Qt gives the focus to a widget clicked), then its
-    // widgets.
-    bool tapada(const QObject* o) const
-    {
-        if (!arriba() || !caja_->isVisible())
-            return false;
-        if (o->isWidgetType())
-            return esModal(static_cast<const QWidget*>(o)->window());
-        return o->isWindowType() && std::any_of(modales_.cbegin(), modales_.cend(), [o](const QPointer<QWidget>& m) {
-                   return m && m->windowHandle() == o;
-               });
-    }
-
-    bool esModal(const QWidget* w) const
-    {
-        return std::any_of(modales_.cbegin(), modales_.cend(), [w](const QPointer<QWidget>& m) { return m == w; });
-    }
-
-    void alFrente()
-    {
-        if (!caja_->isVisible())
-            return;
-        caja_->raise();
-        if (!caja_->isActiveWindow())
-            caja_->activateWindow();
-    }
-
-    // The box's window, for Qt and for the window manager: the last window
-    // shown modal after it that is still up, else its own.
-    void ponSobre()
-    {
-        modales_.removeAll(nullptr);
-        QWidget* sobre = arriba() ? arriba() : suVentana();
-        QWindow* caja = caja_->windowHandle();
-        if (!caja || !sobre || !sobre->windowHandle() || caja->transientParent() == sobre->windowHandle())
-            return;
-        caja->setTransientParent(sobre->windowHandle());
-        x11::PonSobre(caja, sobre->windowHandle());
-    }
-
-    QMessageBox* caja_;
-    QList<QPointer<QWidget>> modales_;   // the windows shown modal after it, in order
-};
 
 // The words of a question that does not wait, changed on the screen while it
 // is up: the box keeps its middle where it was, whole on its monitor.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,13 +12,13 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/prompt/Prompt.h"
 #include "platform/report/ClsReporte.h"
 #include "platform/suitelib/ClsDialogo.h"
-#include "platform/suitelib/ClsSistema.h"
 
 namespace report {
 
@@ -176,12 +177,28 @@ bool VistaPreviaReporte::guardaPdf(const QString& archivo)
     return false;
 }
 
+namespace {
+
+// Where "Guardar como PDF..." opens: the user's documents folder (made if it
+// is missing), also where he may not write (the save there is refused, saying
+// why: a place of its own choosing would hide where his documents are); his
+// home folder when there is none.
+QString carpetaDeDocumentos()
+{
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && (QFileInfo(documentos).isDir() || QDir().mkpath(documentos)))
+        return QDir::cleanPath(documentos);
+    return QDir::homePath();
+}
+
+} // namespace
+
 void VistaPreviaReporte::guardaComo()
 {
-    // Where the program keeps what the user saves (as the export to Excel).
     const QString archivo = ClsDialogo::EligeArchivo(this, QStringLiteral("Guardar como PDF"),
-                                                     QDir(gSistema().CarpetaDocumentos()).filePath(archivoPropuesto()),
-                                                     QStringLiteral("Documentos PDF (*.pdf)"), nullptr, true);
+                                                     QDir(carpetaDeDocumentos()).filePath(archivoPropuesto()),
+                                                     QStringLiteral("Documentos PDF (*.pdf)"), nullptr, true,
+                                                     QStringLiteral("pdf"));
     if (!archivo.isEmpty())
         guardaPdf(archivo);
 }

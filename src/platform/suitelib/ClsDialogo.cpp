@@ -6,9 +6,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
 #include <QStringList>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,12 +50,123 @@ public:
     }
 };
 
+// Qt's file dialog as the program shows it.
+//
+// Opened as wide as its list of files needs to show each column whole, its
+// heading unclipped ("Última modificación"), and no wider than the screen it
+// opens on leaves to windows: Qt sizes the columns by English samples and
+// opens the dialog narrower than its columns. It is measured as it shows,
+// laid out and not yet on the screen (a hidden window's parts take their
+// sizes only then), and keeps its middle where it was placed.
+//
+// Saving a file of one kind: a name typed that does not end in the kind's
+// extension takes it as the dialog is accepted, before the dialog looks the
+// file up (a file that exists is asked about by the name that will be
+// written). Qt's own default suffix adds it to a name with no dot; a name
+// with a dot of its own ("Ventas 12.03") takes it here. A folder typed is
+// opened, as always.
+class DialogoDeArchivos : public QFileDialog {
+public:
+    DialogoDeArchivos(QWidget* padre, const QString& titulo, const QString& filtros, const QString& extension)
+        : QFileDialog(padre, titulo, QString(), filtros), extension_(extension)
+    {
+        setDefaultSuffix(extension);
+    }
+
+    void accept() override
+    {
+        auto* nombre = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QStringList elegidos = selectedFiles();
+        if (acceptMode() == AcceptSave && !extension_.isEmpty() && nombre && elegidos.size() == 1) {
+            const QString escrito = nombre->text();
+            const QFileInfo archivo(elegidos.constFirst());
+            const QString punto = QStringLiteral(".");
+            if (!escrito.trimmed().isEmpty() && !escrito.contains(QLatin1Char('"')) && !archivo.isDir()
+                && !archivo.fileName().endsWith(punto + extension_, Qt::CaseInsensitive))
+                nombre->setText(escrito + (escrito.endsWith(punto) ? QString() : punto) + extension_);
+        }
+        QFileDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QFileDialog::showEvent(e);
+        if (!medido_) {
+            medido_ = true;
+            ajustaAlListado();
+        }
+    }
+
+private:
+    // The width the list's columns lack in its view (none: 0), each column
+    // made at least as wide as its heading asks, and the type's as wide as
+    // the kind saved is named in it (the list shows only folders and that
+    // kind); room kept for the scroll bar.
+    int faltaAlListado(QTreeView& lista) const
+    {
+        constexpr int kTipo = 2;   // the file system model's column of the type
+        QHeaderView* cabecera = lista.header();
+        int tipo = 0;
+        if (!extension_.isEmpty()) {
+            // As the list names a file's type: the comment of its kind.
+            const QMimeType clase =
+                QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension_, QMimeDatabase::MatchExtension);
+            const QString nombre = clase.comment().isEmpty() ? clase.name() : clase.comment();
+            const int margen = 2 * (lista.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &lista) + 1);
+            tipo = lista.fontMetrics().horizontalAdvance(nombre) + margen + 4;
+        }
+        int ancho = 0;
+        for (int i = 0; i < cabecera->count(); ++i) {
+            if (cabecera->isSectionHidden(i))
+                continue;
+            const int debe = std::max(cabecera->sectionSizeHint(i), i == kTipo ? tipo : 0);
+            if (cabecera->sectionSize(i) < debe)
+                cabecera->resizeSection(i, debe);
+            ancho += cabecera->sectionSize(i);
+        }
+        const int barra = lista.verticalScrollBar()->isVisible() ? 0 : lista.verticalScrollBar()->sizeHint().width();
+        return ancho + barra - lista.viewport()->width();
+    }
+
+    void ajustaAlListado()
+    {
+        // The list with its columns (the detailed view; the user may have
+        // left the dialog showing icons instead).
+        auto* lista = findChild<QTreeView*>(QStringLiteral("treeView"));
+        const QScreen* pantalla = screen();
+        if (!lista || !lista->isVisible() || !layout() || !pantalla)
+            return;
+        // Room for the window manager's frame around it.
+        const QRect libre = pantalla->availableGeometry().marginsRemoved(QMargins(8, 32, 8, 16));
+        const QPoint medio = geometry().center();
+        // The splitter shares what is added with the list of places beside
+        // the list: measured again until it fits.
+        for (int vez = 0; vez < 4; ++vez) {
+            const int falta = faltaAlListado(*lista);
+            if (falta <= 0 || width() >= libre.width())
+                break;
+            resize(std::min(width() + falta, libre.width()), height());
+            layout()->activate();
+        }
+        resize(width(), std::min(std::max(height(), width() * 3 / 5), libre.height()));
+        QRect lugar(QPoint(), size());
+        lugar.moveCenter(medio);
+        lugar.moveLeft(std::clamp(lugar.left(), libre.left(), std::max(libre.left(), libre.right() - lugar.width())));
+        lugar.moveTop(std::clamp(lugar.top(), libre.top(), std::max(libre.top(), libre.bottom() - lugar.height())));
+        move(lugar.topLeft());
+    }
+
+    QString extension_;
+    bool medido_ = false;
+};
+
 } // namespace
 
 QString ClsDialogo::EligeArchivo(QWidget* padre, const QString& titulo, const QString& inicio, const QString& filtros,
-                                 QString* filtro, bool guardar)
+                                 QString* filtro, bool guardar, const QString& extension)
 {
-    QFileDialog dialogo(padre, titulo, QString(), filtros);
+    DialogoDeArchivos dialogo(padre, titulo, filtros, guardar ? extension : QString());
     dialogo.setProxyModel(new ArchivosEnCastellano(&dialogo));
     dialogo.setAcceptMode(guardar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialogo.setFileMode(guardar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -39,9 +39,14 @@ public:
     // files' dates and sizes as the program writes them). `guardar` asks for
     // a file to write (one that exists is asked about), else for one to
     // open. `filtros` as filtroQt gives them; `filtro`, when given, the one
-    // shown first, and the one chosen. The chosen file, "" when cancelled.
+    // shown first, and the one chosen. `extension` (without its dot), when
+    // given, is the one a name to save takes where it does not end in it,
+    // before the dialog asks about a file that exists: the file asked about
+    // is the one written, and the dialog's filter lists it. The dialog opens
+    // wide enough to show its list's columns whole, within its screen. The
+    // chosen file, "" when cancelled.
     static QString EligeArchivo(QWidget* padre, const QString& titulo, const QString& inicio, const QString& filtros,
-                                QString* filtro, bool guardar);
+                                QString* filtro, bool guardar, const QString& extension = QString());
 
     // When set, MostrarAbrir asks the hook instead of showing the dialog: it
     // gets the title and the filter as the caller set them and returns the

@@ -6,31 +6,39 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include "app/TraduccionesQt.h"
+#include "platform/prompt/QtPrompt.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/report/Errores.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "report_fixture.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CierreDelUsuario.h"
 #include "support/ProcesosHijos.h"
 #include "platform/vb/ArchivoEntero.h"
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
@@ -175,6 +183,54 @@ TEST_F(Destino, TheKeyboardWalksThePreviewBothWaysAndEscClosesIt)
     EXPECT_TRUE(cerrada);
 }
 
+namespace {
+
+// Runs `accion` on Qt's file dialog once it is up (closing whatever else came).
+void alAbrirseElDialogo(std::function<void(QFileDialog&)> accion)
+{
+    QTimer::singleShot(0, [accion] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialogo = qobject_cast<QFileDialog*>(modal);
+        if (!dialogo) {
+            ADD_FAILURE() << "no file dialog";
+            if (modal)
+                modal->close();
+            return;
+        }
+        accion(*dialogo);
+    });
+}
+
+// Types a name into the dialog's name box, as the user does (the dialog
+// active, the box with the focus), and presses Enter.
+void escribeYGuarda(QFileDialog& dialogo, const QString& nombre)
+{
+    auto* campo = dialogo.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(campo, nullptr);
+    dialogo.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    campo->setFocus();
+    campo->clear();
+    QTest::keyClicks(campo, nombre);
+    QTest::keyClick(campo, Qt::Key_Return);
+}
+
+// The user's documents folder made `carpeta` (as the desktop's user-dirs.dirs
+// says it) for the object's lifetime.
+class DocumentosEn {
+public:
+    DocumentosEn(const QString& configuracion, const QString& carpeta) : config_("XDG_CONFIG_HOME", configuracion)
+    {
+        EXPECT_TRUE(testsupport::writeFile(configuracion + "/user-dirs.dirs",
+                                           "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(carpeta) + "\"\n"));
+    }
+
+private:
+    testsupport::EnvScope config_;
+};
+
+} // namespace
+
 // "Guardar PDF..." opens its dialog where the export to Excel saves (the
 // user's documents folder), on the voucher's name, and its list of files
 // reads in Spanish whatever the system's language (no month names in
@@ -194,19 +250,11 @@ TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
     }
     QString carpeta, nombre, fecha, tamano;
     VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialogo = qobject_cast<QFileDialog*>(modal);
-            if (!dialogo) {
-                ADD_FAILURE() << "no file dialog";
-                if (modal)
-                    modal->close();
-                return;
-            }
-            carpeta = dialogo->directory().absolutePath();
-            const auto* campo = dialogo->findChild<QLineEdit*>("fileNameEdit");
+        alAbrirseElDialogo([&](QFileDialog& dialogo) {
+            carpeta = dialogo.directory().absolutePath();
+            const auto* campo = dialogo.findChild<QLineEdit*>("fileNameEdit");
             nombre = campo ? campo->text() : QString();
-            const QAbstractProxyModel* lista = dialogo->proxyModel();
+            const QAbstractProxyModel* lista = dialogo.proxyModel();
             const auto* archivos = lista ? qobject_cast<const QFileSystemModel*>(lista->sourceModel()) : nullptr;
             if (archivos) {
                 EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -216,7 +264,7 @@ TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
                     return !fecha.isEmpty();
                 }));
             }
-            dialogo->reject();
+            dialogo.reject();
         });
         v.findChild<QAction*>("CmdGuardarPdf")->trigger();
     });
@@ -227,6 +275,240 @@ TEST_F(Destino, SaveAsPdfOpensInTheDocumentsFolderInSpanish)
     EXPECT_EQ(fecha, "05/01/2024 10:30");
     EXPECT_EQ(tamano, "2,93 KiB");
     QFile::remove(viejo);
+}
+
+// A name typed without the extension is saved with it (Qt's dialog lists
+// only "*.pdf"): a name with no dot, one with a dot of its own, one ending in
+// a dot. One that exists with the extension is asked about by that name, and
+// replaced once the user says so. A name typed with the extension in any
+// case is kept; a folder typed is opened, and the name typed there saved in it.
+TEST_F(Destino, SaveAsPdfAddsTheExtensionToANameTypedWithout)
+{
+    const QString documentos = dir.file("Documentos");
+    ASSERT_TRUE(QDir().mkpath(documentos + "/Carpeta 1.2"));
+    const DocumentosEn enDocumentos(dir.file("config"), documentos);
+    const struct {
+        const char* escrito;
+        const char* guardado;   // in the documents folder
+    } casos[] = {
+        {"ver-save", "ver-save.pdf"},
+        {"ver-save", "ver-save.pdf"},   // it exists now
+        {"Ventas 12.03", "Ventas 12.03.pdf"},
+        {"informe.", "informe.pdf"},
+        {"Informe.PDF", "Informe.PDF"},
+        {"Carpeta 1.2", "Carpeta 1.2/x.pdf"},   // then "x" in it
+    };
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.escrito);
+            const QString guardado = QDir(documentos).filePath(QString::fromUtf8(c.guardado));
+            const bool existia = QFileInfo::exists(guardado);
+            if (existia)
+                ASSERT_TRUE(testsupport::writeFile(guardado, "%PDF anterior"));
+            QString pregunta;
+            alAbrirseElDialogo([&](QFileDialog& dialogo) {
+                EXPECT_EQ(dialogo.directory().absolutePath(), documentos);
+                // Asked whether to replace the file that exists: yes.
+                QTimer responde;
+                responde.setInterval(10);
+                QObject::connect(&responde, &QTimer::timeout, [&] {
+                    auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!caja || !caja->isVisible())
+                        return;
+                    responde.stop();
+                    pregunta = caja->text();
+                    caja->button(QMessageBox::Yes)->click();
+                });
+                responde.start();
+                escribeYGuarda(dialogo, QString::fromUtf8(c.escrito));
+                if (dialogo.isVisible() && dialogo.directory().dirName() == "Carpeta 1.2")
+                    escribeYGuarda(dialogo, "x");
+                if (dialogo.isVisible()) {
+                    ADD_FAILURE() << "not saved";
+                    dialogo.reject();
+                }
+            });
+            v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+            if (existia)
+                EXPECT_TRUE(pregunta.startsWith(QFileInfo(guardado).fileName() + " ")) << pregunta.toStdString();
+            else
+                EXPECT_EQ(pregunta, QString());
+            EXPECT_EQ(paginasPdf(guardado), 2);
+            EXPECT_TRUE(textoPdf(guardado).contains("Ferretería Centro"));
+        }
+    });
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_EQ(QDir(documentos).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Informe.PDF", "Ventas 12.03.pdf", "informe.pdf", "ver-save.pdf"}));
+    EXPECT_EQ(QDir(documentos + "/Carpeta 1.2").entryList(QDir::Files), QStringList{"x.pdf"});
+}
+
+// The dialog opens wide enough to show its list's columns whole, headings
+// and cells (in Spanish, "Última modificación"; the type of a PDF), with no
+// column cut at the list's edge, and whole on its screen.
+TEST_F(Destino, SaveAsPdfsDialogShowsItsColumnsWhole)
+{
+    ASSERT_TRUE(InstalaTraduccionQt()) << "Qt's translations (qt6-translations-l10n) are not installed";
+    const QString documentos = dir.file("Documentos");
+    const DocumentosEn enDocumentos(dir.file("config"), documentos);
+    ASSERT_TRUE(testsupport::writeFile(documentos + "/FC 0001-00001737.pdf", "%PDF"));
+    QStringList cortadas;
+    bool cabe = false, entera = false, vista = false;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        alAbrirseElDialogo([&](QFileDialog& dialogo) {
+            auto* lista = dialogo.findChild<QTreeView*>("treeView");
+            ASSERT_NE(lista, nullptr);
+            vista = QTest::qWaitFor([&] { return lista->model()->rowCount(lista->rootIndex()) > 0; });
+            QApplication::processEvents();
+            const QHeaderView* cabecera = lista->header();
+            for (int i = 0; i < cabecera->count(); ++i) {
+                const QString titulo = lista->model()->headerData(i, Qt::Horizontal).toString();
+                // Names too long are cut in the middle, as Qt does.
+                const int debe = std::max(cabecera->sectionSizeHint(i), i == 0 ? 0 : static_cast<QAbstractItemView*>(lista)->sizeHintForColumn(i));
+                if (cabecera->sectionSize(i) < debe)
+                    cortadas << titulo;
+            }
+            cabe = cabecera->length() <= lista->viewport()->width();
+            entera = dialogo.screen()->availableGeometry().contains(dialogo.frameGeometry());
+            dialogo.reject();
+        });
+        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+    });
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(cortadas, QStringList());
+    EXPECT_TRUE(cabe);
+    EXPECT_TRUE(entera);
+
+    // Left showing icons (Qt keeps the view the user chose): no wider than
+    // it opens with its columns.
+    QSize conColumnas, conIconos;
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    for (const QString modo : {"Detail", "List"}) {
+        qt.setValue("FileDialog/viewMode", modo);
+        qt.sync();
+        VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+            alAbrirseElDialogo([&](QFileDialog& dialogo) {
+                EXPECT_EQ(dialogo.viewMode(), modo == "List" ? QFileDialog::List : QFileDialog::Detail);
+                (modo == "List" ? conIconos : conColumnas) = dialogo.size();
+                dialogo.reject();
+            });
+            v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+        });
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    qt.remove("FileDialog");
+    EXPECT_LE(conIconos.width(), conColumnas.width()) << conIconos.width() << " " << conColumnas.width();
+}
+
+// With a documents folder the user may not write to (a read-only medium as
+// root, one without permission otherwise), "Guardar PDF..." opens there all
+// the same, and the save is refused in Spanish, nothing written. With none
+// to be had (missing, and not to be made), it opens in his home folder.
+TEST_F(Destino, SaveAsPdfOpensInADocumentsFolderOnlyToReadAndTellsTheRefusal)
+{
+    testsupport::CarpetaChica chica(64);
+    QString documentos, porque;
+    if (testsupport::escribeSinPermiso()) {
+        if (!chica.montada() || !chica.soloLectura())
+            GTEST_SKIP() << "a read-only folder for root: " << chica.porque().toStdString();
+        documentos = chica.path();
+        porque = "la carpeta es de solo lectura";
+    } else {
+        documentos = dir.file("Documentos");
+        ASSERT_TRUE(QDir().mkpath(documentos));
+        ASSERT_TRUE(QFile::setPermissions(documentos, QFile::ReadOwner | QFile::ExeOwner));
+        porque = "no hay permiso para escribir en la carpeta";
+    }
+    QStringList carpetas;
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar en la carpeta %1: %2.").arg(documentos, porque), prompt::vbOK,
+                        prompt::vbExclamation, QStringLiteral("Guardar como PDF"));
+        alAbrirseElDialogo([&](QFileDialog& dialogo) {
+            carpetas << dialogo.directory().absolutePath();
+            escribeYGuarda(dialogo, "ver-save");
+        });
+        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+    });
+    {
+        const DocumentosEn enDocumentos(dir.file("config"), documentos);
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        alAbrirseElDialogo([&](QFileDialog& dialogo) {
+            carpetas << dialogo.directory().absolutePath();
+            dialogo.reject();
+        });
+        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+    });
+    {
+        const DocumentosEn enDocumentos(dir.file("config"), documentos + "/Documentos");
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    }
+    EXPECT_EQ(carpetas, (QStringList{documentos, QDir::homePath()}));
+    EXPECT_TRUE(QDir(documentos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QFile::setPermissions(documentos, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A question that does not wait (the close of the program asked during a
+// print) up as the preview comes stays over it: the user's close of the
+// preview is refused while it is up, and a close the program asks for (its
+// "Cerrar", reject(), close(), done()) ends the preview at once, the question
+// left up over its own window.
+TEST_F(Destino, UnderAQuestionThePreviewRefusesTheUsersCloseOnly)
+{
+    prompt::QtHandler qt;
+    QWidget ventana;
+    ventana.setGeometry(100, 100, 700, 500);
+    ventana.show();
+    ventana.activateWindow();
+    QApplication::processEvents();
+    qt.msgBoxSinEspera(QStringLiteral("¿Cerrar el programa al cerrar la vista previa?"), prompt::vbYesNo,
+                       QStringLiteral("Aviso al operador"), {});
+    QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caja, nullptr);
+    const struct {
+        const char* como;
+        std::function<void(VistaPreviaReporte&)> cierra;
+    } cierres[] = {
+        {"Cerrar", [](VistaPreviaReporte& v) { v.findChild<QAction*>("CmdCerrar")->trigger(); }},
+        {"reject()", [](VistaPreviaReporte& v) { v.reject(); }},
+        {"close()", [](VistaPreviaReporte& v) { v.close(); }},
+        {"done(0)", [](VistaPreviaReporte& v) { v.done(0); }},
+    };
+    for (const auto& c : cierres) {
+        SCOPED_TRACE(c.como);
+        bool sobreLaVista = false, refusado = false, cerrada = false;
+        QTimer espera;
+        espera.setInterval(10);
+        QObject::connect(&espera, &QTimer::timeout, [&] {
+            VistaPreviaReporte* v = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* esta = qobject_cast<VistaPreviaReporte*>(w); esta && esta->isVisible())
+                    v = esta;
+            if (!v)
+                return;
+            espera.stop();
+            sobreLaVista = caja->windowHandle()->transientParent() == v->windowHandle();
+            testsupport::CierreDelUsuario(*v);
+            refusado = v->isVisible() && caja->isVisible();
+            c.cierra(*v);
+            cerrada = !v->isVisible();
+            if (!cerrada)   // not to wait for ever
+                QTimer::singleShot(0, v, [v] { v->hide(); });
+        });
+        espera.start();
+        rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+        EXPECT_TRUE(sobreLaVista);
+        EXPECT_TRUE(refusado);
+        EXPECT_TRUE(cerrada);
+        QApplication::processEvents();
+        ASSERT_FALSE(caja.isNull());
+        EXPECT_TRUE(caja->isVisible());
+        EXPECT_EQ(caja->windowHandle()->transientParent(), ventana.windowHandle());
+    }
+    caja->reject();
 }
 
 TEST_F(Destino, PdfFolderFromTheEnvironmentTakesEveryPrint)
@@ -634,10 +916,11 @@ TEST_F(Destino, WithoutAnOpenConnectionNothingPrints)
 }
 
 // Opens the real, modal preview of a long voucher (run by hand under a
-// virtual screen to look at the window; with KELO_VISTA_PDF naming a folder
-// it writes the PDF there instead).
+// virtual screen to look at the window and the dialogs it opens; with
+// KELO_VISTA_PDF naming a folder it writes the PDF there instead).
 TEST_F(Destino, DISABLED_ShowPreviewWindow)
 {
+    InstalaTraduccionQt();   // Qt's dialogs as the programs show them
     if (qEnvironmentVariableIsSet("KELO_VISTA_PDF"))
         rep.setCarpetaPdf(qEnvironmentVariable("KELO_VISTA_PDF"));
     ejecuta({"INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, SECCION, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES "
