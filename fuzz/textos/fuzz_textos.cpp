@@ -7,6 +7,8 @@
 // Input: the text before, the password, the text after, cut at 0x01.
 #include "../FuzzSupport.h"
 
+#include <algorithm>
+
 #include "platform/vb/TextoAMostrar.h"
 
 namespace {
@@ -66,7 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString password = passwordOf(p[1]);
     if (apart(password, QStringLiteral(";PWD=;")))
         FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";PWD=") + password + QLatin1Char(';') + after).contains(password));
-    if (apart(p[1], QStringLiteral(";Password={}"))) {
+    // A comment a statement before opens ("--" to its line's end, "/*" to
+    // its "*/") is, as a quote, around what follows up to that end: a
+    // password that holds the end reads, past it, as the statement's own.
+    const bool commentBefore = before.contains(QLatin1String("--")) || before.contains(QLatin1String("/*"));
+    const bool endsAComment = p[1].contains(QLatin1String("*/")) || std::any_of(p[1].begin(), p[1].end(), [](QChar c) {
+                                  return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x85)
+                                         || c == QChar(0x2028) || c == QChar(0x2029);
+                              });
+    if (apart(p[1], QStringLiteral(";Password={}")) && !(commentBefore && endsAComment)) {
         QString braced = p[1];
         braced.replace(QLatin1Char('}'), QLatin1String("}}"));
         FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";Password={") + braced + QLatin1Char('}') + after).contains(p[1]));

@@ -18,8 +18,18 @@ QString replaced(const QString& text, Replacements replacements)
         size_t last = k;
         while (last + 1 < replacements.size() && replacements[last + 1].begin < end)
             end = std::max(end, replacements[++last].end);
-        out += QStringView(text).mid(copied, replacements[k].begin - copied);
-        out += last == k ? replacements[k].with : QString(kMask);
+        const qsizetype begin = replacements[k].begin;
+        const QString& with = last == k ? replacements[k].with : QString(kMask);
+        // A mask never makes a comment's mark ("/*", "*/") with a "/" next
+        // to it: a blank sets them apart.
+        const bool apartBefore = begin > 0 && text[begin - 1] == QLatin1Char('/') && with.startsWith(QLatin1Char('*'));
+        const bool apartAfter = end < text.size() && text[end] == QLatin1Char('/') && with.endsWith(QLatin1Char('*'));
+        out += QStringView(text).mid(copied, begin - copied);
+        if (apartBefore)
+            out += QLatin1Char(' ');
+        out += with;
+        if (apartAfter)
+            out += QLatin1Char(' ');
         copied = end;
         k = last + 1;
     }

@@ -26,7 +26,9 @@ using Replacements = std::vector<Replacement>;
 
 // The text with the replacements of one or more readings made, each
 // reading's in the order of the text. Where two overlap, their stretches
-// together are shown as one mask: what either hides stays hidden.
+// together are shown as one mask: what either hides stays hidden. A mask
+// next to a "/" is set apart from it by a blank, so that the text masked
+// holds no comment's mark the text did not.
 QString replaced(const QString& text, Replacements replacements);
 
 // A control character of either set, a line or paragraph separator, or a

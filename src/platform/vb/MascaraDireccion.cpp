@@ -40,20 +40,29 @@ qsizetype passwordStart(QStringView run, qsizetype lastAt)
 
 Replacements addressReplacements(const QString& text)
 {
+    // How long the stretch at `i` that parts two runs is: a blank, or a
+    // mask (four "*" or more), which stands for what it hid, blanks too.
+    auto partingAt = [&](qsizetype i) -> qsizetype {
+        if (text[i].isSpace())
+            return 1;
+        qsizetype stars = i;
+        while (stars < text.size() && text[stars] == QLatin1Char('*'))
+            ++stars;
+        return stars - i >= kMask.size() ? stars - i : 0;
+    };
     Replacements out;
     for (qsizetype begin = 0; begin < text.size();) {
-        if (text[begin].isSpace() || isLineBreak(text[begin])) {
-            ++begin;
+        if (const qsizetype parting = partingAt(begin)) {
+            begin += parting;
             continue;
         }
         qsizetype end = begin;
         qsizetype lastAt = -1;
-        for (; end < text.size() && !text[end].isSpace() && !isLineBreak(text[end]); ++end)
+        for (; end < text.size() && !partingAt(end); ++end)
             if (text[end] == QLatin1Char('@') && end + 1 < text.size() && isHostCharacter(text[end + 1]))
                 lastAt = end;
         if (lastAt > begin) {
-            const QStringView run = QStringView(text).mid(begin, end - begin);
-            const qsizetype start = passwordStart(run, lastAt - begin);
+            const qsizetype start = passwordStart(QStringView(text).mid(begin, end - begin), lastAt - begin);
             if (start >= 0)
                 out.push_back({begin + start, lastAt, QString(kMask)});
         }

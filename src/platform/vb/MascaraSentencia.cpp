@@ -312,14 +312,33 @@ Replacements StatementReader::replacementsOf(const std::vector<Token>& all) cons
 
     Replacements out;
     auto mask = [&](size_t first, size_t last) { out.push_back({all[first].begin, all[last].end, QString(kMask)}); };
-    // A comment's words read as free text.
+    // A comment's words read as free text, a block's piece by piece between
+    // the marks of the comments nested in it, so that no value masked takes
+    // one of them.
     auto readComment = [&](const Token& t) {
+        auto readPiece = [&](qsizetype begin, qsizetype end) {
+            const QString words = text_.mid(begin, end - begin);
+            for (Replacement& r : connectionReplacements(words, Statements::AsText))
+                out.push_back({begin + r.begin, begin + r.end, std::move(r.with)});
+        };
         const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
-        const bool closed =
-            whole.startsWith(QLatin1String("/*")) && whole.size() >= 4 && whole.endsWith(QLatin1String("*/"));
-        const QString words = whole.mid(2, whole.size() - 2 - (closed ? 2 : 0)).toString();
-        for (Replacement& r : connectionReplacements(words, Statements::AsText))
-            out.push_back({t.begin + 2 + r.begin, t.begin + 2 + r.end, std::move(r.with)});
+        if (!whole.startsWith(QLatin1String("/*"))) {
+            readPiece(t.begin + 2, t.end);
+            return;
+        }
+        const bool closed = whole.size() >= 4 && whole.endsWith(QLatin1String("*/"));
+        const qsizetype end = t.end - (closed ? 2 : 0);
+        qsizetype piece = t.begin + 2;
+        for (qsizetype i = piece; i + 1 < end;) {
+            const QStringView two = QStringView(text_).mid(i, 2);
+            if (two == QLatin1String("/*") || two == QLatin1String("*/")) {
+                readPiece(piece, i);
+                piece = i += 2;
+            } else {
+                ++i;
+            }
+        }
+        readPiece(piece, end);
     };
     // Whether the name read since the last value, sign or statement's word
     // names a secret, and the same for each group opened around it.

@@ -312,6 +312,22 @@ TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
         const QString masked = vb::maskSecrets(piece.repeated(n));
         EXPECT_EQ(vb::maskSecrets(masked), masked) << piece.toStdString();
     }
+    // A mask never makes a comment's mark with a "/" beside it, nor takes
+    // the mark of a comment nested in the one it is read in: the comments
+    // read the same once masked.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SELECT x/'a' FROM T WHERE Pwd = 1")),
+              QStringLiteral("SELECT x/ **** FROM T WHERE Pwd = ****"));
+    for (const QString& nested : {QStringLiteral("SET/*/*PWD=*/*/*/*/*/*/*/p"),
+                                  QStringLiteral("SET /* PWD=a/* x */ */ 1"),
+                                  QStringLiteral("SET /* PWD=a/*/*/*/*/*/*/*/* */")}) {
+        const QString masked = vb::maskSecrets(nested);
+        EXPECT_EQ(vb::maskSecrets(masked), masked) << nested.toStdString();
+    }
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET /* PWD=a/* x */ */ 1")),
+              QStringLiteral("SET /* PWD=**** /* x */ */ 1"));
+    // A mask parts an address as the blanks it may have hidden do: what it
+    // joined is no address's user and password.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("PWD:a\tb;@D |;@0 x;@s")), QStringLiteral("PWD:****;@D |;@0 x;@s"));
     // A plain value followed by a long run of blanks, then a long word (the
     // run read once, not once for each of its blanks).
     const QString blancos(n, QLatin1Char(' '));
