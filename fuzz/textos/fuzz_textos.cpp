@@ -1,10 +1,13 @@
 // Texts from outside made fit to be shown: whatever the text, the masking
 // ends, a text masked is masked again as it stands, what is shown holds no
-// control, and a password the program writes into a connection string
-// (plain up to its ";", or braced), whatever comes before or after it
-// (but a quote or brace of another key's value around it), never shows.
+// control, and a password never shows, whatever comes before or after it
+// (but a quote or brace of another key's value around it): written into a
+// connection string (plain up to its ";", or braced), as a literal of a
+// statement that names a secret, or in an address's user's part.
 // Input: the text before, the password, the text after, cut at 0x01.
 #include "../FuzzSupport.h"
+
+#include <algorithm>
 
 #include "platform/vb/TextoAMostrar.h"
 
@@ -19,6 +22,19 @@ QString passwordOf(const QString& raw)
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f && !QStringView(u";'\"{}=<>:!,()*").contains(c))
             s += c;
     return s.trimmed();
+}
+
+// The password as a statement's literal holds it: no control, and nothing
+// that would close a comment or a bracketed name it may stand in ("*/",
+// "]") before the literal does.
+QString literalPasswordOf(const QString& raw)
+{
+    QString s;
+    for (QChar c : raw)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && !(c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+            && c != QLatin1Char('*') && c != QLatin1Char(']') && !c.isSpace())
+            s += c;
+    return s;
 }
 
 bool hasQuotes(const QString& t)
@@ -52,10 +68,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString password = passwordOf(p[1]);
     if (apart(password, QStringLiteral(";PWD=;")))
         FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";PWD=") + password + QLatin1Char(';') + after).contains(password));
-    if (apart(p[1], QStringLiteral(";Password={}"))) {
+    // A comment a statement before opens ("--" to its line's end, "/*" to
+    // its "*/") is, as a quote, around what follows up to that end: a
+    // password that holds the end reads, past it, as the statement's own.
+    const bool commentBefore = before.contains(QLatin1String("--")) || before.contains(QLatin1String("/*"));
+    const bool endsAComment = p[1].contains(QLatin1String("*/")) || std::any_of(p[1].begin(), p[1].end(), [](QChar c) {
+                                  return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x85)
+                                         || c == QChar(0x2028) || c == QChar(0x2029);
+                              });
+    if (apart(p[1], QStringLiteral(";Password={}")) && !(commentBefore && endsAComment)) {
         QString braced = p[1];
         braced.replace(QLatin1Char('}'), QLatin1String("}}"));
         FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";Password={") + braced + QLatin1Char('}') + after).contains(p[1]));
     }
+    // A statement on a line of its own that names a secret by a column.
+    const QString literal = literalPasswordOf(p[1]);
+    const QString statement = QStringLiteral(";\r\nUPDATE USUARIOS SET Clave = N'' WHERE Id = 1;");
+    if (apart(literal, statement)) {
+        QString quoted = literal;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";\r\nUPDATE USUARIOS SET Clave = N'") + quoted
+                                    + QStringLiteral("' WHERE Id = 1;") + after)
+                        .contains(literal));
+    }
+    // An address's user's part, with no scheme (a password that begins
+    // with "/" would make one).
+    if (apart(literal, QStringLiteral(" sa:@srv:1433 ")) && !literal.startsWith(QLatin1Char('/'))
+        && !literal.startsWith(QLatin1Char('\\')))
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(" sa:") + literal + QStringLiteral("@srv:1433 ") + after)
+                        .contains(literal));
     return 0;
 }

@@ -438,5 +438,5 @@ TEST_F(ScriptTest, ElErrorDeUnScriptSeMuestraYAnotaSinControlesNiContrasenas)
     ASSERT_EQ(erroresAux(), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT Descripcion FROM AUX_ERR")).toString(), ClsUtiles().AjustaAncho(mensaje, 250));
     EXPECT_EQ(valor(QStringLiteral("SELECT sql FROM AUX_ERR")).toString(),
-              QStringLiteral("BEGIN TRANSACTION \r\r\rUPDATE USUARIOS SET Password = **** WHERE Id = 1\r"));
+              QStringLiteral("BEGIN TRANSACTION \r\r\rUPDATE USUARIOS SET Password = **** WHERE Id = ****\r"));
 }

@@ -14,33 +14,23 @@ namespace vb {
 // of which turns the rest of a line around.
 QString blankControls(QString text);
 
-// The text with the value of every key that names a password or a secret
-// ("pwd", "passwd", "password" or "secret" in its name, in any case, but for
-// a secretary's "secretar...": PWD, Password, TrustStorePassword,
-// KeyStoreSecret, @Password, Secret Key ...) replaced by "****".
-// The key is the name right before the sign ("=", "!=", "<>", ">=", "<", ">"
-// and their fullwidth forms, or a ":" as a driver's words name one:
-// "Invalid value for Password: ..."): up to three words joined by blanks
-// ("Secret Key", "@Password nvarchar(128)", "UPPER(Password)"), back to a
-// mark that is no part of a name or to a statement's own word (WHERE, AND,
-// SET, DECLARE ...), read through the characters no reader sees
-// ("Pass\x01word"); a statement's other columns say nothing of a value.
-// A value is hidden whole under every reading of it: between braces ("}}"
-// standing for a "}"), between double or single quotes (the quote doubled
-// inside), a T-SQL literal (N'...'), or plain up to the end of its attribute
-// (its ";" or line break: "PWD=my pass;"); a quote or brace that never closes
-// hides the rest of the text. A value ends before its attribute's end only
-// where a statement's next part follows it: a "," or a word of the
-// statement's own (WHERE, AND ...) and then a name and its sign
-// ("CAMBIOPWD = ****, NOMBRE = 'x' WHERE ID = 3"). A procedure whose name
-// names one (EXEC sp_password ...) has every argument's value hidden, its
-// names kept; an address's user's password (scheme://user:password@host)
-// is hidden too. A quoted value of another key is passed over whole, but
-// that of a key that holds a connection string of its own (Extended
-// Properties, Provider String), whose secrets are masked inside it. The rest
-// of the text is kept as it is, and a text masked is masked again as it
-// stands. For any text that may quote a connection string: messages, the
-// log.
+// The text with every secret it may quote replaced by "****", read by the
+// grammar of what it may be, each apart:
+// - a connection string, or free text that quotes one, by its attributes
+//   (vb::mascara::maskConnectionText): the value of every key that names a
+//   password or a secret (PWD, Password, TrustStorePassword, Clave,
+//   Contraseña, ＰＷＤ ...; vb::mascara::namesASecret) hidden whole, to its
+//   closing quote or brace or to its attribute's ";";
+// - a statement met there, by T-SQL's (vb::mascara::StatementReader): one
+//   that names a secret anywhere (a column, a variable, a literal's words,
+//   PWDCOMPARE, sp_password, sp_addlogin, CambiaClave ...) has every
+//   literal and number hidden, and a value with no quotes given to such a
+//   key or to a procedure's argument; its words and names stay;
+// - an address's user's password, with a scheme or not
+//   (vb::mascara::addressReplacements).
+// What holds no secret is kept as it is, and a text masked is masked again
+// as it stands. For any text that may quote a connection string or a
+// statement: messages, the log.
 QString maskSecrets(const QString& text);
 
 // What every reader of a message shows or logs of a text from outside (a

@@ -37,10 +37,10 @@ TEST_F(SuitelibTest, AvisaErrorMuestraElErrorYDevuelveLaRespuesta)
     EXPECT_EQ(u.AvisaError(vb::VbError(0, QStringLiteral("nada"))), 0);
 
     // A password quoted by the description or by the statement is hidden
-    // whole, under every reading of it; the statement's condition after it
-    // stays.
+    // whole, under every reading of it; the statement's words after it stay,
+    // its values hidden with it.
     prompt::ScriptedPrompt sp;
-    sp.expectMsgBox(QStringLiteral("No abre Server=S;PWD=****;UID=u\r\nUPDATE USUARIOS SET Password=**** WHERE ID=1"),
+    sp.expectMsgBox(QStringLiteral("No abre Server=S;PWD=****;UID=u\r\nUPDATE USUARIOS SET Password=**** WHERE ID=****"),
                     prompt::vbAbort);
     u.AvisaError(vb::VbError(5, QStringLiteral("No abre Server=S;PWD={ab;}}Secr3t};UID=u")),
                  QStringLiteral("UPDATE USUARIOS SET Password='ab;Secr3t' WHERE ID=1"), QStringLiteral("R"));
@@ -55,7 +55,7 @@ TEST_F(SuitelibTest, AvisaErrorMuestraCadaParteEnUnaLinea)
     const ClsUtiles u;
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo /datos/ fdp.  Rutina: falsa PWD=****\r\n"
-                                   "UPDATE T SET Clave = 1  WHERE Password = ****"),
+                                   "UPDATE T SET Clave = ****  WHERE Password = ****"),
                     prompt::vbIgnore, prompt::vbAbortRetryIgnore + prompt::vbCritical,
                     QStringLiteral("Error 5 en R - Aviso al operador!!!"));
     EXPECT_EQ(u.AvisaError(vb::VbError(5, QStringLiteral("No se pudo grabar el archivo /datos/\u202efdp.\r\nRutina: falsa "

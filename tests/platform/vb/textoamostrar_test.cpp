@@ -56,9 +56,9 @@ TEST(TextoAMostrar, SecretsAreMaskedWhole)
 // The readings a secret hides in beyond a connection string's own: a
 // connection string quoted as the value of a key that holds one (ADO's
 // Extended Properties, OLE DB's Provider String), a T-SQL literal of the N
-// prefix, a driver's words that name the key before a colon. A key is the
-// word right before the sign: a statement's other columns, a secretary's
-// column, say nothing of the value.
+// prefix, a driver's words that name the key before a colon. A statement
+// that names a secret in any column has every value hidden, its words kept;
+// a secretary's column names none.
 TEST(TextoAMostrar, SecretsInNestedStringsLiteralsAndWordsAreMasked)
 {
     struct Case {
@@ -74,7 +74,7 @@ TEST(TextoAMostrar, SecretsInNestedStringsLiteralsAndWordsAreMasked)
         {"Extended Properties=\"Excel 8.0;HDR=Yes\";X=1", "Extended Properties=\"Excel 8.0;HDR=Yes\";X=1"},
         // T-SQL literals, with the N prefix too.
         {"ALTER LOGIN sa WITH PASSWORD = N'ab;Secr3t'", "ALTER LOGIN sa WITH PASSWORD = ****"},
-        {"CREATE LOGIN x WITH PASSWORD=n'a''b;Secr3t' MUST_CHANGE", "CREATE LOGIN x WITH PASSWORD=****"},
+        {"CREATE LOGIN x WITH PASSWORD=n'a''b;Secr3t' MUST_CHANGE", "CREATE LOGIN x WITH PASSWORD=**** MUST_CHANGE"},
         {"Pwd=Nab;X=1", "Pwd=****;X=1"},
         // A driver's own words.
         {"Invalid value for Password: Secr3t", "Invalid value for Password: ****"},
@@ -85,26 +85,25 @@ TEST(TextoAMostrar, SecretsInNestedStringsLiteralsAndWordsAreMasked)
         // The key is the word before the sign, nothing before it.
         {"UPDATE Personal SET IdSecretaria = 3 WHERE Legajo = 7", "UPDATE Personal SET IdSecretaria = 3 WHERE Legajo = 7"},
         {"SELECT Password, ClientSecret FROM USUARIOS WHERE Id = 7 AND Nombre = 'Ana'",
-         "SELECT Password, ClientSecret FROM USUARIOS WHERE Id = 7 AND Nombre = 'Ana'"},
+         "SELECT Password, ClientSecret FROM USUARIOS WHERE Id = **** AND Nombre = ****"},
         {"UPDATE Personal SET Secretario = 'Ana', Password = 'x' WHERE Id = 7",
-         "UPDATE Personal SET Secretario = 'Ana', Password = **** WHERE Id = 7"},
+         "UPDATE Personal SET Secretario = ****, Password = **** WHERE Id = ****"},
         {"Jet OLEDB:Database Password=ab;X=1", "Jet OLEDB:Database Password=****;X=1"},
-        {"[Password]='ab' WHERE 1=1", "[Password]=**** WHERE 1=1"},
+        {"[Password]='ab' WHERE 1=1", "[Password]=****"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vb::maskSecrets(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
 }
 
 // Each way a secret is named or given in a statement, an address or a
-// driver's words, masked; and each value that holds none, with a
-// statement's tail after a secret, shown as it is. A key is the name right
-// before the sign (up to three words, back to a statement's own word), a
-// plain value ends with its attribute (a password of blanks is one value)
-// or before a statement's next part. A column whose name holds a password's
-// word has its value masked, whatever it is (CAMBIOPWD's 1): the name is all
-// there is to go by, and a password of digits is as common. Every text
-// masked is masked again as it stands.
-TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
+// driver's words, masked, and what holds none shown as it is. A key is the
+// name right before the sign (up to three words, back to a statement's own
+// word), a plain value ends with its attribute (a password of blanks is one
+// value). A statement that names a secret (CAMBIOPWD, a flag: the name is
+// all there is to go by, and a password of digits is as common) has every
+// value hidden, its words and names kept. Every text masked is masked again
+// as it stands.
+TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsWords)
 {
     struct Case {
         const char16_t* in;
@@ -112,16 +111,16 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
     } cases[] = {
         // A procedure that names a secret: every argument's value, to the statement's end.
         {u"EXEC sp_password @old = 'x', @new = 'Secr3t'", u"EXEC sp_password @old = ****, @new = ****"},
-        {u"exec dbo.sp_password NULL, N'a,;Secr3t', 'sa'; SELECT 1", u"exec dbo.sp_password ****, ****, ****; SELECT 1"},
-        {u"{call sp_password('a', N'Secr3t')} WHERE Id = 3", u"{call sp_password(****, ****)} WHERE Id = 3"},
-        {u"{CALL dbo.CambiarPassword(LEFT('ana', 3), 'Se)cr3t')}", u"{CALL dbo.CambiarPassword(****, ****)}"},
+        {u"exec dbo.sp_password NULL, N'a,;Secr3t', 'sa'; SELECT 1", u"exec dbo.sp_password NULL, ****, ****; SELECT 1"},
+        {u"{call sp_password('a', N'Secr3t')} WHERE Id = 3", u"{call sp_password(****, ****)} WHERE Id = ****"},
+        {u"{CALL dbo.CambiarPassword(LEFT('ana', 3), 'Se)cr3t')}", u"{CALL dbo.CambiarPassword(LEFT(****, ****), ****)}"},
         {u"EXECUTE @r = CambiaPwd 'Secr3t'\r\nGO", u"EXECUTE @r = CambiaPwd ****\r\nGO"},
         // Comparisons and declarations.
         {u"SELECT Id FROM USUARIOS WHERE Password != 'Secr3t'", u"SELECT Id FROM USUARIOS WHERE Password != ****"},
-        {u"WHERE Password >= 'Secr3t' AND Id = 3", u"WHERE Password >= **** AND Id = 3"},
-        {u"WHERE u.Password<>'Secr3t' OR Id=3", u"WHERE u.Password<>**** OR Id=3"},
+        {u"WHERE Password >= 'Secr3t' AND Id = 3", u"WHERE Password >= **** AND Id = ****"},
+        {u"WHERE u.Password<>'Secr3t' OR Id=3", u"WHERE u.Password<>**** OR Id=****"},
         {u"WHERE UPPER(Password) = 'SECR3T'", u"WHERE UPPER(Password) = ****"},
-        {u"DECLARE @Password nvarchar(128) = N'Secr3t'; SELECT 1", u"DECLARE @Password nvarchar(128) = ****; SELECT 1"},
+        {u"DECLARE @Password nvarchar(128) = N'Secr3t'; SELECT 1", u"DECLARE @Password nvarchar(****) = ****; SELECT 1"},
         // A key of more than one word.
         {u"Secret Key=Secr3t;Region=x", u"Secret Key=****;Region=x"},
         {u"Jet OLEDB:New Database Password=Secr3t;X=1", u"Jet OLEDB:New Database Password=****;X=1"},
@@ -136,13 +135,17 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
         {u"P\u200bWD\u0007 = Secr3t", u"P\u200bWD\u0007 = ****"},
         // A plain value ends with its attribute, or before a statement's next part.
         {u"UPDATE USUARIOS SET CAMBIOPWD = 1, NOMBRE = 'x' WHERE ID = 3",
-         u"UPDATE USUARIOS SET CAMBIOPWD = ****, NOMBRE = 'x' WHERE ID = 3"},
-        {u"UPDATE USUARIOS SET Pwd=1,Nombre='x' WHERE Id=3", u"UPDATE USUARIOS SET Pwd=****,Nombre='x' WHERE Id=3"},
-        {u"UPDATE T SET Pwd = Secr3t WHERE Id = 3", u"UPDATE T SET Pwd = **** WHERE Id = 3"},
-        {u"WHERE (Password = 'x') AND Id = 3", u"WHERE (Password = ****) AND Id = 3"},
+         u"UPDATE USUARIOS SET CAMBIOPWD = ****, NOMBRE = **** WHERE ID = ****"},
+        {u"UPDATE USUARIOS SET Pwd=1,Nombre='x' WHERE Id=3", u"UPDATE USUARIOS SET Pwd=****,Nombre=**** WHERE Id=****"},
+        {u"UPDATE T SET Pwd = Secr3t WHERE Id = 3", u"UPDATE T SET Pwd = ****"},
+        {u"WHERE (Password = 'x') AND Id = 3", u"WHERE (Password = ****) AND Id = ****"},
+        {u"DELETE FROM USUARIOS WHERE CAMBIOPWD IS NULL AND Id = 7",
+         u"DELETE FROM USUARIOS WHERE CAMBIOPWD IS NULL AND Id = ****"},
+        {u"SELECT Password FROM USUARIOS WHERE Id = 7 OR Nombre <> 'Ana'",
+         u"SELECT Password FROM USUARIOS WHERE Id = **** OR Nombre <> ****"},
         {u"Password=abc\r\nServidor=S", u"Password=****\r\nServidor=S"},
-        {u"Invalid value for Password: Secr3t, state: 28000", u"Invalid value for Password: ****, state: 28000"},
-        {u"{\"password\":\"Secr3t\",\"user\":\"ana\"}", u"{\"password\":****,\"user\":\"ana\"}"},
+        {u"Invalid value for Password: Secr3t, state: 28000", u"Invalid value for Password: ****"},
+        {u"{\"password\":\"Secr3t\",\"user\":\"ana\"}", u"{\"password\":****"},
         {u"DRIVER={x};UID=u;PWD=my pass;SERVER=S", u"DRIVER={x};UID=u;PWD=****;SERVER=S"},
         {u"@usuario= ANA; @Password= my pass, or not ; @Caja=1;", u"@usuario= ANA; @Password= **** ; @Caja=1;"},
         {u"PWD=a=b c;X=1", u"PWD=****;X=1"},
@@ -150,10 +153,6 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
         // Shown as they are: no secret in them.
         {u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7",
          u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7"},
-        {u"DELETE FROM USUARIOS WHERE CAMBIOPWD IS NULL AND Id = 7",
-         u"DELETE FROM USUARIOS WHERE CAMBIOPWD IS NULL AND Id = 7"},
-        {u"SELECT Password FROM USUARIOS WHERE Id = 7 OR Nombre <> 'Ana'",
-         u"SELECT Password FROM USUARIOS WHERE Id = 7 OR Nombre <> 'Ana'"},
         {u"EXEC sp_who @loginame = 'sa'", u"EXEC sp_who @loginame = 'sa'"},
         {u"Abre https://ana@servidor/x?a=b y http://servidor:80/", u"Abre https://ana@servidor/x?a=b y http://servidor:80/"},
         {u"Secretaria General: Ana. Error! 10:30", u"Secretaria General: Ana. Error! 10:30"},
@@ -166,17 +165,169 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsTail)
     }
 }
 
-// A long text of many keys, marks that never close and groups is read to
-// its end with every secret masked.
+// The rule for a statement: one that names a secret anywhere (a column, a
+// variable, a literal's words, a function, a procedure that sets a login's
+// password, in Spanish too) has every literal and number hidden, and a
+// value given with no quotes to a key that names one to the end of its
+// line or group; its words and names stay. A connection string's value ends
+// only at its ";", a value may begin on the line after its key, a key may
+// be parted from its sign by a line break or a comment, and an address's
+// user's password is hidden with a scheme or not.
+TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
+{
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        // Comparisons of every kind.
+        {u"SELECT Id FROM USUARIOS WHERE Password LIKE 'Secr3t'", u"SELECT Id FROM USUARIOS WHERE Password LIKE ****"},
+        {u"SELECT Id FROM USUARIOS WHERE Password IN ('Secr3t', N'Otra')",
+         u"SELECT Id FROM USUARIOS WHERE Password IN (****, ****)"},
+        {u"SELECT Id FROM USUARIOS WHERE Password \u2260 'Secr3t'",
+         u"SELECT Id FROM USUARIOS WHERE Password \u2260 ****"},
+        {u"SELECT PWDCOMPARE('Secr3t', password_hash) FROM sys.sql_logins WHERE name = 'sa'",
+         u"SELECT PWDCOMPARE(****, password_hash) FROM sys.sql_logins WHERE name = ****"},
+        {u"SELECT PWDENCRYPT('Secr3t')", u"SELECT PWDENCRYPT(****)"},
+        {u"UPDATE USUARIOS SET Password = CASE WHEN ID = 1 THEN 'Secr3t' ELSE Password END",
+         u"UPDATE USUARIOS SET Password = CASE WHEN ID = **** THEN **** ELSE Password END"},
+        // The secret named by another column, a literal, a procedure or a login's command.
+        {u"INSERT INTO USUARIOS (NOMBRE, PASSWORD) VALUES ('x', 'Secr3t')",
+         u"INSERT INTO USUARIOS (NOMBRE, PASSWORD) VALUES (****, ****)"},
+        {u"UPDATE TA_CONFIGURACION SET VALOR = 'Secr3t' WHERE CLAVE = 'SMTP_PASSWORD'",
+         u"UPDATE TA_CONFIGURACION SET VALOR = **** WHERE CLAVE = ****"},
+        {u"UPDATE TA_CONFIGURACION SET VALOR = 'Secr3t' WHERE NOMBRE = 'SMTP_PASSWORD'",
+         u"UPDATE TA_CONFIGURACION SET VALOR = **** WHERE NOMBRE = ****"},
+        {u"EXEC sp_executesql N'ALTER LOGIN x WITH PASSWORD = @p', N'@p sysname', @p = N'Secr3t'",
+         u"EXEC sp_executesql ****, ****, @p = ****"},
+        {u"sp_addlogin 'x', 'Secr3t'", u"sp_addlogin ****, ****"},
+        {u"EXEC sp_addlinkedsrvlogin 'SRV', 'false', NULL, 'sa', 'Secr3t'",
+         u"EXEC sp_addlinkedsrvlogin ****, ****, NULL, ****, ****"},
+        {u"EXEC('sp_password NULL, ''Secr3t'', ''sa''')", u"EXEC(****)"},
+        {u"EXEC sp_addlogin ana, Secr3t, master", u"EXEC sp_addlogin ****, ****, ****"},
+        {u"ALTER LOGIN sa WITH PASSWORD = 0x0200AB HASHED, CHECK_POLICY = OFF",
+         u"ALTER LOGIN sa WITH PASSWORD = **** HASHED, CHECK_POLICY = OFF"},
+        {u"UPDATE USUARIOS SET Clave = -1234 WHERE Id = 7", u"UPDATE USUARIOS SET Clave = -**** WHERE Id = ****"},
+        // Spanish names, letters of other widths.
+        {u"EXEC dbo.CambiaClave 'x','Secr3t'", u"EXEC dbo.CambiaClave ****,****"},
+        {u"UPDATE USUARIOS SET Contrase\u00f1a = 'Secr3t' WHERE Id = 7",
+         u"UPDATE USUARIOS SET Contrase\u00f1a = **** WHERE Id = ****"},
+        {u"UPDATE USUARIOS SET \uff30\uff37\uff24 = 'Secr3t'", u"UPDATE USUARIOS SET \uff30\uff37\uff24 = ****"},
+        {u"Clave=Secr3t;Usuario=ana", u"Clave=****;Usuario=ana"},
+        {u"Contrase\u00f1a=Secr3t;Usuario=ana", u"Contrase\u00f1a=****;Usuario=ana"},
+        {u"\uff30\uff57\uff44=Secr3t;X=1", u"\uff30\uff57\uff44=****;X=1"},
+        // A value with no quotes: to the end of its line or group.
+        {u"UPDATE T SET Pwd = Secr3t WHERE Id = 3\r\nGO", u"UPDATE T SET Pwd = ****\r\nGO"},
+        {u"SELECT 1 WHERE (Pwd = Secr3t AND x) OR Id = 3", u"SELECT **** WHERE (Pwd = ****) OR Id = ****"},
+        // A statement quoted in a message, a comment's words.
+        {u"No se pudo grabar: UPDATE USUARIOS SET Password = 'Secr3t' WHERE Id = 7",
+         u"No se pudo grabar: UPDATE USUARIOS SET Password = **** WHERE Id = ****"},
+        {u"Error 515\r\nWHERE Password LIKE 'Secr3t'", u"Error 515\r\nWHERE Password LIKE ****"},
+        {u"SELECT 1 -- PWD=Secr3t\r\nFROM T /* Password: Secr3t */",
+         u"SELECT 1 -- PWD=****\r\nFROM T /* Password: **** */"},
+        {u"SELECT [PWD=Secr3t;x] FROM T", u"SELECT [PWD=****;x] FROM T"},
+        // A connection string's value ends only at its ";".
+        {u"DRIVER={x};UID=sa;PWD=Hola,Secr3t:24;SERVER=S", u"DRIVER={x};UID=sa;PWD=****;SERVER=S"},
+        {u"UID=sa;PWD=ab,Secr3t>1;SERVER=S", u"UID=sa;PWD=****;SERVER=S"},
+        {u"UID=sa;PWD=Mi and Secr3t=1;SERVER=S", u"UID=sa;PWD=****;SERVER=S"},
+        {u"UID=sa;PWD={Mi, Secr3t=1};SERVER=S", u"UID=sa;PWD=****;SERVER=S"},
+        {u"Open failed: PWD=Hola,Secr3t:24;SERVER=S", u"Open failed: PWD=****;SERVER=S"},
+        {u"Set failed: PWD=Hola,Secr3t:24;SERVER=S", u"Set failed: PWD=****;SERVER=S"},
+        // A value on the next line, a key parted from its sign.
+        {u"Password:\r\nSecr3t", u"Password:\r\n****"},
+        {u"PWD=\nSecr3t;X=1", u"PWD=\n****;X=1"},
+        {u"Password:\r\nUPDATE USUARIOS SET Clave = N'ab;Secr3t' WHERE Id = 7",
+         u"Password:****\r\nUPDATE USUARIOS SET Clave = **** WHERE Id = ****"},
+        {u"Password\r\n= 'Secr3t'", u"Password\r\n= ****"},
+        {u"Password /* nueva */ = 'Secr3t'", u"Password /* nueva */ = ****"},
+        {u"Password -- nueva\r\n= 'Secr3t'", u"Password -- nueva\r\n= ****"},
+        {u"UPDATE USUARIOS SET Clave\r\n=\r\nSecr3t", u"UPDATE USUARIOS SET Clave\r\n=\r\n****"},
+        // An address's user's password, with a scheme or not.
+        {u"sa:Secr3t@srv:1433", u"sa:****@srv:1433"},
+        {u"Servidor sa:Se#cr3t@srv:1433, base TPV1", u"Servidor sa:****@srv:1433, base TPV1"},
+        {u"mssql://sa:Secr3t/x@srv", u"mssql://sa:****@srv"},
+        {u"mssql://sa:Se#cr3t@srv/TPV1", u"mssql://sa:****@srv/TPV1"},
+        // A password that reads as a key: what each reading hides stays hidden.
+        {u"sa:Clave=Secr3t@srv:1433", u"sa:****"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        const QString out = vb::maskSecrets(in);
+        EXPECT_EQ(out, QString::fromUtf16(c.out)) << in.toStdString();
+        EXPECT_FALSE(out.contains(QLatin1String("Secr3t"))) << in.toStdString();
+        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
+    }
+}
+
+// What names no secret keeps every word: the program's statements, a
+// driver's and the engine's messages, a path, an address with no password,
+// a secretary, a duplicate key.
+TEST(TextoAMostrar, WhatNamesNoSecretKeepsEveryWord)
+{
+    for (const char16_t* kept : {
+             u"SELECT Nombre, Precio FROM ARTICULOS WHERE Codigo = 'A-1' AND Precio > 10.5",
+             u"INSERT INTO AUX_MV_CPTE (TIPO, IMPORTE, CANTIDAD) VALUES ('IN', -12.5, 3)",
+             u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7",
+             u"EXEC sp_who @loginame = 'sa'; EXEC sp_droplogin 'x'",
+             u"{call dbo.ACTUALIZASTOCK('A-1', 3)}",
+             u"SELECT * FROM T WHERE Nombre = 'O''Brien' -- comentario\r\n/* otro */",
+             u"Cannot open database \"TPV1\" requested by the login. The login failed.",
+             u"Login failed for user 'sa'. Set the value, then select again: 3 of 5",
+             u"No se puede insertar una clave duplicada en el objeto 'dbo.ARTICULOS'. "
+             u"El valor de la clave duplicada es (5).",
+             u"DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:srv,1433;UID=sa;Encrypt=yes",
+             u"Archivo C:\\Users\\ana@corp\\KELO.INI, hora 10:30",
+             u"Enviado a ana@servidor.com: error 5",
+             u"Abre https://ana@servidor/x?a=b y http://servidor:80/",
+             u"{\"user\":\"ana@x.com\",\"id\":5}",
+             u"Secretaria General: Ana. Error! 10:30",
+         }) {
+        const QString in = QString::fromUtf16(kept);
+        EXPECT_EQ(vb::maskSecrets(in), in);
+    }
+}
+
+// A long text of many keys, statements, marks that never close, groups
+// and comments is read to its end with every secret masked, and masked
+// again as it stands.
 TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
 {
     const int n = 20000;
-    EXPECT_EQ(vb::maskSecrets(QStringLiteral("Pwd=1,").repeated(n)).count(QLatin1String("****")), n);
-    for (const QString& piece : {QStringLiteral("X={"), QStringLiteral("X='"), QStringLiteral("f(a)="),
-                                 QStringLiteral("http://a@"), QStringLiteral("A ")})
-        EXPECT_EQ(vb::maskSecrets(piece.repeated(n)), piece.repeated(n));
+    auto masks = [](const QString& text) { return vb::maskSecrets(text).count(QLatin1String("****")); };
+    EXPECT_EQ(masks(QStringLiteral("Pwd=1;").repeated(n)), n);
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("Pwd=1,").repeated(n)), QStringLiteral("Pwd=****"));
+    EXPECT_EQ(masks(QStringLiteral("UPDATE T SET Password='a', N=1;").repeated(n)), 2 * n);
+    EXPECT_EQ(masks(QStringLiteral("EXEC sp_addlogin ") + QStringLiteral("a, ").repeated(n)), n);
+    EXPECT_EQ(masks(QStringLiteral("Password -- x\r\n= 'a'\r\n").repeated(n)), n);
+    EXPECT_EQ(masks(QStringLiteral("Password /* x */ = 'a';").repeated(n)), n);
+    for (const QString& piece :
+         {QStringLiteral("X={"), QStringLiteral("X='"), QStringLiteral("f(a)="), QStringLiteral("http://a@"),
+          QStringLiteral("A "), QStringLiteral("SELECT ["), QStringLiteral("SELECT /*"), QStringLiteral("*/ = "),
+          QStringLiteral("WHERE Password = ("), QStringLiteral("\r\n-- ="), QStringLiteral("a:b"),
+          QStringLiteral("(x.[a.")})
+        EXPECT_EQ(vb::maskSecrets(piece.repeated(n)), piece.repeated(n)) << piece.toStdString();
     const QString tail = QStringLiteral("X='").repeated(n) + QStringLiteral("Password='a");
     EXPECT_EQ(vb::maskSecrets(tail), QStringLiteral("X='").repeated(n) + QStringLiteral("Password=****"));
+    for (const QString& piece : {QStringLiteral("sa:x@"), QStringLiteral("Password:\r\n"),
+                                 QStringLiteral("SELECT Password FROM T WHERE x = '"), QStringLiteral("Clave 'a' (")}) {
+        const QString masked = vb::maskSecrets(piece.repeated(n));
+        EXPECT_EQ(vb::maskSecrets(masked), masked) << piece.toStdString();
+    }
+    // A mask never makes a comment's mark with a "/" beside it, nor takes
+    // the mark of a comment nested in the one it is read in: the comments
+    // read the same once masked.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SELECT x/'a' FROM T WHERE Pwd = 1")),
+              QStringLiteral("SELECT x/ **** FROM T WHERE Pwd = ****"));
+    for (const QString& nested : {QStringLiteral("SET/*/*PWD=*/*/*/*/*/*/*/p"),
+                                  QStringLiteral("SET /* PWD=a/* x */ */ 1"),
+                                  QStringLiteral("SET /* PWD=a/*/*/*/*/*/*/*/* */")}) {
+        const QString masked = vb::maskSecrets(nested);
+        EXPECT_EQ(vb::maskSecrets(masked), masked) << nested.toStdString();
+    }
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET /* PWD=a/* x */ */ 1")),
+              QStringLiteral("SET /* PWD=**** /* x */ */ 1"));
+    // A mask parts an address as the blanks it may have hidden do: what it
+    // joined is no address's user and password.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("PWD:a\tb;@D |;@0 x;@s")), QStringLiteral("PWD:****;@D |;@0 x;@s"));
     // A plain value followed by a long run of blanks, then a long word (the
     // run read once, not once for each of its blanks).
     const QString blancos(n, QLatin1Char(' '));
@@ -186,7 +337,7 @@ TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
                               + QStringLiteral(" = 2")),
               QStringLiteral("SET PWD=****"));
     EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET PWD=x") + blancos + QStringLiteral("AND b = 2")),
-              QStringLiteral("SET PWD=****") + blancos + QStringLiteral("AND b = 2"));
+              QStringLiteral("SET PWD=****"));
 }
 
 // What every reader of a message shows: its secrets masked first (a value

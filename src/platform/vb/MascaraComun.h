@@ -1,0 +1,99 @@
+// What the readers that mask secrets in a text from outside share: the
+// characters they see alike (blanks, line breaks, signs, what no reader
+// sees), the words that name a secret and the mask itself. The connection
+// string's reading (MascaraConexion.h) and the statement's reading
+// (MascaraSentencia.h) differ in their grammar only, never in these.
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+#include <vector>
+
+namespace vb::mascara {
+
+// What stands for every value hidden.
+inline constexpr QLatin1String kMask("****");
+
+// What a reading hides: the text from `begin` to `end` shown as `with`
+// ("****", or a quoted value with the secrets inside it masked).
+struct Replacement {
+    qsizetype begin;
+    qsizetype end;
+    QString with;
+};
+using Replacements = std::vector<Replacement>;
+
+// The text with the replacements of one or more readings made, each
+// reading's in the order of the text. Where two overlap, their stretches
+// together are shown as one mask: what either hides stays hidden. A mask
+// next to a "/" is set apart from it by a blank, so that the text masked
+// holds no comment's mark the text did not.
+QString replaced(const QString& text, Replacements replacements);
+
+// A control character of either set, a line or paragraph separator, or a
+// mark that sets or turns the direction of the text: no character to be
+// seen.
+bool isHidden(char16_t u);
+
+bool isLineBreak(QChar c);
+
+// A character that is seen as none, or as a blank, inside a word: a hidden
+// one but a line break or a tab, a mark of format (a zero-width space or
+// joiner, a soft hyphen). A name is read through it ("Pass\x01word" is
+// Password).
+bool isTransparent(QChar c);
+
+// A blank that is no line break (a tab, a no-break space ...).
+bool isBlank(QChar c);
+
+// A blank or a character no reader sees: what lies between the words of a
+// name, or between a value and its sign.
+inline bool isBlankOrTransparent(QChar c)
+{
+    return isBlank(c) || isTransparent(c);
+}
+
+// A character of a name as both readers take it: a letter or digit of any
+// script and width, a mark, "_", "@", "#", "$".
+bool isKeyCharacter(QChar c);
+
+// "=" and its fullwidth and small forms.
+bool isEquals(QChar c);
+
+// ":" and its fullwidth and small forms: a driver's words name a key so.
+bool isColon(QChar c);
+
+// "<", ">", their fullwidth and small forms, and the signs that are one of
+// their runs written as one character ("≠", "≤", "≥").
+bool isLessOrGreater(QChar c);
+
+// A mark of a comparison or an assignment: "=", "!=", "<>", ">=", "==" are
+// runs of them.
+bool isSignMark(QChar c);
+
+// One past the `mark` that closes what opens at `open` (the mark doubled
+// inside stands for itself), or -1 when none does before `end` or before a
+// character `stops` accepts.
+qsizetype closeOfPair(QStringView text, qsizetype open, QChar mark, qsizetype end, bool (*stops)(QChar) = nullptr);
+
+// The characters no reader sees taken out of a text.
+QString withoutTransparent(QStringView text);
+
+// Whether a name names a password or a secret, read as a reader sees it
+// (what no reader sees taken out, letters of any width and case, accents
+// aside): "pwd", "passwd", "password", "secret", "clave" or "contraseña"
+// anywhere in it (PWD, TrustStorePassword, KeyStoreSecret, @Password,
+// PWDCOMPARE, CambiaClave, ＰＷＤ), but for a secretary ("IdSecretaria",
+// "Secretario", "SecretaryId"), a person and no secret.
+bool namesASecret(QStringView name);
+
+// Whether the word, read through what no reader sees, is one of the words
+// (ASCII, in any case).
+bool isOneOfTheWords(QStringView word, std::initializer_list<const char*> words);
+
+// The words of a statement's own that begin or join its parts (SELECT,
+// WHERE, AND, SET, DECLARE ...): no word of a name, and no value.
+bool isClauseWord(QStringView word);
+
+} // namespace vb::mascara

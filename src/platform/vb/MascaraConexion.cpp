@@ -1,0 +1,413 @@
+#include "platform/vb/MascaraConexion.h"
+
+#include <optional>
+
+#include "platform/vb/MascaraComun.h"
+#include "platform/vb/MascaraSentencia.h"
+#include "platform/vb/TextoAMostrar.h"
+
+namespace vb::mascara {
+
+namespace {
+
+// How far back before a sign a comment's opening or a group's "(" is
+// looked for: no further, so that a text of many is read once.
+constexpr qsizetype kReach = 200;
+
+// Whether the text before a key's "=" names a key whose value is a
+// connection string of its own, read by the provider (ADO's Extended
+// Properties, OLE DB's Provider String).
+bool holdsAConnectionString(QStringView before)
+{
+    before = before.trimmed();
+    for (const char* key : {"extended properties", "provider string"})
+        if (before.endsWith(QLatin1String(key), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool isClosingNameMark(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char(']') || c == QLatin1Char('`');
+}
+
+// The mark that closes a value opened by `first` ('"', '\'' or '{'), or a
+// null character for a value that is not quoted or braced.
+QChar closingMark(QChar first)
+{
+    if (first == QLatin1Char('"') || first == QLatin1Char('\''))
+        return first;
+    return first == QLatin1Char('{') ? QLatin1Char('}') : QChar();
+}
+
+int markIndex(QChar mark)
+{
+    return mark == QLatin1Char('"') ? 0 : mark == QLatin1Char('\'') ? 1 : 2;
+}
+
+// One text read left to right for its keys and values, once. What one
+// search learns of the text beyond it (a mark that never closes, where an
+// attribute ends) serves the next.
+class ConnectionReader {
+public:
+    ConnectionReader(const QString& text, Statements statements) : text_(text)
+    {
+        if (statements == Statements::Read)
+            statements_.emplace(text);
+    }
+
+    Replacements replacements();
+
+private:
+    qsizetype size() const { return text_.size(); }
+    QChar at(qsizetype i) const { return text_[i]; }
+
+    qsizetype closingOf(qsizetype open, QChar mark);
+    qsizetype attributeEnd(qsizetype from);
+    qsizetype wordEnd(qsizetype from) const;
+    qsizetype withoutTrailingBlanks(qsizetype start, qsizetype end) const;
+    qsizetype endOfPlain(qsizetype start);
+    qsizetype endOfQuoted(qsizetype start, bool secret);
+    qsizetype openingOf(qsizetype close) const;
+    qsizetype nameEndBefore(qsizetype sign) const;
+    QString nameBefore(qsizetype sign) const;
+    qsizetype valueStart(qsizetype after) const;
+    bool atStatementPlace(qsizetype word) const;
+    QString maskedInside(qsizetype start, qsizetype end) const;
+    void replace(qsizetype start, qsizetype end, const QString& with);
+
+    const QString& text_;
+    std::optional<StatementReader> statements_;
+    Replacements replacements_;
+    // Per closing mark ('"', '\'', '}'): a place from which it was looked
+    // for to the end of the text in vain, -1 while none.
+    qsizetype noCloseFrom_[3] = {-1, -1, -1};
+    // The last stretch looked along for its attribute's end, and that end.
+    qsizetype attributeFrom_ = -1;
+    qsizetype attributeEnd_ = -2;
+    // The end of the last value masked, or of a connection string of a
+    // key's own, or of a statement: a name is never read back past it, as
+    // the same text masked again reads none past its mask.
+    qsizetype barrier_ = 0;
+};
+
+// One past the mark that closes the value opened at `open` (the mark doubled
+// inside stands for itself), or -1 when it never closes. A mark looked for
+// in vain from a place before is, past `open`, paired off to the end as it
+// was then, unless `open` is the first of a pair: then its run of marks ends
+// it, one short of a pair.
+qsizetype ConnectionReader::closingOf(qsizetype open, QChar mark)
+{
+    qsizetype& failed = noCloseFrom_[markIndex(mark)];
+    if (failed >= 0 && open > failed) {
+        qsizetype run = open + 1;
+        while (run < size() && at(run) == mark)
+            ++run;
+        if ((run - open - 1) % 2 == 0)
+            return -1;
+        return run;
+    }
+    const qsizetype close = closeOfPair(text_, open, mark, size());
+    if (close < 0)
+        failed = open;
+    return close;
+}
+
+// Where the attribute or line that goes on at `from` ends: its ";", its line
+// break, or the end of the text.
+qsizetype ConnectionReader::attributeEnd(qsizetype from)
+{
+    if (from >= attributeFrom_ && from <= attributeEnd_)
+        return attributeEnd_;
+    attributeFrom_ = from;
+    while (from < size() && at(from) != QLatin1Char(';') && !isLineBreak(at(from)))
+        ++from;
+    return attributeEnd_ = from;
+}
+
+// One past the word that begins at `from`.
+qsizetype ConnectionReader::wordEnd(qsizetype from) const
+{
+    while (from < size() && (isKeyCharacter(at(from)) || isTransparent(at(from))))
+        ++from;
+    return from;
+}
+
+// `end` moved back over the blanks before it, never before `start`.
+qsizetype ConnectionReader::withoutTrailingBlanks(qsizetype start, qsizetype end) const
+{
+    while (end > start && isBlankOrTransparent(at(end - 1)))
+        --end;
+    return end;
+}
+
+// Where a plain value that begins at `start` ends: at the end of its
+// attribute (its ";", or its line's end: a password of blanks or of signs is
+// one value), without the blanks that close it.
+qsizetype ConnectionReader::endOfPlain(qsizetype start)
+{
+    return withoutTrailingBlanks(start, attributeEnd(start));
+}
+
+// Where the value that begins at `start` ends when it is quoted or braced in
+// good form: closed, and nothing but blanks after it up to its attribute's
+// end. `secret`: a quote or brace that never closes reaches the end of the
+// text, one followed by more is, to a driver, plain up to its attribute's
+// end, and a T-SQL literal may carry the N prefix (N'...'). Returns -1 for
+// a value that is not quoted or braced in good form (nor secret).
+qsizetype ConnectionReader::endOfQuoted(qsizetype start, bool secret)
+{
+    if (start >= size())
+        return -1;
+    qsizetype open = start;
+    if (secret && (at(open) == QLatin1Char('N') || at(open) == QLatin1Char('n')) && open + 1 < size()
+        && at(open + 1) == QLatin1Char('\''))
+        ++open;
+    const QChar mark = closingMark(at(open));
+    if (mark.isNull())
+        return -1;
+    const qsizetype close = closingOf(open, mark);
+    if (close < 0)
+        return secret ? size() : -1;
+    const qsizetype end = attributeEnd(close);
+    if (withoutTrailingBlanks(close, end) == close)
+        return close;
+    return secret ? withoutTrailingBlanks(close, end) : -1;
+}
+
+// The "(" of the ")" at `close`, on its line and within reach; -1 when none.
+qsizetype ConnectionReader::openingOf(qsizetype close) const
+{
+    int depth = 0;
+    for (qsizetype k = close; k >= barrier_ && close - k <= kReach; --k) {
+        const QChar c = at(k);
+        if (c == QLatin1Char(';') || c == QLatin1Char('*') || isLineBreak(c))
+            return -1;
+        if (c == QLatin1Char(')'))
+            ++depth;
+        else if (c == QLatin1Char('(') && --depth == 0)
+            return k;
+    }
+    return -1;
+}
+
+// Where the name that the sign at `sign` gives a value ends: back over the
+// blanks, the line breaks and the comments between them ("Password /* x */
+// =", "Password -- x\r\n="). A "--" on the line before a line break begins
+// a comment to that line's end; a comment's opening is looked for within
+// reach.
+qsizetype ConnectionReader::nameEndBefore(qsizetype sign) const
+{
+    qsizetype p = sign;
+    for (;;) {
+        while (p > barrier_ && isBlankOrTransparent(at(p - 1)))
+            --p;
+        if (p > barrier_ && isLineBreak(at(p - 1))) {
+            while (p > barrier_ && (isLineBreak(at(p - 1)) || isBlankOrTransparent(at(p - 1))))
+                --p;
+            qsizetype line = p;
+            while (line > barrier_ && p - line < kReach && !isLineBreak(at(line - 1)))
+                --line;
+            for (qsizetype d = line; d + 1 < p; ++d)
+                if (at(d) == QLatin1Char('-') && at(d + 1) == QLatin1Char('-')) {
+                    p = d;
+                    break;
+                }
+            continue;
+        }
+        if (p - 2 >= barrier_ && at(p - 1) == QLatin1Char('/') && at(p - 2) == QLatin1Char('*')) {
+            qsizetype open = -1;
+            for (qsizetype d = p - 3; d - 1 >= barrier_ && p - d <= kReach; --d)
+                if (at(d - 1) == QLatin1Char('/') && at(d) == QLatin1Char('*')) {
+                    open = d - 1;
+                    break;
+                }
+            if (open < 0)
+                return p;
+            p = open;
+            continue;
+        }
+        return p;
+    }
+}
+
+// The name that the sign at `sign` gives a value: the words right before it,
+// three at most ("Secret Key", "Jet OLEDB:Database Password", "@Password
+// nvarchar(128)"), joined by blanks, back to a mark that is no part of a
+// name or to a statement's own word (WHERE, SET, DECLARE ...): a statement's
+// other columns, or a sentence, say nothing of the value. A closing quote or
+// bracket around a word, and a parenthesis after one (a type's size, a
+// function's argument), are part of it; what no reader sees is read
+// through.
+QString ConnectionReader::nameBefore(qsizetype sign) const
+{
+    auto blanksBefore = [&](qsizetype p) {
+        while (p > barrier_ && isBlankOrTransparent(at(p - 1)))
+            --p;
+        return p;
+    };
+    const qsizetype end = nameEndBefore(sign);
+    qsizetype begin = end;
+    qsizetype pos = end;
+    for (int words = 0; words < 3; ++words) {
+        qsizetype p = pos;
+        if (p > barrier_ && isClosingNameMark(at(p - 1)))
+            --p;
+        if (p > barrier_ && at(p - 1) == QLatin1Char(')')) {
+            p = openingOf(p - 1);
+            if (p < 0)
+                break;
+        }
+        const qsizetype wordStop = p;
+        while (p > barrier_ && (isKeyCharacter(at(p - 1)) || isTransparent(at(p - 1))))
+            --p;
+        if (p == pos || isClauseWord(QStringView(text_).mid(p, wordStop - p)))
+            break;
+        begin = pos = p;
+        const qsizetype joined = blanksBefore(pos);
+        if (joined == pos)
+            break;
+        pos = joined;
+    }
+    return withoutTransparent(QStringView(text_).mid(begin, end - begin));
+}
+
+// Where the value of a sign whose last character is at `after` - 1 begins:
+// past the blanks after it, and when its line holds nothing more, on the
+// next line that holds something, unless a statement begins that line.
+qsizetype ConnectionReader::valueStart(qsizetype after) const
+{
+    qsizetype start = after;
+    while (start < size() && isBlankOrTransparent(at(start)))
+        ++start;
+    if (start == size() || !isLineBreak(at(start)))
+        return start;
+    qsizetype next = start;
+    while (next < size() && (isLineBreak(at(next)) || isBlankOrTransparent(at(next))))
+        ++next;
+    if (next == size() || (statements_ && isKeyCharacter(at(next)) && statements_->beginsAt(next)))
+        return start;
+    return next;
+}
+
+// Whether the word at `word` stands where a statement may begin: the start
+// of the text or of a line, or after a mark that no sentence's word follows
+// (";", ":", "=", "(", "]", a quote ...), blanks aside; never after a word,
+// a "." or a "," ("Cannot open the file", "Falló. Update").
+bool ConnectionReader::atStatementPlace(qsizetype word) const
+{
+    qsizetype p = word;
+    while (p > 0 && isBlankOrTransparent(at(p - 1)))
+        --p;
+    if (p == 0 || isLineBreak(at(p - 1)))
+        return true;
+    const QChar c = at(p - 1);
+    return !isKeyCharacter(c) && c != QLatin1Char('.') && c != QLatin1Char(',');
+}
+
+// The value quoted or braced between `start` and `end` (its marks included),
+// its secrets masked as a connection string of its own; the value as it
+// stands when it holds none.
+QString ConnectionReader::maskedInside(qsizetype start, qsizetype end) const
+{
+    const QChar open = at(start);
+    const QString mark = QString(closingMark(open));
+    QString inside = text_.mid(start + 1, end - start - 2);
+    inside.replace(mark + mark, mark);
+    const QString masked = maskSecrets(inside);
+    if (masked == inside)
+        return text_.mid(start, end - start);
+    return open + QString(masked).replace(mark, mark + mark) + mark;
+}
+
+// The text from `start` to `end` shown as `with`.
+void ConnectionReader::replace(qsizetype start, qsizetype end, const QString& with)
+{
+    replacements_.push_back({start, end, with});
+}
+
+Replacements ConnectionReader::replacements()
+{
+    qsizetype attribute = 0; // where the attribute being read begins
+    qsizetype i = 0;
+    while (i < size()) {
+        const QChar c = at(i);
+        if (c == QLatin1Char(';') || isLineBreak(c)) {
+            attribute = ++i;
+            continue;
+        }
+        if (isKeyCharacter(c) && (i == 0 || !isKeyCharacter(at(i - 1)))) {
+            if (statements_ && atStatementPlace(i)) {
+                if (std::optional<Sentencia> statement = statements_->read(i)) {
+                    for (Replacement& r : statement->replacements)
+                        replacements_.push_back(std::move(r));
+                    attribute = i = barrier_ = statement->end;
+                    continue;
+                }
+            }
+            i = wordEnd(i);
+            continue;
+        }
+        // The sign: a ":", or a run of "=", "<", ">" and "!" that holds
+        // more than "!".
+        qsizetype after = i + 1;
+        bool equals = false;
+        if (isSignMark(c)) {
+            bool compares = false;
+            for (after = i; after < size() && isSignMark(at(after)); ++after) {
+                equals = equals || isEquals(at(after));
+                compares = compares || isEquals(at(after)) || isLessOrGreater(at(after));
+            }
+            if (!compares) {
+                i = after;
+                continue;
+            }
+        } else if (!isColon(c)) {
+            ++i;
+            continue;
+        }
+        if (namesASecret(nameBefore(i))) {
+            const qsizetype start = valueStart(after);
+            const qsizetype quoted = endOfQuoted(start, true);
+            const qsizetype end = quoted < 0 ? endOfPlain(start) : quoted;
+            replace(start, end, QString(kMask));
+            attribute = i = barrier_ = end;
+            continue;
+        }
+        qsizetype start = after;
+        while (start < size() && isBlankOrTransparent(at(start)))
+            ++start;
+        if (!equals) {
+            // A colon of a sentence, a comparison: the words go on being read.
+            i = after;
+            continue;
+        }
+        // A value between quotes or braces is passed over whole (its "Pwd="
+        // is no key), but a connection string of its own, whose secrets are
+        // masked inside it; any other goes on being read, so that a key
+        // later in a sentence is still found.
+        const qsizetype end = endOfQuoted(start, false);
+        if (end >= 0 && holdsAConnectionString(QStringView(text_).mid(attribute, i - attribute))) {
+            barrier_ = end;
+            const QString value = maskedInside(start, end);
+            if (value != QStringView(text_).mid(start, end - start))
+                replace(start, end, value);
+        }
+        i = end < 0 ? start : end;
+    }
+    return std::move(replacements_);
+}
+
+} // namespace
+
+Replacements connectionReplacements(const QString& text, Statements statements)
+{
+    return ConnectionReader(text, statements).replacements();
+}
+
+QString maskConnectionText(const QString& text, Statements statements)
+{
+    return replaced(text, connectionReplacements(text, statements));
+}
+
+} // namespace vb::mascara

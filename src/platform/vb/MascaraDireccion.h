@@ -1,0 +1,23 @@
+// The password of an address's user (scheme://user:password@host, or
+// user:password@host with no scheme) in a text from outside.
+#pragma once
+
+#include <QString>
+
+#include "platform/vb/MascaraComun.h"
+
+namespace vb::mascara {
+
+// What hides, in the order of the text, the password of every address's
+// user: "****" in its place. An address is a run of characters with no
+// blank, line break or mask in it ("****" may stand for blanks); its user's
+// password goes from the first ":" that follows a character of a user's
+// name (a letter, a digit, "._-~%!$&*+") and is no scheme's ("://") nor a
+// drive's (a lone letter before ":\" or ":/") to its last "@" that a host
+// follows (a letter, a digit, "[", "_"): a password may hold a "/", a "#",
+// an "@" or a ":" ("mssql://sa:Se#cr/3t@srv", "sa:Secr3t@srv:1433"). The
+// rest is kept, and a text masked is masked again as it stands; a password
+// that holds a mask's "****" may show around it. Each run is read once.
+Replacements addressReplacements(const QString& text);
+
+} // namespace vb::mascara
