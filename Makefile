@@ -14,6 +14,8 @@ PACKAGES = cmake ninja-build g++ pkg-config ccache \
   libgtest-dev libgmock-dev \
   python3 python3-openpyxl poppler-utils zbar-tools fonts-dejavu-core fonts-liberation fonts-crosextra-carlito \
   qt6-translations-l10n
+# The catalogue of kinds of files, whose Spanish names the file dialogs show.
+PACKAGES += shared-mime-info
 # The desktop's tools that open an exported workbook (xdg-mime, xdg-open).
 PACKAGES += xdg-utils
 # A FAT file system mounted through FUSE, for the tests of files written where

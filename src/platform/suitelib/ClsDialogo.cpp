@@ -3,9 +3,11 @@
 #include "platform/vb/App.h"
 #include "platform/vb/VbError.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLayout>
@@ -15,17 +17,48 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStringList>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
 namespace {
 
+// The name of a kind of file as a Spanish user reads it ("Documento PDF"):
+// the system's catalogue of kinds (shared-mime-info) holds it in Spanish,
+// and Qt names a kind in the system's language (in English on a system set
+// to none). Where the catalogue has no Spanish name, Qt's.
+QString tipoEnCastellano(const QMimeType& clase)
+{
+    static QHash<QString, QString> nombres;
+    const auto hallado = nombres.constFind(clase.name());
+    if (hallado != nombres.constEnd())
+        return *hallado;
+    QString nombre;
+    QFile archivo(QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                         QStringLiteral("mime/") + clase.name() + QStringLiteral(".xml")));
+    if (!clase.name().contains(QStringLiteral("..")) && archivo.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&archivo);
+        while (nombre.isEmpty() && !xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+            if (xml.isStartElement() && xml.name() == QLatin1String("comment")
+                && xml.attributes().value(QStringLiteral("xml:lang")) == QLatin1String("es"))
+                nombre = xml.readElementText().trimmed();
+        }
+    }
+    if (nombre.isEmpty())
+        nombre = clase.comment().isEmpty() ? clase.name() : clase.comment();
+    else
+        nombre[0] = nombre[0].toUpper();
+    nombres.insert(clase.name(), nombre);
+    return nombre;
+}
+
 // The lists of Qt's file dialog as a Spanish user reads them: Qt writes the
-// files' dates and sizes in the system's language (month names in English
-// on a system set to none).
+// files' dates and sizes, and the kinds of the files, in the system's
+// language (month names in English on a system set to none).
 class ArchivosEnCastellano : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -42,6 +75,11 @@ public:
             if (archivos->isDir(fuente))
                 return QIdentityProxyModel::data(indice, rol);
             return castellano.formattedDataSize(archivos->size(fuente));
+        case 2:   // the kind
+            if (archivos->isDir(fuente))
+                return QIdentityProxyModel::data(indice, rol);
+            return tipoEnCastellano(QMimeDatabase().mimeTypeForFile(archivos->fileInfo(fuente),
+                                                                    QMimeDatabase::MatchExtension));
         case 3:   // the date modified
             return archivos->lastModified(fuente).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         default:
@@ -112,7 +150,7 @@ private:
             // As the list names a file's type: the comment of its kind.
             const QMimeType clase =
                 QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension_, QMimeDatabase::MatchExtension);
-            const QString nombre = clase.comment().isEmpty() ? clase.name() : clase.comment();
+            const QString nombre = tipoEnCastellano(clase);
             const int margen = 2 * (lista.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &lista) + 1);
             tipo = lista.fontMetrics().horizontalAdvance(nombre) + margen + 4;
         }

@@ -354,6 +354,7 @@ TEST_F(Destino, SaveAsPdfsDialogShowsItsColumnsWhole)
     ASSERT_TRUE(testsupport::writeFile(documentos + "/FC 0001-00001737.pdf", "%PDF"));
     QStringList cortadas;
     bool cabe = false, entera = false, vista = false;
+    QString tipo;
     VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
         alAbrirseElDialogo([&](QFileDialog& dialogo) {
             auto* lista = dialogo.findChild<QTreeView*>("treeView");
@@ -370,6 +371,10 @@ TEST_F(Destino, SaveAsPdfsDialogShowsItsColumnsWhole)
             }
             cabe = cabecera->length() <= lista->viewport()->width();
             entera = dialogo.screen()->availableGeometry().contains(dialogo.frameGeometry());
+            const QAbstractItemModel* modelo = lista->model();
+            for (int f = 0; f < modelo->rowCount(lista->rootIndex()); ++f)
+                if (modelo->index(f, 0, lista->rootIndex()).data().toString() == "FC 0001-00001737.pdf")
+                    tipo = modelo->index(f, 2, lista->rootIndex()).data().toString();
             dialogo.reject();
         });
         v.findChild<QAction*>("CmdGuardarPdf")->trigger();
@@ -379,6 +384,8 @@ TEST_F(Destino, SaveAsPdfsDialogShowsItsColumnsWhole)
     EXPECT_EQ(cortadas, QStringList());
     EXPECT_TRUE(cabe);
     EXPECT_TRUE(entera);
+    // The kind of the file in Spanish, whatever the system's language.
+    EXPECT_EQ(tipo, "Documento PDF");
 
     // Left showing icons (Qt keeps the view the user chose): no wider than
     // it opens with its columns.
