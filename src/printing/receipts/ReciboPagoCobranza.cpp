@@ -7,6 +7,7 @@
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Format.h"
@@ -184,9 +185,14 @@ void ArmadoRecibo::GuardaFila()
             for (auto it = fila_.cbegin(); it != fila_.cend(); ++it)
                 escritor_(it.key()).setValue(it.value());
             escritor_.Update();
-        } catch (const vb::VbError&) {
+        } catch (const vb::VbError& e) {
             if (escritor_.EditMode() != ado::adEditNone)
                 escritor_.CancelUpdate();
+            // The row written and not in the table (a rule of the shop's
+            // print table passed over it, or took it away): told as such,
+            // not as a row that changed since it was read.
+            if (e.number() == ado::rowNotFound().Number)
+                throw impresion::RenglonesAlterados();
             throw;
         }
     });

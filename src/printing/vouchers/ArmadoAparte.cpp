@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+
 #include "data/DB_Dll.h"
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/FaultPlan.h"
@@ -36,10 +37,13 @@ const QString kPasos = QStringLiteral("kelo_aparte_pasos");
 const QString kPasosImagenes = QStringLiteral("kelo_aparte_pasos_imagenes");
 const QString kAntes = QStringLiteral("kelo_aparte_antes");
 const QString kImagenesBorradas = QStringLiteral("kelo_aparte_imagenes_borradas");
+const QString kDestino = QStringLiteral("kelo_aparte_destino");
+const QString kTocadas = QStringLiteral("kelo_aparte_tocadas");
 // The function those triggers read the build's step with.
 const QString kFuncionPaso = QStringLiteral("KELO_PASO_ARMADO");
-// Rows per statement of the copy: a stretch the shop refuses is written again
-// in halves, so this bounds what a refused row costs while the shop is held.
+// Rows per statement of the copy's inserts: a stretch the shop refuses is
+// written again in halves, so this bounds what a refused row costs while the
+// shop is held.
 constexpr int kFilasPorTramo = 2048;
 // The savepoint each of those statements runs under.
 const QString kTramo = QStringLiteral("kelo_aparte_tramo");
@@ -163,25 +167,29 @@ void ArmadoAparte::prepara()
         // The numbers of the rows kept from before that the build has not deleted.
         QStringLiteral("CREATE TEMP TABLE ") + semilla + QStringLiteral(" (n INTEGER PRIMARY KEY)"),
         QStringLiteral("INSERT INTO temp.") + semilla + QStringLiteral(" SELECT rowid FROM temp.") + t,
-        // The step that first wrote each row: inserted it, or first changed a
-        // row kept from before.
+        // The step that inserted each new row.
         QStringLiteral("CREATE TEMP TABLE ") + pasos + QStringLiteral(" (n INTEGER PRIMARY KEY, paso INTEGER)"),
         QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_alta AFTER INSERT ON ") + t + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
             + pasos + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"),
-        QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_cambio AFTER UPDATE ON ") + t + QStringLiteral(" WHEN EXISTS (SELECT 1 FROM ")
-            + semilla + QStringLiteral(" WHERE n = old.rowid) BEGIN INSERT OR IGNORE INTO ") + pasos
-            + QStringLiteral(" VALUES (old.rowid, ") + paso + QStringLiteral("); END"),
-        // What a column of a new row held before a later step changed it (the
-        // first change each step made): what a row the shop refuses as finally
-        // written is written again from, step by step as the build in the
-        // shop wrote it (porPasos). The triggers that fill it come below, one
-        // a column.
+        // The changes of the steps to the rows: for each row, each column a
+        // step set (whether its value changed or not: the shop's rules on a
+        // column's change meet the statements that set it) and what it held
+        // before that step's first change. The triggers that fill it come
+        // below, one a column.
         QStringLiteral("CREATE TEMP TABLE ") + antes
             + QStringLiteral(" (n INTEGER, col INTEGER, paso INTEGER, valor, PRIMARY KEY (n, col, paso)) WITHOUT ROWID"),
+        QStringLiteral("CREATE INDEX temp.kelo_aparte_antes_paso ON ") + antes + QStringLiteral(" (paso, n)"),
         // A row deleted is no longer the build's, whatever it was.
         QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_borrada AFTER DELETE ON ") + t + QStringLiteral(" BEGIN DELETE FROM ") + semilla
             + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ") + pasos + QStringLiteral(" WHERE n = old.rowid; DELETE FROM ") + antes
             + QStringLiteral(" WHERE n = old.rowid; END"),
+        // Where each of the rows is in the shop's table once the copy wrote
+        // it (filled by the copy).
+        QStringLiteral("CREATE TEMP TABLE ") + nombre(kDestino) + QStringLiteral(" (n INTEGER PRIMARY KEY, fila INTEGER)"),
+        // The rows each step changed that were written before it (filled by
+        // the plan of the copy).
+        QStringLiteral("CREATE TEMP TABLE ") + nombre(kTocadas)
+            + QStringLiteral(" (paso INTEGER, n INTEGER, PRIMARY KEY (paso, n)) WITHOUT ROWID"),
         // The step that wrote each picture row.
         QStringLiteral("CREATE TEMP TABLE ") + pasosImagenes + QStringLiteral(" (n INTEGER PRIMARY KEY, paso INTEGER)"),
         QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_imagen AFTER INSERT ON ") + q + QStringLiteral(" BEGIN INSERT OR REPLACE INTO ")
@@ -193,14 +201,11 @@ void ArmadoAparte::prepara()
     };
     for (const QString& s : notas)
         crudo(s);
-    // A value is compared as it is stored (BINARY): a change of case alone
-    // is a change.
     for (qsizetype i = 0; i < columnasNuevas_.size(); ++i) {
         const QString& c = columnasNuevas_.at(i);
         crudo(QStringLiteral("CREATE TEMP TRIGGER kelo_aparte_antes_%1 AFTER UPDATE OF %2 ON ").arg(i).arg(c) + t
-              + QStringLiteral(" WHEN old.%1 IS NOT new.%1 COLLATE BINARY AND NOT EXISTS (SELECT 1 FROM ").arg(c) + semilla
-              + QStringLiteral(" WHERE n = old.rowid) BEGIN INSERT OR IGNORE INTO ") + antes
-              + QStringLiteral(" VALUES (old.rowid, %1, ").arg(i) + paso + QStringLiteral(", old.%1); END").arg(c));
+              + QStringLiteral(" BEGIN INSERT OR IGNORE INTO ") + antes + QStringLiteral(" VALUES (old.rowid, %1, ").arg(i) + paso
+              + QStringLiteral(", old.%1); END").arg(c));
     }
 }
 
@@ -215,14 +220,13 @@ struct ArmadoAparte::Parte {
         // row without refusing the statement, RAISE(IGNORE)), which ends the
         // copy as a refusal does.
         Imprescindible,
+        // The key's rows, in the build's order (ArmadoAparte::filasEnSuOrden):
+        // no query or statement of its own.
+        EnSuOrden,
         // Stretch by stretch, the rows numbered ?1 to ?2 in one statement
         // (`valores` from ?3 on); a row the shop refuses ends the copy,
         // asked of the step `paso` gives for its number.
         PorTramos,
-        // The new rows, stretch by stretch as above, each written finished;
-        // one the shop refuses is written again as the build in the shop
-        // writes it (ArmadoAparte::porPasos).
-        Nuevas,
     };
     const char* que = "";   // what it writes, for the reader
     Clase clase = Clase::PorTramos;
@@ -257,21 +261,46 @@ void fallaDeCopia(const vb::VbError& e)
         throw TransaccionPerdida{e};
 }
 
+// The shop's table did not keep what a statement of the copy wrote, or kept
+// otherwise: nothing else writes to the shop inside the copy's transaction.
+[[noreturn]] void alteradas()
+{
+    throw FilasAlteradas{RenglonesAlterados()};
+}
+
+// The rows the connection's statements wrote so far, those triggers wrote
+// included (the engine's total of changes).
+qint64 cambiosDeLaSesion()
+{
+    return crudo(QStringLiteral("SELECT total_changes()")).rows.cell(0, 0).toLongLong();
+}
+
+// Column `i` (of `columna`) of the row `x` of the temporary table as it
+// stood before the step in `antesDe` (a parameter): what the first change of
+// a step from it on found there, or what the row holds now when none of
+// them changed it.
+QString comoAntesDe(qsizetype i, const QString& columna, const QString& antesDe)
+{
+    const QString de = QStringLiteral(" FROM temp.") + nombre(kAntes)
+                       + QStringLiteral(" AS a WHERE a.n = x.rowid AND a.col = %1 AND a.paso >= %2").arg(i).arg(antesDe);
+    return QStringLiteral("CASE WHEN EXISTS (SELECT 1") + de + QStringLiteral(") THEN (SELECT a.valor") + de
+           + QStringLiteral(" ORDER BY a.paso LIMIT 1) ELSE x.") + columna + QStringLiteral(" END");
+}
+
 } // namespace
 
-void ArmadoAparte::porTramos(const ado::RowSet& numeros, const Parte& parte)
+void ArmadoAparte::porTramos(qsizetype total, const std::function<void(qsizetype, qsizetype)>& escribe,
+                             const std::function<int(qsizetype)>& paso)
 {
-    const qsizetype total = numeros.rowCount();
-    const auto numero = [&](qsizetype i) { return numeros.cell(i, 0).toLongLong(); };
     const QString punto = nombre(kTramo);
-    // The rows `desde` to `hasta` in one statement, under a savepoint of
-    // their own (a rule that fails a statement midway may leave what it did
-    // before: nothing of it stays); the failure of one the shop refused (one
-    // that the copy as a whole would meet ends it here).
-    const auto escribe = [&](qsizetype desde, qsizetype hasta) -> std::optional<vb::VbError> {
+    // The items `desde` to `hasta` under a savepoint of their own (a rule
+    // that fails a statement midway may leave what it did before: nothing of
+    // it stays); the failure of one the shop refused (one that the copy as a
+    // whole would meet ends it here).
+    const auto intenta = [&](qsizetype desde, qsizetype hasta) -> std::optional<vb::VbError> {
         crudo(QStringLiteral("SAVEPOINT ") + punto);
         try {
-            crudo(parte.sentencia, QVariantList{numero(desde), numero(hasta)} + parte.valores);
+            escribe(desde, hasta);
         } catch (const vb::VbError& e) {
             fallaDeCopia(e);
             crudo(QStringLiteral("ROLLBACK TO ") + punto);
@@ -282,16 +311,13 @@ void ArmadoAparte::porTramos(const ado::RowSet& numeros, const Parte& parte)
         return std::nullopt;
     };
     // A stretch the shop refuses is written again in halves, in order, down
-    // to the row refused, which ends the copy (a new row, unless the shop
-    // takes it as the build in the shop writes it).
+    // to the item refused, which ends the copy.
     const std::function<void(qsizetype, qsizetype)> tramo = [&](qsizetype desde, qsizetype hasta) {
-        const std::optional<vb::VbError> e = escribe(desde, hasta);
+        const std::optional<vb::VbError> e = intenta(desde, hasta);
         if (!e)
             return;
-        if (desde == hasta && parte.clase == Parte::Clase::Nuevas)
-            return porPasos(numero(desde), *e);
         if (desde == hasta)
-            throw Interrumpido{*e, parte.paso(numero(desde))};
+            throw Interrumpido{*e, paso(desde)};
         const qsizetype medio = desde + (hasta - desde) / 2;
         tramo(desde, medio);
         tramo(medio + 1, hasta);
@@ -324,87 +350,225 @@ void ArmadoAparte::escribe()
     quita();
 }
 
-namespace {
-
-// Column `i` (of `columna`) of the new row `x` of the temporary table as it
-// stood before step ?2: what the first change of a step from it on found
-// there, or what the row holds now when none of them changed it.
-QString comoAntesDe(qsizetype i, const QString& columna)
+void ArmadoAparte::planea()
 {
-    const QString de = QStringLiteral(" FROM temp.") + nombre(kAntes)
-                       + QStringLiteral(" AS a WHERE a.n = x.rowid AND a.col = %1 AND a.paso >= ?2").arg(i);
-    return QStringLiteral("CASE WHEN EXISTS (SELECT 1") + de + QStringLiteral(") THEN (SELECT a.valor") + de
-           + QStringLiteral(" ORDER BY a.paso LIMIT 1) ELSE x.") + columna + QStringLiteral(" END");
+    const QString t = nombre(filas_), pasos = QStringLiteral("temp.") + nombre(kPasos),
+                  antes = QStringLiteral("temp.") + nombre(kAntes);
+    nuevas_ = crudo(QStringLiteral("SELECT x.rowid, coalesce(p.paso, 0) FROM temp.") + t + QStringLiteral(" AS x LEFT JOIN ") + pasos
+                    + QStringLiteral(" AS p ON p.n = x.rowid WHERE x.rowid NOT IN (SELECT n FROM temp.") + nombre(kSemilla)
+                    + QStringLiteral(") ORDER BY x.rowid"))
+                  .rows;
+    cambios_.clear();
+    ultimos_.clear();
+    // The changes of rows written before the step that made them: the rows
+    // kept from before, and the new ones a step before it inserted.
+    const QString previas = QStringLiteral(" FROM ") + antes + QStringLiteral(" AS a WHERE NOT EXISTS (SELECT 1 FROM ") + pasos
+                            + QStringLiteral(" AS p WHERE p.n = a.n AND p.paso >= a.paso)");
+    crudo(QStringLiteral("DELETE FROM temp.") + nombre(kTocadas));
+    crudo(QStringLiteral("INSERT OR IGNORE INTO temp.") + nombre(kTocadas) + QStringLiteral(" SELECT a.paso, a.n") + previas);
+    const ado::RowSet filas
+        = crudo(QStringLiteral("SELECT paso, count(*) FROM temp.") + nombre(kTocadas) + QStringLiteral(" GROUP BY paso ORDER BY paso")).rows;
+    const ado::RowSet columnas = crudo(QStringLiteral("SELECT a.paso, a.col") + previas
+                                       + QStringLiteral(" GROUP BY a.paso, a.col ORDER BY a.paso, a.col"))
+                                     .rows;
+    qsizetype c = 0, i = 0, desde = 0;
+    for (qsizetype k = 0; k < filas.rowCount(); ++k) {
+        Cambio cambio;
+        cambio.paso = filas.cell(k, 0).toInt();
+        cambio.filas = filas.cell(k, 1).toLongLong();
+        for (; c < columnas.rowCount() && columnas.cell(c, 0).toInt() == cambio.paso; ++c)
+            cambio.columnas << columnas.cell(c, 1).toLongLong();
+        // The new rows inserted before it, and what a step from it on set in them.
+        while (i < nuevas_.rowCount() && nuevas_.cell(i, 1).toInt() < cambio.paso)
+            ++i;
+        cambio.hasta = i;
+        if (i > desde) {
+            const ado::RowSet r = crudo(QStringLiteral("SELECT DISTINCT col FROM ") + antes
+                                            + QStringLiteral(" WHERE n BETWEEN ?1 AND ?2 AND paso >= ?3 ORDER BY col"),
+                                        {nuevas_.cell(desde, 0), nuevas_.cell(i - 1, 0), cambio.paso})
+                                      .rows;
+            for (qsizetype j = 0; j < r.rowCount(); ++j)
+                cambio.antes << r.cell(j, 0).toLongLong();
+        }
+        desde = i;
+        cambios_ << cambio;
+    }
+    // The last step that set each column: after it, a column holds what the row holds now.
+    const ado::RowSet ultimos = crudo(QStringLiteral("SELECT col, max(paso) FROM ") + antes + QStringLiteral(" GROUP BY col")).rows;
+    for (qsizetype k = 0; k < ultimos.rowCount(); ++k)
+        ultimos_.insert(ultimos.cell(k, 0).toLongLong(), ultimos.cell(k, 1).toInt());
 }
 
-} // namespace
-
-void ArmadoAparte::porPasos(qint64 n, const vb::VbError& rechazo)
+void ArmadoAparte::inserta(qsizetype desde, qsizetype hasta, int antesDe, const QList<qsizetype>& cambiadas)
 {
-    const int inserto = crudo(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + nombre(kPasos)
-                                  + QStringLiteral(" WHERE n = ?1), 0)"),
-                              {n})
-                            .rows.cell(0, 0)
-                            .toInt();
-    // The later steps that changed it, in order. None: the row was refused
-    // as its inserting step wrote it, as the build in the shop meets it.
-    const ado::RowSet despues = crudo(QStringLiteral("SELECT DISTINCT paso FROM temp.") + nombre(kAntes)
-                                          + QStringLiteral(" WHERE n = ?1 AND paso > ?2 ORDER BY paso"),
-                                      {n, inserto})
-                                    .rows;
-    if (despues.rowCount() == 0)
-        throw Interrumpido{rechazo, inserto};
-    const QString t = nombre(filas_), x = QStringLiteral(" FROM temp.") + t + QStringLiteral(" AS x WHERE x.rowid = ?1");
-    // A statement as the build in the shop met it: its failure (unless the
-    // copy as a whole fails with it) ends the copy, asked of that step.
-    const auto comoEnLaTienda = [&](int deQuien, const QString& sql, const QVariantList& valores) {
-        try {
-            return crudo(sql, valores);
-        } catch (const vb::VbError& e) {
-            fallaDeCopia(e);
-            throw Interrumpido{e, deQuien};
-        }
-    };
-    // Inserted as its inserting step left it: as it stood before the first later step.
-    QStringList antes;
-    for (qsizetype i = 0; i < columnasNuevas_.size(); ++i)
-        antes << comoAntesDe(i, columnasNuevas_.at(i));
-    const ado::StatementResult alta
-        = comoEnLaTienda(inserto,
-                         QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + columnasNuevas_.join(QLatin1Char(','))
-                             + QStringLiteral(") SELECT ") + antes.join(QLatin1Char(',')) + x,
-                         {n, despues.cell(0, 0)});
-    // A rule of the shop passed it over without a word (RAISE(IGNORE)): the
-    // later steps find no row to change, as in the shop.
-    if (alta.rowsAffected == 0)
+    if (hasta < desde)
         return;
-    const qint64 fila = crudo(QStringLiteral("SELECT last_insert_rowid()")).rows.cell(0, 0).toLongLong();
-    // Then each later step's change: the columns it changed, as they stood
-    // once it was over (before the next step).
-    for (qsizetype j = 0; j < despues.rowCount(); ++j) {
-        const int s = despues.cell(j, 0).toInt();
-        const ado::RowSet cambiadas = crudo(QStringLiteral("SELECT col FROM temp.") + nombre(kAntes)
-                                                + QStringLiteral(" WHERE n = ?1 AND paso = ?2 ORDER BY col"),
-                                            {n, s})
-                                          .rows;
-        QStringList asigna;
-        for (qsizetype k = 0; k < cambiadas.rowCount(); ++k) {
-            const qsizetype i = cambiadas.cell(k, 0).toLongLong();
-            asigna << columnasNuevas_.at(i) + QStringLiteral(" = (SELECT ") + comoAntesDe(i, columnasNuevas_.at(i)) + x
-                          + QLatin1Char(')');
-        }
-        comoEnLaTienda(s,
-                       QStringLiteral("UPDATE main.") + t + QStringLiteral(" SET ") + asigna.join(QLatin1Char(','))
-                           + QStringLiteral(" WHERE rowid = ?3"),
-                       {n, s + 1, fila});
+    const QString t = nombre(filas_);
+    const auto numero = [&](qsizetype i) { return nuevas_.cell(desde + i, 0).toLongLong(); };
+    // Each column as the steps that inserted the rows left it: the columns a
+    // later step set, as they stood before it.
+    QStringList columnas;
+    for (qsizetype i = 0; i < columnasNuevas_.size(); ++i)
+        columnas << (cambiadas.contains(i) ? comoAntesDe(i, columnasNuevas_.at(i), QStringLiteral("?3"))
+                                           : QStringLiteral("x.") + columnasNuevas_.at(i));
+    const QString alta = QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + columnasNuevas_.join(QLatin1Char(','))
+                         + QStringLiteral(") SELECT ") + columnas.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
+                         + QStringLiteral(" AS x WHERE x.rowid BETWEEN ?1 AND ?2 ORDER BY x.rowid");
+    porTramos(
+        hasta - desde + 1,
+        [&](qsizetype a, qsizetype b) {
+            const qint64 primera = numero(a), ultima = numero(b);
+            const qlonglong cuantas = b - a + 1;
+            const qlonglong tenia
+                = crudo(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.") + t).rows.cell(0, 0).toLongLong();
+            const ado::StatementResult r
+                = anota(alta, cambiadas.isEmpty() ? QVariantList{primera, ultima} : QVariantList{primera, ultima, antesDe});
+            // Every row written and kept, and no other of the key: the shop
+            // numbers them past every row it has, in the order they go in.
+            const ado::RowSet guardadas = crudo(QStringLiteral("SELECT count(*), min(rowid), max(rowid) FROM main.") + t
+                                                    + QStringLiteral(" WHERE rowid > ?1 AND +USUARIO = ?2"),
+                                                {tenia, clave_})
+                                              .rows;
+            if (r.rowsAffected != cuantas || guardadas.cell(0, 0).toLongLong() != cuantas)
+                alteradas();
+            // Where each went, in their order: one statement numbers the rows
+            // it inserts one after another, unless a trigger of the shop put
+            // rows of its own among them.
+            const qlonglong desdeFila = guardadas.cell(0, 1).toLongLong();
+            const QString orden = QStringLiteral("SELECT rowid AS n, row_number() OVER (ORDER BY rowid) AS k FROM temp.") + t
+                                  + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2");
+            if (guardadas.cell(0, 2).toLongLong() - desdeFila + 1 == cuantas)
+                anota(QStringLiteral("INSERT INTO temp.") + nombre(kDestino) + QStringLiteral(" (n, fila) SELECT n, ?3 + k - 1 FROM (")
+                          + orden + QLatin1Char(')'),
+                      {primera, ultima, desdeFila});
+            else
+                anota(QStringLiteral("INSERT INTO temp.") + nombre(kDestino) + QStringLiteral(" (n, fila) SELECT x.n, o.fila FROM (")
+                          + orden
+                          + QStringLiteral(") AS x JOIN (SELECT rowid AS fila, row_number() OVER (ORDER BY rowid) AS k FROM main.")
+                          + t + QStringLiteral(" WHERE rowid > ?3 AND +USUARIO = ?4) AS o ON o.k = x.k"),
+                      {primera, ultima, tenia, clave_});
+        },
+        [&](qsizetype i) { return nuevas_.cell(desde + i, 1).toInt(); });
+}
+
+ado::StatementResult ArmadoAparte::anota(const QString& sql, const QVariantList& valores)
+{
+    ado::StatementResult r = crudo(sql, valores);
+    escritas_ += r.rowsAffected;
+    return r;
+}
+
+void ArmadoAparte::cambia(const Cambio& c)
+{
+    const QString t = nombre(filas_);
+    // The columns the step set, each as the step left it: what the next step
+    // that set it found there, or, after the last one, what the row holds.
+    QStringList asigna, valores;
+    for (const qsizetype i : c.columnas) {
+        const QString& columna = columnasNuevas_.at(i);
+        valores << (ultimos_.value(i) > c.paso ? comoAntesDe(i, columna, QStringLiteral("?2")) : QStringLiteral("x.") + columna)
+                       + QStringLiteral(" AS ") + columna;
+        asigna << columna + QStringLiteral(" = v.") + columna;
     }
+    ado::StatementResult r;
+    try {
+        r = anota(QStringLiteral("UPDATE main.") + t + QStringLiteral(" AS o SET ") + asigna.join(QLatin1Char(','))
+                      + QStringLiteral(" FROM (SELECT d.fila AS kelo_fila, ") + valores.join(QLatin1Char(','))
+                      + QStringLiteral(" FROM temp.") + nombre(kTocadas) + QStringLiteral(" AS c JOIN temp.") + nombre(kDestino)
+                      + QStringLiteral(" AS d ON d.n = c.n JOIN temp.") + t
+                      + QStringLiteral(" AS x ON x.rowid = c.n WHERE c.paso = ?1) AS v WHERE o.rowid = v.kelo_fila"),
+                  {c.paso, c.paso + 1});
+    } catch (const vb::VbError& e) {
+        // Refused as the build in the shop meets it: asked of that step.
+        fallaDeCopia(e);
+        throw Interrumpido{e, c.paso};
+    }
+    if (r.rowsAffected != c.filas)
+        alteradas();
+}
+
+void ArmadoAparte::reescribeConservadas()
+{
+    const QString t = nombre(filas_), antes = QStringLiteral("temp.") + nombre(kAntes);
+    // Each with the first step that changed it, which a refusal is asked of.
+    const ado::RowSet conservadas = crudo(QStringLiteral("SELECT n, min(paso) FROM ") + antes + QStringLiteral(" WHERE n IN (SELECT n FROM temp.")
+                                              + nombre(kSemilla) + QStringLiteral(") GROUP BY n ORDER BY n"))
+                                        .rows;
+    QStringList asignadas;
+    for (const QString& c : std::as_const(columnasNuevas_))
+        asignadas << QStringLiteral("x.") + c;
+    const QString sql = QStringLiteral("UPDATE main.") + t + QStringLiteral(" AS o SET (") + columnasNuevas_.join(QLatin1Char(','))
+                        + QStringLiteral(") = (SELECT ") + asignadas.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
+                        + QStringLiteral(" AS x WHERE x.rowid = o.rowid) WHERE o.rowid BETWEEN ?1 AND ?2 AND o.rowid IN (SELECT n FROM ")
+                        + antes + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + nombre(kSemilla) + QStringLiteral("))");
+    porTramos(
+        conservadas.rowCount(),
+        [&](qsizetype a, qsizetype b) {
+            if (crudo(sql, {conservadas.cell(a, 0), conservadas.cell(b, 0)}).rowsAffected != b - a + 1)
+                alteradas();
+        },
+        [&](qsizetype i) { return conservadas.cell(i, 1).toInt(); });
+}
+
+void ArmadoAparte::compara()
+{
+    const QString t = nombre(filas_), destino = QStringLiteral("temp.") + nombre(kDestino);
+    const QString cuantas = QStringLiteral("(SELECT count(*) FROM temp.") + t + QLatin1Char(')');
+    QStringList distintas{QStringLiteral("o.rowid IS NULL")};
+    for (const QString& c : std::as_const(columnasNuevas_))
+        distintas << QStringLiteral("NOT (x.%1 IS o.%1 COLLATE BINARY AND typeof(x.%1) = typeof(o.%1))").arg(c);
+    // As many rows of the key as were built, each where the copy put it, and
+    // each value of each of them as built.
+    const QString sql = QStringLiteral("SELECT (SELECT count(*) FROM main.") + t + QStringLiteral(" WHERE USUARIO = ?1) = ") + cuantas
+                        + QStringLiteral(" AND (SELECT count(*) FROM ") + destino + QStringLiteral(") = ") + cuantas
+                        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + destino + QStringLiteral(" AS d JOIN temp.") + t
+                        + QStringLiteral(" AS x ON x.rowid = d.n LEFT JOIN main.") + t
+                        + QStringLiteral(" AS o ON o.rowid = d.fila WHERE ") + distintas.join(QStringLiteral(" OR "))
+                        + QLatin1Char(')');
+    if (crudo(sql, {clave_}).rows.cell(0, 0).toLongLong() != 1)
+        alteradas();
+}
+
+void ArmadoAparte::filasEnSuOrden()
+{
+    // What every statement of the copy wrote from here on is counted: what
+    // the connection wrote besides, a trigger of the shop wrote.
+    escritas_ = 0;
+    const qint64 inicio = cambiosDeLaSesion();
+    // The rows kept from before stay where they are.
+    anota(QStringLiteral("INSERT INTO temp.") + nombre(kDestino) + QStringLiteral(" (n, fila) SELECT n, n FROM temp.")
+          + nombre(kSemilla));
+    // Only a trigger of the shop's table sees a row between the statements
+    // that write it, or writes what they did not.
+    const bool reglas = crudo(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND "
+                                             "tbl_name = ?1 COLLATE NOCASE)"),
+                              {filas_})
+                            .rows.cell(0, 0)
+                            .toLongLong()
+                        != 0;
+    if (!reglas) {
+        reescribeConservadas();
+        inserta(0, nuevas_.rowCount() - 1, 0, {});
+        return;
+    }
+    // As the build in the shop went: the rows each run of steps inserted,
+    // then the change of the step that follows it.
+    qsizetype i = 0;
+    for (const Cambio& c : std::as_const(cambios_)) {
+        inserta(i, c.hasta - 1, c.paso, c.antes);
+        i = c.hasta;
+        cambia(c);
+    }
+    inserta(i, nuevas_.rowCount() - 1, 0, {});
+    // Nothing but the copy's statements wrote: the rows are as they were written.
+    if (cambiosDeLaSesion() - inicio != escritas_)
+        compara();
 }
 
 void ArmadoAparte::copia()
 {
     using Clase = Parte::Clase;
-    const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla), pasos = nombre(kPasos),
-                  borradas = nombre(kImagenesBorradas);
+    const QString t = nombre(filas_), q = nombre(imagenes_), semilla = nombre(kSemilla), borradas = nombre(kImagenesBorradas);
     for (qsizetype i = 0; i < imagenesBorradas_.size(); ++i) {
         const ImagenesBorradas& b = imagenesBorradas_.at(i);
         crudo(QStringLiteral("INSERT INTO temp.") + borradas + QStringLiteral(" VALUES (?1, ?2, ?3, ?4)"),
@@ -413,10 +577,7 @@ void ArmadoAparte::copia()
     const auto pasoDe = [](const QString& sql) {
         return [sql](qint64 n) { return crudo(sql, {n}).rows.cell(0, 0).toInt(); };
     };
-    QStringList asignadas;
-    for (const QString& c : std::as_const(columnasNuevas_))
-        asignadas << QStringLiteral("x.") + c;
-    const QString nuevas = columnasNuevas_.join(QLatin1Char(',')), imgs = columnasImagenes_.join(QLatin1Char(','));
+    const QString imgs = columnasImagenes_.join(QLatin1Char(','));
     const QString noGuardadas = QStringLiteral(" WHERE USUARIO = ?1 AND rowid NOT IN (SELECT n FROM temp.") + semilla
                                 + QLatin1Char(')');
     // The copy, written in this order, part by part. The workstation's old
@@ -432,25 +593,7 @@ void ArmadoAparte::copia()
          .sentencia = QStringLiteral("DELETE FROM main.") + t + noGuardadas,
          .valores = {clave_},
          .resto = QStringLiteral("SELECT count(*) FROM main.") + t + noGuardadas},
-        {.que = "the rows kept from before that the build changed, in place, with their numbers",
-         .clase = Clase::PorTramos,
-         .filas = QStringLiteral("SELECT n FROM temp.") + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla
-                  + QStringLiteral(") ORDER BY n"),
-         .sentencia = QStringLiteral("UPDATE main.") + t + QStringLiteral(" AS o SET (") + nuevas + QStringLiteral(") = (SELECT ")
-                      + asignadas.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
-                      + QStringLiteral(" AS x WHERE x.rowid = o.rowid) WHERE o.rowid BETWEEN ?1 AND ?2 AND +o.USUARIO = ?3 AND "
-                                       "o.rowid IN (SELECT n FROM temp.")
-                      + pasos + QStringLiteral(" WHERE n IN (SELECT n FROM temp.") + semilla + QStringLiteral("))"),
-         .valores = {clave_},
-         .paso = pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + pasos + QStringLiteral(" WHERE n = ?1), 0)"))},
-        {.que = "the new rows, in the order they were written, numbered by the shop's table",
-         .clase = Clase::Nuevas,
-         .filas = QStringLiteral("SELECT rowid FROM temp.") + t + QStringLiteral(" WHERE rowid NOT IN (SELECT n FROM temp.") + semilla
-                  + QStringLiteral(") ORDER BY rowid"),
-         .sentencia = QStringLiteral("INSERT INTO main.") + t + QLatin1Char('(') + nuevas + QStringLiteral(") SELECT ") + nuevas
-                      + QStringLiteral(" FROM temp.") + t
-                      + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 AND rowid NOT IN (SELECT n FROM temp.") + semilla
-                      + QStringLiteral(") ORDER BY rowid")},
+        {.que = "the new rows and the changes of the rows, as the build in the shop wrote them", .clase = Clase::EnSuOrden},
         {.que = "the picture rows of the vouchers whose picture rows the build deleted (whoever wrote them)",
          .clase = Clase::PorTramos,
          .filas = QStringLiteral("SELECT n FROM temp.") + borradas + QStringLiteral(" ORDER BY n"),
@@ -466,22 +609,36 @@ void ArmadoAparte::copia()
                         + QStringLiteral(" WHERE n = ?1), 0)"))},
     };
     for (const Parte& p : partes) {
-        if (p.clase != Clase::Imprescindible) {
+        switch (p.clase) {
+        case Clase::EnSuOrden:
+            filasEnSuOrden();
+            break;
+        case Clase::PorTramos: {
             // Its rows read as it begins: what the parts before it left.
-            porTramos(crudo(p.filas).rows, p);
-            continue;
+            const ado::RowSet numeros = crudo(p.filas).rows;
+            const auto numero = [&](qsizetype i) { return numeros.cell(i, 0).toLongLong(); };
+            porTramos(
+                numeros.rowCount(),
+                [&](qsizetype desde, qsizetype hasta) { crudo(p.sentencia, QVariantList{numero(desde), numero(hasta)} + p.valores); },
+                [&](qsizetype i) { return p.paso(numero(i)); });
+            break;
         }
-        // One statement over all its rows, which the print cannot go without:
-        // refused, the copy ends there (no row of it to ask a step of).
-        try {
-            crudo(p.sentencia, p.valores);
-        } catch (const vb::VbError& e) {
-            fallaDeCopia(e);
-            throw Interrumpido{e, 0};
+        case Clase::Imprescindible: {
+            // One statement over all its rows, which the print cannot go
+            // without: refused, the copy ends there (no row of it to ask a
+            // step of).
+            try {
+                crudo(p.sentencia, p.valores);
+            } catch (const vb::VbError& e) {
+                fallaDeCopia(e);
+                throw Interrumpido{e, 0};
+            }
+            const qlonglong quedan = crudo(p.resto, p.valores).rows.cell(0, 0).toLongLong();
+            if (quedan > 0)
+                throw Interrumpido{FilasSinBorrar(quedan), 0};
+            break;
         }
-        const qlonglong quedan = crudo(p.resto, p.valores).rows.cell(0, 0).toLongLong();
-        if (quedan > 0)
-            throw Interrumpido{FilasSinBorrar(quedan), 0};
+        }
     }
 }
 
@@ -494,7 +651,8 @@ void ArmadoAparte::quita()
     // tables never outlive the build. When even that fails, the session
     // is ended, and they with it (the next read opens it again).
     try {
-        for (const QString& tabla : {kFilas, kImagenes, kSemilla, kPasos, kPasosImagenes, kAntes, kImagenesBorradas})
+        for (const QString& tabla :
+             {kFilas, kImagenes, kSemilla, kPasos, kPasosImagenes, kAntes, kDestino, kTocadas, kImagenesBorradas})
             cnn.engine()->executeBound(QStringLiteral("DROP TABLE IF EXISTS temp.") + nombre(tabla), {});
     } catch (const vb::VbError&) {
         try {

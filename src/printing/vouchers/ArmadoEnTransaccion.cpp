@@ -88,12 +88,31 @@ bool EsperaAgotada(const vb::VbError& e)
 vb::VbError FilasSinBorrar(qlonglong quedan)
 {
     return vb::VbError(vb::ErrInfo{ado::err::IntegrityViolation,
-                                   QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (%1 en "
-                                                  "la tabla %2): una regla de la tabla no los borra.")
+                                   QStringLiteral("Esta impresión no pudo borrar renglones de una impresión anterior de este "
+                                                  "equipo (%1 en la tabla %2).")
                                        .arg(quedan)
                                        .arg(QStringLiteral("AUX_MV_CPTE")),
                                    QStringLiteral("AUX_MV_CPTE"), QStringLiteral("23000"), 0});
 }
+
+vb::VbError RenglonesAlterados()
+{
+    return vb::VbError(vb::ErrInfo{ado::err::IntegrityViolation,
+                                   QStringLiteral("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta "
+                                                  "impresión."),
+                                   QStringLiteral("AUX_MV_CPTE"), QStringLiteral("23000"), 0});
+}
+
+namespace {
+
+bool sonRenglonesAlterados(const vb::VbError& e)
+{
+    const vb::ErrInfo& a = e.info();
+    const vb::ErrInfo b = RenglonesAlterados().info();
+    return a.Number == b.Number && a.Description == b.Description && a.Source == b.Source;
+}
+
+} // namespace
 
 void CompruebaBorradoDelEquipo(const QString& clave)
 {
@@ -114,6 +133,8 @@ void TerminaArmado(const vb::VbError& e, int paso)
 {
     if (EsperaAgotada(e))
         throw TransaccionPerdida{e};
+    if (sonRenglonesAlterados(e))
+        throw FilasAlteradas{e};
     throw Interrumpido{e, paso};
 }
 
@@ -134,6 +155,7 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
             return false;
         std::optional<vb::VbError> falla;
         int paso = 0;   // the step that failed, when the build can go on without it
+        bool alteradas = false;   // FilasAlteradas: nothing to answer but that it was read
         std::optional<CajaRetenida> caja;
         {
             Retencion retencion(contestadas);
@@ -192,6 +214,9 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 if (!construye())
                     return false;
                 if (apartado) {
+                    // What the copy will write is read from the build's own
+                    // notes before the shop is held.
+                    apartado->planea();
                     cnn.BeginTrans();
                     enTransaccion = true;
                     // A row the shop refuses ends the build at the step
@@ -208,6 +233,9 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 paso = i.paso;
             } catch (const TransaccionPerdida& p) {
                 falla = p.error;
+            } catch (const FilasAlteradas& f) {
+                falla = f.error;
+                alteradas = true;
             } catch (const HayCajaRetenida&) {
             } catch (const vb::VbError& e) {
                 falla = e;   // the transaction's begin or commit, the mark's read
@@ -231,6 +259,11 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
         }
         if (!falla)
             return false;   // nothing to tell: never a build again without end
+        // Building again would meet the same rule of the shop: told, and left.
+        if (alteradas) {
+            ReportaError(*falla, prompt::vbOKOnly + prompt::vbCritical, rutina);
+            return false;
+        }
         const int respuesta = ReportaError(*falla, rutina);
         // A step already passed over that failed again cannot be gone on
         // without: never the same build again without end.

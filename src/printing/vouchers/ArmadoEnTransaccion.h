@@ -23,7 +23,9 @@
 // without the failing step (`RondaArmado::ignorados`); after a kept box, an
 // answer that gives up (prompt::Abandona) leaves and any other answer builds
 // again answering that box so without stopping; after a failure of the
-// transaction, anything but Retry leaves.
+// transaction, anything but Retry leaves. Rows of the print that a rule of
+// the shop's table changed or did not keep (`FilasAlteradas`) are told with
+// OK alone and the build leaves: building again meets the same rule.
 //
 // Inside a print (IntentoImpresion::actual()) the build reads the mark of the
 // workstation's rows (MarcaImpresion.h) just before its commit and hands it
@@ -86,6 +88,16 @@ struct Interrumpido {
 // A failure of the transaction itself, or a statement that waited past its
 // time: Retry builds again, anything else leaves.
 struct TransaccionPerdida {
+    vb::VbError error;
+};
+
+// Rows of this print that a rule of the shop's print table changed or did not
+// keep (passed over without an error, or took away), found right after they
+// were written, inside the build's own transaction, where no other program
+// can have written: building again would meet the same rule. Told once, with
+// no Retry and no Ignore (a notice), nothing is written, and the build
+// leaves.
+struct FilasAlteradas {
     vb::VbError error;
 };
 
@@ -154,14 +166,22 @@ bool EsperaAgotada(const vb::VbError& e);
 // the build cannot go on beside them. Throws vb::VbError.
 void CompruebaBorradoDelEquipo(const QString& clave);
 
-// The refusal of a deletion that left `quedan` rows of the key: "Quedaron sin borrar renglones de una
-// impresión anterior de este equipo (n en la tabla AUX_MV_CPTE): una regla
-// de la tabla no los borra."
+// The refusal of a deletion that left `quedan` rows of the key: "Esta
+// impresión no pudo borrar renglones de una impresión anterior de este
+// equipo (n en la tabla AUX_MV_CPTE)." What was found, and no cause: a rule
+// of the table may pass over them, and so may an index of the table written
+// under another order of its texts (another program's), which the deletion
+// reads the key's rows through.
 vb::VbError FilasSinBorrar(qlonglong quedan);
+
+// The failure FilasAlteradas tells: "Una regla de la tabla AUX_MV_CPTE cambió
+// o no guardó renglones de esta impresión."
+vb::VbError RenglonesAlterados();
 
 // A failure that ends the build at step `paso`: TransaccionPerdida for a
 // statement that waited past its time (building again is all there is to do
-// once the other program lets go), Interrumpido otherwise.
+// once the other program lets go), FilasAlteradas for RenglonesAlterados(),
+// Interrumpido otherwise.
 [[noreturn]] void TerminaArmado(const vb::VbError& e, int paso);
 
 // The steps of a build written as a step runner's (the receipt builder's):

@@ -27,6 +27,8 @@ using Usuario = testsupport::UsuarioAnteLaCaja;
 
 constexpr int kLineas = 50;
 const QString kPalabras = QStringLiteral("Esta tienda no borra los renglones impresos");
+// What the print says of rows a rule of the shop's print table changed or did not keep.
+const QString kAlteradas = QStringLiteral("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta impresión.");
 
 // The shop's rule: its print table refuses the deletion of the rows (those
 // `cuando` names: "WHEN ...", or every one).
@@ -41,6 +43,26 @@ void sinRegla(const QString& base)
     testsupport::ejecutaSqlite(base, {QStringLiteral("DROP TRIGGER IF EXISTS no_borra")});
 }
 
+// The program on the small demo shop, its first invoice made kLineas items long.
+struct ConUnaFactura {
+    TiendaDemo tienda;
+    const QString id = tienda.facturaLarga(kLineas);
+    testsupport::ScratchDir cache;
+    testsupport::EnvScope enCache{"XDG_CACHE_HOME", cache.path()};
+    EnLaTienda programa{tienda.datos(), QStringLiteral("CAJA1|ANA")};
+};
+
+// The program on the small demo shop, its first receipt, and the count of
+// the workstation's print rows.
+struct ConUnRecibo {
+    TiendaDemo tienda;
+    testsupport::ScratchDir cache;
+    testsupport::EnvScope enCache{"XDG_CACHE_HOME", cache.path()};
+    EnLaTienda programa{tienda.datos(), QStringLiteral("CAJA1|ANA")};
+    const QString id = programa.comprobante(QStringLiteral("CB"), 0);
+    const QString filas = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+};
+
 // The item lines a PDF prints (the copies' descriptions "Linea <n>").
 int lineasEn(const QString& pdf)
 {
@@ -51,12 +73,10 @@ int lineasEn(const QString& pdf)
 
 TEST(BorradoRechazado, UnComprobanteNuncaSeImprimeConLosRenglonesDeOtraImpresion)
 {
-    TiendaDemo tienda;
-    const QString id = tienda.facturaLarga(kLineas);
+    ConUnaFactura con;
+    EnLaTienda& programa = con.programa;
+    const QString& id = con.id;
     ASSERT_EQ(id.size(), 13);
-    testsupport::ScratchDir cache;
-    testsupport::EnvScope enCache("XDG_CACHE_HOME", cache.path());
-    EnLaTienda programa(tienda.datos(), QStringLiteral("CAJA1|ANA"));
     const QString items = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA' AND TIPO = 'IN'");
 
     // The first print: the invoice's lines, once.
@@ -144,13 +164,11 @@ TEST(BorradoRechazado, UnComprobanteNuncaSeImprimeConLosRenglonesDeOtraImpresion
 // receipt prints as the first time. Read back: the PDFs and the print table.
 TEST(BorradoRechazado, UnReciboNuncaSeImprimeConLosRenglonesDeOtraImpresion)
 {
-    TiendaDemo tienda;
-    testsupport::ScratchDir cache;
-    testsupport::EnvScope enCache("XDG_CACHE_HOME", cache.path());
-    EnLaTienda programa(tienda.datos(), QStringLiteral("CAJA1|ANA"));
-    const QString id = programa.comprobante(QStringLiteral("CB"), 0);
+    ConUnRecibo con;
+    EnLaTienda& programa = con.programa;
+    const QString& id = con.id;
     ASSERT_EQ(id.size(), 13);
-    const QString filas = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+    const QString& filas = con.filas;
 
     // The first print: the receipt, its rows once.
     ASSERT_TRUE(VerComprobante(QStringLiteral("CB"), id));
@@ -161,8 +179,8 @@ TEST(BorradoRechazado, UnReciboNuncaSeImprimeConLosRenglonesDeOtraImpresion)
     ASSERT_GT(renglones, 0);
     const QString numero = QStringLiteral("El comprobante CB %1-%2 %3 no se imprimió").arg(id.left(4), id.mid(4, 8), id.mid(12));
     const auto quedaron = [](int n) {
-        return QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (%1 en la tabla "
-                              "AUX_MV_CPTE): una regla de la tabla no los borra.")
+        return QStringLiteral("Esta impresión no pudo borrar renglones de una impresión anterior de este equipo (%1 en la "
+                              "tabla AUX_MV_CPTE).")
             .arg(n);
     };
 
@@ -212,4 +230,123 @@ TEST(BorradoRechazado, UnReciboNuncaSeImprimeConLosRenglonesDeOtraImpresion)
     programa.esDe(programa.rep->ArchivosPdf().last(), QStringLiteral("CB"), id);
     EXPECT_EQ(TextoPdf(programa.rep->ArchivosPdf().last()), TextoPdf(primero));
     EXPECT_EQ(programa.valor(filas).toInt(), renglones);
+}
+
+// "Ver Comprobante" of an invoice of 50 items printed again under a rule of
+// the shop's print table that acts on a row as it is inserted. Where the
+// build in the shop never meets the rule (an item row passed over when it
+// carries the amount in words; the amount in words written on the insert,
+// which the later step writes over), the invoice prints whole, its rows as
+// the rule-free print's, with no box. Where the rule leaves the rows
+// otherwise than the build wrote them (a value no later step writes, changed
+// on the insert), the print says so once, as a notice (no Reintentar, no
+// other programs blamed: nothing else wrote), builds once, and prints
+// nothing. Read back: the PDFs and the print table.
+TEST(ReglasDeAlta, UnComprobanteSeImprimeComoLoArmaLaTiendaOSeDiceQueUnaReglaCambioSusRenglones)
+{
+    ConUnaFactura con;
+    EnLaTienda& programa = con.programa;
+    const QString& id = con.id;
+    ASSERT_EQ(id.size(), 13);
+    const QString renglones = QStringLiteral("SELECT group_concat(TIPO || '|' || coalesce(COLUMNA2, '') || '|' || coalesce(COLUMNA5, '') "
+                                             "|| '|' || coalesce(IMPORTEENLETRAS, ''), '/') FROM (SELECT * FROM AUX_MV_CPTE WHERE "
+                                             "USUARIO = 'CAJA1|ANA' ORDER BY ID)");
+    ASSERT_TRUE(VerComprobante(QStringLiteral("FC"), id));
+    ASSERT_EQ(programa.rep->ArchivosPdf().size(), 1);
+    const int lineas = lineasEn(programa.rep->ArchivosPdf().first());
+    ASSERT_GT(lineas, kLineas / 2);
+    const QString filas = programa.valor(renglones).toString();
+    ASSERT_TRUE(filas.contains(QLatin1String("Pesos"))) << filas.toStdString();
+
+    struct Regla {
+        const char* que;
+        QString disparador;
+        bool entero;
+    };
+    const Regla reglas[] = {
+        {"a finished item row passed over",
+         QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND NEW.IMPORTEENLETRAS IS NOT NULL BEGIN SELECT "
+                        "RAISE(IGNORE); END"),
+         true},
+        {"the amount in words written on the insert",
+         QStringLiteral("AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET IMPORTEENLETRAS = '(SIN LETRAS)' WHERE ID = "
+                        "NEW.ID; END"),
+         true},
+        {"a value no later step writes, changed on the insert",
+         QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = "
+                        "NEW.ID; END"),
+         false},
+    };
+    const QString borrado = QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = 'CAJA1|ANA' ");
+    for (const Regla& r : reglas) {
+        SCOPED_TRACE(r.que);
+        testsupport::ejecutaSqlite(programa.base, {QStringLiteral("CREATE TRIGGER regla ") + r.disparador});
+        const qsizetype pdfs = programa.rep->ArchivosPdf().size();
+        QList<Usuario::Caja> cajas;
+        bool impreso = false;
+        gDB().gCnn.clearStatementLog();
+        {
+            // A notice read; a question answered Reintentar once (what a user
+            // who sees it offered does), then Cancelar.
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja;
+                if ((caja.estilo & 7) == prompt::vbOKOnly)
+                    return int(prompt::vbOK);
+                return cajas.size() == 1 ? int(prompt::vbRetry) : int(prompt::vbCancel);
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), id);
+        }
+        testsupport::ejecutaSqlite(programa.base, {QStringLiteral("DROP TRIGGER regla")});
+        EXPECT_EQ(gDB().gCnn.statementLog().count(borrado), 1);
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+        // The workstation's rows are the first print's, whole.
+        EXPECT_EQ(programa.valor(renglones).toString(), filas);
+        if (r.entero) {
+            EXPECT_TRUE(cajas.isEmpty()) << (cajas.isEmpty() ? std::string() : cajas.first().texto.toStdString());
+            EXPECT_TRUE(impreso);
+            ASSERT_EQ(programa.rep->ArchivosPdf().size(), pdfs + 1);
+            EXPECT_EQ(lineasEn(programa.rep->ArchivosPdf().last()), lineas);
+            continue;
+        }
+        ASSERT_EQ(cajas.size(), 1);
+        EXPECT_TRUE(cajas.first().texto.endsWith(kAlteradas)) << cajas.first().texto.toStdString();
+        EXPECT_EQ(cajas.first().estilo, prompt::vbOKOnly + prompt::vbCritical);
+        EXPECT_FALSE(impreso);
+        EXPECT_EQ(programa.rep->ArchivosPdf().size(), pdfs);
+    }
+}
+
+// "Ver Comprobante" of the demo shop's first receipt under a rule of the
+// shop's print table that passes over every row as it is saved: the print
+// says, once and as a notice, that a rule of the table did not keep the
+// print's rows, and prints nothing; the workstation keeps its rows.
+TEST(ReglasDeAlta, UnReciboCuyosRenglonesLaTablaNoGuardaLoDice)
+{
+    ConUnRecibo con;
+    EnLaTienda& programa = con.programa;
+    const QString& id = con.id;
+    ASSERT_EQ(id.size(), 13);
+    const QString& filas = con.filas;
+    ASSERT_TRUE(VerComprobante(QStringLiteral("CB"), id));
+    const int renglones = programa.valor(filas).toInt();
+    ASSERT_GT(renglones, 0);
+    testsupport::ejecutaSqlite(programa.base,
+                               {QStringLiteral("CREATE TRIGGER regla BEFORE INSERT ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END")});
+    QList<Usuario::Caja> cajas;
+    bool impreso = true;
+    {
+        Usuario usuario([&](const Usuario::Caja& caja) {
+            cajas << caja;
+            return int(prompt::vbOK);
+        });
+        impreso = VerComprobante(QStringLiteral("CB"), id);
+    }
+    testsupport::ejecutaSqlite(programa.base, {QStringLiteral("DROP TRIGGER regla")});
+    EXPECT_FALSE(impreso);
+    EXPECT_EQ(programa.rep->ArchivosPdf().size(), 1);
+    ASSERT_EQ(cajas.size(), 1);
+    EXPECT_TRUE(cajas.first().texto.endsWith(kAlteradas)) << cajas.first().texto.toStdString();
+    EXPECT_EQ(cajas.first().estilo, prompt::vbOKOnly + prompt::vbCritical);
+    EXPECT_EQ(programa.valor(filas).toInt(), renglones);
+    EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
 }

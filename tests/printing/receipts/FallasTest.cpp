@@ -102,8 +102,8 @@ TEST_F(RecibosTest, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
     const QString borra = QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
     const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
     const auto quedaron = [](int n) {
-        return QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (%1 en la tabla "
-                              "AUX_MV_CPTE): una regla de la tabla no los borra.")
+        return QStringLiteral("Esta impresión no pudo borrar renglones de una impresión anterior de este equipo (%1 en la "
+                              "tabla AUX_MV_CPTE).")
             .arg(n);
     };
     const QString noBorra = QStringLiteral("Esta tienda no borra");
@@ -180,6 +180,56 @@ TEST_F(RecibosTest, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOnes)
     // The next build, with nothing in its way: the receipt once.
     EXPECT_EQ(genera("CB", kRecibo).size(), 13);
     EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), recibo);
+}
+
+// A rule of the shop's print table passes over the receipt's rows as they
+// are saved (RAISE(IGNORE), on every row or on one): the row saved is not in
+// the table. Told as such, once, with the words the voucher's copy uses: a
+// notice with no Retry (building again meets the same rule), nothing
+// written (the transaction rolled back, the formulas as passed), never
+// "No se encuentra la fila para actualizarla".
+TEST_F(RecibosTest, RowsTheShopsTableDoesNotKeepAreToldAsSuch)
+{
+    for (int i = 1; i <= 3; ++i)
+        asiento("CB", kRecibo, "EF01", QString::number(i * 100), "D");
+    ejecuta({QStringLiteral("DELETE FROM AUX_MV_CPTE")});
+    genera("CB", kRecibo);
+    const QStringList recibo = filas("COLUMNA4, COLUMNA8");
+    ASSERT_EQ(recibo.size(), 3);
+    const auto regla = [](const QString& sql) { gDB().gCnn.engine()->executeBound(sql, {}); };
+    struct Caso {
+        const char* nombre;
+        const char* regla;
+    } casos[] = {
+        {"every row", "BEFORE INSERT ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END"},
+        {"one row", "BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.COLUMNA8 = '200,00' BEGIN SELECT RAISE(IGNORE); END"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        regla(QStringLiteral("CREATE TRIGGER no_guarda ") + QLatin1String(c.regla));
+        QList<testsupport::UsuarioAnteLaCaja::Caja> cajas;
+        QStringList formulas;
+        {
+            testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& caja) {
+                cajas << caja;
+                return int(prompt::vbOK);
+            });
+            testsupport::CajasEnTransaccion vigia;
+            formulas = genera("CB", kRecibo);
+            EXPECT_EQ(vigia.abiertas, 0);
+        }
+        regla(QStringLiteral("DROP TRIGGER no_guarda"));
+        ASSERT_EQ(cajas.size(), 1);
+        EXPECT_TRUE(cajas.first().texto.endsWith(
+            QStringLiteral("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta impresión.")))
+            << cajas.first().texto.toStdString();
+        EXPECT_EQ(cajas.first().estilo, prompt::vbOKOnly + prompt::vbCritical);
+        EXPECT_TRUE(cajas.first().titulo.contains(QLatin1String(" - GeneraAuxiliarRecibo_PagoCobranza Aviso al operador!!! - 2 ")));
+        EXPECT_EQ(formulas.size(), 1);
+        EXPECT_EQ(filas("COLUMNA4, COLUMNA8"), recibo);
+        EXPECT_EQ(log().count(QStringLiteral("DELETE AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'")), 1);
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+    }
 }
 
 TEST_F(RecibosTest, EveryReceiptAndPaymentOfTheDemoBuildsItsPrintData)

@@ -210,11 +210,10 @@ TEST_F(BorradoEnServidor, TheRowsARuleLeavesAfterTheDeletionAreCountedAndTheBuil
             l = gDB().gCnn.statementLog();
             EXPECT_FALSE(escrito);
             ASSERT_EQ(cajas.size(), 1);
-            EXPECT_TRUE(cajas.first().texto.contains(QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de "
-                                                                    "este equipo (")))
+            EXPECT_TRUE(cajas.first().texto.contains(QStringLiteral("Esta impresión no pudo borrar renglones de una impresión "
+                                                                    "anterior de este equipo (")))
                 << cajas.first().texto.toStdString();
-            EXPECT_TRUE(cajas.first().texto.endsWith(QStringLiteral(" en la tabla AUX_MV_CPTE): una regla de la tabla no los "
-                                                                    "borra.")))
+            EXPECT_TRUE(cajas.first().texto.endsWith(QStringLiteral(" en la tabla AUX_MV_CPTE).")))
                 << cajas.first().texto.toStdString();
             // Nothing written after the count, and the transaction rolled back: the rows as they were.
             const qsizetype j = l.indexOf(cuenta);

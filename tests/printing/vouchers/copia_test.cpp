@@ -1,19 +1,23 @@
 // The copy of a voucher's print rows into the shop, on the embedded engine
-// (the rows are built apart and copied in one short transaction), refused by
-// the shop. A row of the copy refused (a trigger of the shop's own print
-// table): the build is made again in the shop, statement by statement, and
-// the box is asked of the statement that fails, once: Ignore leaves out that
-// row alone, Abort writes nothing, Retry tries again. The copy refused as a
-// whole (another program holding the shop past the wait, a full disk): one
-// Spanish box, nothing half-written, and no rows that could be printed as
-// the voucher's unless they are all there.
+// (the rows are built apart and copied in one short transaction), met by the
+// shop's own rules as the build in the shop meets them. A row of the copy
+// refused (a trigger of the shop's own print table): the box is asked of the
+// step of the build that wrote it, once: Ignore leaves out that step alone,
+// Abort writes nothing, Retry tries again. Rows the shop's table did not keep
+// are told once. The copy refused as a whole (another program holding the
+// shop past the wait, a full disk): one Spanish box, nothing half-written,
+// and no rows that could be printed as the voucher's unless they are all
+// there.
 #include "ImpresionFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <sqlite3.h>
 
 #include "platform/ado/Engine.h"
 #include "platform/prompt/Prompt.h"
@@ -107,6 +111,8 @@ protected:
     }
     // The rows of the earlier voucher, untouched.
     QStringList anteriores() const { return QStringList{QStringLiteral("IN|NULL|NULL|NULL|NULL|NULL|NULL")}; }
+    // The build's deletion of the workstation's rows: one for each build.
+    QString borrado() const { return QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = '%1' ").arg(clave()); }
 
     QStringList completo_;
     QList<Usuario::Caja> cajas_;
@@ -320,8 +326,8 @@ TEST_F(CopiaRechazada, TheOldRowsTheShopWillNotDeleteAreNeverPrintedWithTheNewOn
          noSeBorra},
         // Passed over without a word: the statement goes through, the row stays.
         {"one row passed over", "BEFORE DELETE ON AUX_MV_CPTE WHEN OLD.COLUMNA2 = 'Item 3' BEGIN SELECT RAISE(IGNORE); END",
-         QStringLiteral("Quedaron sin borrar renglones de una impresión anterior de este equipo (1 en la tabla AUX_MV_CPTE): una "
-                        "regla de la tabla no los borra.")},
+         QStringLiteral("Esta impresión no pudo borrar renglones de una impresión anterior de este equipo (1 en la tabla "
+                        "AUX_MV_CPTE).")},
     };
     struct Caso {
         const char* que;
@@ -472,14 +478,14 @@ TEST_F(CopiaRechazada, ARuleThatRollsTheTransactionBackIsToldInTheShopsWords)
     }
 }
 
-// A rule the build in the shop never meets: a BEFORE INSERT rule on a value
-// that a later step of the build fills in with an UPDATE (the amount in
-// words). The copy writes the finished row, which the rule refuses; the row
-// is then written as the build in the shop writes it (inserted without the
-// amount, then the amount filled in), with no box: every row as the build
-// in the shop leaves it, the amount in words on each, in their order. Where
-// the shop itself refuses that later step (a BEFORE UPDATE rule on the
-// amount of one item), the box is asked of that step once, and Ignore
+// The last round's rule: the shop refuses an item row that carries the
+// amount in words (a BEFORE INSERT rule on a value a later step of the build
+// fills in with an UPDATE). The build in the shop never meets it, and neither
+// does the copy, which inserts each row as the step that inserted it left it
+// and fills the amount in afterwards: every row as the build in the shop
+// leaves it, the amount in words on each, in their order, with no box and one
+// build. Where the shop itself refuses that later step (a BEFORE UPDATE rule
+// on the amount of one item), the box is asked of that step once, and Ignore
 // leaves it out: every row, none with the amount, as the build in the shop
 // leaves them when its UPDATE is refused.
 TEST_F(CopiaRechazada, AValueALaterStepWroteIsWrittenAsTheBuildInTheShopWritesIt)
@@ -510,6 +516,7 @@ TEST_F(CopiaRechazada, AValueALaterStepWroteIsWrittenAsTheBuildInTheShopWritesIt
         if (!c.reglaDeCambio) {
             EXPECT_TRUE(cajas_.isEmpty());
             EXPECT_EQ(filas(kColumnas), completo_);
+            EXPECT_EQ(log().count(borrado()), 1);
             continue;
         }
         ASSERT_EQ(cajas_.size(), 1);
@@ -519,4 +526,170 @@ TEST_F(CopiaRechazada, AValueALaterStepWroteIsWrittenAsTheBuildInTheShopWritesIt
         EXPECT_EQ(filas(QStringLiteral("count(*)"), QStringLiteral("IMPORTEENLETRAS IS NOT NULL")), QStringList{"0"});
     }
     crudo(QStringLiteral("DROP TRIGGER main.sin_letras_en_items"));
+}
+
+// A rule of the shop's print table that acts on a row as it is inserted or
+// changed meets the copy as it meets the build in the shop, which inserts
+// each row as its inserting step leaves it and then sets, by UPDATE, the
+// amount in words and the header text into all the voucher's rows:
+// - a rule that passes over, or changes, a finished row never fires: the
+//   voucher is written whole, with no box and one build;
+// - a value a trigger of the shop writes on the insert is written over by
+//   the later step, as there (also where that step sets the value the row
+//   already had: the header row's own header text), and rows of another
+//   workstation a trigger writes among the print's are not the print's;
+// - a rule on the changes alone refuses the change, as there: one box, asked
+//   of that step, and Ignore leaves its values out;
+// - rows the shop's table did not keep (passed over, taken away, added) or
+//   kept otherwise than written are told, once, in the copy's own
+//   transaction: a notice with no Retry (building again meets the same
+//   rule), nothing written, the builder says so, and nothing built again.
+TEST_F(CopiaRechazada, TheShopsRulesMeetTheRowsAsTheBuildInTheShopWritesThem)
+{
+    enum class Queda { Entero, Preguntado, Avisado };
+    struct Caso {
+        const char* que;
+        QString regla;   // the shop's trigger, after "CREATE TRIGGER main.regla "
+        Queda queda;
+    };
+    const QString alta = QStringLiteral("AFTER INSERT ON AUX_MV_CPTE ");
+    const Caso casos[] = {
+        {"a finished item row passed over",
+         QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND NEW.IMPORTEENLETRAS IS NOT NULL BEGIN SELECT "
+                        "RAISE(IGNORE); END"),
+         Queda::Entero},
+        {"the amount in words written on the insert",
+         alta + QStringLiteral("BEGIN UPDATE AUX_MV_CPTE SET IMPORTEENLETRAS = '(SIN LETRAS)' WHERE ID = NEW.ID; END"), Queda::Entero},
+        {"the header text written on the insert",
+         alta + QStringLiteral("BEGIN UPDATE AUX_MV_CPTE SET ENCABEZADO = '(SIN ENCABEZADO)' WHERE ID = NEW.ID; END"),
+         Queda::Entero},
+        {"a row of another workstation written beside each item row",
+         alta + QStringLiteral("WHEN NEW.TIPO = 'IN' BEGIN INSERT INTO AUX_MV_CPTE (USUARIO, TIPO) VALUES ('OTRO|EQUIPO', 'IN'); END"),
+         Queda::Entero},
+        {"the amount in words refused on the change",
+         QStringLiteral("BEFORE UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, 'No se cambia el importe'); END"),
+         Queda::Preguntado},
+        {"every item row passed over",
+         QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN SELECT RAISE(IGNORE); END"), Queda::Avisado},
+        {"an item row taken away",
+         alta + QStringLiteral("WHEN NEW.COLUMNA2 = 'Item 3' BEGIN DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID; END"), Queda::Avisado},
+        {"a row added", alta + QStringLiteral("WHEN NEW.PIEDEPAGINA IS NOT NULL BEGIN INSERT INTO AUX_MV_CPTE (USUARIO, TIPO) VALUES "
+                                              "(NEW.USUARIO, 'ZZ'); END"),
+         Queda::Avisado},
+        {"a value no later step writes, changed on the insert",
+         alta + QStringLiteral("WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = NEW.ID; END"),
+         Queda::Avisado},
+        {"the amount in words of the item rows passed over on the change",
+         QStringLiteral("BEFORE UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN SELECT RAISE(IGNORE); END"),
+         Queda::Avisado},
+        {"a value changed with the amount in words",
+         QStringLiteral("AFTER UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = "
+                        "NEW.ID; END"),
+         Queda::Avisado},
+    };
+    const QStringList sinLetras = [&] {
+        QStringList l;
+        for (QString f : completo_)
+            l << f.left(f.lastIndexOf(QLatin1Char('|'))) + QStringLiteral("|NULL");
+        return l;
+    }();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        filaAnterior();
+        crudo(QStringLiteral("CREATE TRIGGER main.regla ") + c.regla);
+        const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbIgnore); });
+        const qsizetype armados = log().count(borrado());   // builds made
+        crudo(QStringLiteral("DROP TRIGGER main.regla"));
+        sql(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE USUARIO = 'OTRO|EQUIPO'"));
+        switch (c.queda) {
+        case Queda::Entero:
+            EXPECT_TRUE(cajas_.isEmpty()) << (cajas_.isEmpty() ? std::string() : cajas_.first().texto.toStdString());
+            EXPECT_TRUE(escrito);
+            EXPECT_EQ(filas(kColumnas), completo_);
+            EXPECT_EQ(armados, 1);
+            break;
+        case Queda::Preguntado:
+            ASSERT_EQ(cajas_.size(), 1);
+            EXPECT_TRUE(cajas_.at(0).texto.endsWith(QLatin1String("No se cambia el importe"))) << cajas_.at(0).texto.toStdString();
+            EXPECT_EQ(cajas_.at(0).estilo, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+            EXPECT_TRUE(escrito);
+            EXPECT_EQ(filas(kColumnas), sinLetras);
+            EXPECT_EQ(armados, 2);   // Ignore: built again without that step
+            break;
+        case Queda::Avisado:
+            ASSERT_EQ(cajas_.size(), 1);
+            EXPECT_TRUE(cajas_.at(0).texto.endsWith(
+                QStringLiteral("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta impresión.")))
+                << cajas_.at(0).texto.toStdString();
+            EXPECT_TRUE(cajas_.at(0).titulo.contains(QLatin1String("GeneraAuxiliarComprobantes")));
+            EXPECT_EQ(cajas_.at(0).estilo, prompt::vbOKOnly + prompt::vbCritical);
+            EXPECT_FALSE(escrito);
+            EXPECT_EQ(filas(kColumnas), anteriores());
+            EXPECT_EQ(armados, 1);
+            break;
+        }
+    }
+    // With the rules gone, the voucher whole.
+    filaAnterior();
+    EXPECT_TRUE(arma([](const Usuario::Caja&) { return int(prompt::vbAbort); }));
+    EXPECT_TRUE(cajas_.isEmpty());
+    EXPECT_EQ(filas(kColumnas), completo_);
+}
+
+namespace {
+
+// Another program's order for the texts of the shop's collation: byte by
+// byte, where the shop's own ignores case and trailing blanks.
+int porBytes(void*, int la, const void* a, int lb, const void* b)
+{
+    const int r = std::memcmp(a, b, size_t(std::min(la, lb)));
+    return r ? r : la - lb;
+}
+
+} // namespace
+
+// Another program wrote rows of this workstation under its key in other case
+// or with a trailing blank, through a connection whose collation of the
+// shop's texts orders them byte by byte: the print table's index on the key
+// holds them where the shop's own order does not look for them, so the
+// build's deletion passes over rows its count then finds. No rule of the
+// table is there, and none is named: the box says what was found, rows of an
+// earlier print this print could not delete, and the voucher is never
+// written beside them (Abort leaves with nothing written).
+TEST_F(CopiaRechazada, RowsThisPrintCouldNotDeleteAreToldWithoutACauseItDidNotSee)
+{
+    const QString base = dir_.file(QStringLiteral("demo/DEMO.db"));
+    // Other workstations' rows, and then the other program's.
+    for (int i = 0; i < 3; ++i)
+        sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO, COLUMNA2) VALUES ('Z%1|X', 'FC', '1', 'IN', "
+                           "'relleno relleno relleno relleno relleno'), ('a%1|x', 'FC', '1', 'IN', 'relleno relleno relleno relleno')")
+                .arg(i));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(base.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_create_collation(db, "KELOCI", SQLITE_UTF8, nullptr, porBytes);
+    const QStringList claves{clave().toLower(), clave().toLower() + QStringLiteral(" ")};
+    for (int k = 0; k < 30; ++k) {
+        const QByteArray s = QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO, COLUMNA2) VALUES ('%1', "
+                                            "'FC', '%2', 'IN', 'Otro programa')")
+                                 .arg(claves.at(k % 2), kAnterior)
+                                 .toUtf8();
+        ASSERT_EQ(sqlite3_exec(db, s.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+    const QString todas = QStringLiteral("SELECT count(*) FROM AUX_MV_CPTE WHERE +USUARIO = '%1'").arg(clave());
+    ASSERT_EQ(consulta(todas), QStringList{QString::number(completo_.size() + 30)});
+    const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbAbort); });
+    ASSERT_EQ(cajas_.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Esta impresión no pudo borrar renglones de una impresión anterior de este "
+                                                  "equipo \\(\\d+ en la tabla AUX_MV_CPTE\\)\\.$"))
+                    .match(cajas_.first().texto)
+                    .hasMatch())
+        << cajas_.first().texto.toStdString();
+    EXPECT_FALSE(cajas_.first().texto.contains(QLatin1String("regla")));
+    EXPECT_FALSE(escrito);
+    // Nothing written: the workstation's rows as they were.
+    EXPECT_EQ(consulta(todas), QStringList{QString::number(completo_.size() + 30)});
+    EXPECT_EQ(consulta(QStringLiteral("SELECT count(*) FROM AUX_MV_CPTE WHERE +USUARIO = '%1' AND COLUMNA2 = 'Otro programa'")
+                           .arg(clave())),
+              QStringList{"30"});
 }

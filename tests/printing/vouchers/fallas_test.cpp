@@ -322,9 +322,8 @@ TEST_F(FallasArmado, ATextTooLongIsPassedOverAndTheRestIsCommitted)
                 // leaves with nothing written).
                 filaAnterior();
                 prompt::ScriptedPrompt sp;
-                sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) Quedaron sin borrar renglones de una impresión "
-                                               "anterior de este equipo (1 en la tabla AUX_MV_CPTE): una regla de la tabla no los "
-                                               "borra.")
+                sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) Esta impresión no pudo borrar renglones de una "
+                                               "impresión anterior de este equipo (1 en la tabla AUX_MV_CPTE).")
                                     .arg(ado::err::IntegrityViolation),
                                 vb::StepIgnore);
                 gDB().gCnn.faults().failAt(n, demasiadoLargo(), c.tipo);
@@ -363,7 +362,7 @@ TEST_F(FallasArmado, ALostConnectionAnywhereLeavesNothingAndTheConnectionServes)
     };
     e.escritura = [&] { imprime(QStringLiteral("FC"), kFc); };
     e.usable = testsupport::gdbUsableSinTransaccion;
-    e.tope = 200;
+    e.tope = 300;
     e.corridasMinimas = 20;
     testsupport::barreEscritura(e);
     // With the faults gone the build is whole again.
