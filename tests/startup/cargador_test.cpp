@@ -442,7 +442,10 @@ TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
     if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
         GTEST_SKIP() << "no mount namespace of the test's own here";
     const bool habiaEnLaRaiz = !QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files).isEmpty();
+    // Both installed in the folder that becomes /tmp: the build's own may be
+    // below the system's /tmp, hidden once the test's folder is put there.
     instalaSolo(tmp.file(QStringLiteral("app")));
+    instala(tmp.file(QStringLiteral("entero")));
     int pantalla = 4093;
     while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(pantalla)))
         ++pantalla;
@@ -455,10 +458,10 @@ TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
     const QString falta = tmp.file(QStringLiteral("no/existe"));
     for (const Caso& c : {Caso{"the start program", QStringLiteral("/tmp/app/KeloArticulos"), memoria::kErrorAlCargar,
                                QString()},
-                          Caso{"the program", QStringLiteral(KELO_ARTICULOS_EXE), 51, QString()},
+                          Caso{"the program", QStringLiteral("/tmp/entero/KeloArticulos"), 51, QString()},
                           Caso{"the start program, TMPDIR missing", QStringLiteral("/tmp/app/KeloArticulos"),
                                memoria::kErrorAlCargar, falta},
-                          Caso{"the program, TMPDIR missing", QStringLiteral(KELO_ARTICULOS_EXE), 51, falta}}) {
+                          Caso{"the program, TMPDIR missing", QStringLiteral("/tmp/entero/KeloArticulos"), 51, falta}}) {
         SCOPED_TRACE(c.nombre);
         QFile::remove(tmp.file(QStringLiteral("ZKERR.LOG")));
         const QProcessEnvironment e = entornoCon({{"TEMP", QString()},
