@@ -250,7 +250,13 @@ size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char*
     if (tamano < 64)
         return 0;
     linea[0] = '\0';
-    const time_t ahora = time(NULL);
+    /* The real-time clock, as the rest of the program reads it: time() may
+       answer the coarse clock, which lags it by up to a tick and so can
+       stamp a line with the second before the one it was written in. */
+    struct timespec reloj;
+    if (clock_gettime(CLOCK_REALTIME, &reloj) != 0)
+        return 0;
+    const time_t ahora = reloj.tv_sec;
     struct tm local;
     char momento[32];
     if (!localtime_r(&ahora, &local) || strftime(momento, sizeof momento, "%m-%d-%Y %H:%M:%S", &local) == 0)
