@@ -171,6 +171,16 @@ bool StatementReader::beginsAt(qsizetype from) const
         ++e;
     if (isKey(blanksFrom(e)))
         return false;
+    // A word between quotes or brackets ('Password', [Clave]) is a
+    // literal's or a name's, no statement.
+    if (from > 0 && e < n) {
+        const QChar before = text_[from - 1];
+        const QChar close = before == QLatin1Char('[') ? QLatin1Char(']') : before;
+        if ((before == QLatin1Char('\'') || before == QLatin1Char('"') || before == QLatin1Char('[')
+             || before == QLatin1Char('`'))
+            && text_[e] == close)
+            return false;
+    }
     if (opensAStatement(QStringView(text_).mid(from, e - from)))
         return true;
     // A procedure called by its name alone: its name's parts, and what
@@ -363,9 +373,11 @@ Replacements StatementReader::replacementsOf(const std::vector<Token>& all) cons
         case Kind::Literal:
         case Kind::Quoted:
         case Kind::Number:
+            // Hidden whole; a key's name may go on through it to its sign
+            // ("Password" = x, Clave 2: x).
             if (secret)
                 mask(k, k);
-            key = false;
+            key = key || namesASecret(t);
             break;
         case Kind::Bracketed:
             if (std::optional<QString> name = maskedName(whole))

@@ -248,6 +248,10 @@ TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
         {u"mssql://sa:Se#cr3t@srv/TPV1", u"mssql://sa:****@srv/TPV1"},
         // A password that reads as a key: what each reading hides stays hidden.
         {u"sa:Clave=Secr3t@srv:1433", u"sa:****"},
+        // A key's name in quotes, or with a number, before its sign.
+        {u"UPDATE USUARIOS SET \"Password\" = Secr3t", u"UPDATE USUARIOS SET **** = ****"},
+        {u"{'password': 'Secr3t', 'user': 'ana'}", u"{'password': ****"},
+        {u"Usuario ana; Password 1 = Secr3t", u"Usuario ana; Password **** = ****"},
     };
     for (const Case& c : cases) {
         const QString in = QString::fromUtf16(c.in);
@@ -272,6 +276,8 @@ TEST(TextoAMostrar, WhatNamesNoSecretKeepsEveryWord)
              u"SELECT * FROM T WHERE Nombre = 'O''Brien' -- comentario\r\n/* otro */",
              u"Cannot open database \"TPV1\" requested by the login. The login failed.",
              u"Login failed for user 'sa'. Set the value, then select again: 3 of 5",
+             u"Cannot insert the value NULL into column 'Clave', table 'KELO.dbo.USUARIOS'; column does not allow nulls.",
+             u"Invalid column name 'Password'.",
              u"No se puede insertar una clave duplicada en el objeto 'dbo.ARTICULOS'. "
              u"El valor de la clave duplicada es (5).",
              u"DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:srv,1433;UID=sa;Encrypt=yes",
