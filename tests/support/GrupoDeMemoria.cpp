@@ -142,7 +142,9 @@ GrupoDeMemoria::~GrupoDeMemoria()
 bool GrupoDeMemoria::mete(qint64 pid) const
 {
 #ifdef Q_OS_LINUX
-    return hecho() && escribe(QFile::decodeName(procesos_), QByteArray::number(pid)).isEmpty();
+    // No process (0: one that already ended) moves none: the groups' files
+    // read 0 as the writer itself, the test.
+    return hecho() && pid > 0 && escribe(QFile::decodeName(procesos_), QByteArray::number(pid)).isEmpty();
 #else
     (void)pid;
     return false;

@@ -35,7 +35,8 @@ public:
     // Whether it is one of the older groups (memory.limit_in_bytes).
     bool antiguo() const { return antiguo_; }
 
-    // Moves the process `pid` (every thread of it) into the group.
+    // Moves the process `pid` (every thread of it) into the group; false
+    // for none (0).
     bool mete(qint64 pid) const;
     // For QProcess::setChildProcessModifier: the child moves itself into the
     // group before it runs its program.

@@ -27,6 +27,10 @@ namespace {
 constexpr std::size_t kMargenMinimo = std::size_t(64) << 20;
 std::size_t margenDe(std::size_t limite) { return std::max(kMargenMinimo, limite / 8); }
 
+// A limit this large is none: no address space reaches it (the older
+// groups write their largest number, 9223372036854771712, for none).
+constexpr std::size_t kInalcanzable = std::size_t(1) << 62;
+
 // A limit and what is used of it, in bytes.
 struct Limite {
     std::size_t limite = 0;
@@ -38,7 +42,9 @@ struct Limite {
 std::size_t limiteDeEspacio()
 {
     rlimit r{};
-    return getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY ? std::size_t(r.rlim_cur) : 0;
+    return getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < kInalcanzable
+               ? std::size_t(r.rlim_cur)
+               : 0;
 }
 
 // The text of a small file of the system into `texto` (ended by a NUL);
@@ -401,7 +407,7 @@ bool limiteDelGrupo(Ruta& carpeta, bool antiguo, Limite& l)
     };
     std::size_t limite = 0;
     std::size_t usado = 0;
-    if (!lee(antiguo ? "/memory.limit_in_bytes" : "/memory.max", limite) || limite >= (std::size_t(1) << 62)
+    if (!lee(antiguo ? "/memory.limit_in_bytes" : "/memory.max", limite) || limite >= kInalcanzable
         || !lee(antiguo ? "/memory.usage_in_bytes" : "/memory.current", usado))
         return false;
     // What the kernel takes back before it ends anything: the pages of

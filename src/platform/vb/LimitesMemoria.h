@@ -21,7 +21,8 @@
 namespace vb::limites {
 
 // Whether the process runs under a limit of its address space (ulimit -v,
-// prlimit --as), as it is now. Memory is then taken as it is needed and
+// prlimit --as), as it is now; one no address space reaches (2^62 bytes and
+// more) is none. Memory is then taken as it is needed and
 // never ahead of it (no mapping of a database's file, no heap made ready for
 // large results before they come): under such a limit every mapping counts
 // whole, used or not, and one made ahead took the room that a smaller limit,

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/vb/LimitesMemoria.h"
@@ -186,6 +188,40 @@ TEST(LimitesMemoriaTest, TheLimitsOfTheProcesssGroupAndEveryGroupAboveItHold)
         EXPECT_EQ(rehusa(c.bloqueMb), c.rehusado);
         EXPECT_EQ(libreMb(), c.libreMb);
     }
+}
+
+// A limit of the address space too large for any address space to reach
+// (set by hand to a number instead of "unlimited") is none: nothing refused,
+// no room counted, as with no limit; one within reach still holds.
+TEST(LimitesMemoriaTest, AnAddressSpaceLimitNoAddressSpaceReachesIsNone)
+{
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &antes), 0);
+    if (antes.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "the test runs under a limit of its address space already";
+    const Sistema s;   // no memory group
+    const auto conLimite = [&](rlim_t bytes, const std::function<void()>& prueba) {
+        rlimit r = antes;
+        r.rlim_cur = bytes;
+        if (antes.rlim_max != RLIM_INFINITY && bytes > antes.rlim_max)
+            return;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+        prueba();
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &antes), 0);
+    };
+    for (const rlim_t enorme : {rlim_t(1) << 62, rlim_t(9223372036854771712ULL), ~rlim_t(0) - 1}) {
+        SCOPED_TRACE(std::to_string(enorme));
+        conLimite(enorme, [] {
+            EXPECT_FALSE(espacioLimitado());
+            EXPECT_FALSE(rehusa(64));
+            EXPECT_EQ(libreMb(), SIZE_MAX);
+        });
+    }
+    conLimite(rlim_t(1) << 46, [] {
+        EXPECT_TRUE(espacioLimitado());
+        EXPECT_FALSE(rehusa(64));
+        EXPECT_TRUE(rehusa((std::size_t(1) << 46) / MB));
+    });
 }
 
 // The group is found again at each reading: a process moved to another group
