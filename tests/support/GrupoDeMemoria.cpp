@@ -47,6 +47,15 @@ QString sinEscapes(QString campo)
         .replace(QLatin1String("\\134"), QLatin1String("\\"));
 }
 
+// Whether the kernel keeps the pages in generations (multi-gen LRU) instead
+// of an active and an inactive list ("0x0000" in its switch: off).
+bool conGeneraciones()
+{
+    bool leido = false;
+    const uint estado = lee(QStringLiteral("/sys/kernel/mm/lru_gen/enabled")).trimmed().toUInt(&leido, 0);
+    return leido && estado != 0;
+}
+
 // The folder of the memory group this process runs in, and whether it is
 // one of the older groups'; empty where there is none to be seen.
 QString grupoPropio(bool& antiguo)
@@ -247,12 +256,21 @@ bool GrupoDeMemoria::leeDosVeces(const QString& archivo, qint64 bytes)
                   + QString::fromLocal8Bit(p.readAllStandardError()) + p.errorString();
         return false;
     }
-    if (archivosActivos() < bytes * 9 / 10) {
-        porque_ = QStringLiteral("the group holds %1 MB of the file's %2 MB as active file pages (the folder %3 keeps "
-                                 "its files in memory, as tmpfs does)")
-                      .arg(archivosActivos() >> 20)
+    if (archivos() < bytes * 9 / 10) {
+        porque_ = QStringLiteral("the group holds %1 MB of the file's %2 MB as file pages (the folder %3 keeps its "
+                                 "files in memory, as tmpfs does)")
+                      .arg(archivos() >> 20)
                       .arg(bytes >> 20)
                       .arg(archivo.section(QLatin1Char('/'), 0, -2));
+        return false;
+    }
+    // The kernel's generations of pages (multi-gen LRU) count a file read
+    // through its descriptor as inactive however often it is read; with
+    // the two lists, read twice it is active.
+    if (!conGeneraciones() && archivosActivos() < bytes * 9 / 10) {
+        porque_ = QStringLiteral("the group holds %1 MB of the file's %2 MB as active file pages, after two reads")
+                      .arg(archivosActivos() >> 20)
+                      .arg(bytes >> 20);
         return false;
     }
     return true;

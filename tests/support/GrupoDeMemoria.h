@@ -54,10 +54,12 @@ public:
     qint64 muertesPorLimite() const;
 
     // A file of `bytes` written and read twice from inside the group (by a
-    // child that runs there), so that its pages are the group's, active in
-    // its file cache, and written to the disk (clean, as a file read only).
-    // False, saying why in porque(), where the group does not hold them as
-    // file pages (the folder keeps its files in memory: tmpfs).
+    // child that runs there), so that its pages are the group's, in its file
+    // cache (active, where the kernel keeps an active and an inactive list of
+    // pages rather than generations of them), and written to the disk
+    // (clean, as a file read only). False, saying why in porque(), where the
+    // group does not hold them so (the folder keeps its files in memory:
+    // tmpfs).
     bool leeDosVeces(const QString& archivo, qint64 bytes);
 
 private:

@@ -257,7 +257,8 @@ TEST(LimitesMemoriaTest, AGroupChangedWhileTheProgramRunsIsReadAtTheNextBlock)
 
 // In a real memory group: the test runs in a group of 1 GB, then is moved
 // into one of 300 MB where a file of 280 MB was written and read twice (the
-// group's file cache, active), as a shop's file and its copy are. The room
+// group's file cache, active where the kernel keeps an active list), as a
+// shop's file and its copy are. The room
 // counted is then the new group's, and what the kernel would leave there: a
 // block of 32 MB is granted, as the kernel grants it; one that would leave
 // less than the margin is not. The new group is still the one read once the
