@@ -434,13 +434,18 @@ TEST(Cargador, TheLoadersWordsReachTheErrorOutputWithoutControlCharacters)
 // unset: where TMPDIR is unset, each writes its line in the system's /tmp;
 // where TMPDIR names a folder that is missing, neither writes one, there nor
 // in the root. Run where /tmp can be a folder of the test's own (a mount
-// namespace of the process's own).
+// namespace of the process's own, where the folder is mounted on /tmp: a
+// machine may give the namespace and still deny the mount).
 TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
 {
     const testsupport::ScratchDir tmp;
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
-        GTEST_SKIP() << "no mount namespace of the test's own here";
+    const QString montaTmp = QStringLiteral("mount --bind \"$0\" /tmp");
+    if (unshare.isEmpty()
+        || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                       QStringLiteral("sh"), QStringLiteral("-c"), montaTmp, tmp.path()})
+               != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own here, or no mount on /tmp in it";
     const bool habiaEnLaRaiz = !QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files).isEmpty();
     // Both installed in the folder that becomes /tmp: the build's own may be
     // below the system's /tmp, hidden once the test's folder is put there.
@@ -472,7 +477,7 @@ TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
         const Fin fin = corre(unshare,
                               {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                                QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("mount --bind \"$0\" /tmp && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
+                               montaTmp + QStringLiteral(" && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
                                c.programa},
                               e);
         ASSERT_TRUE(fin.termino);
