@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <elf.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -349,6 +351,86 @@ TEST(Cargador, ALibraryCutShortIsToldBeforeItIsMapped)
             esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
                                   memoria::kErrorAlCargar, errores.chopped(1), fin);
         }
+    }
+}
+
+// The article program's shared object whole, but with headers that put a
+// segment where another one is (its memory running into the next one's, or
+// placed after the last) or the part made read-only after the load past the
+// last: the loader would map it or make it read-only over what the process
+// holds there, the C library the net writes with among it, and the process
+// would end with no word. It is told as a damaged library before it is
+// mapped, in the start program's own words.
+TEST(Cargador, ALibraryWhoseSegmentsOverlapIsToldBeforeItIsMapped)
+{
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QString app = raiz.file(QStringLiteral("programa"));
+    const QString programa = instala(app);
+    const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+    QFile archivo(biblioteca);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadWrite));
+    ElfW(Ehdr) c;
+    ASSERT_EQ(archivo.read(reinterpret_cast<char*>(&c), sizeof c), qint64(sizeof c));
+    ASSERT_EQ(c.e_phentsize, sizeof(ElfW(Phdr)));
+    // Where each segment to load and the part made read-only after the load
+    // are described, and what they say.
+    QList<std::pair<qint64, ElfW(Phdr)>> encabezados;
+    QList<int> cargas;
+    int soloLectura = -1;
+    for (int i = 0; i < c.e_phnum; ++i) {
+        ElfW(Phdr) p;
+        const qint64 en = qint64(c.e_phoff) + i * qint64(sizeof p);
+        ASSERT_TRUE(archivo.seek(en));
+        ASSERT_EQ(archivo.read(reinterpret_cast<char*>(&p), sizeof p), qint64(sizeof p));
+        if (p.p_type == PT_LOAD)
+            cargas << int(encabezados.size());
+        else if (p.p_type == PT_GNU_RELRO)
+            soloLectura = int(encabezados.size());
+        else
+            continue;
+        encabezados << std::pair{en, p};
+    }
+    ASSERT_GE(cargas.size(), 2);
+    ASSERT_GE(soloLectura, 0);
+    const ElfW(Phdr)& ultima = encabezados[cargas.last()].second;
+    struct Caso {
+        const char* nombre;
+        int cual;           // the header changed
+        ElfW(Phdr) cambio;  // what it says then
+    };
+    ElfW(Phdr) largo = encabezados[cargas[0]].second;
+    largo.p_memsz = ElfW(Xword)(64) << 20;
+    ElfW(Phdr) despues = encabezados[cargas[1]].second;
+    despues.p_vaddr += (ultima.p_vaddr + ultima.p_memsz - despues.p_vaddr + 0xfffff) & ~ElfW(Addr)(0xfff);
+    despues.p_paddr = despues.p_vaddr;
+    ElfW(Phdr) relro = encabezados[soloLectura].second;
+    relro.p_memsz = ElfW(Xword)(64) << 20;
+    const Caso casos[] = {{"a segment's memory running into the next one's", cargas[0], largo},
+                          {"a segment placed after the last", cargas[1], despues},
+                          {"the part made read-only running past the last segment", soloLectura, relro}};
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        for (const auto& [en, p] : encabezados) {
+            ASSERT_TRUE(archivo.seek(en));
+            ASSERT_EQ(archivo.write(reinterpret_cast<const char*>(&p), sizeof p), qint64(sizeof p));
+        }
+        ASSERT_TRUE(archivo.seek(encabezados[caso.cual].first));
+        ASSERT_EQ(archivo.write(reinterpret_cast<const char*>(&caso.cambio), sizeof caso.cambio),
+                  qint64(sizeof caso.cambio));
+        ASSERT_TRUE(archivo.flush());
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
+        ASSERT_TRUE(fin.termino);
+        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, 1);
+        const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                              + QStringLiteral(": la biblioteca está dañada: sus encabezados ponen en memoria una parte "
+                                               "sobre otra.");
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                              memoria::kErrorAlCargar, texto, fin);
     }
 }
 
