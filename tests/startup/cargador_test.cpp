@@ -312,6 +312,31 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
         }
 }
 
+// A screen plugin Qt does not have, named where the programs look for one
+// (a name mistyped in QT_QPA_PLATFORM, an escape sequence in it): the
+// sentence names the plugin asked for, with its control characters as
+// blanks on the error output as in ZKERR.LOG.
+TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceWithoutControlCharacters)
+{
+    const testsupport::ScratchDir temporal;
+    const QString texto = QStringLiteral(
+        "El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento \"falta "
+        "[31mrojo\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.");
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
+        SCOPED_TRACE(programa);
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const QProcessEnvironment e =
+            entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", QStringLiteral("falta\x1b[31mrojo")}});
+        const Fin fin = corre(QString::fromLocal8Bit(programa), {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
+        ASSERT_TRUE(fin.termino);
+        EXPECT_EQ(fin.estado, QProcess::NormalExit);
+        EXPECT_EQ(fin.codigo, 1);
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        QStringList qt;
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51, texto, fin, &qt);
+    }
+}
+
 // The article program's shared object cut short, as an interrupted copy or
 // update or a full disk leave it, from its first 64 bytes to half the file:
 // it is told as a library that cannot be loaded, with the start program's
