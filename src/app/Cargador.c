@@ -17,7 +17,8 @@
  * its end, would end the process with a bus error and no word. So the
  * program's own shared object is measured first, with plain reads, against
  * what its headers say it holds (its program headers and segments, its
- * section headers and sections): a short one is told as a library that could
+ * section headers and sections), and its segments to load must lie in order,
+ * none over another: a short or damaged one is told as a library that could
  * not be loaded, before anything of it is mapped. What cannot be measured so
  * (a library the program needs, found by the loader; a file changed
  * meanwhile) is caught by a net held while the system loads: a bus error or
@@ -223,8 +224,9 @@ static char gDetalle[PATH_MAX + 512];
 
 /* Measures the library at `ruta` against what its headers say it holds: its
  * header, its program headers and the bytes of every segment in the file,
- * its section headers and the bytes of every section in the file. Answers
- * 0, its words in gDetalle, where the file is shorter; 1 otherwise, also
+ * its section headers and the bytes of every section in the file; and its
+ * segments to load in order, none over another. Answers 0, its words in
+ * gDetalle, where the file is shorter or they are not; 1 otherwise, also
  * where the file cannot be read or is no library of this machine (the loader
  * tells those in its own words, having read them with plain reads too). */
 static int bibliotecaEntera(const char* ruta)
@@ -245,12 +247,42 @@ static int bibliotecaEntera(const char* ruta)
         const unsigned long long mide = (unsigned long long)st.st_size;
         unsigned long long fin = sizeof c;
         alcanza(&fin, c.e_phoff, (unsigned long long)c.e_phnum * c.e_phentsize);
-        for (unsigned i = 0; fin <= mide && i < c.e_phnum; ++i) {
+        /* Where the segments to load start and end in memory: the loader
+         * reserves the room from the first one's start to the last one's
+         * end, and maps each at its place without looking; one out of order,
+         * or running into the next, would be mapped over whatever the
+         * process holds there (the C library itself), and so would the part
+         * it makes read-only after the load, where it passed that room. */
+        unsigned long long inicioEnMemoria = 0, finEnMemoria = 0;
+        unsigned long long soloLecturaDesde = 0, soloLecturaMide = 0;
+        int hayCargas = 0, desordenado = 0;
+        for (unsigned i = 0; fin <= mide && !desordenado && i < c.e_phnum; ++i) {
             ElfW(Phdr) p;
             if (!leeEn(fd, &p, sizeof p, c.e_phoff + (unsigned long long)i * sizeof p))
                 break;
             if (p.p_filesz)
                 alcanza(&fin, p.p_offset, p.p_filesz);
+            if (p.p_type == PT_LOAD) {
+                desordenado = p.p_vaddr < finEnMemoria || p.p_filesz > p.p_memsz
+                              || p.p_memsz > ULLONG_MAX - p.p_vaddr;
+                if (!hayCargas)
+                    inicioEnMemoria = p.p_vaddr;
+                hayCargas = 1;
+                finEnMemoria = p.p_vaddr + p.p_memsz;
+            } else if (p.p_type == PT_GNU_RELRO) {
+                soloLecturaDesde = p.p_vaddr;
+                soloLecturaMide = p.p_memsz;
+            }
+        }
+        if (soloLecturaMide && fin <= mide
+            && (soloLecturaDesde < inicioEnMemoria || soloLecturaDesde > finEnMemoria
+                || soloLecturaMide > finEnMemoria - soloLecturaDesde))
+            desordenado = 1;
+        if (desordenado) {
+            close(fd);
+            snprintf(gDetalle, sizeof gDetalle,
+                     "%s: la biblioteca está dañada: sus encabezados ponen en memoria una parte sobre otra.", ruta);
+            return 0;
         }
         if (c.e_shoff && c.e_shnum) {
             alcanza(&fin, c.e_shoff, (unsigned long long)c.e_shnum * c.e_shentsize);

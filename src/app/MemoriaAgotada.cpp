@@ -67,6 +67,21 @@ void anotaSinCaja(long numero, const QString& texto, const char* rutina)
     kelo_anota_sin_aviso(numero, rutina, utf8.constData());
 }
 
+// A sentence of an end on the error output, as the log shows it: any secret
+// it quotes masked, its controls as blanks (an escape sequence in a name it
+// quotes reaches no terminal).
+void alaSalidaDeErrores(const QString& texto)
+{
+    QByteArray bytes;
+    try {
+        bytes = vb::textoAMostrar(texto).toLocal8Bit();
+    } catch (...) {
+        bytes = texto.toLocal8Bit();
+    }
+    std::fputs(bytes.constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
 // The end where the memory ran out on a thread other than the window's: the
 // window's thread is asked to tell it and end the program, as it does its
 // own; this thread waits for that. A window's thread that does not take it
@@ -149,10 +164,8 @@ void LiberaReserva()
 void TerminaSinVentana(long numero, const QString& texto, const char* rutina, bool dicho)
 {
     LiberaReserva();
-    if (!dicho) {
-        std::fputs(texto.toLocal8Bit().constData(), stderr);
-        std::fputc('\n', stderr);
-    }
+    if (!dicho)
+        alaSalidaDeErrores(texto);
     anotaSinCaja(numero, texto, rutina);
     std::fflush(nullptr);
     std::_Exit(kSalidaSinMemoria);
@@ -165,10 +178,8 @@ void TerminaConCaja(long numero, const QString& texto, const char* rutina, bool 
     // with no word.
     if (!qApp || vb::limites::memoriaLibre() < kMemoriaParaCaja)
         TerminaSinVentana(numero, texto, rutina, dicho);
-    if (!dicho) {
-        std::fputs(texto.toLocal8Bit().constData(), stderr);
-        std::fputc('\n', stderr);
-    }
+    if (!dicho)
+        alaSalidaDeErrores(texto);
     try {
         ReportaErrorDelFin(vb::VbError(numero, texto), QVariant(QString::fromLatin1(rutina)));
     } catch (const prompt::ProgramEnded&) {

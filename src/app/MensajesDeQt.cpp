@@ -29,7 +29,7 @@ constexpr char kErrorDeQt[] =
 // VB's "internal error", for Qt's.
 constexpr long kErrorInterno = 51;
 
-// The name of the screen plugin Qt could not load, from its warning; and
+// The name of the screen plugin Qt could not load or find, from its warning; and
 // whether the plugin was loaded and found no X server to connect to (then
 // the screen is missing, whatever the limit of the memory).
 char gPantalla[64] = "xcb";
@@ -58,7 +58,8 @@ void anota(QtMsgType tipo, const QMessageLogContext& contexto, const QString& te
 
 void alMensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
 {
-    if (texto.startsWith(QLatin1String("Could not load the Qt platform plugin \""))) {
+    if (texto.startsWith(QLatin1String("Could not load the Qt platform plugin \""))
+        || texto.startsWith(QLatin1String("Could not find the Qt platform plugin \""))) {
         const QByteArray nombre = texto.section(QLatin1Char('"'), 1, 1).toLatin1().left(sizeof gPantalla - 1);
         std::memcpy(gPantalla, nombre.constData(), size_t(nombre.size()) + 1);
     }

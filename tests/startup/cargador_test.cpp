@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <elf.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -310,6 +312,31 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
         }
 }
 
+// A screen plugin Qt does not have, named where the programs look for one
+// (a name mistyped in QT_QPA_PLATFORM, an escape sequence in it): the
+// sentence names the plugin asked for, with its control characters as
+// blanks on the error output as in ZKERR.LOG.
+TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceWithoutControlCharacters)
+{
+    const testsupport::ScratchDir temporal;
+    const QString texto = QStringLiteral(
+        "El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento \"falta "
+        "[31mrojo\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.");
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
+        SCOPED_TRACE(programa);
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const QProcessEnvironment e =
+            entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", QStringLiteral("falta\x1b[31mrojo")}});
+        const Fin fin = corre(QString::fromLocal8Bit(programa), {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
+        ASSERT_TRUE(fin.termino);
+        EXPECT_EQ(fin.estado, QProcess::NormalExit);
+        EXPECT_EQ(fin.codigo, 1);
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        QStringList qt;
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51, texto, fin, &qt);
+    }
+}
+
 // The article program's shared object cut short, as an interrupted copy or
 // update or a full disk leave it, from its first 64 bytes to half the file:
 // it is told as a library that cannot be loaded, with the start program's
@@ -349,6 +376,86 @@ TEST(Cargador, ALibraryCutShortIsToldBeforeItIsMapped)
             esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
                                   memoria::kErrorAlCargar, errores.chopped(1), fin);
         }
+    }
+}
+
+// The article program's shared object whole, but with headers that put a
+// segment where another one is (its memory running into the next one's, or
+// placed after the last) or the part made read-only after the load past the
+// last: the loader would map it or make it read-only over what the process
+// holds there, the C library the net writes with among it, and the process
+// would end with no word. It is told as a damaged library before it is
+// mapped, in the start program's own words.
+TEST(Cargador, ALibraryWhoseSegmentsOverlapIsToldBeforeItIsMapped)
+{
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QString app = raiz.file(QStringLiteral("programa"));
+    const QString programa = instala(app);
+    const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+    QFile archivo(biblioteca);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadWrite));
+    ElfW(Ehdr) c;
+    ASSERT_EQ(archivo.read(reinterpret_cast<char*>(&c), sizeof c), qint64(sizeof c));
+    ASSERT_EQ(c.e_phentsize, sizeof(ElfW(Phdr)));
+    // Where each segment to load and the part made read-only after the load
+    // are described, and what they say.
+    QList<std::pair<qint64, ElfW(Phdr)>> encabezados;
+    QList<int> cargas;
+    int soloLectura = -1;
+    for (int i = 0; i < c.e_phnum; ++i) {
+        ElfW(Phdr) p;
+        const qint64 en = qint64(c.e_phoff) + i * qint64(sizeof p);
+        ASSERT_TRUE(archivo.seek(en));
+        ASSERT_EQ(archivo.read(reinterpret_cast<char*>(&p), sizeof p), qint64(sizeof p));
+        if (p.p_type == PT_LOAD)
+            cargas << int(encabezados.size());
+        else if (p.p_type == PT_GNU_RELRO)
+            soloLectura = int(encabezados.size());
+        else
+            continue;
+        encabezados << std::pair{en, p};
+    }
+    ASSERT_GE(cargas.size(), 2);
+    ASSERT_GE(soloLectura, 0);
+    const ElfW(Phdr)& ultima = encabezados[cargas.last()].second;
+    struct Caso {
+        const char* nombre;
+        int cual;           // the header changed
+        ElfW(Phdr) cambio;  // what it says then
+    };
+    ElfW(Phdr) largo = encabezados[cargas[0]].second;
+    largo.p_memsz = ElfW(Xword)(64) << 20;
+    ElfW(Phdr) despues = encabezados[cargas[1]].second;
+    despues.p_vaddr += (ultima.p_vaddr + ultima.p_memsz - despues.p_vaddr + 0xfffff) & ~ElfW(Addr)(0xfff);
+    despues.p_paddr = despues.p_vaddr;
+    ElfW(Phdr) relro = encabezados[soloLectura].second;
+    relro.p_memsz = ElfW(Xword)(64) << 20;
+    const Caso casos[] = {{"a segment's memory running into the next one's", cargas[0], largo},
+                          {"a segment placed after the last", cargas[1], despues},
+                          {"the part made read-only running past the last segment", soloLectura, relro}};
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        for (const auto& [en, p] : encabezados) {
+            ASSERT_TRUE(archivo.seek(en));
+            ASSERT_EQ(archivo.write(reinterpret_cast<const char*>(&p), sizeof p), qint64(sizeof p));
+        }
+        ASSERT_TRUE(archivo.seek(encabezados[caso.cual].first));
+        ASSERT_EQ(archivo.write(reinterpret_cast<const char*>(&caso.cambio), sizeof caso.cambio),
+                  qint64(sizeof caso.cambio));
+        ASSERT_TRUE(archivo.flush());
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
+        ASSERT_TRUE(fin.termino);
+        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, 1);
+        const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                              + QStringLiteral(": la biblioteca está dañada: sus encabezados ponen en memoria una parte "
+                                               "sobre otra.");
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                              memoria::kErrorAlCargar, texto, fin);
     }
 }
 
@@ -434,13 +541,18 @@ TEST(Cargador, TheLoadersWordsReachTheErrorOutputWithoutControlCharacters)
 // unset: where TMPDIR is unset, each writes its line in the system's /tmp;
 // where TMPDIR names a folder that is missing, neither writes one, there nor
 // in the root. Run where /tmp can be a folder of the test's own (a mount
-// namespace of the process's own).
+// namespace of the process's own, where the folder is mounted on /tmp: a
+// machine may give the namespace and still deny the mount).
 TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
 {
     const testsupport::ScratchDir tmp;
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
-        GTEST_SKIP() << "no mount namespace of the test's own here";
+    const QString montaTmp = QStringLiteral("mount --bind \"$0\" /tmp");
+    if (unshare.isEmpty()
+        || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                       QStringLiteral("sh"), QStringLiteral("-c"), montaTmp, tmp.path()})
+               != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own here, or no mount on /tmp in it";
     const bool habiaEnLaRaiz = !QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files).isEmpty();
     // Both installed in the folder that becomes /tmp: the build's own may be
     // below the system's /tmp, hidden once the test's folder is put there.
@@ -472,7 +584,7 @@ TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
         const Fin fin = corre(unshare,
                               {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                                QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("mount --bind \"$0\" /tmp && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
+                               montaTmp + QStringLiteral(" && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
                                c.programa},
                               e);
         ASSERT_TRUE(fin.termino);
