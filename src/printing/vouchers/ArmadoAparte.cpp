@@ -234,6 +234,13 @@ struct ArmadoAparte::Parte {
     QString sentencia;
     QVariantList valores;
     std::function<int(qint64)> paso;
+    // PorTramos: the table `sentencia` inserts into, when what it inserts is
+    // to be counted (a rule of the shop may pass over a row or change it
+    // without refusing the statement), and the count of the rows numbered
+    // ?1 to ?2 the table does not hold as written, asked only where
+    // something besides the statement wrote.
+    QString guarda;
+    QString noGuardadas;
     QString resto;
 };
 
@@ -261,11 +268,12 @@ void fallaDeCopia(const vb::VbError& e)
         throw TransaccionPerdida{e};
 }
 
-// The shop's table did not keep what a statement of the copy wrote, or kept
-// otherwise: nothing else writes to the shop inside the copy's transaction.
-[[noreturn]] void alteradas()
+// The shop's table (the print rows' unless named) did not keep what a
+// statement of the copy wrote, or kept otherwise: nothing else writes to the
+// shop inside the copy's transaction.
+[[noreturn]] void alteradas(const QString& tabla = kFilas)
 {
-    throw FilasAlteradas{RenglonesAlterados()};
+    throw FilasAlteradas{RenglonesAlterados(tabla)};
 }
 
 // The rows the connection's statements wrote so far, those triggers wrote
@@ -606,7 +614,11 @@ void ArmadoAparte::copia()
          .sentencia = QStringLiteral("INSERT INTO main.") + q + QLatin1Char('(') + imgs + QStringLiteral(") SELECT ") + imgs
                       + QStringLiteral(" FROM temp.") + q + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"),
          .paso = pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM temp.") + nombre(kPasosImagenes)
-                        + QStringLiteral(" WHERE n = ?1), 0)"))},
+                        + QStringLiteral(" WHERE n = ?1), 0)")),
+         .guarda = kImagenes,
+         .noGuardadas = QStringLiteral("SELECT count(*) FROM (SELECT ") + imgs + QStringLiteral(" FROM temp.") + q
+                        + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 EXCEPT SELECT ") + imgs + QStringLiteral(" FROM main.")
+                        + q + QLatin1Char(')')},
     };
     for (const Parte& p : partes) {
         switch (p.clase) {
@@ -619,7 +631,17 @@ void ArmadoAparte::copia()
             const auto numero = [&](qsizetype i) { return numeros.cell(i, 0).toLongLong(); };
             porTramos(
                 numeros.rowCount(),
-                [&](qsizetype desde, qsizetype hasta) { crudo(p.sentencia, QVariantList{numero(desde), numero(hasta)} + p.valores); },
+                [&](qsizetype desde, qsizetype hasta) {
+                    const QVariantList valores = QVariantList{numero(desde), numero(hasta)} + p.valores;
+                    const qint64 inicio = p.guarda.isEmpty() ? 0 : cambiosDeLaSesion();
+                    const qint64 escritas = crudo(p.sentencia, valores).rowsAffected;
+                    if (p.guarda.isEmpty())
+                        return;
+                    if (escritas != hasta - desde + 1
+                        || (cambiosDeLaSesion() - inicio != escritas
+                            && crudo(p.noGuardadas, valores).rows.cell(0, 0).toLongLong() > 0))
+                        alteradas(p.guarda);
+                },
                 [&](qsizetype i) { return p.paso(numero(i)); });
             break;
         }

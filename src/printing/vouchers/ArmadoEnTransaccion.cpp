@@ -95,12 +95,12 @@ vb::VbError FilasSinBorrar(qlonglong quedan)
                                    QStringLiteral("AUX_MV_CPTE"), QStringLiteral("23000"), 0});
 }
 
-vb::VbError RenglonesAlterados()
+vb::VbError RenglonesAlterados(const QString& tabla)
 {
     return vb::VbError(vb::ErrInfo{ado::err::IntegrityViolation,
-                                   QStringLiteral("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta "
-                                                  "impresión."),
-                                   QStringLiteral("AUX_MV_CPTE"), QStringLiteral("23000"), 0});
+                                   QStringLiteral("Una regla de la tabla ") + tabla
+                                       + QStringLiteral(" cambió o no guardó renglones de esta impresión."),
+                                   tabla, QStringLiteral("23000"), 0});
 }
 
 namespace {
@@ -108,7 +108,7 @@ namespace {
 bool sonRenglonesAlterados(const vb::VbError& e)
 {
     const vb::ErrInfo& a = e.info();
-    const vb::ErrInfo b = RenglonesAlterados().info();
+    const vb::ErrInfo b = RenglonesAlterados(a.Source).info();
     return a.Number == b.Number && a.Description == b.Description && a.Source == b.Source;
 }
 

@@ -175,8 +175,9 @@ void CompruebaBorradoDelEquipo(const QString& clave);
 vb::VbError FilasSinBorrar(qlonglong quedan);
 
 // The failure FilasAlteradas tells: "Una regla de la tabla AUX_MV_CPTE cambió
-// o no guardó renglones de esta impresión."
-vb::VbError RenglonesAlterados();
+// o no guardó renglones de esta impresión.", naming `tabla` where a print
+// table other than the rows' (the pictures', AUX_MV_CPTEQR) is the one.
+vb::VbError RenglonesAlterados(const QString& tabla = QStringLiteral("AUX_MV_CPTE"));
 
 // A failure that ends the build at step `paso`: TransaccionPerdida for a
 // statement that waited past its time (building again is all there is to do

@@ -636,6 +636,58 @@ TEST_F(CopiaRechazada, TheShopsRulesMeetTheRowsAsTheBuildInTheShopWritesThem)
     EXPECT_EQ(filas(kColumnas), completo_);
 }
 
+// The shop's rules on the voucher's picture table: its row passed over,
+// taken away or changed as it is inserted is told once, naming that table,
+// and nothing is written or printed; a rule that only writes elsewhere (a
+// tally of the pictures) prints the voucher whole with its picture.
+TEST_F(CopiaRechazada, RulesOnThePictureTableMeetItsRowAsWritten)
+{
+    const QString imagen = QStringLiteral("SELECT TC, muestra_logo FROM AUX_MV_CPTEQR WHERE IDCOMPROBANTE = '%1'").arg(kFc);
+    const QString alta = QStringLiteral("AFTER INSERT ON AUX_MV_CPTEQR ");
+    const struct {
+        const char* que;
+        QString regla;   // after "CREATE TRIGGER main.regla "
+        bool avisado;
+    } casos[] = {
+        {"passed over", QStringLiteral("BEFORE INSERT ON AUX_MV_CPTEQR BEGIN SELECT RAISE(IGNORE); END"), true},
+        {"taken away", alta + QStringLiteral("BEGIN DELETE FROM AUX_MV_CPTEQR WHERE rowid = NEW.rowid; END"), true},
+        {"changed", alta + QStringLiteral("BEGIN UPDATE AUX_MV_CPTEQR SET muestra_logo = 'x' WHERE rowid = NEW.rowid; END"), true},
+        {"counted elsewhere", alta + QStringLiteral("BEGIN INSERT INTO cuenta_imagenes VALUES (NEW.TC); END"), false},
+    };
+    crudo(QStringLiteral("CREATE TABLE main.cuenta_imagenes (tc)"));
+    sql(QStringLiteral("DELETE FROM AUX_MV_CPTEQR"));
+    filaAnterior();
+    ASSERT_TRUE(arma([](const Usuario::Caja&) { return int(prompt::vbAbort); }));
+    const QStringList conImagen = consulta(imagen);
+    ASSERT_EQ(conImagen.size(), 1);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        filaAnterior();
+        sql(QStringLiteral("DELETE FROM AUX_MV_CPTEQR"));
+        crudo(QStringLiteral("CREATE TRIGGER main.regla ") + c.regla);
+        const bool escrito = arma([](const Usuario::Caja&) { return int(prompt::vbIgnore); });
+        const qsizetype armados = log().count(borrado());
+        crudo(QStringLiteral("DROP TRIGGER main.regla"));
+        EXPECT_EQ(armados, 1);
+        if (c.avisado) {
+            ASSERT_EQ(cajas_.size(), 1);
+            EXPECT_TRUE(cajas_.at(0).texto.endsWith(
+                QStringLiteral("Una regla de la tabla AUX_MV_CPTEQR cambió o no guardó renglones de esta impresión.")))
+                << cajas_.at(0).texto.toStdString();
+            EXPECT_EQ(cajas_.at(0).estilo, prompt::vbOKOnly + prompt::vbCritical);
+            EXPECT_FALSE(escrito);
+            EXPECT_EQ(filas(kColumnas), anteriores());
+            EXPECT_TRUE(consulta(imagen).isEmpty());
+        } else {
+            EXPECT_TRUE(cajas_.isEmpty()) << (cajas_.isEmpty() ? std::string() : cajas_.first().texto.toStdString());
+            EXPECT_TRUE(escrito);
+            EXPECT_EQ(filas(kColumnas), completo_);
+            EXPECT_EQ(consulta(imagen), conImagen);
+            EXPECT_EQ(consulta(QStringLiteral("SELECT tc FROM cuenta_imagenes")), QStringList{QStringLiteral("FC")});
+        }
+    }
+}
+
 namespace {
 
 // Another program's order for the texts of the shop's collation: byte by
