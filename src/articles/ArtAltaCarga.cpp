@@ -116,6 +116,9 @@ void FrmArtAlta::AsignarDatos()
         LblProceso->repaint();
     });
     Ignora([&] { CodArtNuevo = texto(QStringLiteral("IdArticulo")); });
+    mCodigosCargados.clear();
+    for (const char* c : {"IdUnidad", "IdRubro", "IdTipo"})
+        Ignora([&] { mCodigosCargados.insert(QString::fromLatin1(c), texto(QString::fromLatin1(c))); });
     Ignora([&] { pIdLista = cfg(QStringLiteral("Mirb_ListaPR")); });
     Ignora([&] {
         const QString precio = QStringLiteral("Precio") + mClasePrecioVenta;

@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 
+#include "articles/RegistroArticulo.h"
 #include "data/DB_Dll.h"
 #include "lookup/ExisteCuenta.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
 
@@ -131,9 +133,16 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
         });
         run([&] { enfocaTrasValidar(campo(QStringLiteral("Precio"))); });
     } else if (igual(campoDato, QStringLiteral("Utl_P1"))) {
+        // As cost and price: a margin as it was last seen recalculates
+        // nothing (the margin shown is rounded; the price worked out of it
+        // again would move by cents).
         run([&] {
-            if (!mGrabando)
+            if (mGrabando)
+                return;
+            const vb::Currency v = moneda(txt);
+            if (v != mUtilidadAnterior)
                 RecalculaPrecio(campoDato, true);
+            mUtilidadAnterior = v;
         });
     } else if (igual(campoDato, QStringLiteral("TasaIVA"))) {
         run([&] {
@@ -224,6 +233,64 @@ void FrmArtAlta::CampoValida(QLineEdit* texto)
     }
 }
 
+bool FrmArtAlta::validaCodigos()
+{
+    struct Codigo {
+        const char* dataField;
+        const char* tabla;
+        const char* columna;
+        const char* aviso;
+    };
+    static const Codigo codigos[] = {
+        {"IdUnidad", "v_ta_unidad", "idunidad",
+         "No existe la unidad de medida \"%1\": corrija el código, o escriba al lado la descripción de una nueva para "
+         "darla de alta."},
+        {"IdRubro", "v_ta_rubros", "idRubro",
+         "No existe el rubro \"%1\": corrija el código, o escriba al lado la descripción de uno nuevo para darlo de "
+         "alta."},
+        {"IdTipo", "v_ta_tipoarticulo", "idTipo",
+         "No existe la marca \"%1\": corrija el código, o escriba al lado la descripción de una nueva para darla de "
+         "alta."},
+    };
+    DB_Dll& db = gDB();
+    vb::StepRunner run([&](const vb::VbError& e) {
+        return db.TratamientoErrores(e, std::nullopt, QStringLiteral("CAMPO_VALIDA"));
+    });
+    for (const Codigo& c : codigos) {
+        const QString dataField = QString::fromLatin1(c.dataField);
+        QLineEdit* caja = campo(dataField);
+        const QString codigo = caja ? caja->text().trimmed() : QString();
+        if (codigo.isEmpty())
+            continue;
+        // A description typed beside it (not the one shown for the code
+        // found before, nor the label's "..."): the save finds or makes the
+        // row it names.
+        const QString descripcion = desc(dataField) ? desc(dataField)->text().trimmed() : QString();
+        const QString mostrada = etiqueta(dataField) ? etiqueta(dataField)->text().trimmed() : QString();
+        if (!descripcion.isEmpty() && descripcion != articulos::kSinDescripcion && !igual(descripcion, mostrada))
+            continue;
+        const auto cargado = mCodigosCargados.constFind(dataField);
+        if (cargado != mCodigosCargados.constEnd() && igual(cargado->trimmed(), codigo))
+            continue;
+        bool existe = true;
+        run([&] {
+            ado::Recordset rs;
+            existe = db.ExisteEnTabla(QString::fromLatin1(c.tabla), codigo, QString::fromLatin1(c.columna), &rs, 8,
+                                      QString(), true);
+        });
+        if (!run.ok())
+            return false;
+        if (existe)
+            continue;
+        prompt::MsgBox(QString::fromUtf8(c.aviso).arg(vb::textoAMostrar(codigo)), prompt::vbCritical,
+                       QStringLiteral("Aviso al operador..."));
+        if (const int i = indiceDe(caja); i >= 0)
+            vuelveA(i);
+        return false;
+    }
+    return true;
+}
+
 QString FrmArtAlta::AvisoNumero(const QString& dataField, const QString& texto)
 {
     struct Caja {
@@ -296,6 +363,9 @@ void FrmArtAlta::RecalculaPrecio(QString campo, bool desdeUtilidad)
         });
         Ignora([&] { U = Currency::fromDouble((Currency(100) * P).toDouble() / C.toDouble() - 100.0); });
         Ignora([&] { U = moneda(FmtMoneda(U.toString(), -1)); });
-        Ignora([&] { ponTexto(QStringLiteral("UTL_P1"), C >= P ? QStringLiteral("0") : U.toString()); });
+        Ignora([&] {
+            ponTexto(QStringLiteral("UTL_P1"), C >= P ? QStringLiteral("0") : U.toString());
+            mUtilidadAnterior = C >= P ? Currency() : U;
+        });
     }
 }

@@ -567,6 +567,8 @@ void FrmArtAlta::inicializa()
     mGrabando = false;
     mPrecioAnterior = vb::Currency();
     mCostoAnterior = vb::Currency();
+    mUtilidadAnterior = vb::Currency();
+    mCodigosCargados.clear();
 }
 
 void FrmArtAlta::Form_Activate()
@@ -646,7 +648,7 @@ void FrmArtAlta::CmdAlta_Click()
     // Then the box being edited is validated, as leaving it would: a price
     // typed and saved at once gets its margin, a margin or a cost its price.
     mGrabando = false;
-    const bool campoValido = validaNoAceptadas() && validaCampoEnEdicion();
+    const bool campoValido = validaNoAceptadas() && validaCampoEnEdicion() && validaCodigos();
     mGrabando = true;
     // Nothing saved (a box to complete or correct, or a failed save): the
     // dialog stays open with what was typed and the caller is not told of a

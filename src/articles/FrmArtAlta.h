@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -171,6 +172,12 @@ public:
     bool mMaestroArticuloConIva = false;
     vb::Currency mPrecioAnterior;
     vb::Currency mCostoAnterior;
+    // The last margin seen, as mPrecioAnterior and mCostoAnterior are the
+    // last price and cost: the margin the dialog showed (worked out from a
+    // price, rounded to the configured decimals) or validated. Leaving the
+    // margin box with it unchanged works no price out of it: the price it
+    // came from stays to the cent.
+    vb::Currency mUtilidadAnterior;
     bool mRetail = false;
     QString mRutaImagenes;
     int mDigitosCodigo = 5;
@@ -289,6 +296,17 @@ private:
     // Grabar then validates the box being edited, as leaving it would; false
     // when that validation failed (its message was shown).
     bool validaCampoEnEdicion();
+    // Last, Grabar checks the unit, category and brand codes: a code no row
+    // of its table holds, with no description typed beside it, would be
+    // saved as some other code (the update takes the code of the description
+    // shown, the stored one's) or made a row of its own that nobody named.
+    // False at the first such box, in tab order: the message names it and
+    // the focus goes back to it, its text selected. A stored article's own
+    // code, as it was loaded, stays as it is (its row may have gone).
+    bool validaCodigos();
+    // The unit, category and brand codes of the article loaded last, by
+    // DataField (AsignarDatos; emptied by a new entry).
+    QHash<QString, QString> mCodigosCargados;
     // The focus back to a box its validation refused, its text selected; not
     // marked for validation again until it is changed.
     void vuelveA(int indice);

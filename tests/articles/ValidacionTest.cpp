@@ -633,3 +633,196 @@ TEST_F(ArticulosTest, LoCorregidoYLoNoTocadoSeGrabanComoSiempre)
     EXPECT_EQ(QApplication::focusWidget(), f("TasaIVA"));
     EXPECT_TRUE(articulo(QStringLiteral("count(*)"), QStringLiteral("7790563")) == QStringList{QStringLiteral("0")});
 }
+
+// The VAT rate typed again with the value it had, or refused and corrected
+// back to it, changes no price: however the box is left (Enter, Tab, F2 from
+// it, or walking on through the cost and the margin, unchanged, to the
+// price), the price saved is the one shown, to the cent, and the margin saved
+// is that price's over the cost (a margin shown rounded to two decimals would
+// make the price 1814,83 again).
+TEST_F(ArticulosTest, LaAlicuotaTecleadaDeNuevoNoMueveElPrecio)
+{
+    const QStringList precioGuardado{
+        "UPDATE V_MA_ARTICULOS SET Costo = 1270, precio1 = 1814.89 WHERE IdArticulo = '" + cod("1") + "'",
+        "UPDATE V_MA_PRECIOS SET Costo = 1270, PRECIO1 = 1814.89, Utilidad = NULL WHERE IDARTICULO = '" + cod("1") + "'"};
+    const QString guardado = "SELECT a.precio1, a.Costo, a.TasaIVA, p.PRECIO1, p.Utilidad FROM V_MA_ARTICULOS a "
+                             "JOIN V_MA_PRECIOS p ON p.IDARTICULO = a.IdArticulo WHERE a.IdArticulo = '" + cod("1") + "'";
+    FrmArtAlta& d = frm();
+    d.DesdeConsulta = true;   // the dialog stays on screen after each save
+    enum class Camino { F2, Enter, Tab, EnterHastaElPrecio, TabHastaElPrecio };
+    const struct {
+        const char* nombre;
+        Camino camino;
+    } caminos[] = {
+        {"F2 from the box", Camino::F2},
+        {"Enter, then F2", Camino::Enter},
+        {"Tab, then F2", Camino::Tab},
+        {"Enter through the cost and the margin", Camino::EnterHastaElPrecio},
+        {"Tab through the cost and the margin", Camino::TabHastaElPrecio},
+    };
+    for (const bool rechazadaAntes : {false, true})
+        for (const auto& c : caminos) {
+            SCOPED_TRACE(std::string(rechazadaAntes ? "corrected back, " : "typed again, ") + c.nombre);
+            ejecuta(precioGuardado);
+            d.inicializa();
+            enter("Codigo", "7790001");
+            ASSERT_EQ(f("Precio")->text(), QStringLiteral("1814,89"));
+            ASSERT_EQ(f("TasaIVA")->text(), QStringLiteral("21"));
+            QLineEdit* tasa = f("TasaIVA");
+            tasa->setFocus();
+            QApplication::processEvents();
+            if (rechazadaAntes) {
+                tasa->selectAll();
+                QTest::keyClicks(tasa, QStringLiteral("15"));
+                prompt::ScriptedPrompt sp;
+                sp.expectMsgBox(QStringLiteral("Alicuota de IVA no habilitada en configuración"), prompt::vbOK,
+                                prompt::vbCritical, kAviso);
+                deja(tasa, nullptr, Salida::Tab);
+                EXPECT_TRUE(sp.verify());
+                ASSERT_EQ(QApplication::focusWidget(), tasa);
+            }
+            tasa->selectAll();
+            QTest::keyClicks(tasa, QStringLiteral("21"));
+            Abandona cajas;
+            switch (c.camino) {
+            case Camino::F2:
+                break;
+            case Camino::Enter:
+                QTest::keyClick(tasa, Qt::Key_Return);
+                break;
+            case Camino::Tab:
+                deja(tasa, nullptr, Salida::Tab);
+                break;
+            case Camino::EnterHastaElPrecio:
+            case Camino::TabHastaElPrecio:
+                for (int i = 0; i < 3; ++i) {
+                    QWidget* w = QApplication::focusWidget();
+                    if (c.camino == Camino::EnterHastaElPrecio)
+                        QTest::keyClick(w, Qt::Key_Return);
+                    else
+                        QTest::keyClick(w, Qt::Key_Tab);
+                    QApplication::processEvents();
+                }
+                EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+                break;
+            }
+            EXPECT_EQ(f("Precio")->text(), QStringLiteral("1814,89"));
+            f2();
+            EXPECT_EQ(cajas.textos, QStringList());
+            EXPECT_TRUE(d.pAceptar);
+            EXPECT_EQ(filas(guardado), QStringList{QStringLiteral("1814.89|1270|21|1814.89|42.9")});
+        }
+}
+
+// A unit, category or brand code that no row has, typed and saved with F2
+// with no description typed beside it (the box's own validation sends the
+// focus there for one), is not saved as another code nor made a row of its
+// own without a word: the save says which box holds a code that does not
+// exist, the focus goes back to it with its text selected, nothing is
+// written (reads only), on a new article and on a stored one, whether F2 is
+// pressed in the code box or, after Enter, in the description box.
+TEST_F(ArticulosTest, UnCodigoQueNoExisteNoSeGrabaSinDecirlo)
+{
+    const struct {
+        const char* campo;
+        const char* existente;   // a code its table has
+        const char* mensaje;
+    } casos[] = {
+        {"IdUnidad", "UN", "No existe la unidad de medida \"ZZ\": corrija el código, o escriba al lado la descripción de "
+                     "una nueva para darla de alta."},
+        {"IdRubro", "1", "No existe el rubro \"ZZ\": corrija el código, o escriba al lado la descripción de uno nuevo "
+                    "para darlo de alta."},
+        {"IdTipo", "1", "No existe la marca \"ZZ\": corrija el código, o escriba al lado la descripción de una nueva "
+                   "para darla de alta."},
+    };
+    const QString tienda = QStringLiteral(
+        "SELECT IdArticulo, Descripcion, CodigoBarra, IdUnidad, idRubro, idTipo FROM V_MA_ARTICULOS "
+        "UNION ALL SELECT idunidad, Descripcion, NULL, NULL, NULL, NULL FROM V_TA_UNIDAD "
+        "UNION ALL SELECT idRubro, Descripcion, NULL, NULL, NULL, NULL FROM V_TA_RUBROS "
+        "UNION ALL SELECT idTipo, Descripcion, NULL, NULL, NULL, NULL FROM V_TA_TIPOARTICULO "
+        "UNION ALL SELECT IDARTICULO, IDLISTA, PRECIO1, NULL, NULL, NULL FROM V_MA_PRECIOS ORDER BY 1, 2");
+    const QStringList antes = filas(tienda);
+    FrmArtAlta& d = frm();
+    d.DesdeConsulta = true;
+    for (const bool guardado : {false, true})
+        for (const auto& c : casos)
+            for (const bool conEnter : {false, true}) {
+                SCOPED_TRACE(std::string(guardado ? "stored article, " : "new article, ") + c.campo
+                             + (conEnter ? ", Enter then F2" : ", F2 in the box"));
+                d.inicializa();
+                if (guardado) {
+                    enter("Codigo", "7790001");
+                    ASSERT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
+                } else {
+                    f("Codigo")->setText(QStringLiteral("7790555"));
+                    f("Descripcion")->setText(QStringLiteral("GALLETITAS DE AGUA"));
+                    // A code that exists first, its description shown beside it.
+                    enter(QString::fromLatin1(c.campo), QString::fromLatin1(c.existente));
+                    ASSERT_NE(d.desc(QString::fromLatin1(c.campo))->text(), QString());
+                }
+                QLineEdit* t = f(QString::fromLatin1(c.campo));
+                t->setFocus();
+                QApplication::processEvents();
+                t->selectAll();
+                QTest::keyClicks(t, QStringLiteral("ZZ"));
+                if (conEnter) {
+                    Abandona cajas;
+                    QTest::keyClick(t, Qt::Key_Return);
+                    EXPECT_EQ(cajas.textos, QStringList());
+                    ASSERT_NE(QApplication::focusWidget(), t);
+                }
+                limpiaLog();
+                {
+                    prompt::ScriptedPrompt sp;
+                    sp.expectMsgBox(QString::fromUtf8(c.mensaje), prompt::vbOK, prompt::vbCritical, kAviso);
+                    f2();
+                    EXPECT_TRUE(sp.verify());
+                }
+                EXPECT_FALSE(d.pAceptar);
+                EXPECT_EQ(QApplication::focusWidget(), t);
+                EXPECT_EQ(t->text(), QStringLiteral("ZZ"));
+                EXPECT_EQ(t->selectedText(), QStringLiteral("ZZ"));
+                for (const QString& sql : log())
+                    EXPECT_TRUE(sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive)) << sql.toStdString();
+            }
+    EXPECT_EQ(filas(tienda), antes);
+}
+
+// A code that no row has is saved where the user said what it is: typed
+// with a description of its own beside it on a new article, the row is made
+// with that code and description; and a stored article's own code that no
+// row holds (the row removed) is kept as it is while the box is not changed.
+TEST_F(ArticulosTest, UnCodigoNuevoConSuDescripcionSeGraba)
+{
+    FrmArtAlta& d = frm();
+    d.DesdeConsulta = true;
+    d.inicializa();
+    f("Codigo")->setText(QStringLiteral("7790556"));
+    f("Descripcion")->setText(QStringLiteral("FIDEOS"));
+    enter("IdUnidad", "CJ");
+    ASSERT_EQ(QApplication::focusWidget(), d.desc("IdUnidad"));
+    QTest::keyClicks(d.desc("IdUnidad"), QStringLiteral("CAJA"));
+    {
+        Abandona cajas;
+        f2();
+        EXPECT_EQ(cajas.textos, QStringList());
+    }
+    EXPECT_TRUE(d.pAceptar);
+    EXPECT_EQ(filas("SELECT a.IdUnidad, u.Descripcion FROM V_MA_ARTICULOS a JOIN V_TA_UNIDAD u ON u.idunidad = "
+                    "a.IdUnidad WHERE a.CodigoBarra = '" + cod("7790556") + "'"),
+              QStringList{QStringLiteral("CJ|CAJA")});
+
+    ejecuta({QStringLiteral("DELETE FROM V_TA_TIPOARTICULO WHERE idTipo = '   1'")});
+    d.inicializa();
+    enter("Codigo", "7790001");
+    ASSERT_EQ(f("IdTipo")->text().trimmed(), QStringLiteral("1"));
+    f("Descripcion")->setText(QStringLiteral("YERBA MATE 500G"));
+    {
+        Abandona cajas;
+        f2();
+        EXPECT_EQ(cajas.textos, QStringList());
+    }
+    EXPECT_TRUE(d.pAceptar);
+    EXPECT_EQ(filas("SELECT Descripcion, idTipo FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("1") + "'"),
+              QStringList{QStringLiteral("YERBA MATE 500G|   1")});
+}
