@@ -1,8 +1,13 @@
 #include "platform/suitelib/ClsDialogo.h"
 
+#include "platform/prompt/Prompt.h"
 #include "platform/vb/App.h"
+#include "platform/vb/TextoAMostrar.h"
 #include "platform/vb/VbError.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +29,10 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -101,8 +110,16 @@ public:
 // extension takes it as the dialog is accepted, before the dialog looks the
 // file up (a file that exists is asked about by the name that will be
 // written). Qt's own default suffix adds it to a name with no dot; a name
-// with a dot of its own ("Ventas 12.03") takes it here. A folder typed is
-// opened, as always.
+// with a dot of its own ("Ventas 12.03") takes it here.
+//
+// A name typed is read where the dialog stands, as its list shows it: the
+// name of a folder there (with or without a separator at its end, or a path
+// to one) opens it, as in any file dialog; Qt's default suffix would look the
+// name up in the program's working folder and save "carpeta.pdf" beside the
+// folder, or a hidden ".pdf" in it for "carpeta/". A name ending in a
+// separator that is no folder, and a name longer than the folder's file
+// system takes (the extension added included), are refused in Spanish with
+// the dialog left open on what was typed (Qt would do nothing, saying nothing).
 class DialogoDeArchivos : public QFileDialog {
 public:
     DialogoDeArchivos(QWidget* padre, const QString& titulo, const QString& filtros, const QString& extension)
@@ -114,18 +131,47 @@ public:
     void accept() override
     {
         auto* nombre = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        const QStringList elegidos = selectedFiles();
-        if (acceptMode() == AcceptSave && !extension_.isEmpty() && nombre && elegidos.size() == 1) {
-            const QString escrito = nombre->text();
-            const QFileInfo archivo(elegidos.constFirst());
-            const QString punto = QStringLiteral(".");
-            if (!escrito.trimmed().isEmpty() && !escrito.contains(QLatin1Char('"')) && !archivo.isDir()
-                && !archivo.fileName().endsWith(punto + extension_, Qt::CaseInsensitive))
-                nombre->setText(escrito + (escrito.endsWith(punto) ? QString() : punto) + extension_);
+        const QString escrito = nombre ? nombre->text() : QString();
+        if (acceptMode() != AcceptSave || escrito.trimmed().isEmpty() || escrito.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
         }
+        const QString ruta = rutaEscrita(escrito);
+        const QFileInfo donde(ruta);
+        if (donde.isDir()) {
+            setDirectory(donde.absoluteFilePath());
+            // The name box emptied, and the list of names that completed what
+            // was typed (the folder's name) closed.
+            nombre->setText(QString());
+            if (QCompleter* completa = nombre->completer(); completa && completa->popup())
+                completa->popup()->hide();
+            return;
+        }
+        if (escrito.endsWith(QLatin1Char('/')) || escrito.endsWith(QDir::separator())) {
+            avisa(QStringLiteral("%1 %2.").arg(
+                donde.exists() ? QStringLiteral("No es una carpeta:") : QStringLiteral("No existe la carpeta"),
+                vb::textoAMostrar(QDir::toNativeSeparators(QDir::cleanPath(ruta)))));
+            return;
+        }
+        QString elegido = escrito;
+        const QString punto = QStringLiteral(".");
+        const bool agrega = !extension_.isEmpty() && !donde.fileName().endsWith(punto + extension_, Qt::CaseInsensitive);
+        if (agrega)
+            elegido = escrito + (escrito.endsWith(punto) ? QString() : punto) + extension_;
+        const QFileInfo archivo(rutaEscrita(elegido));
+        if (!archivo.exists()) {
+            const QString largo = nombreLargo(archivo, agrega ? punto + extension_ : QString());
+            if (!largo.isEmpty()) {
+                avisa(largo);
+                return;
+            }
+        }
+        if (elegido != escrito)
+            nombre->setText(elegido);
         QFileDialog::accept();
     }
 
+protected:
 protected:
     void showEvent(QShowEvent* e) override
     {
@@ -194,6 +240,54 @@ private:
         lugar.moveTop(std::clamp(lugar.top(), libre.top(), std::max(libre.top(), libre.bottom() - lugar.height())));
         move(lugar.topLeft());
     }
+
+    // The path a name typed names: from the folder the dialog shows, a
+    // "~" at its start the user's home folder (as Qt reads it).
+    QString rutaEscrita(const QString& escrito) const
+    {
+        QString ruta = escrito;
+        if (ruta == QLatin1String("~") || ruta.startsWith(QLatin1String("~/")))
+            ruta = QDir::homePath() + ruta.mid(1);
+        return QDir(directory().absolutePath()).absoluteFilePath(ruta);
+    }
+
+    // Why the file system of its folder cannot hold a file of that name
+    // ("" when it can): the name's length as that system counts it (bytes
+    // of its encoding: an accented letter or a ñ takes two) against the
+    // longest it takes. `agregado` is the extension the dialog adds, which
+    // the user did not type.
+    static QString nombreLargo(const QFileInfo& archivo, const QString& agregado)
+    {
+        const QString nombre = archivo.fileName();
+        const qsizetype largo = QFile::encodeName(nombre).size();
+        const long maximo = largoMaximoDeNombre(archivo.absolutePath());
+        if (largo <= maximo)
+            return QString();
+        const QString cuenta = largo == nombre.size()
+                                   ? QStringLiteral("tiene %1 caracteres").arg(largo)
+                                   : QStringLiteral("ocupa %1 lugares (una letra con acento o una ñ ocupa dos)").arg(largo);
+        return QStringLiteral("El nombre es demasiado largo para el sistema: %1%2, y el sistema admite hasta %3. "
+                              "Escriba un nombre más corto.")
+            .arg(agregado.isEmpty() ? QString() : QStringLiteral("con \"%1\", que se le agrega, ").arg(agregado),
+                 cuenta)
+            .arg(maximo);
+    }
+
+    // The longest name a file of `carpeta` may have, as its file system
+    // counts it; where the system does not say (or the folder is missing),
+    // the usual 255.
+    static long largoMaximoDeNombre(const QString& carpeta)
+    {
+        long maximo = -1;
+#ifdef Q_OS_UNIX
+        maximo = ::pathconf(QFile::encodeName(carpeta).constData(), _PC_NAME_MAX);
+#else
+        Q_UNUSED(carpeta);
+#endif
+        return maximo > 0 ? maximo : 255;
+    }
+
+    void avisa(const QString& texto) { prompt::MsgBox(texto, prompt::vbExclamation, windowTitle()); }
 
     QString extension_;
     bool medido_ = false;

@@ -42,9 +42,15 @@ public:
     // shown first, and the one chosen. `extension` (without its dot), when
     // given, is the one a name to save takes where it does not end in it,
     // before the dialog asks about a file that exists: the file asked about
-    // is the one written, and the dialog's filter lists it. The dialog opens
-    // wide enough to show its list's columns whole, within its screen. The
-    // chosen file, "" when cancelled.
+    // is the one written, and the dialog's filter lists it. A name typed to
+    // save is read from the folder the dialog shows: a folder's name (or a
+    // path to one, with or without a separator at its end) opens it; a name
+    // ending in a separator that names no folder, and one longer than the
+    // folder's file system takes (the extension added included), are
+    // refused in Spanish (prompt::MsgBox, titled as the dialog), the dialog
+    // left open on what was typed. The dialog opens wide enough to show its
+    // list's columns whole, within its screen. The chosen file, "" when
+    // cancelled.
     static QString EligeArchivo(QWidget* padre, const QString& titulo, const QString& inicio, const QString& filtros,
                                 QString* filtro, bool guardar, const QString& extension = QString());
 

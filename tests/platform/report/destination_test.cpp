@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QAbstractProxyModel>
+#include <QCompleter>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,7 @@
 #include "platform/vb/ArchivoEntero.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <algorithm>
 #include <functional>
 #include <iostream>
@@ -211,7 +213,15 @@ void escribeYGuarda(QFileDialog& dialogo, const QString& nombre)
     EXPECT_TRUE(QTest::qWaitForWindowActive(&dialogo));
     campo->setFocus();
     campo->clear();
-    QTest::keyClicks(campo, nombre);
+    for (const QChar letra : nombre) {
+        // QTest types ASCII alone; a letter beyond it goes with its text.
+        if (letra.unicode() < 0x80) {
+            QTest::keyClick(campo, letra.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, campo, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, campo, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+        }
+    }
     QTest::keyClick(campo, Qt::Key_Return);
 }
 
@@ -341,6 +351,76 @@ TEST_F(Destino, SaveAsPdfAddsTheExtensionToANameTypedWithout)
     EXPECT_EQ(QDir(documentos).entryList(QDir::Files, QDir::Name),
               (QStringList{"Informe.PDF", "Ventas 12.03.pdf", "informe.pdf", "ver-save.pdf"}));
     EXPECT_EQ(QDir(documentos + "/Carpeta 1.2").entryList(QDir::Files), QStringList{"x.pdf"});
+}
+
+// A folder's name typed and Return goes into the folder, as in any file
+// dialog: a folder where the dialog stands (with no dot, so Qt's default
+// suffix would have made it "carpeta.pdf" beside it), one with a separator
+// at its end (a hidden "carpeta/.pdf" in it), a path to one; the name typed
+// there is saved in it. A folder that is not there, and a name its file
+// system cannot hold (".pdf" added included; an accented letter counts as it
+// takes), are refused in Spanish: the dialog stays where it was with the name
+// typed, and nothing is written. The longest name the system takes is saved.
+TEST_F(Destino, SaveAsPdfGoesIntoAFolderTypedAndRefusesANameTooLong)
+{
+    const QString documentos = dir.file("Documentos");
+    for (const char* c : {"/carpeta/sub", "/otra"})
+        ASSERT_TRUE(QDir().mkpath(documentos + c));
+    const DocumentosEn enDocumentos(dir.file("config"), documentos);
+    const QString largo = QStringLiteral("El nombre es demasiado largo para el sistema: %1, y el sistema admite hasta 255. "
+                                         "Escriba un nombre más corto.");
+    const QString conPdf = QStringLiteral("con \".pdf\", que se le agrega, ");
+    const struct {
+        QString escrito;
+        QString carpeta;   // where Return took the dialog, from the documents folder
+        QString luego;     // typed there, then Return
+        QString aviso;     // the refusal said instead
+    } casos[] = {
+        {"carpeta", "carpeta", "x", ""},
+        {"otra/", "otra", "y", ""},
+        {"carpeta/sub", "carpeta/sub", "z", ""},
+        {"nueva/", "", "", "No existe la carpeta " + documentos + "/nueva."},
+        {QString(253, 'b'), "", "", largo.arg(conPdf + "tiene 257 caracteres")},
+        {QString(252, 'c') + ".pdf", "", "", largo.arg("tiene 256 caracteres")},
+        {QString(126, QChar(0xf1)), "", "",
+         largo.arg(conPdf + "ocupa 256 lugares (una letra con acento o una ñ ocupa dos)")},
+        {QString(251, 'a'), "", "", ""},
+    };
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.escrito.left(20).toStdString());
+            alAbrirseElDialogo([&](QFileDialog& dialogo) {
+                prompt::ScriptedPrompt sp;
+                if (!c.aviso.isEmpty())
+                    sp.expectMsgBox(c.aviso, prompt::vbOK, prompt::vbExclamation, QStringLiteral("Guardar como PDF"));
+                escribeYGuarda(dialogo, c.escrito);
+                EXPECT_TRUE(sp.verify());
+                if (!c.aviso.isEmpty() || !c.carpeta.isEmpty()) {
+                    ASSERT_TRUE(dialogo.isVisible());
+                    EXPECT_EQ(dialogo.directory().absolutePath(), QDir(documentos).filePath(c.carpeta));
+                    const auto* campo = dialogo.findChild<QLineEdit*>("fileNameEdit");
+                    EXPECT_EQ(campo->text(), c.aviso.isEmpty() ? QString() : c.escrito);
+                    // No list of names left open over the folder entered.
+                    EXPECT_FALSE(campo->completer() && campo->completer()->popup()->isVisible());
+                }
+                if (!c.luego.isEmpty())
+                    escribeYGuarda(dialogo, c.luego);
+                if (dialogo.isVisible()) {
+                    EXPECT_FALSE(c.aviso.isEmpty()) << "not saved";
+                    dialogo.reject();
+                }
+            });
+            v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+        }
+    });
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    QStringList escritos;
+    QDirIterator archivos(documentos, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (archivos.hasNext())
+        escritos << QDir(documentos).relativeFilePath(archivos.next());
+    escritos.sort();
+    EXPECT_EQ(escritos, (QStringList{QString(251, 'a') + ".pdf", "carpeta/sub/z.pdf", "carpeta/x.pdf", "otra/y.pdf"}));
+    EXPECT_EQ(paginasPdf(documentos + "/carpeta/x.pdf"), 2);
 }
 
 // The dialog opens wide enough to show its list's columns whole, headings
