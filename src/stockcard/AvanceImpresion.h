@@ -5,7 +5,8 @@
 // (vb::DoEvents): between the statements of its build and read, from inside
 // a statement that takes longer (ado::StatementPause, which the embedded
 // engine runs from SQLite's progress handler), and as its report is laid out
-// and written (report::AvanceReporte). So the window stays drawn and a
+// and written (report::AvanceReporte), there also at each whole percent the
+// bar moves on, however fast the machine does that share of the work. So the window stays drawn and a
 // request to close it is asked about at once, while the window's one-command
 // gate (OrdenesFicha::Orden) keeps every other command out. While its data
 // are built and read the bar reads "Preparando el comprobante"; once its

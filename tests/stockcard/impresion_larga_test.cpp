@@ -340,7 +340,11 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
             // Answered meanwhile once the question has been up for a few
             // passes and the bar has moved on under it (in the sanitizer's
             // build, on a busy machine, a few passes may move it less than
-            // a percent).
+            // a percent). The print lets the events through at each whole
+            // percent of its layout and of its file, whatever the machine's
+            // speed, so the passes a question asked in a phase finds are
+            // counted by the work the print has left: a percent or more
+            // each, at least five before the end.
             if (!c.alFinal && llenoAlResponder < 0 && pausasBajoLaPregunta >= 3
                 && relleno(*f.Picture1) > alPreguntar.momentos.value(0).lleno) {
                 llenoAlResponder = relleno(*f.Picture1);
@@ -361,7 +365,8 @@ TEST_F(ImpresionLargaTest, TheLongPrintGoesOnUnderItsQuestion)
         else
             EXPECT_TRUE(c.fase != Fase::EnTransaccion || m.enTransaccion);
         EXPECT_EQ(m.pdfs, 0);
-        // The print went on under it, to its whole PDF; the bar with it.
+        // The print went on under it, to its whole PDF; the bar with it
+        // (passes counted by the work done, as above).
         EXPECT_GE(pausasBajoLaPregunta, 3) << pausaDeLaTecla;
         EXPECT_EQ(testsupport::PdfsEnteros(carpetaPdf()), 1);
         EXPECT_FALSE(finAntesDelPdf);
