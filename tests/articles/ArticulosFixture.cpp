@@ -105,6 +105,27 @@ void ArticulosTest::enter(const QString& dataField, const QString& texto)
     QTest::keyClick(t, Qt::Key_Return);
 }
 
+void ArticulosTest::entrada(bool guardado)
+{
+    frm().inicializa();
+    if (guardado) {
+        enter(QStringLiteral("Codigo"), QStringLiteral("7790001"));
+        EXPECT_EQ(f(QStringLiteral("Descripcion"))->text(), QStringLiteral("YERBA MATE 1KG"));
+    } else {
+        f(QStringLiteral("Codigo"))->setText(QStringLiteral("7790555"));
+        f(QStringLiteral("Descripcion"))->setText(QStringLiteral("GALLETITAS DE AGUA"));
+    }
+}
+
+void ArticulosTest::tipea(const QString& dataField, const QString& texto)
+{
+    QLineEdit* t = f(dataField);
+    t->setFocus();
+    QApplication::processEvents();
+    t->selectAll();
+    QTest::keyClicks(t, texto);
+}
+
 void ArticulosTest::elige(const QString& texto)
 {
     Lib_ClsCons3::setMostrarLista([texto](Lib_FrmCons3& d) {

@@ -60,6 +60,13 @@ protected:
     QLineEdit* f(const QString& dataField) { return frm().campo(dataField); }
     // Types the text into the field and presses Enter there.
     void enter(const QString& dataField, const QString& texto);
+    // A new entry of the dialog: the stored article of barcode 7790001
+    // loaded by its barcode (Enter), or a new article's barcode and
+    // description put in.
+    void entrada(bool guardado);
+    // Types the text over the field's own, as the user does: the focus in
+    // it, its text selected.
+    void tipea(const QString& dataField, const QString& texto);
     // The list dialog of the next lookup picks the row that shows `texto`
     // in one of its first columns.
     static void elige(const QString& texto);

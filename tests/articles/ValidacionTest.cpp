@@ -453,19 +453,9 @@ TEST_F(ArticulosTest, UnValorRechazadoNoSeGrabaSeaComoSeaQueSeDejeLaCaja)
             for (const Salida s : {Salida::Tab, Salida::ShiftTab, Salida::Clic}) {
                 SCOPED_TRACE(std::string(guardado ? "stored article, " : "new article, ") + c.campo + " \"" + c.texto
                              + "\", " + nombre(s));
-                d.inicializa();
-                if (guardado) {
-                    enter("Codigo", "7790001");
-                    ASSERT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
-                } else {
-                    f("Codigo")->setText(QStringLiteral("7790555"));
-                    f("Descripcion")->setText(QStringLiteral("GALLETITAS DE AGUA"));
-                }
+                entrada(guardado);
                 QLineEdit* t = f(QString::fromLatin1(c.campo));
-                t->setFocus();
-                QApplication::processEvents();
-                t->selectAll();
-                QTest::keyClicks(t, QString::fromLatin1(c.texto));
+                tipea(QString::fromLatin1(c.campo), QString::fromLatin1(c.texto));
                 const QString mensaje = QString::fromUtf8(c.mensaje);
                 {
                     prompt::ScriptedPrompt sp;
@@ -669,11 +659,8 @@ TEST_F(ArticulosTest, LaAlicuotaTecleadaDeNuevoNoMueveElPrecio)
             ASSERT_EQ(f("Precio")->text(), QStringLiteral("1814,89"));
             ASSERT_EQ(f("TasaIVA")->text(), QStringLiteral("21"));
             QLineEdit* tasa = f("TasaIVA");
-            tasa->setFocus();
-            QApplication::processEvents();
             if (rechazadaAntes) {
-                tasa->selectAll();
-                QTest::keyClicks(tasa, QStringLiteral("15"));
+                tipea(QStringLiteral("TasaIVA"), QStringLiteral("15"));
                 prompt::ScriptedPrompt sp;
                 sp.expectMsgBox(QStringLiteral("Alicuota de IVA no habilitada en configuración"), prompt::vbOK,
                                 prompt::vbCritical, kAviso);
@@ -681,8 +668,7 @@ TEST_F(ArticulosTest, LaAlicuotaTecleadaDeNuevoNoMueveElPrecio)
                 EXPECT_TRUE(sp.verify());
                 ASSERT_EQ(QApplication::focusWidget(), tasa);
             }
-            tasa->selectAll();
-            QTest::keyClicks(tasa, QStringLiteral("21"));
+            tipea(QStringLiteral("TasaIVA"), QStringLiteral("21"));
             Abandona cajas;
             switch (c.camino) {
             case Camino::F2:
@@ -749,22 +735,14 @@ TEST_F(ArticulosTest, UnCodigoQueNoExisteNoSeGrabaSinDecirlo)
             for (const bool conEnter : {false, true}) {
                 SCOPED_TRACE(std::string(guardado ? "stored article, " : "new article, ") + c.campo
                              + (conEnter ? ", Enter then F2" : ", F2 in the box"));
-                d.inicializa();
-                if (guardado) {
-                    enter("Codigo", "7790001");
-                    ASSERT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
-                } else {
-                    f("Codigo")->setText(QStringLiteral("7790555"));
-                    f("Descripcion")->setText(QStringLiteral("GALLETITAS DE AGUA"));
+                entrada(guardado);
+                if (!guardado) {
                     // A code that exists first, its description shown beside it.
                     enter(QString::fromLatin1(c.campo), QString::fromLatin1(c.existente));
                     ASSERT_NE(d.desc(QString::fromLatin1(c.campo))->text(), QString());
                 }
                 QLineEdit* t = f(QString::fromLatin1(c.campo));
-                t->setFocus();
-                QApplication::processEvents();
-                t->selectAll();
-                QTest::keyClicks(t, QStringLiteral("ZZ"));
+                tipea(QString::fromLatin1(c.campo), QStringLiteral("ZZ"));
                 if (conEnter) {
                     Abandona cajas;
                     QTest::keyClick(t, Qt::Key_Return);
