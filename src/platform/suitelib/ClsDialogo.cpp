@@ -172,7 +172,6 @@ public:
     }
 
 protected:
-protected:
     void showEvent(QShowEvent* e) override
     {
         QFileDialog::showEvent(e);
