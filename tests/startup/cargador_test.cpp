@@ -264,7 +264,9 @@ TEST(Cargador, WhereTheLibrariesCannotBeMappedItSaysTheMemoryDoesNotReach)
 // Qt's own words, which come before it, go to ZKERR.LOG as lines before the
 // reporter's. Without a limit, Qt's word that its plugin could not be loaded
 // is among them; where the plugin was loaded and found no X server, the
-// sentence names the screen, under a limit too.
+// sentence names the screen, under a limit too; where it was found and
+// could not be mapped under the limit (some limit of the sweep is too small
+// for it), the sentence is the memory's.
 TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSentenceAlone)
 {
     const testsupport::ScratchDir temporal;
@@ -282,7 +284,8 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
     QList<int> limites{0};
     if (!testsupport::conSanitizador())
         limites << 96 << 100 << 105 << 110 << 115;
-    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE})
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
+        int sinMapear = 0;   // runs where the plugin could not be mapped
         for (const int megas : limites) {
             SCOPED_TRACE(std::string(programa) + " " + std::to_string(megas) + " MB");
             QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
@@ -315,35 +318,64 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
                 EXPECT_TRUE(dichoPorQt.contains(QLatin1String("qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\"")))
                     << dichoPorQt.toStdString();
             // Where Qt's plugin was loaded and found no X server, the screen
-            // is what is missing, whatever the limit.
-            if (dichoPorQt.contains(QLatin1String("could not connect to display")))
+            // is what is missing, whatever the limit; where it was found and
+            // not loaded under the limit, the memory.
+            if (dichoPorQt.contains(QLatin1String("could not connect to display"))) {
                 EXPECT_FALSE(porMemoria) << dichoPorQt.toStdString();
+            } else if (megas && dichoPorQt.contains(QLatin1String("even though it was found"))) {
+                EXPECT_EQ(errores, sinMemoria + QLatin1Char('\n')) << dichoPorQt.toStdString();
+                ++sinMapear;
+            }
         }
+        if (limites.size() > 1)
+            EXPECT_GT(sinMapear, 0) << "no limit of the sweep kept the plugin from being mapped";
+    }
 }
 
 // A screen plugin Qt does not have, named where the programs look for one
-// (a name mistyped in QT_QPA_PLATFORM, an escape sequence in it): the
-// sentence names the plugin asked for, with its control characters as
-// blanks on the error output as in ZKERR.LOG.
-TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceWithoutControlCharacters)
+// (a name mistyped in QT_QPA_PLATFORM, an escape sequence in it; wayland,
+// where Qt has no plugin for it), with no limit of the address space and
+// under limits far above what the programs need (4 GB, 64 TB): the
+// sentence names the plugin asked for, never the memory (nothing failed
+// for want of it), with its control characters as blanks on the error
+// output as in ZKERR.LOG.
+TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceUnderAnyLimit)
 {
     const testsupport::ScratchDir temporal;
-    const QString texto = QStringLiteral(
-        "El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento \"falta "
-        "[31mrojo\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.");
-    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
-        SCOPED_TRACE(programa);
-        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
-        const QProcessEnvironment e =
-            entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", QStringLiteral("falta\x1b[31mrojo")}});
-        const Fin fin = corre(QString::fromLocal8Bit(programa), {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
-        ASSERT_TRUE(fin.termino);
-        EXPECT_EQ(fin.estado, QProcess::NormalExit);
-        EXPECT_EQ(fin.codigo, 1);
-        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
-        QStringList qt;
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51, texto, fin, &qt);
-    }
+    const auto sentencia = [](const QString& nombre) {
+        return QStringLiteral("El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el "
+                              "complemento \"%1\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva "
+                              "a abrirlo.")
+            .arg(nombre);
+    };
+    const QList<std::pair<QString, QString>> complementos{
+        {QStringLiteral("falta\x1b[31mrojo"), QStringLiteral("falta [31mrojo")},
+        {QStringLiteral("wayland"), QStringLiteral("wayland")},
+    };
+    QList<qint64> limites{0};
+    if (!testsupport::conSanitizador())
+        limites << (qint64(4) << 30) << (qint64(64) << 40);
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE})
+        for (const auto& [complemento, visto] : complementos)
+            for (const qint64 limite : limites) {
+                SCOPED_TRACE(std::string(programa) + " " + visto.toStdString() + " " + std::to_string(limite));
+                QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+                const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", complemento}});
+                const QStringList argumentos{QStringLiteral("@Server=(sqlite)\\demo;")};
+                const Fin fin = limite ? corre(QStringLiteral("prlimit"),
+                                               QStringList{QStringLiteral("--as=%1").arg(limite),
+                                                           QString::fromLocal8Bit(programa)}
+                                                   + argumentos,
+                                               e)
+                                       : corre(QString::fromLocal8Bit(programa), argumentos, e);
+                ASSERT_TRUE(fin.termino);
+                EXPECT_EQ(fin.estado, QProcess::NormalExit);
+                EXPECT_EQ(fin.codigo, 1);
+                EXPECT_EQ(QString::fromUtf8(fin.errores), sentencia(visto) + QLatin1Char('\n'));
+                QStringList qt;
+                esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51,
+                                      sentencia(visto), fin, &qt);
+            }
 }
 
 // The article program's shared object cut short, as an interrupted copy or
