@@ -562,6 +562,18 @@ static void* cargaLaRevisada(const char* ruta)
     return programa;
 }
 
+/* The library loaded through its descriptor known by its path `ruta` (kept
+ * for the program's life) from now on, in the name the loader keeps for it (its link map's, which debuggers, the
+ * sanitizers' reports and dladdr read: another process cannot open this
+ * one's /proc/self/fd/N). The library is never unloaded, so the loader never
+ * frees that name. */
+static void llamaloPorSuRuta(void* programa, char* ruta)
+{
+    struct link_map* mapa = NULL;
+    if (gPorDescriptor[0] && dlinfo(programa, RTLD_DI_LINKMAP, &mapa) == 0 && mapa)
+        mapa->l_name = ruta;
+}
+
 /* The loader's words, naming the library by its path where they name it by
  * its descriptor. */
 static char gPalabras[PATH_MAX + 1024];
@@ -628,6 +640,7 @@ int main(int argc, char** argv)
     int (*entrada)(int, char**) = (int (*)(int, char**))dlsym(programa, kEntradaDelPrograma);
     if (!entrada)
         termina(kErrorAlCargar, kNoSeCargo, palabrasDelCargador(gPrograma));
+    llamaloPorSuRuta(programa, gPrograma);
     dejaLaRed();
     return entrada(argc, argv);
 }
