@@ -14,6 +14,7 @@
 #endif
 
 #include "app/Cargador.h"
+#include "app/MensajesDeQt.h"
 #include "data/RegistroZkErrC.h"
 #include "data/ReportaError.h"
 #include "platform/ado/Ado.h"
@@ -164,6 +165,7 @@ void LiberaReserva()
 void TerminaSinVentana(long numero, const QString& texto, const char* rutina, bool dicho)
 {
     LiberaReserva();
+    mensajesqt::AnotaLosPendientes();
     if (!dicho)
         alaSalidaDeErrores(texto);
     anotaSinCaja(numero, texto, rutina);
@@ -174,6 +176,7 @@ void TerminaSinVentana(long numero, const QString& texto, const char* rutina, bo
 void TerminaConCaja(long numero, const QString& texto, const char* rutina, bool dicho)
 {
     LiberaReserva();
+    mensajesqt::AnotaLosPendientes();
     // A box made without the memory it needs may end the program inside Qt
     // with no word.
     if (!qApp || vb::limites::memoriaLibre() < kMemoriaParaCaja)

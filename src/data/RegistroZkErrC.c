@@ -28,11 +28,54 @@ static int esElLog(const char* nombre)
     return nombre[i] == '\0' && kNombre[i] == '\0';
 }
 
-/* Whether `carpeta` names a folder this user can make files in. */
+/* Whether `carpeta` names a folder of this system the user can make files
+ * in, other than the root (by whatever name: "/", "/tmp/.."): nothing is
+ * ever written in the root. */
 static int carpetaUsable(const char* carpeta)
 {
-    struct stat st;
-    return carpeta && *carpeta && stat(carpeta, &st) == 0 && S_ISDIR(st.st_mode) && access(carpeta, W_OK | X_OK) == 0;
+    struct stat st, raiz;
+    return carpeta && *carpeta && stat(carpeta, &st) == 0 && S_ISDIR(st.st_mode) && access(carpeta, W_OK | X_OK) == 0
+           && stat("/", &raiz) == 0 && !(st.st_dev == raiz.st_dev && st.st_ino == raiz.st_ino);
+}
+
+/* Puts into `ruta` (`tamano` bytes) the folder TEMP names, its blanks around
+ * left out, as this system names it: a Windows folder's backslashes as
+ * separators, its drive left out, no separator at its end. Answers its
+ * length; 0 where TEMP is unset or empty, names no folder at all (a drive
+ * alone) or does not fit. */
+static size_t carpetaDeTemp(char* ruta, size_t tamano)
+{
+    const char* carpeta = getenv("TEMP");
+    if (!carpeta)
+        return 0;
+    while (*carpeta == ' ')
+        ++carpeta;
+    size_t largo = strlen(carpeta);
+    while (largo > 0 && carpeta[largo - 1] == ' ')
+        --largo;
+    if (largo == 0 || largo >= tamano)
+        return 0;
+    memcpy(ruta, carpeta, largo);
+    ruta[largo] = '\0';
+    for (size_t i = 0; i < largo; ++i)
+        if (ruta[i] == '\\')
+            ruta[i] = '/';
+    const char d = ruta[0];
+    if (largo >= 2 && ruta[1] == ':' && ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z'))) {
+        memmove(ruta, ruta + 2, largo - 1);
+        largo -= 2;
+    }
+    return largo;
+}
+
+/* Puts `carpeta` into `ruta` where it fits: its length, else 0. */
+static size_t copiaCarpeta(char* ruta, size_t tamano, const char* carpeta)
+{
+    const size_t largo = strlen(carpeta);
+    if (largo == 0 || largo >= tamano)
+        return 0;
+    memcpy(ruta, carpeta, largo + 1);
+    return largo;
 }
 
 int kelo_ruta_zkerr(char* ruta, size_t tamano)
@@ -41,50 +84,26 @@ int kelo_ruta_zkerr(char* ruta, size_t tamano)
         return 0;
     ruta[0] = '\0';
 
-    /* TEMP without its blanks around; else the system's temporary folder. */
-    const char* carpeta = getenv("TEMP");
-    size_t n = 0;
-    if (carpeta) {
-        while (*carpeta == ' ')
-            ++carpeta;
-        n = strlen(carpeta);
-        while (n > 0 && carpeta[n - 1] == ' ')
-            --n;
-    }
-    const int deTemp = n > 0;
-    if (!deTemp) {
-        carpeta = getenv("TMPDIR");
-        if (!carpeta || !*carpeta)
-            carpeta = "/tmp";
-        else if (!carpetaUsable(carpeta))
-            return 0;   /* the system's temporary folder is not there */
-        n = strlen(carpeta);
-    }
-    /* The folder, a separator, the name and its end. */
-    if (n + 1 + sizeof kNombre > tamano)
-        return 0;
-    memcpy(ruta, carpeta, n);
-    size_t largo = n;
-    if (deTemp) {
-        /* A Windows folder: backslashes are separators; its drive is left out. */
-        for (size_t i = 0; i < largo; ++i)
-            if (ruta[i] == '\\')
-                ruta[i] = '/';
-        const char d = ruta[0];
-        if (largo >= 2 && ruta[1] == ':' && ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z'))) {
-            memmove(ruta, ruta + 2, largo - 2);
-            largo -= 2;
+    /* The folder: the first that is one of this system the user can write
+     * in, of TEMP, the system's temporary folder (TMPDIR) and /tmp; room is
+     * kept for a separator and the name. */
+    const size_t cabe = tamano > sizeof kNombre ? tamano - sizeof kNombre : 0;
+    size_t largo = carpetaDeTemp(ruta, cabe);
+    if (!largo || !carpetaUsable(ruta)) {
+        const char* sistema = getenv("TMPDIR");
+        largo = sistema ? copiaCarpeta(ruta, cabe, sistema) : 0;
+        if (!largo || !carpetaUsable(ruta)) {
+            largo = copiaCarpeta(ruta, cabe, "/tmp");
+            if (!largo || !carpetaUsable(ruta)) {
+                ruta[0] = '\0';
+                return 0;
+            }
         }
     }
     while (largo > 1 && ruta[largo - 1] == '/')
         --largo;
-    if (largo == 0) {
-        ruta[0] = '\0';
-        return 0;   /* a drive alone names no folder here */
-    }
 
-    /* The root named as such keeps its one separator. */
-    const size_t finCarpeta = (largo == 1 && ruta[0] == '/') ? 0 : largo;
+    const size_t finCarpeta = largo;
     ruta[finCarpeta] = '/';
     memcpy(ruta + finCarpeta + 1, kNombre, sizeof kNombre);
     struct stat st;
@@ -93,12 +112,12 @@ int kelo_ruta_zkerr(char* ruta, size_t tamano)
 
     /* The name in another case, from the folder's list. */
     ruta[finCarpeta] = '\0';
-    const int dir = open(finCarpeta ? ruta : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(ruta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ruta[finCarpeta] = '/';
     if (dir < 0)
         return 1;
     char otro[sizeof kNombre] = "";
-    char lista[2048] __attribute__((aligned(8)));
+    char lista[512] __attribute__((aligned(8)));   /* a name at least: the stack may be small */
     ssize_t leidos;
     while ((leidos = getdents64(dir, lista, sizeof lista)) > 0) {
         for (ssize_t en = 0; en < leidos;) {
@@ -241,6 +260,66 @@ static void agregaNumero(Salida* s, long v)
     if (v < 0)
         d[--i] = '-';
     agregaN(s, d + i, sizeof d - i);
+}
+
+/* Two digits of `v` (0 to 99) at `d`. */
+static void dosCifras(char* d, unsigned v)
+{
+    d[0] = (char)('0' + v / 10 % 10);
+    d[1] = (char)('0' + v % 10);
+}
+
+void kelo_momento(char* destino, long long segundos, long desfase)
+{
+    /* The day and the second in it, of the local time; the date from the
+     * day's number by whole-number arithmetic (eras of 400 years of the
+     * Gregorian calendar, years from March). */
+    const long long local = segundos + desfase;
+    long long dias = local / 86400;
+    long long enElDia = local % 86400;
+    if (enElDia < 0) {
+        enElDia += 86400;
+        --dias;
+    }
+    dias += 719468;
+    const long long era = (dias >= 0 ? dias : dias - 146096) / 146097;
+    const unsigned delaEra = (unsigned)(dias - era * 146097);
+    const unsigned anioDeLaEra = (delaEra - delaEra / 1460 + delaEra / 36524 - delaEra / 146096) / 365;
+    const unsigned delAnio = delaEra - (365 * anioDeLaEra + anioDeLaEra / 4 - anioDeLaEra / 100);
+    const unsigned mesDesdeMarzo = (5 * delAnio + 2) / 153;
+    const unsigned dia = delAnio - (153 * mesDesdeMarzo + 2) / 5 + 1;
+    const unsigned mes = mesDesdeMarzo < 10 ? mesDesdeMarzo + 3 : mesDesdeMarzo - 9;
+    const long long anio = (long long)anioDeLaEra + era * 400 + (mes <= 2);
+    const unsigned a = anio < 0 ? 0 : anio > 9999 ? 9999 : (unsigned)anio;
+
+    dosCifras(destino, mes);
+    destino[2] = '-';
+    dosCifras(destino + 3, dia);
+    destino[5] = '-';
+    dosCifras(destino + 6, a / 100);
+    dosCifras(destino + 8, a % 100);
+    destino[10] = ' ';
+    dosCifras(destino + 11, (unsigned)(enElDia / 3600));
+    destino[13] = ':';
+    dosCifras(destino + 14, (unsigned)(enElDia / 60 % 60));
+    destino[16] = ':';
+    dosCifras(destino + 17, (unsigned)(enElDia % 60));
+}
+
+long kelo_desfase_local(void)
+{
+    const time_t ahora = time(NULL);
+    struct tm local;
+    return localtime_r(&ahora, &local) ? local.tm_gmtoff : 0;
+}
+
+int kelo_sella_linea(char* linea, long desfase)
+{
+    struct timespec reloj;
+    if (clock_gettime(CLOCK_REALTIME, &reloj) != 0)
+        return 0;
+    kelo_momento(linea, (long long)reloj.tv_sec, desfase);
+    return 1;
 }
 
 size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char* rutina, const char* texto,

@@ -7,14 +7,13 @@
  *
  * The log's file: the folder TEMP names, its blanks around left out (a
  * Windows folder's backslashes read as this system's separators, its drive
- * left out); where TEMP is empty or unset, the system's temporary folder:
- * TMPDIR, else /tmp. A folder TEMP names that is missing gets no line (the
- * file cannot be opened there), nor does a TEMP that names no folder at all
- * (a drive alone, "C:"), nor a TMPDIR that names no folder this user can
- * write in: a missing or unusable folder never becomes the root, nor another
- * folder. In the folder, the file whose name is ZKERR.LOG in any case (that
- * name itself first, else the first of the others in byte order), else that
- * name.
+ * left out); where TEMP is empty or unset, or names no folder of this
+ * system the user can write in (a folder that is missing, a drive alone,
+ * "C:", a drive's root, "C:\"), the system's temporary folder, TMPDIR; where
+ * that is no such folder either, /tmp; where /tmp is none, no log. The root
+ * is never one (by whatever name): nothing is written there. In the folder,
+ * the file whose name is ZKERR.LOG in any case (that name itself first, else
+ * the first of the others in byte order), else that name.
  *
  * Texts come in UTF-8. Nothing here takes memory from the heap: the caller's
  * buffers, and a few kilobytes of stack.
@@ -48,6 +47,22 @@ size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char*
  * file (never a FIFO or a device; created where missing); its failures are
  * passed over. Safe in a signal's handler. */
 void kelo_agrega_zkerr(const char* ruta, const char* linea, size_t n);
+
+/* The moment `segundos` since 1970 (UTC) as a line begins with it,
+ * "MM-dd-yyyy HH:mm:ss", in the local time `desfase` seconds east of UTC:
+ * 19 characters written at `destino`, no end. Arithmetic alone: safe in a
+ * signal's handler. */
+void kelo_momento(char* destino, long long segundos, long desfase);
+
+/* The local time's distance from UTC now, in seconds east (for
+ * kelo_sella_linea, read where that is not safe). */
+long kelo_desfase_local(void);
+
+/* Stamps the line made by kelo_linea_sin_aviso at `linea` with the moment
+ * now (the real-time clock, in the local time of `desfase`): the moment it
+ * was made ready is replaced. Safe in a signal's handler; answers 0, the
+ * line unchanged, where the clock cannot be read. */
+int kelo_sella_linea(char* linea, long desfase);
 
 /* Finds the log and appends the line of kelo_linea_sin_aviso (no detail). */
 void kelo_anota_sin_aviso(long numero, const char* rutina, const char* texto);

@@ -58,6 +58,7 @@ int MensajeErrorGrabacion(const vb::VbError& CodErr, const QVariant& Campo);
 
 // Full path of the log ReportaError appends to (data/RegistroZkErrC.h, the rule
 // the start program follows too): the folder TEMP names (trimmed) or, where
-// it is empty, the system's temporary folder (TMPDIR, else /tmp), plus
+// it is empty or names no folder of this system the user can write in, the
+// system's temporary folder (TMPDIR, else /tmp), never the root, plus
 // ZKERR.LOG; empty where there is none.
 QString RutaLogReportaError();

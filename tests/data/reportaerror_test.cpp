@@ -129,11 +129,12 @@ TEST_F(ReportesTest, SinTempElLogVaALaCarpetaAuxiliar)
                                    "Respondio : Abortar")));
 }
 
-// The log's folder where TEMP or TMPDIR name nothing to write in: a TEMP
-// that names a missing folder keeps no log, a drive alone names none, nor
-// does a TMPDIR that names no folder; /tmp is the system's folder only where
-// TMPDIR is empty or unset. Never the root: the reporter answered under
-// each, and no ZKERR.LOG appears there.
+// The log's folder where TEMP or TMPDIR name nothing to write in: each
+// choice that is no folder of this system the user can write in (missing, a
+// file, a drive alone, a Windows folder that is not here, the root itself
+// however it is named) falls to the next one, TEMP to TMPDIR, TMPDIR to /tmp.
+// Never the root: the reporter answered under each, and no ZKERR.LOG appears
+// there.
 TEST_F(ReportesTest, LaCarpetaDelLogNuncaEsLaRaiz)
 {
     const testsupport::ScratchDir aux;
@@ -145,14 +146,22 @@ TEST_F(ReportesTest, LaCarpetaDelLogNuncaEsLaRaiz)
         QString carpeta;   // where the log goes; null: no log
     };
     const QList<Caso> casos{
-        {"TMPDIR names a missing folder", QString(), aux.file(QStringLiteral("no/existe")), QString()},
-        {"TMPDIR names a file", QStringLiteral(""), archivo, QString()},
+        {"TMPDIR names a missing folder", QString(), aux.file(QStringLiteral("no/existe")), QStringLiteral("/tmp")},
+        {"TMPDIR names a file", QStringLiteral(""), archivo, QStringLiteral("/tmp")},
+        {"TMPDIR the root", QString(), QStringLiteral("/"), QStringLiteral("/tmp")},
         {"TMPDIR empty", QString(), QStringLiteral(""), QStringLiteral("/tmp")},
         {"TMPDIR unset", QString(), QString(), QStringLiteral("/tmp")},
         {"TMPDIR with its separator", QStringLiteral("  "), aux.path() + QStringLiteral("//"), aux.path()},
-        {"TEMP names a missing folder", aux.file(QStringLiteral("falta")) + QStringLiteral(" "), aux.path(),
-         aux.file(QStringLiteral("falta"))},
-        {"TEMP a drive alone", QStringLiteral(" C: "), aux.path(), QString()},
+        {"TEMP names a missing folder", aux.file(QStringLiteral("falta")) + QStringLiteral(" "), aux.path(), aux.path()},
+        {"TEMP names a file", archivo, aux.path(), aux.path()},
+        {"TEMP a drive alone", QStringLiteral(" C: "), aux.path(), aux.path()},
+        {"TEMP a drive's root", QStringLiteral("C:\\"), aux.path(), aux.path()},
+        {"TEMP the root", QStringLiteral("/"), aux.path(), aux.path()},
+        {"TEMP the root by another name", aux.path() + QStringLiteral("/../../../../../../../../../.."), aux.path(),
+         aux.path()},
+        {"TEMP a Windows folder that is not here", QStringLiteral("C:\\Windows\\Temp"), aux.path(), aux.path()},
+        {"TEMP missing, TMPDIR missing", aux.file(QStringLiteral("falta")), aux.file(QStringLiteral("no/existe")),
+         QStringLiteral("/tmp")},
         {"TEMP a drive and its folder", QStringLiteral("C:") + QString(aux.path()).replace(QLatin1Char('/'), QLatin1Char('\\')),
          QString(), aux.path()},
     };
@@ -184,8 +193,9 @@ TEST_F(ReportesTest, LaCarpetaDelLogNuncaEsLaRaiz)
 
 TEST_F(ReportesTest, UnLogQueNoSePuedeAbrirNoCambiaLaRespuesta)
 {
-    // TEMP names a folder that does not exist.
-    testsupport::EnvScope temp("TEMP", tmp_.file(QStringLiteral("no/existe")));
+    // ZKERR.LOG in TEMP's folder is a folder.
+    ASSERT_TRUE(QDir().mkpath(tmp_.file(QStringLiteral("log/ZKERR.LOG"))));
+    testsupport::EnvScope temp("TEMP", tmp_.file(QStringLiteral("log")));
     prompt::ScriptedPrompt sp;
     sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbRetry);
     EXPECT_EQ(ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R")), prompt::vbRetry);

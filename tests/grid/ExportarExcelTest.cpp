@@ -314,6 +314,9 @@ TEST_F(ExportarExcelTest, WorkbookFailuresAreReportedAndEndTheExport)
     ASSERT_TRUE(tapon.open(QIODevice::WriteOnly));
     tapon.close();
     // The workbook's name holds the time it was made: the message is read as shown.
+    // The reporter's log in the test's folder (with no temporary folder to
+    // fall to, it would go to the system's /tmp).
+    const testsupport::EnvScope log("TEMP", dir_.path());
     for (const auto& exporta : exportaciones) {
         qputenv("TMPDIR", QFile::encodeName(tapon.fileName()));
         qputenv("HOME", QFile::encodeName(tapon.fileName()));

@@ -77,7 +77,8 @@ void InicioTest::formulario(std::function<void(frmAcceso&)> f)
     });
 }
 
-InicioTest::Corrida InicioTest::correPrograma(const QString& datos) const
+InicioTest::Corrida InicioTest::correPrograma(const QString& datos, const QString& guion,
+                                              const std::function<void(QProcessEnvironment&)>& ajusta) const
 {
     Corrida c;
 #ifdef KELO_FICHA_GUIADA
@@ -88,8 +89,10 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos) const
     QProcessEnvironment e = testsupport::EntornoDePrograma(app.path(), datos, casa.path());
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("TEMP"), casa.path());
-    e.insert(QStringLiteral("KELO_GUION"), QStringLiteral("inicio"));
+    e.insert(QStringLiteral("KELO_GUION"), guion);
     e.insert(QStringLiteral("KELO_GUION_REGISTRO"), registro);
+    if (ajusta)
+        ajusta(e);
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(KELO_FICHA_GUIADA),
             {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")});
@@ -104,8 +107,12 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos) const
         ADD_FAILURE() << "the program crashed: " << p.readAllStandardError().right(6000).toStdString();
     }
     c.registro = QString::fromUtf8(testsupport::readFile(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    c.errores = QString::fromLocal8Bit(p.readAllStandardError());
+    c.log = testsupport::readFile(casa.file(QStringLiteral("ZKERR.LOG")));
 #else
     Q_UNUSED(datos);
+    Q_UNUSED(guion);
+    Q_UNUSED(ajusta);
 #endif
     return c;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -37,12 +38,17 @@ protected:
     // @DbName=DEMO;@Usuario=ANA;..."), driven through its start only (see
     // tests/support/programas/FichaGuiada.cpp, script "inicio"): what it
     // showed ("caja [title] text", "ventana <title>", "ficha" once the card was on
-    // screen) and its exit code. Needs the driven program (KELO_FICHA_GUIADA).
+    // screen), its exit code, its error output and its ZKERR.LOG. Another
+    // script may be named, and the environment changed (`ajusta`). Needs the
+    // driven program (KELO_FICHA_GUIADA).
     struct Corrida {
         int codigo = -1;       // -1: it did not end by itself
         QStringList registro;
+        QString errores;
+        QByteArray log;
     };
-    Corrida correPrograma(const QString& datos) const;
+    Corrida correPrograma(const QString& datos, const QString& guion = QStringLiteral("inicio"),
+                          const std::function<void(QProcessEnvironment&)>& ajusta = {}) const;
     static bool hayProgramaGuiado();
 
     testsupport::ScratchDir app_;

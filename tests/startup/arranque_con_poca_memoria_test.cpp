@@ -12,9 +12,10 @@
 //
 // Below the room the program's libraries need, its start program says so
 // (they cannot be mapped). Until a window is shown, Qt's own words (its
-// screen plugin that could not be mapped, say) go to ZKERR.LOG: the error
-// output carries the Spanish sentence alone, and the line of a box answered
-// ends with the answer's word.
+// screen plugin that could not be mapped, say) are kept for ZKERR.LOG: the
+// error output carries the Spanish sentence alone, the line of a box
+// answered ends with the answer's word, and a window that opened leaves none
+// of Qt's words in the log (the runtime folder XDG_RUNTIME_DIR is not set).
 //
 // Skipped where Xvfb, xdotool or openbox is missing, and in the address
 // sanitizer's build (it reserves terabytes of address space: no program of
@@ -108,6 +109,7 @@ Corrida corre(PantallaX& x, const Programa& programa, int megas, const QString& 
         return c;
     QProcessEnvironment e = testsupport::EntornoDePrograma(app.path(), datos.path(), casa.path());
     e.insert(QStringLiteral("TEMP"), casa.path());   // where ZKERR.LOG goes
+    e.remove(QStringLiteral("XDG_RUNTIME_DIR"));      // as under su or ssh: Qt says so as it starts
     QProcess& p = x.Arranca(QStringLiteral("prlimit"),
                             QStringList{QStringLiteral("--as=%1").arg(qint64(megas) << 20), programa.ejecutable}
                                 + programa.argumentos,
@@ -187,6 +189,9 @@ TEST(ArranqueConPocaMemoria, EachLimitOpensTheWindowOrEndsSayingWhyInSpanishWith
             EXPECT_TRUE(c.ventana || c.termino) << "neither a window nor an end within the time";
             EXPECT_EQ(c.sinLetras, QStringList()) << "boxes shown without their words";
             if (c.ventana) {
+                // What Qt said before the window (the runtime folder not
+                // set) came to nothing: none of it in the log.
+                EXPECT_FALSE(c.log.contains(QLatin1String("Aviso de Qt"))) << c.log.toStdString();
                 abrio = true;
                 continue;
             }

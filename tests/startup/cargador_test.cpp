@@ -22,8 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QMap>
 #include <QStandardPaths>
+#include <csignal>
+#include <cstring>
 #include <elf.h>
+#include <functional>
 #include <link.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +37,7 @@
 #include "data/ReportaError.h"
 #include "platform/prompt/Prompt.h"
 #include "platform/vb/Text1252.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -50,16 +55,20 @@ struct Fin {
 };
 
 // Runs `programa`; with a limit of its stack of `pila` bytes where given.
+// A program that ends by a signal leaves no core.
 Fin corre(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno, rlim_t pila = 0)
 {
     Fin f;
     QProcess p;
     p.setProcessEnvironment(entorno);
-    if (pila)
-        p.setChildProcessModifier([pila] {
+    p.setChildProcessModifier([pila] {
+        const rlimit sinCore{0, 0};
+        setrlimit(RLIMIT_CORE, &sinCore);
+        if (pila) {
             const rlimit r{pila, pila};
             setrlimit(RLIMIT_STACK, &r);
-        });
+        }
+    });
     f.desde = QDateTime::currentDateTime().addSecs(-1);
     p.start(programa, argumentos);
     f.termino = p.waitForFinished(30000 * testsupport::lentitud());
@@ -99,12 +108,12 @@ QString logDelReportero(const QProcessEnvironment& e)
 }
 
 // Checks that `log` ends with the reporter's line for error `numero` with
-// `texto`, routine "Inicio", no box, at a moment of the run. Without `qt`
-// that line is the log's only one; with it, the lines before it are each one
-// of Qt's messages (passed over, as the program goes on after them), whose
-// words `qt` gets.
+// `texto`, of `rutina` ("Inicio" unless another), no box, at a moment of the
+// run. Without `qt` that line is the log's only one; with it, the lines
+// before it are each one of Qt's messages (passed over, as the program goes
+// on after them), whose words `qt` gets.
 void esLaLineaDelReportero(const QByteArray& log, long numero, const QString& texto, const Fin& fin,
-                           QStringList* qt = nullptr)
+                           QStringList* qt = nullptr, const char* rutina = memoria::kRutinaInicio)
 {
     ASSERT_TRUE(log.endsWith("\r\n")) << log.toStdString();
     QList<QByteArray> lineas;
@@ -131,7 +140,7 @@ void esLaLineaDelReportero(const QByteArray& log, long numero, const QString& te
             continue;
         }
         const QString linea =
-            zkerr::Linea(momento, zkerr::ParteRutina(QString::fromLatin1(memoria::kRutinaInicio)),
+            zkerr::Linea(momento, zkerr::ParteRutina(QString::fromLatin1(rutina)),
                          zkerr::Mensaje(vb::ErrInfo{numero, texto, QString(), QString(), 0}), QStringLiteral(" Sin aviso : "),
                          zkerr::PalabraRespuesta(prompt::vbAbort, false));
         EXPECT_EQ(bytes + "\r\n", vb::toWindows1252(linea + QStringLiteral("\r\n")));
@@ -255,7 +264,9 @@ TEST(Cargador, WhereTheLibrariesCannotBeMappedItSaysTheMemoryDoesNotReach)
 // Qt's own words, which come before it, go to ZKERR.LOG as lines before the
 // reporter's. Without a limit, Qt's word that its plugin could not be loaded
 // is among them; where the plugin was loaded and found no X server, the
-// sentence names the screen, under a limit too.
+// sentence names the screen, under a limit too; where it was found and
+// could not be mapped under the limit (some limit of the sweep is too small
+// for it), the sentence is the memory's.
 TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSentenceAlone)
 {
     const testsupport::ScratchDir temporal;
@@ -273,7 +284,8 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
     QList<int> limites{0};
     if (!testsupport::conSanitizador())
         limites << 96 << 100 << 105 << 110 << 115;
-    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE})
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
+        int sinMapear = 0;   // runs where the plugin could not be mapped
         for (const int megas : limites) {
             SCOPED_TRACE(std::string(programa) + " " + std::to_string(megas) + " MB");
             QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
@@ -306,35 +318,64 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
                 EXPECT_TRUE(dichoPorQt.contains(QLatin1String("qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\"")))
                     << dichoPorQt.toStdString();
             // Where Qt's plugin was loaded and found no X server, the screen
-            // is what is missing, whatever the limit.
-            if (dichoPorQt.contains(QLatin1String("could not connect to display")))
+            // is what is missing, whatever the limit; where it was found and
+            // not loaded under the limit, the memory.
+            if (dichoPorQt.contains(QLatin1String("could not connect to display"))) {
                 EXPECT_FALSE(porMemoria) << dichoPorQt.toStdString();
+            } else if (megas && dichoPorQt.contains(QLatin1String("even though it was found"))) {
+                EXPECT_EQ(errores, sinMemoria + QLatin1Char('\n')) << dichoPorQt.toStdString();
+                ++sinMapear;
+            }
         }
+        if (limites.size() > 1)
+            EXPECT_GT(sinMapear, 0) << "no limit of the sweep kept the plugin from being mapped";
+    }
 }
 
 // A screen plugin Qt does not have, named where the programs look for one
-// (a name mistyped in QT_QPA_PLATFORM, an escape sequence in it): the
-// sentence names the plugin asked for, with its control characters as
-// blanks on the error output as in ZKERR.LOG.
-TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceWithoutControlCharacters)
+// (a name mistyped in QT_QPA_PLATFORM, an escape sequence in it; wayland,
+// where Qt has no plugin for it), with no limit of the address space and
+// under limits far above what the programs need (4 GB, 64 TB): the
+// sentence names the plugin asked for, never the memory (nothing failed
+// for want of it), with its control characters as blanks on the error
+// output as in ZKERR.LOG.
+TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceUnderAnyLimit)
 {
     const testsupport::ScratchDir temporal;
-    const QString texto = QStringLiteral(
-        "El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento \"falta "
-        "[31mrojo\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.");
-    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
-        SCOPED_TRACE(programa);
-        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
-        const QProcessEnvironment e =
-            entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", QStringLiteral("falta\x1b[31mrojo")}});
-        const Fin fin = corre(QString::fromLocal8Bit(programa), {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
-        ASSERT_TRUE(fin.termino);
-        EXPECT_EQ(fin.estado, QProcess::NormalExit);
-        EXPECT_EQ(fin.codigo, 1);
-        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
-        QStringList qt;
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51, texto, fin, &qt);
-    }
+    const auto sentencia = [](const QString& nombre) {
+        return QStringLiteral("El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el "
+                              "complemento \"%1\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva "
+                              "a abrirlo.")
+            .arg(nombre);
+    };
+    const QList<std::pair<QString, QString>> complementos{
+        {QStringLiteral("falta\x1b[31mrojo"), QStringLiteral("falta [31mrojo")},
+        {QStringLiteral("wayland"), QStringLiteral("wayland")},
+    };
+    QList<qint64> limites{0};
+    if (!testsupport::conSanitizador())
+        limites << (qint64(4) << 30) << (qint64(64) << 40);
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE})
+        for (const auto& [complemento, visto] : complementos)
+            for (const qint64 limite : limites) {
+                SCOPED_TRACE(std::string(programa) + " " + visto.toStdString() + " " + std::to_string(limite));
+                QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+                const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", complemento}});
+                const QStringList argumentos{QStringLiteral("@Server=(sqlite)\\demo;")};
+                const Fin fin = limite ? corre(QStringLiteral("prlimit"),
+                                               QStringList{QStringLiteral("--as=%1").arg(limite),
+                                                           QString::fromLocal8Bit(programa)}
+                                                   + argumentos,
+                                               e)
+                                       : corre(QString::fromLocal8Bit(programa), argumentos, e);
+                ASSERT_TRUE(fin.termino);
+                EXPECT_EQ(fin.estado, QProcess::NormalExit);
+                EXPECT_EQ(fin.codigo, 1);
+                EXPECT_EQ(QString::fromUtf8(fin.errores), sentencia(visto) + QLatin1Char('\n'));
+                QStringList qt;
+                esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51,
+                                      sentencia(visto), fin, &qt);
+            }
 }
 
 // The article program's shared object cut short, as an interrupted copy or
@@ -537,12 +578,13 @@ TEST(Cargador, TheLoadersWordsReachTheErrorOutputWithoutControlCharacters)
 }
 
 // One rule for the log's folder in both writers, the start program (its
-// shared object missing) and the program (no screen to open), with TEMP
-// unset: where TMPDIR is unset, each writes its line in the system's /tmp;
-// where TMPDIR names a folder that is missing, neither writes one, there nor
-// in the root. Run where /tmp can be a folder of the test's own (a mount
-// namespace of the process's own, where the folder is mounted on /tmp: a
-// machine may give the namespace and still deny the mount).
+// shared object missing) and the program (no screen to open): where TEMP and
+// TMPDIR are unset, each writes its line in the system's /tmp; so it does
+// where TMPDIR names a folder that is missing, and where TEMP names a
+// drive's root ("C:\\") or the root itself, never in the root. Run where /tmp
+// can be a folder of the test's own (a mount namespace of the process's own,
+// where the folder is mounted on /tmp: a machine may give the namespace and
+// still deny the mount).
 TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
 {
     const testsupport::ScratchDir tmp;
@@ -563,49 +605,302 @@ TEST(Cargador, WithoutTempBothWritersFollowOneRuleAndNeverLogInTheRoot)
         ++pantalla;
     struct Caso {
         const char* nombre;
-        QString programa;   // as seen with the test's folder as /tmp
-        long numero;
+        QString temp;       // null: unset
         QString tmpdir;     // null: unset
     };
     const QString falta = tmp.file(QStringLiteral("no/existe"));
-    for (const Caso& c : {Caso{"the start program", QStringLiteral("/tmp/app/KeloArticulos"), memoria::kErrorAlCargar,
-                               QString()},
-                          Caso{"the program", QStringLiteral("/tmp/entero/KeloArticulos"), 51, QString()},
-                          Caso{"the start program, TMPDIR missing", QStringLiteral("/tmp/app/KeloArticulos"),
-                               memoria::kErrorAlCargar, falta},
-                          Caso{"the program, TMPDIR missing", QStringLiteral("/tmp/entero/KeloArticulos"), 51, falta}}) {
-        SCOPED_TRACE(c.nombre);
-        QFile::remove(tmp.file(QStringLiteral("ZKERR.LOG")));
-        const QProcessEnvironment e = entornoCon({{"TEMP", QString()},
-                                                  {"TMPDIR", c.tmpdir},
-                                                  {"QT_QPA_PLATFORM", "xcb"},
-                                                  {"DISPLAY", QStringLiteral(":%1").arg(pantalla)},
-                                                  {"WAYLAND_DISPLAY", QString()}});
+    const QList<Caso> casos{{"TEMP and TMPDIR unset", QString(), QString()},
+                            {"TMPDIR missing", QString(), falta},
+                            {"TEMP a drive's root", QStringLiteral("C:\\"), QString()},
+                            {"TEMP the root, TMPDIR missing", QStringLiteral("/"), falta}};
+    struct Escritor {
+        const char* nombre;
+        QString programa;   // as seen with the test's folder as /tmp
+        long numero;
+    };
+    const QList<Escritor> escritores{{"the start program", QStringLiteral("/tmp/app/KeloArticulos"), memoria::kErrorAlCargar},
+                                     {"the program", QStringLiteral("/tmp/entero/KeloArticulos"), 51}};
+    for (const Caso& c : casos)
+        for (const Escritor& w : escritores) {
+            SCOPED_TRACE(std::string(c.nombre) + ", " + w.nombre);
+            QFile::remove(tmp.file(QStringLiteral("ZKERR.LOG")));
+            const QProcessEnvironment e = entornoCon({{"TEMP", c.temp},
+                                                      {"TMPDIR", c.tmpdir},
+                                                      {"QT_QPA_PLATFORM", "xcb"},
+                                                      {"DISPLAY", QStringLiteral(":%1").arg(pantalla)},
+                                                      {"WAYLAND_DISPLAY", QString()}});
+            const Fin fin = corre(unshare,
+                                  {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                   QStringLiteral("sh"), QStringLiteral("-c"),
+                                   montaTmp + QStringLiteral(" && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
+                                   w.programa},
+                                  e);
+            ASSERT_TRUE(fin.termino);
+            EXPECT_EQ(fin.estado, QProcess::NormalExit);
+            EXPECT_EQ(fin.codigo, 1) << fin.errores.toStdString();
+            const QString texto = QString::fromUtf8(fin.errores).chopped(1);
+            EXPECT_TRUE(texto.startsWith(QString::fromUtf8(memoria::kNoSeCargo))
+                        || texto.startsWith(QLatin1String("El programa no puede abrir su ventana")))
+                << texto.toStdString();
+            QStringList qt;
+            esLaLineaDelReportero(testsupport::readFile(tmp.file(QStringLiteral("ZKERR.LOG"))), w.numero, texto, fin, &qt);
+            if (!habiaEnLaRaiz)
+                for (const QString& enLaRaiz : QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files)) {
+                    ADD_FAILURE() << "a log written in the root: /" << enLaRaiz.toStdString();
+                    QFile::remove(QStringLiteral("/") + enLaRaiz);
+                }
+        }
+}
+
+// Something other than a file where the program's shared object should be:
+// a FIFO (an open for reading would wait for a writer for ever), a link to
+// one, a folder, a device. The start program looks before it reads and tells
+// it at once, in its own words, with code 1 and the reporter's line; also
+// with a stack of 48 KB. The run is given 30 s (a hang is a failure).
+TEST(Cargador, WhatIsNotAFileAtTheLibrarysNameIsToldWithoutWaiting)
+{
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    struct Caso {
+        const char* nombre;
+        std::function<bool(const QString& lugar)> pon;
+        const char* que;
+    };
+    const QString fifo = raiz.file(QStringLiteral("tuberia"));
+    ASSERT_TRUE(testsupport::creaFifo(fifo));
+    const QList<Caso> casos{
+        {"a FIFO", [](const QString& l) { return testsupport::creaFifo(l); }, "una tubería con nombre (FIFO)"},
+        {"a link to a FIFO", [&](const QString& l) { return QFile::link(fifo, l); }, "una tubería con nombre (FIFO)"},
+        {"a folder", [](const QString& l) { return QDir().mkpath(l); }, "una carpeta"},
+        {"a device", [](const QString& l) { return QFile::link(QStringLiteral("/dev/zero"), l); }, "un dispositivo"},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        const QString app = raiz.file(QStringLiteral("programa %1").arg(++n));
+        const QString programa = instalaSolo(app);
+        const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+        ASSERT_TRUE(c.pon(biblioteca)) << c.nombre;
+        const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                              + QStringLiteral(": en lugar de la biblioteca hay %1.").arg(QString::fromUtf8(c.que));
+        for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+            SCOPED_TRACE(std::string(c.nombre) + ", stack " + std::to_string(pila));
+            if (pila && testsupport::conSanitizador())
+                continue;   // the sanitizer's own start needs more
+            QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+            const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+            ASSERT_TRUE(fin.termino) << "the start program waited";
+            ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+            EXPECT_EQ(fin.codigo, 1);
+            EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+            esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                                  memoria::kErrorAlCargar, texto, fin);
+        }
+    }
+}
+
+#ifdef KELO_CAMBIA_AL_CARGAR
+
+// The program's shared object replaced by another file (renamed over it, as
+// an update does) after the start program checked it, as the start program
+// loads it. The loader maps the file that was checked: here the program
+// proper runs (and ends naming the screen plugin it was given, one Qt does
+// not have), where the file now at the name, cut short, would have been
+// mapped and read past its end. Without /proc (a mount namespace where it is
+// hidden; the loader can then be given the file only by its name) the load
+// of a file other than the one checked is refused before its entry runs.
+TEST(Cargador, ALibraryReplacedAsItIsLoadedIsNeverMappedUnchecked)
+{
+    const qint64 mide = mideLaBiblioteca();
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const auto entorno = [&](const QString& nueva, const QString& lugar) {
+        QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()},
+                                            {"QT_QPA_PLATFORM", QStringLiteral("falta")},
+                                            {"KELO_PRUEBA_NUEVA", nueva},
+                                            {"KELO_PRUEBA_LUGAR", lugar}});
+        if (testsupport::conSanitizador())   // its runtime first among the libraries
+            e.insert(QStringLiteral("ASAN_OPTIONS"),
+                     e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        return e;
+    };
+    {
+        SCOPED_TRACE("with /proc");
+        const QString app = raiz.file(QStringLiteral("con proc"));
+        const QString programa = instala(app);
+        const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+        const QString nueva = instala(raiz.file(QStringLiteral("cortada")), mide / 2);
+        const QString cortada = raiz.file(QStringLiteral("cortada/libKeloArticulos.so"));
+        QProcessEnvironment e = entorno(cortada, biblioteca);
+        e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELO_CAMBIA_AL_CARGAR));
+        const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
+        ASSERT_TRUE(fin.termino);
+        EXPECT_FALSE(QFileInfo::exists(cortada)) << "the file was not put in the library's place";
+        EXPECT_EQ(QFileInfo(biblioteca).size(), mide / 2);
+        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, 1);
+        const QString texto = QStringLiteral(
+            "El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento \"falta\" de "
+            "Qt). Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.");
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        QStringList qt;
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51, texto, fin, &qt);
+    }
+
+    {
+        SCOPED_TRACE("without /proc");
+        if (testsupport::conSanitizador())
+            GTEST_SKIP() << "the sanitizer's runtime reads /proc as the program starts";
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        const QString ocultaProc = QStringLiteral("mount -t tmpfs ninguno /proc");
+        if (unshare.isEmpty()
+            || QProcess::execute(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                           QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                           ocultaProc + QStringLiteral(" && ! test -e /proc/self")})
+                   != 0)
+            GTEST_SKIP() << "no mount namespace of the test's own here, or /proc cannot be hidden in it";
+        const QString app = raiz.file(QStringLiteral("sin proc"));
+        const QString programa = instala(app);
+        const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+        const QString copia = raiz.file(QStringLiteral("copia.so"));
+        ASSERT_TRUE(QFile::copy(biblioteca, copia));
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(unshare,
                               {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                                QStringLiteral("sh"), QStringLiteral("-c"),
-                               montaTmp + QStringLiteral(" && exec \"$1\" '@Server=(sqlite)\\demo;'"), tmp.path(),
-                               c.programa},
-                              e);
+                               ocultaProc + QStringLiteral(" && export LD_PRELOAD=\"$0\" && exec \"$1\""),
+                               QStringLiteral(KELO_CAMBIA_AL_CARGAR), programa},
+                              entorno(copia, biblioteca));
         ASSERT_TRUE(fin.termino);
-        EXPECT_EQ(fin.estado, QProcess::NormalExit);
-        EXPECT_EQ(fin.codigo, 1) << fin.errores.toStdString();
-        const QString texto = QString::fromUtf8(fin.errores).chopped(1);
-        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(memoria::kNoSeCargo))
-                    || texto.startsWith(QLatin1String("El programa no puede abrir su ventana")))
-            << texto.toStdString();
-        const QByteArray log = testsupport::readFile(tmp.file(QStringLiteral("ZKERR.LOG")));
-        if (c.tmpdir.isNull()) {
-            QStringList qt;
-            esLaLineaDelReportero(log, c.numero, texto, fin, &qt);
-        } else {
-            EXPECT_EQ(log, QByteArray());
-        }
-        if (!habiaEnLaRaiz)
-            for (const QString& enLaRaiz : QDir(QStringLiteral("/")).entryList({QStringLiteral("zkerr.log")}, QDir::Files)) {
-                ADD_FAILURE() << "a log written in the root: /" << enLaRaiz.toStdString();
-                QFile::remove(QStringLiteral("/") + enLaRaiz);
+        EXPECT_FALSE(QFileInfo::exists(copia)) << "the file was not put in the library's place";
+        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, 1);
+        const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                              + QStringLiteral(": la biblioteca se reemplazó mientras el programa se cargaba (una copia "
+                                               "o una actualización en curso).");
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                              memoria::kErrorAlCargar, texto, fin);
+    }
+}
+
+#endif
+
+// Where the code of the function `nombre`, which the library at `ruta` gives
+// out, lies in its file: its offset and its size (-1 and 0 where it is not
+// found), read from the library's dynamic symbols and its segments.
+std::pair<qint64, qint64> codigoDe(const QString& ruta, const char* nombre)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return {-1, 0};
+    const uchar* b = f.map(0, f.size());
+    if (!b)
+        return {-1, 0};
+    const auto* c = reinterpret_cast<const ElfW(Ehdr)*>(b);
+    const auto* secciones = reinterpret_cast<const ElfW(Shdr)*>(b + c->e_shoff);
+    for (int i = 0; i < c->e_shnum; ++i) {
+        if (secciones[i].sh_type != SHT_DYNSYM)
+            continue;
+        const char* nombres = reinterpret_cast<const char*>(b + secciones[secciones[i].sh_link].sh_offset);
+        const auto* simbolos = reinterpret_cast<const ElfW(Sym)*>(b + secciones[i].sh_offset);
+        for (size_t j = 0; j < secciones[i].sh_size / sizeof(ElfW(Sym)); ++j) {
+            if (std::strcmp(nombres + simbolos[j].st_name, nombre) != 0 || !simbolos[j].st_value)
+                continue;
+            const auto* segmentos = reinterpret_cast<const ElfW(Phdr)*>(b + c->e_phoff);
+            for (int k = 0; k < c->e_phnum; ++k) {
+                const ElfW(Phdr)& p = segmentos[k];
+                if (p.p_type == PT_LOAD && simbolos[j].st_value >= p.p_vaddr
+                    && simbolos[j].st_value + simbolos[j].st_size <= p.p_vaddr + p.p_filesz)
+                    return {qint64(simbolos[j].st_value - p.p_vaddr + p.p_offset), qint64(simbolos[j].st_size)};
             }
+        }
+    }
+    return {-1, 0};
+}
+
+// The article program's shared object of the right size, whose code holds a
+// block of zeros where its entry is (a power cut in the middle of an
+// update): it is loaded, and its code cannot run. The net held for the
+// program's life writes the sentence made ready for that signal and its
+// line (error 51, routine "FallaGrave"), and the program ends as the signal
+// ends it (no exit code of its own); also with a stack of 48 KB. In the
+// sanitizer's build its runtime reports the fault after the sentence and
+// ends the program.
+TEST(Cargador, CodeThatCannotRunInALibraryIsToldAndTheProgramEndsAsTheSignalWould)
+{
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QString app = raiz.file(QStringLiteral("programa"));
+    const QString programa = instala(app);
+    const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
+    const auto [en, mide] = codigoDe(biblioteca, memoria::kEntradaDelPrograma);
+    ASSERT_GE(en, 0);
+    ASSERT_GT(mide, 0);
+    {
+        QFile f(biblioteca);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(en));
+        ASSERT_EQ(f.write(QByteArray(int(mide), '\0')), mide);
+    }
+    ASSERT_EQ(QFileInfo(biblioteca).size(), mideLaBiblioteca());
+    const QMap<int, QString> porSenal{{SIGSEGV, QStringLiteral("un acceso a memoria no válido (SIGSEGV)")},
+                                      {SIGILL, QStringLiteral("una instrucción no válida (SIGILL)")},
+                                      {SIGBUS, QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)")}};
+    const QString falla = QString::fromUtf8(memoria::kFallaGrave);
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+        SCOPED_TRACE(pila);
+        if (pila && testsupport::conSanitizador())
+            continue;
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+        ASSERT_TRUE(fin.termino);
+        const QString errores = QString::fromUtf8(fin.errores);
+        QString texto;
+        for (const QString& que : porSenal)
+            if (errores.startsWith(falla + que + QLatin1Char('\n')))
+                texto = falla + que;
+        ASSERT_FALSE(texto.isEmpty()) << errores.toStdString() << " (" << fin.estado << ", " << fin.codigo << ")";
+        if (testsupport::conSanitizador()) {
+            EXPECT_NE(fin.estado == QProcess::NormalExit ? fin.codigo : 1, 0);
+        } else {
+            EXPECT_EQ(errores, texto + QLatin1Char('\n'));
+            EXPECT_EQ(fin.estado, QProcess::CrashExit);
+            EXPECT_EQ(porSenal.value(fin.codigo), texto.mid(falla.size())) << "ended by signal " << fin.codigo;
+        }
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), memoria::kErrorInterno,
+                              texto, fin, nullptr, memoria::kRutinaFallaGrave);
+    }
+}
+
+// A stack (ulimit -s) too small for the program proper to start, though
+// enough for its start program: the program's own code runs it out. The net
+// tells it as the stack that did not reach (error 28, "Out of stack space"),
+// never as a damaged library nor with no word: as the program runs (routine
+// "FallaGrave", ending as the signal does), or, where it ran out in the load
+// already, as the start's end (routine "Inicio", code 1).
+TEST(Cargador, AStackTooSmallForTheProgramIsToldAsTheStack)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the sanitizer's runtime needs more stack than the limit of this test to start";
+    const testsupport::ScratchDir temporal;
+    const QString texto = QString::fromUtf8(memoria::kSinPila);
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}, {"QT_QPA_PLATFORM", "offscreen"}});
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE}) {
+        SCOPED_TRACE(programa);
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const Fin fin = corre(QString::fromLocal8Bit(programa), {QStringLiteral("@Server=(sqlite)\\demo;")}, e,
+                              rlim_t(32) << 10);
+        ASSERT_TRUE(fin.termino);
+        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+        const bool alCargar = fin.estado == QProcess::NormalExit;
+        if (alCargar)
+            EXPECT_EQ(fin.codigo, 1);
+        else
+            EXPECT_EQ(fin.codigo, SIGSEGV);
+        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), memoria::kErrorSinPila,
+                              texto, fin, nullptr, alCargar ? memoria::kRutinaInicio : memoria::kRutinaFallaGrave);
     }
 }
 

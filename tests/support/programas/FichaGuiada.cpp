@@ -26,7 +26,9 @@
 //       program's (std::bad_alloc out of it) while the window's thread
 //       goes on with its events;
 //   sin-memoria-hilo-esperado: the same, the window's thread waiting for
-//       that thread to end.
+//       that thread to end;
+//   sin-ventana: the memory runs out as the program starts, before it shows
+//       any window (std::bad_alloc out of its start).
 // Or, as "<moment> <way>", the user closes the window at a moment the program
 // cannot answer, the way a window system hands it over (queued for the
 // program, from another thread when the program is busy):
@@ -416,6 +418,8 @@ int guiada()
 {
     QApplication::setApplicationName(QStringLiteral("fichastock"));
     const QString guion = qEnvironmentVariable("KELO_GUION");
+    if (guion == QLatin1String("sin-ventana"))
+        throw std::bad_alloc();
     ClsSistema::setProgramasHandler([](const QString&) { return true; });
     bool abierto = false;
     ClsSistema::setShellHandler([&](const ClsSistema::PedidoShell& p) {
