@@ -52,9 +52,11 @@ QString rawPasswordOf(const QString& raw)
     return s;
 }
 
+// Whether the text holds a mark that may open or close a value: quotes of
+// any kind (typographic ones too) or braces.
 bool hasQuotes(const QString& t)
 {
-    for (QChar c : QStringView(u"'\"{}"))
+    for (QChar c : QStringView(u"'\"{}\u2018\u2019\u201c\u201d\u00ab\u00bb"))
         if (t.contains(c))
             return true;
     return false;
@@ -127,9 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // A value that held quotes of its own, written between quotes unescaped
     // by a statement whose literal names a secret: what follows the quote
-    // that ends the literal early is still the statement's.
+    // that ends the literal early is still the statement's. (Inside a block
+    // comment, the literal is another key's quoted value in free text.)
     const QString raw = rawPasswordOf(p[1]);
-    if (apart(raw, QStringLiteral(";\r\nUPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='")))
+    if (apart(raw, QStringLiteral(";\r\nUPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='"))
+        && !before.contains(QLatin1String("/*")))
         FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";\r\nUPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd=") + raw
                                     + QLatin1Char('\'') + after)
                         .contains(raw));

@@ -39,6 +39,16 @@ bool isNoValue(QStringView word)
     return word.startsWith(QLatin1Char('@')) || isOneOfTheWords(word, {"NULL", "DEFAULT"});
 }
 
+// A variable's name as the variables are known by: "@" and its name, in one
+// case, what no reader sees taken out; empty for a word that is no variable
+// (@@ROWCOUNT is the server's).
+QString variableOf(QStringView word)
+{
+    if (!word.startsWith(QLatin1Char('@')) || word.startsWith(QLatin1String("@@")))
+        return QString();
+    return withoutTransparent(word).toCaseFolded();
+}
+
 bool isWordCharacter(QChar c)
 {
     return isKeyCharacter(c) || isTransparent(c);
@@ -386,9 +396,8 @@ bool StatementReader::isSecretVariable(const Token& t) const
 {
     if (!known_ || t.kind != Kind::Word)
         return false;
-    const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
-    return whole.startsWith(QLatin1Char('@')) && !whole.startsWith(QLatin1String("@@"))
-           && known_->contains(withoutTransparent(whole).toCaseFolded());
+    const QString variable = variableOf(QStringView(text_).mid(t.begin, t.end - t.begin));
+    return !variable.isEmpty() && known_->contains(variable);
 }
 
 // Whether the statement names a secret: one of its tokens does, or a run
@@ -436,11 +445,10 @@ std::optional<Sentencia> StatementReader::read(qsizetype from)
     if (secret && endedEarly)
         all = tokens(from, true, nullptr);
     if (secret)
-        for (const Token& t : all) {
-            const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
-            if (t.kind == Kind::Word && whole.startsWith(QLatin1Char('@')) && !whole.startsWith(QLatin1String("@@")))
-                met_.insert(withoutTransparent(whole).toCaseFolded());
-        }
+        for (const Token& t : all)
+            if (t.kind == Kind::Word)
+                if (QString variable = variableOf(QStringView(text_).mid(t.begin, t.end - t.begin)); !variable.isEmpty())
+                    met_.insert(std::move(variable));
     const qsizetype end = all.empty() ? from : all.back().end;
     return Sentencia{end, secret, replacementsOf(all, secret)};
 }
