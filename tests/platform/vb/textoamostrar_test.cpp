@@ -3,6 +3,30 @@
 
 #include "platform/vb/TextoAMostrar.h"
 
+namespace {
+
+// A text with the password "Secr3t" in it, and how it shows.
+struct Forma {
+    const char16_t* in;
+    const char16_t* out;
+};
+
+// Each text shows as its form says, the password gone, and shows so again
+// once masked.
+template <size_t N>
+void expectShownWithoutTheSecret(const Forma (&forms)[N])
+{
+    for (const Forma& f : forms) {
+        const QString in = QString::fromUtf16(f.in);
+        const QString out = vb::maskSecrets(in);
+        EXPECT_EQ(out, QString::fromUtf16(f.out)) << in.toStdString();
+        EXPECT_FALSE(out.contains(QLatin1String("Secr3t"))) << in.toStdString();
+        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
+    }
+}
+
+} // namespace
+
 // Every value of a key that names a password or a secret is hidden whole,
 // in the forms of both kinds of connection string the program builds (OLE
 // DB's quotes, ODBC's braces) and in free text that quotes one; every other
@@ -175,10 +199,7 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsWords)
 // user's password is hidden with a scheme or not.
 TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
 {
-    struct Case {
-        const char16_t* in;
-        const char16_t* out;
-    } cases[] = {
+    const Forma cases[] = {
         // Comparisons of every kind.
         {u"SELECT Id FROM USUARIOS WHERE Password LIKE 'Secr3t'", u"SELECT Id FROM USUARIOS WHERE Password LIKE ****"},
         {u"SELECT Id FROM USUARIOS WHERE Password IN ('Secr3t', N'Otra')",
@@ -253,13 +274,7 @@ TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
         {u"{'password': 'Secr3t', 'user': 'ana'}", u"{'password': ****"},
         {u"Usuario ana; Password 1 = Secr3t", u"Usuario ana; Password **** = ****"},
     };
-    for (const Case& c : cases) {
-        const QString in = QString::fromUtf16(c.in);
-        const QString out = vb::maskSecrets(in);
-        EXPECT_EQ(out, QString::fromUtf16(c.out)) << in.toStdString();
-        EXPECT_FALSE(out.contains(QLatin1String("Secr3t"))) << in.toStdString();
-        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
-    }
+    expectShownWithoutTheSecret(cases);
 }
 
 // The names that mark a secret go by a rule over their parts, not a list:
@@ -273,10 +288,7 @@ TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
 // secret. Each: the secret gone, the rest kept, masked again as it stands.
 TEST(TextoAMostrar, TheRuleOfSecretNamesReachesEveryForm)
 {
-    struct Case {
-        const char16_t* in;
-        const char16_t* out;
-    } cases[] = {
+    const Forma cases[] = {
         // Names by their parts.
         {u"{PWD}=Secr3t;X=1", u"{PWD}=****;X=1"},
         {u"UID=ana;pass=Secr3t;X=1", u"UID=ana;pass=****;X=1"},
@@ -340,13 +352,7 @@ TEST(TextoAMostrar, TheRuleOfSecretNamesReachesEveryForm)
         {u"Error: la Password para el usuario = Secr3t", u"Error: la Password para el usuario = ****"},
         {u"Invalid value for the password of user ana: Secr3t", u"Invalid value for the password of user ana: ****"},
     };
-    for (const Case& c : cases) {
-        const QString in = QString::fromUtf16(c.in);
-        const QString out = vb::maskSecrets(in);
-        EXPECT_EQ(out, QString::fromUtf16(c.out)) << in.toStdString();
-        EXPECT_FALSE(out.contains(QLatin1String("Secr3t"))) << in.toStdString();
-        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
-    }
+    expectShownWithoutTheSecret(cases);
 }
 
 // A statement whose literal ends early (the value held a quote of its own,
