@@ -3,7 +3,10 @@
 // control, and a password never shows, whatever comes before or after it
 // (but a quote or brace of another key's value around it): written into a
 // connection string (plain up to its ";", or braced), as a literal of a
-// statement that names a secret, or in an address's user's part.
+// statement that names a secret (on a line of its own, after a sentence's
+// words, or given to a variable the statement after uses), as a value that
+// held quotes of its own written between quotes unescaped, or in an
+// address's user's part.
 // Input: the text before, the password, the text after, cut at 0x01.
 #include "../FuzzSupport.h"
 
@@ -37,9 +40,23 @@ QString literalPasswordOf(const QString& raw)
     return s;
 }
 
+// The password as a value the program writes between quotes unescaped: its
+// letters, digits and quotes, so that a quote of its own ends the literal
+// early.
+QString rawPasswordOf(const QString& raw)
+{
+    QString s;
+    for (QChar c : raw)
+        if ((c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('\''))
+            s += c;
+    return s;
+}
+
+// Whether the text holds a mark that may open or close a value: quotes of
+// any kind (typographic ones too) or braces.
 bool hasQuotes(const QString& t)
 {
-    for (QChar c : QStringView(u"'\"{}"))
+    for (QChar c : QStringView(u"'\"{}\u2018\u2019\u201c\u201d\u00ab\u00bb"))
         if (t.contains(c))
             return true;
     return false;
@@ -91,6 +108,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     + QStringLiteral("' WHERE Id = 1;") + after)
                         .contains(literal));
     }
+    // The same statement quoted after a sentence's words, and a variable
+    // given the password that a statement after uses where one goes.
+    if (apart(literal, QStringLiteral(";\r\nNo se pudo ejecutar la sentencia UPDATE USUARIOS SET Clave = N'' WHERE Id = 1;"))) {
+        QString quoted = literal;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";\r\nNo se pudo ejecutar la sentencia UPDATE USUARIOS SET Clave = N'")
+                                    + quoted + QStringLiteral("' WHERE Id = 1;") + after)
+                        .contains(literal));
+    }
+    // (Inside a block comment a statement before opens, the statements are
+    // a comment's words, read as free text: no variable carries anything.)
+    if (apart(literal, QStringLiteral(";\r\nDECLARE @p sysname = N'';\r\nALTER LOGIN ana WITH PASSWORD = @p;"))
+        && !before.contains(QLatin1String("/*"))) {
+        QString quoted = literal;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";\r\nDECLARE @p sysname = N'") + quoted
+                                    + QStringLiteral("';\r\nALTER LOGIN ana WITH PASSWORD = @p;") + after)
+                        .contains(literal));
+    }
+    // A value that held quotes of its own, written between quotes unescaped
+    // by a statement whose literal names a secret: what follows the quote
+    // that ends the literal early is still the statement's. (Inside a block
+    // comment, the literal is another key's quoted value in free text.)
+    const QString raw = rawPasswordOf(p[1]);
+    if (apart(raw, QStringLiteral(";\r\nUPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='"))
+        && !before.contains(QLatin1String("/*")))
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";\r\nUPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd=") + raw
+                                    + QLatin1Char('\'') + after)
+                        .contains(raw));
     // An address's user's part, with no scheme (a password that begins
     // with "/" would make one).
     if (apart(literal, QStringLiteral(" sa:@srv:1433 ")) && !literal.startsWith(QLatin1Char('/'))

@@ -255,6 +255,27 @@ TEST_F(ReportesTest, LosReportesNoMuestranNiAnotanLaContrasena)
                                    + QStringLiteral(" Respondió : Abortar")));
 }
 
+// A failed statement quoted in the description whose literal ends early on
+// a quote of the value's own: both reporters show and log it masked as the
+// operator's box shows the statement alone, nothing after its ";".
+TEST_F(ReportesTest, LaSentenciaConUnLiteralQueTerminaAntesSeOcultaEnLaCajaYElLog)
+{
+    const QString sentencia = QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='ab'';Secr3t';APP=x'");
+    const QString mensaje =
+        QStringLiteral("Ha ocurrido el Siguiente Error (5) Fall\u00f3 la sentencia UPDATE ARTICULOS SET DESCRIPCION = ****");
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    ReportaError(vb::VbError(5, QStringLiteral("Fall\u00f3 la sentencia ") + sentencia), QStringLiteral("R"));
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    gDB().TratamientoErrores(vb::VbError(5, QStringLiteral("Fall\u00f3 la sentencia ") + sentencia), std::nullopt,
+                             QStringLiteral("R"));
+    EXPECT_TRUE(sp.verify());
+    EXPECT_EQ(logTemp(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje
+                               + QStringLiteral(" Respondio : Abortar")));
+    EXPECT_EQ(logPrograma(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje
+                                   + QStringLiteral(" Respondi\u00f3 : Abortar")));
+}
+
 // What comes from outside (a description quoting a folder's name or a
 // connection string, a driver's name as the source) is one line in the box
 // of both reporters, and each report one line of its ZKERR.LOG read back:

@@ -137,7 +137,9 @@ TEST(GetProductInfo, TheKeyNeverShows)
     });
     ClienteProductInfo c = cliente(s);
     EXPECT_FALSE(c.GetProductInfo(QStringLiteral("1")));
-    EXPECT_EQ(c.ErrMessage, QStringLiteral("Clave invalida en /api/v1/ProductInfo/1?ApiKey=***"));
+    // The key's own name marks its value as a secret of every message too:
+    // one mask over the client's own.
+    EXPECT_EQ(c.ErrMessage, QStringLiteral("Clave invalida en /api/v1/ProductInfo/1?ApiKey=****"));
 
     // A server that echoes the key in another form: percent-encoded (hex in
     // either case, every byte or some, twice over), a blank read as "+" or

@@ -87,6 +87,20 @@ bool isSignMark(QChar c)
     return isEquals(c) || isLessOrGreater(c) || c == QLatin1Char('!') || c == QChar(0xff01);
 }
 
+QChar typographicClose(QChar open)
+{
+    switch (open.unicode()) {
+    case 0x2018:
+        return QChar(0x2019);
+    case 0x201c:
+        return QChar(0x201d);
+    case 0x00ab:
+        return QChar(0x00bb);
+    default:
+        return QChar();
+    }
+}
+
 qsizetype closeOfPair(QStringView text, qsizetype open, QChar mark, qsizetype end, bool (*stops)(QChar))
 {
     for (qsizetype i = open + 1; i < end && !(stops && stops(text[i])); ++i) {
@@ -123,10 +137,10 @@ bool isPlain(QStringView name)
     return true;
 }
 
-// A name as the words that name a secret are looked for in it: what no
-// reader sees taken out, letters of other widths as the plain ones, accents
-// apart from their letters and left out, in one case.
-QString folded(QStringView name)
+// A name as a reader sees it: what no reader sees taken out, letters of
+// other widths as the plain ones, accents apart from their letters and left
+// out; its case kept, so that the parts of a compound are seen.
+QString readable(QStringView name)
 {
     const QString apart = withoutTransparent(name).normalized(QString::NormalizationForm_KD);
     QString out;
@@ -134,27 +148,167 @@ QString folded(QStringView name)
     for (QChar c : apart)
         if (!c.isMark())
             out += c;
-    return out.toCaseFolded();
+    return out;
 }
 
-bool holdsASecretWord(QStringView key)
+bool isOneOf(QStringView part, std::initializer_list<const char*> words)
 {
-    for (const char* word : {"pwd", "passwd", "password", "clave", "contrasena"})
-        if (key.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    const QLatin1String secret("secret");
-    for (qsizetype at = key.indexOf(secret, 0, Qt::CaseInsensitive); at >= 0;
-         at = key.indexOf(secret, at + 1, Qt::CaseInsensitive))
-        if (!key.mid(at).startsWith(QLatin1String("secretar"), Qt::CaseInsensitive))
+    for (const char* w : words)
+        if (part.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+bool holdsCI(QStringView text, const char* word)
+{
+    return text.contains(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+// The words no one writes but for a secret, wherever they stand in a name or
+// a text: "pwd", "passw" (passwd, password), "passphrase", "secret" (but a
+// secretary's), "cryptby" (a function that encrypts or decrypts by a key, a
+// certificate or a passphrase).
+bool holdsATechnicalWord(QStringView text)
+{
+    for (const char* word : {"pwd", "passw", "passphrase", "cryptby"})
+        if (holdsCI(text, word))
+            return true;
+    const QLatin1String secret("secret");
+    for (qsizetype at = text.indexOf(secret, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(secret, at + 1, Qt::CaseInsensitive))
+        if (!text.mid(at).startsWith(QLatin1String("secretar"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Calls `f` with each part of a compound: its runs of letters, parted also
+// where a small letter meets a capital ("UserPin") or a run of capitals
+// meets a word ("SMTPPass"); true as soon as `f` is.
+template <typename F>
+bool anyPart(QStringView compound, F&& f)
+{
+    qsizetype begin = -1;
+    for (qsizetype i = 0; i <= compound.size(); ++i) {
+        const bool letter = i < compound.size() && compound[i].isLetter();
+        bool split = !letter;
+        if (letter && begin >= 0) {
+            const QChar before = compound[i - 1];
+            const QChar c = compound[i];
+            split = (before.isLower() && c.isUpper())
+                    || (before.isUpper() && c.isUpper() && i + 1 < compound.size() && compound[i + 1].isLower());
+        }
+        if (split && begin >= 0) {
+            if (f(compound.mid(begin, i - begin)))
+                return true;
+            begin = -1;
+        }
+        if (letter && begin < 0)
+            begin = i;
+    }
+    return false;
+}
+
+// Whether a compound (a run of a name's characters: "ApiKey", "MAIL_PASS",
+// "@UserPin") names a secret by its parts: "pass", "pw" or "pin" as a whole
+// part, a part that begins with "hash" (HASHBYTES, PasswordHash), or a
+// compound that ends in "key" or "token" after something more (ApiKey,
+// SharedAccessKey, access_token, apikey; "Key" alone is a key's name, and
+// SharedAccessKeyName no key).
+bool compoundNamesASecret(QStringView compound)
+{
+    if (anyPart(compound, [](QStringView part) {
+            return isOneOf(part, {"pass", "pw", "pin"}) || part.startsWith(QLatin1String("hash"), Qt::CaseInsensitive);
+        }))
+        return true;
+    QStringView tail = compound;
+    while (!tail.isEmpty() && (tail.back().isDigit() || tail.back() == QLatin1Char('_')))
+        tail.chop(1);
+    for (const char* suffix : {"key", "token"}) {
+        const QLatin1String s(suffix);
+        if (tail.size() > s.size() && tail.endsWith(s, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Calls `f` with each compound of a text (each run of a name's characters)
+// and where it ends; true as soon as `f` is.
+template <typename F>
+bool anyCompound(QStringView text, F&& f)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isKeyCharacter(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isKeyCharacter(text[end]))
+            ++end;
+        if (f(text.mid(i, end - i), end))
+            return true;
+        i = end;
+    }
+    return false;
+}
+
+// A name's own reading, as the header says, on what a reader sees of it.
+bool nameHoldsASecret(QStringView name)
+{
+    if (holdsATechnicalWord(name) || holdsCI(name, "clave") || holdsCI(name, "contrasena"))
+        return true;
+    return anyCompound(name, [](QStringView compound, qsizetype) { return compoundNamesASecret(compound); });
+}
+
+// Whether a compound of a text is written as a name is, not as a word of a
+// sentence: it holds a "_", a digit, "@", "#" or "$", or a small letter
+// followed by a capital ("MAIL_PASS", "ApiKey", "@p").
+bool writtenAsAName(QStringView compound)
+{
+    for (qsizetype i = 0; i < compound.size(); ++i) {
+        const QChar c = compound[i];
+        if (!c.isLetter() && !c.isMark())
+            return true;
+        if (i > 0 && compound[i - 1].isLower() && c.isUpper())
+            return true;
+    }
+    return false;
+}
+
+// Whether what follows `end` in the text, blanks aside, is a sign or a ":":
+// the word before it is a key's name.
+bool signFollows(QStringView text, qsizetype end)
+{
+    while (end < text.size() && isBlankOrTransparent(text[end]))
+        ++end;
+    return end < text.size() && (isSignMark(text[end]) || isColon(text[end]));
+}
+
+// A text's own reading, as the header says, on what a reader sees of it.
+bool textHoldsASecret(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    bool oneName = !trimmed.isEmpty();
+    for (QChar c : trimmed)
+        oneName = oneName && (isKeyCharacter(c) || c == QLatin1Char('.'));
+    if (oneName)
+        return nameHoldsASecret(trimmed);
+    if (holdsATechnicalWord(text))
+        return true;
+    return anyCompound(text, [&](QStringView compound, qsizetype end) {
+        return (writtenAsAName(compound) || signFollows(text, end)) && nameHoldsASecret(compound);
+    });
 }
 
 } // namespace
 
 bool namesASecret(QStringView name)
 {
-    return isPlain(name) ? holdsASecretWord(name) : holdsASecretWord(folded(name));
+    return isPlain(name) ? nameHoldsASecret(name) : nameHoldsASecret(readable(name));
+}
+
+bool textNamesASecret(QStringView text)
+{
+    return isPlain(text) ? textHoldsASecret(text) : textHoldsASecret(readable(text));
 }
 
 bool isOneOfTheWords(QStringView word, std::initializer_list<const char*> words)

@@ -72,6 +72,10 @@ bool isLessOrGreater(QChar c);
 // runs of them.
 bool isSignMark(QChar c);
 
+// The typographic quote that closes one opened by `open` ("‘" by "’", "“"
+// by "”", "«" by "»"), or a null character for any other.
+QChar typographicClose(QChar open);
+
 // One past the `mark` that closes what opens at `open` (the mark doubled
 // inside stands for itself), or -1 when none does before `end` or before a
 // character `stops` accepts.
@@ -82,11 +86,29 @@ QString withoutTransparent(QStringView text);
 
 // Whether a name names a password or a secret, read as a reader sees it
 // (what no reader sees taken out, letters of any width and case, accents
-// aside): "pwd", "passwd", "password", "secret", "clave" or "contraseña"
-// anywhere in it (PWD, TrustStorePassword, KeyStoreSecret, @Password,
-// PWDCOMPARE, CambiaClave, ＰＷＤ), but for a secretary ("IdSecretaria",
-// "Secretario", "SecretaryId"), a person and no secret.
+// aside). A rule over the name's words and parts:
+// - "pwd", "passw" (passwd, password), "passphrase", "secret" (but for a
+//   secretary: "IdSecretaria", "Secretario", "SecretaryId" are a person),
+//   "cryptby" (ENCRYPTBYKEY, DECRYPTBYCERT), "clave" or "contraseña",
+//   anywhere in it (PWD, TrustStorePassword, PWDCOMPARE, CambiaClave, ＰＷＤ);
+// - a compound (a run of a name's characters) with "pass", "pw" or "pin" as
+//   a whole part ("MAIL_PASS", "DB_PW", "UserPin", "Pass<TAB>word"; parts
+//   meet at a "_", a digit, a blank, or where a small letter meets a
+//   capital), or a part that begins with "hash" (HASHBYTES);
+// - a compound that ends in "key" or "token" after something more (ApiKey,
+//   AccountKey, SharedAccessKey, AccessToken, api_key): "Key" alone is the
+//   name of a setting's key, SharedAccessKeyName no key.
 bool namesASecret(QStringView name);
+
+// Whether a text between quotes (a literal's, a value's) names a secret: a
+// text that is one name (no blanks: 'SMTP_PASSWORD', 'MAIL_PASS',
+// 'KELO.dbo.T') by the name's rule; any other is a user's words, where
+// "clave", "contraseña", "pin" or "pass" are everyday words ('%clave
+// inglesa%', 'Candado con clave'): it names one by the words no one writes
+// but for a secret ("password", "pwd", "secret" ...), by a word written as a
+// name is ("MAIL_PASS", "ApiKey": a "_", a digit, a capital inside), or by a
+// key's name before a sign or a colon ('conn: Clave=x').
+bool textNamesASecret(QStringView text);
 
 // Whether the word, read through what no reader sees, is one of the words
 // (ASCII, in any case).

@@ -14,6 +14,11 @@ namespace {
 // looked for: no further, so that a text of many is read once.
 constexpr qsizetype kReach = 200;
 
+// How many times a text is read for the variables that carry a secret, at
+// most: each time finds those of one more step of a chain (@a to @b to a
+// password).
+constexpr int kVariableRounds = 4;
+
 // Whether the text before a key's "=" names a key whose value is a
 // connection string of its own, read by the provider (ADO's Extended
 // Properties, OLE DB's Provider String).
@@ -26,37 +31,76 @@ bool holdsAConnectionString(QStringView before)
     return false;
 }
 
+// A mark that closes a name written between marks: quotes of any kind, a
+// bracket or a brace ({PWD}=).
 bool isClosingNameMark(QChar c)
 {
-    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char(']') || c == QLatin1Char('`');
+    const char16_t u = c.unicode();
+    return u == u'"' || u == u'\'' || u == u']' || u == u'`' || u == u'}' || u == 0x2019 || u == 0x201d || u == 0x00bb;
 }
 
-// The mark that closes a value opened by `first` ('"', '\'' or '{'), or a
-// null character for a value that is not quoted or braced.
+// The mark that closes a value opened by `first` ('"', '\'', '{', or a
+// typographic quote: "‘" by "’" ...), or a null character for a value that
+// is not quoted or braced.
 QChar closingMark(QChar first)
 {
     if (first == QLatin1Char('"') || first == QLatin1Char('\''))
         return first;
-    return first == QLatin1Char('{') ? QLatin1Char('}') : QChar();
+    if (first == QLatin1Char('{'))
+        return QLatin1Char('}');
+    return typographicClose(first);
 }
+
+// The closing marks a search for one is remembered by.
+constexpr int kMarks = 6;
 
 int markIndex(QChar mark)
 {
-    return mark == QLatin1Char('"') ? 0 : mark == QLatin1Char('\'') ? 1 : 2;
+    switch (mark.unicode()) {
+    case u'"':
+        return 0;
+    case u'\'':
+        return 1;
+    case u'}':
+        return 2;
+    case 0x2019:
+        return 3;
+    case 0x201d:
+        return 4;
+    default:
+        return 5;
+    }
 }
+
+// The small words that join the words of a key's name written as a phrase
+// ("la Password para el usuario", "the password of user ana"): they are no
+// word of the name's own, and reading back goes on past them.
+bool joinsAPhrase(QStringView word)
+{
+    return isOneOfTheWords(word, {"de", "del", "la", "el", "los", "las", "lo", "al", "para", "por", "su", "sus", "of",
+                                  "for", "the", "a", "an", "to", "your"});
+}
+
+// How many words of a key's name are read back, and how many words at most,
+// those that join a phrase too.
+constexpr int kNameWords = 3;
+constexpr int kPhraseWords = 8;
 
 // One text read left to right for its keys and values, once. What one
 // search learns of the text beyond it (a mark that never closes, where an
 // attribute ends) serves the next.
 class ConnectionReader {
 public:
-    ConnectionReader(const QString& text, Statements statements) : text_(text)
+    ConnectionReader(const QString& text, Statements statements, const Variables* secretVariables) : text_(text)
     {
         if (statements == Statements::Read)
-            statements_.emplace(text);
+            statements_.emplace(text, secretVariables);
     }
 
     Replacements replacements();
+
+    // The variables used by the statements read that name a secret.
+    Variables secretVariablesMet() const { return statements_ ? statements_->secretVariablesMet() : Variables(); }
 
 private:
     qsizetype size() const { return text_.size(); }
@@ -81,7 +125,7 @@ private:
     Replacements replacements_;
     // Per closing mark ('"', '\'', '}'): a place from which it was looked
     // for to the end of the text in vain, -1 while none.
-    qsizetype noCloseFrom_[3] = {-1, -1, -1};
+    qsizetype noCloseFrom_[kMarks] = {-1, -1, -1, -1, -1, -1};
     // The last stretch looked along for its attribute's end, and that end.
     qsizetype attributeFrom_ = -1;
     qsizetype attributeEnd_ = -2;
@@ -89,6 +133,9 @@ private:
     // key's own, or of a statement: a name is never read back past it, as
     // the same text masked again reads none past its mask.
     qsizetype barrier_ = 0;
+    // The end of the last statement read after a sentence's word that named
+    // no secret: no other is looked for before it.
+    qsizetype attemptedTo_ = 0;
 };
 
 // One past the mark that closes the value opened at `open` (the mark doubled
@@ -249,7 +296,7 @@ QString ConnectionReader::nameBefore(qsizetype sign) const
     const qsizetype end = nameEndBefore(sign);
     qsizetype begin = end;
     qsizetype pos = end;
-    for (int words = 0; words < 3; ++words) {
+    for (int words = 0, read = 0; words < kNameWords && read < kPhraseWords; ++read) {
         qsizetype p = pos;
         if (p > barrier_ && isClosingNameMark(at(p - 1)))
             --p;
@@ -261,8 +308,11 @@ QString ConnectionReader::nameBefore(qsizetype sign) const
         const qsizetype wordStop = p;
         while (p > barrier_ && (isKeyCharacter(at(p - 1)) || isTransparent(at(p - 1))))
             --p;
-        if (p == pos || isClauseWord(QStringView(text_).mid(p, wordStop - p)))
+        const QStringView word = QStringView(text_).mid(p, wordStop - p);
+        if (p == pos || isClauseWord(word))
             break;
+        if (!joinsAPhrase(word))
+            ++words;
         begin = pos = p;
         const qsizetype joined = blanksBefore(pos);
         if (joined == pos)
@@ -292,8 +342,10 @@ qsizetype ConnectionReader::valueStart(qsizetype after) const
 
 // Whether the word at `word` stands where a statement may begin: the start
 // of the text or of a line, or after a mark that no sentence's word follows
-// (";", ":", "=", "(", "]", a quote ...), blanks aside; never after a word,
-// a "." or a "," ("Cannot open the file", "Falló. Update").
+// (";", ":", "=", "(", "]", a quote that opens ...), blanks aside; never
+// after a word, a "." or a "," ("Cannot open the file", "Falló. Update"),
+// nor after a quote that closes a word ("in object 'dbo.T' with unique
+// index"): there a sentence goes on.
 bool ConnectionReader::atStatementPlace(qsizetype word) const
 {
     qsizetype p = word;
@@ -302,6 +354,10 @@ bool ConnectionReader::atStatementPlace(qsizetype word) const
     if (p == 0 || isLineBreak(at(p - 1)))
         return true;
     const QChar c = at(p - 1);
+    const bool quote = c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')
+                       || c == QChar(0x2019) || c == QChar(0x201d);
+    if (quote && p < word && p >= 2 && (isKeyCharacter(at(p - 2)) || at(p - 2) == QLatin1Char('.')))
+        return false;
     return !isKeyCharacter(c) && c != QLatin1Char('.') && c != QLatin1Char(',');
 }
 
@@ -337,13 +393,26 @@ Replacements ConnectionReader::replacements()
             continue;
         }
         if (isKeyCharacter(c) && (i == 0 || !isKeyCharacter(at(i - 1)))) {
+            // A statement where one may begin, or after a sentence's word
+            // when its grammar follows and it names a secret ("No se pudo
+            // ejecutar la sentencia INSERT INTO ..."); never a name's part
+            // after a ".".
+            std::optional<Sentencia> statement;
             if (statements_ && atStatementPlace(i)) {
-                if (std::optional<Sentencia> statement = statements_->read(i)) {
-                    for (Replacement& r : statement->replacements)
-                        replacements_.push_back(std::move(r));
-                    attribute = i = barrier_ = statement->end;
-                    continue;
+                statement = statements_->read(i);
+            } else if (statements_ && i >= attemptedTo_ && at(i - 1) != QLatin1Char('.')
+                       && statements_->beginsAfterAWord(i)) {
+                statement = statements_->read(i);
+                if (statement && !statement->secret) {
+                    attemptedTo_ = statement->end;
+                    statement.reset();
                 }
+            }
+            if (statement) {
+                for (Replacement& r : statement->replacements)
+                    replacements_.push_back(std::move(r));
+                attribute = i = barrier_ = statement->end;
+                continue;
             }
             i = wordEnd(i);
             continue;
@@ -402,7 +471,20 @@ Replacements ConnectionReader::replacements()
 
 Replacements connectionReplacements(const QString& text, Statements statements)
 {
-    return ConnectionReader(text, statements).replacements();
+    // A variable carries a secret where a statement that names one uses it,
+    // and makes every statement that uses it name one too, before or after
+    // it: the text is read again while the statements read so find more,
+    // a few times at most.
+    Variables secret;
+    for (int round = 0;; ++round) {
+        ConnectionReader reader(text, statements, &secret);
+        Replacements found = reader.replacements();
+        Variables met = reader.secretVariablesMet();
+        met.unite(secret);
+        if (round + 1 == kVariableRounds || met.size() == secret.size())
+            return found;
+        secret = std::move(met);
+    }
 }
 
 QString maskConnectionText(const QString& text, Statements statements)

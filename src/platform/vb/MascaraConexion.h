@@ -22,15 +22,19 @@ enum class Statements { Read, AsText };
 // The key: the name right before a sign ("=", "!=", "<>", ">=", "<", ">",
 // "≠" and their fullwidth forms, or a ":" as a driver's words name one):
 // up to three words joined by blanks ("Secret Key", "@Password
-// nvarchar(128)", "UPPER(Password)"), back to a mark that is no part of a
-// name or to a statement's own word (WHERE, SET ...), read through what no
-// reader sees ("Pass\x01word"). Between the name and its sign may stand
-// blanks, line breaks and comments (/* */, or a "--" on the line before).
+// nvarchar(128)", "UPPER(Password)"), the small words that join a phrase
+// not counted ("la Password para el usuario", "the password of user ana"),
+// back to a mark that is no part of a name or to a statement's own word
+// (WHERE, SET ...), read through what no reader sees ("Pass\x01word"); a
+// closing quote, bracket or brace around it is part of it ({PWD}=). Between
+// the name and its sign may stand blanks, line breaks and comments (/* */,
+// or a "--" on the line before).
 //
 // The value: it begins past the blanks after its sign, and on the next line
 // that holds one when its sign's line holds none ("Password:\r\nSecr3t").
 // It is hidden whole under every reading of it: between braces ("}}" for a
-// "}"), between double or single quotes (the quote doubled inside), a T-SQL
+// "}"), between double or single quotes (the quote doubled inside) or
+// typographic ones (‘x’, “x”, «x»), a T-SQL
 // literal (N'...'), each closed and followed by nothing but blanks up to
 // its attribute's end; else plain up to its attribute's end ("PWD=Mi and
 // Secr3t=1;", "PWD=Hola,Secr3t:24;" are one value each). A quote or brace
@@ -44,8 +48,14 @@ enum class Statements { Read, AsText };
 //
 // Statements (Statements::Read): where a word begins the text, a line, or
 // follows a mark that no sentence's word follows (";", ":", "=", "(", "]",
-// a quote ...; not a word, a "." or a ","), and a statement begins there,
-// the statement up to its end is read by its own grammar instead.
+// a quote that opens ...; not a word, a "." or a ",", nor a quote that
+// closes a word), and a statement begins there, the statement up to its
+// end is read by its own grammar instead; after a sentence's words too,
+// where the statement's grammar follows its first word
+// (StatementReader::beginsAfterAWord) and it names a secret. A variable
+// that a statement that names a secret uses carries one to every statement
+// of the text that uses it: the text is read again while more are found,
+// four times at most.
 //
 // What it keeps: every other character as it stands; a text masked is
 // masked again as it stands. Time in proportion to the text's length: a

@@ -15,18 +15,38 @@ bool opensAStatement(QStringView word)
                           "DENY", "TRUNCATE", "WHERE"});
 }
 
-// The procedures that set a login's password from an argument, though no
-// word of theirs names one.
-bool setsALoginsPassword(QStringView name)
+// The procedures that take a secret from an argument though no word of
+// theirs names one: those that set a login's password, and the shell's,
+// whose command line may carry one ("net user ana x", "sqlcmd -P x").
+bool takesASecret(QStringView name)
 {
-    return isOneOfTheWords(name,
-                   {"sp_addlogin", "sp_addlinkedsrvlogin", "sp_addapprole", "sp_setapprole", "sp_adddistributor"});
+    return isOneOfTheWords(name, {"sp_addlogin", "sp_addlinkedsrvlogin", "sp_addapprole", "sp_setapprole",
+                                  "sp_adddistributor", "xp_cmdshell"});
+}
+
+// The words a literal may be followed by in a statement, besides those that
+// begin or join its parts (vb::mascara::isClauseWord).
+bool mayFollowALiteral(QStringView word)
+{
+    return isClauseWord(word)
+           || isOneOfTheWords(word, {"COLLATE", "EXCEPT", "INTERSECT", "GO", "ASC", "DESC", "FOR", "OPTION", "TO",
+                                     "HASHED", "MUST_CHANGE", "OFFSET", "FETCH", "ROWS", "OVER"});
 }
 
 // A word that stands for no value of its own where a value goes.
 bool isNoValue(QStringView word)
 {
     return word.startsWith(QLatin1Char('@')) || isOneOfTheWords(word, {"NULL", "DEFAULT"});
+}
+
+// A variable's name as the variables are known by: "@" and its name, in one
+// case, what no reader sees taken out; empty for a word that is no variable
+// (@@ROWCOUNT is the server's).
+QString variableOf(QStringView word)
+{
+    if (!word.startsWith(QLatin1Char('@')) || word.startsWith(QLatin1String("@@")))
+        return QString();
+    return withoutTransparent(word).toCaseFolded();
 }
 
 bool isWordCharacter(QChar c)
@@ -108,6 +128,8 @@ StatementReader::Token StatementReader::next(qsizetype at) const
         return {Kind::Literal, at, closeOf(at + 1, d)};
     if (c == QLatin1Char('\''))
         return {Kind::Literal, at, closeOf(at, c)};
+    if (const QChar close = typographicClose(c); !close.isNull())
+        return {Kind::Literal, at, closeOf(at, close)};
     if (c == QLatin1Char('"'))
         return {Kind::Quoted, at, closeOf(at, c)};
     if (c == QLatin1Char('[')) {
@@ -146,15 +168,51 @@ StatementReader::Token StatementReader::next(qsizetype at) const
 }
 
 // The tokens of the statement that begins at `from`, up to its ";" or the
-// end of the text.
-std::vector<StatementReader::Token> StatementReader::tokens(qsizetype from) const
+// end of the text. `reachLastQuote`: a literal that ends early reaches the
+// text's last "'" (`endedEarly` tells whether one did, read so or not).
+std::vector<StatementReader::Token> StatementReader::tokens(qsizetype from, bool reachLastQuote, bool* endedEarly) const
 {
     std::vector<Token> out;
     for (qsizetype at = from; at < text_.size() && text_[at] != QLatin1Char(';');) {
-        out.push_back(next(at));
-        at = out.back().end;
+        Token t = next(at);
+        if (t.kind == Kind::Literal && endsEarly(t)) {
+            if (endedEarly)
+                *endedEarly = true;
+            if (lastQuote_ == -2)
+                lastQuote_ = text_.lastIndexOf(QLatin1Char('\''));
+            if (reachLastQuote && lastQuote_ >= t.end)
+                t.end = lastQuote_ + 1;
+        }
+        out.push_back(t);
+        at = t.end;
     }
     return out;
+}
+
+// Whether a literal ends early: it is closed by a "'" and followed, blanks
+// aside, by another literal, a number or a word that no literal is followed
+// by in a statement ('conn: Pwd='ab'';x', 'a' b).
+bool StatementReader::endsEarly(const Token& literal) const
+{
+    const qsizetype n = text_.size();
+    const QStringView whole = QStringView(text_).mid(literal.begin, literal.end - literal.begin);
+    const qsizetype open = whole.indexOf(QLatin1Char('\''));
+    if (open < 0 || whole.size() < open + 2 || whole.back() != QLatin1Char('\''))
+        return false;
+    qsizetype p = literal.end;
+    while (p < n && isBlankOrTransparent(text_[p]))
+        ++p;
+    if (p == n)
+        return false;
+    const QChar c = text_[p];
+    if (c == QLatin1Char('\'') || c.isDigit() || !typographicClose(c).isNull())
+        return true;
+    if (!isWordCharacter(c))
+        return false;
+    qsizetype e = p;
+    while (e < n && isWordCharacter(text_[e]))
+        ++e;
+    return !mayFollowALiteral(QStringView(text_).mid(p, e - p));
 }
 
 bool StatementReader::beginsAt(qsizetype from) const
@@ -211,7 +269,7 @@ bool StatementReader::beginsAt(qsizetype from) const
     const qsizetype follows = blanksFrom(e);
     if (isKey(follows))
         return false;
-    if (setsALoginsPassword(QStringView(text_).mid(last, lastEnd - last)))
+    if (takesASecret(QStringView(text_).mid(last, lastEnd - last)))
         return true;
     if (follows == n || !mascara::namesASecret(QStringView(text_).mid(from, e - from)))
         return false;
@@ -222,31 +280,177 @@ bool StatementReader::beginsAt(qsizetype from) const
                && text_[follows + 1] == QLatin1Char('\''));
 }
 
-// Whether the token names a secret: a word, or the words of a name or a
-// literal (its marks taken off, a doubled one as one).
-bool StatementReader::namesASecret(const Token& t) const
+bool StatementReader::beginsAfterAWord(qsizetype from) const
+{
+    if (!beginsAt(from))
+        return false;
+    const qsizetype n = text_.size();
+    auto wordEndFrom = [&](qsizetype p) {
+        while (p < n && isWordCharacter(text_[p]))
+            ++p;
+        return p;
+    };
+    auto blanksFrom = [&](qsizetype p) {
+        while (p < n && (isBlankOrTransparent(text_[p]) || isLineBreak(text_[p])))
+            ++p;
+        return p;
+    };
+    // One past the name that begins at `p` (words and bracketed parts
+    // joined by points), or `p` when none does.
+    auto nameEndFrom = [&](qsizetype p) {
+        qsizetype part = p;
+        for (int parts = 0; parts < kNameParts; ++parts) {
+            qsizetype e = part;
+            if (part < n && text_[part] == QLatin1Char('[')) {
+                const qsizetype inside = QStringView(text_).mid(part, kBracketedPart).indexOf(QLatin1Char(']'));
+                e = inside < 0 ? part : part + inside + 1;
+            } else {
+                e = wordEndFrom(part);
+            }
+            if (e == part)
+                return part == p ? p : part - 1;
+            if (e >= n || text_[e] != QLatin1Char('.'))
+                return e;
+            part = e + 1;
+        }
+        return part - 1;
+    };
+    auto wordAt = [&](qsizetype p) { return QStringView(text_).mid(p, wordEndFrom(p) - p); };
+    const qsizetype firstEnd = wordEndFrom(from);
+    const QStringView first = QStringView(text_).mid(from, firstEnd - from);
+    const qsizetype after = blanksFrom(firstEnd);
+    if (!opensAStatement(first))
+        return true; // a procedure called by its name alone, as beginsAt found it
+    if (after == n)
+        return false;
+    const QChar c = text_[after];
+    if (isOneOfTheWords(first, {"INSERT"}))
+        return isOneOfTheWords(wordAt(after), {"INTO"});
+    if (isOneOfTheWords(first, {"DELETE"}))
+        return isOneOfTheWords(wordAt(after), {"FROM"});
+    if (isOneOfTheWords(first, {"TRUNCATE"}))
+        return isOneOfTheWords(wordAt(after), {"TABLE"});
+    if (isOneOfTheWords(first, {"DECLARE"}))
+        return c == QLatin1Char('@');
+    if (isOneOfTheWords(first, {"UPDATE"})) {
+        // UPDATE a name, an alias perhaps, then SET.
+        qsizetype p = nameEndFrom(after);
+        for (int words = 0; p > after && words < 2; ++words) {
+            p = blanksFrom(p);
+            if (isOneOfTheWords(wordAt(p), {"SET"}))
+                return true;
+            p = wordEndFrom(p);
+        }
+        return false;
+    }
+    if (isOneOfTheWords(first, {"SET"})) {
+        if (c == QLatin1Char('@'))
+            return true;
+        const qsizetype p = blanksFrom(nameEndFrom(after));
+        return p > after && p < n && isSignMark(text_[p]);
+    }
+    if (isOneOfTheWords(first, {"EXEC", "EXECUTE"}))
+        return isWordCharacter(c) || c == QLatin1Char('[') || c == QLatin1Char('(');
+    if (isOneOfTheWords(first, {"SELECT", "ALTER", "CREATE", "DROP", "MERGE", "GRANT", "REVOKE", "DENY"}))
+        return true;
+    return false; // WITH, IF, WHILE, BEGIN, CALL, WHERE: a sentence's words
+}
+
+// The text a literal, a quoted or a bracketed name holds: its marks taken
+// off (a literal's N too), a doubled closing mark as one.
+QString StatementReader::literalText(const Token& t) const
 {
     const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
-    if (t.kind == Kind::Word)
-        return mascara::namesASecret(whole) || setsALoginsPassword(whole);
-    if (t.kind != Kind::Bracketed && t.kind != Kind::Quoted && t.kind != Kind::Literal)
-        return false;
-    const qsizetype open = whole.indexOf(t.kind == Kind::Literal ? QLatin1Char('\'') : whole.front());
-    const QChar mark = t.kind == Kind::Bracketed ? QLatin1Char(']') : whole[open];
+    qsizetype open = 0;
+    if (t.kind == Kind::Literal && whole.size() > 1 && (whole[0] == QLatin1Char('N') || whole[0] == QLatin1Char('n')))
+        open = 1;
+    const QChar first = whole[open];
+    const QChar typographic = typographicClose(first);
+    const QChar mark = t.kind == Kind::Bracketed ? QLatin1Char(']') : typographic.isNull() ? first : typographic;
     QString inside = whole.mid(open + 1).toString();
     if (inside.endsWith(mark))
         inside.chop(1);
     inside.replace(QString(2, mark), QString(mark));
-    return mascara::namesASecret(inside);
+    return inside;
+}
+
+// Whether the token names a secret: a word, a bracketed name, or the words
+// of a literal or a quoted text.
+bool StatementReader::namesASecret(const Token& t) const
+{
+    const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
+    switch (t.kind) {
+    case Kind::Word:
+        return mascara::namesASecret(whole) || takesASecret(whole);
+    case Kind::Bracketed:
+        return mascara::namesASecret(literalText(t));
+    case Kind::Quoted:
+    case Kind::Literal:
+        return textNamesASecret(literalText(t));
+    default:
+        return false;
+    }
+}
+
+bool StatementReader::isSecretVariable(const Token& t) const
+{
+    if (!known_ || t.kind != Kind::Word)
+        return false;
+    const QString variable = variableOf(QStringView(text_).mid(t.begin, t.end - t.begin));
+    return !variable.isEmpty() && known_->contains(variable);
+}
+
+// Whether the statement names a secret: one of its tokens does, or a run
+// of literals joined by "+" read as one text, or it uses a variable that
+// carries one.
+bool StatementReader::namesASecret(const std::vector<Token>& all) const
+{
+    QString joined;
+    int parts = 0;
+    bool plus = false;
+    auto endRun = [&] {
+        const bool secret = parts > 1 && textNamesASecret(joined);
+        joined.clear();
+        parts = 0;
+        plus = false;
+        return secret;
+    };
+    for (const Token& t : all) {
+        if (namesASecret(t) || isSecretVariable(t))
+            return true;
+        if (t.kind == Kind::Blank || t.kind == Kind::LineBreak || t.kind == Kind::Comment)
+            continue;
+        if (t.kind == Kind::Literal) {
+            if (!plus && endRun())
+                return true;
+            joined += literalText(t);
+            ++parts;
+            plus = false;
+        } else if (t.kind == Kind::Other && text_[t.begin] == QLatin1Char('+') && parts > 0 && !plus) {
+            plus = true;
+        } else if (endRun()) {
+            return true;
+        }
+    }
+    return endRun();
 }
 
 std::optional<Sentencia> StatementReader::read(qsizetype from)
 {
     if (!beginsAt(from))
         return std::nullopt;
-    const std::vector<Token> all = tokens(from);
+    bool endedEarly = false;
+    std::vector<Token> all = tokens(from, false, &endedEarly);
+    const bool secret = namesASecret(all);
+    if (secret && endedEarly)
+        all = tokens(from, true, nullptr);
+    if (secret)
+        for (const Token& t : all)
+            if (t.kind == Kind::Word)
+                if (QString variable = variableOf(QStringView(text_).mid(t.begin, t.end - t.begin)); !variable.isEmpty())
+                    met_.insert(std::move(variable));
     const qsizetype end = all.empty() ? from : all.back().end;
-    return Sentencia{end, replacementsOf(all)};
+    return Sentencia{end, secret, replacementsOf(all, secret)};
 }
 
 namespace {
@@ -265,14 +469,11 @@ std::optional<QString> maskedName(QStringView name)
 
 } // namespace
 
-// What hides the statement's secrets, as the header says: first whether it
-// names a secret (a literal may come before the name), then token by token.
-Replacements StatementReader::replacementsOf(const std::vector<Token>& all) const
+// What hides the statement's secrets, as the header says, token by token;
+// `secret`: whether it names one (a literal may come before the name).
+Replacements StatementReader::replacementsOf(const std::vector<Token>& all, bool secret) const
 {
     const size_t count = all.size();
-    bool secret = false;
-    for (const Token& t : all)
-        secret = secret || namesASecret(t);
 
     auto significant = [&](size_t k) {
         return all[k].kind != Kind::Blank && all[k].kind != Kind::LineBreak && all[k].kind != Kind::Comment;

@@ -3,6 +3,7 @@
 #include "platform/vb/MascaraComun.h"
 #include "platform/vb/MascaraConexion.h"
 #include "platform/vb/MascaraDireccion.h"
+#include "platform/vb/MascaraMensaje.h"
 
 namespace vb {
 
@@ -35,6 +36,8 @@ QString maskSecrets(const QString& text)
     for (int round = 0; round < kRounds; ++round) {
         mascara::Replacements both = mascara::connectionReplacements(masked, mascara::Statements::Read);
         for (mascara::Replacement& r : mascara::addressReplacements(masked))
+            both.push_back(std::move(r));
+        for (mascara::Replacement& r : mascara::messageReplacements(masked))
             both.push_back(std::move(r));
         QString again = mascara::replaced(masked, std::move(both));
         if (again == masked)

@@ -18,19 +18,27 @@ QString blankControls(QString text);
 // grammar of what it may be, each apart:
 // - a connection string, or free text that quotes one, by its attributes
 //   (vb::mascara::maskConnectionText): the value of every key that names a
-//   password or a secret (PWD, Password, TrustStorePassword, Clave,
-//   Contraseña, ＰＷＤ ...; vb::mascara::namesASecret) hidden whole, to its
-//   closing quote or brace or to its attribute's ";";
-// - a statement met there, by T-SQL's (vb::mascara::StatementReader): one
-//   that names a secret anywhere (a column, a variable, a literal's words,
-//   PWDCOMPARE, sp_password, sp_addlogin, CambiaClave ...) has every
-//   literal and number hidden, and a value with no quotes given to such a
-//   key or to a procedure's argument; its words and names stay;
+//   password or a secret (PWD, Password, pass, ApiKey, AccountKey, PIN,
+//   Clave, Contraseña, ＰＷＤ ...; vb::mascara::namesASecret) hidden whole,
+//   to its closing quote (typographic ones too) or brace or to its
+//   attribute's ";";
+// - a statement met there, at the start of a line, after a mark, or after
+//   a sentence's words, by T-SQL's (vb::mascara::StatementReader): one that
+//   names a secret anywhere (a column, a variable, a literal's words,
+//   PWDCOMPARE, HASHBYTES, sp_password, sp_addlogin, xp_cmdshell,
+//   CambiaClave ...) or uses a variable that carries one has every literal
+//   and number hidden, and a value with no quotes given to such a key or to
+//   a procedure's argument; its words and names stay; a literal of it that
+//   ends early on a quote of the value's own reaches the text's last quote;
 // - an address's user's password, with a scheme or not
-//   (vb::mascara::addressReplacements).
-// What holds no secret is kept as it is, and a text masked is masked again
-// as it stands. For any text that may quote a connection string or a
-// statement: messages, the log.
+//   (vb::mascara::addressReplacements);
+// - a value a server's message quotes on a line that names a secret
+//   ("column 'PASSWORD'. Truncated value: '...'",
+//   vb::mascara::messageReplacements).
+// What holds no secret is kept as it is (a user's search text '%clave
+// inglesa%' too), and a text masked is masked again as it stands. For any
+// text that may quote a connection string or a statement: messages, the
+// log.
 QString maskSecrets(const QString& text);
 
 // What every reader of a message shows or logs of a text from outside (a

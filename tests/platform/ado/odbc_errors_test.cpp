@@ -308,6 +308,38 @@ TEST(OdbcErrors, SecretsInTheDriversWordsAreMaskedInEveryForm)
     }
 }
 
+// A server's message that quotes the failed statement after its own
+// sentence shows it masked as the operator's box shows the statement alone:
+// a literal that ends early on a quote of the value's own does not end the
+// statement, and a value the server quotes of a column that names a secret
+// is hidden too.
+TEST(OdbcErrors, AStatementOrAValueTheServerQuotesIsMasked)
+{
+    const struct {
+        const char* state;
+        int native;
+        const char* words;
+        const char* shown;
+    } cases[] = {
+        {"42000", 102, "Incorrect syntax near 'ab'. UPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='ab'';Secr3t';APP=x'",
+         "Incorrect syntax near 'ab'. UPDATE ARTICULOS SET DESCRIPCION = ****"},
+        {"42000", 105, "Unclosed quotation mark after the character string ''. UPDATE ARTICULOS SET DESCRIPCION = "
+              "'conn: PASSWORD  =  'ab;Secr3t' ;APP=x'",
+         "Unclosed quotation mark after the character string ''. UPDATE ARTICULOS SET DESCRIPCION = ****"},
+        {"22001", 2628, "String or binary data would be truncated in table 'KELO.dbo.USUARIOS', column 'PASSWORD'. Truncated "
+               "value: 'Secr3t'.",
+         "String or binary data would be truncated in table 'KELO.dbo.USUARIOS', column 'PASSWORD'. Truncated value: "
+         "****."},
+    };
+    for (const auto& c : cases) {
+        const vb::ErrInfo e = mapDiagnostics(
+            {DiagRecord{QString::fromLatin1(c.state), c.native, QStringLiteral("[FreeTDS][SQL Server]") + QString::fromUtf8(c.words)}},
+            Dbms::SqlServer);
+        EXPECT_EQ(e.Description, QString::fromUtf8(c.shown)) << c.words;
+        EXPECT_FALSE(e.Description.contains(QLatin1String("Secr3t"))) << c.words;
+    }
+}
+
 // Control characters of either set (C0, C1, the line and paragraph
 // separators) and the marks that turn the direction of a line are shown as
 // blanks, in the driver's words after the sentence and in a server's message

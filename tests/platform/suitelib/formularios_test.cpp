@@ -65,6 +65,28 @@ TEST_F(SuitelibTest, AvisaErrorMuestraCadaParteEnUnaLinea)
     EXPECT_TRUE(sp.verify());
 }
 
+// The statement the operator's box shows under the error is masked as the
+// same statement quoted in the error's words: a literal that ends early on a
+// quote of the value's own does not end the statement that named the
+// secret, and its ";" shows nothing after it.
+TEST_F(SuitelibTest, AvisaErrorOcultaLaSentenciaConUnLiteralQueTerminaAntes)
+{
+    const ClsUtiles u;
+    for (const QString& sentencia : {
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='ab'';Secr3t';APP=x'"),
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: PASSWORD  =  'ab;Secr3t' ;APP=x'"),
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: ALTER LOGIN sa WITH PASSWORD = N'ab;Secr3t''"),
+         }) {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo ejecutar la sentencia UPDATE ARTICULOS SET DESCRIPCION = ****\r\n"
+                                       "UPDATE ARTICULOS SET DESCRIPCION = ****"),
+                        prompt::vbAbort);
+        u.AvisaError(vb::VbError(5, QStringLiteral("No se pudo ejecutar la sentencia ") + sentencia), sentencia,
+                     QStringLiteral("R"));
+        EXPECT_TRUE(sp.verify()) << sentencia.toStdString();
+    }
+}
+
 TEST_F(SuitelibTest, ElegirFechaDevuelveLaFechaCortaOVacio)
 {
     vb::LocaleScope regional(vb::Locale::esAR());

@@ -3,6 +3,30 @@
 
 #include "platform/vb/TextoAMostrar.h"
 
+namespace {
+
+// A text with the password "Secr3t" in it, and how it shows.
+struct Forma {
+    const char16_t* in;
+    const char16_t* out;
+};
+
+// Each text shows as its form says, the password gone, and shows so again
+// once masked.
+template <size_t N>
+void expectShownWithoutTheSecret(const Forma (&forms)[N])
+{
+    for (const Forma& f : forms) {
+        const QString in = QString::fromUtf16(f.in);
+        const QString out = vb::maskSecrets(in);
+        EXPECT_EQ(out, QString::fromUtf16(f.out)) << in.toStdString();
+        EXPECT_FALSE(out.contains(QLatin1String("Secr3t"))) << in.toStdString();
+        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
+    }
+}
+
+} // namespace
+
 // Every value of a key that names a password or a secret is hidden whole,
 // in the forms of both kinds of connection string the program builds (OLE
 // DB's quotes, ODBC's braces) and in free text that quotes one; every other
@@ -175,10 +199,7 @@ TEST(TextoAMostrar, EveryFormOfASecretIsMaskedAndAStatementKeepsItsWords)
 // user's password is hidden with a scheme or not.
 TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
 {
-    struct Case {
-        const char16_t* in;
-        const char16_t* out;
-    } cases[] = {
+    const Forma cases[] = {
         // Comparisons of every kind.
         {u"SELECT Id FROM USUARIOS WHERE Password LIKE 'Secr3t'", u"SELECT Id FROM USUARIOS WHERE Password LIKE ****"},
         {u"SELECT Id FROM USUARIOS WHERE Password IN ('Secr3t', N'Otra')",
@@ -253,12 +274,139 @@ TEST(TextoAMostrar, ASecretNamedAnywhereMasksEveryValueOfItsStatement)
         {u"{'password': 'Secr3t', 'user': 'ana'}", u"{'password': ****"},
         {u"Usuario ana; Password 1 = Secr3t", u"Usuario ana; Password **** = ****"},
     };
-    for (const Case& c : cases) {
-        const QString in = QString::fromUtf16(c.in);
-        const QString out = vb::maskSecrets(in);
-        EXPECT_EQ(out, QString::fromUtf16(c.out)) << in.toStdString();
-        EXPECT_FALSE(out.contains(QLatin1String("Secr3t"))) << in.toStdString();
-        EXPECT_EQ(vb::maskSecrets(out), out) << in.toStdString();
+    expectShownWithoutTheSecret(cases);
+}
+
+// The names that mark a secret go by a rule over their parts, not a list:
+// "pass", "pw" and "pin" as whole parts (MAIL_PASS, UserPin, Pass<TAB>word),
+// a compound that ends in "key" or "token" (ApiKey, SharedAccessKey,
+// access_token), a passphrase, a hash or an encryption by a key, a name in
+// braces; a statement that names one wherever it stands in a sentence; a
+// variable that carries a secret to where one goes; a value in typographic
+// quotes; literals joined by "+" read as one text; a shell's command line;
+// the server's own message that quotes the value of a column that names a
+// secret. Each: the secret gone, the rest kept, masked again as it stands.
+TEST(TextoAMostrar, TheRuleOfSecretNamesReachesEveryForm)
+{
+    const Forma cases[] = {
+        // Names by their parts.
+        {u"{PWD}=Secr3t;X=1", u"{PWD}=****;X=1"},
+        {u"UID=ana;pass=Secr3t;X=1", u"UID=ana;pass=****;X=1"},
+        {u"DefaultEndpointsProtocol=https;AccountName=tienda;AccountKey=Secr3t==;EndpointSuffix=core.windows.net",
+         u"DefaultEndpointsProtocol=https;AccountName=tienda;AccountKey=****;EndpointSuffix=core.windows.net"},
+        {u"Endpoint=sb://bus/;SharedAccessKeyName=RootManageSharedAccessKey;SharedAccessKey=Secr3t",
+         u"Endpoint=sb://bus/;SharedAccessKeyName=RootManageSharedAccessKey;SharedAccessKey=****"},
+        {u"AccessToken=Secr3t;ApiKey=Secr3t;api_key=Secr3t;X=1", u"AccessToken=****;ApiKey=****;api_key=****;X=1"},
+        {u"Pass\tword=Secr3t", u"Pass\tword=****"},
+        {u"DB_PW=Secr3t;UserPin=Secr3t;X=1", u"DB_PW=****;UserPin=****;X=1"},
+        {u"UPDATE TARJETAS SET PIN = 'Secr3t' WHERE Id = 3", u"UPDATE TARJETAS SET PIN = **** WHERE Id = ****"},
+        {u"UPDATE TA_CONFIGURACION SET VALOR = 'Secr3t' WHERE NOMBRE = 'MAIL_PASS'",
+         u"UPDATE TA_CONFIGURACION SET VALOR = **** WHERE NOMBRE = ****"},
+        // Functions that take a secret.
+        {u"SELECT ENCRYPTBYPASSPHRASE('Secr3t', Dato) FROM T", u"SELECT ENCRYPTBYPASSPHRASE(****, Dato) FROM T"},
+        {u"SELECT CONVERT(varchar(50), DECRYPTBYPASSPHRASE(N'Secr3t', Dato)) FROM T",
+         u"SELECT CONVERT(varchar(****), DECRYPTBYPASSPHRASE(****, Dato)) FROM T"},
+        {u"SELECT HASHBYTES('SHA2_256', 'Secr3t')", u"SELECT HASHBYTES(****, ****)"},
+        {u"SELECT ENCRYPTBYKEY(KEY_GUID('k'), 'Secr3t')", u"SELECT ENCRYPTBYKEY(KEY_GUID(****), ****)"},
+        // A command line given to the shell.
+        {u"EXEC xp_cmdshell 'net user ana Secr3t'", u"EXEC xp_cmdshell ****"},
+        {u"EXEC master..xp_cmdshell N'sqlcmd -U sa -P Secr3t'", u"EXEC master..xp_cmdshell ****"},
+        // Literals joined by "+" are one text.
+        {u"EXEC('ALTER LOGIN sa WITH PASS' + 'WORD = ''Secr3t''')", u"EXEC(**** + ****)"},
+        // Typographic quotes.
+        {u"PWD=\u2018ab;Secr3t\u2019;X=1", u"PWD=****;X=1"},
+        {u"Password=\u201cab;Secr3t\u201d;X=1", u"Password=****;X=1"},
+        {u"UPDATE USUARIOS SET Clave = \u2018Secr3t\u2019 WHERE Id = 7", u"UPDATE USUARIOS SET Clave = **** WHERE Id = ****"},
+        // A statement after a word of a sentence.
+        {u"No se pudo ejecutar la sentencia INSERT INTO USUARIOS (NOMBRE, PASSWORD) VALUES ('ana', 'Secr3t')",
+         u"No se pudo ejecutar la sentencia INSERT INTO USUARIOS (NOMBRE, PASSWORD) VALUES (****, ****)"},
+        {u"Error en EXEC sp_addlogin 'ana', 'Secr3t'", u"Error en EXEC sp_addlogin ****, ****"},
+        {u"Fall\u00f3 la instrucci\u00f3n UPDATE USUARIOS SET Clave = 'Secr3t', Nombre = 'ana' WHERE Id = 7",
+         u"Fall\u00f3 la instrucci\u00f3n UPDATE USUARIOS SET Clave = ****, Nombre = **** WHERE Id = ****"},
+        {u"Error en sp_addlogin 'ana', 'Secr3t'", u"Error en sp_addlogin ****, ****"},
+        // A variable that carries a secret to where one goes.
+        {u"DECLARE @p sysname = 'Secr3t'; ALTER LOGIN ana WITH PASSWORD = @p",
+         u"DECLARE @p sysname = ****; ALTER LOGIN ana WITH PASSWORD = @p"},
+        {u"DECLARE @p sysname; SET @p = N'Secr3t'; EXEC sp_addlogin 'ana', @p",
+         u"DECLARE @p sysname; SET @p = ****; EXEC sp_addlogin ****, @p"},
+        {u"DECLARE @a sysname = 'Secr3t'; SET @b = @a; ALTER LOGIN ana WITH PASSWORD = @B",
+         u"DECLARE @a sysname = ****; SET @b = @a; ALTER LOGIN ana WITH PASSWORD = @B"},
+        // The server's own messages that quote a value.
+        {u"String or binary data would be truncated in table 'KELO.dbo.USUARIOS', column 'PASSWORD'. "
+         u"Truncated value: 'Secr3t'.",
+         u"String or binary data would be truncated in table 'KELO.dbo.USUARIOS', column 'PASSWORD'. "
+         u"Truncated value: ****."},
+        {u"Se truncar\u00edan los datos de cadena o binarios en la tabla 'KELO.dbo.USUARIOS', columna 'CLAVE'. "
+         u"Valor truncado: 'ab'Secr3t'.",
+         u"Se truncar\u00edan los datos de cadena o binarios en la tabla 'KELO.dbo.USUARIOS', columna 'CLAVE'. "
+         u"Valor truncado: ****."},
+        {u"Cannot insert duplicate key row in object 'dbo.USUARIOS' with unique index 'IX_USUARIOS_Password'. "
+         u"The duplicate key value is (Secr3t).",
+         u"Cannot insert duplicate key row in object 'dbo.USUARIOS' with unique index 'IX_USUARIOS_Password'. "
+         u"The duplicate key value is ****."},
+        {u"No se puede insertar una fila de clave duplicada en el objeto 'dbo.USUARIOS' con \u00edndice \u00fanico "
+         u"'IX_PIN'. El valor de la clave duplicada es (Secr3t).",
+         u"No se puede insertar una fila de clave duplicada en el objeto 'dbo.USUARIOS' con \u00edndice \u00fanico "
+         u"'IX_PIN'. El valor de la clave duplicada es ****."},
+        // A key named by a phrase.
+        {u"Error: la Password para el usuario = Secr3t", u"Error: la Password para el usuario = ****"},
+        {u"Invalid value for the password of user ana: Secr3t", u"Invalid value for the password of user ana: ****"},
+    };
+    expectShownWithoutTheSecret(cases);
+}
+
+// A statement whose literal ends early (the value held a quote of its own,
+// as a text written between quotes unescaped does) is still the statement
+// that named the secret past that literal: its ";" inside the value ends
+// nothing, and what the value held is hidden to the text's last quote. Read
+// alone or quoted after a sentence, it is masked the same.
+TEST(TextoAMostrar, TextAfterALiteralThatEndsEarlyIsStillTheStatement)
+{
+    const QString masked = QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = ****");
+    for (const QString& statement : {
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd='ab'';Secr3t';APP=x'"),
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: PASSWORD  =  'ab;Secr3t' ;APP=x'"),
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: ALTER LOGIN sa WITH PASSWORD = N'ab;Secr3t''"),
+             QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'conn: Pwd=' ab;Secr3t'"),
+         }) {
+        for (const QString& before : {QString(), QStringLiteral("No se pudo ejecutar la sentencia "),
+                                      QStringLiteral("Incorrect syntax near 'ab'.\r\n"), QStringLiteral("Error: ")}) {
+            const QString out = vb::maskSecrets(before + statement);
+            EXPECT_EQ(out, before + masked) << (before + statement).toStdString();
+            EXPECT_EQ(vb::maskSecrets(out), out);
+        }
+    }
+    // A statement that names no secret is read as before: its ";" ends it.
+    const QString plain = QStringLiteral("UPDATE ARTICULOS SET DESCRIPCION = 'llave 'inglesa'; SELECT 1");
+    EXPECT_EQ(vb::maskSecrets(plain), plain);
+}
+
+// What the widened rule leaves alone: a user's search text that holds the
+// everyday words ("clave", "pin" ...), a name that ends in a key's name
+// but is no key, a parser's "token", a value a message quotes where no
+// column that names a secret is named, a sentence's words that open a
+// statement but are none.
+TEST(TextoAMostrar, TheWidenedRuleKeepsWhatNamesNoSecret)
+{
+    for (const char16_t* kept : {
+             u"SELECT Codigo FROM ARTICULOS WHERE DESCRIPCION LIKE '%clave inglesa%'",
+             u"SELECT Codigo FROM ARTICULOS WHERE DESCRIPCION LIKE '%clave%' OR DESCRIPCION = 'Llave de paso'",
+             u"UPDATE ARTICULOS SET DESCRIPCION = 'Pintura al agua, contrase\u00f1a de f\u00e1brica' WHERE Codigo = 'PIN-1'",
+             u"INSERT INTO ARTICULOS (CODIGO, DESCRIPCION) VALUES ('A-1', 'Candado con clave de 4 d\u00edgitos')",
+             u"Endpoint=sb://bus/;SharedAccessKeyName=RootManageSharedAccessKey;EntityPath=cola",
+             u"Unexpected token: ',' at 12",
+             u"Violation of PRIMARY KEY constraint 'PK_ARTICULOS'. Cannot insert duplicate key in object "
+             u"'dbo.ARTICULOS'. The duplicate key value is (A-1).",
+             u"Conversion failed when converting the varchar value 'abc' to data type int.",
+             u"The INSERT statement conflicted with the FOREIGN KEY constraint \"FK_MV_DEPOSITO\". The conflict "
+             u"occurred in database \"KELO\", table \"dbo.TA_DEPOSITOS\", column 'IdDeposito'.",
+             u"Error en la sentencia SELECT Nombre FROM ARTICULOS WHERE Codigo = 'A-1'",
+             u"Please update your settings and select again: 3 of 5",
+             u"CREATE TABLE T (Id INT PRIMARY KEY, Nombre VARCHAR(20))",
+             u"DECLARE @n int = 5; SELECT Nombre FROM T WHERE Id = @n",
+         }) {
+        const QString in = QString::fromUtf16(kept);
+        EXPECT_EQ(vb::maskSecrets(in), in);
     }
 }
 
@@ -344,6 +492,40 @@ TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
               QStringLiteral("SET PWD=****"));
     EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET PWD=x") + blancos + QStringLiteral("AND b = 2")),
               QStringLiteral("SET PWD=****"));
+}
+
+// A long text of the shapes the widened rule reads (statements after a
+// sentence's words, literals that end early, variables, a message's values,
+// typographic quotes, phrases before a sign) is read to its end, each
+// stretch once, and masked again as it stands.
+TEST(TextoAMostrar, ALongHostileTextOfEveryNewShapeIsReadToItsEnd)
+{
+    const int n = 20000;
+    // Kept as they are: no secret named.
+    for (const QString& piece :
+         {QStringLiteral("x UPDATE T SET a = 1 "), QStringLiteral("la sentencia INSERT INTO T VALUES ('a') "),
+          QStringLiteral("y SELECT "), QStringLiteral("z UPDATE a.b.c.d "), QStringLiteral("UPDATE T SET D = 'a'b;"),
+          QStringLiteral("'x' value '"), QStringLiteral("X=\u2018"), QStringLiteral("SELECT \u201c"),
+          QStringLiteral("de la = "), QStringLiteral("SET @a = @b; "), QStringLiteral("'a' + ")})
+        EXPECT_EQ(vb::maskSecrets(piece.repeated(n)), piece.repeated(n)) << piece.toStdString();
+    // A literal that ends early in a statement that names a secret reaches
+    // the text's last quote, however many follow.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("UPDATE T SET Clave = 'a'b ").repeated(n)),
+              QStringLiteral("UPDATE T SET Clave = ****b "));
+    // A statement after a sentence's word that names a secret: to its end.
+    const QString logins = vb::maskSecrets(QStringLiteral("x EXEC sp_addlogin 'a', ").repeated(n));
+    EXPECT_FALSE(logins.contains(QLatin1String("'a'")));
+    EXPECT_EQ(vb::maskSecrets(logins), logins);
+    // A chain of variables longer than is followed: read a few times, no more.
+    QString chain;
+    for (int k = n; k > 0; --k)
+        chain += QStringLiteral("SET @v%1 = @v%2; ").arg(k - 1).arg(k);
+    chain += QStringLiteral("ALTER LOGIN ana WITH PASSWORD = @v0");
+    EXPECT_EQ(vb::maskSecrets(chain), chain);
+    // A message's values on a line that names a secret: the first to the
+    // line's last quote.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("column 'PASSWORD'. Truncated value: 'a'. ").repeated(n)),
+              QStringLiteral("column 'PASSWORD'. Truncated value: ****. "));
 }
 
 // What every reader of a message shows: its secrets masked first (a value
