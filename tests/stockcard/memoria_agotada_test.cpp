@@ -25,10 +25,15 @@
 #include "support/db/FichaEnPantalla.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,10 @@ struct Donde {
     QString sistema;
     // A real memory group the program starts in.
     const testsupport::GrupoDeMemoria* grupo = nullptr;
+    // The program runs in a cgroup namespace of its own, made once it is in
+    // its group (as `unshare -C` or a sandbox makes one): it sees its group
+    // as "/" and the mount of the hierarchy's root as "/../..".
+    bool espacioDeGrupos = false;
     // Called with the program's process number once its card is on
     // screen, before F9 is pressed.
     std::function<void(qint64)> antesDeF9;
@@ -180,13 +189,15 @@ protected:
         QFile::remove(casa_.file(QStringLiteral("ZKERR.LOG")));
         p.setProcessEnvironment(e);
         const std::function<void()> alGrupo = donde.grupo ? donde.grupo->alEmpezar() : std::function<void()>();
-        p.setChildProcessModifier([megas, alGrupo] {
+        p.setChildProcessModifier([megas, alGrupo, espacio = donde.espacioDeGrupos] {
             if (megas > 0) {
                 const rlimit r{rlim_t(megas) << 20, rlim_t(megas) << 20};
                 setrlimit(RLIMIT_AS, &r);
             }
             if (alGrupo)
                 alGrupo();
+            if (espacio && ::unshare(CLONE_NEWCGROUP) != 0)
+                ::_exit(126);   // not run outside the namespace
         });
         p.start(QStringLiteral(KELO_FICHA_GUIADA),
                 {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
@@ -525,6 +536,72 @@ TEST_F(MemoriaAgotadaTest, ACardMovedIntoATighterGroupTellsInPlaceWhatTheListCou
     EXPECT_TRUE(c.sirvio() || dichoEnLaFicha(c.registro)) << todo.toStdString();
     EXPECT_EQ(segundo.muertesPorLimite(), 0);
     EXPECT_EQ(primero.muertesPorLimite(), 0);
+    EXPECT_EQ(huella(), huella_);
+}
+
+// Whether a process can have a cgroup namespace of its own here (a child
+// makes one and ends); why not, where it cannot.
+bool hayEspaciosDeGrupos(QString& porque)
+{
+    const pid_t hijo = ::fork();
+    if (hijo == 0)
+        ::_exit(::unshare(CLONE_NEWCGROUP) == 0 ? 0 : (errno & 0x7F) + 1);
+    int estado = 0;
+    if (hijo < 0 || ::waitpid(hijo, &estado, 0) != hijo || !WIFEXITED(estado)) {
+        porque = QStringLiteral("no child could be made to try a cgroup namespace");
+        return false;
+    }
+    if (WEXITSTATUS(estado) != 0) {
+        porque = QStringLiteral("no cgroup namespace can be made here: ")
+                 + QString::fromLocal8Bit(std::strerror(WEXITSTATUS(estado) - 1));
+        return false;
+    }
+    return true;
+}
+
+// The card in real memory groups of 100 and 150 MB holding the shop's
+// cached file, from inside a cgroup namespace of its own (where the
+// machine lets the test make one): the process sees its group as "/" and
+// the hierarchy's mount as the host's, so its path places no folder. Its
+// group is the one whose cgroup.procs holds it, its limit is read, and the
+// card does what it does outside the namespace in the same group: shows
+// its list, or tells in place that the memory did not reach (with no
+// limit read it took what it liked, up to the kernel's end); never the
+// program's end, and the kernel ends nothing.
+TEST_F(MemoriaAgotadaTest, InACgroupNamespaceTheCardFindsItsGroupAndKeepsItsMargin)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
+                        "hundred megabytes counts as used";
+    QString porque;
+    if (!hayEspaciosDeGrupos(porque))
+        GTEST_SKIP() << porque.toStdString();
+    agregaMovimientos();
+    const QString tienda = datos_.file(QStringLiteral("demo/DEMO.db"));
+    for (const qint64 limite : {100, 150}) {
+        bool mostroFuera = false;
+        for (const bool enEspacio : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 MB, %2").arg(limite).arg(enEspacio ? "in a namespace" : "outside").toStdString());
+            testsupport::GrupoDeMemoria grupo(limite << 20);
+            if (!grupo.hecho())
+                GTEST_SKIP() << grupo.porque().toStdString();
+            if (!grupo.cargaEnCache(tienda))
+                GTEST_SKIP() << grupo.porque().toStdString();
+            Donde donde;
+            donde.grupo = &grupo;
+            donde.espacioDeGrupos = enEspacio;
+            const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+            const QString todo = c.registro.join(QLatin1Char('|'));
+            EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+            EXPECT_EQ(c.codigo, 0) << todo.toStdString() << c.errores.toStdString();
+            EXPECT_FALSE(c.registro.contains(kFinSinMemoria)) << todo.toStdString();
+            EXPECT_TRUE(c.sirvio() || dichoEnLaFicha(c.registro)) << todo.toStdString();
+            EXPECT_EQ(grupo.muertesPorLimite(), 0);
+            if (enEspacio)
+                EXPECT_EQ(c.sirvio(), mostroFuera) << todo.toStdString();
+            mostroFuera = c.sirvio();
+        }
+    }
     EXPECT_EQ(huella(), huella_);
 }
 
