@@ -9,6 +9,7 @@
 
 #include "platform/ado/AdoErrors.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/Locale.h"
 #include "platform/vb/VbError.h"
 #include "startup/config/Formatos.h"
@@ -645,8 +646,10 @@ ListaResultado::Posiciones ListaResultado::preparaOrden(int visibles) const
     Posiciones orden;
     if (dato == Dato::Texto || n <= 1)
         return orden;   // texts are ordered where they lie
-    // Numbers and dates: each row's value read once from its text.
+    // Numbers and dates: each row's value read once from its text. The
+    // places are asked of the machine's limits whatever their size.
     ado::sinMemoriaFalla([&] {
+        vb::limites::exigeMargen(size_t(n) * sizeof(Posicion));
         orden.resize(size_t(n));
         ValorDeCelda valorDe(dato);
         for (int r = 0; r < n; ++r) {

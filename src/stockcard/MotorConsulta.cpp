@@ -239,9 +239,13 @@ void MotorConsulta::VaciaResultado(int modo)
         break;
     case ModoTalleColor:
     case ModoTalle:
-        // The titles' row and one empty row, as the grid keeps at least.
+        // The titles' row and one empty row, as the grid keeps at least
+        // (the titles alone where no memory is left for that one).
         grilla2_.setFilas(grilla2_.FilasFijas());
-        grilla2_.setFilas(grilla2_.FilasFijas() + 1);
+        try {
+            grilla2_.setFilas(grilla2_.FilasFijas() + 1);
+        } catch (const vb::VbError&) {
+        }
         break;
     default:
         break;

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "platform/ado/AdoErrors.h"
-#include "platform/vb/LimitesMemoria.h"
 #include "stockcard/ListaResultado.h"
-#include "support/TestSupport.h"
+#include "support/GrupoFingido.h"
 
 TEST(ListaResultadoTest, PackedRowsGiveBackTextsKeysBoldAndColours)
 {
@@ -345,30 +344,6 @@ TEST(ListaResultadoTest, SortingByValuesKeepsEveryRowWhole)
 
 namespace {
 
-// The memory group the test runs in, laid out below a folder of the test's
-// own and read in place of the system's while it lives: a limit of 1 GB
-// and a use the test sets, read at the next block asked for.
-class GrupoFingido {
-public:
-    GrupoFingido()
-    {
-        raiz_.write(QStringLiteral("proc/self/cgroup"), "0::/ficha\n");
-        raiz_.write(QStringLiteral("proc/self/mountinfo"),
-                    "30 23 0:26 / /sys/fs/cgroup rw,relatime shared:4 - cgroup2 cgroup2 rw\n");
-        raiz_.write(QStringLiteral("sys/fs/cgroup/ficha/memory.max"), "1073741824\n");
-        usa(100);
-    }
-    ~GrupoFingido() { vb::limites::pruebas::usaRaizDelSistema(std::string()); }
-    void usa(qint64 mb)
-    {
-        raiz_.write(QStringLiteral("sys/fs/cgroup/ficha/memory.current"), QByteArray::number(mb << 20) + "\n");
-        vb::limites::pruebas::usaRaizDelSistema(raiz_.path().toStdString());
-    }
-
-private:
-    testsupport::ScratchDir raiz_;
-};
-
 bool esFaltaDeMemoria(const vb::VbError& e)
 {
     return e.number() == ado::outOfMemory().Number && e.description() == ado::outOfMemory().Description;
@@ -382,7 +357,7 @@ bool esFaltaDeMemoria(const vb::VbError& e)
 // the refused row not in it; with room again, rows go in.
 TEST(ListaResultadoTest, MemoryRefusedToARowFailsItAndLeavesTheListAsItWas)
 {
-    GrupoFingido grupo;
+    testsupport::GrupoFingido grupo;
     ListaResultado l;
     l.AgregaColumna(QStringLiteral("Texto"), 5);
     l.AgregaColumna(QStringLiteral("Cantidad"), 5, Qt::AlignLeft, ListaResultado::Dato::Cantidad);
@@ -399,7 +374,7 @@ TEST(ListaResultadoTest, MemoryRefusedToARowFailsItAndLeavesTheListAsItWas)
         agrega(r);
     l.Vuelca();
 
-    grupo.usa(1000);   // no room left under the limit
+    grupo.sinHolgura();   // no room left under the limit
     std::optional<vb::VbError> rechazo;
     int r = 3000;
     for (; r < 40000 && !rechazo; ++r) {
@@ -424,7 +399,7 @@ TEST(ListaResultadoTest, MemoryRefusedToARowFailsItAndLeavesTheListAsItWas)
                      || l.index(i, 0).data(ListaResultado::RolClave).toString() != QStringLiteral("%1K").arg(i);
     EXPECT_EQ(distintas, 0);
 
-    grupo.usa(100);
+    grupo.conHolgura();
     agrega(filas);
     l.Vuelca();
     EXPECT_EQ(l.rowCount(), filas + 1);
@@ -437,7 +412,7 @@ TEST(ListaResultadoTest, MemoryRefusedToARowFailsItAndLeavesTheListAsItWas)
 // unseen until their order can be made.
 TEST(ListaResultadoTest, MemoryRefusedToTheOrderLeavesTheRowsAsTheyWere)
 {
-    GrupoFingido grupo;
+    testsupport::GrupoFingido grupo;
     ListaResultado l;
     l.AgregaColumna(QStringLiteral("Texto"), 5);
     l.AgregaColumna(QStringLiteral("Cantidad"), 5, Qt::AlignLeft, ListaResultado::Dato::Cantidad);
@@ -461,7 +436,7 @@ TEST(ListaResultadoTest, MemoryRefusedToTheOrderLeavesTheRowsAsTheyWere)
     };
     const QStringList antes = claves();
 
-    grupo.usa(1000);
+    grupo.sinHolgura();
     vb::VbError rechazo;
     EXPECT_FALSE(l.sort(1, Qt::AscendingOrder, &rechazo));
     EXPECT_TRUE(esFaltaDeMemoria(rechazo)) << rechazo.description().toStdString();
@@ -474,17 +449,17 @@ TEST(ListaResultadoTest, MemoryRefusedToTheOrderLeavesTheRowsAsTheyWere)
     EXPECT_FALSE(l.TomaRechazoDeOrden());
     EXPECT_EQ(claves(), antes);
 
-    grupo.usa(100);
+    grupo.conHolgura();
     ASSERT_TRUE(l.sort(1, Qt::AscendingOrder, &rechazo));
     EXPECT_EQ(l.Texto(0, 1), "0");
     EXPECT_EQ(l.Texto(n - 1, 1), "999");
     const QStringList ordenadas = claves();
     agrega(n);   // its value, 0, goes among the first
-    grupo.usa(1000);
+    grupo.sinHolgura();
     EXPECT_THROW(l.Vuelca(), vb::VbError);
     EXPECT_EQ(l.rowCount(), n);
     EXPECT_EQ(claves(), ordenadas);
-    grupo.usa(100);
+    grupo.conHolgura();
     l.Vuelca();
     EXPECT_EQ(l.rowCount(), n + 1);
     EXPECT_EQ(l.Texto(0, 1), "0");
