@@ -76,7 +76,8 @@ void copiaCarpeta(const QString& de, const QString& a)
 class MemoriaAgotadaTest : public ::testing::Test {
 protected:
     // The shops the tests start from, made once for all of them: the small
-    // demo shop, and the same with the article's movements made many.
+    // demo shop, and the same with the article's movements made many (made
+    // when a test first asks for it).
     struct Tiendas {
         testsupport::ScratchDir carpeta;   // pequena/ and grande/: data folders
         QString articulo;
@@ -94,10 +95,6 @@ protected:
         o.until = QDate(2025, 6, 30);
         dbschema::generateDemo(o);
         tiendas_->articulo = testsupport::articuloConMasMovimientos(pequena + QStringLiteral("/demo/DEMO.db"));
-        const QString grande = tiendas_->carpeta.file(QStringLiteral("grande"));
-        copiaCarpeta(pequena, grande);
-        if (!tiendas_->articulo.isEmpty())
-            tiendas_->filasGrandes = multiplicaMovimientos(grande + QStringLiteral("/demo/DEMO.db"), tiendas_->articulo);
     }
     static void TearDownTestSuite()
     {
@@ -141,9 +138,14 @@ protected:
     // The article's movements made many: the large shop in place of the small one.
     void agregaMovimientos()
     {
+        const QString grande = tiendas_->carpeta.file(QStringLiteral("grande"));
+        if (tiendas_->filasGrandes == 0) {
+            copiaCarpeta(tiendas_->carpeta.file(QStringLiteral("pequena")), grande);
+            tiendas_->filasGrandes = multiplicaMovimientos(grande + QStringLiteral("/demo/DEMO.db"), articulo_);
+        }
         const QString archivo = datos_.file(QStringLiteral("demo/DEMO.db"));
         ASSERT_TRUE(QFile::remove(archivo));
-        ASSERT_TRUE(QFile::copy(tiendas_->carpeta.file(QStringLiteral("grande/demo/DEMO.db")), archivo));
+        ASSERT_TRUE(QFile::copy(grande + QStringLiteral("/demo/DEMO.db"), archivo));
         filas_ = tiendas_->filasGrandes;
         ASSERT_GT(filas_, kMovimientos);
         huella_ = huella();
