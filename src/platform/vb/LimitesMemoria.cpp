@@ -11,6 +11,7 @@
 
 #if defined(__unix__)
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,18 +87,6 @@ bool numeroDe(const char* texto, std::size_t& numero)
         numero = numero * 10 + digito;
     }
     return true;
-}
-
-// The address space the process takes now (the first figure of
-// /proc/self/statm, in pages); 0 when it cannot be read.
-std::size_t espacioEnUso()
-{
-    static const std::size_t pagina = std::size_t(sysconf(_SC_PAGESIZE));
-    char texto[64];
-    std::size_t paginas = 0;
-    if (leeArchivo("/proc/self/statm", texto, sizeof texto) <= 0 || !numeroDe(texto, paginas))
-        return 0;
-    return paginas * pagina;
 }
 
 // A file of the system read a line at a time through a buffer of its own.
@@ -220,6 +209,41 @@ struct Busqueda {
     char grupo[Ruta::kCapacidad + 1] = {};
 };
 Busqueda gBusqueda;
+
+// The address space the process takes now, under the limit `limite`: the
+// first figure of /proc/self/statm (in pages); where /proc cannot be read
+// (a sandbox hides it), the limit less the largest block of addresses that
+// can still be reserved (reserved without memory and given back at once,
+// found by halving, to a megabyte), so that what cannot be read is not
+// taken for room.
+std::size_t espacioEnUso(std::size_t limite)
+{
+    static const std::size_t pagina = std::size_t(sysconf(_SC_PAGESIZE));
+    Ruta statm;
+    {
+        std::lock_guard<std::mutex> l(gMutex);
+        statm.agrega(gRaiz);
+    }
+    char texto[64];
+    std::size_t paginas = 0;
+    if (statm.agrega("/proc/self/statm") && leeArchivo(statm.texto, texto, sizeof texto) > 0
+        && numeroDe(texto, paginas))
+        return paginas * pagina;
+    constexpr std::size_t kPrecision = std::size_t(1) << 20;
+    std::size_t libre = 0;
+    std::size_t tope = limite;
+    while (tope - libre > kPrecision) {
+        const std::size_t medio = (libre + (tope - libre) / 2) & ~(pagina - 1);
+        void* p = ::mmap(nullptr, medio, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) {
+            tope = medio;
+        } else {
+            ::munmap(p, medio);
+            libre = medio;
+        }
+    }
+    return limite - libre;
+}
 
 // Whether `nombre` is one of the names of a list separated by commas.
 bool enLista(const char* lista, const char* nombre)
@@ -694,7 +718,7 @@ template <class F>
 void recorreLimites(F&& cada)
 {
     if (const std::size_t espacio = limiteDeEspacio())
-        cada(Limite{espacio, espacioEnUso()});
+        cada(Limite{espacio, espacioEnUso(espacio)});
     Ruta carpeta;
     std::size_t raiz = 0;
     bool antiguo = false;

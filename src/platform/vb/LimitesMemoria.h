@@ -68,9 +68,10 @@ std::size_t memoriaLibre();
 
 namespace pruebas {
 // The system's files that say where the process's memory group is
-// (proc/self/cgroup, proc/self/mountinfo) and the groups' folders they name,
-// read below `carpeta` instead of the root: a layout of a test's own, as the
-// kernel's. Empty: the system's again. The programs never call it.
+// (proc/self/cgroup, proc/self/mountinfo), the groups' folders they name and
+// what the process maps (proc/self/statm), read below `carpeta` instead of
+// the root: a layout of a test's own, as the kernel's. Empty: the system's
+// again. The programs never call it.
 void usaRaizDelSistema(const std::string& carpeta);
 } // namespace pruebas
 

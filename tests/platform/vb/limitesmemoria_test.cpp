@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -388,6 +390,37 @@ TEST(LimitesMemoriaTest, AnAddressSpaceLimitNoAddressSpaceReachesIsNone)
         EXPECT_FALSE(rehusa(64));
         EXPECT_TRUE(rehusa((std::size_t(1) << 46) / MB));
     });
+}
+
+// Under a limit of the address space, where /proc cannot be read (a
+// sandbox hides it), what the process maps is not taken for nothing: it is
+// measured against the limit by what can still be reserved, so the room
+// counted is what the limit really leaves.
+TEST(LimitesMemoriaTest, WhereProcCannotBeReadTheAddressSpaceInUseIsStillCounted)
+{
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &antes), 0);
+    if (antes.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "the test runs under a limit of its address space already";
+    const QList<QByteArray> statm = testsupport::readFile(QStringLiteral("/proc/self/statm")).split(' ');
+    const std::size_t enUso = std::size_t(statm.value(0).toULongLong()) * std::size_t(sysconf(_SC_PAGESIZE));
+    ASSERT_GT(enUso, 0u);
+    const Sistema s;   // no proc/self/statm there, no memory group
+    // 600 MB above what is mapped: a margin of an eighth of the limit.
+    const std::size_t limite = enUso + 600 * MB;
+    const std::size_t esperadoMb = 600 - std::max<std::size_t>(64, limite / 8 / MB);
+    rlimit r = antes;
+    r.rlim_cur = rlim_t(limite);
+    if (antes.rlim_max != RLIM_INFINITY && r.rlim_cur > antes.rlim_max)
+        GTEST_SKIP() << "the hard limit of the address space is below the test's";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+    const std::size_t libre = libreMb();
+    const bool cabe = !rehusa(esperadoMb - 40);
+    const bool noCabe = rehusa(esperadoMb + 40);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &antes), 0);
+    EXPECT_NEAR(double(libre), 600.0, 32.0);
+    EXPECT_TRUE(cabe);
+    EXPECT_TRUE(noCabe);
 }
 
 // The group is found again at each reading: a process moved to another group
