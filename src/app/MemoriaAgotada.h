@@ -2,8 +2,9 @@
 //
 // Memory that runs out inside a statement or while its rows are stored is a
 // failure of the statement (ado::outOfMemory), told by the routine that ran it
-// as any other. Anywhere else (Qt, a window, the card's list, another thread)
-// it ends the program, from wherever it came (the start, an event handler, a
+// as any other; so is memory refused to the work on a result's rows (the
+// card's list, its order, its grid: ado::sinMemoriaFalla). Anywhere else (Qt,
+// a window, another thread) it ends the program, from wherever it came (the start, an event handler, a
 // nested event loop, a thread of its own): every transaction of the
 // program's connections is rolled back, the user reads in the program's
 // error box (error 7, routine "MemoriaAgotada") that the memory ran out and

@@ -1099,7 +1099,30 @@ void FrmTarsel::ordenaLista1(int columna)
     const QModelIndex antes = v->currentIndex();
     const QVariant clave = antes.isValid() ? antes.data(ListaResultado::RolClave) : QVariant();
     const bool seleccionada = antes.isValid() && v->selectionModel()->isRowSelected(antes.row(), QModelIndex());
-    OrdenaPorColumna(v, columna);
+    // The order's memory may be refused: told as the card's failures are
+    // (Retry sorts again), and the list keeps its order and its header the
+    // mark it had.
+    auto* lista = qobject_cast<ListaResultado*>(v->model());
+    const char* const propiedades[] = {"Sorted", "SortKey", "SortOrder"};
+    QVariant previas[3];
+    for (int i = 0; i < 3; ++i)
+        previas[i] = v->property(propiedades[i]);
+    QHeaderView* cabecera = v->header();
+    const bool marcaVista = cabecera->isSortIndicatorShown();
+    const int marcaColumna = cabecera->sortIndicatorSection();
+    const Qt::SortOrder marcaOrden = cabecera->sortIndicatorOrder();
+    for (;;) {
+        OrdenaPorColumna(v, columna);
+        const std::optional<vb::VbError> rechazo = lista ? lista->TomaRechazoDeOrden() : std::nullopt;
+        if (!rechazo)
+            break;
+        for (int i = 0; i < 3; ++i)
+            v->setProperty(propiedades[i], previas[i]);
+        cabecera->setSortIndicator(marcaColumna, marcaOrden);
+        cabecera->setSortIndicatorShown(marcaVista);
+        if (gUtiles().AvisaError(*rechazo) != vb::StepRetry)
+            return;
+    }
     if (!clave.isValid())
         return;
     QAbstractItemModel* m = v->model();

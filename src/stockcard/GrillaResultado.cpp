@@ -1,10 +1,21 @@
 #include "stockcard/GrillaResultado.h"
 
+#include "platform/ado/AdoErrors.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/VbError.h"
 
 namespace {
 const GrillaResultado::Celda kVacia;
+
+// What `filas` rows of `columnas` cells take, here and in the grid the form
+// copies them into: asked of the machine's limits as the grid grows, so
+// that a grid too large for them is refused in the step that makes it.
+std::size_t bytesDeCeldas(qsizetype filas, qsizetype columnas)
+{
+    return std::size_t(filas) * (sizeof(QVector<GrillaResultado::Celda>) + std::size_t(columnas) * 2
+                                                                             * sizeof(GrillaResultado::Celda));
 }
+} // namespace
 
 void GrillaResultado::Limpia()
 {
@@ -29,18 +40,49 @@ void GrillaResultado::setFilas(int n)
         n = 0;
     // Every row has a cell per column: only the rows added get theirs.
     const qsizetype antes = celdas_.size();
-    celdas_.resize(n);
-    for (qsizetype r = antes; r < n; ++r)
-        celdas_[r].resize(columnas_);
+    if (n <= antes) {
+        celdas_.resize(n);
+        return;
+    }
+    ado::sinMemoriaFalla([&] {
+        vb::limites::exigeMargen(bytesDeCeldas(n - antes, columnas_));
+        try {
+            celdas_.resize(n);
+            for (qsizetype r = antes; r < n; ++r)
+                celdas_[r].resize(columnas_);
+        } catch (...) {
+            celdas_.resize(antes);
+            throw;
+        }
+    });
 }
 
 void GrillaResultado::setColumnas(int n)
 {
     if (n < 0)
         n = 0;
+    if (n > columnas_) {
+        // The cells of every row first, each row back as it was where they
+        // are refused.
+        ado::sinMemoriaFalla([&] {
+            vb::limites::exigeMargen(bytesDeCeldas(celdas_.size(), n - columnas_) + 2 * sizeof(int) * std::size_t(n));
+            qsizetype r = 0;
+            try {
+                anchos_.reserve(n);
+                alineaciones_.reserve(n);
+                for (; r < celdas_.size(); ++r)
+                    celdas_[r].resize(n);
+            } catch (...) {
+                while (r-- > 0)
+                    celdas_[r].resize(columnas_);
+                throw;
+            }
+        });
+    } else {
+        for (auto& fila : celdas_)
+            fila.resize(n);
+    }
     columnas_ = n;
-    for (auto& fila : celdas_)
-        fila.resize(n);
     anchos_.resize(n, -1);
     alineaciones_.resize(n, -1);
 }

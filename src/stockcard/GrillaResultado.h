@@ -20,6 +20,9 @@ public:
     // widths and alignments stay (as the grid's Clear).
     void Limpia();
 
+    // More rows or columns are asked of the machine's limits (the cells
+    // here and in the grid that shows them): memory refused fails as a
+    // statement does (VbError, ado::outOfMemory), the grid as it was.
     int Filas() const { return int(celdas_.size()); }
     void setFilas(int n);
     void AgregaFila() { setFilas(Filas() + 1); }

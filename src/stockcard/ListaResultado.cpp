@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/ado/AdoErrors.h"
 #include "platform/vb/Format.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/Locale.h"
 #include "platform/vb/VbError.h"
 #include "startup/config/Formatos.h"
@@ -39,7 +41,7 @@ void ListaResultado::LimpiaFilas()
 void ListaResultado::ReservaFilas(qsizetype filas)
 {
     if (filas > 0)
-        filas_.reserve(size_t(filas));
+        ado::sinMemoriaFalla([&] { filas_.reserve(size_t(filas)); });
 }
 
 void ListaResultado::Trozos::agrega()
@@ -82,54 +84,72 @@ void ListaResultado::empaqueta(const QStringView* dados, int n, quint64 negritas
                 sinOcultas[col + 1] = QStringView();
         textos = sinOcultas.constData();
     }
-    // The longest texts of each column, for fitting the columns.
-    const qint32 fila = qint32(filas_.size());
-    if (masLargas_.size() < n - 1)
-        masLargas_.resize(n - 1);
-    for (int i = 1; i < n; ++i) {
-        const qint32 largo = qint32(textos[i].size());
-        MasLargas& m = masLargas_[i - 1];
-        const bool negrita = i - 1 < 64 && (negritas >> (i - 1)) & 1;
-        // Most texts are no longer than the shortest kept: nothing to do.
-        if (largo > 0 && (negrita || m.filas.size() < kLargasGuardadas || largo > m.filas.last().first))
-            m.ofrece(fila, largo, negrita, kLargasGuardadas);
-    }
+    qsizetype largo = n;   // the ends, then the texts
+    for (int i = 0; i < n; ++i)
+        largo += textos[i].size();
+    // Too long for a chunk: kept whole aside.
+    const bool aparte = largo > kTrozo || n - 1 > kMaxTextos;
+
+    // The room the row takes is taken first, the arrays grown as they
+    // would grow: memory refused there leaves the list as it was.
     Compacta c;
     c.negritas = negritas;
+    Fila larga;
+    const auto crece = [](auto& arreglo, qsizetype falta) {
+        if (qsizetype(arreglo.capacity()) - qsizetype(arreglo.size()) < falta)
+            arreglo.reserve(std::max(qsizetype(arreglo.size()) + falta, qsizetype(arreglo.capacity()) * 2));
+    };
+    ado::sinMemoriaFalla([&] {
+        if (masLargas_.size() < n - 1)
+            masLargas_.resize(n - 1);
+        crece(filas_, 1);
+        if (nColores > 0)
+            crece(colores_, nColores + 1);
+        if (aparte) {
+            larga.clave = textos[0].toString();
+            for (int i = 1; i < n; ++i)
+                larga.textos.append(textos[i].toString());
+            crece(largas_, 1);
+        } else {
+            c.inicio = reserva(largo);
+        }
+    });
+
+    // Nothing below takes memory.
     if (nColores > 0) {
         c.colores = qint32(colores_.size());
         colores_.append(nColores);
         for (int i = 0; i < nColores; ++i)
             colores_.append(colores[i]);
     }
-    qsizetype largo = n;   // the ends, then the texts
-    for (int i = 0; i < n; ++i)
-        largo += textos[i].size();
-    if (largo > kTrozo || n - 1 > kMaxTextos) {
-        // Too long for a chunk: kept whole aside.
-        Fila f;
-        f.clave = textos[0].toString();
-        for (int i = 1; i < n; ++i)
-            f.textos.append(textos[i].toString());
+    const qint32 fila = qint32(filas_.size());
+    if (aparte) {
         c.inicio = quint32(largas_.size());
         c.textos = quint16(kLarga | qMin(n - 1, kMaxTextos));
-        largas_.append(std::move(f));
-        filas_.push_back(c);
-        return;
+        largas_.append(std::move(larga));
+    } else {
+        c.textos = quint16(n - 1);
+        char16_t* fines = const_cast<char16_t*>(en(c.inicio));
+        char16_t* destino = fines + n;
+        char16_t fin = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!textos[i].isEmpty())
+                std::memcpy(destino + fin, textos[i].utf16(), size_t(textos[i].size()) * sizeof(char16_t));
+            fin = char16_t(fin + textos[i].size());
+            fines[i] = fin;
+        }
+        usado_ += largo;
     }
-    c.inicio = reserva(largo);
-    c.textos = quint16(n - 1);
-    char16_t* fines = const_cast<char16_t*>(en(c.inicio));
-    char16_t* destino = fines + n;
-    char16_t fin = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!textos[i].isEmpty())
-            std::memcpy(destino + fin, textos[i].utf16(), size_t(textos[i].size()) * sizeof(char16_t));
-        fin = char16_t(fin + textos[i].size());
-        fines[i] = fin;
-    }
-    usado_ += largo;
     filas_.push_back(c);
+    // The longest texts of each column, for fitting the columns.
+    for (int i = 1; i < n; ++i) {
+        const qint32 largoTexto = qint32(textos[i].size());
+        MasLargas& m = masLargas_[i - 1];
+        const bool negrita = i - 1 < 64 && (negritas >> (i - 1)) & 1;
+        // Most texts are no longer than the shortest kept: nothing to do.
+        if (largoTexto > 0 && (negrita || m.filas.size() < kLargasGuardadas || largoTexto > m.filas.last().first))
+            m.ofrece(fila, largoTexto, negrita, kLargasGuardadas);
+    }
 }
 
 void ListaResultado::sella()
@@ -442,11 +462,13 @@ QString ListaResultado::ConEscala(const QString& texto, int decimales, bool agru
 ListaResultado::Fila& ListaResultado::AgregaFila(const QString& clave, const QString& texto)
 {
     sella();
-    abiertaFila_ = Fila();
-    abiertaFila_.clave = clave;
-    // Room for a text per column: the sub-items fill it without growing it.
-    abiertaFila_.textos.reserve(qMax(qsizetype(1), columnas_.size()));
-    abiertaFila_.textos.append(texto);
+    ado::sinMemoriaFalla([&] {
+        abiertaFila_ = Fila();
+        abiertaFila_.clave = clave;
+        // Room for a text per column: the sub-items fill it without growing it.
+        abiertaFila_.textos.reserve(qMax(qsizetype(1), columnas_.size()));
+        abiertaFila_.textos.append(texto);
+    });
     abierta_ = true;
     return abiertaFila_;
 }
@@ -464,8 +486,10 @@ void ListaResultado::AgregaFila(const FilaArmada& fila)
 
 void ListaResultado::SubItem(Fila& fila, int i, const QString& texto)
 {
-    while (fila.textos.size() <= i)
-        fila.textos.append(QString());
+    ado::sinMemoriaFalla([&] {
+        while (fila.textos.size() <= i)
+            fila.textos.append(QString());
+    });
     fila.textos[i] = texto;
 }
 
@@ -473,8 +497,10 @@ void ListaResultado::Color(Fila& fila, int i, qint32 color)
 {
     if (i < 0)
         return;
-    while (fila.colores.size() <= i)
-        fila.colores.append(-1);
+    ado::sinMemoriaFalla([&] {
+        while (fila.colores.size() <= i)
+            fila.colores.append(-1);
+    });
     fila.colores[i] = color;
 }
 
@@ -584,10 +610,14 @@ void ListaResultado::Vuelca()
     if (CantidadFilas() == visibles_)
         return;
     if (ordenada_) {
+        // The order is worked out before the views hear of anything: where
+        // its memory is refused the new rows wait, unseen, and the views
+        // keep what they showed.
         sella();
+        Posiciones orden = preparaOrden(CantidadFilas());
         beginResetModel();
         visibles_ = CantidadFilas();
-        ordena();
+        aplicaOrden(orden);
         endResetModel();
         return;
     }
@@ -607,15 +637,46 @@ bool ListaResultado::EsNegrita(int r, int c) const
     return c >= 0 && c < 64 && (negritas >> c) & 1;
 }
 
-void ListaResultado::ordena()
+ListaResultado::Posiciones ListaResultado::preparaOrden(int visibles) const
 {
     // The open row (still being filled) keeps its place until it is packed.
-    const int n = qMin(visibles_, int(filas_.size()));
-    masLargasEnOrden_ = false;
+    const int n = qMin(visibles, int(filas_.size()));
     const int c = columnaOrden_;
-    const bool asc = orden_ == Qt::AscendingOrder;
     const Dato dato = c >= 0 && c < columnas_.size() ? columnas_.at(c).dato : Dato::Texto;
-    if (dato == Dato::Texto) {
+    Posiciones orden;
+    if (dato == Dato::Texto || n <= 1)
+        return orden;   // texts are ordered where they lie
+    // Numbers and dates: each row's value read once from its text. The
+    // places are asked of the machine's limits whatever their size.
+    ado::sinMemoriaFalla([&] {
+        vb::limites::exigeMargen(size_t(n) * sizeof(Posicion));
+        orden.resize(size_t(n));
+        ValorDeCelda valorDe(dato);
+        for (int r = 0; r < n; ++r) {
+            const Compacta& f = filas_.at(size_t(r));
+            const QStringView t = c < f.textos ? vista(f, c + 1) : QStringView();
+            double v = 0;
+            const bool hay = valorDe(t, v);
+            orden[size_t(r)] = Posicion{hay, v, r};
+        }
+    });
+    const bool asc = orden_ == Qt::AscendingOrder;
+    // A cell without one first; rows of equal values keep their order.
+    std::stable_sort(orden.begin(), orden.end(), [asc](const Posicion& a, const Posicion& b) {
+        if (a.hay != b.hay)
+            return asc ? !a.hay : a.hay;
+        return asc ? a.valor < b.valor : a.valor > b.valor;
+    });
+    return orden;
+}
+
+void ListaResultado::aplicaOrden(Posiciones& orden)
+{
+    masLargasEnOrden_ = false;
+    const int n = qMin(visibles_, int(filas_.size()));
+    if (orden.empty()) {
+        const int c = columnaOrden_;
+        const bool asc = orden_ == Qt::AscendingOrder;
         std::stable_sort(filas_.begin(), filas_.begin() + n, [this, c, asc](const Compacta& a, const Compacta& b) {
             const QStringView ta = c >= 0 && c < a.textos ? vista(a, c + 1) : QStringView();
             const QStringView tb = c >= 0 && c < b.textos ? vista(b, c + 1) : QStringView();
@@ -624,51 +685,70 @@ void ListaResultado::ordena()
         });
         return;
     }
-    // Numbers and dates: each row's value read once from its text, the rows
-    // ordered by it (a cell without one first), then put in that order.
-    struct Orden {
-        bool hay;
-        double valor;
-        int fila;
-    };
-    std::vector<Orden> orden(size_t(qMax(0, n)));
-    ValorDeCelda valorDe(dato);
-    for (int r = 0; r < n; ++r) {
-        const Compacta& f = filas_.at(r);
-        const QStringView t = c < f.textos ? vista(f, c + 1) : QStringView();
-        double v = 0;
-        const bool hay = valorDe(t, v);
-        orden[size_t(r)] = Orden{hay, v, r};
+    // Row i takes the row that was at orden[i].fila: each cycle of places
+    // is followed once, in place (no second array of rows).
+    for (size_t i = 0; i < orden.size(); ++i) {
+        if (orden[i].fila < 0 || size_t(orden[i].fila) == i)
+            continue;
+        const Compacta primera = filas_[i];
+        size_t j = i;
+        for (;;) {
+            const size_t k = size_t(orden[j].fila);
+            orden[j].fila = -1;
+            if (k == i) {
+                filas_[j] = primera;
+                break;
+            }
+            filas_[j] = filas_[k];
+            j = k;
+        }
     }
-    std::stable_sort(orden.begin(), orden.end(), [asc](const Orden& a, const Orden& b) {
-        if (a.hay != b.hay)
-            return asc ? !a.hay : a.hay;
-        return asc ? a.valor < b.valor : a.valor > b.valor;
-    });
-    Compactas ordenadas;
-    ordenadas.reserve(filas_.size());
-    for (const Orden& o : orden)
-        ordenadas.push_back(filas_.at(size_t(o.fila)));
-    for (int r = n; r < qsizetype(filas_.size()); ++r)
-        ordenadas.push_back(filas_.at(size_t(r)));
-    filas_.swap(ordenadas);
+}
+
+bool ListaResultado::sort(int column, Qt::SortOrder order, vb::VbError* rechazo)
+{
+    if (column < 0)
+        return true;
+    const bool antes = ordenada_;
+    const int columnaAntes = columnaOrden_;
+    const Qt::SortOrder ordenAntes = orden_;
+    try {
+        // The last row filled is on screen like the others: it is packed
+        // first so that it takes its place in the order. A click reaches
+        // here only between rows, so that row is complete.
+        if (abierta_ && visibles_ > qsizetype(filas_.size()))
+            sella();
+        ordenada_ = true;
+        columnaOrden_ = column;
+        orden_ = order;
+        Posiciones orden = preparaOrden(visibles_);
+        emit layoutAboutToBeChanged();
+        aplicaOrden(orden);
+        emit layoutChanged();
+        return true;
+    } catch (const vb::VbError& e) {
+        // The rows keep the order they had.
+        ordenada_ = antes;
+        columnaOrden_ = columnaAntes;
+        orden_ = ordenAntes;
+        if (rechazo)
+            *rechazo = e;
+        return false;
+    }
 }
 
 void ListaResultado::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0)
-        return;
-    ordenada_ = true;
-    columnaOrden_ = column;
-    orden_ = order;
-    emit layoutAboutToBeChanged();
-    // The last row filled is on screen like the others: it is packed first
-    // so that it takes its place in the order. A click reaches here only
-    // between rows, so that row is complete.
-    if (abierta_ && visibles_ > qsizetype(filas_.size()))
-        sella();
-    ordena();
-    emit layoutChanged();
+    vb::VbError rechazo;
+    if (!sort(column, order, &rechazo))
+        rechazoDeOrden_ = rechazo;
+}
+
+std::optional<vb::VbError> ListaResultado::TomaRechazoDeOrden()
+{
+    std::optional<vb::VbError> r = std::move(rechazoDeOrden_);
+    rechazoDeOrden_.reset();
+    return r;
 }
 
 int ListaResultado::rowCount(const QModelIndex& parent) const

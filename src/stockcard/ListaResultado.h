@@ -14,6 +14,10 @@
 // some cells in bold or in a colour of their own.
 // Rows are added to a pending batch and reach the views when the batch is
 // handed over (Vuelca), so filling 100,000 rows costs one insertion.
+// Memory refused to the list's work (a row's room, the order of its rows:
+// the large blocks the machine's limits refuse) fails that work as a
+// statement's does (VbError, ado::outOfMemory), for the routine's trap to
+// tell, and the list keeps what it held and showed.
 // A row is built as a Fila (the one AgregaFila returned stays open until the
 // next row is added), or assembled cell by cell in a FilaArmada and added in
 // one piece, and then kept packed: its key and texts one after the other in
@@ -29,10 +33,12 @@
 #include <QVarLengthArray>
 #include <QVector>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/vb/PaginasGrandes.h"
+#include "platform/vb/VbError.h"
 
 class ListaResultado : public QAbstractTableModel {
     Q_OBJECT
@@ -143,6 +149,8 @@ public:
     static void Color(Fila& fila, int i, qint32 color);
 
     // Hands the pending rows over to the views (sorted when the list is).
+    // Where the memory of the order is refused (VbError) the pending rows
+    // wait, unseen, and the views keep what they showed.
     void Vuelca();
 
     // Every row, also those still pending.
@@ -169,11 +177,17 @@ public:
     // prices, amounts) or dates, by text (ignoring case) otherwise; a cell
     // that holds no number or date (empty, a text) comes before those that
     // do. Rows of equal keys keep their order. Once sorted, later batches
-    // are sorted too.
+    // are sorted too. A sort whose memory is refused leaves the rows in the
+    // order they had: false, and the failure in `rechazo`; the views' sort
+    // (QAbstractItemModel::sort, which cannot fail) keeps it for
+    // TomaRechazoDeOrden.
     bool Ordenada() const { return ordenada_; }
     int ColumnaOrden() const { return columnaOrden_; }
     Qt::SortOrder Orden() const { return orden_; }
+    bool sort(int column, Qt::SortOrder order, vb::VbError* rechazo);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The failure of the last sort the views asked for, once.
+    std::optional<vb::VbError> TomaRechazoDeOrden();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -221,7 +235,19 @@ private:
         std::vector<char16_t*> p_;
         vb::paginas::Bloques bloques_{size_t(kTrozo) * sizeof(char16_t)};
     };
-    void ordena();
+    // Where each row goes in the order of the sort column, for the first
+    // `visibles` rows: worked out before anything changes, so that memory
+    // refused to it (VbError) changes nothing. Empty for a column of texts,
+    // ordered where they lie.
+    struct Posicion {
+        bool hay;      // the cell holds a number or a date
+        double valor;
+        int fila;      // the row that goes here
+    };
+    using Posiciones = std::vector<Posicion, vb::paginas::Asignador<Posicion>>;
+    Posiciones preparaOrden(int visibles) const;
+    // Puts the rows shown in that order, in place; takes no memory.
+    void aplicaOrden(Posiciones& orden);
     // The value a cell of a column of numbers or dates sorts by: false when
     // its text holds none. Dates are read as the runtime reads them, each
     // distinct text once.
@@ -285,4 +311,5 @@ private:
     bool masLargasEnOrden_ = true;   // false once a sort moved the packed rows
     int columnaOrden_ = 0;
     Qt::SortOrder orden_ = Qt::AscendingOrder;
+    std::optional<vb::VbError> rechazoDeOrden_;
 };

@@ -314,7 +314,15 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
             stockTexto = porValor(fStock, rs, stocks, textosStock, 15);
         });
         // The lot row where `r` stands: its place in the allocation of the
-        // stock and, when it gets some, its item.
+        // stock and, when it gets some, its item, assembled in `fila` and
+        // added by a step of its own (agregaLote), so that a row refused its
+        // memory is added again on Retry without counting its lot twice.
+        bool loteArmado = false;
+        auto agregaLote = [&] {
+            if (loteArmado)
+                modos::AgregaFilaArmada(run, lista, fila);
+            loteArmado = false;
+        };
         auto unLote = [&](const ado::Recordset& r) {
             contadorLotes += 1;
             const double cantidad = campos.cantidad.Numero(r);
@@ -369,7 +377,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
             fila.Pone(9, rubro);
             fila.Pone(10, {campos.cuenta.Texto(r).trimmed(), u" ", campos.nombre.Texto(r).trimmed()});
             fila.Pone(11, stockTexto);
-            lista.AgregaFila(fila);
+            loteArmado = true;
             // The lot in which the stock runs out is the last one listed.
             return stock && *stock < acumuladoLotes;
         };
@@ -381,7 +389,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                     // Its rows one after the other: the next row is the one
                     // after the row the result stands on (0: not known).
                     long en = 0;
-                    for (long i = 0; i < t.filas && !corta && run.active(); ++i)
+                    for (long i = 0; i < t.filas && !corta && run.active(); ++i) {
                         run([&] {
                             const long destino = t.desde + i;
                             const bool siguiente = en != 0 && en + 1 == destino;
@@ -393,6 +401,8 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                             en = destino;
                             corta = unLote(r);
                         });
+                        agregaLote();
+                    }
                     if (corta || !run.active())
                         break;
                 }
@@ -414,6 +424,7 @@ void LotesPerecederos(ContextoModo& c, vb::StepRunner& run)
                 RecorreFilas(run, lotes, [&] {
                     bool corta = false;
                     run([&] { corta = unLote(lotes); });
+                    agregaLote();
                     return !corta;
                 });
             }

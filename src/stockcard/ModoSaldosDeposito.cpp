@@ -163,7 +163,7 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
             });
             // The row goes in as far as it was filled, also when the run is left.
             if (hayFila)
-                lista.AgregaFila(fila);
+                modos::AgregaFilaArmada(run, lista, fila);
             run([&] { c.filaTerminada(lista); });
         });
         run([&] { gDB().CierraRecordset(rs); });

@@ -80,6 +80,23 @@ void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
     }
 }
 
+// Adds a row assembled cell by cell to the list: under the routine's trap
+// while it runs (memory refused to the row is told there, and Retry adds it
+// again); once the routine was left with the row half filled, the row goes
+// in as far as it was filled, unless its memory is refused, when it stays
+// out (the failure that left the routine was told already).
+inline void AgregaFilaArmada(vb::StepRunner& run, ListaResultado& lista, const ListaResultado::FilaArmada& fila)
+{
+    if (run.active()) {
+        run([&] { lista.AgregaFila(fila); });
+        return;
+    }
+    try {
+        lista.AgregaFila(fila);
+    } catch (const vb::VbError&) {
+    }
+}
+
 // Texts joined into a string of its own. A text read from a result shares
 // the result's storage, and growing it (operator+, append) would have Qt copy
 // far more than its letters: joined texts are built here, in one piece.

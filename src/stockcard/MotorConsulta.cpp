@@ -158,15 +158,13 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
             }
         }
     } catch (...) {
-        lista1_.Vuelca();
-        lista2_.Vuelca();
+        muestraListas(nullptr);
         Registros = ado::Recordset();
         enCurso_ = false;
         throw;
     }
     // End of the run: what was listed is shown; the recordset is released.
-    lista1_.Vuelca();
-    lista2_.Vuelca();
+    muestraListas(&run);
     try {
         if (Registros.State() != ado::adStateClosed)
             Registros.Close();
@@ -175,6 +173,20 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     Registros = ado::Recordset();
     enCurso_ = false;
     return true;
+}
+
+void MotorConsulta::muestraListas(vb::StepRunner* run)
+{
+    for (ListaResultado* lista : {&lista1_, &lista2_}) {
+        // A sorted list's order may be refused its memory: told by the
+        // run's trap while it runs; once it was left, its rows wait unseen.
+        if (run && run->active())
+            (*run)([&] { lista->Vuelca(); });
+        try {
+            lista->Vuelca();
+        } catch (const vb::VbError&) {
+        }
+    }
 }
 
 namespace {
@@ -227,9 +239,13 @@ void MotorConsulta::VaciaResultado(int modo)
         break;
     case ModoTalleColor:
     case ModoTalle:
-        // The titles' row and one empty row, as the grid keeps at least.
+        // The titles' row and one empty row, as the grid keeps at least
+        // (the titles alone where no memory is left for that one).
         grilla2_.setFilas(grilla2_.FilasFijas());
-        grilla2_.setFilas(grilla2_.FilasFijas() + 1);
+        try {
+            grilla2_.setFilas(grilla2_.FilasFijas() + 1);
+        } catch (const vb::VbError&) {
+        }
         break;
     default:
         break;
@@ -470,7 +486,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     };
     ListaResultado::FilaArmada fila;
     QString texto;
-    lista1_.ReservaFilas(lista1_.CantidadFilas() + Registros.RecordCount());
+    run([&] { lista1_.ReservaFilas(lista1_.CantidadFilas() + Registros.RecordCount()); });
     RecorreFilas(run, Registros, [&] {
         bool hayFila = false;
         fila.Empieza();
@@ -623,7 +639,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         }
         // The row goes in as far as it was filled, also when the run is left.
         if (hayFila)
-            lista1_.AgregaFila(fila);
+            modos::AgregaFilaArmada(run, lista1_, fila);
         run([&] { filaTerminada(lista1_); });
     });
     run([&] { gDB().CierraRecordset(Registros); });

@@ -155,6 +155,9 @@ private:
     void StockValorizadoFecha(vb::StepRunner& run);          // 13
 
     void filaTerminada(ListaResultado& lista);
+    // The rows listed, handed to the views at the end of a run (under its
+    // trap where it is still running).
+    void muestraListas(vb::StepRunner* run);
     // The panel's stock per warehouse as the card works it out (see
     // stockPanel_): the card's rows added in.
     void sumaFilasAlPanel();

@@ -14,9 +14,11 @@
 
 #include "codesearch/BusquedaCodigo.h"
 #include "grid/FlexGrid.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "startup/config/Config.h"
+#include "support/GrupoFingido.h"
 
 namespace {
 
@@ -127,6 +129,70 @@ TEST_F(ResultadosTest, HeaderClicksSortNumbersAndDatesByValue)
             EXPECT_EQ(despues, antes);
         }
     }
+}
+
+namespace {
+
+// The script of the boxes, running `antes` as each box is shown.
+class CajasConAccion : public prompt::ScriptedPrompt {
+public:
+    std::function<void()> antes;
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        if (antes)
+            antes();
+        return ScriptedPrompt::msgBox(text, style, title);
+    }
+};
+
+} // namespace
+
+// A header click whose order the machine's limits refuse its memory is told
+// in the card's error box with the words of memory that did not reach: Abort
+// leaves the list in the order it had and its header as it was, and the
+// next click sorts as that one would have; Retry, once there is room again,
+// sorts it.
+TEST_F(ResultadosTest, AHeaderClickWhoseOrderIsRefusedItsMemoryIsToldAndTheListKept)
+{
+    ejecutaKelo({
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::articulo(Art{"9", "SORTEO"}),
+        ModosTest::movimiento("9", "1", "2024-12-20 00:00:00", "9", "PRECIOVENTA=1500"),
+        ModosTest::movimiento("9", "1", "2025-01-05 00:00:00", "4", "PRECIOVENTA=75.5"),
+        ModosTest::movimiento("9", "1", "2025-02-10 00:00:00", "27", "PRECIOVENTA=9"),
+    });
+    abre();
+    nuevaFicha();
+    corre(ModoFichaStock, QStringLiteral("9"));
+    QTreeView* v = f_->ListView1;
+    ASSERT_EQ(v->model()->rowCount(), 3);
+    const QStringList antes = columna(v, 3);
+    const bool marcaVista = v->header()->isSortIndicatorShown();
+    const QVariant ordenAntes = v->property("SortOrder");
+    testsupport::GrupoFingido grupo;
+    grupo.sinHolgura();
+    const QString texto = ado::outOfMemory().Description;
+    const int estilo = prompt::vbAbortRetryIgnore + prompt::vbCritical;
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbAbort, estilo);
+        clicEnTitulo(v, 3);
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_EQ(columna(v, 3), antes);
+    EXPECT_EQ(v->header()->isSortIndicatorShown(), marcaVista);
+    EXPECT_EQ(v->property("SortOrder"), ordenAntes);
+    {
+        CajasConAccion sp;
+        sp.antes = [&] { grupo.conHolgura(); };
+        sp.expectMsgBox(texto, prompt::vbRetry, estilo);
+        grupo.sinHolgura();
+        clicEnTitulo(v, 3);
+        EXPECT_TRUE(sp.verify());
+    }
+    // Descending: the first click's order.
+    EXPECT_EQ(columna(v, 3), (QStringList{"27,00", "9,00", "4,00"}));
+    EXPECT_TRUE(v->header()->isSortIndicatorShown());
 }
 
 // Every amount column of every mode shows its amounts one way: two decimals

@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "platform/ado/AdoErrors.h"
 #include "stockcard/ListaResultado.h"
+#include "support/GrupoFingido.h"
 
 TEST(ListaResultadoTest, PackedRowsGiveBackTextsKeysBoldAndColours)
 {
@@ -293,4 +295,173 @@ TEST(ListaResultadoTest, LongestTextsOfAColumnAreThoseOfEveryRow)
         l.Vuelca();
         comprueba("sorted");
     }
+}
+
+// Sorting by a column of numbers or dates puts the rows in the order of
+// their values in place, cycle after cycle of places: every row keeps its
+// own texts and key, a cell without a value comes first (ascending) or
+// last, and rows of equal values keep their order.
+TEST(ListaResultadoTest, SortingByValuesKeepsEveryRowWhole)
+{
+    for (const Qt::SortOrder orden : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        ListaResultado l;
+        l.AgregaColumna(QStringLiteral("Texto"), 5);
+        l.AgregaColumna(QStringLiteral("Cantidad"), 5, Qt::AlignLeft, ListaResultado::Dato::Cantidad);
+        std::mt19937 azar(11);
+        struct Esperada {
+            bool hay;
+            int valor;
+            int fila;
+        };
+        std::vector<Esperada> esperadas;
+        const int n = 5000;
+        for (int r = 0; r < n; ++r) {
+            const int valor = int(azar() % 300) - 100;
+            const bool hay = azar() % 10 != 0;
+            ListaResultado::Fila& f = l.AgregaFila(QStringLiteral("K%1").arg(r), QStringLiteral("fila %1").arg(r));
+            ListaResultado::SubItem(f, 1, hay ? QString::number(valor) : QString());
+            esperadas.push_back({hay, hay ? valor : 0, r});
+        }
+        l.Vuelca();
+        const bool asc = orden == Qt::AscendingOrder;
+        std::stable_sort(esperadas.begin(), esperadas.end(), [asc](const Esperada& a, const Esperada& b) {
+            if (a.hay != b.hay)
+                return asc ? !a.hay : a.hay;
+            return asc ? a.valor < b.valor : a.valor > b.valor;
+        });
+        vb::VbError rechazo;
+        ASSERT_TRUE(l.sort(1, orden, &rechazo));
+        int distintas = 0;
+        for (int r = 0; r < l.rowCount(); ++r) {
+            const int fila = esperadas[size_t(r)].fila;
+            distintas += l.index(r, 0).data(ListaResultado::RolClave).toString() != QStringLiteral("K%1").arg(fila);
+            distintas += l.Texto(r, 0) != QStringLiteral("fila %1").arg(fila);
+        }
+        EXPECT_EQ(l.rowCount(), n);
+        EXPECT_EQ(distintas, 0) << (asc ? "ascending" : "descending");
+    }
+}
+
+namespace {
+
+bool esFaltaDeMemoria(const vb::VbError& e)
+{
+    return e.number() == ado::outOfMemory().Number && e.description() == ado::outOfMemory().Description;
+}
+
+} // namespace
+
+// Memory the machine's limits refuse to the list's rows (a chunk of their
+// texts, the array of rows made ahead) fails the row as a statement's
+// failure is told, and the list stays as it was: every row before it whole,
+// the refused row not in it; with room again, rows go in.
+TEST(ListaResultadoTest, MemoryRefusedToARowFailsItAndLeavesTheListAsItWas)
+{
+    testsupport::GrupoFingido grupo;
+    ListaResultado l;
+    l.AgregaColumna(QStringLiteral("Texto"), 5);
+    l.AgregaColumna(QStringLiteral("Cantidad"), 5, Qt::AlignLeft, ListaResultado::Dato::Cantidad);
+    const auto texto = [](int r) { return QStringLiteral("fila %1 ").arg(r) + QString(200, QLatin1Char('x')); };
+    ListaResultado::FilaArmada f;
+    const auto agrega = [&](int r) {
+        f.Empieza();
+        f.Clave(r, u"K");
+        f.Pone(0, texto(r));
+        f.Pone(1, QString::number(r % 97));
+        l.AgregaFila(f);
+    };
+    for (int r = 0; r < 3000; ++r)
+        agrega(r);
+    l.Vuelca();
+
+    grupo.sinHolgura();   // no room left under the limit
+    std::optional<vb::VbError> rechazo;
+    int r = 3000;
+    for (; r < 40000 && !rechazo; ++r) {
+        try {
+            agrega(r);
+        } catch (const vb::VbError& e) {
+            rechazo = e;
+        }
+    }
+    ASSERT_TRUE(rechazo) << "no row refused";
+    EXPECT_TRUE(esFaltaDeMemoria(*rechazo)) << rechazo->description().toStdString();
+    const int filas = l.CantidadFilas();
+    EXPECT_EQ(filas, r - 1);
+    EXPECT_THROW(agrega(r), vb::VbError);
+    EXPECT_THROW(l.ReservaFilas(10000000), vb::VbError);
+    EXPECT_EQ(l.CantidadFilas(), filas);
+    l.Vuelca();
+    ASSERT_EQ(l.rowCount(), filas);
+    int distintas = 0;
+    for (int i = 0; i < filas; ++i)
+        distintas += l.Texto(i, 0) != texto(i) || l.Texto(i, 1) != QString::number(i % 97)
+                     || l.index(i, 0).data(ListaResultado::RolClave).toString() != QStringLiteral("%1K").arg(i);
+    EXPECT_EQ(distintas, 0);
+
+    grupo.conHolgura();
+    agrega(filas);
+    l.Vuelca();
+    EXPECT_EQ(l.rowCount(), filas + 1);
+    EXPECT_EQ(l.Texto(filas, 0), texto(filas));
+}
+
+// Memory refused to the order of a long list (a place per row, past a large
+// page) leaves its rows in the order they had: a sort the views asked for
+// keeps its failure for the card to tell, and a sorted list's new rows wait
+// unseen until their order can be made.
+TEST(ListaResultadoTest, MemoryRefusedToTheOrderLeavesTheRowsAsTheyWere)
+{
+    testsupport::GrupoFingido grupo;
+    ListaResultado l;
+    l.AgregaColumna(QStringLiteral("Texto"), 5);
+    l.AgregaColumna(QStringLiteral("Cantidad"), 5, Qt::AlignLeft, ListaResultado::Dato::Cantidad);
+    const int n = 140000;   // 16 bytes a row: past a large page
+    ListaResultado::FilaArmada f;
+    const auto agrega = [&](int r) {
+        f.Empieza();
+        f.Clave(r, u"K");
+        f.Pone(0, QString::number(r));
+        f.Pone(1, QString::number((r * 7919) % 1000));
+        l.AgregaFila(f);
+    };
+    for (int r = 0; r < n; ++r)
+        agrega(r);
+    l.Vuelca();
+    const auto claves = [&] {
+        QStringList c;
+        for (int r = 0; r < l.rowCount(); r += 997)
+            c << l.index(r, 0).data(ListaResultado::RolClave).toString();
+        return c;
+    };
+    const QStringList antes = claves();
+
+    grupo.sinHolgura();
+    vb::VbError rechazo;
+    EXPECT_FALSE(l.sort(1, Qt::AscendingOrder, &rechazo));
+    EXPECT_TRUE(esFaltaDeMemoria(rechazo)) << rechazo.description().toStdString();
+    EXPECT_FALSE(l.Ordenada());
+    EXPECT_EQ(claves(), antes);
+    l.sort(1, Qt::DescendingOrder);   // as the views ask
+    const std::optional<vb::VbError> guardado = l.TomaRechazoDeOrden();
+    ASSERT_TRUE(guardado);
+    EXPECT_TRUE(esFaltaDeMemoria(*guardado));
+    EXPECT_FALSE(l.TomaRechazoDeOrden());
+    EXPECT_EQ(claves(), antes);
+
+    grupo.conHolgura();
+    ASSERT_TRUE(l.sort(1, Qt::AscendingOrder, &rechazo));
+    EXPECT_EQ(l.Texto(0, 1), "0");
+    EXPECT_EQ(l.Texto(n - 1, 1), "999");
+    const QStringList ordenadas = claves();
+    agrega(n);   // its value, 0, goes among the first
+    grupo.sinHolgura();
+    EXPECT_THROW(l.Vuelca(), vb::VbError);
+    EXPECT_EQ(l.rowCount(), n);
+    EXPECT_EQ(claves(), ordenadas);
+    grupo.conHolgura();
+    l.Vuelca();
+    EXPECT_EQ(l.rowCount(), n + 1);
+    EXPECT_EQ(l.Texto(0, 1), "0");
+    EXPECT_EQ(l.Texto(n, 1), "999");
 }

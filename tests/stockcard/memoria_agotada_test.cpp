@@ -10,6 +10,9 @@
 
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
@@ -22,10 +25,15 @@
 #include "support/db/FichaEnPantalla.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,32 +51,70 @@ struct Donde {
     QString sistema;
     // A real memory group the program starts in.
     const testsupport::GrupoDeMemoria* grupo = nullptr;
+    // The program runs in a cgroup namespace of its own, made once it is in
+    // its group (as `unshare -C` or a sandbox makes one): it sees its group
+    // as "/" and the mount of the hierarchy's root as "/../..".
+    bool espacioDeGrupos = false;
     // Called with the program's process number once its card is on
     // screen, before F9 is pressed.
     std::function<void(qint64)> antesDeF9;
 };
 
+// Copies the folder `de` into `a`, its sub-folders too.
+void copiaCarpeta(const QString& de, const QString& a)
+{
+    QDirIterator it(de, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString archivo = it.next();
+        const QString destino = a + QLatin1Char('/') + QDir(de).relativeFilePath(archivo);
+        QDir().mkpath(QFileInfo(destino).path());
+        QFile::remove(destino);
+        ASSERT_TRUE(QFile::copy(archivo, destino)) << destino.toStdString();
+    }
+}
+
 class MemoriaAgotadaTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The shops the tests start from, made once for all of them: the small
+    // demo shop, and the same with the article's movements made many (made
+    // when a test first asks for it).
+    struct Tiendas {
+        testsupport::ScratchDir carpeta;   // pequena/ and grande/: data folders
+        QString articulo;
+        int filasGrandes = 0;
+    };
+    static Tiendas* tiendas_;
+
+    static void SetUpTestSuite()
     {
+        tiendas_ = new Tiendas;
+        const QString pequena = tiendas_->carpeta.file(QStringLiteral("pequena"));
         dbschema::DemoOptions o;
-        o.dataFolder = datos_.path();
+        o.dataFolder = pequena;
         o.size = QStringLiteral("small");
         o.until = QDate(2025, 6, 30);
         dbschema::generateDemo(o);
-        const QString archivo = datos_.file(QStringLiteral("demo/DEMO.db"));
-        articulo_ = testsupport::articuloConMasMovimientos(archivo);
+        tiendas_->articulo = testsupport::articuloConMasMovimientos(pequena + QStringLiteral("/demo/DEMO.db"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete tiendas_;
+        tiendas_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        copiaCarpeta(tiendas_->carpeta.file(QStringLiteral("pequena")), datos_.path());
+        articulo_ = tiendas_->articulo;
         ASSERT_FALSE(articulo_.isEmpty());
         huella_ = huella();
     }
 
-    // The article's movements made many.
-    void agregaMovimientos()
+    // One movement of the article again and again, a minute earlier each
+    // time, in one statement (the shop's triggers keep its stock); the
+    // article's movements that count, after.
+    static int multiplicaMovimientos(const QString& archivo, const QString& articulo)
     {
-        const QString archivo = datos_.file(QStringLiteral("demo/DEMO.db"));
-        // One movement of the article again and again, a minute earlier each
-        // time, in one statement (the shop's triggers keep its stock).
         sqlite3* db = dbschema::openDatabase(archivo, false);
         dbschema::exec(db, QStringLiteral(
             "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
@@ -80,13 +126,27 @@ protected:
             "m.CUENTAPROVEEDOR, m.UNEGOCIO, 0, m.USUARIO "
             "FROM (SELECT * FROM MV_STOCK WHERE TRIM(IDARTICULO) = '%2' AND ANULADO = 0 LIMIT 1) m, k; COMMIT;")
                                 .arg(kMovimientos)
-                                .arg(articulo_));
+                                .arg(articulo));
         sqlite3_close(db);
-        filas_ = testsupport::filasDe(archivo, QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE TRIM(IDARTICULO) = '%1' "
-                                                              "AND (ANULADO = 0 OR ANULADO IS NULL)")
-                                                   .arg(articulo_))
-                     .value(0)
-                     .toInt();
+        return testsupport::filasDe(archivo, QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE TRIM(IDARTICULO) = '%1' "
+                                                            "AND (ANULADO = 0 OR ANULADO IS NULL)")
+                                                 .arg(articulo))
+            .value(0)
+            .toInt();
+    }
+
+    // The article's movements made many: the large shop in place of the small one.
+    void agregaMovimientos()
+    {
+        const QString grande = tiendas_->carpeta.file(QStringLiteral("grande"));
+        if (tiendas_->filasGrandes == 0) {
+            copiaCarpeta(tiendas_->carpeta.file(QStringLiteral("pequena")), grande);
+            tiendas_->filasGrandes = multiplicaMovimientos(grande + QStringLiteral("/demo/DEMO.db"), articulo_);
+        }
+        const QString archivo = datos_.file(QStringLiteral("demo/DEMO.db"));
+        ASSERT_TRUE(QFile::remove(archivo));
+        ASSERT_TRUE(QFile::copy(grande + QStringLiteral("/demo/DEMO.db"), archivo));
+        filas_ = tiendas_->filasGrandes;
         ASSERT_GT(filas_, kMovimientos);
         huella_ = huella();
     }
@@ -131,13 +191,15 @@ protected:
         QFile::remove(casa_.file(QStringLiteral("ZKERR.LOG")));
         p.setProcessEnvironment(e);
         const std::function<void()> alGrupo = donde.grupo ? donde.grupo->alEmpezar() : std::function<void()>();
-        p.setChildProcessModifier([megas, alGrupo] {
+        p.setChildProcessModifier([megas, alGrupo, espacio = donde.espacioDeGrupos] {
             if (megas > 0) {
                 const rlimit r{rlim_t(megas) << 20, rlim_t(megas) << 20};
                 setrlimit(RLIMIT_AS, &r);
             }
             if (alGrupo)
                 alGrupo();
+            if (espacio && ::unshare(CLONE_NEWCGROUP) != 0)
+                ::_exit(126);   // not run outside the namespace
         });
         p.start(QStringLiteral(KELO_FICHA_GUIADA),
                 {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;@IdArticulo=")
@@ -183,6 +245,8 @@ protected:
     int filas_ = 0;
     QStringList huella_;
 };
+
+MemoriaAgotadaTest::Tiendas* MemoriaAgotadaTest::tiendas_ = nullptr;
 
 // The sentences the user reads where the memory ran out: the failed read's
 // (the routine's box, which the card goes on from) or the program's end.
@@ -392,6 +456,153 @@ TEST_F(MemoriaAgotadaTest, ACardMovedToAnotherMemoryGroupIsHeldToTheNewGroupsLim
         });
         EXPECT_TRUE(dicho) << todo.toStdString();
         EXPECT_EQ(segundo.muertesPorLimite(), 0);
+    }
+    EXPECT_EQ(huella(), huella_);
+}
+
+// Whether the card's read or list was refused in its box, which the card
+// goes on from, with the Spanish sentence (never the program's end).
+bool dichoEnLaFicha(const QStringList& registro)
+{
+    return std::any_of(registro.cbegin(), registro.cend(), [](const QString& l) {
+        return l.startsWith(QLatin1String("caja [")) && l.endsWith(kLecturaSinMemoria);
+    });
+}
+
+// The card of the article's 100,000 movements in real memory groups (where
+// the machine lets the test make them) of 100 to 160 MB, 5 MB apart, each
+// holding the shop's file in its file cache (written to the disk, then read
+// twice there): at every limit the card either shows its whole list or
+// tells in its box that the memory did not reach, and goes on (the program
+// ends normally once the card is closed), never the program's end; the
+// kernel ends nothing, a limit that showed the list shows it at every
+// larger one, and the shop is untouched.
+TEST_F(MemoriaAgotadaTest, InRealMemoryGroupsFrom100To160MBTheCardShowsItsListOrTellsInPlace)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
+                        "hundred megabytes counts as used";
+    agregaMovimientos();
+    const QString tienda = datos_.file(QStringLiteral("demo/DEMO.db"));
+    QStringList resultados;
+    bool mostro = false;
+    for (qint64 limite = 100; limite <= 160; limite += 5) {
+        testsupport::GrupoDeMemoria grupo(limite << 20);
+        if (!grupo.hecho())
+            GTEST_SKIP() << grupo.porque().toStdString();
+        if (!grupo.cargaEnCache(tienda))
+            GTEST_SKIP() << grupo.porque().toStdString();
+        Donde donde;
+        donde.grupo = &grupo;
+        const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+        const QString todo = c.registro.join(QLatin1Char('|'));
+        SCOPED_TRACE(QStringLiteral("%1 MB: %2").arg(limite).arg(todo).toStdString());
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 0) << c.errores.toStdString();
+        EXPECT_FALSE(c.registro.contains(kFinSinMemoria));
+        EXPECT_EQ(grupo.muertesPorLimite(), 0);
+        EXPECT_TRUE(c.sirvio() || dichoEnLaFicha(c.registro));
+        resultados << QStringLiteral("%1:%2").arg(limite).arg(c.sirvio() ? QStringLiteral("lista") : QStringLiteral("dicho"));
+        EXPECT_TRUE(c.sirvio() || !mostro) << "a larger limit did not show the list: "
+                                           << resultados.join(QLatin1Char(' ')).toStdString();
+        mostro = mostro || c.sirvio();
+    }
+    EXPECT_TRUE(mostro) << resultados.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(huella(), huella_);
+}
+
+// The card started in a real memory group of 400 MB and moved into one of
+// 100 MB before F9 (what it took stays counted where it was taken, so the
+// new group leaves room for the read and not for the whole list): its list
+// is shown or refused in its box, and the card goes on; the program never
+// ends for it and the kernel ends nothing.
+TEST_F(MemoriaAgotadaTest, ACardMovedIntoATighterGroupTellsInPlaceWhatTheListCouldNotTake)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
+                        "hundred megabytes counts as used";
+    agregaMovimientos();
+    testsupport::GrupoDeMemoria primero(qint64(400) << 20);
+    if (!primero.hecho())
+        GTEST_SKIP() << primero.porque().toStdString();
+    testsupport::GrupoDeMemoria segundo(qint64(100) << 20);
+    ASSERT_TRUE(segundo.hecho()) << segundo.porque().toStdString();
+    Donde donde;
+    donde.grupo = &primero;
+    donde.antesDeF9 = [&](qint64 pid) { EXPECT_TRUE(segundo.mete(pid)); };
+    const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+    const QString todo = c.registro.join(QLatin1Char('|'));
+    EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+    EXPECT_EQ(c.codigo, 0) << todo.toStdString();
+    EXPECT_FALSE(c.registro.contains(kFinSinMemoria)) << todo.toStdString();
+    EXPECT_TRUE(c.sirvio() || dichoEnLaFicha(c.registro)) << todo.toStdString();
+    EXPECT_EQ(segundo.muertesPorLimite(), 0);
+    EXPECT_EQ(primero.muertesPorLimite(), 0);
+    EXPECT_EQ(huella(), huella_);
+}
+
+// Whether a process can have a cgroup namespace of its own here (a child
+// makes one and ends); why not, where it cannot.
+bool hayEspaciosDeGrupos(QString& porque)
+{
+    const pid_t hijo = ::fork();
+    if (hijo == 0)
+        ::_exit(::unshare(CLONE_NEWCGROUP) == 0 ? 0 : (errno & 0x7F) + 1);
+    int estado = 0;
+    if (hijo < 0 || ::waitpid(hijo, &estado, 0) != hijo || !WIFEXITED(estado)) {
+        porque = QStringLiteral("no child could be made to try a cgroup namespace");
+        return false;
+    }
+    if (WEXITSTATUS(estado) != 0) {
+        porque = QStringLiteral("no cgroup namespace can be made here: ")
+                 + QString::fromLocal8Bit(std::strerror(WEXITSTATUS(estado) - 1));
+        return false;
+    }
+    return true;
+}
+
+// The card in real memory groups of 100 and 150 MB holding the shop's
+// cached file, from inside a cgroup namespace of its own (where the
+// machine lets the test make one): the process sees its group as "/" and
+// the hierarchy's mount as the host's, so its path places no folder. Its
+// group is the one whose cgroup.procs holds it, its limit is read, and the
+// card does what it does outside the namespace in the same group: shows
+// its list, or tells in place that the memory did not reach (with no
+// limit read it took what it liked, up to the kernel's end); never the
+// program's end, and the kernel ends nothing.
+TEST_F(MemoriaAgotadaTest, InACgroupNamespaceTheCardFindsItsGroupAndKeepsItsMargin)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
+                        "hundred megabytes counts as used";
+    QString porque;
+    if (!hayEspaciosDeGrupos(porque))
+        GTEST_SKIP() << porque.toStdString();
+    agregaMovimientos();
+    const QString tienda = datos_.file(QStringLiteral("demo/DEMO.db"));
+    for (const qint64 limite : {100, 150}) {
+        bool mostroFuera = false;
+        for (const bool enEspacio : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 MB, %2").arg(limite).arg(enEspacio ? "in a namespace" : "outside").toStdString());
+            testsupport::GrupoDeMemoria grupo(limite << 20);
+            if (!grupo.hecho())
+                GTEST_SKIP() << grupo.porque().toStdString();
+            if (!grupo.cargaEnCache(tienda))
+                GTEST_SKIP() << grupo.porque().toStdString();
+            Donde donde;
+            donde.grupo = &grupo;
+            donde.espacioDeGrupos = enEspacio;
+            const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+            const QString todo = c.registro.join(QLatin1Char('|'));
+            EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+            EXPECT_EQ(c.codigo, 0) << todo.toStdString() << c.errores.toStdString();
+            EXPECT_FALSE(c.registro.contains(kFinSinMemoria)) << todo.toStdString();
+            EXPECT_TRUE(c.sirvio() || dichoEnLaFicha(c.registro)) << todo.toStdString();
+            EXPECT_EQ(grupo.muertesPorLimite(), 0);
+            if (enEspacio)
+                EXPECT_EQ(c.sirvio(), mostroFuera) << todo.toStdString();
+            mostroFuera = c.sirvio();
+        }
     }
     EXPECT_EQ(huella(), huella_);
 }

@@ -7,11 +7,13 @@
 #include <QRadioButton>
 
 #include "grid/FlexGrid.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "startup/config/Config.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/GrillaTalles.h"
+#include "support/GrupoFingido.h"
 #include "ui/ControlProperties.h"
 #include "ui/Dll_Display.h"
 
@@ -252,6 +254,52 @@ TEST_F(TallesTest, NoSizesAndTheNoticeWindowOnAFailure)
         EXPECT_EQ(sp.shown().size(), 1);
         EXPECT_EQ(gCartel().ventana(), nullptr);
     }
+}
+
+// Memory the machine's limits refuse to the size grid (its rows and cells,
+// asked for with the grid that shows them) fails its step as a refused read
+// does: the trap is asked, with the words of memory that did not reach.
+// Abort leaves the mode, nothing thrown past it; Retry once there is room
+// again goes on where it stopped, and the grid comes as a run with room
+// makes it, its totals row included.
+TEST_F(TallesTest, MemoryRefusedToTheGridIsAskedOfTheTrap)
+{
+    carga();
+    abre();
+    Corrida conHolgura;
+    conHolgura.e.articulo = "abc";
+    prepara(conHolgura, ModoTalleColor);
+    corre(conHolgura);
+    ASSERT_FALSE(conHolgura.abandonada);
+
+    testsupport::GrupoFingido grupo;
+    const auto sinMemoria = [](const vb::VbError& e) {
+        return e.number() == ado::outOfMemory().Number && e.description() == ado::outOfMemory().Description;
+    };
+    grupo.sinHolgura();
+    Corrida anulada;
+    anulada.e.articulo = "abc";
+    prepara(anulada, ModoTalleColor);
+    anulada.trampa = [&](const vb::VbError& e) {
+        EXPECT_TRUE(sinMemoria(e)) << e.description().toStdString();
+        return 3;
+    };
+    corre(anulada);
+    EXPECT_TRUE(anulada.abandonada);
+    EXPECT_EQ(anulada.errores, 1);
+
+    Corrida reintentada;
+    reintentada.e.articulo = "abc";
+    prepara(reintentada, ModoTalleColor);
+    reintentada.trampa = [&](const vb::VbError& e) {
+        EXPECT_TRUE(sinMemoria(e)) << e.description().toStdString();
+        grupo.conHolgura();
+        return 4;
+    };
+    corre(reintentada);
+    EXPECT_FALSE(reintentada.abandonada);
+    EXPECT_EQ(reintentada.errores, 1);
+    EXPECT_EQ(filas(reintentada.grilla), filas(conHolgura.grilla));
 }
 
 // The grid helpers: size and colour texts of a child code, columns and rows

@@ -4,11 +4,13 @@
 
 #include <QDir>
 
+#include "platform/ado/AdoErrors.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsUtiles.h"
 #include "startup/config/Config.h"
 #include "stockcard/ModosComun.h"
 #include "stockcard/MotorConsulta.h"
+#include "support/GrupoFingido.h"
 
 #include <ctime>
 
@@ -351,6 +353,108 @@ TEST_F(FichaTest, ErrorTrapRetryIgnoreAbort)
     EXPECT_EQ(m.Lista1().rowCount(), 1);
     EXPECT_EQ(m.Panel().size(), 2);              // the panel of the previous run stays
     EXPECT_FALSE(verCpte);                       // the after-step row is skipped
+}
+
+namespace {
+
+// The script of the boxes, running `antes` as each box is shown (the user
+// frees memory meanwhile, say).
+class CajasConAccion : public prompt::ScriptedPrompt {
+public:
+    std::function<void()> antes;
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        if (antes)
+            antes();
+        return ScriptedPrompt::msgBox(text, style, title);
+    }
+};
+
+} // namespace
+
+// Memory the machine's limits refuse to the card's rows part way through
+// its list (once the read was stored, a chunk of the rows' texts) is told in
+// the run's box with the words of a refused read, as at its start. Abort
+// ends the run: the rows listed up to there are shown, in their order and
+// whole, and the panel stays as the last run left it. Retry once there is
+// room again goes on with the row that was refused, and the card comes
+// whole, its panel too.
+TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
+{
+    cargaMovimientos();
+    // Some 6,000 movements of article 7: past the chunks taken from the heap.
+    ejecutaKelo({"INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, "
+                 "IDUNIDAD, PRECIOVENTA, NROLOTE, CUENTAPROVEEDOR, UNEGOCIO, ANULADO) "
+                 "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                 "SELECT '" + cod("7", 25) + "', '   1', strftime('%Y-%m-%d %H:%M:%S', '2025-02-01', '+' || n || "
+                 "' minutes'), 'RM', printf('0001%09d', n), 1, 1, 'UN', 10, 'L1', 'P001', '   1', 0 FROM k"});
+    abre();
+    long leidas = 0;
+    std::function<void()> trasFila;
+    MotorConsulta::Vista v;
+    v.filaTerminada = [&](long filas, long) {
+        leidas = filas;
+        if (trasFila)
+            trasFila();
+    };
+    MotorConsulta m;
+    m.setVista(v);
+    ASSERT_TRUE(m.Ejecuta(ficha("7")));
+    const int total = m.Lista1().CantidadFilas();
+    ASSERT_GT(total, 6000);
+    QList<QStringList> filas;
+    for (int r = 0; r < total; ++r)
+        filas << fila(m.Lista1(), r);
+    const QStringList elPanel = panel(m);
+
+    // Engines of their own: a list filled once keeps its room for the next fill.
+    testsupport::GrupoFingido grupo;
+    // The room goes once the read is stored and the first rows listed.
+    trasFila = [&] {
+        if (leidas == 10)
+            grupo.sinHolgura();
+    };
+    const QString texto = ado::outOfMemory().Description;
+    MotorConsulta anulado;
+    anulado.setVista(v);
+    ASSERT_TRUE(anulado.Ejecuta(ficha("8")));
+    const QStringList panelAnterior = panel(anulado);
+    ASSERT_NE(panelAnterior, elPanel);
+    grupo.conHolgura();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(texto, prompt::vbAbort, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        ASSERT_TRUE(anulado.Ejecuta(ficha("7")));
+        EXPECT_TRUE(sp.verify());
+    }
+    const int listadas = anulado.Lista1().CantidadFilas();
+    EXPECT_GT(listadas, 10);
+    EXPECT_LT(listadas, total);
+    EXPECT_EQ(anulado.Lista1().rowCount(), listadas);
+    int distintas = 0;
+    for (int r = 0; r < listadas; ++r)
+        distintas += fila(anulado.Lista1(), r) != filas.at(r);
+    EXPECT_EQ(distintas, 0);
+    EXPECT_EQ(panel(anulado), panelAnterior);
+    EXPECT_FALSE(anulado.EnCurso());
+
+    grupo.conHolgura();
+    MotorConsulta reintentado;
+    reintentado.setVista(v);
+    {
+        CajasConAccion sp;
+        sp.antes = [&] { grupo.conHolgura(); };
+        sp.expectMsgBox(texto, prompt::vbRetry, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        ASSERT_TRUE(reintentado.Ejecuta(ficha("7")));
+        EXPECT_TRUE(sp.verify());
+    }
+    ASSERT_EQ(reintentado.Lista1().CantidadFilas(), total);
+    EXPECT_EQ(reintentado.Lista1().rowCount(), total);
+    distintas = 0;
+    for (int r = 0; r < total; ++r)
+        distintas += fila(reintentado.Lista1(), r) != filas.at(r);
+    EXPECT_EQ(distintas, 0);
+    EXPECT_EQ(panel(reintentado), elPanel);
 }
 
 // The size/colour view: three more columns decoded from the child code.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -241,16 +242,28 @@ qint64 GrupoDeMemoria::muertesPorLimite() const
 
 bool GrupoDeMemoria::leeDosVeces(const QString& archivo, qint64 bytes)
 {
+    return leeEnElGrupo(QStringLiteral("dd if=/dev/zero of=\"$1\" bs=1048576 count=%1 conv=fsync status=none "
+                                       "&& cat \"$1\" >/dev/null && cat \"$1\" >/dev/null")
+                            .arg(bytes >> 20),
+                        archivo, bytes);
+}
+
+bool GrupoDeMemoria::cargaEnCache(const QString& archivo)
+{
+    // GNU dd with iflag=nocache and no block to copy drops the file's pages
+    // from the cache (clean ones: the file is written to the disk first).
+    return leeEnElGrupo(QStringLiteral("sync \"$1\" && dd if=\"$1\" iflag=nocache count=0 status=none "
+                                       "&& cat \"$1\" >/dev/null && cat \"$1\" >/dev/null"),
+                        archivo, QFileInfo(archivo).size());
+}
+
+bool GrupoDeMemoria::leeEnElGrupo(const QString& guion, const QString& archivo, qint64 bytes)
+{
     if (!hecho())
         return false;
     QProcess p;
     p.setChildProcessModifier(alEmpezar());
-    p.start(QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("dd if=/dev/zero of=\"$1\" bs=1048576 count=%1 conv=fsync status=none "
-                            "&& cat \"$1\" >/dev/null && cat \"$1\" >/dev/null")
-                 .arg(bytes >> 20),
-             QStringLiteral("sh"), archivo});
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), guion, QStringLiteral("sh"), archivo});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         porque_ = QStringLiteral("the file could not be written and read in the group: ")
                   + QString::fromLocal8Bit(p.readAllStandardError()) + p.errorString();

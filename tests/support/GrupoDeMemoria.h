@@ -61,9 +61,17 @@ public:
     // group does not hold them so (the folder keeps its files in memory:
     // tmpfs).
     bool leeDosVeces(const QString& archivo, qint64 bytes);
+    // An existing file (a shop's database) read twice from inside the group,
+    // its pages first put out of the system's cache (written to the disk
+    // and dropped), so that they come back as the group's. False, saying
+    // why in porque(), as leeDosVeces.
+    bool cargaEnCache(const QString& archivo);
 
 private:
     qint64 figura(const QByteArray& nombre) const;
+    // Runs the shell's `guion` ("$1" the file) as a child in the group, then
+    // checks that the group holds `bytes` of the file as file pages.
+    bool leeEnElGrupo(const QString& guion, const QString& archivo, qint64 bytes);
 
     QString carpeta_;
     QString arriba_;   // the group above, where its processes go back

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <new>
 
 #include "platform/vb/VbError.h"
 
@@ -84,5 +85,20 @@ vb::ErrInfo unspecified(const QString& source = QString());
 // layer's as it stored the rows), and the statement was not done. Every
 // engine and the connection tell it so, never as an abort.
 vb::ErrInfo outOfMemory(const QString& source = QString());
+
+// Runs `trabajo`, work on rows already read (a result list's rows, their
+// order): memory refused to it (std::bad_alloc, as the machine's limits
+// refuse a large block) fails it as a statement's does (outOfMemory), for
+// the routine's trap to tell, in place of ending the program. The work
+// must leave what it holds as it was when it fails.
+template <class Trabajo>
+decltype(auto) sinMemoriaFalla(Trabajo&& trabajo)
+{
+    try {
+        return trabajo();
+    } catch (const std::bad_alloc&) {
+        throw vb::VbError(outOfMemory());
+    }
+}
 
 } // namespace ado

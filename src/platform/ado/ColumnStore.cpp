@@ -127,9 +127,10 @@ void storeddetail::prepareStoringHeap()
     constexpr size_t kBlock = size_t(30) << 20;   // below the heap's own limit for arrays (32 MB)
     constexpr int kBlocks = 2;
     fixHeapThresholds();
-    // Under a limit of the address space the heap grows as it is written
-    // (see vb::limites::espacioLimitado).
-    if (vb::limites::espacioLimitado())
+    // Under a limit of the address space, or a memory group whose limits
+    // cannot be read, the heap grows as it is written (see
+    // vb::limites::modoCauteloso).
+    if (vb::limites::modoCauteloso())
         return;
     void* taken[kBlocks] = {};
     for (void*& block : taken) {

@@ -11,8 +11,13 @@
 
 #if defined(__unix__)
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <dirent.h>
 #endif
 
 // Nothing here allocates: the limits are read where memory may be running
@@ -82,18 +87,6 @@ bool numeroDe(const char* texto, std::size_t& numero)
         numero = numero * 10 + digito;
     }
     return true;
-}
-
-// The address space the process takes now (the first figure of
-// /proc/self/statm, in pages); 0 when it cannot be read.
-std::size_t espacioEnUso()
-{
-    static const std::size_t pagina = std::size_t(sysconf(_SC_PAGESIZE));
-    char texto[64];
-    std::size_t paginas = 0;
-    if (leeArchivo("/proc/self/statm", texto, sizeof texto) <= 0 || !numeroDe(texto, paginas))
-        return 0;
-    return paginas * pagina;
 }
 
 // A file of the system read a line at a time through a buffer of its own.
@@ -203,6 +196,55 @@ std::mutex gMutex;
 char gRaiz[Ruta::kCapacidad + 1] = {};
 Montaje gMontaje;
 
+// The group found by its processes (where the process's path places no
+// folder): below which mount point it was looked for and what was found,
+// the group's path below that point. Looked for once; the group found is
+// checked again at each reading, and looked for again once it no longer
+// holds the process.
+struct Busqueda {
+    bool hecha = false;
+    bool hallada = false;
+    bool antiguo = false;
+    char punto[Ruta::kCapacidad + 1] = {};
+    char grupo[Ruta::kCapacidad + 1] = {};
+};
+Busqueda gBusqueda;
+
+// The address space the process takes now, under the limit `limite`: the
+// first figure of /proc/self/statm (in pages); where /proc cannot be read
+// (a sandbox hides it), the limit less the largest block of addresses that
+// can still be reserved (reserved without memory and given back at once,
+// found by halving, to a megabyte), so that what cannot be read is not
+// taken for room.
+std::size_t espacioEnUso(std::size_t limite)
+{
+    static const std::size_t pagina = std::size_t(sysconf(_SC_PAGESIZE));
+    Ruta statm;
+    {
+        std::lock_guard<std::mutex> l(gMutex);
+        statm.agrega(gRaiz);
+    }
+    char texto[64];
+    std::size_t paginas = 0;
+    if (statm.agrega("/proc/self/statm") && leeArchivo(statm.texto, texto, sizeof texto) > 0
+        && numeroDe(texto, paginas))
+        return paginas * pagina;
+    constexpr std::size_t kPrecision = std::size_t(1) << 20;
+    std::size_t libre = 0;
+    std::size_t tope = limite;
+    while (tope - libre > kPrecision) {
+        const std::size_t medio = (libre + (tope - libre) / 2) & ~(pagina - 1);
+        void* p = ::mmap(nullptr, medio, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) {
+            tope = medio;
+        } else {
+            ::munmap(p, medio);
+            libre = medio;
+        }
+    }
+    return limite - libre;
+}
+
 // Whether `nombre` is one of the names of a list separated by commas.
 bool enLista(const char* lista, const char* nombre)
 {
@@ -307,13 +349,228 @@ bool montajeDe(const Ruta& sistema, const Ruta& ruta, bool antiguo, Montaje& m)
     return false;
 }
 
+// Whether the file of a group's processes in the folder `carpeta` holds the
+// process `pid` (one number a line).
+bool tieneAlProceso(Ruta& carpeta, long pid)
+{
+    const std::size_t largo = carpeta.largo;
+    bool tiene = false;
+    if (carpeta.agrega("/cgroup.procs")) {
+        Lineas lineas(carpeta.texto);
+        while (const char* l = lineas.siguiente()) {
+            std::size_t n = 0;
+            const char* fin = l;
+            while (*fin >= '0' && *fin <= '9')
+                ++fin;
+            if (*fin == '\0' && numeroDe(l, n) && n == std::size_t(pid)) {
+                tiene = true;
+                break;
+            }
+        }
+    }
+    carpeta.corta(largo);
+    return tiene;
+}
+
+#if defined(__linux__)
+// The folders of a hierarchy looked at, at most, and how deep.
+constexpr int kHonduraDeBusqueda = 16;
+constexpr int kCarpetasDeBusqueda = 100000;
+
+// Looks in `carpeta` and the folders below it for the group that holds the
+// process `pid`; `carpeta` is left naming it. The folders are read with
+// the system's calls into a buffer on the stack.
+bool buscaDebajo(Ruta& carpeta, long pid, int hondura, int& vistas)
+{
+    if (tieneAlProceso(carpeta, pid))
+        return true;
+    if (hondura >= kHonduraDeBusqueda || ++vistas > kCarpetasDeBusqueda)
+        return false;
+    const int fd = ::open(carpeta.texto, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const std::size_t largo = carpeta.largo;
+    alignas(dirent64) char entradas[1024];
+    bool hallada = false;
+    for (;;) {
+        ssize_t leidos;
+        do
+            leidos = ::getdents64(fd, entradas, sizeof entradas);
+        while (leidos < 0 && errno == EINTR);
+        if (leidos <= 0)
+            break;
+        for (ssize_t desde = 0; desde < leidos && !hallada;) {
+            const auto* e = reinterpret_cast<const dirent64*>(entradas + desde);
+            desde += e->d_reclen;
+            const char* nombre = e->d_name;
+            if (nombre[0] == '.' && (nombre[1] == '\0' || (nombre[1] == '.' && nombre[2] == '\0')))
+                continue;
+            bool esCarpeta = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat st{};
+                esCarpeta = ::fstatat(fd, nombre, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (!esCarpeta)
+                continue;
+            if (carpeta.agrega("/") && carpeta.agrega(nombre))
+                hallada = buscaDebajo(carpeta, pid, hondura + 1, vistas);
+            if (!hallada)
+                carpeta.corta(largo);
+        }
+        if (hallada)
+            break;
+    }
+    ::close(fd);
+    return hallada;
+}
+#endif
+
+// The group of the hierarchy mounted at `m` (its mount point below the
+// system's root in `carpeta`, the first `raiz` characters) whose processes
+// hold this one: the one found before while it still holds it, else looked
+// for anew, once. Under gMutex.
+bool grupoPorSusProcesos(const Montaje& m, Ruta& carpeta, std::size_t raiz)
+{
+#if defined(__linux__)
+    const long pid = long(::getpid());
+    Busqueda& b = gBusqueda;
+    const bool mismoPunto = b.hecha && b.antiguo == m.antiguo && std::strcmp(b.punto, m.punto) == 0;
+    if (mismoPunto && !b.hallada)
+        return false;
+    if (mismoPunto) {
+        if (carpeta.agrega(b.grupo) && tieneAlProceso(carpeta, pid))
+            return true;
+        carpeta.corta(raiz);
+    }
+    b.hecha = true;
+    b.hallada = false;
+    b.antiguo = m.antiguo;
+    std::memcpy(b.punto, m.punto, sizeof b.punto);
+    int vistas = 0;
+    if (!buscaDebajo(carpeta, pid, 0, vistas)) {
+        carpeta.corta(raiz);
+        return false;
+    }
+    b.hallada = true;
+    sinBarraFinal(b.grupo, carpeta.texto + raiz);
+    return true;
+#else
+    (void)m;
+    (void)carpeta;
+    (void)raiz;
+    return false;
+#endif
+}
+
+// Whether the text of the file `ruta` names `nombre` among its words
+// (cgroup.controllers).
+bool nombraPalabra(const char* ruta, const char* nombre)
+{
+    char texto[512];
+    if (leeArchivo(ruta, texto, sizeof texto) <= 0)
+        return false;
+    const std::size_t largo = std::strlen(nombre);
+    for (const char* c = texto; *c;) {
+        while (*c == ' ' || *c == '\n')
+            ++c;
+        const char* fin = c;
+        while (*fin && *fin != ' ' && *fin != '\n')
+            ++fin;
+        if (std::size_t(fin - c) == largo && std::strncmp(c, nombre, largo) == 0)
+            return true;
+        c = fin;
+    }
+    return false;
+}
+
+// A mount of a memory hierarchy to look for the process's group in: from
+// the list of mounts, the older groups' memory hierarchy or the unified one
+// that holds the memory controller (`cual`: 1 the older, 2 the unified, 0
+// either, the older first); where the list cannot be read (/proc hidden),
+// where the system mounts them.
+bool jerarquiaMontada(const Ruta& sistema, int cual, Montaje& m)
+{
+    const auto conMemoria = [&](const char* punto) {
+        Ruta r;
+        r.agrega(sistema.texto, sistema.largo);
+        return r.agrega(punto) && r.agrega("/cgroup.controllers") && nombraPalabra(r.texto, "memory");
+    };
+    Ruta archivo;
+    archivo.agrega(sistema.texto, sistema.largo);
+    if (archivo.agrega("/proc/self/mountinfo") && ::access(archivo.texto, R_OK) == 0) {
+        Montaje unificada;
+        Lineas lineas(archivo.texto);
+        while (char* l = lineas.siguiente()) {
+            char* campos[64];
+            std::size_t n = 0;
+            for (char* c = l; c && n < 64;) {
+                campos[n++] = c;
+                c = std::strchr(c, ' ');
+                if (c)
+                    *c++ = '\0';
+            }
+            std::size_t guion = 5;
+            while (guion < n && std::strcmp(campos[guion], "-") != 0)
+                ++guion;
+            if (guion + 3 >= n)
+                continue;
+            const char* tipo = campos[guion + 1];
+            const bool antigua = std::strcmp(tipo, "cgroup") == 0 && enLista(campos[guion + 3], "memory");
+            if (antigua && cual != 2) {
+                sinEscapes(campos[4]);
+                sinBarraFinal(m.punto, campos[4]);
+                m.raiz[0] = '\0';
+                m.antiguo = true;
+                m.hallado = true;
+                return true;
+            }
+            if (std::strcmp(tipo, "cgroup2") == 0 && cual != 1 && !unificada.hallado) {
+                sinEscapes(campos[4]);
+                sinBarraFinal(unificada.punto, campos[4]);
+                unificada.hallado = conMemoria(unificada.punto);
+            }
+        }
+        if (!unificada.hallado)
+            return false;
+        std::memcpy(m.punto, unificada.punto, sizeof m.punto);
+        m.raiz[0] = '\0';
+        m.antiguo = false;
+        m.hallado = true;
+        return true;
+    }
+    // Where the system mounts them.
+    Ruta r;
+    r.agrega(sistema.texto, sistema.largo);
+    if (cual != 2 && r.agrega("/sys/fs/cgroup/memory/memory.usage_in_bytes") && ::access(r.texto, F_OK) == 0) {
+        std::strcpy(m.punto, "/sys/fs/cgroup/memory");
+        m.antiguo = true;
+    } else if (cual != 1 && conMemoria("/sys/fs/cgroup")) {
+        std::strcpy(m.punto, "/sys/fs/cgroup");
+        m.antiguo = false;
+    } else {
+        return false;
+    }
+    m.raiz[0] = '\0';
+    m.hallado = true;
+    return true;
+}
+
+// How the process's memory group was found.
+enum class Hallazgo {
+    Grupo,          // its folder is known
+    SinJerarquia,   // no memory hierarchy is mounted: no group has a limit
+    Perdido,        // one is mounted, but no group of it can be found for the process
+};
+
 // The process's memory group, as the system says it now: the hierarchy of
 // the older groups that holds the memory controller where there is one,
 // else the unified one. `carpeta` is the group's folder: the mount point of
 // the hierarchy (its first `raiz` characters) followed by the group's path
 // below the mount's own root (a container sees its group as the root of
-// the hierarchy). False when the process has no group that can be read.
-bool grupoDelProceso(Ruta& carpeta, std::size_t& raiz, bool& antiguo)
+// the hierarchy). Where that path places no folder under a mount (a cgroup
+// namespace, whose mount's root lies above the group it shows as "/"), or
+// cannot be read (/proc hidden), the group whose processes hold this one.
+Hallazgo grupoDelProceso(Ruta& carpeta, std::size_t& raiz, bool& antiguo)
 {
     Ruta sistema;
     {
@@ -327,7 +584,7 @@ bool grupoDelProceso(Ruta& carpeta, std::size_t& raiz, bool& antiguo)
     bool hallada = false;
     antiguo = false;
     if (!sistema.agrega("/proc/self/cgroup"))
-        return false;
+        return Hallazgo::SinJerarquia;
     {
         Lineas lineas(sistema.texto);
         while (char* l = lineas.siguiente()) {
@@ -348,15 +605,26 @@ bool grupoDelProceso(Ruta& carpeta, std::size_t& raiz, bool& antiguo)
         }
     }
     sistema.corta(prefijo);
-    if (!hallada || ruta.texto[0] != '/')
-        return false;
 
-    // Through the mount found last while the group's folder is there.
     std::lock_guard<std::mutex> l(gMutex);
-    if (gMontaje.hallado && gMontaje.antiguo == antiguo && seVePor(gMontaje, ruta.texto)
-        && carpetaDelGrupo(sistema, gMontaje, ruta, carpeta, raiz) && ::access(carpeta.texto, F_OK) == 0)
-        return true;
-    return montajeDe(sistema, ruta, antiguo, gMontaje) && carpetaDelGrupo(sistema, gMontaje, ruta, carpeta, raiz);
+    if (hallada && ruta.texto[0] == '/') {
+        // Through the mount found last while the group's folder is there.
+        if (gMontaje.hallado && gMontaje.antiguo == antiguo && seVePor(gMontaje, ruta.texto)
+            && carpetaDelGrupo(sistema, gMontaje, ruta, carpeta, raiz) && ::access(carpeta.texto, F_OK) == 0)
+            return Hallazgo::Grupo;
+        if (montajeDe(sistema, ruta, antiguo, gMontaje) && carpetaDelGrupo(sistema, gMontaje, ruta, carpeta, raiz))
+            return Hallazgo::Grupo;
+    }
+    // The path places no folder: the group is the one that holds the process.
+    Montaje m;
+    if (!jerarquiaMontada(sistema, hallada ? (antiguo ? 1 : 2) : 0, m))
+        return Hallazgo::SinJerarquia;
+    antiguo = m.antiguo;
+    carpeta.corta(0);
+    if (!carpeta.agrega(sistema.texto, sistema.largo) || !carpeta.agrega(m.punto))
+        return Hallazgo::Perdido;
+    raiz = carpeta.largo;
+    return grupoPorSusProcesos(m, carpeta, raiz) ? Hallazgo::Grupo : Hallazgo::Perdido;
 }
 
 // The bytes of files the group in `carpeta` holds, active and inactive (the
@@ -389,27 +657,54 @@ std::size_t archivosDelGrupo(const char* carpeta, bool antiguo)
     return suma;
 }
 
+// What a file of a group says: nothing (there is no such file), a number,
+// no limit ("max", or the older groups' largest number), or what cannot be
+// read (empty, not a number, refused).
+enum class Cifra { Falta, Numero, SinLimite, Ilegible };
+
+Cifra cifraDe(const char* ruta, std::size_t& numero)
+{
+    char texto[64];
+    const ssize_t n = leeArchivo(ruta, texto, sizeof texto);
+    if (n < 0)
+        return errno == ENOENT ? Cifra::Falta : Cifra::Ilegible;
+    if (std::strncmp(texto, "max", 3) == 0)
+        return Cifra::SinLimite;
+    if (n == 0 || !numeroDe(texto, numero))
+        return Cifra::Ilegible;
+    return numero >= kInalcanzable ? Cifra::SinLimite : Cifra::Numero;
+}
+
 // The limit of the group in `carpeta` and what it uses that the kernel
 // cannot take back: its memory less its file pages, active and inactive.
-// False when the folder has no limit file (the hierarchy's root, or a group
-// whose parent does not hand it the memory controller) or no limit ("max",
-// or the older groups' largest number).
+// False when the folder has neither file (the hierarchy's root, or a group
+// whose parent does not hand it the memory controller) or the group has no
+// limit ("max", or the older groups' largest number). A limit or a use
+// that cannot be read while the other file is there is read on the safe
+// side: no room under that level.
 bool limiteDelGrupo(Ruta& carpeta, bool antiguo, Limite& l)
 {
     const std::size_t largo = carpeta.largo;
     const auto lee = [&](const char* nombre, std::size_t& numero) {
-        char texto[64];
         carpeta.corta(largo);
-        const bool leido = carpeta.agrega(nombre) && leeArchivo(carpeta.texto, texto, sizeof texto) > 0
-                           && numeroDe(texto, numero);
+        const Cifra c = carpeta.agrega(nombre) ? cifraDe(carpeta.texto, numero) : Cifra::Ilegible;
         carpeta.corta(largo);
-        return leido;
+        return c;
     };
     std::size_t limite = 0;
     std::size_t usado = 0;
-    if (!lee(antiguo ? "/memory.limit_in_bytes" : "/memory.max", limite) || limite >= kInalcanzable
-        || !lee(antiguo ? "/memory.usage_in_bytes" : "/memory.current", usado))
+    const Cifra deLimite = lee(antiguo ? "/memory.limit_in_bytes" : "/memory.max", limite);
+    const Cifra deUso = lee(antiguo ? "/memory.usage_in_bytes" : "/memory.current", usado);
+    if ((deLimite == Cifra::Falta && deUso == Cifra::Falta) || deLimite == Cifra::SinLimite)
         return false;
+    if (deLimite != Cifra::Numero) {
+        l = Limite{0, 0};
+        return true;
+    }
+    if (deUso != Cifra::Numero) {
+        l = Limite{limite, limite};
+        return true;
+    }
     // What the kernel takes back before it ends anything: the pages of
     // files, active or inactive.
     l = Limite{limite, usado - std::min(usado, archivosDelGrupo(carpeta.texto, antiguo))};
@@ -423,11 +718,11 @@ template <class F>
 void recorreLimites(F&& cada)
 {
     if (const std::size_t espacio = limiteDeEspacio())
-        cada(Limite{espacio, espacioEnUso()});
+        cada(Limite{espacio, espacioEnUso(espacio)});
     Ruta carpeta;
     std::size_t raiz = 0;
     bool antiguo = false;
-    if (!grupoDelProceso(carpeta, raiz, antiguo))
+    if (grupoDelProceso(carpeta, raiz, antiguo) != Hallazgo::Grupo)
         return;
     for (;;) {
         Limite l;
@@ -480,6 +775,20 @@ bool espacioLimitado()
 #endif
 }
 
+bool modoCauteloso()
+{
+#if defined(__unix__)
+    if (espacioLimitado())
+        return true;
+    Ruta carpeta;
+    std::size_t raiz = 0;
+    bool antiguo = false;
+    return grupoDelProceso(carpeta, raiz, antiguo) == Hallazgo::Perdido;
+#else
+    return false;
+#endif
+}
+
 void exigeMargen(std::size_t bytes)
 {
 #if defined(__unix__)
@@ -524,6 +833,7 @@ void pruebas::usaRaizDelSistema(const std::string& carpeta)
         std::memcpy(gRaiz, carpeta.data(), n);
         gRaiz[n] = '\0';
         gMontaje.hallado = false;
+        gBusqueda = Busqueda();
     }
     lectura().hecha.store(false);
 #else

@@ -12,7 +12,13 @@
 // a folder that has no limit file (a group whose parent does not hand it
 // the memory controller) is passed over, not the end of the walk. The group
 // is found again at each reading (/proc/self/cgroup), so a program moved to
-// another group is judged by the limits of its new one.
+// another group is judged by the limits of its new one. Where that path
+// cannot be placed under a mount of the hierarchy (a cgroup namespace shows
+// the process its group as "/" while the mount is the host's; a sandbox may
+// hide /proc), the group is the one whose cgroup.procs holds the process,
+// looked for once below the hierarchy's mount point and checked again at
+// each reading by reading that file. A level whose limit or use cannot be
+// read leaves no room under it.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +34,13 @@ namespace vb::limites {
 // whole, used or not, and one made ahead took the room that a smaller limit,
 // where it could not be made, left to the work itself.
 bool espacioLimitado();
+
+// Whether memory is taken only as it is needed and never ahead of it (see
+// espacioLimitado): under a limit of the address space, and where a memory
+// hierarchy is mounted but no group of it can be found for the process, so
+// that no limit of the groups can be read and the kernel may end the
+// program with no word.
+bool modoCauteloso();
 
 // Refuses (std::bad_alloc) a large block of `bytes` that would leave less
 // than a margin free under one of the limits in force: an eighth of the
@@ -55,9 +68,10 @@ std::size_t memoriaLibre();
 
 namespace pruebas {
 // The system's files that say where the process's memory group is
-// (proc/self/cgroup, proc/self/mountinfo) and the groups' folders they name,
-// read below `carpeta` instead of the root: a layout of a test's own, as the
-// kernel's. Empty: the system's again. The programs never call it.
+// (proc/self/cgroup, proc/self/mountinfo), the groups' folders they name and
+// what the process maps (proc/self/statm), read below `carpeta` instead of
+// the root: a layout of a test's own, as the kernel's. Empty: the system's
+// again. The programs never call it.
 void usaRaizDelSistema(const std::string& carpeta);
 } // namespace pruebas
 

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -190,6 +192,172 @@ TEST(LimitesMemoriaTest, TheLimitsOfTheProcesssGroupAndEveryGroupAboveItHold)
     }
 }
 
+// A process whose group's path cannot be placed under a mount of its
+// hierarchy: in a cgroup namespace (unshare -C, a sandbox's
+// --unshare-cgroup) it sees its group as "/" while the mount is the host's,
+// whose own root it reads as "/../.."; where /proc is hidden it reads
+// neither file. Its group is then the one whose cgroup.procs holds it,
+// looked for below the hierarchy's mount point (from the mounts, or where
+// the system mounts it when they cannot be read), and the limits of that
+// group and of every group above it hold as for any other. A process
+// number that only begins like the process's is another process.
+TEST(LimitesMemoriaTest, AGroupItsPathDoesNotPlaceIsTheOneWhoseProcessesHoldTheProcess)
+{
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const QByteArray otros = "1\n" + pid + "7\n2" + pid + "\n";   // numbers that only look alike
+    const QByteArray conElProceso = "1\n" + pid + "\n99999999\n";
+    const char kEspacioUnificado[] =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "30 23 0:26 /../.. /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime - cgroup2 cgroup2 rw,nsdelegate\n";
+    const char kEspacioAntiguo[] =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "32 23 0:29 / /sys/fs/cgroup ro,nosuid,nodev,noexec shared:9 - tmpfs tmpfs ro,mode=755\n"
+        "35 32 0:32 /../../.. /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+        "41 32 0:38 /.. /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+    struct Carpeta {
+        const char* ruta;
+        const char* limite;   // null: no group's files
+        std::size_t usadoMb;
+        bool conElProceso;
+    };
+    struct Caso {
+        const char* nombre;
+        const char* grupos;     // proc/self/cgroup; null: /proc hidden
+        const char* montajes;   // proc/self/mountinfo; null: /proc hidden
+        bool antiguo;
+        std::vector<Carpeta> carpetas;
+        std::size_t bloqueMb;
+        bool rehusado;
+        std::size_t libreMb;
+    };
+    const std::vector<Caso> casos = {
+        {"a cgroup namespace of the unified hierarchy", "0::/\n", kEspacioUnificado, false,
+         {{"sys/fs/cgroup/otra", "100", 99, false},
+          {"sys/fs/cgroup/sandbox/caja", "200", 140, true},
+          {"sys/fs/cgroup/sandbox", "4096", 100, false}},
+         4, true, 60},
+        {"the namespace's group above the process's", "0::/dentro\n", kEspacioUnificado, false,
+         {{"sys/fs/cgroup/sandbox/caja/dentro", nullptr, 0, true},
+          {"sys/fs/cgroup/sandbox/caja", "300", 100, false}},
+         4, false, 200},
+        {"a cgroup namespace of the older groups", "12:pids:/\n4:memory:/\n0::/\n", kEspacioAntiguo, true,
+         {{"sys/fs/cgroup/memory", "9223372036854771712", 900, false},
+          {"sys/fs/cgroup/memory/docker/x/y", "256", 240, true},
+          {"sys/fs/cgroup/memory/docker/x", "9223372036854771712", 240, false}},
+         4, true, 16},
+        {"/proc hidden, the unified hierarchy where the system mounts it", nullptr, nullptr, false,
+         {{"sys/fs/cgroup/user.slice/app", "150", 50, true}}, 4, false, 100},
+        {"/proc hidden, the older memory hierarchy", nullptr, nullptr, true,
+         {{"sys/fs/cgroup/memory", "9223372036854771712", 900, false},
+          {"sys/fs/cgroup/memory/app", "150", 120, true}}, 4, true, 30},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Sistema s;
+        if (c.grupos)
+            s.escribe(QStringLiteral("proc/self/cgroup"), c.grupos);
+        if (c.montajes)
+            s.escribe(QStringLiteral("proc/self/mountinfo"), c.montajes);
+        // The root of the unified hierarchy names its controllers.
+        if (!c.antiguo)
+            s.escribe(QStringLiteral("sys/fs/cgroup/cgroup.controllers"), "cpuset cpu io memory pids\n");
+        for (const Carpeta& g : c.carpetas) {
+            s.carpeta(QString::fromUtf8(g.ruta));
+            if (g.limite)
+                s.grupo(QString::fromUtf8(g.ruta), c.antiguo, g.limite, g.usadoMb);
+            s.escribe(QString::fromUtf8(g.ruta) + QStringLiteral("/cgroup.procs"), g.conElProceso ? conElProceso : otros);
+        }
+        EXPECT_EQ(rehusa(c.bloqueMb), c.rehusado);
+        EXPECT_EQ(libreMb(), c.libreMb);
+        EXPECT_FALSE(modoCauteloso());
+    }
+}
+
+// The group found by its processes is checked again at each reading by
+// reading its cgroup.procs: a process moved to another group is looked for
+// again and held to the new one. Where no group of a mounted memory
+// hierarchy holds the process, no limit is known and memory is taken only
+// as it is needed (as under a limit of the address space); with no memory
+// hierarchy at all, as always.
+TEST(LimitesMemoriaTest, AGroupFoundByItsProcessesIsFollowedAndNoneFoundIsTakenCautiously)
+{
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const Sistema s;
+    s.escribe(QStringLiteral("proc/self/cgroup"), "0::/\n");
+    s.escribe(QStringLiteral("proc/self/mountinfo"),
+              "30 23 0:26 /../.. /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime - cgroup2 cgroup2 rw\n");
+    s.escribe(QStringLiteral("sys/fs/cgroup/cgroup.controllers"), "memory pids\n");
+    s.grupo(QStringLiteral("sys/fs/cgroup/a/ancha"), false, "4096", 100);
+    s.grupo(QStringLiteral("sys/fs/cgroup/b/estrecha"), false, "100", 50);
+    s.escribe(QStringLiteral("sys/fs/cgroup/a/ancha/cgroup.procs"), pid + "\n");
+    s.escribe(QStringLiteral("sys/fs/cgroup/b/estrecha/cgroup.procs"), "1\n");
+    EXPECT_FALSE(rehusa(4));
+    EXPECT_EQ(libreMb(), 3996u);
+
+    // Moved: the first group no longer holds it.
+    s.escribe(QStringLiteral("sys/fs/cgroup/a/ancha/cgroup.procs"), "");
+    s.escribe(QStringLiteral("sys/fs/cgroup/b/estrecha/cgroup.procs"), "1\n" + pid + "\n");
+    EXPECT_TRUE(rehusa(4));
+    EXPECT_EQ(libreMb(), 50u);
+    EXPECT_FALSE(modoCauteloso());
+
+    // In none: no limit read, the cautious way.
+    s.escribe(QStringLiteral("sys/fs/cgroup/b/estrecha/cgroup.procs"), "1\n");
+    EXPECT_FALSE(rehusa(64));
+    EXPECT_EQ(libreMb(), SIZE_MAX);
+    EXPECT_TRUE(modoCauteloso());
+
+    // No memory hierarchy mounted: nothing to be cautious of.
+    const Sistema sinGrupos;
+    sinGrupos.escribe(QStringLiteral("proc/self/cgroup"), "0::/\n");
+    sinGrupos.escribe(QStringLiteral("proc/self/mountinfo"), "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+    EXPECT_FALSE(modoCauteloso());
+    EXPECT_EQ(libreMb(), SIZE_MAX);
+}
+
+// A level whose limit or use cannot be read (its file missing, empty, or
+// not a number) while the other is there is read on the safe side: nothing
+// can be taken under it. A folder with neither is not a group of the
+// memory controller and is passed over; a level without a limit ("max")
+// needs no use.
+TEST(LimitesMemoriaTest, ALevelWhoseLimitOrUseCannotBeReadLeavesNoRoom)
+{
+    struct Caso {
+        const char* nombre;
+        bool antiguo;
+        const char* limite;   // the text of the limit's file; null: no file
+        const char* usado;    // the text of the use's file; null: no file
+        bool rehusado;
+        std::size_t libreMb;
+    };
+    const std::size_t sinLimite = SIZE_MAX;
+    const Caso casos[] = {
+        {"use missing", false, "1073741824\n", nullptr, true, 0},
+        {"use empty", false, "1073741824\n", "", true, 0},
+        {"use not a number", false, "1073741824\n", "x\n", true, 0},
+        {"limit missing", false, nullptr, "104857600\n", true, 0},
+        {"limit empty", false, "", "104857600\n", true, 0},
+        {"no limit, use missing", false, "max\n", nullptr, false, sinLimite},
+        {"older groups: use missing", true, "1073741824\n", nullptr, true, 0},
+        {"older groups: limit empty", true, "", "104857600\n", true, 0},
+        {"readable: room", false, "1073741824\n", "104857600\n", false, 924},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Sistema s;
+        s.escribe(QStringLiteral("proc/self/cgroup"), c.antiguo ? "4:memory:/app\n" : "0::/app\n");
+        s.escribe(QStringLiteral("proc/self/mountinfo"), c.antiguo ? kMontajesAntiguos : kMontajesUnificados);
+        const QString carpeta = c.antiguo ? QStringLiteral("sys/fs/cgroup/memory/app") : QStringLiteral("sys/fs/cgroup/app");
+        s.carpeta(carpeta);
+        if (c.limite)
+            s.escribe(carpeta + (c.antiguo ? "/memory.limit_in_bytes" : "/memory.max"), c.limite);
+        if (c.usado)
+            s.escribe(carpeta + (c.antiguo ? "/memory.usage_in_bytes" : "/memory.current"), c.usado);
+        EXPECT_EQ(rehusa(4), c.rehusado);
+        EXPECT_EQ(libreMb(), c.libreMb);
+    }
+}
+
 // A limit of the address space too large for any address space to reach
 // (set by hand to a number instead of "unlimited") is none: nothing refused,
 // no room counted, as with no limit; one within reach still holds.
@@ -222,6 +390,37 @@ TEST(LimitesMemoriaTest, AnAddressSpaceLimitNoAddressSpaceReachesIsNone)
         EXPECT_FALSE(rehusa(64));
         EXPECT_TRUE(rehusa((std::size_t(1) << 46) / MB));
     });
+}
+
+// Under a limit of the address space, where /proc cannot be read (a
+// sandbox hides it), what the process maps is not taken for nothing: it is
+// measured against the limit by what can still be reserved, so the room
+// counted is what the limit really leaves.
+TEST(LimitesMemoriaTest, WhereProcCannotBeReadTheAddressSpaceInUseIsStillCounted)
+{
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &antes), 0);
+    if (antes.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "the test runs under a limit of its address space already";
+    const QList<QByteArray> statm = testsupport::readFile(QStringLiteral("/proc/self/statm")).split(' ');
+    const std::size_t enUso = std::size_t(statm.value(0).toULongLong()) * std::size_t(sysconf(_SC_PAGESIZE));
+    ASSERT_GT(enUso, 0u);
+    const Sistema s;   // no proc/self/statm there, no memory group
+    // 600 MB above what is mapped: a margin of an eighth of the limit.
+    const std::size_t limite = enUso + 600 * MB;
+    const std::size_t esperadoMb = 600 - std::max<std::size_t>(64, limite / 8 / MB);
+    rlimit r = antes;
+    r.rlim_cur = rlim_t(limite);
+    if (antes.rlim_max != RLIM_INFINITY && r.rlim_cur > antes.rlim_max)
+        GTEST_SKIP() << "the hard limit of the address space is below the test's";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+    const std::size_t libre = libreMb();
+    const bool cabe = !rehusa(esperadoMb - 40);
+    const bool noCabe = rehusa(esperadoMb + 40);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &antes), 0);
+    EXPECT_NEAR(double(libre), 600.0, 32.0);
+    EXPECT_TRUE(cabe);
+    EXPECT_TRUE(noCabe);
 }
 
 // The group is found again at each reading: a process moved to another group

@@ -607,8 +607,9 @@ void SqliteEngine::openFile(const QString& path, const QString& displayName)
     // files up to the largest mapping SQLite allows. Not under a limit of
     // the address space: each connection maps the whole file, and a large
     // shop's mappings took the room the card's rows needed (a limit where
-    // they could not be made worked, a larger one failed).
-    sqlite3_exec(db_, vb::limites::espacioLimitado() ? "PRAGMA mmap_size = 0" : "PRAGMA mmap_size = 2147418112", nullptr,
+    // they could not be made worked, a larger one failed); nor where the
+    // limits of the memory group cannot be read (vb::limites::modoCauteloso).
+    sqlite3_exec(db_, vb::limites::modoCauteloso() ? "PRAGMA mmap_size = 0" : "PRAGMA mmap_size = 2147418112", nullptr,
                  nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     tsql::registerSqliteFunctions(db_);
