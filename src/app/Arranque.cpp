@@ -41,14 +41,15 @@ constexpr size_t kPilaDeHilos = size_t(2) << 20;
 }
 
 // Before anything else runs (threads, Qt), under a limit of the address
-// space: one heap for every thread (each heap of its own keeps 64 MB of
+// space, or where no limit of the memory groups can be read
+// (vb::limites::modoCauteloso): one heap for every thread (each heap of its own keeps 64 MB of
 // addresses, most of them never used, and the program has a dozen threads),
 // threads with small stacks, windows drawn without the X server's shared
 // memory (its segments are mapped into the program, and one that cannot be
 // mapped leaves a window unpainted), and the reserve.
 void preparaAntesDeQt()
 {
-    if (!vb::limites::espacioLimitado())
+    if (!vb::limites::modoCauteloso())
         return;
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
@@ -93,11 +94,11 @@ bool puedeHacerHilo(size_t pila = 0)
 // Qt hands the larger fills of its painting to the threads of its global
 // pool, and waits for them; a thread the pool cannot make leaves its part
 // undone and the painting waiting for ever. Under a limit of the address
-// space the pool's one thread is made now, while there is room, and kept; a
+// space (or where the groups' limits cannot be read) the pool's one thread is made now, while there is room, and kept; a
 // program that cannot make it cannot paint, and ends.
 void preparaPintura()
 {
-    if (!vb::limites::espacioLimitado())
+    if (!vb::limites::modoCauteloso())
         return;
     if (!puedeHacerHilo(kPilaDeHilos))
         sinHilos();
