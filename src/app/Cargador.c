@@ -34,7 +34,10 @@
  * the start (the checks and the load) the program ends with code 1, as for
  * any library that could not be loaded; afterwards it ends as the signal
  * ends it (its default action: a core where the system keeps them), after
- * any handler that was there before (a sanitizer's).
+ * any handler that was there before (a sanitizer's). During the load an
+ * abort or a breakpoint's trap (a library's constructor that gave up: GLib's
+ * where its memory was refused) ends the start too, told as memory that did
+ * not reach where no block of addresses can be had any more.
  *
  * Every end goes to the error output (the loader's words with their control
  * characters as blanks, as in the log) and as a line of ZKERR.LOG, in the
@@ -59,6 +62,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,10 +113,14 @@ static void preparaFin(Fin* fin, long numero, const char* rutina, const char* te
 
 /* Writes an end made ready: the error output, and the line appended to
  * ZKERR.LOG. Only calls that are safe in a signal's handler. */
+/* The error output the ends are written to: a copy of it while the load
+ * sends the libraries' own words elsewhere (callaLaCarga). */
+static int gSalida = STDERR_FILENO;
+
 static void escribeFin(const Fin* fin)
 {
     for (const char* s = fin->salida; s < fin->salida + fin->largoSalida;) {
-        const ssize_t w = write(STDERR_FILENO, s, (size_t)(fin->salida + fin->largoSalida - s));
+        const ssize_t w = write(gSalida, s, (size_t)(fin->salida + fin->largoSalida - s));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
@@ -272,6 +280,85 @@ static void tiendeRed(void* inicio)
     for (int i = 0; i < kNumSenales; ++i)
         sigaction(kSenales[i], &a, &gAntes[i]);
     preparaFin(&gFinSinPilaAlInicio, kErrorSinPila, kRutinaInicio, kSinPila, NULL);
+}
+
+/* ------------------------------------------------- a library that gives up */
+
+/* A library the program needs may end the process itself while it is loaded,
+ * from its own constructor: GLib's ends it (an abort, or a breakpoint's trap)
+ * where the memory it asks for is refused, after its own words in English on
+ * the error output. During the load those signals end the start as any
+ * library that could not be loaded does, with code 1: for want of memory
+ * where a block of addresses as large as the heap asks the system for can
+ * no longer be had (under a limit of the address space every mapping
+ * counts), else as a library that ended the load. The libraries' own words go nowhere meanwhile: the error output
+ * carries the program's sentence alone. */
+static const int kSenalesDeAbandono[] = {SIGABRT, SIGTRAP};
+enum { kNumAbandono = sizeof kSenalesDeAbandono / sizeof kSenalesDeAbandono[0] };
+static struct sigaction gAntesDelAbandono[kNumAbandono];
+static Fin gFinAbandono;
+static Fin gFinAbandonoSinMemoria;
+static char gDetalleAbandono[PATH_MAX + 256];
+
+/* Whether a block of 1 MB of addresses can still be had (nothing of it is
+ * touched, and it is given back at once): the least the C library's heap
+ * asks the system for where it cannot grow in place. */
+static int quedanDirecciones(void)
+{
+    const size_t largo = (size_t)1 << 20;
+    void* bloque = mmap(NULL, largo, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (bloque == MAP_FAILED)
+        return 0;
+    munmap(bloque, largo);
+    return 1;
+}
+
+static void alAbandonarLaCarga(int senal)
+{
+    if (gFase != kCargando) {
+        terminaComoLaSenal(senal);
+        return;
+    }
+    escribeFin(quedanDirecciones() ? &gFinAbandono : &gFinAbandonoSinMemoria);
+    _exit(kSalidaSinCargar);
+}
+
+/* For the load of `ruta`: its ends made ready, the libraries' words sent
+ * nowhere, and the signals they end the process with caught. */
+static void callaLaCarga(const char* ruta)
+{
+    snprintf(gDetalleAbandono, sizeof gDetalleAbandono,
+             "%s: una de las bibliotecas que el programa necesita terminó el programa mientras se cargaba.", ruta);
+    preparaFin(&gFinAbandono, kErrorAlCargar, kRutinaInicio, kNoSeCargo, gDetalleAbandono);
+    preparaFin(&gFinAbandonoSinMemoria, kErrorSinMemoria, kRutinaInicio, kSinMemoriaParaVentanas, NULL);
+    const int copia = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int nada = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (copia >= 0 && nada >= 0 && dup2(nada, STDERR_FILENO) == STDERR_FILENO)
+        gSalida = copia;
+    else if (copia >= 0)
+        close(copia);
+    if (nada >= 0)
+        close(nada);
+    struct sigaction a;
+    memset(&a, 0, sizeof a);
+    a.sa_handler = alAbandonarLaCarga;
+    a.sa_flags = SA_ONSTACK;
+    sigfillset(&a.sa_mask);
+    for (int i = 0; i < kNumAbandono; ++i)
+        sigaction(kSenalesDeAbandono[i], &a, &gAntesDelAbandono[i]);
+}
+
+/* The load over (done or not): the error output and those signals as they
+ * were. */
+static void terminaLaCarga(void)
+{
+    for (int i = 0; i < kNumAbandono; ++i)
+        sigaction(kSenalesDeAbandono[i], &gAntesDelAbandono[i], NULL);
+    if (gSalida != STDERR_FILENO) {
+        dup2(gSalida, STDERR_FILENO);
+        close(gSalida);
+        gSalida = STDERR_FILENO;
+    }
 }
 
 /* Keeps the net for the program's life, each end made ready. */
@@ -629,8 +716,10 @@ int main(int argc, char** argv)
              "incompleta o dañada).",
              gPrograma);
     preparaFin(&gFin, kErrorAlCargar, kRutinaInicio, kNoSeCargo, gDetalle);
+    callaLaCarga(gPrograma);
     gFase = kCargando;
     void* programa = cargaLaRevisada(gPrograma);
+    terminaLaCarga();
     if (!programa) {
         const char* palabras = palabrasDelCargador(gPrograma);
         if (sinMemoria(palabras))

@@ -699,6 +699,54 @@ TEST(Cargador, WhatIsNotAFileAtTheLibrarysNameIsToldWithoutWaiting)
     }
 }
 
+#ifdef KELO_ABANDONA_AL_CARGAR
+
+// A library that ends the process from its constructor as the start program
+// loads it, after its own words in English (GLib's, where the memory it asks
+// for is refused): with room to spare, the program could not be loaded,
+// saying a library ended it; where no block of addresses can be had any
+// more, the memory did not reach. Either way code 1, the Spanish sentence
+// alone on the error output, and the reporter's line; by an abort or by a
+// breakpoint's trap, also with a stack of 48 KB.
+TEST(Cargador, ALibraryThatEndsTheProcessAsItLoadsIsToldInSpanishWithTheRealCause)
+{
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QString app = raiz.file(QStringLiteral("programa"));
+    const QString programa = instalaSolo(app);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELO_ABANDONA_AL_CARGAR), app + QStringLiteral("/libKeloArticulos.so")));
+    const QString biblioteca = QFileInfo(app + QStringLiteral("/libKeloArticulos.so")).canonicalFilePath();
+    const QString abandono = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                             + QStringLiteral(": una de las bibliotecas que el programa necesita terminó el programa "
+                                              "mientras se cargaba.");
+    const QString sinMemoria = QString::fromUtf8(memoria::kSinMemoriaParaVentanas);
+    for (const bool memoriaAgotada : {false, true})
+        for (const char* senal : {"abort", "trap"})
+            for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+                SCOPED_TRACE(std::string(memoriaAgotada ? "no memory left, " : "room to spare, ") + senal + ", stack "
+                             + std::to_string(pila));
+                if (pila && testsupport::conSanitizador())
+                    continue;   // the sanitizer's own start needs more
+                if (memoriaAgotada && testsupport::conSanitizador())
+                    continue;   // its shadow memory does not start under a limit of the address space
+                QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+                const QProcessEnvironment e =
+                    entornoCon({{"TEMP", temporal.path()},
+                                {"KELO_PRUEBA_SENAL", QString::fromLatin1(senal)},
+                                {"KELO_PRUEBA_SIN_MEMORIA", memoriaAgotada ? QStringLiteral("1") : QString()}});
+                const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+                ASSERT_TRUE(fin.termino);
+                ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+                EXPECT_EQ(fin.codigo, 1);
+                const QString texto = memoriaAgotada ? sinMemoria : abandono;
+                EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+                esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                                      memoriaAgotada ? memoria::kErrorSinMemoria : memoria::kErrorAlCargar, texto, fin);
+            }
+}
+
+#endif
+
 #ifdef KELO_CAMBIA_AL_CARGAR
 
 // The program's shared object replaced by another file (renamed over it, as
