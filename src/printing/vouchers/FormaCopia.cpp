@@ -1,0 +1,53 @@
+#include "printing/vouchers/FormaCopia.h"
+
+namespace impresion {
+
+namespace {
+
+using aparte::crudo;
+
+// The program's own index on the print table (db/sqlite/ext_vouchers.sql):
+// by its name, not unique, not partial, on exactly these columns.
+const QString kIndicePropio = QStringLiteral("IX_AUX_MV_CPTE_USUARIO");
+const QString kColumnasPropias = QStringLiteral("USUARIO,TC,IDCOMPROBANTE,IDCOMPLEMENTO");
+
+bool hayDisparadores(const QString& tabla)
+{
+    return crudo(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE "
+                                "NOCASE)"),
+                 {tabla})
+               .rows.cell(0, 0)
+               .toLongLong()
+           != 0;
+}
+
+// An index of the table besides the program's own: a unique one (the
+// table's own UNIQUE constraints too) or a partial one may refuse a row at
+// one step and not at another, and an index on an expression evaluates it.
+bool hayIndicesAjenos(const QString& tabla)
+{
+    const ado::RowSet indices = crudo(QStringLiteral("SELECT l.name, l.\"unique\", l.partial, (SELECT group_concat(upper(coalesce(i.name, "
+                                                     "'')), ',') FROM (SELECT name FROM pragma_index_info(l.name, 'main') ORDER BY "
+                                                     "seqno) AS i) FROM pragma_index_list(?1, 'main') AS l"),
+                                      {tabla})
+                                    .rows;
+    for (qsizetype i = 0; i < indices.rowCount(); ++i) {
+        const bool propio = indices.cell(i, 0).toString().compare(kIndicePropio, Qt::CaseInsensitive) == 0
+                            && indices.cell(i, 1).toLongLong() == 0 && indices.cell(i, 2).toLongLong() == 0
+                            && indices.cell(i, 3).toString() == kColumnasPropias;
+        if (!propio)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas)
+{
+    if (filas.vista || hayDisparadores(filas.comoEsta) || hayIndicesAjenos(filas.comoEsta))
+        return FormaCopia::PorPasos;
+    return FormaCopia::Terminadas;
+}
+
+} // namespace impresion
