@@ -18,6 +18,9 @@ thread_local ArmadoAparte* tAparte = nullptr;
 
 const QString kFilas = QStringLiteral("AUX_MV_CPTE");
 const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
+// The twins' names once copied, which no statement of the print's names.
+const QString kFilasCopiadas = QStringLiteral("kelo_aparte_filas");
+const QString kImagenesCopiadas = QStringLiteral("kelo_aparte_imagenes");
 
 // What the build wrote, as the copy writes it into the shop: the key's rows
 // of the twin, and each voucher's picture rows under the key (those whose
@@ -132,13 +135,18 @@ void ArmadoAparte::escribe()
     // The shop's table as it is now, held: a rule added while the build ran
     // is met as the build in the shop would meet it.
     const FormaCopia forma = FormaDeCopia(filas_);
-    if (forma == FormaCopia::PorPasos)
-        NotasArmado::PorPasos(filas_, plan_);
+    if (forma != forma_) {
+        forma_ = forma;
+        plan_ = NotasArmado::Planea(filas_, forma_);
+    }
     const RenglonesEscritos escritas = escritasDelArmado(clave_, filas_, imagenes_, imagenesBorradas_);
-    CopiaAparte(clave_, filas_, imagenes_, plan_, forma, imagenesBorradas_).copia();
-    // Nothing may read the twins' rows in place of the shop's from now on
-    // (the transaction undone would bring them back: descarta drops them again).
-    quita();
+    CopiaAparte(clave_, filas_, imagenes_, plan_, forma_, imagenesBorradas_).copia();
+    // Nothing may read the twins' rows in place of the shop's from now on:
+    // they go out of the print tables' way at once, under names of their own,
+    // and are dropped once the shop is let go (descarta; the transaction
+    // undone would bring them back under theirs: it drops those too).
+    crudo(QStringLiteral("ALTER TABLE temp.") + filas_.nombre + QStringLiteral(" RENAME TO ") + nombre(kFilasCopiadas));
+    crudo(QStringLiteral("ALTER TABLE temp.") + imagenes_.nombre + QStringLiteral(" RENAME TO ") + nombre(kImagenesCopiadas));
     escritas.comprueba();
 }
 
@@ -151,7 +159,7 @@ void ArmadoAparte::quita()
     // outlive the build. When even that fails, the session is ended, and
     // they with it (the next read opens it again).
     try {
-        for (const QString& tabla : QStringList{kFilas, kImagenes} + notas::Todas())
+        for (const QString& tabla : QStringList{kFilas, kImagenes, kFilasCopiadas, kImagenesCopiadas} + notas::Todas())
             cnn.engine()->executeBound(QStringLiteral("DROP TABLE IF EXISTS temp.") + nombre(tabla), {});
     } catch (const vb::VbError&) {
         try {

@@ -14,8 +14,10 @@
 //   prepara()   the twins, the rows of the key put in them, the notes;
 //   (the build runs, its statements noting their step: enPaso)
 //   planea()    before the transaction: what the copy writes;
-//   escribe()   inside it: the copy, the twins dropped, the rows counted;
-//   descarta()  the twins dropped on every other way out.
+//   escribe()   inside it: the copy, the twins put out of the way, the rows
+//               counted;
+//   descarta()  the twins and the notes dropped, once the shop is let go,
+//               on every way out.
 //
 // Statements of its own go to the engine as they are (its own SQL, bound
 // values), are not in the connection's statement log, and count as

@@ -137,12 +137,12 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
     if (hasta < desde)
         return;
     const QString t = filas_.nombre, numero = filas_.numero, cols = filas_.nuevas.join(QLatin1Char(','));
-    const bool porPasos = forma_ == FormaCopia::PorPasos;
+    const bool aparte = forma_ != FormaCopia::Terminadas;
     // Made as the build in the shop writes: the rows put apart as the steps
     // that inserted them left them (k, from 1 in the order written); else the
     // twin's, as they ended (by their numbers there).
     QString alta;
-    if (porPasos) {
+    if (aparte) {
         QStringList v;
         for (qsizetype i = 0; i < filas_.nuevas.size(); ++i)
             v << QStringLiteral("v%1").arg(i);
@@ -153,7 +153,7 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
                + QStringLiteral(" FROM temp.") + t + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
     }
     const auto cota = [&](qsizetype i) -> QVariant {
-        return porPasos ? QVariant(qlonglong(desde + i + 1)) : plan_.nuevas.cell(desde + i, 0);
+        return aparte ? QVariant(qlonglong(desde + i + 1)) : plan_.nuevas.cell(desde + i, 0);
     };
     porTramos(
         hasta - desde + 1,
@@ -171,41 +171,70 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
                                                 {tenia, clave_})
                                               .rows;
             ComparaRenglones(kFilas, guardadas.cell(0, 0).toLongLong(), cuantas);
-            if (!porPasos)
+            if (!aparte)
                 return;   // no later step finds them
             // Where each went, in their order: one statement numbers the rows
-            // it inserts one after another, unless a trigger of the shop put
-            // rows of its own among them.
-            const qlonglong desdeFila = guardadas.cell(0, 1).toLongLong();
-            if (guardadas.cell(0, 2).toLongLong() - desdeFila + 1 == cuantas)
-                crudo(QStringLiteral("INSERT INTO ") + temp(notas::kDestino) + QStringLiteral(" (n, fila) SELECT n, ?3 + k - ?1 FROM ")
-                          + temp(notas::kAltas) + QStringLiteral(" WHERE k BETWEEN ?1 AND ?2"),
-                      {cota(a), cota(b), desdeFila});
-            else
-                crudo(QStringLiteral("INSERT INTO ") + temp(notas::kDestino)
-                          + QStringLiteral(" (n, fila) SELECT x.n, o.fila FROM (SELECT n, row_number() OVER (ORDER BY k) AS r FROM ")
-                          + temp(notas::kAltas) + QStringLiteral(" WHERE k BETWEEN ?1 AND ?2) AS x JOIN (SELECT ") + numero
-                          + QStringLiteral(" AS fila, row_number() OVER (ORDER BY ") + numero + QStringLiteral(") AS r FROM main.") + t
-                          + QStringLiteral(" WHERE ") + numero + QStringLiteral(" > ?3 AND +USUARIO = ?4) AS o ON o.r = x.r"),
-                      {cota(a), cota(b), tenia, clave_});
+            // it inserts one after another (a stretch of numbers, kept here),
+            // unless a trigger of the shop put rows of its own among them.
+            const qlonglong desdeFila = guardadas.cell(0, 1).toLongLong(), desdeK = cota(a).toLongLong();
+            if (guardadas.cell(0, 2).toLongLong() - desdeFila + 1 == cuantas) {
+                // Beside the last one: one stretch.
+                if (!numerados_.isEmpty() && numerados_.last().hasta + 1 == desdeFila
+                    && numerados_.last().desde - numerados_.last().desdeK == desdeFila - desdeK)
+                    numerados_.last().hasta += cuantas;
+                else
+                    numerados_.append({desdeFila, desdeFila + cuantas - 1, desdeK});
+                return;
+            }
+            crudo(QStringLiteral("INSERT INTO ") + temp(notas::kDestino) + QStringLiteral(" (fila, k) SELECT o.fila, x.k FROM (SELECT k, row_number() "
+                                                                                         "OVER (ORDER BY k) AS r FROM ")
+                      + temp(notas::kAltas) + QStringLiteral(" WHERE k BETWEEN ?1 AND ?2) AS x JOIN (SELECT ") + numero
+                      + QStringLiteral(" AS fila, row_number() OVER (ORDER BY ") + numero + QStringLiteral(") AS r FROM main.") + t
+                      + QStringLiteral(" WHERE ") + numero + QStringLiteral(" > ?3 AND +USUARIO = ?4) AS o ON o.r = x.r"),
+                  {cota(a), cota(b), tenia, clave_});
+            hayDestino_ = true;
         },
         [&](qsizetype i) { return plan_.nuevas.cell(desde + i, 1).toInt(); });
 }
 
 void CopiaAparte::cambia(const PlanCopia::Cambio& c)
 {
-    // The columns the step set, each as the step left it (put apart).
-    QStringList asigna, valores;
+    // The shop's row is named by its table's name (an alias of a view is not
+    // seen in the subqueries of its SET).
+    const QString t = filas_.nombre, o = t + QLatin1Char('.') + filas_.numero, cambios = temp(notas::kValores);
+    // The columns the step set, each as the step left it (put apart); for
+    // steps written together, in the rows each set it in.
+    QStringList columnas, valores;
     for (const qsizetype i : c.columnas) {
-        const QString v = QStringLiteral("v%1").arg(i);
-        asigna << filas_.nuevas.at(i) + QStringLiteral(" = v.") + v;
-        valores << QStringLiteral("s.") + v;
+        const QString v = QStringLiteral("s.v%1").arg(i), m = QStringLiteral("s.m%1").arg(i), columna = filas_.nuevas.at(i);
+        columnas << columna;
+        valores << (c.juntos() ? QStringLiteral("CASE WHEN ") + m + QStringLiteral(" THEN ") + v + QStringLiteral(" ELSE ") + t
+                                     + QLatin1Char('.') + columna + QStringLiteral(" END")
+                               : v);
     }
+    // The rows of the step whose key in what was put apart `k` (SQL over the
+    // shop's row) gives, those `donde` selects.
+    const auto sentencia = [&](const QString& k, const QString& donde) {
+        return QStringLiteral("UPDATE main.") + t + QStringLiteral(" SET (") + columnas.join(QLatin1Char(','))
+               + QStringLiteral(") = (SELECT ") + valores.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + cambios
+               + QStringLiteral(" AS s WHERE s.paso = ?1 AND s.k = ") + k + QStringLiteral(") WHERE ") + o + QStringLiteral(" IN (")
+               + donde + QLatin1Char(')');
+    };
     try {
-        crudo(QStringLiteral("UPDATE main.") + filas_.nombre + QStringLiteral(" AS o SET ") + asigna.join(QLatin1Char(','))
-                  + QStringLiteral(" FROM (SELECT d.fila AS kelo_fila, ") + valores.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
-                  + temp(notas::kValores) + QStringLiteral(" AS s JOIN ") + temp(notas::kDestino)
-                  + QStringLiteral(" AS d ON d.n = s.n WHERE s.paso = ?1) AS v WHERE o.") + filas_.numero + QStringLiteral(" = v.kelo_fila"),
+        // The new rows numbered one after another, stretch by stretch of numbers.
+        for (const Numerados& n : std::as_const(numerados_))
+            crudo(sentencia(o + QStringLiteral(" - ?2"),
+                            QStringLiteral("SELECT k + ?2 FROM ") + cambios + QStringLiteral(" WHERE paso = ?1 AND k BETWEEN ?3 AND ?4")),
+                  {c.paso, n.desde - n.desdeK, n.desdeK, n.desdeK + (n.hasta - n.desde)});
+        // Those a trigger of the shop put rows among.
+        if (hayDestino_)
+            crudo(sentencia(QStringLiteral("(SELECT d.k FROM ") + temp(notas::kDestino) + QStringLiteral(" AS d WHERE d.fila = ") + o
+                                + QLatin1Char(')'),
+                            QStringLiteral("SELECT d.fila FROM ") + temp(notas::kDestino) + QStringLiteral(" AS d JOIN ") + cambios
+                                + QStringLiteral(" AS x ON x.paso = ?1 AND x.k = d.k")),
+                  {c.paso});
+        // The rows kept from before, under their own numbers.
+        crudo(sentencia(QStringLiteral("-") + o, QStringLiteral("SELECT -k FROM ") + cambios + QStringLiteral(" WHERE paso = ?1 AND k < 0")),
               {c.paso});
     } catch (const vb::VbError& e) {
         // Refused as the build in the shop meets it: asked of that step. A
@@ -244,8 +273,6 @@ void CopiaAparte::filasEnSuOrden()
         inserta(0, nuevas - 1);
         return;
     }
-    // The rows kept from before stay where they are.
-    crudo(QStringLiteral("INSERT INTO ") + temp(notas::kDestino) + QStringLiteral(" (n, fila) SELECT n, n FROM ") + temp(notas::kSemilla));
     // As the build in the shop went: the rows each run of steps inserted,
     // then the change of the step that follows it.
     qsizetype i = 0;

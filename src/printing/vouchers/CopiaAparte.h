@@ -70,7 +70,15 @@ private:
     static void porTramos(qsizetype total, const std::function<void(qsizetype, qsizetype)>& escribe,
                           const std::function<int(qsizetype)>& paso);
 
+    // New rows the shop numbered one after another: its numbers `desde` to
+    // `hasta`, the first of them put apart as `desdeK`.
+    struct Numerados {
+        qlonglong desde = 0, hasta = 0, desdeK = 0;
+    };
+
     QString clave_;
+    QList<Numerados> numerados_;
+    bool hayDestino_ = false;   // new rows the shop did not number one after another (notas::kDestino)
     const aparte::TablaImpresion& filas_;
     const aparte::TablaImpresion& imagenes_;
     const PlanCopia& plan_;

@@ -1,5 +1,7 @@
 #include "printing/vouchers/FormaCopia.h"
 
+#include "platform/ado/sqlite/TsqlLexer.h"
+
 namespace impresion {
 
 namespace {
@@ -11,14 +13,29 @@ using aparte::crudo;
 const QString kIndicePropio = QStringLiteral("IX_AUX_MV_CPTE_USUARIO");
 const QString kColumnasPropias = QStringLiteral("USUARIO,TC,IDCOMPROBANTE,IDCOMPLEMENTO");
 
-bool hayDisparadores(const QString& tabla)
+// The triggers of the table: whether there are any, and whether one of them
+// sees a change (an UPDATE trigger; a view's INSTEAD OF UPDATE too).
+struct Disparadores {
+    bool alguno = false, deCambio = false;
+};
+Disparadores disparadores(const QString& tabla)
 {
-    return crudo(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE "
-                                "NOCASE)"),
-                 {tabla})
-               .rows.cell(0, 0)
-               .toLongLong()
-           != 0;
+    namespace lex = ado::tsql::lex;
+    Disparadores d;
+    const ado::RowSet r = crudo(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE "
+                                               "NOCASE"),
+                                {tabla})
+                              .rows;
+    for (qsizetype i = 0; i < r.rowCount(); ++i) {
+        d.alguno = true;
+        // The event is among the words before ON: CREATE [TEMP] TRIGGER
+        // [IF NOT EXISTS] name [BEFORE|AFTER|INSTEAD OF] event [OF columns] ON.
+        const lex::Seq s = lex::parse(r.cell(i, 0).toString());
+        for (int k = lex::nextSig(s, 0); k >= 0 && !s[k].isWord("ON"); k = lex::nextSig(s, k + 1))
+            if (s[k].isWord("UPDATE"))
+                d.deCambio = true;
+    }
+    return d;
 }
 
 // An index of the table besides the program's own: a unique one (the
@@ -45,9 +62,12 @@ bool hayIndicesAjenos(const QString& tabla)
 
 FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas)
 {
-    if (filas.vista || hayDisparadores(filas.comoEsta) || hayIndicesAjenos(filas.comoEsta))
+    if (filas.vista || hayIndicesAjenos(filas.comoEsta))
         return FormaCopia::PorPasos;
-    return FormaCopia::Terminadas;
+    const Disparadores d = disparadores(filas.comoEsta);
+    if (d.deCambio)
+        return FormaCopia::PorPasos;
+    return d.alguno ? FormaCopia::AltasPorPasos : FormaCopia::Terminadas;
 }
 
 } // namespace impresion

@@ -13,11 +13,19 @@ enum class FormaCopia {
     // between the statements of the build: no trigger, no index but the
     // program's own, not a view.
     Terminadas,
+    // Each run of new rows as the steps that inserted them left them, and
+    // the changes of the later steps that follow one another with no row
+    // inserted between them in one statement, each row's columns as the last
+    // of those steps left them. Where only the inserts and the deletions are
+    // seen (triggers on them alone, no index but the program's own, not a
+    // view): a rule meets each new row as the build in the shop inserts it,
+    // and nothing sees a change.
+    AltasPorPasos,
     // As the build in the shop writes them: each run of new rows as the
     // steps that inserted them left them, then each later step's change in
-    // one statement, so that a rule of the shop's table (a trigger, a unique
-    // or partial index, a view's triggers) meets each row at the step where
-    // the build in the shop meets it.
+    // one statement, so that any rule of the shop's table (a trigger on the
+    // changes, a unique or partial index, a view's triggers) meets each row
+    // at the step where the build in the shop meets it.
     PorPasos,
 };
 

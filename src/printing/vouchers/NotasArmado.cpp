@@ -1,5 +1,7 @@
 #include "printing/vouchers/NotasArmado.h"
 
+#include <algorithm>
+
 namespace impresion {
 
 using aparte::crudo;
@@ -29,13 +31,66 @@ QString antesDe(qsizetype i, const QString& columna, const QString& despues)
            + QStringLiteral(" ORDER BY a.paso LIMIT 1) ELSE x.") + columna + QStringLiteral(" END");
 }
 
-// "v0, v1, ..." for the new-row columns of `filas`.
-QStringList valores(const TablaImpresion& filas)
+// "v0, v1, ..." (or "m0, m1, ...") for the new-row columns of `filas`.
+QStringList valores(const TablaImpresion& filas, char letra = 'v')
 {
     QStringList v;
     for (qsizetype i = 0; i < filas.nuevas.size(); ++i)
-        v << QStringLiteral("v%1").arg(i);
+        v << QLatin1Char(letra) + QString::number(i);
     return v;
+}
+
+// The new rows and the changes put apart as the copy writes them: each new
+// row as the step that inserted it left it; each change, the columns it set
+// as it left them (what the next step that set one found there, or what the
+// row holds now), and, for steps written together, in which rows each.
+void aparta(const TablaImpresion& filas, PlanCopia& plan)
+{
+    using namespace notas;
+    const QStringList v = valores(filas), m = valores(filas, 'm');
+    const QString altas = nombre(kAltas), cambios = nombre(kValores);
+    crudo(QStringLiteral("DROP TABLE IF EXISTS temp.") + altas);
+    crudo(QStringLiteral("DROP TABLE IF EXISTS temp.") + cambios);
+    crudo(QStringLiteral("CREATE TEMP TABLE ") + altas + QStringLiteral(" (k INTEGER PRIMARY KEY, n INTEGER, ") + v.join(QStringLiteral(", "))
+          + QLatin1Char(')'));
+    crudo(QStringLiteral("CREATE TEMP TABLE ") + cambios + QStringLiteral(" (paso INTEGER, k INTEGER, ") + v.join(QStringLiteral(", "))
+          + QStringLiteral(", ") + m.join(QStringLiteral(", ")) + QStringLiteral(", PRIMARY KEY (paso, k)) WITHOUT ROWID"));
+    // The columns some step changed after a row was written: the others are
+    // as the rows hold them now.
+    QList<qsizetype> cambiadas;
+    const ado::RowSet r = crudo(QStringLiteral("SELECT DISTINCT col FROM ") + temp(kAntes)).rows;
+    for (qsizetype i = 0; i < r.rowCount(); ++i)
+        cambiadas << r.cell(i, 0).toLongLong();
+    // Each new row, numbered in the order written (1 on).
+    QStringList comoAlta;
+    for (qsizetype i = 0; i < filas.nuevas.size(); ++i)
+        comoAlta << (cambiadas.contains(i) ? antesDe(i, filas.nuevas.at(i), QStringLiteral("coalesce(p.paso, 0)"))
+                                           : QStringLiteral("x.") + filas.nuevas.at(i));
+    crudo(QStringLiteral("INSERT INTO temp.") + altas + QStringLiteral(" (k, n, ") + v.join(QStringLiteral(", "))
+          + QStringLiteral(") SELECT row_number() OVER (ORDER BY x.rowid), x.rowid, ") + comoAlta.join(QStringLiteral(", "))
+          + QStringLiteral(" FROM temp.") + filas.nombre + QStringLiteral(" AS x LEFT JOIN ") + temp(kPasos)
+          + QStringLiteral(" AS p ON p.n = x.rowid WHERE x.rowid NOT IN (SELECT n FROM ") + temp(kSemilla)
+          + QStringLiteral(") ORDER BY x.rowid"));
+    crudo(QStringLiteral("CREATE INDEX temp.kelo_aparte_altas_n ON ") + altas + QStringLiteral(" (n)"));
+    for (const PlanCopia::Cambio& c : std::as_const(plan.cambios)) {
+        QStringList puestas, como;
+        for (const qsizetype i : c.columnas) {
+            puestas << v.at(i);
+            como << antesDe(i, filas.nuevas.at(i), QStringLiteral("?2"));
+            if (c.juntos()) {
+                puestas << m.at(i);
+                como << QStringLiteral("EXISTS (SELECT 1 FROM ") + temp(kAntes)
+                            + QStringLiteral(" AS a WHERE a.n = x.rowid AND a.col = %1 AND a.paso BETWEEN ?1 AND ?2)").arg(i);
+            }
+        }
+        crudo(QStringLiteral("INSERT INTO temp.") + cambios + QStringLiteral(" (paso, k, ") + puestas.join(QStringLiteral(", "))
+                  + QStringLiteral(") SELECT ?1, coalesce(a.k, -x.rowid), ") + como.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM (SELECT DISTINCT n FROM ") + temp(kTocadas)
+                  + QStringLiteral(" WHERE paso BETWEEN ?1 AND ?2) AS t JOIN temp.") + filas.nombre
+                  + QStringLiteral(" AS x ON x.rowid = t.n LEFT JOIN temp.") + altas + QStringLiteral(" AS a ON a.n = t.n"),
+              {c.paso, c.ultimo});
+    }
+    plan.aparte = true;
 }
 
 } // namespace
@@ -65,7 +120,7 @@ void NotasArmado::Pon(const TablaImpresion& filas, const TablaImpresion& imagene
             + nombre(kPasosImagenes) + QStringLiteral(" VALUES (new.rowid, ") + paso + QStringLiteral("); END"),
         QStringLiteral("CREATE TEMP TABLE ") + nombre(kImagenesBorradas) + QStringLiteral(" (n INTEGER PRIMARY KEY, tc, idc, paso INTEGER)"),
         QStringLiteral("CREATE TEMP TABLE ") + nombre(kTocadas) + QStringLiteral(" (paso INTEGER, n INTEGER, PRIMARY KEY (paso, n)) WITHOUT ROWID"),
-        QStringLiteral("CREATE TEMP TABLE ") + nombre(kDestino) + QStringLiteral(" (n INTEGER PRIMARY KEY, fila INTEGER)"),
+        QStringLiteral("CREATE TEMP TABLE ") + nombre(kDestino) + QStringLiteral(" (fila INTEGER PRIMARY KEY, k INTEGER)"),
     };
     for (const QString& s : sentencias)
         crudo(s);
@@ -93,72 +148,35 @@ PlanCopia NotasArmado::Planea(const TablaImpresion& filas, FormaCopia forma)
                             + QStringLiteral(" AS p WHERE p.n = a.n AND p.paso >= a.paso)");
     crudo(QStringLiteral("DELETE FROM ") + tocadas);
     crudo(QStringLiteral("INSERT OR IGNORE INTO ") + tocadas + QStringLiteral(" SELECT a.paso, a.n") + previas);
-    const ado::RowSet cuantas
-        = crudo(QStringLiteral("SELECT paso, count(*) FROM ") + tocadas + QStringLiteral(" GROUP BY paso ORDER BY paso")).rows;
+    const ado::RowSet pasosDeCambio
+        = crudo(QStringLiteral("SELECT DISTINCT paso FROM ") + tocadas + QStringLiteral(" ORDER BY paso")).rows;
     const ado::RowSet columnas
         = crudo(QStringLiteral("SELECT a.paso, a.col") + previas + QStringLiteral(" GROUP BY a.paso, a.col ORDER BY a.paso, a.col")).rows;
     qsizetype c = 0, i = 0;
-    for (qsizetype k = 0; k < cuantas.rowCount(); ++k) {
+    for (qsizetype k = 0; k < pasosDeCambio.rowCount(); ++k) {
         PlanCopia::Cambio cambio;
-        cambio.paso = cuantas.cell(k, 0).toInt();
-        cambio.filas = cuantas.cell(k, 1).toLongLong();
+        cambio.paso = cambio.ultimo = pasosDeCambio.cell(k, 0).toInt();
         for (; c < columnas.rowCount() && columnas.cell(c, 0).toInt() == cambio.paso; ++c)
             cambio.columnas << columnas.cell(c, 1).toLongLong();
         while (i < plan.nuevas.rowCount() && plan.nuevas.cell(i, 1).toInt() < cambio.paso)
             ++i;
         cambio.hasta = i;
+        // Where nothing sees a change, the changes with no row inserted
+        // between them are written together.
+        if (forma == FormaCopia::AltasPorPasos && !plan.cambios.isEmpty() && plan.cambios.last().hasta == cambio.hasta) {
+            PlanCopia::Cambio& juntos = plan.cambios.last();
+            juntos.ultimo = cambio.paso;
+            for (const qsizetype col : std::as_const(cambio.columnas))
+                if (!juntos.columnas.contains(col))
+                    juntos.columnas << col;
+            std::sort(juntos.columnas.begin(), juntos.columnas.end());
+            continue;
+        }
         plan.cambios << cambio;
     }
-    if (forma == FormaCopia::PorPasos)
-        PorPasos(filas, plan);
+    if (forma != FormaCopia::Terminadas)
+        aparta(filas, plan);
     return plan;
-}
-
-void NotasArmado::PorPasos(const TablaImpresion& filas, PlanCopia& plan)
-{
-    using namespace notas;
-    if (plan.porPasos)
-        return;
-    const QStringList v = valores(filas);
-    const QString altas = nombre(kAltas), cambios = nombre(kValores);
-    crudo(QStringLiteral("DROP TABLE IF EXISTS temp.") + altas);
-    crudo(QStringLiteral("DROP TABLE IF EXISTS temp.") + cambios);
-    crudo(QStringLiteral("CREATE TEMP TABLE ") + altas + QStringLiteral(" (k INTEGER PRIMARY KEY, n INTEGER, ") + v.join(QStringLiteral(", "))
-          + QLatin1Char(')'));
-    crudo(QStringLiteral("CREATE TEMP TABLE ") + cambios + QStringLiteral(" (paso INTEGER, n INTEGER, ") + v.join(QStringLiteral(", "))
-          + QStringLiteral(", PRIMARY KEY (paso, n)) WITHOUT ROWID"));
-    // The columns some step changed after a row was written: the others are
-    // as the rows hold them now.
-    QList<qsizetype> cambiadas;
-    const ado::RowSet r = crudo(QStringLiteral("SELECT DISTINCT col FROM ") + temp(kAntes)).rows;
-    for (qsizetype i = 0; i < r.rowCount(); ++i)
-        cambiadas << r.cell(i, 0).toLongLong();
-    // Each new row as the step that inserted it left it, numbered in the
-    // order written (1 on).
-    QStringList comoAlta;
-    for (qsizetype i = 0; i < filas.nuevas.size(); ++i)
-        comoAlta << (cambiadas.contains(i) ? antesDe(i, filas.nuevas.at(i), QStringLiteral("coalesce(p.paso, 0)"))
-                                           : QStringLiteral("x.") + filas.nuevas.at(i));
-    crudo(QStringLiteral("INSERT INTO temp.") + altas + QStringLiteral(" (k, n, ") + v.join(QStringLiteral(", "))
-          + QStringLiteral(") SELECT row_number() OVER (ORDER BY x.rowid), x.rowid, ") + comoAlta.join(QStringLiteral(", "))
-          + QStringLiteral(" FROM temp.") + filas.nombre + QStringLiteral(" AS x LEFT JOIN ") + temp(kPasos)
-          + QStringLiteral(" AS p ON p.n = x.rowid WHERE x.rowid NOT IN (SELECT n FROM ") + temp(kSemilla)
-          + QStringLiteral(") ORDER BY x.rowid"));
-    // Each change of a step, the columns it set as it left them: what the
-    // next step that set one found there, or what the row holds now.
-    for (const PlanCopia::Cambio& c : std::as_const(plan.cambios)) {
-        QStringList puestas, como;
-        for (const qsizetype i : c.columnas) {
-            puestas << v.at(i);
-            como << antesDe(i, filas.nuevas.at(i), QString::number(c.paso));
-        }
-        crudo(QStringLiteral("INSERT INTO temp.") + cambios + QStringLiteral(" (paso, n, ") + puestas.join(QStringLiteral(", "))
-                  + QStringLiteral(") SELECT ?1, x.rowid, ") + como.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                  + temp(kTocadas) + QStringLiteral(" AS t JOIN temp.") + filas.nombre
-                  + QStringLiteral(" AS x ON x.rowid = t.n WHERE t.paso = ?1"),
-              {c.paso});
-    }
-    plan.porPasos = true;
 }
 
 } // namespace impresion

@@ -43,9 +43,12 @@ inline const QString kTocadas = QStringLiteral("kelo_aparte_tocadas");
 // The new rows in the order written (k), each as inserted: v0, v1, ... the
 // new-row columns.
 inline const QString kAltas = QStringLiteral("kelo_aparte_altas");
-// Each change of a step: (paso, n) and v0, v1, ... as the step left them.
+// Each change of a step (or of steps written together): (paso, k) for a new
+// row (-n for a row kept from before, whose number the shop's is), v0, v1,
+// ... as it left them, and m0, m1, ... whether it set them in that row.
 inline const QString kValores = QStringLiteral("kelo_aparte_valores");
-// Where each row of the twin is in the shop's table once copied (filled by the copy).
+// Where the new rows are in the shop's table (fila, k), for the stretches
+// the shop did not number one after another (filled by the copy).
 inline const QString kDestino = QStringLiteral("kelo_aparte_destino");
 // Every one of them.
 QStringList Todas();
@@ -55,23 +58,24 @@ inline const QString kFuncionPaso = QStringLiteral("KELO_PASO_ARMADO");
 
 // What the copy writes, in the build's order.
 struct PlanCopia {
-    // A step that changed rows written before it: its columns (places among
-    // the new-row columns), in how many rows, and the new rows inserted
-    // before it (the plan's up to `hasta`, not included).
+    // A step that changed rows written before it (or, FormaCopia::
+    // AltasPorPasos, the steps `paso` to `ultimo` that followed one another
+    // with no row inserted between them, written together): its columns
+    // (places among the new-row columns), and the new rows inserted before
+    // it (the plan's up to `hasta`, not included).
     struct Cambio {
-        int paso = 0;
+        int paso = 0, ultimo = 0;
         QList<qsizetype> columnas;
-        qlonglong filas = 0;
         qsizetype hasta = 0;
+        bool juntos() const { return ultimo != paso; }
     };
     // The new rows in the order written: their number in the twin, and the
     // step that inserted each.
     ado::RowSet nuevas;
     QList<Cambio> cambios;
     // The new rows and the changes put apart as they are to be written
-    // (notas::kAltas, notas::kValores): the copy made as the build in the
-    // shop writes.
-    bool porPasos = false;
+    // (notas::kAltas, notas::kValores), for a form other than Terminadas.
+    bool aparte = false;
 };
 
 class NotasArmado {
@@ -79,12 +83,9 @@ public:
     // Once the twins are made and the rows kept from before are in them: the
     // notes' tables and the triggers that fill them.
     static void Pon(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes);
-    // Once the build is over: the plan, and for FormaCopia::PorPasos what it
-    // writes put apart.
+    // Once the build is over: the plan for the form, and for a form other
+    // than FormaCopia::Terminadas what it writes put apart.
     static PlanCopia Planea(const aparte::TablaImpresion& filas, FormaCopia forma);
-    // What the copy made as the build in the shop writes, put apart (a plan
-    // made for the finished rows, where the shop's table changed since).
-    static void PorPasos(const aparte::TablaImpresion& filas, PlanCopia& plan);
 };
 
 } // namespace impresion
