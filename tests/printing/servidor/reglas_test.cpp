@@ -223,7 +223,7 @@ protected:
     }
     // The document printed on one road under the rule: an earlier print's
     // row on the workstation first, the rule set, the print; then, the rule
-    // taken away, the print again when `otraVez`.
+    // taken away, the print again into `despues` when given.
     Resultado corre(bool servidor, const Documento& d, const Regla& regla, Resultado* despues = nullptr)
     {
         abre(servidor);
@@ -380,5 +380,54 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
             EXPECT_EQ(interno.filas, anterior_);
             EXPECT_TRUE(interno.imagenes.isEmpty());
         }
+    }
+}
+
+// A build that keeps the workstation's rows (NoBorrar) counts those it found
+// as its own: the rows kept and the rows added are the shop's, with no box,
+// alike on both roads; a rule that writes each new row twice is still told.
+TEST_F(ReglasEnAmbosCaminos, ABuildThatKeepsTheRowsCountsThemAsItsOwn)
+{
+    const Documento& uno = kDocumentos[0];
+    const Documento& dos = kDocumentos[1];
+    const auto agrega = [&](bool servidor, const QStringList& regla) {
+        abre(servidor);
+        Resultado r = imprime(uno);
+        EXPECT_TRUE(r.escrito);
+        tienda(regla);
+        {
+            Usuario usuario([&](const Usuario::Caja& c) {
+                r.cajas << QString::number(c.estilo) + QLatin1Char('|') + c.texto;
+                return int(prompt::vbOK);
+            });
+            QString tc = dos.tc;
+            r.escrito = GeneraAuxiliarComprobantes(tc, dos.id.left(4), dos.id.mid(4, 8), dos.id.mid(12), QStringLiteral("0"), 3,
+                                                   QString(), QString(), QString(), QString(), QString(), QString(), QString(), true);
+        }
+        r.filas = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTE WHERE USUARIO = ?1 ORDER BY ID"), {kClave}),
+                            {QStringLiteral("ID")});
+        return r;
+    };
+    const Resultado interno = agrega(false, {}), servidor = agrega(true, {});
+    EXPECT_TRUE(interno.escrito);
+    EXPECT_TRUE(interno.cajas.isEmpty()) << ::testing::PrintToString(interno);
+    EXPECT_EQ(interno.filas.filter(QStringLiteral("000100001234A")).size() + interno.filas.filter(QStringLiteral("000100001235A")).size(),
+              interno.filas.size());
+    EXPECT_FALSE(interno.filas.filter(QStringLiteral("000100001234A")).isEmpty());
+    EXPECT_FALSE(interno.filas.filter(QStringLiteral("000100001235A")).isEmpty());
+    EXPECT_EQ(interno.filas, servidor.filas);
+    EXPECT_EQ(interno.escrito, servidor.escrito);
+
+    const QStringList dosVeces{QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO <> 'ZZ' BEGIN INSERT "
+                                              "INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO) VALUES (NEW.USUARIO, "
+                                              "NEW.TC, NEW.IDCOMPROBANTE, NEW.IDCOMPLEMENTO, 'ZZ'); END")};
+    for (const bool enServidor : {false, true}) {
+        SCOPED_TRACE(enServidor ? "server" : "embedded");
+        const Resultado r = agrega(enServidor, dosVeces);
+        EXPECT_FALSE(r.escrito);
+        ASSERT_EQ(r.cajas.size(), 1);
+        EXPECT_TRUE(r.cajas.first().endsWith(kFrase.arg(QStringLiteral("AUX_MV_CPTE")))) << r.cajas.first().toStdString();
+        // Only the first voucher's rows, as the first print left them.
+        EXPECT_TRUE(r.filas.filter(QStringLiteral("000100001235A")).isEmpty());
     }
 }
