@@ -33,24 +33,15 @@
 #include "ComprobanteReferencia.h"
 #include "OtroPrograma.h"
 #include "Pares.h"
+#include "RenglonRechazado.h"
 #include "platform/prompt/Prompt.h"
 
 namespace {
 
-// The user before the boxes: Ignore, once the box is read (a moment no one
-// answers a box in less than).
-class Usuario : public prompt::HandlerEncima {
-public:
-    int msgBox(const QString& text, int, const QString&) override
-    {
-        cajas << text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return prompt::vbIgnore;
-    }
-    QStringList cajas;
-};
-
-const char* const kRechazo = "Esta tienda no acepta ese renglon";
+using rechazado::kRechazo;
+using rechazado::rechaza;
+using rechazado::sinItem;
+using rechazado::Usuario;
 
 void sql(sqlite3* db, const std::string& s)
 {
@@ -58,31 +49,6 @@ void sql(sqlite3* db, const std::string& s)
         std::fprintf(stderr, "%s: %s\n", s.c_str(), sqlite3_errmsg(db));
         std::exit(1);
     }
-}
-
-// The shop's print table refuses the row of item `item`.
-void rechaza(sqlite3* db, int item)
-{
-    sql(db, "DROP TRIGGER IF EXISTS bench_rechazo");
-    if (item > 0)
-        sql(db, "CREATE TRIGGER bench_rechazo BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND NEW.COLUMNA2 = 'Articulo "
-                    + std::to_string(item) + "' BEGIN SELECT RAISE(ABORT, '" + kRechazo + "'); END");
-}
-
-// The rows of the dump (one a line) without the item row of `item`.
-std::string sinItem(const std::string& volcado, int item)
-{
-    const std::string marca = "\t3:Articulo " + std::to_string(item) + "\t";
-    std::string out;
-    size_t desde = 0;
-    while (desde < volcado.size()) {
-        const size_t fin = volcado.find('\n', desde);
-        const std::string linea = volcado.substr(desde, fin - desde + 1);
-        if (linea.find("3:IN\t") == std::string::npos || linea.find(marca) == std::string::npos)
-            out += linea;
-        desde = fin + 1;
-    }
-    return out;
 }
 
 // The longest hold of one print, in ms; no box but `cajas` of them.
@@ -101,6 +67,27 @@ double retencion(const QString& archivo, qsizetype cajas = 0)
     return mayor;
 }
 
+// The shop with an invoice of `items` items printed twice, and the rows it
+// left, checked against the reference's; `regla`, when given, set first.
+struct Reimpresion {
+    QTemporaryDir dir;
+    QString archivo;
+    comprobante::Referencia ref;
+    std::string filas;
+
+    Reimpresion(int items, const char* regla)
+        : archivo(comprobante::armaBase(dir, items)), ref(archivo)
+    {
+        if (regla)
+            sql(ref.db, regla);
+        comprobante::programa();
+        comprobante::programa();
+        filas = comprobante::volcado(ref.db);
+        ref.corre();
+        referencia::exigeIguales(comprobante::volcado(ref.db), filas, "print rows of the reprint");
+    }
+};
+
 bool pedido(const std::string& nombre)
 {
     const QString solo = qEnvironmentVariable("KELO_BENCH_SOLO");
@@ -113,19 +100,11 @@ void bajoUnDisparador()
                                "tabla con un disparador que no escribe nada";
     if (!pedido(nombre))
         return;
-    QTemporaryDir dir;
-    const QString archivo = comprobante::armaBase(dir, 32768);
-    comprobante::Referencia ref(archivo);
-    sql(ref.db, "CREATE TRIGGER bench_nada AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT NEW.ID WHERE 0; END");
-    comprobante::programa();
-    comprobante::programa();
-    const std::string filas = comprobante::volcado(ref.db);
-    ref.corre();
-    referencia::exigeIguales(comprobante::volcado(ref.db), filas, "print rows reprinted under a trigger");
+    Reimpresion r(32768, "CREATE TRIGGER bench_nada AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT NEW.ID WHERE 0; END");
     std::vector<double> esperas;
-    for (int i = 0; i < 3; ++i)
-        esperas.push_back(retencion(archivo));
-    referencia::exigeIguales(comprobante::volcado(ref.db), filas, "print rows after the reprints");
+    for (int i = 0; i < pares::cantidadPares(); ++i)
+        esperas.push_back(retencion(r.archivo));
+    referencia::exigeIguales(comprobante::volcado(r.ref.db), r.filas, "print rows after the reprints");
     pares::informa(nombre, pares::mediana(esperas), "ms", 1000);
 }
 
@@ -135,33 +114,28 @@ void conUnRenglonRechazado()
                                "contra la copia en una tabla sin reglas";
     if (!pedido(nombre))
         return;
-    QTemporaryDir dir;
-    const int items = 131072;
-    const QString archivo = comprobante::armaBase(dir, items);
-    comprobante::Referencia ref(archivo);
-    const int item = items - 16;
-    comprobante::programa();
-    comprobante::programa();
-    const std::string completo = comprobante::volcado(ref.db);
-    ref.corre();
-    referencia::exigeIguales(comprobante::volcado(ref.db), completo, "print rows of the plain reprint");
+    const int items = 131072, item = items - 16;
+    Reimpresion r(items, nullptr);
+    const QString& archivo = r.archivo;
+    sqlite3* db = r.ref.db;
+    const std::string& completo = r.filas;
     if (sinItem(completo, item) == completo) {
         std::fprintf(stderr, "the refused item's row is not among the rows\n");
         std::exit(1);
     }
-    rechaza(ref.db, item);
+    rechaza(db, item);
     retencion(archivo, 1);
-    rechaza(ref.db, 0);
-    referencia::exigeIguales(sinItem(completo, item), comprobante::volcado(ref.db), "print rows without the refused row");
+    rechaza(db, 0);
+    referencia::exigeIguales(sinItem(completo, item), comprobante::volcado(db), "print rows without the refused row");
     std::vector<double> conRechazo, sinReglas, cocientes;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < pares::cantidadPares(); ++i) {
         // Each from the rows the plain reprint left, as the user prints the
         // voucher again.
         comprobante::programa();
         const double plano = retencion(archivo);
-        rechaza(ref.db, item);
+        rechaza(db, item);
         const double rechazado = retencion(archivo, 1);
-        rechaza(ref.db, 0);
+        rechaza(db, 0);
         sinReglas.push_back(plano);
         conRechazo.push_back(rechazado);
         cocientes.push_back(plano > 0 ? rechazado / plano : 0);

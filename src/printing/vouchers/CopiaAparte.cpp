@@ -208,33 +208,42 @@ void CopiaAparte::cambia(const PlanCopia::Cambio& c)
     for (const qsizetype i : c.columnas) {
         const QString v = QStringLiteral("s.v%1").arg(i), m = QStringLiteral("s.m%1").arg(i), columna = filas_.nuevas.at(i);
         columnas << columna;
-        valores << (c.juntos() ? QStringLiteral("CASE WHEN ") + m + QStringLiteral(" THEN ") + v + QStringLiteral(" ELSE ") + t
-                                     + QLatin1Char('.') + columna + QStringLiteral(" END")
-                               : v);
+        valores << (c.juntos() && !c.enCadaFila.contains(i) ? QStringLiteral("CASE WHEN ") + m + QStringLiteral(" THEN ") + v
+                                                                  + QStringLiteral(" ELSE ") + t + QLatin1Char('.') + columna
+                                                                  + QStringLiteral(" END")
+                                                            : v);
     }
-    // The rows of the step whose key in what was put apart `k` (SQL over the
-    // shop's row) gives, those `donde` selects.
+    // The rows `donde` selects (SQL over the shop's row), each as put apart
+    // under the key `k` gives.
     const auto sentencia = [&](const QString& k, const QString& donde) {
         return QStringLiteral("UPDATE main.") + t + QStringLiteral(" SET (") + columnas.join(QLatin1Char(','))
                + QStringLiteral(") = (SELECT ") + valores.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + cambios
-               + QStringLiteral(" AS s WHERE s.paso = ?1 AND s.k = ") + k + QStringLiteral(") WHERE ") + o + QStringLiteral(" IN (")
-               + donde + QLatin1Char(')');
+               + QStringLiteral(" AS s WHERE s.paso = ?1 AND s.k = ") + k + QStringLiteral(") WHERE ") + donde;
     };
+    const auto entre = [&](const QString& filas) { return o + QStringLiteral(" IN (") + filas + QLatin1Char(')'); };
     try {
-        // The new rows numbered one after another, stretch by stretch of numbers.
-        for (const Numerados& n : std::as_const(numerados_))
+        // The new rows numbered one after another, stretch by stretch of
+        // numbers: by their numbers where the step changed every one of
+        // them, else those it changed.
+        for (const Numerados& n : std::as_const(numerados_)) {
+            const qlonglong desde = std::max(n.desdeK, c.desdeK), hasta = std::min(n.desdeK + (n.hasta - n.desde), c.hastaK);
+            if (desde > hasta)
+                continue;
             crudo(sentencia(o + QStringLiteral(" - ?2"),
-                            QStringLiteral("SELECT k + ?2 FROM ") + cambios + QStringLiteral(" WHERE paso = ?1 AND k BETWEEN ?3 AND ?4")),
-                  {c.paso, n.desde - n.desdeK, n.desdeK, n.desdeK + (n.hasta - n.desde)});
+                            c.todas ? o + QStringLiteral(" BETWEEN ?3 + ?2 AND ?4 + ?2")
+                                    : entre(QStringLiteral("SELECT k + ?2 FROM ") + cambios
+                                            + QStringLiteral(" WHERE paso = ?1 AND k BETWEEN ?3 AND ?4"))),
+                  {c.paso, n.desde - n.desdeK, desde, hasta});
+        }
         // Those a trigger of the shop put rows among.
         if (hayDestino_)
             crudo(sentencia(QStringLiteral("(SELECT d.k FROM ") + temp(notas::kDestino) + QStringLiteral(" AS d WHERE d.fila = ") + o
                                 + QLatin1Char(')'),
-                            QStringLiteral("SELECT d.fila FROM ") + temp(notas::kDestino) + QStringLiteral(" AS d JOIN ") + cambios
-                                + QStringLiteral(" AS x ON x.paso = ?1 AND x.k = d.k")),
+                            entre(QStringLiteral("SELECT d.fila FROM ") + temp(notas::kDestino) + QStringLiteral(" AS d JOIN ") + cambios
+                                  + QStringLiteral(" AS x ON x.paso = ?1 AND x.k = d.k"))),
                   {c.paso});
         // The rows kept from before, under their own numbers.
-        crudo(sentencia(QStringLiteral("-") + o, QStringLiteral("SELECT -k FROM ") + cambios + QStringLiteral(" WHERE paso = ?1 AND k < 0")),
+        crudo(sentencia(QStringLiteral("-") + o, entre(QStringLiteral("SELECT -k FROM ") + cambios + QStringLiteral(" WHERE paso = ?1 AND k < 0"))),
               {c.paso});
     } catch (const vb::VbError& e) {
         // Refused as the build in the shop meets it: asked of that step. A

@@ -72,7 +72,7 @@ void aparta(const TablaImpresion& filas, PlanCopia& plan)
           + QStringLiteral(" AS p ON p.n = x.rowid WHERE x.rowid NOT IN (SELECT n FROM ") + temp(kSemilla)
           + QStringLiteral(") ORDER BY x.rowid"));
     crudo(QStringLiteral("CREATE INDEX temp.kelo_aparte_altas_n ON ") + altas + QStringLiteral(" (n)"));
-    for (const PlanCopia::Cambio& c : std::as_const(plan.cambios)) {
+    for (PlanCopia::Cambio& c : plan.cambios) {
         QStringList puestas, como;
         for (const qsizetype i : c.columnas) {
             puestas << v.at(i);
@@ -89,6 +89,27 @@ void aparta(const TablaImpresion& filas, PlanCopia& plan)
                   + QStringLiteral(" WHERE paso BETWEEN ?1 AND ?2) AS t JOIN temp.") + filas.nombre
                   + QStringLiteral(" AS x ON x.rowid = t.n LEFT JOIN temp.") + altas + QStringLiteral(" AS a ON a.n = t.n"),
               {c.paso, c.ultimo});
+        const ado::RowSet nuevas = crudo(QStringLiteral("SELECT min(k), max(k), count(*) FROM temp.") + cambios
+                                         + QStringLiteral(" WHERE paso = ?1 AND k > 0"),
+                                         {c.paso})
+                                       .rows;
+        if (nuevas.cell(0, 2).toLongLong() > 0) {
+            c.desdeK = nuevas.cell(0, 0).toLongLong();
+            c.hastaK = nuevas.cell(0, 1).toLongLong();
+            c.todas = nuevas.cell(0, 2).toLongLong() == c.hastaK - c.desdeK + 1;
+        }
+        if (c.juntos()) {
+            QStringList sinMarca;
+            for (const qsizetype i : c.columnas)
+                sinMarca << QStringLiteral("count(*) FILTER (WHERE NOT m%1)").arg(i);
+            const ado::RowSet r = crudo(QStringLiteral("SELECT ") + sinMarca.join(QStringLiteral(", ")) + QStringLiteral(" FROM temp.")
+                                            + cambios + QStringLiteral(" WHERE paso = ?1"),
+                                        {c.paso})
+                                      .rows;
+            for (qsizetype j = 0; j < c.columnas.size(); ++j)
+                if (r.cell(0, j).toLongLong() == 0)
+                    c.enCadaFila << c.columnas.at(j);
+        }
     }
     plan.aparte = true;
 }

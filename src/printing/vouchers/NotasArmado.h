@@ -68,6 +68,13 @@ struct PlanCopia {
         QList<qsizetype> columnas;
         qsizetype hasta = 0;
         bool juntos() const { return ultimo != paso; }
+        // The new rows it changed, as put apart: the first and the last (k),
+        // and whether it changed every one between them.
+        qlonglong desdeK = 0, hastaK = -1;
+        bool todas = false;
+        // Steps written together: the columns each of them set in every row
+        // they changed (the others, only in the rows marked m).
+        QList<qsizetype> enCadaFila;
     };
     // The new rows in the order written: their number in the twin, and the
     // step that inserted each.
