@@ -16,6 +16,7 @@
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/LetrasImporte.h"
+#include "printing/vouchers/RenglonesEscritos.h"
 #include "printing/vouchers/TextosImpresion.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -170,6 +171,8 @@ private:
     long cantAplicados_ = 0;
     long cantAsientos_ = 0;
     QMap<QString, QVariant> fila_;
+    // The rows this build wrote, checked at its end against the table.
+    impresion::RenglonesEscritos escritas_;
 
     Currency importeCpte_, importeAplicado_, importeSaldo_, importeMP_;
     Currency retGanancias_, retIVA_, retOtras_, retIBrtos_, retSUSS_, descuentos_;
@@ -188,13 +191,14 @@ void ArmadoRecibo::GuardaFila()
         } catch (const vb::VbError& e) {
             if (escritor_.EditMode() != ado::adEditNone)
                 escritor_.CancelUpdate();
-            // The row written and not in the table (a rule of the shop's
-            // print table passed over it, or took it away): told as such,
-            // not as a row that changed since it was read.
-            if (e.number() == ado::rowNotFound().Number)
-                throw impresion::RenglonesAlterados();
-            throw;
+            // The server found no row saved: its count is not the build's
+            // (a rule of the shop's print table passed over the row, or a
+            // view's trigger wrote it and counted nothing). The row counts
+            // as written; the check at the end tells a row not kept.
+            if (e.number() != ado::rowNotFound().Number)
+                throw;
         }
+        escritas_.fila();
     });
 }
 
@@ -213,7 +217,10 @@ void ArmadoRecibo::CuentaFilas(ado::Recordset& rs, long& cantidad)
 
 bool ArmadoRecibo::Genera()
 {
-    run_([&] { clave_ = ClaveImpresion(); });
+    run_([&] {
+        clave_ = ClaveImpresion();
+        escritas_.setClave(clave_);
+    });
     run_([&] { cuitLibrador_ = Igual(Cfg(QStringLiteral("IncluirCuitLibrador")), QStringLiteral("SI")); });
     run_([&] { esRecibo_ = EsUnoDe(tc_, {"CB", "CBFP", "CBCT"}); });
     run_([&] { tipoGuardado_ = gUtiles().FormatoCodigo(Trim(tc_), 4); });
@@ -294,6 +301,10 @@ bool ArmadoRecibo::Genera()
     AgregaCopias();
     TotalesDelEncabezado();
     AgregaFormulas();
+    // The rows the shop's table holds are those written: a rule of the table
+    // may pass over a row, take it away or add one without an error.
+    if (run_.active())
+        run_([&] { escritas_.comprueba(); });
     return run_.ok();
 }
 
@@ -634,7 +645,10 @@ void ArmadoRecibo::CompletaPagina()
                            + Sql(tc_) + QStringLiteral(",") + Sql(clave()) + QStringLiteral(",0,") + Sql(clave_)
                            + QStringLiteral(",'  ','1')");
     for (long i = 1; i <= itemsPorPagina_ - cantidad && run_.active(); ++i)
-        run_([&] { gDB().gCnn.Execute(insert, nullptr, -1); });
+        run_([&] {
+            gDB().gCnn.Execute(insert, nullptr, -1);
+            escritas_.fila();
+        });
 }
 
 void ArmadoRecibo::AgregaCopias()
@@ -645,6 +659,8 @@ void ArmadoRecibo::AgregaCopias()
         "SECCION, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA1, COLUMNA2, COLUMNA3, COLUMNA4, COLUMNA5, COLUMNA6, COLUMNA7, "
         "COLUMNA8, ENCABEZADO, PIEDEPAGINA, COLUMNA9, COLUMNA10, COLUMNA11, COLUMNA12, COLUMNA13, COLUMNA14, "
         "COLUMNA15, COLUMNA16, COLUMNA17, FORMADEPAGO, IMPORTEENLETRAS, CANTIDAD_ORIGEN, IDARTICULO");
+    // Each copy is the first copy's rows again: as many as the build wrote.
+    const qlonglong primera = escritas_.cuantasFilas();
     for (std::int32_t n = 2; n <= copias_ && run_.active(); ++n)
         run_([&] {
             gDB().gCnn.Execute(QStringLiteral(" INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, ") + columnas
@@ -653,6 +669,7 @@ void ArmadoRecibo::AgregaCopias()
                                    + QStringLiteral(" AND TC = ") + Sql(tc_) + QStringLiteral(" AND USUARIO = ")
                                    + Sql(clave_) + QStringLiteral(" AND TIPO = '1' ORDER BY ID"),
                                nullptr, -1);
+            escritas_.filas(primera);
         });
 }
 

@@ -5,12 +5,12 @@
 #include "data/DB_Dll.h"
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
-#include "data/TextoSql.h"
 #include "platform/ado/Engine.h"
 #include "printing/vouchers/ArmadoAparte.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/IntentoImpresion.h"
 #include "printing/vouchers/MarcaImpresion.h"
+#include "printing/vouchers/RenglonesEscritos.h"
 
 namespace impresion {
 
@@ -116,15 +116,7 @@ bool sonRenglonesAlterados(const vb::VbError& e)
 
 void CompruebaBorradoDelEquipo(const QString& clave)
 {
-    // A read of the connection's own (a failure reaches the build's trap,
-    // never the data-access object's box).
-    ado::Recordset rs;
-    rs.setCursorLocation(ado::adUseClient);
-    rs.Open(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = '") + textosql::ComillasSql(clave)
-                + QLatin1Char('\''),
-            gDB().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
-    const qlonglong quedan = rs.Eof() ? 0 : rs(0).Value().toLongLong();
-    rs.Close();
+    const qlonglong quedan = CuentaDe(SentenciaCuentaFilas(clave));
     if (quedan > 0)
         throw FilasSinBorrar(quedan);
 }
@@ -194,25 +186,18 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                     RetieneClave(ClaveImpresion());
                 }
                 const RondaArmado ronda{ignorados, retencion};
-                // Inside a print: the mark of the rows this build leaves. A
-                // build made apart reads it from its own rows before the shop
-                // is held: the copy leaves them in the shop as they are, in
-                // the same order, and no others under the key.
+                // Inside a print: the mark of the rows this build leaves, read
+                // from the shop's table in the build's transaction once they
+                // are written (a build made apart, once they are copied in):
+                // the rows as the shop's rules left them are the print's.
                 IntentoImpresion* intento = IntentoImpresion::actual();
                 std::optional<MarcaFilas> marca;
-                const auto construye = [&] {
-                    if (!arma(ronda)) {
-                        deshace();
-                        retencion.comprueba();
-                        return false;
-                    }
+                if (!arma(ronda)) {
+                    deshace();
                     retencion.comprueba();
-                    if (intento)
-                        marca = LeeMarca(ClaveImpresion());
-                    return true;
-                };
-                if (!construye())
                     return false;
+                }
+                retencion.comprueba();
                 if (apartado) {
                     // What the copy will write is read from the build's own
                     // notes before the shop is held.
@@ -223,6 +208,8 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                     // that wrote it (Interrumpido).
                     apartado->escribe();
                 }
+                if (intento)
+                    marca = LeeMarca(ClaveImpresion());
                 cnn.CommitTrans();
                 enTransaccion = false;
                 if (intento)

@@ -24,12 +24,15 @@
 // answer that gives up (prompt::Abandona) leaves and any other answer builds
 // again answering that box so without stopping; after a failure of the
 // transaction, anything but Retry leaves. Rows of the print that a rule of
-// the shop's table changed or did not keep (`FilasAlteradas`) are told with
-// OK alone and the build leaves: building again meets the same rule.
+// the shop's table did not keep, or a row it added under the key
+// (`FilasAlteradas`, counted back by RenglonesEscritos.h), are told with OK
+// alone and the build leaves: building again meets the same rule.
 //
 // Inside a print (IntentoImpresion::actual()) the build reads the mark of the
-// workstation's rows (MarcaImpresion.h) just before its commit and hands it
-// to the print once committed.
+// workstation's rows of the shop's table (MarcaImpresion.h) just before its
+// commit, a build made apart once its rows are copied in, and hands it to
+// the print once committed: the print prints the rows as the shop's rules
+// left them.
 //
 // A build of the voucher print rows may be made apart (ArmadoAparte.h): on
 // the embedded engine, whose transaction holds the whole shop, the rows are
@@ -91,12 +94,13 @@ struct TransaccionPerdida {
     vb::VbError error;
 };
 
-// Rows of this print that a rule of the shop's print table changed or did not
-// keep (passed over without an error, or took away), found right after they
-// were written, inside the build's own transaction, where no other program
-// can have written: building again would meet the same rule. Told once, with
-// no Retry and no Ignore (a notice), nothing is written, and the build
-// leaves.
+// Rows of this print that a rule of the shop's print table did not keep
+// (passed over without an error, took away, moved to another key) or a row
+// it added under the key, found by counting the key's rows back inside the
+// build's own transaction, where no other program can have written:
+// building again would meet the same rule. Told once, with no Retry and no
+// Ignore (a notice), nothing is written, and the build leaves. A value a
+// rule set or changed is not one of them: the print prints it.
 struct FilasAlteradas {
     vb::VbError error;
 };

@@ -15,6 +15,7 @@
 #include "data/ReportaError.h"
 #include "data/ScriptTransaccional.h"
 #include "data/TextoSql.h"
+#include "platform/ado/AdoErrors.h"
 #include "platform/ado/sqlite/ProcedureRegistry.h"
 #include "platform/ado/sqlite/TsqlDates.h"
 #include "platform/suitelib/ClsUtiles.h"
@@ -30,6 +31,7 @@
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 #include "printing/vouchers/IntentoImpresion.h"
 #include "printing/vouchers/MarcaImpresion.h"
+#include "printing/vouchers/RenglonesEscritos.h"
 #include "startup/config/Archivos.h"
 #include "startup/config/Cfg.h"
 #include "startup/config/Formatos.h"
@@ -135,8 +137,24 @@ void cierra(ado::Recordset& rs)
 
 using impresion::RondaArmado;
 
+// A row added or changed through an updatable recordset, saved. A save the
+// server finds no row for is not a failure of the build: the server's count
+// is not the build's (a rule of the table passed over the row, or a view's
+// trigger wrote it and counted nothing); the build's own count of the rows
+// it wrote, checked at its end, tells a row the table did not keep.
+void guardaAhora(ado::Recordset& rs, const std::function<void()>& llena);
+
 // A read the user chose to go on without: the part that needed its rows ends.
 struct SinFilas {};
+
+// A text as the print tables compare it: without regard to case and to
+// trailing blanks.
+QString textoComparado(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s.toCaseFolded();
+}
 
 // "1,2,3" with every element a whole number; elements that are not are left out.
 QString listaDeIds(const QString& lista)
@@ -235,6 +253,14 @@ private:
     bool tramo(F&& f);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
+    // A statement that inserts one row of AUX_MV_CPTE, counted as written.
+    bool alta(const QString& sql)
+    {
+        if (!escribe(sql))
+            return false;
+        escritas_.fila();
+        return true;
+    }
     // The workstation's rows of earlier prints deleted, and none of them
     // left (impresion::CompruebaBorradoDelEquipo): a step the build cannot
     // go without (a voucher never holds another print's lines), so its
@@ -249,8 +275,9 @@ private:
     // and a print begun after it waits for its end.
     void retieneFilas();
     ado::Recordset lee(const QString& sql, bool escritura = false);
-    // A row added or changed through an updatable recordset and saved.
-    void guarda(ado::Recordset& rs, const std::function<void()>& llena);
+    // A row added or changed through an updatable recordset and saved
+    // (guardaAhora), one statement of the build: true when it was.
+    bool guarda(ado::Recordset& rs, const std::function<void()>& llena);
     // The text of one column of the first row whose trimmed search column
     // equals the trimmed value, as the data-access object's table lookup
     // reads it; "" without a row (or when the user went on without the read).
@@ -330,6 +357,12 @@ private:
     ado::Recordset cptes_;
     QVector<CampoValor> pares_;
     ArchivosTemporales temporales_;
+    // The rows this build wrote, checked at its end against what the shop's
+    // tables hold (a build made apart: its copy checks them).
+    impresion::RenglonesEscritos escritas_;
+    // The dispatch texts of the current voucher written so far, as the
+    // tables compare texts (case and trailing blanks aside).
+    QSet<QString> despachos_;
 
     // values of the current voucher
     QString pv_, nro_, letra_, idc_, complemento_, condicion_, cae_, moneda_, enLetras_;
@@ -416,34 +449,43 @@ ado::Recordset Armado::lee(const QString& sql, bool escritura)
     return rs;
 }
 
-void Armado::guarda(ado::Recordset& rs, const std::function<void()>& llena)
+bool Armado::guarda(ado::Recordset& rs, const std::function<void()>& llena)
 {
-    sentencia([&] {
-        try {
-            llena();
-            rs.Update();
-        } catch (const vb::VbError&) {
-            if (rs.EditMode() != ado::adEditNone)
-                rs.CancelUpdate();
+    return sentencia([&] { guardaAhora(rs, llena); });
+}
+
+void guardaAhora(ado::Recordset& rs, const std::function<void()>& llena)
+{
+    try {
+        llena();
+        rs.Update();
+    } catch (const vb::VbError& e) {
+        if (rs.EditMode() != ado::adEditNone)
+            rs.CancelUpdate();
+        if (e.number() != ado::rowNotFound().Number)
             throw;
-        }
-    });
+    }
 }
 
 void Armado::retieneFilas()
 {
-    lectura([&] {
+    const bool leidas = lectura([&] {
+        impresion::MarcaFilas m;
         try {
-            impresion::LeeMarca(clave_, impresion::Lectura::Retiene);
+            m = impresion::LeeMarca(clave_, impresion::Lectura::Retiene);
         } catch (const vb::VbError& e) {
             // A server without the print table's index: the hold without
             // seeking, as the print's own read falls back to it.
             if (!impresion::SinIndiceParaBuscar(e))
                 throw;
             impresion::CompruebaTransaccion(e);
-            impresion::LeeMarca(clave_, impresion::Lectura::RetieneSinIndice);
+            m = impresion::LeeMarca(clave_, impresion::Lectura::RetieneSinIndice);
         }
+        // The rows kept, counted as the build's.
+        escritas_.filas(m.filas);
     });
+    if (!leidas)
+        escritas_.filasInciertas();
 }
 
 bool Armado::primeraFila(const QString& tabla, const QString& valor, const QString& columna, const QString& condicion,
@@ -521,6 +563,7 @@ void Armado::arma(const QString& Sucursal, const QString& Numero, const QString&
 {
     clave_ = ClaveImpresion();
     claveSql_ = q(clave_.trimmed());
+    escritas_.setClave(clave_);
     entregadoMostrador_ = esSi(Cfg(QStringLiteral("entregado_mostrador")));
     noImportesOT_ = esSi(Cfg(QStringLiteral("NoMostrarImportesEnOT")));
 
@@ -603,6 +646,11 @@ void Armado::arma(const QString& Sucursal, const QString& Numero, const QString&
     if (hay)
         cierra(cptes_);
     gCamposValores().clear();
+    // The rows the shop's tables hold are those written (a rule of the
+    // table may pass over a row, take it away or add one without an error).
+    // A build made apart has its copy checked in the shop.
+    if (!impresion::ArmadoAparte::actual())
+        lectura([&] { escritas_.comprueba(); });
 }
 
 // ---------------------------------------------------------------- values
@@ -613,6 +661,7 @@ void Armado::valoresComprobante()
     cae_.clear();
     enLetras_.clear();
     ivas_.clear();
+    despachos_.clear();
     const QString id = campo(cptes_, "IdComprobante").trimmed();
     pv_ = id.mid(0, 4);
     nro_ = id.mid(4, 8);
@@ -677,11 +726,11 @@ bool Armado::primeraObservacion(const QString& cola, QString& texto)
 void Armado::observacionEnFila(const QString& cabeza, const QString& columna, const QString& textoObs)
 {
     if (!ContieneComilla(textoObs)) {
-        escribe(cabeza + textoObs + QStringLiteral("')"));
+        alta(cabeza + textoObs + QStringLiteral("')"));
         return;
     }
     // A text with apostrophes reaches the row through the recordset, unchanged.
-    if (!escribe(cabeza + QStringLiteral("')")))
+    if (!alta(cabeza + QStringLiteral("')")))
         return;
     // The row just written, found again by its identity; when that fails the
     // row keeps an empty text.
@@ -694,10 +743,8 @@ void Armado::observacionEnFila(const QString& cabeza, const QString& columna, co
         const qint32 nro = qint32(id("ID").Value().toLongLong());
         cierra(id);
         ado::Recordset fila = abreDirecto(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ID=") + QString::number(nro), true);
-        if (!fila.Eof()) {
-            fila(columna).setValue(textoObs);
-            fila.Update();
-        }
+        if (!fila.Eof())
+            guardaAhora(fila, [&] { fila(columna).setValue(textoObs); });
         cierra(fila);
     });
 }
@@ -711,7 +758,7 @@ void Armado::InsertaEncabezado()
     const QString cabeza = QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario,TC,IdComprobante,IdComplemento,Tipo,Encabezado ) VALUES (")
                            + valoresClave() + QStringLiteral("','','");
     if (!hay)
-        escribe(cabeza + QStringLiteral(".')"));
+        alta(cabeza + QStringLiteral(".')"));
     else
         observacionEnFila(cabeza, QStringLiteral("Encabezado"), obs);
 }
@@ -840,11 +887,15 @@ void Armado::GeneraImagenesQR()
         rutaLogo.clear();
 
     if (escribe(QStringLiteral("DELETE AUX_MV_CPTEQR WHERE TC = '") + q(tc_) + QStringLiteral("' AND IDCOMPROBANTE = '")
-                + q(idc_) + QStringLiteral("'")))
+                + q(idc_) + QStringLiteral("'"))) {
+        escritas_.imagenesBorradas(tc_, idc_);
         if (impresion::ArmadoAparte* aparte = impresion::ArmadoAparte::actual())
             aparte->imagenesBorradas(tc_, idc_);
+    } else {
+        escritas_.imagenesInciertas(tc_, idc_);
+    }
     ado::Recordset rs = lee(QStringLiteral("SELECT TOP 0 * FROM AUX_MV_CPTEQR"), true);
-    guarda(rs, [&] {
+    const bool guardada = guarda(rs, [&] {
         rs.AddNew();
         rs(QStringLiteral("Usuario")).setValue(clave_);
         rs(QStringLiteral("TC")).setValue(tc_);
@@ -871,6 +922,8 @@ void Armado::GeneraImagenesQR()
         if (rutaLogo.isEmpty())
             rs(QStringLiteral("muestra_logo")).setValue(QStringLiteral("NO"));
     });
+    if (guardada)
+        escritas_.imagenes(tc_, idc_);
     cierra(rs);
     QFile::remove(archivo);
 }
@@ -901,7 +954,7 @@ bool Armado::insertaPares()
 {
     QString sql = QStringLiteral("INSERT INTO AUX_MV_CPTE ");
     ArmaValoresInsert(sql, pares_, true);
-    return escribe(sql);
+    return alta(sql);
 }
 
 // ---------------------------------------------------------------- tasks
@@ -961,7 +1014,7 @@ void Armado::InsertaFilasTareas()
             const qint32 id = ultimaFilaTarea(tarea);
             ado::Recordset fila = lee(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
             if (!fila.Eof()) {
-                guarda(fila, [&] {
+                const bool guardada = guarda(fila, [&] {
                     QString rico = adicional.toString();
                     fila.AddNew();
                     fila(QStringLiteral("Usuario")).setValue(clave_);
@@ -975,6 +1028,8 @@ void Armado::InsertaFilasTareas()
                     for (const char* c : {"Columna4", "Columna5", "Columna6", "Columna7"})
                         fila(QString::fromLatin1(c)).setValue(QStringLiteral("0"));
                 });
+                if (guardada)
+                    escritas_.fila();
             }
             cierra(fila);
         });
@@ -1305,7 +1360,7 @@ void Armado::InsertaTituloSeccion()
     int i = 0;
     do {
         if (i == m)
-            escribe(QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario, TC , IdComprobante , IdComplemento , Tipo , Seccion) VALUES (")
+            alta(QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario, TC , IdComprobante , IdComplemento , Tipo , Seccion) VALUES (")
                       + valoresClave() + QStringLiteral("','M','") + q(seccion_) + QStringLiteral("')"));
         else
             InsertaFilaSeparadora();
@@ -1315,13 +1370,13 @@ void Armado::InsertaTituloSeccion()
 
 void Armado::InsertaFilaSeparadora()
 {
-    escribe(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo) VALUES (") + valoresClave()
+    alta(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo) VALUES (") + valoresClave()
               + QStringLiteral("','3')"));
 }
 
 void Armado::InsertaFilaLotes()
 {
-    escribe(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
+    alta(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
               + QStringLiteral("','ZZ','") + q(listaLotes_) + QStringLiteral("')"));
 }
 
@@ -1361,12 +1416,18 @@ void Armado::InsertaFilaDespacho()
     despacho = gUtiles().TextoParaImpresion(despacho);
     loteLinea_ = despacho;
     const QString d = q(despacho);
-    escribe(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
+    // Written once per text of the voucher: the row counts when this build
+    // has not written that text yet.
+    if (escribe(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
               + q(clave_) + QStringLiteral("' and TC = '") + q(tc_) + QStringLiteral("' and IdComprobante = '") + q(idc_)
               + QStringLiteral("' and IdComplemento = '") + complemento_ + QStringLiteral("' and Tipo = 'XX' and SECCION = '") + d
               + QStringLiteral("') ")
               + QStringLiteral(" INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
-              + QStringLiteral("','XX','") + d + QStringLiteral("')"));
+              + QStringLiteral("','XX','") + d + QStringLiteral("')"))
+        && !despachos_.contains(textoComparado(despacho))) {
+        despachos_.insert(textoComparado(despacho));
+        escritas_.fila();
+    }
     cierra(rs);
 }
 

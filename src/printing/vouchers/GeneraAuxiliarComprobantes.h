@@ -23,16 +23,22 @@
 // rows is followed by a count of the key's rows left, and any left (a rule
 // of the shop's table that passes over them without an error) ends the
 // build as a refused deletion does: Ignore leaves with nothing written.
-// Where the shop refuses a row of the copy (a rule or a trigger of its own
-// print table), a new row is written again as the build in the shop writes
-// it (inserted, then changed step by step); what the shop still refuses
-// ends the copy, the transaction is rolled back, and the failure is asked
-// of the statement of the build whose work was refused, as below: Ignore
-// builds again apart without it, and the copy that follows leaves out what
-// it wrote; the shop is never held for a build. A copy the shop refuses as a whole (it cannot
-// be written, its disk is full, another program holds it past the wait)
-// fails as the transaction does. The
-// supplier codes of a voucher's items are read at once, for all of them.
+// Where the shop's print table has a rule of its own (a trigger, an index
+// besides the program's, a view), the copy writes the rows as the build in
+// the shop writes them (inserted, then changed step by step: FormaCopia.h);
+// what the shop refuses ends the copy, the transaction is rolled back, and
+// the failure is asked of the statement of the build whose work was
+// refused, as below: Ignore builds again apart without it, and the copy that
+// follows leaves out what it wrote; the shop is never held for a build. A
+// copy the shop refuses as a whole (it cannot be written, its disk is full,
+// another program holds it past the wait) fails as the transaction does.
+// The rows the print prints are those the shop's tables hold at the end, a
+// value a rule of the shop set or changed included; the key's rows of each
+// print table are counted back against those the build wrote
+// (RenglonesEscritos.h), and a row not kept or added is told once with "Una
+// regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta
+// impresión." (AUX_MV_CPTEQR for the pictures), OK alone, nothing written.
+// The supplier codes of a voucher's items are read at once, for all of them.
 // No message box waits for the user while that transaction is open: a
 // failure ends the build, the transaction is rolled back (the workstation
 // keeps what it had), and only then is it shown, once, through ReportaError

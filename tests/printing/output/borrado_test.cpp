@@ -237,11 +237,13 @@ TEST(BorradoRechazado, UnReciboNuncaSeImprimeConLosRenglonesDeOtraImpresion)
 // build in the shop never meets the rule (an item row passed over when it
 // carries the amount in words; the amount in words written on the insert,
 // which the later step writes over), the invoice prints whole, its rows as
-// the rule-free print's, with no box. Where the rule leaves the rows
-// otherwise than the build wrote them (a value no later step writes, changed
-// on the insert), the print says so once, as a notice (no Reintentar, no
-// other programs blamed: nothing else wrote), builds once, and prints
-// nothing. Read back: the PDFs and the print table.
+// the rule-free print's, with no box. A value the rule sets (a price no later
+// step writes, changed on the insert) prints as the shop's table holds it,
+// with no box: the print reads the rows the shop's table holds, and finds
+// them its own. Where the rule does not keep a row (an item row passed
+// over), the print says so once, as a notice (no Reintentar, no other
+// programs blamed: nothing else wrote), builds once, and prints nothing.
+// Read back: the PDFs and the print table.
 TEST(ReglasDeAlta, UnComprobanteSeImprimeComoLoArmaLaTiendaOSeDiceQueUnaReglaCambioSusRenglones)
 {
     ConUnaFactura con;
@@ -258,28 +260,34 @@ TEST(ReglasDeAlta, UnComprobanteSeImprimeComoLoArmaLaTiendaOSeDiceQueUnaReglaCam
     const QString filas = programa.valor(renglones).toString();
     ASSERT_TRUE(filas.contains(QLatin1String("Pesos"))) << filas.toStdString();
 
+    enum class Queda { Entero, ComoLaTienda, Dicho };
     struct Regla {
         const char* que;
         QString disparador;
-        bool entero;
+        Queda queda;
     };
     const Regla reglas[] = {
         {"a finished item row passed over",
          QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND NEW.IMPORTEENLETRAS IS NOT NULL BEGIN SELECT "
                         "RAISE(IGNORE); END"),
-         true},
+         Queda::Entero},
         {"the amount in words written on the insert",
          QStringLiteral("AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET IMPORTEENLETRAS = '(SIN LETRAS)' WHERE ID = "
                         "NEW.ID; END"),
-         true},
+         Queda::Entero},
         {"a value no later step writes, changed on the insert",
          QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = "
                         "NEW.ID; END"),
-         false},
+         Queda::ComoLaTienda},
+        {"an item row passed over",
+         QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND (SELECT count(*) FROM AUX_MV_CPTE WHERE USUARIO "
+                        "= NEW.USUARIO AND TIPO = 'IN') = 2 BEGIN SELECT RAISE(IGNORE); END"),
+         Queda::Dicho},
     };
     const QString borrado = QStringLiteral("DELETE Aux_MV_Cpte where USUARIO = 'CAJA1|ANA' ");
     for (const Regla& r : reglas) {
         SCOPED_TRACE(r.que);
+        const QString antes = programa.valor(renglones).toString();
         testsupport::ejecutaSqlite(programa.base, {QStringLiteral("CREATE TRIGGER regla ") + r.disparador});
         const qsizetype pdfs = programa.rep->ArchivosPdf().size();
         QList<Usuario::Caja> cajas;
@@ -299,15 +307,26 @@ TEST(ReglasDeAlta, UnComprobanteSeImprimeComoLoArmaLaTiendaOSeDiceQueUnaReglaCam
         testsupport::ejecutaSqlite(programa.base, {QStringLiteral("DROP TRIGGER regla")});
         EXPECT_EQ(gDB().gCnn.statementLog().count(borrado), 1);
         EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
-        // The workstation's rows are the first print's, whole.
-        EXPECT_EQ(programa.valor(renglones).toString(), filas);
-        if (r.entero) {
+        if (r.queda != Queda::Dicho) {
             EXPECT_TRUE(cajas.isEmpty()) << (cajas.isEmpty() ? std::string() : cajas.first().texto.toStdString());
             EXPECT_TRUE(impreso);
             ASSERT_EQ(programa.rep->ArchivosPdf().size(), pdfs + 1);
             EXPECT_EQ(lineasEn(programa.rep->ArchivosPdf().last()), lineas);
+            if (r.queda == Queda::Entero) {
+                // The workstation's rows are the first print's, whole.
+                EXPECT_EQ(programa.valor(renglones).toString(), filas);
+            } else {
+                // The prices the rule wrote, on the page and in the rows.
+                EXPECT_TRUE(TextoPdf(programa.rep->ArchivosPdf().last()).contains(QRegularExpression(QStringLiteral("\\bx\\b"))));
+                EXPECT_EQ(programa.valor(QStringLiteral("SELECT count(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA' AND TIPO = "
+                                                        "'IN' AND COLUMNA5 IS NOT 'x'"))
+                              .toInt(),
+                          0);
+            }
             continue;
         }
+        // The workstation's rows are the last print's, whole.
+        EXPECT_EQ(programa.valor(renglones).toString(), antes);
         ASSERT_EQ(cajas.size(), 1);
         EXPECT_TRUE(cajas.first().texto.endsWith(kAlteradas)) << cajas.first().texto.toStdString();
         EXPECT_EQ(cajas.first().estilo, prompt::vbOKOnly + prompt::vbCritical);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <sqlite3.h>
 
+#include "ComoServidor.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/ConnectionData.h"
@@ -40,44 +41,6 @@ namespace {
 const QString kClave = QStringLiteral("CAJA'1|ANA");
 const QString kFactura = QStringLiteral("000100001234A");
 const QString kRecibo = QStringLiteral("000100000010X");
-
-// The shop behind an engine that says it is a server's (see above).
-class ComoServidor : public ado::Engine {
-public:
-    explicit ComoServidor(std::unique_ptr<ado::Engine> tienda) : t_(std::move(tienda)) {}
-    QString name() const override { return QStringLiteral("odbc"); }
-    void open(const ado::ConnectionParams& p) override { t_->open(p); }
-    void close() override { t_->close(); }
-    bool isOpen() const override { return t_->isOpen(); }
-    QVector<ado::StatementResult> execute(const QString& sql, int commandTimeout) override
-    {
-        // The key's lock, held: sp_getapplock answers 0.
-        if (sql.startsWith(QLatin1String("DECLARE @Resultado int, @Recurso nvarchar(255); ")))
-            return t_->execute(QStringLiteral("SELECT 0 AS Resultado"), commandTimeout);
-        return t_->execute(sql, commandTimeout);
-    }
-    ado::StatementResult executeBound(const QString& sql, const QVariantList& p) override { return t_->executeBound(sql, p); }
-    qint64 lastInsertRowId() override { return t_->lastInsertRowId(); }
-    QString quoteName(const QString& n) const override { return t_->quoteName(n); }
-    void beginTransaction(int nivel) override { t_->beginTransaction(nivel); }
-    void commit() override { t_->commit(); }
-    void rollback() override { t_->rollback(); }
-    bool inTransaction() const override { return t_->inTransaction(); }
-    void savepoint(const QString& n) override { t_->savepoint(n); }
-    void rollbackToSavepoint(const QString& n) override { t_->rollbackToSavepoint(n); }
-    void releaseSavepoint(const QString& n) override { t_->releaseSavepoint(n); }
-    void setDefaultDatabase(const QString& n) override { t_->setDefaultDatabase(n); }
-    QString defaultDatabase() const override { return t_->defaultDatabase(); }
-    ado::RowSet schemaTables() override { return t_->schemaTables(); }
-    ado::RowSet schemaColumns(const QString& tabla) override { return t_->schemaColumns(tabla); }
-    QStringList primaryKey(const QString& tabla, const QString& esquema) override { return t_->primaryKey(tabla, esquema); }
-    void holdReads(bool on) override { t_->holdReads(on); }
-    void refuseInsidePause() const override { t_->refuseInsidePause(); }
-    void setWaitForLocks(bool esperar) override { t_->setWaitForLocks(esperar); }
-
-private:
-    std::unique_ptr<ado::Engine> t_;
-};
 
 class BorradoEnServidor : public ::testing::Test {
 protected:
@@ -108,8 +71,7 @@ protected:
         datadir_.emplace("KELO_DATADIR", dir_.path());
         temp_.emplace("TEMP", dir_.path());
         testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
-        auto& cd = ado::ConnectionAccess::of(gDB().gCnn);
-        cd.engine = std::make_unique<ComoServidor>(std::move(cd.engine));
+        servidortest::PoneComoServidor();
     }
     void TearDown() override
     {
@@ -185,7 +147,8 @@ TEST_F(BorradoEnServidor, TheRowsARuleLeavesAfterTheDeletionAreCountedAndTheBuil
         const qsizetype i = l.indexOf(a.borra);
         ASSERT_GT(i, 0) << l.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(l.value(i + 1), cuenta);
-        EXPECT_EQ(l.count(cuenta), 1);
+        // Counted again once written: the rows the table holds are those the build wrote.
+        EXPECT_EQ(l.count(cuenta), 2);
 
         for (const Regla& r : reglas) {
             SCOPED_TRACE(r.que);

@@ -540,18 +540,24 @@ TEST_F(CopiaRechazada, AValueALaterStepWroteIsWrittenAsTheBuildInTheShopWritesIt
 //   workstation a trigger writes among the print's are not the print's;
 // - a rule on the changes alone refuses the change, as there: one box, asked
 //   of that step, and Ignore leaves its values out;
-// - rows the shop's table did not keep (passed over, taken away, added) or
-//   kept otherwise than written are told, once, in the copy's own
-//   transaction: a notice with no Retry (building again meets the same
-//   rule), nothing written, the builder says so, and nothing built again.
+// - a value a rule sets or changes, on the insert or on a later change, or a
+//   change a rule passes over, is printed as the shop's table holds it, as
+//   the build in the shop leaves it: no box;
+// - rows the shop's table did not keep (passed over, taken away) or a row
+//   added under the key are told, once, in the copy's own transaction: a
+//   notice with no Retry (building again meets the same rule), nothing
+//   written, the builder says so, and nothing built again.
 TEST_F(CopiaRechazada, TheShopsRulesMeetTheRowsAsTheBuildInTheShopWritesThem)
 {
-    enum class Queda { Entero, Preguntado, Avisado };
+    enum class Queda { Entero, ComoLaTienda, Preguntado, Avisado };
     struct Caso {
         const char* que;
         QString regla;   // the shop's trigger, after "CREATE TRIGGER main.regla "
         Queda queda;
+        // ComoLaTienda: what the rows show of the rule.
+        std::function<void()> comprueba = nullptr;
     };
+    const auto precios = [this](const QString& tipo) { return filas(QStringLiteral("COLUMNA5"), QStringLiteral("TIPO = '%1'").arg(tipo)); };
     const QString alta = QStringLiteral("AFTER INSERT ON AUX_MV_CPTE ");
     const Caso casos[] = {
         {"a finished item row passed over",
@@ -578,14 +584,32 @@ TEST_F(CopiaRechazada, TheShopsRulesMeetTheRowsAsTheBuildInTheShopWritesThem)
          Queda::Avisado},
         {"a value no later step writes, changed on the insert",
          alta + QStringLiteral("WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = NEW.ID; END"),
-         Queda::Avisado},
+         Queda::ComoLaTienda,
+         [&] {
+             EXPECT_EQ(filas(kColumnas), completo_);
+             EXPECT_EQ(precios(QStringLiteral("IN")), (QStringList{"x", "x", "x", "x"}));
+         }},
         {"the amount in words of the item rows passed over on the change",
          QStringLiteral("BEFORE UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN SELECT RAISE(IGNORE); END"),
-         Queda::Avisado},
+         Queda::ComoLaTienda,
+         [&] {
+             QStringList sinLetras;
+             for (const QString& f : completo_)
+                 sinLetras << f.left(f.lastIndexOf(QLatin1Char('|')));
+             EXPECT_EQ(filas(QStringLiteral("TIPO, COLUMNA2, SECCION, COLUMNA1, ENCABEZADO, PIEDEPAGINA")), sinLetras);
+             EXPECT_EQ(filas(QStringLiteral("IMPORTEENLETRAS"), QStringLiteral("TIPO = 'IN'")),
+                       (QStringList{"NULL", "NULL", "NULL", "NULL"}));
+             EXPECT_EQ(filas(QStringLiteral("count(*)"), QStringLiteral("TIPO <> 'IN' AND IMPORTEENLETRAS IS NULL")), QStringList{"0"});
+             EXPECT_EQ(filas(QStringLiteral("count(*)")), QStringList{QString::number(completo_.size())});
+         }},
         {"a value changed with the amount in words",
          QStringLiteral("AFTER UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = "
                         "NEW.ID; END"),
-         Queda::Avisado},
+         Queda::ComoLaTienda,
+         [&] {
+             EXPECT_EQ(filas(kColumnas), completo_);
+             EXPECT_EQ(filas(QStringLiteral("count(*)"), QStringLiteral("COLUMNA5 IS NOT 'x'")), QStringList{"0"});
+         }},
     };
     const QStringList sinLetras = [&] {
         QStringList l;
@@ -607,6 +631,12 @@ TEST_F(CopiaRechazada, TheShopsRulesMeetTheRowsAsTheBuildInTheShopWritesThem)
             EXPECT_TRUE(escrito);
             EXPECT_EQ(filas(kColumnas), completo_);
             EXPECT_EQ(armados, 1);
+            break;
+        case Queda::ComoLaTienda:
+            EXPECT_TRUE(cajas_.isEmpty()) << (cajas_.isEmpty() ? std::string() : cajas_.first().texto.toStdString());
+            EXPECT_TRUE(escrito);
+            EXPECT_EQ(armados, 1);
+            c.comprueba();
             break;
         case Queda::Preguntado:
             ASSERT_EQ(cajas_.size(), 1);
@@ -636,10 +666,11 @@ TEST_F(CopiaRechazada, TheShopsRulesMeetTheRowsAsTheBuildInTheShopWritesThem)
     EXPECT_EQ(filas(kColumnas), completo_);
 }
 
-// The shop's rules on the voucher's picture table: its row passed over,
-// taken away or changed as it is inserted is told once, naming that table,
-// and nothing is written or printed; a rule that only writes elsewhere (a
-// tally of the pictures) prints the voucher whole with its picture.
+// The shop's rules on the voucher's picture table: its row passed over or
+// taken away as it is inserted is told once, naming that table, and nothing
+// is written or printed; a rule that changes it, or only writes elsewhere (a
+// tally of the pictures), prints the voucher whole with its picture as the
+// table holds it.
 TEST_F(CopiaRechazada, RulesOnThePictureTableMeetItsRowAsWritten)
 {
     const QString imagen = QStringLiteral("SELECT TC, muestra_logo FROM AUX_MV_CPTEQR WHERE IDCOMPROBANTE = '%1'").arg(kFc);
@@ -648,11 +679,14 @@ TEST_F(CopiaRechazada, RulesOnThePictureTableMeetItsRowAsWritten)
         const char* que;
         QString regla;   // after "CREATE TRIGGER main.regla "
         bool avisado;
+        QString logo;    // not told: the logo position the picture row holds ("" as written)
+        int cuentas;     // the pictures the shop's tally holds after it
     } casos[] = {
-        {"passed over", QStringLiteral("BEFORE INSERT ON AUX_MV_CPTEQR BEGIN SELECT RAISE(IGNORE); END"), true},
-        {"taken away", alta + QStringLiteral("BEGIN DELETE FROM AUX_MV_CPTEQR WHERE rowid = NEW.rowid; END"), true},
-        {"changed", alta + QStringLiteral("BEGIN UPDATE AUX_MV_CPTEQR SET muestra_logo = 'x' WHERE rowid = NEW.rowid; END"), true},
-        {"counted elsewhere", alta + QStringLiteral("BEGIN INSERT INTO cuenta_imagenes VALUES (NEW.TC); END"), false},
+        {"passed over", QStringLiteral("BEFORE INSERT ON AUX_MV_CPTEQR BEGIN SELECT RAISE(IGNORE); END"), true, {}, 0},
+        {"taken away", alta + QStringLiteral("BEGIN DELETE FROM AUX_MV_CPTEQR WHERE rowid = NEW.rowid; END"), true, {}, 0},
+        {"changed", alta + QStringLiteral("BEGIN UPDATE AUX_MV_CPTEQR SET muestra_logo = 'x' WHERE rowid = NEW.rowid; END"), false,
+         QStringLiteral("x"), 0},
+        {"counted elsewhere", alta + QStringLiteral("BEGIN INSERT INTO cuenta_imagenes VALUES (NEW.TC); END"), false, {}, 1},
     };
     crudo(QStringLiteral("CREATE TABLE main.cuenta_imagenes (tc)"));
     sql(QStringLiteral("DELETE FROM AUX_MV_CPTEQR"));
@@ -682,8 +716,8 @@ TEST_F(CopiaRechazada, RulesOnThePictureTableMeetItsRowAsWritten)
             EXPECT_TRUE(cajas_.isEmpty()) << (cajas_.isEmpty() ? std::string() : cajas_.first().texto.toStdString());
             EXPECT_TRUE(escrito);
             EXPECT_EQ(filas(kColumnas), completo_);
-            EXPECT_EQ(consulta(imagen), conImagen);
-            EXPECT_EQ(consulta(QStringLiteral("SELECT tc FROM cuenta_imagenes")), QStringList{QStringLiteral("FC")});
+            EXPECT_EQ(consulta(imagen), c.logo.isEmpty() ? conImagen : QStringList{QStringLiteral("FC|") + c.logo});
+            EXPECT_EQ(consulta(QStringLiteral("SELECT count(*) FROM cuenta_imagenes")), QStringList{QString::number(c.cuentas)});
         }
     }
 }

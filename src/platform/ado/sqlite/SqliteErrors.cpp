@@ -187,14 +187,18 @@ public:
         return false;
     }
 
-    // The unique indexes of `table`; none when they cannot be read.
-    QList<UniqueIndex> uniqueIndexes(const QString& table) const
+    // The unique indexes of `table` (of database `schema` when given, else
+    // the first that has it); none when they cannot be read.
+    QList<UniqueIndex> uniqueIndexes(const QString& table, const QString& schema = QString()) const
     {
         QList<UniqueIndex> r;
+        const bool in = !schema.isEmpty() && isSchema(schema);
         for (const QStringList& row :
-             rows(QStringLiteral("SELECT l.name, l.origin, i.name FROM pragma_index_list(?) AS l, "
-                                 "pragma_index_info(l.name) AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno"),
-                  {table})) {
+             rows(in ? QStringLiteral("SELECT l.name, l.origin, i.name FROM pragma_index_list(?, ?) AS l, "
+                                      "pragma_index_info(l.name, ?) AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno")
+                     : QStringLiteral("SELECT l.name, l.origin, i.name FROM pragma_index_list(?) AS l, "
+                                      "pragma_index_info(l.name) AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno"),
+                  in ? QStringList{table, schema, schema} : QStringList{table})) {
             if (row.size() < 3)
                 continue;
             if (r.isEmpty() || r.last().name != row.at(0))
@@ -319,8 +323,9 @@ QString bareName(const QString& text)
 }
 
 // The table a statement writes (INSERT [INTO] t, UPDATE t, DELETE [FROM] t),
-// read with the T-SQL tokenizer; empty for any other statement.
-QString targetTable(const QString& sql)
+// read with the T-SQL tokenizer; empty for any other statement. In `schema`,
+// the database it is qualified with (main of main.t), empty when none.
+QString targetTable(const QString& sql, QString* schema = nullptr)
 {
     namespace lex = tsql::lex;
     lex::Seq seq;
@@ -339,14 +344,17 @@ QString targetTable(const QString& sql)
     i = lex::nextSig(seq, i + 1);
     if (i >= 0 && ((insert && seq[i].isWord("INTO")) || (remove && seq[i].isWord("FROM"))))
         i = lex::nextSig(seq, i + 1);
-    QString name;
+    QString name, before;
     while (i >= 0 && (seq[i].kind == lex::Kind::Word || seq[i].kind == lex::Kind::Quoted)) {
+        before = name;
         name = seq[i].name();
         const int dot = lex::nextSig(seq, i + 1);
         if (dot < 0 || seq[dot].kind != lex::Kind::Dot)
             break;
         i = lex::nextSig(seq, dot + 1);
     }
+    if (schema)
+        *schema = before;
     return name;
 }
 
@@ -409,14 +417,14 @@ vb::ErrInfo duplicateKey(const Catalog& catalog, int ext, const QString& what, c
     const QString verb = verbOf(sql);
     QString table;
     QStringList columns;
-    QString index;
+    QString index, schema;
     if (what.startsWith(QLatin1String("index '"))) {
         // A unique index on expressions: SQLite names the index alone.
         index = what.mid(7).chopped(1);
         table = catalog.tableOfIndex(index);
     } else {
         // "T.A, T.B": the columns of the key, each after its table's name.
-        QString target = targetTable(sql);
+        QString target = targetTable(sql, &schema);
         for (const QString& part : what.split(QStringLiteral(", "))) {
             const TableColumn tc = tableColumn(catalog, part.trimmed(), target);
             table = target = tc.table;
@@ -426,7 +434,7 @@ vb::ErrInfo duplicateKey(const Catalog& catalog, int ext, const QString& what, c
     }
     bool created = !index.isEmpty();
     if (!created && ext == SQLITE_CONSTRAINT_UNIQUE)
-        for (const UniqueIndex& u : catalog.uniqueIndexes(table))
+        for (const UniqueIndex& u : catalog.uniqueIndexes(table, schema))
             if (u.created && sameColumns(u.columns, columns)) {
                 created = true;
                 index = u.name;

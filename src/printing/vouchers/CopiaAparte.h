@@ -1,0 +1,89 @@
+// The copy of a build made apart (ArmadoAparte.h) into the shop's print
+// tables, inside the short transaction, with the statements the build in
+// the shop sends, in set form and in its order, part by part:
+//
+// - the rows of the key the build did not keep go first, in one statement,
+//   before anything is written (as the build in the shop and SQL Server
+//   delete first, whatever the table's numbering: the shop's own rules see
+//   what they saw before). The print cannot go without it (step 0): refused,
+//   or a row of them left (a rule passed over it), Ignore leaves with
+//   nothing written, never a voucher printed with another print's lines;
+// - the key's rows in the form FormaDeCopia chose (FormaCopia.h): the new
+//   rows as they ended and the kept rows changed rewritten in place, or each
+//   run of new rows as the steps that inserted them left them (numbered by
+//   the shop in the order written) and after each run the later step that
+//   changed rows written before it, in one UPDATE of those rows;
+// - the picture rows of the vouchers whose picture rows the build deleted
+//   are deleted (whoever wrote them), and the new ones written.
+//
+// Rows go in stretches, each one statement under a savepoint: a stretch the
+// shop refuses is written again in halves down to the row refused, and the
+// copy ends asked of the step that inserted it (Interrumpido); a change
+// refused ends it asked of the step that made it. Each stretch of new rows
+// is counted back as it goes in (RenglonesEscritos.h): a row the shop's
+// table did not keep, or one added under the key, ends the copy with
+// FilasAlteradas. A failure of the copy as a whole (the shop cannot be
+// written, another program holds it past the wait, the transaction went, as
+// with a rule that raises ROLLBACK, whose words are then told) is a
+// TransaccionPerdida. Throws those and vb::VbError.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+#include "printing/vouchers/FormaCopia.h"
+#include "printing/vouchers/NotasArmado.h"
+#include "printing/vouchers/TablasAparte.h"
+
+namespace impresion {
+
+class CopiaAparte {
+public:
+    // A statement of the build that deleted the picture rows of a voucher
+    // (type and key, as it compared them).
+    struct ImagenesBorradas {
+        QString tc, idComprobante;
+        int paso = 0;
+    };
+
+    CopiaAparte(const QString& clave, const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes,
+                const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas);
+
+    void copia();
+
+private:
+    struct Parte;
+    void filasEnSuOrden();
+    // New rows `desde` to `hasta` (positions in the plan's) inserted, stretch by stretch.
+    void inserta(qsizetype desde, qsizetype hasta);
+    // A step's change of the rows written before it, in one UPDATE.
+    void cambia(const PlanCopia::Cambio& c);
+    // The rows kept from before that the build changed, rewritten in place as
+    // they ended.
+    void reescribeConservadas();
+    // `total` items written stretch by stretch, items `desde` to `hasta` by
+    // `escribe` under a savepoint; a stretch the shop refuses is written
+    // again in halves down to the item refused, which ends the copy asked of
+    // the step `paso` gives for it.
+    static void porTramos(qsizetype total, const std::function<void(qsizetype, qsizetype)>& escribe,
+                          const std::function<int(qsizetype)>& paso);
+
+    // New rows the shop numbered one after another: its numbers `desde` to
+    // `hasta`, the first of them put apart as `desdeK`.
+    struct Numerados {
+        qlonglong desde = 0, hasta = 0, desdeK = 0;
+    };
+
+    QString clave_;
+    QList<Numerados> numerados_;
+    bool hayDestino_ = false;   // new rows the shop did not number one after another (notas::kDestino)
+    const aparte::TablaImpresion& filas_;
+    const aparte::TablaImpresion& imagenes_;
+    const PlanCopia& plan_;
+    FormaCopia forma_;
+    const QList<ImagenesBorradas>& borradas_;
+};
+
+} // namespace impresion

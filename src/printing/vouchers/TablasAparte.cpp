@@ -1,0 +1,105 @@
+#include "printing/vouchers/TablasAparte.h"
+
+#include "data/DB_Dll.h"
+#include "platform/ado/ConnectionData.h"
+#include "platform/ado/FaultPlan.h"
+#include "platform/ado/sqlite/TsqlDialect.h"
+#include "platform/ado/sqlite/TsqlLexer.h"
+
+namespace impresion::aparte {
+
+ado::StatementResult crudo(const QString& sql, const QVariantList& valores)
+{
+    auto& cd = ado::ConnectionAccess::of(gDB().gCnn);
+    cd.requireOpen();
+    return cd.run(ado::FaultPlan::Op::Any, [&] { return cd.engine->executeBound(sql, valores); });
+}
+
+QString nombre(const QString& n)
+{
+    return gDB().gCnn.engine()->quoteName(n);
+}
+
+namespace {
+
+// A table's declaration as SQLite keeps it ("CREATE TABLE ..."), made to
+// declare the same table among the connection's temporary ones.
+QString temporal(const QString& tabla, const QString& declaracion)
+{
+    namespace lex = ado::tsql::lex;
+    lex::Seq s = lex::parse(declaracion);
+    const int crear = lex::nextSig(s, 0);
+    const int tipo = crear < 0 ? -1 : lex::nextSig(s, crear + 1);
+    if (tipo < 0 || !s[crear].isWord("CREATE") || !s[tipo].isWord("TABLE"))
+        throw vb::VbError(ado::missingObject(tabla, QString()));
+    s.insert(s.begin() + tipo, {lex::Node::make(lex::Kind::Word, QStringLiteral("TEMP")),
+                                lex::Node::make(lex::Kind::Space, QStringLiteral(" "))});
+    return lex::toText(s);
+}
+
+// A column declared with the type of a view's column, of the same affinity
+// (SQLite's rules on the declared type), a text under the program's
+// collation.
+QString declaracionDe(const QString& columna, const QString& declarado)
+{
+    const QString t = declarado.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return columna + QStringLiteral(" INTEGER");
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return columna + QStringLiteral(" TEXT COLLATE ") + QLatin1String(ado::tsql::kTextCollation);
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return columna + QStringLiteral(" BLOB");
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return columna + QStringLiteral(" REAL");
+    return columna + QStringLiteral(" NUMERIC");
+}
+
+} // namespace
+
+TablaImpresion DeclaraGemela(const QString& tabla)
+{
+    const ado::StatementResult r = crudo(QStringLiteral("SELECT name, type, sql FROM main.sqlite_master WHERE type IN ('table', "
+                                                        "'view') AND name = ?1 COLLATE NOCASE"),
+                                         {tabla});
+    if (r.rows.rowCount() != 1)
+        throw vb::VbError(ado::missingObject(tabla, QString()));
+    TablaImpresion t;
+    const QString comoEsta = r.rows.cell(0, 0).toString();
+    t.comoEsta = comoEsta;
+    t.nombre = nombre(comoEsta);
+    t.vista = r.rows.cell(0, 1).toString() == QLatin1String("view");
+    const ado::RowSet info = crudo(QStringLiteral("SELECT name, type, pk, (SELECT COUNT(*) FROM pragma_table_info(?1, 'main') WHERE "
+                                                  "pk > 0) FROM pragma_table_info(?1, 'main') ORDER BY cid"),
+                                   {comoEsta})
+                                 .rows;
+    QStringList declaradas;
+    t.numero = QStringLiteral("rowid");
+    bool conId = false;
+    for (qsizetype i = 0; i < info.rowCount(); ++i) {
+        const QString columna = info.cell(i, 0).toString(), tipo = info.cell(i, 1).toString();
+        const QString c = nombre(columna);
+        t.columnas << c;
+        // What numbers the row: a table's whole-number primary key (its
+        // rowid), a view's ID.
+        const bool numero = t.vista ? columna.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                                    : info.cell(i, 2).toInt() == 1 && info.cell(i, 3).toInt() == 1
+                                          && tipo.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (!numero)
+            t.nuevas << c;
+        if (t.vista && numero) {
+            conId = true;
+            t.numero = c;
+            declaradas << c + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        } else if (t.vista) {
+            declaradas << declaracionDe(c, tipo);
+        }
+    }
+    if (t.vista && !conId)
+        throw vb::VbError(ado::missingColumn(QStringLiteral("ID"), QString()));
+    crudo(t.vista ? QStringLiteral("CREATE TEMP TABLE ") + t.nombre + QStringLiteral(" (") + declaradas.join(QStringLiteral(", "))
+                        + QLatin1Char(')')
+                  : temporal(tabla, r.rows.cell(0, 2).toString()));
+    return t;
+}
+
+} // namespace impresion::aparte

@@ -1,0 +1,433 @@
+// One rule for what a print prints, on both roads: the embedded engine (the
+// voucher's rows built apart and copied into the shop) and the road SQL
+// Server takes (the whole build in the shop, ComoServidor.h). Under each rule
+// of the shop's print tables, for an invoice of one item, one of two items
+// and a receipt, the rows the print is left with are those the shop's table
+// holds at the end of the build, as the build in the shop leaves them, or the
+// print is told once, naming the table, that a rule of it did not keep its
+// rows ("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de
+// esta impresión.", OK alone, nothing written); and the two roads agree,
+// row for row and box for box. Each road works on its own copy of one shop.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <sqlite3.h>
+
+#include "ComoServidor.h"
+#include "data/DB_Dll.h"
+#include "db/sqlite/DbSchema.h"
+#include "platform/ado/ConnectionData.h"
+#include "platform/ado/Engine.h"
+#include "platform/prompt/Prompt.h"
+#include "printing/receipts/ReciboPagoCobranza.h"
+#include "printing/vouchers/ArmadoAparte.h"
+#include "printing/vouchers/GeneraAuxiliarComprobantes.h"
+#include "startup/config/ModGlobal.h"
+#include "support/TestSupport.h"
+#include "support/db/BaseEmbebida.h"
+#include "support/db/Bloqueo.h"
+
+namespace {
+
+using Usuario = testsupport::UsuarioAnteLaCaja;
+
+const QString kClave = QStringLiteral("CAJA1|ANA");
+const QString kOtro = QStringLiteral("OTRO|EQUIPO");
+const QString kFrase = QStringLiteral("Una regla de la tabla %1 cambió o no guardó renglones de esta impresión.");
+
+// The documents printed: an invoice of one item, one of two, a receipt of
+// three entries (three print rows).
+struct Documento {
+    const char* que;
+    QString tc, id;
+    bool recibo = false;
+};
+const Documento kDocumentos[] = {
+    {"invoice of one item", QStringLiteral("FC"), QStringLiteral("000100001234A")},
+    {"invoice of two items", QStringLiteral("FC"), QStringLiteral("000100001235A")},
+    {"receipt", QStringLiteral("CB"), QStringLiteral("000100000010X"), true},
+};
+
+// What a print left: whether the builder says it was written, the boxes
+// (style and text), the key's print rows (every column but the ID, in ID
+// order) and its picture rows.
+struct Resultado {
+    bool escrito = false;
+    QStringList cajas, filas, imagenes;
+    bool operator==(const Resultado&) const = default;
+};
+
+void PrintTo(const Resultado& r, std::ostream* os)
+{
+    *os << (r.escrito ? "written" : "not written") << "\n  boxes: " << r.cajas.join(QStringLiteral("\n         ")).toStdString()
+        << "\n  rows: " << r.filas.join(QStringLiteral("\n        ")).toStdString()
+        << "\n  pictures: " << r.imagenes.join(QStringLiteral("\n            ")).toStdString();
+}
+
+// A rule of the shop: the statements that make it and those that take it away.
+struct Regla {
+    const char* que;
+    QStringList pone, quita;
+};
+
+// A view in place of the print table, written through by INSTEAD OF
+// triggers, as a shop may put one.
+Regla vista()
+{
+    const QStringList columnas{"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2", "COLUMNA3",
+                               "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO", "PIEDEPAGINA", "COLUMNA9",
+                               "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14", "COLUMNA15", "COLUMNA16",
+                               "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN", "IDARTICULO"};
+    QStringList nuevos, asigna;
+    for (const QString& c : columnas) {
+        nuevos << QStringLiteral("NEW.") + c;
+        asigna << c + QStringLiteral(" = NEW.") + c;
+    }
+    return {"the print table a view written through by INSTEAD OF triggers",
+            {QStringLiteral("ALTER TABLE AUX_MV_CPTE RENAME TO AUX_MV_CPTE_BASE"),
+             QStringLiteral("CREATE VIEW AUX_MV_CPTE AS SELECT * FROM AUX_MV_CPTE_BASE"),
+             QStringLiteral("CREATE TRIGGER vista_alta INSTEAD OF INSERT ON AUX_MV_CPTE BEGIN INSERT INTO AUX_MV_CPTE_BASE (")
+                 + columnas.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + nuevos.join(QStringLiteral(", "))
+                 + QStringLiteral("); END"),
+             QStringLiteral("CREATE TRIGGER vista_cambio INSTEAD OF UPDATE ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE_BASE SET ")
+                 + asigna.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = OLD.ID; END"),
+             QStringLiteral("CREATE TRIGGER vista_baja INSTEAD OF DELETE ON AUX_MV_CPTE BEGIN DELETE FROM AUX_MV_CPTE_BASE WHERE ID "
+                            "= OLD.ID; END")},
+            {QStringLiteral("DROP VIEW AUX_MV_CPTE"), QStringLiteral("ALTER TABLE AUX_MV_CPTE_BASE RENAME TO AUX_MV_CPTE")}};
+}
+
+// A trigger of the shop named "regla".
+Regla disparador(const char* que, const QString& cuerpo)
+{
+    return {que, {QStringLiteral("CREATE TRIGGER regla ") + cuerpo}, {QStringLiteral("DROP TRIGGER regla")}};
+}
+
+// The third row of the key written (two of the key's rows are in the table
+// as it is inserted).
+const QString kTercera = QStringLiteral("(SELECT count(*) FROM AUX_MV_CPTE WHERE USUARIO = NEW.USUARIO) = 2 ");
+const QString kTerceraTras = QStringLiteral("(SELECT count(*) FROM AUX_MV_CPTE WHERE USUARIO = NEW.USUARIO) = 3 ");
+
+class ReglasEnAmbosCaminos : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReiniciaInstanciasDB();
+        ReiniciaGlobal();
+        plantilla_ = dir_.file(QStringLiteral("plantilla.db"));
+        dbschema::createDatabase(plantilla_, dbschema::Kind::Main);
+        testsupport::ejecutaSqlite(
+            plantilla_,
+            {QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, MedioDePago) VALUES ('EF01', 'Caja Pesos', NULL, 'EF')"),
+             QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, IMPORTE) VALUES "
+                            "('FC', '000100001234A', 0, '0001', '00001234', 'A', '2024-05-02 00:00:00', 10), ('FC', '000100001235A', "
+                            "0, '0001', '00001235', 'A', '2024-05-02 00:00:00', 30)"),
+             QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE) VALUES ('FC', '000100001234A', "
+                            "'74123456789012'), ('FC', '000100001235A', '74123456789013')"),
+             QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, "
+                            "IMPORTE, TOTAL) VALUES ('FC', '000100001234A', 0, 'A1', 'Item 1', 1, 10, 10), ('FC', '000100001235A', 0, "
+                            "'A1', 'Item 1', 1, 10, 10), ('FC', '000100001235A', 0, 'A2', 'Item 2', 2, 10, 20)"),
+             QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE, [DEBE-HABER], MONEDA, COTIZACION) "
+                            "VALUES ('CB', '0001', '00000010', 'X', 'EF01', 100, 'D', '   1', 1), ('CB', '0001', '00000010', 'X', "
+                            "'EF01', 200, 'D', '   1', 1), ('CB', '0001', '00000010', 'X', 'EF01', 300, 'D', '   1', 1)"),
+             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('cfgFechaInicioeFacARCA', 'DATOS', "
+                            "'01/12/2024'), ('CUIT', 'DATOS', '30-71234567-9')")});
+        QDir().mkpath(dir_.file(QStringLiteral("demo")));
+        datadir_.emplace("KELO_DATADIR", dir_.path());
+        temp_.emplace("TEMP", dir_.path());
+    }
+    void TearDown() override
+    {
+        ReiniciaInstanciasDB();
+        ReiniciaGlobal();
+        temp_.reset();
+        datadir_.reset();
+    }
+
+    // The shop as it was made, opened as the shared gDB; on the server's road
+    // behind its face.
+    void abre(bool servidor)
+    {
+        ReiniciaInstanciasDB();
+        const QString base = dir_.file(QStringLiteral("demo/DEMO.db"));
+        QFile::remove(base);
+        ASSERT_TRUE(QFile::copy(plantilla_, base));
+        testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+        gGlobal().gClaveEquipo = kClave;
+        gGlobal().gCantidadDecimales = QStringLiteral("2");
+        if (servidor)
+            servidortest::PoneComoServidor();
+        ASSERT_EQ(impresion::ArmadoAparte::corresponde(), !servidor);
+    }
+    static void tienda(const QStringList& sentencias)
+    {
+        for (const QString& s : sentencias)
+            ado::ConnectionAccess::of(gDB().gCnn).engine->executeBound(s, {});
+    }
+    static ado::RowSet lee(const QString& sql, const QVariantList& valores = {})
+    {
+        return ado::ConnectionAccess::of(gDB().gCnn).engine->executeBound(sql, valores).rows;
+    }
+    // Each row as its values joined by "|", the columns named `menos` left out;
+    // bytes as their length and digest.
+    static QStringList comoTexto(const ado::RowSet& r, const QStringList& menos)
+    {
+        QStringList filas;
+        for (qsizetype i = 0; i < r.rowCount(); ++i) {
+            QStringList valores;
+            for (qsizetype c = 0; c < r.columns.size(); ++c) {
+                if (menos.contains(r.columns.at(c).name, Qt::CaseInsensitive))
+                    continue;
+                const QVariant v = r.cell(i, c);
+                if (v.isNull())
+                    valores << QStringLiteral("NULL");
+                else if (v.typeId() == QMetaType::QByteArray)
+                    valores << QStringLiteral("%1 bytes %2")
+                                   .arg(v.toByteArray().size())
+                                   .arg(QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex()));
+                else
+                    valores << v.toString();
+            }
+            filas << valores.join(QLatin1Char('|'));
+        }
+        return filas;
+    }
+    // The document printed as the printing road asks for it, each box
+    // answered OK when it is a notice and `respuesta` otherwise.
+    static Resultado imprime(const Documento& d, int respuesta = prompt::vbIgnore)
+    {
+        Resultado r;
+        {
+            Usuario usuario([&](const Usuario::Caja& c) {
+                r.cajas << QString::number(c.estilo) + QLatin1Char('|') + c.texto;
+                return (c.estilo & 7) == prompt::vbOKOnly ? int(prompt::vbOK) : respuesta;
+            });
+            testsupport::CajasEnTransaccion vigia;
+            if (d.recibo) {
+                QString tc = d.tc, s = d.id.left(4), n = d.id.mid(4, 8), l = d.id.mid(12), cuenta;
+                QStringList formulas{QString()};
+                std::int32_t copias = 1, items = -1;
+                r.escrito = GeneraAuxiliarRecibo_PagoCobranza(tc, s, n, l, cuenta, formulas, copias, items);
+            } else {
+                r.escrito = GeneraAuxiliarComprobantes(d.tc, d.id.left(4), d.id.mid(4, 8), d.id.mid(12), QStringLiteral("0"), 3);
+            }
+            EXPECT_EQ(vigia.abiertas, 0);
+        }
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+        r.filas = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTE WHERE USUARIO = ?1 ORDER BY ID"), {kClave}),
+                            {QStringLiteral("ID")});
+        r.imagenes = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTEQR WHERE Usuario = ?1 ORDER BY rowid"), {kClave}), {});
+        return r;
+    }
+    // The document printed on one road under the rule: an earlier print's
+    // row on the workstation first, the rule set, the print; then, the rule
+    // taken away, the print again into `despues` when given.
+    Resultado corre(bool servidor, const Documento& d, const Regla& regla, Resultado* despues = nullptr)
+    {
+        abre(servidor);
+        tienda({QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO, COLUMNA2) VALUES ('%1', 'NC', "
+                               "'000900000001A', 'IN', 'Anterior')")
+                    .arg(kClave)});
+        anterior_ = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTE WHERE USUARIO = ?1 ORDER BY ID"), {kClave}),
+                              {QStringLiteral("ID")});
+        tienda(regla.pone);
+        const Resultado r = imprime(d);
+        if (despues) {
+            tienda(regla.quita);
+            *despues = imprime(d);
+        }
+        return r;
+    }
+
+    testsupport::ScratchDir dir_;
+    QString plantilla_;
+    QStringList anterior_;   // the earlier print's row, as the last road's shop held it
+    std::optional<testsupport::EnvScope> datadir_, temp_;
+};
+
+// What the print under a rule is left with.
+enum class Queda {
+    Impreso,           // the rows the shop's table holds, written
+    Dicho,             // the table's sentence (AUX_MV_CPTE), nothing written
+    DichoImagenes,     // the same sentence naming AUX_MV_CPTEQR
+};
+
+} // namespace
+
+TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
+{
+    // Each document's print with no rule: what the rows of a whole print are.
+    QList<Resultado> enteros;
+    for (const Documento& d : kDocumentos) {
+        SCOPED_TRACE(d.que);
+        const Regla ninguna{"none", {}, {}};
+        const Resultado interno = corre(false, d, ninguna), servidor = corre(true, d, ninguna);
+        ASSERT_TRUE(interno.escrito);
+        ASSERT_TRUE(interno.cajas.isEmpty()) << interno.cajas.join(QLatin1Char('\n')).toStdString();
+        ASSERT_GE(interno.filas.size(), 3);
+        EXPECT_EQ(interno, servidor);
+        enteros << interno;
+    }
+    const auto todas = [](const QStringList& filas, const QString& parte) {
+        return !filas.isEmpty() && std::all_of(filas.begin(), filas.end(), [&](const QString& f) { return f.contains(parte); });
+    };
+    const auto ninguna = [](const QStringList& filas, const QString& parte) {
+        return std::none_of(filas.begin(), filas.end(), [&](const QString& f) { return f.contains(parte); });
+    };
+    struct Caso {
+        Regla regla;
+        Queda voucher, recibo;
+        // What the rows the print left show of the rule (null: nothing to check).
+        std::function<bool(const Documento&, const Resultado&)> muestra;
+    };
+    const Caso casos[] = {
+        {disparador("the third row passed over", QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN ") + kTercera
+                                                      + QStringLiteral("BEGIN SELECT RAISE(IGNORE); END")),
+         Queda::Dicho, Queda::Dicho, nullptr},
+        {disparador("the third row deleted once inserted", QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN ") + kTerceraTras
+                                                               + QStringLiteral("BEGIN DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID; END")),
+         Queda::Dicho, Queda::Dicho, nullptr},
+        {disparador("each row written twice",
+                    QStringLiteral("AFTER INSERT ON AUX_MV_CPTE BEGIN INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, "
+                                   "IDCOMPLEMENTO, TIPO) VALUES (NEW.USUARIO, NEW.TC, NEW.IDCOMPROBANTE, NEW.IDCOMPLEMENTO, 'ZZ'); END")),
+         Queda::Dicho, Queda::Dicho, nullptr},
+        {disparador("the third row moved to another workstation",
+                    QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN ") + kTerceraTras
+                        + QStringLiteral("BEGIN UPDATE AUX_MV_CPTE SET USUARIO = '%1' WHERE ID = NEW.ID; END").arg(kOtro)),
+         Queda::Dicho, Queda::Dicho, nullptr},
+        {{"an audit stamp",
+          {QStringLiteral("ALTER TABLE AUX_MV_CPTE ADD COLUMN SELLO TEXT"),
+           QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET SELLO = 'auditado ' || "
+                          "strftime('%Y', 'now') WHERE ID = NEW.ID; END")},
+          {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("ALTER TABLE AUX_MV_CPTE DROP COLUMN SELLO")}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento&, const Resultado& r) { return todas(r.filas, QStringLiteral("|auditado ")); }},
+        {disparador("COLUMNA17 set to IMPRESO",
+                    QStringLiteral("AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET COLUMNA17 = 'IMPRESO' WHERE ID = NEW.ID; "
+                                   "END")),
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento&, const Resultado& r) { return todas(r.filas, QStringLiteral("|IMPRESO|")); }},
+        {disparador("the quantity set after an update",
+                    QStringLiteral("AFTER UPDATE ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET COLUMNA4 = '99' WHERE "
+                                   "ID = NEW.ID AND COLUMNA4 <> '99'; END")),
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             return d.recibo || (r.filas.filter(QStringLiteral("|IN|")).size() == r.filas.filter(QStringLiteral("|99|")).size());
+         }},
+        {disparador("the amount in words passed over on its update",
+                    QStringLiteral("BEFORE UPDATE OF IMPORTEENLETRAS ON AUX_MV_CPTE BEGIN SELECT RAISE(IGNORE); END")),
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) { return d.recibo || ninguna(r.filas, QStringLiteral("Pesos")); }},
+        {{"a partial unique index",
+          {QStringLiteral("CREATE UNIQUE INDEX regla ON AUX_MV_CPTE (USUARIO) WHERE TIPO = 'IN' AND IMPORTEENLETRAS IS NOT NULL")},
+          {QStringLiteral("DROP INDEX regla")}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             if (d.id != QLatin1String("000100001235A"))
+                 return r.cajas.isEmpty();
+             // Both items, neither with the amount in words: its update asked once, Ignorar.
+             return r.cajas.size() == 1 && r.filas.filter(QStringLiteral("|IN|")).size() == 2 && ninguna(r.filas, QStringLiteral("Pesos"));
+         }},
+        {{"a unique index",
+          {QStringLiteral("CREATE UNIQUE INDEX regla ON AUX_MV_CPTE (USUARIO, TIPO, IMPORTEENLETRAS)")},
+          {QStringLiteral("DROP INDEX regla")}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             return d.recibo || (r.cajas.size() == 1 && ninguna(r.filas, QStringLiteral("Pesos")));
+         }},
+        {disparador("the picture row passed over", QStringLiteral("BEFORE INSERT ON AUX_MV_CPTEQR BEGIN SELECT RAISE(IGNORE); END")),
+         Queda::DichoImagenes, Queda::Impreso, nullptr},
+        {disparador("the picture row changed",
+                    QStringLiteral("AFTER INSERT ON AUX_MV_CPTEQR BEGIN UPDATE AUX_MV_CPTEQR SET muestra_logo = 'XX' WHERE rowid = "
+                                   "NEW.rowid; END")),
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) { return d.recibo || todas(r.imagenes, QStringLiteral("|XX|")); }},
+        {disparador("a trigger that writes nothing", QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN 0 BEGIN SELECT 1; END")),
+         Queda::Impreso, Queda::Impreso, nullptr},
+        {vista(), Queda::Impreso, Queda::Impreso, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.regla.que);
+        for (qsizetype k = 0; k < std::size(kDocumentos); ++k) {
+            const Documento& d = kDocumentos[k];
+            SCOPED_TRACE(d.que);
+            Resultado despuesInterno, despuesServidor;
+            const Resultado interno = corre(false, d, c.regla, &despuesInterno);
+            const Resultado servidor = corre(true, d, c.regla, &despuesServidor);
+            // The two roads alike.
+            EXPECT_EQ(interno, servidor);
+            // With the rule gone, the print whole again.
+            EXPECT_EQ(despuesInterno, enteros.at(k));
+            EXPECT_EQ(despuesServidor, enteros.at(k));
+            const Queda queda = d.recibo ? c.recibo : c.voucher;
+            if (queda == Queda::Impreso) {
+                EXPECT_TRUE(interno.escrito);
+                if (c.muestra)
+                    EXPECT_TRUE(c.muestra(d, interno)) << ::testing::PrintToString(interno);
+                else
+                    EXPECT_EQ(interno, enteros.at(k));
+                continue;
+            }
+            const QString tabla = queda == Queda::Dicho ? QStringLiteral("AUX_MV_CPTE") : QStringLiteral("AUX_MV_CPTEQR");
+            EXPECT_FALSE(interno.escrito);
+            ASSERT_EQ(interno.cajas.size(), 1) << ::testing::PrintToString(interno);
+            EXPECT_TRUE(interno.cajas.first().startsWith(QString::number(prompt::vbOKOnly + prompt::vbCritical) + QLatin1Char('|')));
+            EXPECT_TRUE(interno.cajas.first().endsWith(kFrase.arg(tabla))) << interno.cajas.first().toStdString();
+            // Nothing written: the earlier print's row, and no picture.
+            ASSERT_EQ(anterior_.size(), 1);
+            EXPECT_EQ(interno.filas, anterior_);
+            EXPECT_TRUE(interno.imagenes.isEmpty());
+        }
+    }
+}
+
+// A build that keeps the workstation's rows (NoBorrar) counts those it found
+// as its own: the rows kept and the rows added are the shop's, with no box,
+// alike on both roads; a rule that writes each new row twice is still told.
+TEST_F(ReglasEnAmbosCaminos, ABuildThatKeepsTheRowsCountsThemAsItsOwn)
+{
+    const Documento& uno = kDocumentos[0];
+    const Documento& dos = kDocumentos[1];
+    const auto agrega = [&](bool servidor, const QStringList& regla) {
+        abre(servidor);
+        Resultado r = imprime(uno);
+        EXPECT_TRUE(r.escrito);
+        tienda(regla);
+        {
+            Usuario usuario([&](const Usuario::Caja& c) {
+                r.cajas << QString::number(c.estilo) + QLatin1Char('|') + c.texto;
+                return int(prompt::vbOK);
+            });
+            QString tc = dos.tc;
+            r.escrito = GeneraAuxiliarComprobantes(tc, dos.id.left(4), dos.id.mid(4, 8), dos.id.mid(12), QStringLiteral("0"), 3,
+                                                   QString(), QString(), QString(), QString(), QString(), QString(), QString(), true);
+        }
+        r.filas = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTE WHERE USUARIO = ?1 ORDER BY ID"), {kClave}),
+                            {QStringLiteral("ID")});
+        return r;
+    };
+    const Resultado interno = agrega(false, {}), servidor = agrega(true, {});
+    EXPECT_TRUE(interno.escrito);
+    EXPECT_TRUE(interno.cajas.isEmpty()) << ::testing::PrintToString(interno);
+    EXPECT_EQ(interno.filas.filter(QStringLiteral("000100001234A")).size() + interno.filas.filter(QStringLiteral("000100001235A")).size(),
+              interno.filas.size());
+    EXPECT_FALSE(interno.filas.filter(QStringLiteral("000100001234A")).isEmpty());
+    EXPECT_FALSE(interno.filas.filter(QStringLiteral("000100001235A")).isEmpty());
+    EXPECT_EQ(interno.filas, servidor.filas);
+    EXPECT_EQ(interno.escrito, servidor.escrito);
+
+    const QStringList dosVeces{QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO <> 'ZZ' BEGIN INSERT "
+                                              "INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO) VALUES (NEW.USUARIO, "
+                                              "NEW.TC, NEW.IDCOMPROBANTE, NEW.IDCOMPLEMENTO, 'ZZ'); END")};
+    for (const bool enServidor : {false, true}) {
+        SCOPED_TRACE(enServidor ? "server" : "embedded");
+        const Resultado r = agrega(enServidor, dosVeces);
+        EXPECT_FALSE(r.escrito);
+        ASSERT_EQ(r.cajas.size(), 1);
+        EXPECT_TRUE(r.cajas.first().endsWith(kFrase.arg(QStringLiteral("AUX_MV_CPTE")))) << r.cajas.first().toStdString();
+        // Only the first voucher's rows, as the first print left them.
+        EXPECT_TRUE(r.filas.filter(QStringLiteral("000100001235A")).isEmpty());
+    }
+}
