@@ -35,6 +35,11 @@ constexpr char kErrorDeQt[] =
 // needs) failed for want of memory, from the loader's words Qt quotes.
 char gPantalla[64] = "xcb";
 std::atomic<bool> gCargaSinMemoria{false};
+// Whether a plugin's file could not be mapped for want of memory (Qt cannot
+// read which plugin it is), and whether Qt then found no plugin of the name
+// asked for: the plugin asked for may be the one it could not read.
+std::atomic<bool> gArchivoSinMemoria{false};
+std::atomic<bool> gPantallaNoEncontrada{false};
 
 QtMessageHandler gManejadorAnterior = nullptr;
 
@@ -73,6 +78,9 @@ void guarda(QtMsgType tipo, const QMessageLogContext& contexto, const QString& t
 // rules in force did not turn it on too (QT_LOGGING_RULES,
 // QT_DEBUG_PLUGINS), its debug output is read and not shown.
 constexpr char kCategoriaBibliotecas[] = "qt.core.library";
+// The category of Qt's plugin loader, which warns of a plugin's file it
+// could not map.
+constexpr char kCategoriaComplementos[] = "qt.core.plugin.loader";
 QLoggingCategory::CategoryFilter gFiltroAnterior = nullptr;
 std::atomic<bool> gBibliotecasPedidas{false};
 
@@ -86,19 +94,24 @@ void filtraCategorias(QLoggingCategory* categoria)
     }
 }
 
-// Reads what Qt's loader says of a library it could not load.
+// Reads what Qt's loader says of a library it could not load, and what its
+// plugin loader says of a plugin's file it could not map to read what the
+// plugin is (every platform plugin refused so, Qt finds none to start).
 void leeCarga(const QString& texto)
 {
-    if (!texto.contains(QLatin1String("cannot load:")))
+    const bool sinCargar = texto.contains(QLatin1String("cannot load:"));
+    if (!sinCargar && !texto.contains(QLatin1String("failed to map to memory:")))
         return;
     const QByteArray palabras = texto.toUtf8();
     if (kelo_falta_memoria_al_cargar(palabras.constData(), vb::limites::espacioLimitado()))
-        gCargaSinMemoria.store(true);
+        (sinCargar ? gCargaSinMemoria : gArchivoSinMemoria).store(true);
 }
 
 void alMensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
 {
     const bool deBibliotecas = contexto.category && std::strcmp(contexto.category, kCategoriaBibliotecas) == 0;
+    if (contexto.category && std::strcmp(contexto.category, kCategoriaComplementos) == 0)
+        leeCarga(texto);
     if (deBibliotecas && tipo == QtDebugMsg) {
         leeCarga(texto);
         if (!gBibliotecasPedidas.load())
@@ -108,6 +121,7 @@ void alMensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QSt
         || texto.startsWith(QLatin1String("Could not find the Qt platform plugin \""))) {
         const QByteArray nombre = texto.section(QLatin1Char('"'), 1, 1).toLatin1().left(sizeof gPantalla - 1);
         std::memcpy(gPantalla, nombre.constData(), size_t(nombre.size()) + 1);
+        gPantallaNoEncontrada.store(texto.startsWith(QLatin1String("Could not find the Qt platform plugin \"")));
     }
     if (tipo != QtFatalMsg) {
         // What Qt says of its own, before the window (the debug messages
@@ -123,9 +137,10 @@ void alMensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QSt
     memoria::LiberaReserva();
     if (texto.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
         // Memory, where the plugin (or a library it needs) could not be
-        // loaded for want of it; else the screen, naming the plugin (one Qt
-        // does not have, one that found no X server).
-        if (gCargaSinMemoria.load())
+        // loaded for want of it, or it was not found where a plugin's file
+        // could not be read for want of it; else the screen, naming the
+        // plugin (one Qt does not have, one that found no X server).
+        if (gCargaSinMemoria.load() || (gArchivoSinMemoria.load() && gPantallaNoEncontrada.load()))
             memoria::TerminaSinVentana(memoria::kErrorSinMemoria, QString::fromUtf8(memoria::kSinMemoriaParaVentanas),
                                        memoria::kRutinaInicio);
         memoria::TerminaSinVentana(memoria::kErrorInterno,

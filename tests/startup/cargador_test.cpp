@@ -319,10 +319,13 @@ TEST(Cargador, WithoutAScreenOrTheMemoryForItTheErrorOutputCarriesTheSpanishSent
                     << dichoPorQt.toStdString();
             // Where Qt's plugin was loaded and found no X server, the screen
             // is what is missing, whatever the limit; where it was found and
-            // not loaded under the limit, the memory.
+            // not loaded under the limit, or its file could not be mapped to
+            // be read, the memory.
             if (dichoPorQt.contains(QLatin1String("could not connect to display"))) {
                 EXPECT_FALSE(porMemoria) << dichoPorQt.toStdString();
-            } else if (megas && dichoPorQt.contains(QLatin1String("even though it was found"))) {
+            } else if (megas
+                       && (dichoPorQt.contains(QLatin1String("even though it was found"))
+                           || dichoPorQt.contains(QLatin1String("failed to map to memory: Cannot allocate memory")))) {
                 EXPECT_EQ(errores, sinMemoria + QLatin1Char('\n')) << dichoPorQt.toStdString();
                 ++sinMapear;
             }
@@ -376,6 +379,64 @@ TEST(Cargador, AScreenPluginQtDoesNotHaveIsNamedInTheSentenceUnderAnyLimit)
                 esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), 51,
                                       sentencia(visto), fin, &qt);
             }
+}
+
+// A plugin's file Qt cannot map for want of address space (a file of 2 GB
+// among the screen plugins, under a limit of 1 GB where the programs open
+// their window): where the plugin asked for was found and met no X server,
+// the screen is named, not the memory; where no plugin of the name asked for
+// was found, the file not read may be it, and the memory is what failed.
+TEST(Cargador, APluginFileNotMappedForWantOfMemoryIsBlamedOnlyWhereThePluginWasNotFound)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit a limit of the address space";
+    const testsupport::ScratchDir temporal, complementos;
+    ASSERT_TRUE(QDir().mkpath(complementos.file(QStringLiteral("platforms"))));
+    {
+        QFile grande(complementos.file(QStringLiteral("platforms/libqgrande.so")));
+        ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(grande.resize(qint64(2) << 30));
+    }
+    int pantalla = 4093;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(pantalla)))
+        ++pantalla;
+    const auto sinPantalla = [](const char* nombre) {
+        return QStringLiteral("El programa no puede abrir su ventana: no se pudo iniciar la pantalla gráfica (el complemento "
+                              "\"%1\" de Qt). Revise que el programa corra en una sesión gráfica y vuelva a abrirlo.")
+            .arg(QLatin1String(nombre));
+    };
+    const QString sinMemoria = QString::fromUtf8(memoria::kSinMemoriaParaVentanas);
+    const struct {
+        const char* complemento;
+        QString sentencia;
+        long numero;
+    } casos[] = {
+        {"xcb", sinPantalla("xcb"), 51},
+        {"grande", sinMemoria, memoria::kErrorSinMemoria},
+    };
+    for (const char* programa : {KELO_FICHASTOCK, KELO_ARTICULOS_EXE})
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(programa) + " " + c.complemento);
+            QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+            const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()},
+                                                      {"QT_PLUGIN_PATH", complementos.path()},
+                                                      {"QT_QPA_PLATFORM", QString::fromLatin1(c.complemento)},
+                                                      {"DISPLAY", QStringLiteral(":%1").arg(pantalla)},
+                                                      {"WAYLAND_DISPLAY", QString()}});
+            const Fin fin = corre(QStringLiteral("prlimit"),
+                                  {QStringLiteral("--as=%1").arg(qint64(1) << 30), QString::fromLocal8Bit(programa),
+                                   QStringLiteral("@Server=(sqlite)\\demo;")},
+                                  e);
+            ASSERT_TRUE(fin.termino);
+            EXPECT_EQ(fin.estado, QProcess::NormalExit);
+            EXPECT_EQ(fin.codigo, 1);
+            EXPECT_EQ(QString::fromUtf8(fin.errores), c.sentencia + QLatin1Char('\n'));
+            QStringList qt;
+            esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), c.numero, c.sentencia, fin,
+                                  &qt);
+            EXPECT_TRUE(qt.join(QLatin1Char('|')).contains(QLatin1String("libqgrande.so: failed to map to memory")))
+                << qt.join(QLatin1Char('|')).toStdString();
+        }
 }
 
 // The article program's shared object cut short, as an interrupted copy or
