@@ -307,6 +307,34 @@ bool carpetaDelGrupo(const Ruta& sistema, const Montaje& m, const Ruta& ruta, Ru
     return carpeta.agrega(ruta.texto + desde, hasta - desde);
 }
 
+// A line of the list of mounts, "id parent dev root mountpoint options
+// [tags] - type source superoptions", cut into its fields in place.
+class LineaMontaje {
+public:
+    // False where the line lacks the fields after the dash.
+    bool lee(char* l)
+    {
+        for (char* c = l; c && n_ < kMaximo;) {
+            campos_[n_++] = c;
+            c = std::strchr(c, ' ');
+            if (c)
+                *c++ = '\0';
+        }
+        guion_ = 5;
+        while (guion_ < n_ && std::strcmp(campos_[guion_], "-") != 0)
+            ++guion_;
+        return guion_ + 3 < n_;
+    }
+    char* operator[](std::size_t i) const { return campos_[i]; }
+    const char* tipo() const { return campos_[guion_ + 1]; }
+    const char* superOpciones() const { return campos_[guion_ + 3]; }
+
+private:
+    static constexpr std::size_t kMaximo = 64;
+    char* campos_[kMaximo] = {};
+    std::size_t n_ = 0, guion_ = 0;
+};
+
 // The mount of the hierarchy (`antiguo`: the older groups' that holds the
 // memory controller; else the unified one) through which the group `ruta`
 // is seen, from the list of mounts.
@@ -316,24 +344,13 @@ bool montajeDe(const Ruta& sistema, const Ruta& ruta, bool antiguo, Montaje& m)
     archivo.agrega(sistema.texto, sistema.largo);
     if (!archivo.agrega("/proc/self/mountinfo"))
         return false;
-    // "id parent dev root mountpoint options [tags] - type source superoptions".
     Lineas lineas(archivo.texto);
     while (char* l = lineas.siguiente()) {
-        char* campos[64];
-        std::size_t n = 0;
-        for (char* c = l; c && n < 64;) {
-            campos[n++] = c;
-            c = std::strchr(c, ' ');
-            if (c)
-                *c++ = '\0';
-        }
-        std::size_t guion = 5;
-        while (guion < n && std::strcmp(campos[guion], "-") != 0)
-            ++guion;
-        if (guion + 3 >= n)
+        LineaMontaje campos;
+        if (!campos.lee(l))
             continue;
-        const char* tipo = campos[guion + 1];
-        if (antiguo ? std::strcmp(tipo, "cgroup") != 0 || !enLista(campos[guion + 3], "memory")
+        const char* tipo = campos.tipo();
+        if (antiguo ? std::strcmp(tipo, "cgroup") != 0 || !enLista(campos.superOpciones(), "memory")
                     : std::strcmp(tipo, "cgroup2") != 0)
             continue;
         sinEscapes(campos[3]);
@@ -501,21 +518,11 @@ bool jerarquiaMontada(const Ruta& sistema, int cual, Montaje& m)
         Montaje unificada;
         Lineas lineas(archivo.texto);
         while (char* l = lineas.siguiente()) {
-            char* campos[64];
-            std::size_t n = 0;
-            for (char* c = l; c && n < 64;) {
-                campos[n++] = c;
-                c = std::strchr(c, ' ');
-                if (c)
-                    *c++ = '\0';
-            }
-            std::size_t guion = 5;
-            while (guion < n && std::strcmp(campos[guion], "-") != 0)
-                ++guion;
-            if (guion + 3 >= n)
+            LineaMontaje campos;
+            if (!campos.lee(l))
                 continue;
-            const char* tipo = campos[guion + 1];
-            const bool antigua = std::strcmp(tipo, "cgroup") == 0 && enLista(campos[guion + 3], "memory");
+            const char* tipo = campos.tipo();
+            const bool antigua = std::strcmp(tipo, "cgroup") == 0 && enLista(campos.superOpciones(), "memory");
             if (antigua && cual != 2) {
                 sinEscapes(campos[4]);
                 sinBarraFinal(m.punto, campos[4]);
