@@ -147,6 +147,17 @@ void esLaLineaDelReportero(const QByteArray& log, long numero, const QString& te
     }
 }
 
+// The end of a start program that could not load its library: code 1, and
+// the sentence `texto` alone on the error output and as the one line of the
+// log `log`.
+void terminoSinCargar(const Fin& fin, const QString& texto, const QString& log)
+{
+    ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
+    EXPECT_EQ(fin.codigo, 1);
+    EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
+    esLaLineaDelReportero(testsupport::readFile(log), memoria::kErrorAlCargar, texto, fin);
+}
+
 // The article program's start program alone in the folder `carpeta`, made
 // where missing. Answers its path.
 QString instalaSolo(const QString& carpeta)
@@ -550,14 +561,10 @@ TEST(Cargador, ALibraryWhoseSegmentsOverlapIsToldBeforeItIsMapped)
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
         ASSERT_TRUE(fin.termino);
-        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
-        EXPECT_EQ(fin.codigo, 1);
         const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
                               + QStringLiteral(": la biblioteca está dañada: sus encabezados ponen en memoria una parte "
                                                "sobre otra.");
-        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
-                              memoria::kErrorAlCargar, texto, fin);
+        ASSERT_NO_FATAL_FAILURE(terminoSinCargar(fin, texto, temporal.file(QStringLiteral("ZKERR.LOG"))));
     }
 }
 
@@ -599,11 +606,7 @@ TEST(Cargador, ALibraryItNeedsCutShortIsToldByTheNetHeldDuringTheLoad)
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(QStringLiteral(KELO_ARTICULOS_EXE), {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
         ASSERT_TRUE(fin.termino);
-        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
-        EXPECT_EQ(fin.codigo, 1);
-        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), memoria::kErrorAlCargar,
-                              texto, fin);
+        ASSERT_NO_FATAL_FAILURE(terminoSinCargar(fin, texto, temporal.file(QStringLiteral("ZKERR.LOG"))));
     }
 }
 
@@ -751,11 +754,7 @@ TEST(Cargador, WhatIsNotAFileAtTheLibrarysNameIsToldWithoutWaiting)
             QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
             const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
             ASSERT_TRUE(fin.termino) << "the start program waited";
-            ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
-            EXPECT_EQ(fin.codigo, 1);
-            EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
-            esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
-                                  memoria::kErrorAlCargar, texto, fin);
+            ASSERT_NO_FATAL_FAILURE(terminoSinCargar(fin, texto, temporal.file(QStringLiteral("ZKERR.LOG"))));
         }
     }
 }
@@ -882,14 +881,10 @@ TEST(Cargador, ALibraryReplacedAsItIsLoadedIsNeverMappedUnchecked)
                               entorno(copia, biblioteca));
         ASSERT_TRUE(fin.termino);
         EXPECT_FALSE(QFileInfo::exists(copia)) << "the file was not put in the library's place";
-        ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
-        EXPECT_EQ(fin.codigo, 1);
         const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
                               + QStringLiteral(": la biblioteca se reemplazó mientras el programa se cargaba (una copia "
                                                "o una actualización en curso).");
-        EXPECT_EQ(QString::fromUtf8(fin.errores), texto + QLatin1Char('\n'));
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
-                              memoria::kErrorAlCargar, texto, fin);
+        ASSERT_NO_FATAL_FAILURE(terminoSinCargar(fin, texto, temporal.file(QStringLiteral("ZKERR.LOG"))));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/suitelib/ClsSistema.h"
 #include "startup/config/Config.h"
 #include "support/GrupoFingido.h"
+#include "support/CajasConAccion.h"
 
 namespace {
 
@@ -131,21 +132,7 @@ TEST_F(ResultadosTest, HeaderClicksSortNumbersAndDatesByValue)
     }
 }
 
-namespace {
-
-// The script of the boxes, running `antes` as each box is shown.
-class CajasConAccion : public prompt::ScriptedPrompt {
-public:
-    std::function<void()> antes;
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        if (antes)
-            antes();
-        return ScriptedPrompt::msgBox(text, style, title);
-    }
-};
-
-} // namespace
+using testsupport::CajasConAccion;
 
 // A header click whose order the machine's limits refuse its memory is told
 // in the card's error box with the words of memory that did not reach: Abort

@@ -11,6 +11,7 @@
 #include "stockcard/ModosComun.h"
 #include "stockcard/MotorConsulta.h"
 #include "support/GrupoFingido.h"
+#include "support/CajasConAccion.h"
 
 #include <ctime>
 
@@ -355,22 +356,7 @@ TEST_F(FichaTest, ErrorTrapRetryIgnoreAbort)
     EXPECT_FALSE(verCpte);                       // the after-step row is skipped
 }
 
-namespace {
-
-// The script of the boxes, running `antes` as each box is shown (the user
-// frees memory meanwhile, say).
-class CajasConAccion : public prompt::ScriptedPrompt {
-public:
-    std::function<void()> antes;
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        if (antes)
-            antes();
-        return ScriptedPrompt::msgBox(text, style, title);
-    }
-};
-
-} // namespace
+using testsupport::CajasConAccion;
 
 // Memory the machine's limits refuse to the card's rows part way through
 // its list (once the read was stored, a chunk of the rows' texts) is told in
