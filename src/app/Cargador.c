@@ -90,17 +90,19 @@ static int mismoArchivo(const struct stat* a, const struct stat* b)
 /* The name the loader is given for the library checked. */
 static char gPorDescriptor[64];
 
-/* Loads the library checked, the very file behind its descriptor: the loader
- * opens it again through /proc/self/fd, whatever lies at its name by then.
+/* Loads the library checked, the very bytes behind its descriptor (its
+ * sealed copy, or the file where no copy could be made): the loader opens
+ * it again through /proc/self/fd, whatever lies at its name by then.
  * Where /proc is not there, by its name, where that still leads to the file
  * checked, before the load and after it (the window between is narrowed,
- * not closed): a library replaced meanwhile ends the program before any of
- * its code but its constructors runs. */
+ * not closed, and a file written over in place is not seen): a library
+ * replaced meanwhile ends the program before any of its code but its
+ * constructors runs. */
 static void* cargaLaRevisada(const char* ruta)
 {
-    struct stat visto;
+    struct stat visto, revisado;
     snprintf(gPorDescriptor, sizeof gPorDescriptor, "/proc/self/fd/%d", gBiblioteca);
-    if (stat(gPorDescriptor, &visto) == 0 && mismoArchivo(&visto, &gRevisada))
+    if (fstat(gBiblioteca, &revisado) == 0 && stat(gPorDescriptor, &visto) == 0 && mismoArchivo(&visto, &revisado))
         return dlopen(gPorDescriptor, RTLD_NOW | RTLD_GLOBAL);
     snprintf(gDetalle, sizeof gDetalle,
              "%s: la biblioteca se reemplazó mientras el programa se cargaba (una copia o una actualización en curso).",

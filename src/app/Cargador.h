@@ -65,13 +65,22 @@ static const char kNoSeCargo[] =
     "haber hecho nada. Vuelva a instalar el programa y vuelva a abrirlo. Detalle: ";
 
 /* Why a program ended in the middle of its work, where its code could not
- * go on (a segmentation fault, a bus error, an illegal instruction: code
- * damaged inside one of its libraries, a block of zeros where an update
- * stopped; the stack run out is told apart); the signal follows. */
+ * go on inside one of its libraries or files (a segmentation fault or an
+ * illegal instruction at an address inside a library: code damaged there, a
+ * block of zeros where an update stopped; a bus error on a file cut short
+ * under its mapping; the stack run out is told apart); the signal follows. */
 static const char kFallaGrave[] =
     "El programa encontró una falla grave y se cierra: lo que estaba haciendo no se terminó. Puede que una de sus "
     "bibliotecas esté dañada (una actualización o una copia que no terminó): vuelva a instalar el programa y vuelva a "
     "abrirlo. Detalle: ";
+
+/* Why a program ended where its own code could not go on (a fault at an
+ * address no library holds: a write through a null pointer; an abort of its
+ * own: an exception nothing caught, a check of the heap, Qt's fatal word);
+ * the cause follows. */
+static const char kFallaDelPrograma[] =
+    "El programa encontró una falla grave y se cierra: lo que estaba haciendo no se terminó. Vuelva a abrirlo; si la "
+    "falla se repite, avise a quien le da soporte. Detalle: ";
 
 /* Why a program ended where the stack the system lets its main thread use
  * (ulimit -s) ran out. */

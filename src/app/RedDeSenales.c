@@ -2,13 +2,17 @@
 #define _GNU_SOURCE
 #include "app/RedDeSenales.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include "app/Cargador.h"
@@ -18,24 +22,155 @@
 volatile sig_atomic_t gFase;
 
 /* The signals of code that cannot go on: memory that is not there or cannot
- * be read (a file cut short under a mapping), and code that is no code (a
- * block of zeros where an update stopped). */
-static const int kSenales[] = {SIGBUS, SIGSEGV, SIGILL};
-enum { kNumSenales = sizeof kSenales / sizeof kSenales[0] };
+ * be read (a file cut short under a mapping), code that is no code (a block
+ * of zeros where an update stopped), and the program's own abort (an
+ * exception nothing caught, a check of the heap, Qt's fatal word). */
+static const int kSenales[] = {SIGBUS, SIGSEGV, SIGILL, SIGABRT};
+enum { kNumSenales = sizeof kSenales / sizeof kSenales[0], kAbort = 3 };
+/* Each signal's words where a library or a file is to blame (none for an
+ * abort), and where the program's own code is. */
 static const char* const kQueSenal[kNumSenales] = {
     "la memoria de un archivo que ya no está entero (SIGBUS)",
     "un acceso a memoria no válido (SIGSEGV)",
     "una instrucción no válida (SIGILL)",
+    NULL,
+};
+static const char* const kQueSenalDelPrograma[kNumSenales] = {
+    "un acceso a memoria no válido (SIGBUS)",
+    "un acceso a memoria no válido (SIGSEGV)",
+    "una instrucción no válida (SIGILL)",
+    "el programa se detuvo ante un error que no pudo atender (SIGABRT)",
 };
 static struct sigaction gAntes[kNumSenales];
 
-/* The ends the net tells while the program runs: one for each signal, and
- * the stack that did not reach, at the start and afterwards. */
+/* The ends the net tells while the program runs: for each signal, a
+ * library's or a file's and the program's own, and the stack that did not
+ * reach, at the start and afterwards. */
 static Fin gFinPorSenal[kNumSenales];
+static Fin gFinDelPrograma[kNumSenales];
 static Fin gFinSinPilaAlInicio;
 static Fin gFinSinPila;
 static long gDesfase;
 static int gYaDicho;
+
+/* Whether the signal was sent by another process (kill, sigqueue, tgkill
+ * from outside): no fault of the program's, left to its own end. */
+static int enviadaPorOtro(const siginfo_t* info)
+{
+    return info && info->si_code <= 0 && info->si_pid != getpid();
+}
+
+/* ---------------------------------------------- what lies at an address */
+
+/* What the process has mapped at an address, by the list of its mappings
+ * (/proc/self/maps, read with the system's calls alone). */
+enum { kNadaConocido = 0, kMemoriaSinArchivo, kArchivo, kBiblioteca };
+
+/* A line of that list: "start-end perms offset dev inode path". */
+static char gMapas[PATH_MAX * 2 + 256];
+
+/* The hexadecimal number at `*c`, `*c` left after it. */
+static uintptr_t hexadecimal(const char** c)
+{
+    uintptr_t n = 0;
+    for (;; ++*c) {
+        const char d = **c;
+        if (d >= '0' && d <= '9')
+            n = n * 16 + (uintptr_t)(d - '0');
+        else if (d >= 'a' && d <= 'f')
+            n = n * 16 + (uintptr_t)(d - 'a' + 10);
+        else
+            return n;
+    }
+}
+
+/* Whether the file `ruta` of a mapping is a shared library: its name holds
+ * ".so" at its end or before a version (libc.so.6) or a note of the system
+ * (" (deleted)"). */
+static int esBiblioteca(const char* ruta)
+{
+    const char* nombre = strrchr(ruta, '/');
+    for (const char* c = nombre ? nombre : ruta; (c = strstr(c, ".so")) != NULL; c += 3)
+        if (c[3] == '\0' || c[3] == '.' || c[3] == ' ')
+            return 1;
+    return 0;
+}
+
+/* What the line `l` of the list says lies at `donde`; -1 where its mapping
+ * does not hold it. */
+static int loQueDice(const char* l, uintptr_t donde)
+{
+    const uintptr_t desde = hexadecimal(&l);
+    if (*l++ != '-')
+        return -1;
+    const uintptr_t hasta = hexadecimal(&l);
+    if (donde < desde || donde >= hasta)
+        return -1;
+    /* Past perms, offset and dev to the inode. */
+    for (int campo = 0; campo < 3 && *l; ++campo) {
+        while (*l == ' ')
+            ++l;
+        while (*l && *l != ' ')
+            ++l;
+    }
+    while (*l == ' ')
+        ++l;
+    unsigned long long nodo = 0;
+    for (; *l >= '0' && *l <= '9'; ++l)
+        nodo = nodo * 10 + (unsigned long long)(*l - '0');
+    while (*l == ' ')
+        ++l;
+    if (nodo == 0 || *l != '/')
+        return kMemoriaSinArchivo;
+    return esBiblioteca(l) ? kBiblioteca : kArchivo;
+}
+
+/* What lies at `donde`: nothing known where the list cannot be read or maps
+ * nothing there. */
+static int queHayEn(uintptr_t donde)
+{
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kNadaConocido;
+    size_t largo = 0;
+    int hay = kNadaConocido;
+    for (;;) {
+        const ssize_t r = read(fd, gMapas + largo, sizeof gMapas - 1 - largo);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        largo += (size_t)r;
+        size_t desde = 0;
+        for (char* fin; (fin = memchr(gMapas + desde, '\n', largo - desde)) != NULL;) {
+            *fin = '\0';
+            const int dice = loQueDice(gMapas + desde, donde);
+            desde = (size_t)(fin + 1 - gMapas);
+            if (dice >= 0) {
+                hay = dice;
+                goto hallado;
+            }
+        }
+        memmove(gMapas, gMapas + desde, largo - desde);
+        largo -= desde;
+        if (largo == sizeof gMapas - 1)
+            largo = 0;   /* a line longer than any: passed over */
+    }
+hallado:
+    close(fd);
+    return hay;
+}
+
+/* Whether a library or a file is to blame for the fault `senal` at the
+ * address `info` gives: one inside a library's mapping, or a bus error
+ * inside a file's. */
+static int culpaDeUnArchivo(int senal, const siginfo_t* info)
+{
+    if (senal == SIGABRT || !info)
+        return 0;
+    const int hay = queHayEn((uintptr_t)info->si_addr);
+    return hay == kBiblioteca || (senal == SIGBUS && hay == kArchivo);
+}
 
 /* The main thread's stack: where it starts (the start program's first
  * frame; what lies above it is the program's arguments and environment)
@@ -97,6 +232,10 @@ static void alCaerEnLaRed(int senal, siginfo_t* info, void* contexto)
 {
     const int i = indiceDe(senal);
     const int pila = sinPila(senal, info);
+    if (enviadaPorOtro(info)) {
+        terminaComoLaSenal(senal);
+        return;
+    }
     if (gFase != kCorriendo) {
         /* The start: an end that could not be loaded, code 1; before the
          * load's end was made ready, only the stack's is told. */
@@ -112,7 +251,9 @@ static void alCaerEnLaRed(int senal, siginfo_t* info, void* contexto)
         for (;;)
             pause();
     }
-    Fin* fin = pila ? &gFinSinPila : &gFinPorSenal[i];
+    Fin* fin = pila                           ? &gFinSinPila
+               : culpaDeUnArchivo(senal, info) ? &gFinPorSenal[i]
+                                               : &gFinDelPrograma[i];
     kelo_sella_linea(fin->linea, gDesfase);
     escribeFin(fin);
     pasaAlAnterior(i, senal, info, contexto);
@@ -173,13 +314,77 @@ static int quedanDirecciones(void)
     return 1;
 }
 
-static void alAbandonarLaCarga(int senal)
+static void alAbandonarLaCarga(int senal, siginfo_t* info, void* contexto)
 {
-    if (gFase != kCargando) {
+    (void)contexto;
+    if (gFase != kCargando || enviadaPorOtro(info)) {
         terminaComoLaSenal(senal);
         return;
     }
     escribeFin(quedanDirecciones() ? &gFinAbandono : &gFinAbandonoSinMemoria);
+    _exit(kSalidaSinCargar);
+}
+
+/* ------------------------------------------------ the loader that gives up */
+
+/* The system's loader ends the process itself where a library's data for it
+ * make no sense (a table of relocations damaged: a block of zeros in it),
+ * with its words in English and code 127, before the load returns. During
+ * the load the error output is a pipe no one reads: the loader's write of
+ * its last words raises SIGPIPE before it can end the process, and the
+ * start ends as for any library that could not be loaded. Writes of the
+ * libraries' own code (their constructors') fail quietly there, as their
+ * words went nowhere before. */
+static struct sigaction gAntesDelCargador;
+static sigset_t gMascaraAntesDeLaCarga;
+static Fin gFinDelCargador;
+static char gDetalleDelCargador[PATH_MAX + 256];
+
+/* Where the system's loader lies in memory (its own ELF headers, at the
+ * base the system gives); 0 and 0 where that is not known. */
+static uintptr_t gCargadorDesde, gCargadorHasta;
+
+static void ubicaElCargador(void)
+{
+    const uintptr_t base = (uintptr_t)getauxval(AT_BASE);
+    if (!base)
+        return;
+    const ElfW(Ehdr)* c = (const ElfW(Ehdr)*)base;
+    const ElfW(Phdr)* p = (const ElfW(Phdr)*)(base + c->e_phoff);
+    uintptr_t hasta = 0;
+    for (unsigned i = 0; i < c->e_phnum; ++i)
+        if (p[i].p_type == PT_LOAD && p[i].p_vaddr + p[i].p_memsz > hasta)
+            hasta = p[i].p_vaddr + p[i].p_memsz;
+    gCargadorDesde = base;
+    gCargadorHasta = base + hasta;
+}
+
+/* The instruction a signal's handler interrupted (its context); 0 where it
+ * cannot be read here. */
+static uintptr_t instruccionDe(const void* contexto)
+{
+    const ucontext_t* uc = contexto;
+    if (!uc)
+        return 0;
+#if defined(__x86_64__)
+    return (uintptr_t)uc->uc_mcontext.gregs[REG_RIP];
+#elif defined(__i386__)
+    return (uintptr_t)uc->uc_mcontext.gregs[REG_EIP];
+#elif defined(__aarch64__)
+    return (uintptr_t)uc->uc_mcontext.pc;
+#else
+    return 0;
+#endif
+}
+
+static void alEscribirSinLector(int senal, siginfo_t* info, void* contexto)
+{
+    (void)senal;
+    (void)info;
+    const uintptr_t donde = instruccionDe(contexto);
+    if (gFase != kCargando || (donde && (donde < gCargadorDesde || donde >= gCargadorHasta)))
+        return;   /* a library's own words: nowhere */
+    escribeFin(&gFinDelCargador);
     _exit(kSalidaSinCargar);
 }
 
@@ -189,39 +394,66 @@ void callaLaCarga(const char* ruta)
              "%s: una de las bibliotecas que el programa necesita terminó el programa mientras se cargaba.", ruta);
     preparaFin(&gFinAbandono, kErrorAlCargar, kRutinaInicio, kNoSeCargo, gDetalleAbandono);
     preparaFin(&gFinAbandonoSinMemoria, kErrorSinMemoria, kRutinaInicio, kSinMemoriaParaVentanas, NULL);
+    snprintf(gDetalleDelCargador, sizeof gDetalleDelCargador,
+             "%s: la biblioteca o una de las que necesita está dañada: el sistema no pudo cargarla (sus datos para el "
+             "cargador no son válidos).",
+             ruta);
+    preparaFin(&gFinDelCargador, kErrorAlCargar, kRutinaInicio, kNoSeCargo, gDetalleDelCargador);
+    ubicaElCargador();
+    struct sigaction a;
+    memset(&a, 0, sizeof a);
+    a.sa_sigaction = alAbandonarLaCarga;
+    a.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigfillset(&a.sa_mask);
+    for (int i = 0; i < kNumAbandono; ++i)
+        sigaction(kSenalesDeAbandono[i], &a, &gAntesDelAbandono[i]);
+    a.sa_sigaction = alEscribirSinLector;
+    sigaction(SIGPIPE, &a, &gAntesDelCargador);
+    sigset_t pipa;
+    sigemptyset(&pipa);
+    sigaddset(&pipa, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipa, &gMascaraAntesDeLaCarga);
+
+    /* The error output: a pipe whose reading end is closed (SIGPIPE on the
+     * loader's words); /dev/null where no pipe can be made. */
     const int copia = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int nada = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int nada = -1;
+    int tubo[2];
+    if (pipe2(tubo, O_CLOEXEC) == 0) {
+        close(tubo[0]);
+        nada = tubo[1];
+    } else {
+        nada = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
     if (copia >= 0 && nada >= 0 && dup2(nada, STDERR_FILENO) == STDERR_FILENO)
         gSalida = copia;
     else if (copia >= 0)
         close(copia);
     if (nada >= 0)
         close(nada);
-    struct sigaction a;
-    memset(&a, 0, sizeof a);
-    a.sa_handler = alAbandonarLaCarga;
-    a.sa_flags = SA_ONSTACK;
-    sigfillset(&a.sa_mask);
-    for (int i = 0; i < kNumAbandono; ++i)
-        sigaction(kSenalesDeAbandono[i], &a, &gAntesDelAbandono[i]);
 }
 
 void terminaLaCarga(void)
 {
-    for (int i = 0; i < kNumAbandono; ++i)
-        sigaction(kSenalesDeAbandono[i], &gAntesDelAbandono[i], NULL);
     if (gSalida != STDERR_FILENO) {
         dup2(gSalida, STDERR_FILENO);
         close(gSalida);
         gSalida = STDERR_FILENO;
     }
+    for (int i = 0; i < kNumAbandono; ++i)
+        sigaction(kSenalesDeAbandono[i], &gAntesDelAbandono[i], NULL);
+    sigaction(SIGPIPE, &gAntesDelCargador, NULL);
+    sigprocmask(SIG_SETMASK, &gMascaraAntesDeLaCarga, NULL);
 }
 
 void dejaLaRed(void)
 {
     gDesfase = kelo_desfase_local();
-    for (int i = 0; i < kNumSenales; ++i)
-        preparaFin(&gFinPorSenal[i], kErrorInterno, kRutinaFallaGrave, kFallaGrave, kQueSenal[i]);
+    for (int i = 0; i < kNumSenales; ++i) {
+        if (kQueSenal[i])
+            preparaFin(&gFinPorSenal[i], kErrorInterno, kRutinaFallaGrave, kFallaGrave, kQueSenal[i]);
+        preparaFin(&gFinDelPrograma[i], kErrorInterno, kRutinaFallaGrave, kFallaDelPrograma, kQueSenalDelPrograma[i]);
+    }
     preparaFin(&gFinSinPila, kErrorSinPila, kRutinaFallaGrave, kSinPila, NULL);
     gFase = kCorriendo;
 }

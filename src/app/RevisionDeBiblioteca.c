@@ -9,6 +9,8 @@
 #include <link.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include "app/Cargador.h"
@@ -158,11 +160,10 @@ static int esDeEstaMaquina(int fd, const char* ruta, unsigned long long mide, El
     return 0;
 }
 
-/* Whether the library on `fd` (`mide` bytes) holds what its headers say: its
- * program headers and the bytes of every segment in the file, its section
- * headers and the bytes of every section in the file. Its words in gDetalle
- * otherwise. */
-static int estaEntera(int fd, const char* ruta, unsigned long long mide, const ElfW(Ehdr)* c)
+/* The end of what the loader reads of the library on `fd` (`mide` bytes):
+ * its header, its program headers and the bytes of every segment in the
+ * file (as far as they can be read: past `mide` where they do not fit). */
+static unsigned long long finDeLoCargado(int fd, unsigned long long mide, const ElfW(Ehdr)* c)
 {
     unsigned long long fin = sizeof *c;
     alcanza(&fin, c->e_phoff, (unsigned long long)c->e_phnum * c->e_phentsize);
@@ -173,7 +174,17 @@ static int estaEntera(int fd, const char* ruta, unsigned long long mide, const E
         if (p.p_filesz)
             alcanza(&fin, p.p_offset, p.p_filesz);
     }
-    if (c->e_shoff && c->e_shnum) {
+    return fin;
+}
+
+/* Whether the library on `fd` (`mide` bytes) holds what its headers say: its
+ * program headers and the bytes of every segment in the file, its section
+ * headers and the bytes of every section in the file (`conSecciones`; the
+ * loader reads none of those). Its words in gDetalle otherwise. */
+static int estaEntera(int fd, const char* ruta, unsigned long long mide, const ElfW(Ehdr)* c, int conSecciones)
+{
+    unsigned long long fin = finDeLoCargado(fd, mide, c);
+    if (conSecciones && c->e_shoff && c->e_shnum) {
         alcanza(&fin, c->e_shoff, (unsigned long long)c->e_shnum * c->e_shentsize);
         for (unsigned i = 0; fin <= mide && c->e_shentsize == sizeof(ElfW(Shdr)) && i < c->e_shnum; ++i) {
             ElfW(Shdr) s;
@@ -222,6 +233,33 @@ static int segmentosEnOrden(int fd, const char* ruta, const ElfW(Ehdr)* c)
     return enOrden;
 }
 
+/* A sealed copy in memory of the first `largo` bytes of the library on `fd`,
+ * named `nombre`: nothing can change it any more, by its name or by any
+ * descriptor. Its descriptor; -1 where the system cannot make one (no
+ * memfd, no memory), the library is then loaded from its file. It may hold
+ * fewer bytes, where the file was cut short meanwhile. */
+static int copiaSellada(int fd, unsigned long long largo, const char* nombre)
+{
+    const int copia = memfd_create(nombre, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copia < 0)
+        return -1;
+    off_t desde = 0;
+    int fallo = 0;
+    while (!fallo && (unsigned long long)desde < largo) {
+        const ssize_t n = sendfile(copia, fd, &desde, (size_t)(largo - (unsigned long long)desde));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            break;   /* the file's end, sooner than it was */
+        fallo = n < 0;
+    }
+    if (fallo || fcntl(copia, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        close(copia);
+        return -1;
+    }
+    return copia;
+}
+
 int gBiblioteca = -1;
 struct stat gRevisada;
 
@@ -237,6 +275,26 @@ void revisaBiblioteca(const char* ruta)
     }
     const unsigned long long mide = (unsigned long long)gRevisada.st_size;
     if (!esArchivoComun(ruta, &gRevisada) || !esDeEstaMaquina(gBiblioteca, ruta, mide, &c)
-        || !estaEntera(gBiblioteca, ruta, mide, &c) || !segmentosEnOrden(gBiblioteca, ruta, &c))
+        || !estaEntera(gBiblioteca, ruta, mide, &c, 1) || !segmentosEnOrden(gBiblioteca, ruta, &c))
+        termina(kErrorAlCargar, kNoSeCargo, gDetalle);
+
+    /* What the loader reads, copied and sealed, checked again there and
+     * loaded from there: a library written over in place meanwhile (cut to
+     * nothing and written again, as cp does) reaches neither the checks nor
+     * the loader half written. */
+    const char* nombre = strrchr(ruta, '/');
+    const int copia = copiaSellada(gBiblioteca, finDeLoCargado(gBiblioteca, mide, &c), nombre ? nombre + 1 : ruta);
+    if (copia < 0)
+        return;
+    close(gBiblioteca);
+    gBiblioteca = copia;
+    struct stat sellada;
+    if (fstat(copia, &sellada) != 0) {
+        snprintf(gDetalle, sizeof gDetalle, "%s: no se puede leer la biblioteca: %s.", ruta, porQueNoSeAbre(errno));
+        termina(kErrorAlCargar, kNoSeCargo, gDetalle);
+    }
+    const unsigned long long copiados = (unsigned long long)sellada.st_size;
+    if (!esDeEstaMaquina(copia, ruta, copiados, &c) || !estaEntera(copia, ruta, copiados, &c, 0)
+        || !segmentosEnOrden(copia, ruta, &c))
         termina(kErrorAlCargar, kNoSeCargo, gDetalle);
 }

@@ -54,9 +54,11 @@ struct Fin {
     QDateTime hasta;      // when it ended
 };
 
-// Runs `programa`; with a limit of its stack of `pila` bytes where given.
-// A program that ends by a signal leaves no core.
-Fin corre(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno, rlim_t pila = 0)
+// Runs `programa`; with a limit of its stack of `pila` bytes where given,
+// and `mientras` done with it once it started, where given. A program that
+// ends by a signal leaves no core.
+Fin corre(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno, rlim_t pila = 0,
+          const std::function<void(QProcess&)>& mientras = {})
 {
     Fin f;
     QProcess p;
@@ -71,6 +73,8 @@ Fin corre(const QString& programa, const QStringList& argumentos, const QProcess
     });
     f.desde = QDateTime::currentDateTime().addSecs(-1);
     p.start(programa, argumentos);
+    if (mientras)
+        mientras(p);
     f.termino = p.waitForFinished(30000 * testsupport::lentitud());
     if (!f.termino) {
         p.kill();
@@ -568,6 +572,53 @@ TEST(Cargador, ALibraryWhoseSegmentsOverlapIsToldBeforeItIsMapped)
     }
 }
 
+// The article program's shared object whole, with 64 KB of zeros at the
+// start of its table of relocations (in its first read-only segment): the
+// system's loader finds them nonsense and ends the process itself as it
+// loads it, with code 127 and its own words. The start program tells it as
+// a damaged library instead: code 1, its sentence alone on the error output
+// and the reporter's line; also with a stack of 48 KB.
+TEST(Cargador, ALibraryWhoseRelocationsAreZerosIsToldAsDamaged)
+{
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QString app = raiz.file(QStringLiteral("programa"));
+    const QString programa = instala(app);
+    const QString biblioteca = QFileInfo(app + QStringLiteral("/libKeloArticulos.so")).canonicalFilePath();
+    {
+        QFile f(biblioteca);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ElfW(Ehdr) c;
+        ASSERT_EQ(f.read(reinterpret_cast<char*>(&c), sizeof c), qint64(sizeof c));
+        qint64 en = -1, mide = 0;
+        for (int i = 0; i < c.e_shnum && en < 0; ++i) {
+            ElfW(Shdr) sh;
+            ASSERT_TRUE(f.seek(qint64(c.e_shoff) + i * qint64(sizeof sh)));
+            ASSERT_EQ(f.read(reinterpret_cast<char*>(&sh), sizeof sh), qint64(sizeof sh));
+            if (sh.sh_type == SHT_RELA || sh.sh_type == SHT_REL) {
+                en = qint64(sh.sh_offset);
+                mide = std::min<qint64>(qint64(sh.sh_size), 65536);
+            }
+        }
+        ASSERT_GE(en, 0) << "no table of relocations";
+        ASSERT_TRUE(f.seek(en));
+        ASSERT_EQ(f.write(QByteArray(int(mide), '\0')), mide);
+    }
+    const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
+                          + QStringLiteral(": la biblioteca o una de las que necesita está dañada: el sistema no pudo "
+                                           "cargarla (sus datos para el cargador no son válidos).");
+    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
+    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+        SCOPED_TRACE(pila);
+        if (pila && testsupport::conSanitizador())
+            continue;
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+        const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+        ASSERT_TRUE(fin.termino);
+        ASSERT_NO_FATAL_FAILURE(terminoSinCargar(fin, texto, temporal.file(QStringLiteral("ZKERR.LOG"))));
+    }
+}
+
 // One of the libraries the program needs cut short (here SQLite's, found
 // first where LD_LIBRARY_PATH says): the start program cannot measure it
 // before the system loads it, and the system reads past its end. The net
@@ -807,11 +858,90 @@ TEST(Cargador, ALibraryThatEndsTheProcessAsItLoadsIsToldInSpanishWithTheRealCaus
 
 #endif
 
+#ifdef KELO_FALLA_AL_CORRER
+
+// The causes that end a running program, as the net held for its life tells
+// them: an abort of its own (an exception nothing caught, Qt's fatal word)
+// and a fault of its own code are a grave fault of the program; a fault
+// whose address lies inside a library, and a bus error on a file cut short
+// under its mapping, a damaged library or file (reinstall); each with its
+// line (error 51, routine "FallaGrave"), and then the end the signal has (a
+// core where the system keeps them). A signal sent by another process is no
+// fault of the program: it ends the program as it would, with no word and no
+// line.
+TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << "the sanitizer's runtime takes faults itself and ends the program in its own words";
+    const testsupport::ScratchDir raiz;
+    const testsupport::ScratchDir temporal;
+    const QString app = raiz.file(QStringLiteral("programa"));
+    const QString programa = instalaSolo(app);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELO_FALLA_AL_CORRER), app + QStringLiteral("/libKeloArticulos.so")));
+    const QString delPrograma = QString::fromUtf8(memoria::kFallaDelPrograma);
+    const QString deBiblioteca = QString::fromUtf8(memoria::kFallaGrave);
+    const QString abortado =
+        delPrograma + QStringLiteral("el programa se detuvo ante un error que no pudo atender (SIGABRT)");
+    struct Caso {
+        const char* falla;
+        QString texto;   // empty: no word and no line
+        int senal;
+    };
+    const Caso casos[] = {
+        {"abort", abortado, SIGABRT},
+        {"excepcion", abortado, SIGABRT},
+        {"qfatal", abortado, SIGABRT},
+        {"nulo", delPrograma + QStringLiteral("un acceso a memoria no válido (SIGSEGV)"), SIGSEGV},
+        {"biblioteca", deBiblioteca + QStringLiteral("un acceso a memoria no válido (SIGSEGV)"), SIGSEGV},
+        {"archivo", deBiblioteca + QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)"), SIGBUS},
+        {"espera", QString(), SIGSEGV},
+        {"espera", QString(), SIGBUS},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.falla) + ", signal " + std::to_string(c.senal));
+        const QString log = temporal.file(QStringLiteral("ZKERR.LOG"));
+        QFile::remove(log);
+        const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()},
+                                                  {"KELO_PRUEBA_FALLA", QString::fromLatin1(c.falla)},
+                                                  {"KELO_PRUEBA_CARPETA", raiz.path()}});
+        // kill -SEGV from another process once the program runs.
+        const auto mata = [&c](QProcess& p) {
+            if (!c.texto.isEmpty())
+                return;
+            while (!p.readAllStandardOutput().contains("listo") && p.waitForReadyRead(30000 * testsupport::lentitud()))
+                ;
+            ::kill(pid_t(p.processId()), c.senal);
+        };
+        const Fin fin = corre(programa, {}, e, 0, mata);
+        ASSERT_TRUE(fin.termino);
+        EXPECT_EQ(fin.estado, QProcess::CrashExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.codigo, c.senal);
+        if (c.texto.isEmpty()) {
+            EXPECT_EQ(fin.errores, QByteArray());
+            EXPECT_FALSE(QFileInfo::exists(log));
+            continue;
+        }
+        // The C++ library's words for an exception nothing caught, and Qt's
+        // fatal word, come before the sentence.
+        const QString errores = QString::fromUtf8(fin.errores);
+        if (c.senal == SIGABRT)
+            EXPECT_TRUE(errores.endsWith(QLatin1Char('\n') + c.texto + QLatin1Char('\n')) || errores == c.texto + QLatin1Char('\n'))
+                << errores.toStdString();
+        else
+            EXPECT_EQ(errores, c.texto + QLatin1Char('\n'));
+        esLaLineaDelReportero(testsupport::readFile(log), memoria::kErrorInterno, c.texto, fin, nullptr,
+                              memoria::kRutinaFallaGrave);
+    }
+}
+
+#endif
+
 #ifdef KELO_CAMBIA_AL_CARGAR
 
 // The program's shared object replaced by another file (renamed over it, as
-// an update does) after the start program checked it, as the start program
-// loads it. The loader maps the file that was checked: here the program
+// an update does, or written over in place, as cp does) after the start
+// program checked it, as the start program loads it. The loader maps the
+// bytes that were checked (a sealed copy of them): here the program
 // proper runs (and ends naming the screen plugin it was given, one Qt does
 // not have), where the file now at the name, cut short, would have been
 // mapped and read past its end. Without /proc (a mount namespace where it is
@@ -832,15 +962,18 @@ TEST(Cargador, ALibraryReplacedAsItIsLoadedIsNeverMappedUnchecked)
                      e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         return e;
     };
-    {
-        SCOPED_TRACE("with /proc");
-        const QString app = raiz.file(QStringLiteral("con proc"));
+    for (const bool encima : {false, true}) {
+        SCOPED_TRACE(encima ? "with /proc, written over in place" : "with /proc, renamed over");
+        const QString app = raiz.file(QStringLiteral("con proc %1").arg(encima));
         const QString programa = instala(app);
         const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
-        const QString nueva = instala(raiz.file(QStringLiteral("cortada")), mide / 2);
-        const QString cortada = raiz.file(QStringLiteral("cortada/libKeloArticulos.so"));
+        const QString nueva = instala(raiz.file(QStringLiteral("cortada %1").arg(encima)), mide / 2);
+        const QString cortada = raiz.file(QStringLiteral("cortada %1/libKeloArticulos.so").arg(encima));
         QProcessEnvironment e = entorno(cortada, biblioteca);
         e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELO_CAMBIA_AL_CARGAR));
+        if (encima)
+            e.insert(QStringLiteral("KELO_PRUEBA_ENCIMA"), QStringLiteral("1"));
+        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
         ASSERT_TRUE(fin.termino);
         EXPECT_FALSE(QFileInfo::exists(cortada)) << "the file was not put in the library's place";

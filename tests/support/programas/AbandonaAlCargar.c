@@ -34,8 +34,10 @@ __attribute__((constructor)) static void alCargarse(void)
     if (getenv("KELO_PRUEBA_SIN_MEMORIA"))
         tomaTodo();
     static const char kPalabras[] = "\n(process:1): GLib-ERROR **: failed to allocate 16384 bytes\n";
-    if (write(STDERR_FILENO, kPalabras, sizeof kPalabras - 1) < 0)
-        _exit(3);
+    /* As GLib, whatever became of the words (the start program gives the
+     * libraries an error output no one reads while it loads them). */
+    if (write(STDERR_FILENO, kPalabras, sizeof kPalabras - 1) < 0) {
+    }
     const char* senal = getenv("KELO_PRUEBA_SENAL");
     if (senal && strcmp(senal, "trap") == 0)
         raise(SIGTRAP);
