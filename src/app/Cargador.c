@@ -19,25 +19,38 @@
  * say it holds, against the file's size: a copy or an update that did not
  * finish, a full disk; the system maps a short file as if it were whole, and
  * the loader, reading past its end, would end the process with a bus error
- * and no word), and with its segments to load in order, none over another.
- * The loader then maps that very file, through the descriptor
- * (/proc/self/fd/N), whatever lies at its name by then: a library replaced
- * between the check and the load is never mapped unchecked.
+ * and no word), and with its segments to load in order, none over another
+ * (RevisionDeBiblioteca.c). What the loader reads of it is then copied into
+ * memory and sealed (memfd), checked again there, and the loader maps that
+ * copy, through its descriptor (/proc/self/fd/N), whatever lies at the
+ * library's name by then: a library replaced (renamed over) or written over
+ * in place (cut and written again, as cp does) between the check and the
+ * load is never mapped unchecked. The loader keeps the library's path as its
+ * name, for debuggers and the sanitizers' reports.
  *
  * What cannot be checked so (a library the program needs, found by the
  * loader; code damaged inside a library of the right size) is caught by a net
  * held from the first thing the start program does to the end of the
- * program: a bus error, a segmentation fault or an illegal instruction writes
- * a sentence and a log line made ready beforehand, with calls that are safe
- * in a signal's handler; a segmentation fault in the main thread's stack
- * guard is the stack that did not reach (ulimit -s), and is told so. During
- * the start (the checks and the load) the program ends with code 1, as for
- * any library that could not be loaded; afterwards it ends as the signal
- * ends it (its default action: a core where the system keeps them), after
- * any handler that was there before (a sanitizer's). During the load an
- * abort or a breakpoint's trap (a library's constructor that gave up: GLib's
- * where its memory was refused) ends the start too, told as memory that did
- * not reach where no block of addresses can be had any more.
+ * program (RedDeSenales.c): a bus error, a segmentation fault, an illegal
+ * instruction or, once the program runs, an abort writes a sentence and a
+ * log line made ready beforehand, with calls that are safe in a signal's
+ * handler. The sentence tells the cause the net saw: a segmentation fault in
+ * the main thread's stack guard is the stack that did not reach (ulimit -s);
+ * a fault at an address inside a library's mapping, or a bus error inside a
+ * file's, a damaged library (reinstall); any other fault, and an abort (an
+ * exception nothing caught, a check of the heap, Qt's fatal word), a grave
+ * fault of the program. A signal sent by another process is no fault: it
+ * ends the program as it would, with no word. During the start (the checks
+ * and the load) the program ends with code 1, as for any library that could
+ * not be loaded; afterwards it ends as the signal ends it (its default
+ * action: a core where the system keeps them), after any handler that was
+ * there before (a sanitizer's). During the load an abort or a breakpoint's
+ * trap (a library's constructor that gave up: GLib's where its memory was
+ * refused) ends the start too, told as memory that did not reach where no
+ * block of addresses can be had any more; so does the loader's own end (its
+ * data in a library that make no sense to it: a block of zeros in its table
+ * of relocations), told as a damaged library where the loader would end the
+ * process with code 127 and its words in English.
  *
  * Every end goes to the error output (the loader's words with their control
  * characters as blanks, as in the log) and as a line of ZKERR.LOG, in the
