@@ -938,6 +938,8 @@ TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone
 
 #ifdef KELO_CAMBIA_AL_CARGAR
 
+std::pair<qint64, qint64> codigoDe(const QString& ruta, const char* nombre);
+
 // The program's shared object replaced by another file (renamed over it, as
 // an update does, or written over in place, as cp does) after the start
 // program checked it, as the start program loads it. The loader maps the
@@ -967,8 +969,21 @@ TEST(Cargador, ALibraryReplacedAsItIsLoadedIsNeverMappedUnchecked)
         const QString app = raiz.file(QStringLiteral("con proc %1").arg(encima));
         const QString programa = instala(app);
         const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
-        const QString nueva = instala(raiz.file(QStringLiteral("cortada %1").arg(encima)), mide / 2);
+        // Renamed over: a copy cut short. Written over in place: a copy whole
+        // but for a block of zeros where the program's entry is (what the
+        // file holds while cp writes it over differs from what was checked
+        // in the bytes the loader maps).
+        const qint64 nuevaMide = encima ? mide : mide / 2;
+        instala(raiz.file(QStringLiteral("cortada %1").arg(encima)), nuevaMide);
         const QString cortada = raiz.file(QStringLiteral("cortada %1/libKeloArticulos.so").arg(encima));
+        if (encima) {
+            const auto [en, largo] = codigoDe(cortada, memoria::kEntradaDelPrograma);
+            ASSERT_GE(en, 0);
+            QFile f(cortada);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(en));
+            ASSERT_EQ(f.write(QByteArray(int(largo), '\0')), largo);
+        }
         QProcessEnvironment e = entorno(cortada, biblioteca);
         e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELO_CAMBIA_AL_CARGAR));
         if (encima)
@@ -977,7 +992,7 @@ TEST(Cargador, ALibraryReplacedAsItIsLoadedIsNeverMappedUnchecked)
         const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e);
         ASSERT_TRUE(fin.termino);
         EXPECT_FALSE(QFileInfo::exists(cortada)) << "the file was not put in the library's place";
-        EXPECT_EQ(QFileInfo(biblioteca).size(), mide / 2);
+        EXPECT_EQ(QFileInfo(biblioteca).size(), nuevaMide);
         ASSERT_EQ(fin.estado, QProcess::NormalExit) << fin.errores.toStdString();
         EXPECT_EQ(fin.codigo, 1);
         const QString texto = QStringLiteral(
