@@ -161,12 +161,28 @@ hallado:
     return hay;
 }
 
+/* Whether the illegal instruction at `donde` is one the compiler puts where
+ * the program's own code asks to stop (__builtin_trap, a path that must not
+ * be reached: ud2), not code damaged. */
+static int esUnaTrampa(uintptr_t donde)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const unsigned char* c = (const unsigned char*)donde;
+    return c && c[0] == 0x0f && c[1] == 0x0b;
+#else
+    (void)donde;
+    return 0;
+#endif
+}
+
 /* Whether a library or a file is to blame for the fault `senal` at the
- * address `info` gives: one inside a library's mapping, or a bus error
- * inside a file's. */
+ * address `info` gives: one inside a library's mapping (but a trap the
+ * program's own code set), or a bus error inside a file's. */
 static int culpaDeUnArchivo(int senal, const siginfo_t* info)
 {
     if (senal == SIGABRT || !info)
+        return 0;
+    if (senal == SIGILL && esUnaTrampa((uintptr_t)info->si_addr))
         return 0;
     const int hay = queHayEn((uintptr_t)info->si_addr);
     return hay == kBiblioteca || (senal == SIGBUS && hay == kArchivo);

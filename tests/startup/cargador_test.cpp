@@ -862,7 +862,8 @@ TEST(Cargador, ALibraryThatEndsTheProcessAsItLoadsIsToldInSpanishWithTheRealCaus
 
 // The causes that end a running program, as the net held for its life tells
 // them: an abort of its own (an exception nothing caught, Qt's fatal word)
-// and a fault of its own code are a grave fault of the program; a fault
+// and a fault of its own code (a write through a null pointer, the
+// compiler's trap) are a grave fault of the program; a fault
 // whose address lies inside a library, and a bus error on a file cut short
 // under its mapping, a damaged library or file (reinstall); each with its
 // line (error 51, routine "FallaGrave"), and then the end the signal has (a
@@ -892,6 +893,9 @@ TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone
         {"excepcion", abortado, SIGABRT},
         {"qfatal", abortado, SIGABRT},
         {"nulo", delPrograma + QStringLiteral("un acceso a memoria no válido (SIGSEGV)"), SIGSEGV},
+#if defined(__x86_64__) || defined(__i386__)
+        {"trampa", delPrograma + QStringLiteral("una instrucción no válida (SIGILL)"), SIGILL},
+#endif
         {"biblioteca", deBiblioteca + QStringLiteral("un acceso a memoria no válido (SIGSEGV)"), SIGSEGV},
         {"archivo", deBiblioteca + QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)"), SIGBUS},
         {"espera", QString(), SIGSEGV},

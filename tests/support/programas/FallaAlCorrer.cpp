@@ -4,6 +4,8 @@
 // - "excepcion": an exception leaves it that nothing catches;
 // - "qfatal": Qt's fatal word;
 // - "nulo": a write through a null pointer, in its own code;
+// - "trampa": the compiler's trap (an illegal instruction, on x86), in its
+//   own code;
 // - "biblioteca": a write into the code of a library it uses (the C
 //   library's), a fault whose address lies inside that library;
 // - "archivo": a read of a file it mapped, cut short meanwhile (the file is
@@ -51,6 +53,8 @@ extern "C" __attribute__((visibility("default"))) int kelo_programa(int, char**)
         int* volatile nulo = nullptr;
         *nulo = 1;
     }
+    if (falla == "trampa")
+        __builtin_trap();
     if (falla == "biblioteca") {
         auto* volatile codigo = reinterpret_cast<volatile char*>(reinterpret_cast<std::uintptr_t>(&std::strlen));
         *codigo = 0;
