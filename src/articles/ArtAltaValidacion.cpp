@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 
+#include "articles/GrabacionArticulo.h"
 #include "articles/RegistroArticulo.h"
 #include "data/DB_Dll.h"
 #include "lookup/ExisteCuenta.h"
@@ -256,6 +257,8 @@ bool FrmArtAlta::validaCodigos()
     vb::StepRunner run([&](const vb::VbError& e) {
         return db.TratamientoErrores(e, std::nullopt, QStringLiteral("CAMPO_VALIDA"));
     });
+    // Whether the save updates a stored article: asked once, where a code needs it.
+    std::optional<bool> guardado;
     for (const Codigo& c : codigos) {
         const QString dataField = QString::fromLatin1(c.dataField);
         QLineEdit* caja = campo(dataField);
@@ -282,6 +285,18 @@ bool FrmArtAlta::validaCodigos()
             return false;
         if (existe)
             continue;
+        // Nothing beside it (the box empty, or the label's "..."): a new
+        // article's save makes the code's row with that, as typed. A stored
+        // article's update would file it under the code of the description
+        // shown, not this one.
+        if (descripcion.isEmpty() || descripcion == articulos::kSinDescripcion) {
+            if (!guardado)
+                run([&] { guardado = articulos::GrabacionArticulo::SeActualizaria(RegistroActual()); });
+            if (!run.ok())
+                return false;
+            if (!guardado.value_or(true))
+                continue;
+        }
         prompt::MsgBox(QString::fromUtf8(c.aviso).arg(vb::textoAMostrar(codigo)), prompt::vbCritical,
                        QStringLiteral("Aviso al operador..."));
         if (const int i = indiceDe(caja); i >= 0)

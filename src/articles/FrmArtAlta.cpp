@@ -1024,8 +1024,13 @@ void FrmArtAlta::changeEvent(QEvent* ev)
     if (ev->type() != QEvent::ActivationChange || !isActiveWindow() || !mCargado)
         return;
     // Activated while a command runs (a box answered, a window of the user's
-    // left): its reads wait for the command's end, once.
+    // left): its reads wait for the command's end, once. Its reads let
+    // events through: keys typed meanwhile (a reader typing a barcode as the
+    // window comes back) wait for its end, as during a command, and then go
+    // in order to the box that has the focus, none handled in the middle of
+    // the activation.
     if (!mOrdenEnCurso) {
+        const TeclasEnOrden::Ocupado teclas(mTeclas);
         Form_Activate();
     } else if (!mActivacionPendiente) {
         mActivacionPendiente = true;

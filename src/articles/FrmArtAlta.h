@@ -298,11 +298,14 @@ private:
     bool validaCampoEnEdicion();
     // Last, Grabar checks the unit, category and brand codes: a code no row
     // of its table holds, with no description typed beside it, would be
-    // saved as some other code (the update takes the code of the description
-    // shown, the stored one's) or made a row of its own that nobody named.
-    // False at the first such box, in tab order: the message names it and
-    // the focus goes back to it, its text selected. A stored article's own
-    // code, as it was loaded, stays as it is (its row may have gone).
+    // saved as some other code on a stored article (the update takes the
+    // code of the description shown, the stored one's), and where its box
+    // still shows another code's description that one would name the new
+    // row. False at the first such box, in tab order: the message names it
+    // and the focus goes back to it, its text selected. A stored article's
+    // own code, as it was loaded, stays as it is (its row may have gone); on
+    // a new article a code with nothing beside it is saved, its row made with
+    // the empty description (the unit's "UNIDAD").
     bool validaCodigos();
     // The unit, category and brand codes of the article loaded last, by
     // DataField (AsignarDatos; emptied by a new entry).

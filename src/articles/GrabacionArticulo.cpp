@@ -580,6 +580,14 @@ bool GrabacionArticulo::existente(TransaccionArticulo& t)
     return false;
 }
 
+bool GrabacionArticulo::SeActualizaria(const RegistroArticulo& registro)
+{
+    RegistroArticulo copia = registro;
+    GrabacionArticulo g(copia, {});
+    TransaccionArticulo consulta{TransaccionArticulo::SoloLectura{}};
+    return g.existente(consulta);
+}
+
 void GrabacionArticulo::codigosDeCajas(TransaccionArticulo& t, QString (&codigos)[3], QString (&descripciones)[3])
 {
     for (int i = 0; i < 3; ++i) {

@@ -94,6 +94,10 @@ public:
 
     void AltaArticulos();
     void ActualizarDatos();
+    // Whether AltaArticulos would hand the record over to the update path
+    // (its barcode, or without one its description, names a stored
+    // article), on reads that keep and change nothing.
+    static bool SeActualizaria(const RegistroArticulo& registro);
 
 private:
     // Desistida: the operator did not want the codes it would create; the

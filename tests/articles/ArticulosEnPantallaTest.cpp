@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <memory>
 
@@ -399,6 +400,77 @@ TEST_F(ArticulosEnPantalla, TabAndShiftTabWalkTheDialogBothWays)
         x.Teclas({QStringLiteral("Escape")});
         EXPECT_TRUE(termina(p, 30000)) << x.Salida(p).toStdString();
     }
+}
+
+// A barcode reader types a stored article's code at once, 40 ms a key,
+// into the barcode box that has the focus: once right after the dialog has
+// opened, and once after the dialog stood idle, another window was
+// activated and the dialog activated again. Every key lands in the barcode
+// box, in order, and nothing is validated before the user leaves it: Enter
+// then loads the article (the focus to its price) and F2 saves it with no
+// box shown, nothing else saved. A validation run on a part of the code
+// gave the price the rest of it, and Enter or F2 there the price's box
+// ("limite 10 caracteres").
+// Six starts, three each way, on screens of their own at once: the keys'
+// race with the activation's reads was lost in some starts only.
+TEST_F(ArticulosEnPantalla, ABarcodeTypedAcrossAnActivationLandsWholeInItsBox)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        GTEST_SKIP() << "xmessage is not installed (the other window)";
+    const QString barra = QStringLiteral("7790000000010");
+    constexpr int kVeces = 3;
+    const QList<PantallaX::Clase> clases{{QSize(1024, 768)}};
+    // Each run on a shop of its own.
+    QList<std::shared_ptr<testsupport::ScratchDir>> carpetas;
+    QList<dbschema::DemoSummary> tiendas;
+    for (int i = 0; i < 2 * kVeces; ++i) {
+        carpetas << std::make_shared<testsupport::ScratchDir>();
+        dbschema::DemoOptions o;
+        o.dataFolder = carpetas.last()->path();
+        o.size = QStringLiteral("small");
+        o.until = QDate(2025, 6, 30);
+        tiendas << dbschema::generateDemo(o);
+    }
+    const QString articulo = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS WHERE trim(CodigoBarra) = '")
+                             + barra + QStringLiteral("'");
+    const QStringList guardado = testsupport::filasDe(tiendas.first().mainPath, articulo);
+    ASSERT_EQ(guardado.size(), 1) << "the demo shop has no article of barcode " << barra.toStdString();
+    const QString todos = QStringLiteral("SELECT count(*) FROM V_MA_ARTICULOS");
+    const QStringList cuantos = testsupport::filasDe(tiendas.first().mainPath, todos);
+
+    PantallaX::EnVarias(clases, 2 * kVeces, [&](PantallaX& x, const PantallaX::Clase&, int vez) {
+        const bool trasActivar = vez % 2 == 1;
+        SCOPED_TRACE(trasActivar ? "after another window was activated" : "right after the dialog opened");
+        const testsupport::ScratchDir& datosSuyos = *carpetas.at(vez);
+        testsupport::ScratchDir appSuya, casaSuya;
+        QProcess& p = x.Arranca(QStringLiteral(KELO_ARTICULOS_EXE),
+                                {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")},
+                                testsupport::EntornoDePrograma(appSuya.path(), datosSuyos.path(), casaSuya.path()));
+        const auto v = x.EsperaVentana(kTituloDialogo);
+        ASSERT_TRUE(v) << "the dialog did not open: " << x.Salida(p).toStdString();
+        if (trasActivar) {
+            testsupport::Quieta(x, v->lugar);
+            QProcess& otra = x.Arranca(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("Otra"),
+                                                                   QStringLiteral("Otra ventana")},
+                                       QProcessEnvironment::systemEnvironment());
+            const auto w = x.EsperaVentana(QRegularExpression(QStringLiteral("^Otra$")));
+            ASSERT_TRUE(w) << x.Salida(otra).toStdString();
+            x.Enfoca(*w);
+            // The dialog, shown inactive, has the focus again: typed into at once.
+            testsupport::Quieta(x, v->lugar);
+            x.Enfoca(*v);
+        }
+        x.Escribe(barra, 40);
+        x.Teclas({QStringLiteral("Return")});
+        x.Teclas({QStringLiteral("F2")});
+        const QStringList cajas =
+            x.ContestaCajasHastaElFin(p, QRegularExpression(QStringLiteral("^(Articulos|Otra)$")), 60000);
+        ASSERT_TRUE(termina(p, 10000)) << "the program did not end: " << cajas.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(cajas, QStringList()) << x.Salida(p).toStdString();
+        const QString base = tiendas.at(vez).mainPath;
+        EXPECT_EQ(testsupport::filasDe(base, articulo), guardado);
+        EXPECT_EQ(testsupport::filasDe(base, todos), cuantos);
+    });
 }
 
 #else

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,4 +299,51 @@ TEST_F(ArticulosTest, ElDialogoAbreEnteroDentroDeLaPantalla)
             EXPECT_LE((d.frameGeometry().center() - libre.center()).manhattanLength(), 4);
         d.Form_Unload();
     }
+}
+
+// A barcode reader types a stored article's barcode and Enter as the dialog
+// becomes the active window again: the activation's reads of the option
+// boxes let events through, and the keys typed then wait for their end. The
+// barcode lands whole in its box, in order, and is looked up once, after
+// every read of the activation (handled in the middle of them, Enter looked
+// up the barcode between two reads, with the window's focus not yet given
+// back).
+TEST_F(ArticulosTest, LasTeclasDeUnaActivacionEsperanSuFin)
+{
+    FrmArtAlta& d = frm();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QLineEdit* codigo = f("Codigo");
+    codigo->setFocus();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    limpiaLog();
+    const QString barra = QStringLiteral("7790001");
+    const auto tecla = [&](int k, const QString& texto) {
+        QCoreApplication::postEvent(codigo, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, texto));
+        QCoreApplication::postEvent(codigo, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, texto));
+    };
+    for (const QChar c : barra)
+        tecla(Qt::Key_0 + c.digitValue(), QString(c));
+    tecla(Qt::Key_Return, QStringLiteral("\r"));
+    {
+        Abandona cajas;
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        EXPECT_EQ(cajas.textos, QStringList());
+    }
+    EXPECT_EQ(codigo->text(), barra);
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+    const QStringList l = log();
+    int ultimaLectura = -1, busqueda = -1;
+    for (int i = 0; i < l.size(); ++i) {
+        if (l.at(i).contains(QLatin1String("TA_CONFIG_FORM"), Qt::CaseInsensitive))
+            ultimaLectura = i;
+        if (busqueda < 0 && l.at(i).contains(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive))
+            busqueda = i;
+    }
+    ASSERT_GE(ultimaLectura, 0) << l.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(busqueda, ultimaLectura) << l.join(QLatin1Char('\n')).toStdString();
 }

@@ -421,6 +421,21 @@ void f2()
     QApplication::processEvents();
 }
 
+// F2 refused with the critical box `mensaje`: nothing saved, only reads run.
+void f2Rehusado(const FrmArtAlta& d, const QString& mensaje)
+{
+    gDB().gCnn.clearStatementLog();
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(mensaje, prompt::vbOK, prompt::vbCritical, kAviso);
+        f2();
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_FALSE(d.pAceptar);
+    for (const QString& sql : gDB().gCnn.statementLog())
+        EXPECT_TRUE(sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive)) << sql.toStdString();
+}
+
 } // namespace
 
 // A value a box's validation refused is never saved, however the box was
@@ -749,19 +764,10 @@ TEST_F(ArticulosTest, UnCodigoQueNoExisteNoSeGrabaSinDecirlo)
                     EXPECT_EQ(cajas.textos, QStringList());
                     ASSERT_NE(QApplication::focusWidget(), t);
                 }
-                limpiaLog();
-                {
-                    prompt::ScriptedPrompt sp;
-                    sp.expectMsgBox(QString::fromUtf8(c.mensaje), prompt::vbOK, prompt::vbCritical, kAviso);
-                    f2();
-                    EXPECT_TRUE(sp.verify());
-                }
-                EXPECT_FALSE(d.pAceptar);
+                f2Rehusado(d, QString::fromUtf8(c.mensaje));
                 EXPECT_EQ(QApplication::focusWidget(), t);
                 EXPECT_EQ(t->text(), QStringLiteral("ZZ"));
                 EXPECT_EQ(t->selectedText(), QStringLiteral("ZZ"));
-                for (const QString& sql : log())
-                    EXPECT_TRUE(sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive)) << sql.toStdString();
             }
     EXPECT_EQ(filas(tienda), antes);
 }
@@ -803,4 +809,91 @@ TEST_F(ArticulosTest, UnCodigoNuevoConSuDescripcionSeGraba)
     EXPECT_TRUE(d.pAceptar);
     EXPECT_EQ(filas("SELECT Descripcion, idTipo FROM V_MA_ARTICULOS WHERE IdArticulo = '" + cod("1") + "'"),
               QStringList{QStringLiteral("YERBA MATE 500G|   1")});
+}
+
+// A new article with a unit, category or brand code that no row has and
+// nothing typed beside it: the code's validation says nothing and sends the
+// focus to its description box; F2 (in the code box, or in the description
+// box after Enter) saves the article with the code, its row made with the
+// description box's text (none; the unit's "UNIDAD"). A stored article with
+// such a code, its description box emptied, is still refused: the update
+// would file it under another code than the one shown.
+TEST_F(ArticulosTest, UnCodigoQueNoExisteEnUnArticuloNuevoSeGrabaConLaDescripcionDeAlLado)
+{
+    const QString CRLF = QStringLiteral("\r\n");
+    const struct {
+        const char* campo;
+        const char* columna;   // of V_MA_ARTICULOS
+        const char* tabla;
+        const char* clave;
+        const char* alta;      // the statement that makes its row
+        const char* descripcion;
+        const char* mensaje;   // the refusal on a stored article
+    } casos[] = {
+        {"IdUnidad", "IdUnidad", "V_TA_UNIDAD", "idunidad",
+         "if not exists(select idunidad from v_ta_unidad where idunidad = 'ZZ') \r\n"
+         " insert into v_ta_unidad (idunidad, descripcion) values ('ZZ','UNIDAD')",
+         "UNIDAD",
+         "No existe la unidad de medida \"ZZ\": corrija el código, o escriba al lado la descripción de una nueva para "
+         "darla de alta."},
+        {"IdRubro", "idRubro", "V_TA_RUBROS", "idrubro",
+         "if not exists(select idrubro from v_ta_rubros where idrubro = 'ZZ') \r\n"
+         " insert into v_ta_rubros (idrubro, descripcion) values ('ZZ','')",
+         "",
+         "No existe el rubro \"ZZ\": corrija el código, o escriba al lado la descripción de uno nuevo para darlo de "
+         "alta."},
+        {"IdTipo", "idTipo", "V_TA_TIPOARTICULO", "idTipo",
+         "if not exists(select idtipo from v_ta_tipoArticulo where idTipo = 'ZZ') \r\n"
+         " insert into v_ta_TipoArticulo (idTipo, descripcion) values ('ZZ','')",
+         "",
+         "No existe la marca \"ZZ\": corrija el código, o escriba al lado la descripción de una nueva para darla de "
+         "alta."},
+    };
+    FrmArtAlta& d = frm();
+    d.DesdeConsulta = true;
+    int n = 0;
+    for (const auto& c : casos)
+        for (const bool conEnter : {false, true}) {
+            SCOPED_TRACE(std::string(c.campo) + (conEnter ? ", Enter then F2" : ", F2 in the box"));
+            const QString campo = QString::fromLatin1(c.campo);
+            const QString barra = QStringLiteral("77906%1").arg(++n);
+            ejecuta({QStringLiteral("DELETE FROM ") + QString::fromLatin1(c.tabla) + QStringLiteral(" WHERE ")
+                     + QString::fromLatin1(c.clave) + QStringLiteral(" = 'ZZ'")});
+            d.inicializa();
+            f("Codigo")->setText(barra);
+            f("Descripcion")->setText(QStringLiteral("GALLETITAS DE AGUA"));
+            ASSERT_EQ(d.desc(campo)->text(), QString());
+            tipea(campo, QStringLiteral("ZZ"));
+            Abandona cajas;
+            if (conEnter) {
+                QTest::keyClick(f(campo), Qt::Key_Return);
+                EXPECT_FALSE(d.mError);
+                EXPECT_EQ(QApplication::focusWidget(), d.desc(campo));
+            }
+            limpiaLog();
+            f2();
+            EXPECT_EQ(cajas.textos, QStringList());
+            EXPECT_TRUE(d.pAceptar);
+            EXPECT_TRUE(log().contains(QString::fromLatin1(c.alta))) << log().join(CRLF).toStdString();
+            EXPECT_EQ(filas(QStringLiteral("SELECT a.") + QString::fromLatin1(c.columna) + QStringLiteral(", t.Descripcion FROM V_MA_ARTICULOS a JOIN ")
+                            + QString::fromLatin1(c.tabla) + QStringLiteral(" t ON t.") + QString::fromLatin1(c.clave)
+                            + QStringLiteral(" = a.") + QString::fromLatin1(c.columna)
+                            + QStringLiteral(" WHERE trim(a.CodigoBarra) = '") + barra + QStringLiteral("'")),
+                      QStringList{QStringLiteral("ZZ|") + QString::fromLatin1(c.descripcion)});
+        }
+
+    // The stored article: its description box emptied, the code typed.
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string("stored article, ") + c.campo);
+        const QString campo = QString::fromLatin1(c.campo);
+        ejecuta({QStringLiteral("DELETE FROM ") + QString::fromLatin1(c.tabla) + QStringLiteral(" WHERE ")
+                 + QString::fromLatin1(c.clave) + QStringLiteral(" = 'ZZ'")});
+        d.inicializa();
+        enter("Codigo", "7790001");
+        ASSERT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
+        d.desc(campo)->clear();
+        tipea(campo, QStringLiteral("ZZ"));
+        f2Rehusado(d, QString::fromUtf8(c.mensaje));
+        EXPECT_EQ(QApplication::focusWidget(), f(campo));
+    }
 }
