@@ -225,7 +225,8 @@ qsizetype ConnectionReader::endOfQuoted(qsizetype start, bool secret)
 
 // Where the value of a key that names a secret, beginning at `start`, ends:
 // where its delimiter ends it, and what follows is kept.
-// - A mask ("****", a value masked before) is the value, as it stands.
+// - A mask ("****", a value masked before) that no name's character
+//   follows is the value, as it stands.
 // - Quoted or braced: to its closing mark (endOfQuoted).
 // - A parameter of an address's query (its name after "?" or "&"): to the
 //   next "&", "#" or blank.
@@ -239,7 +240,7 @@ qsizetype ConnectionReader::endOfValue(qsizetype start, qsizetype nameBegin, qsi
     qsizetype stars = start;
     while (stars < size() && at(stars) == QLatin1Char('*'))
         ++stars;
-    if (stars - start >= kMask.size())
+    if (stars - start >= kMask.size() && (stars == size() || !isKeyCharacter(at(stars))))
         return stars;
     const qsizetype quoted = endOfQuoted(start, true);
     if (quoted >= 0)

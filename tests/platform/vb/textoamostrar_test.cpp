@@ -643,6 +643,8 @@ TEST(TextoAMostrar, WhatIsShownIsShownAgainAsItStands)
              u"UPDATE T SET Pwd = Secr3t WHERE Id = 3\r\nGO 5",
              u"column 'PASSWORD'. Truncated value: 'ab\r\ncd' x",
              u"Pwd={ab\r\ncd};Servidor=x y",
+             u"Pwd=****Secr3t\r\nServidor=x y",
+             u"Password\r\n'Secr3t'",
          }) {
         const QString once = vb::textoAMostrar(QString::fromUtf16(text));
         EXPECT_FALSE(once.contains(QLatin1String("Secr3t"))) << once.toStdString();
