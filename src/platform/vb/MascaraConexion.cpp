@@ -115,6 +115,7 @@ private:
     qsizetype openingOf(qsizetype close) const;
     qsizetype nameEndBefore(qsizetype sign) const;
     QString nameBefore(qsizetype sign, qsizetype* nameBegin = nullptr) const;
+    bool keyNamesASecret(qsizetype sign, qsizetype* nameBegin) const;
     qsizetype endOfValue(qsizetype start, qsizetype nameBegin, qsizetype attribute, bool blankAfterSign);
     qsizetype valueStart(qsizetype after) const;
     bool atStatementPlace(qsizetype word) const;
@@ -339,8 +340,13 @@ QString ConnectionReader::nameBefore(qsizetype sign, qsizetype* nameBegin) const
     qsizetype pos = end;
     for (int words = 0, read = 0; words < kNameWords && read < kPhraseWords; ++read) {
         qsizetype p = pos;
-        if (p > barrier_ && isClosingNameMark(at(p - 1)))
+        if (p > barrier_ && isClosingNameMark(at(p - 1))) {
+            // A mark around the name itself, never one that closes a text
+            // before it ("El articulo 'Llave y clave' no existe:").
+            if (words > 0)
+                break;
             --p;
+        }
         if (p > barrier_ && at(p - 1) == QLatin1Char(')')) {
             p = openingOf(p - 1);
             if (p < 0)
@@ -363,6 +369,33 @@ QString ConnectionReader::nameBefore(qsizetype sign, qsizetype* nameBegin) const
     if (nameBegin)
         *nameBegin = begin;
     return withoutTransparent(QStringView(text_).mid(begin, end - begin));
+}
+
+// Whether the key that the sign at `sign` gives a value names a secret, and
+// where its name begins. A key written between quotes right before its sign
+// ('password': x, "Clave" = x) is a literal's text: it names one only where
+// it is written as a name (vb::mascara::textNamesASecret), so that
+// "'Llave y clave': x" is a user's words; any other by its name.
+bool ConnectionReader::keyNamesASecret(qsizetype sign, qsizetype* nameBegin) const
+{
+    const qsizetype end = nameEndBefore(sign);
+    if (end > barrier_) {
+        const QChar close = at(end - 1);
+        const bool quote = close == QLatin1Char('\'') || close == QLatin1Char('"') || close == QLatin1Char('`')
+                           || close == QChar(0x2019) || close == QChar(0x201d) || close == QChar(0x00bb);
+        if (quote) {
+            auto opens = [&](QChar c) {
+                return c == close || (close == QChar(0x2019) && c == QChar(0x2018))
+                       || (close == QChar(0x201d) && c == QChar(0x201c)) || (close == QChar(0x00bb) && c == QChar(0x00ab));
+            };
+            for (qsizetype k = end - 2; k >= barrier_ && end - k <= kReach && !isLineBreak(at(k)); --k)
+                if (opens(at(k))) {
+                    *nameBegin = k;
+                    return textNamesASecret(QStringView(text_).mid(k + 1, end - k - 2));
+                }
+        }
+    }
+    return namesASecret(nameBefore(sign, nameBegin));
 }
 
 // Where the value of a sign whose last character is at `after` - 1 begins:
@@ -479,7 +512,7 @@ Replacements ConnectionReader::replacements()
             continue;
         }
         qsizetype nameBegin = i;
-        if (namesASecret(nameBefore(i, &nameBegin))) {
+        if (keyNamesASecret(i, &nameBegin)) {
             const qsizetype start = valueStart(after);
             const qsizetype end = endOfValue(start, nameBegin, attribute, start > after);
             replace(start, end, QString(kMask));

@@ -599,6 +599,7 @@ TEST(TextoAMostrar, OneRuleMasksEveryFormOfASecretAndKeepsWhatFollows)
         {u"Fallo al conectar con ApiKey=Secr3t al servicio de precios",
          u"Fallo al conectar con ApiKey=**** al servicio de precios"},
         {u"Rechazado: api_key=Secr3t no vale", u"Rechazado: api_key=**** no vale"},
+        {u"{\"Llave y clave\": 3, \"Clave\": \"Secr3t\", \"x\": 1}", u"{\"Llave y clave\": 3, \"Clave\": ****"},
         // Names by their parts still.
         {u"AccessKey=Secr3t;ApiKey=Secr3t;X=1", u"AccessKey=****;ApiKey=****;X=1"},
         {u"UPDATE TA_CONFIGURACION SET VALOR = 'Secr3t' WHERE CLAVE = 'MAPS_API_KEY'",
@@ -626,6 +627,8 @@ TEST(TextoAMostrar, OneRuleKeepsWhatNamesNoSecret)
         u"Reintento: pass 3 de 5",
         u"El articulo 'Llave y clave' no existe",
         u"El articulo 'Llave y clave' no existe. SELECT Id FROM ARTICULOS WHERE Codigo = 'A-1'",
+        u"El articulo 'Llave y clave' no existe: UPDATE ARTICULOS SET PRECIO = 10 WHERE Id = 3",
+        u"'Llave y clave': 12 unidades",
         u"Conectar al servidor 10.0.0.5 con el usuario ana",
         u"Abre https://x.com/a?page=2&keyword=rosca&q=5#top",
         u"CONNECT BY PRIOR Id = IdPadre",
