@@ -7,11 +7,15 @@
 // words, or given to a variable the statement after uses), as a value that
 // held quotes of its own written between quotes unescaped, or in an
 // address's user's part.
+// What is shown is shown again as it stands, and a text with no part of a
+// word that names a secret (nor an address's "@", nor a tool that takes a
+// password) is shown as it is.
 // Input: the text before, the password, the text after, cut at 0x01.
 #include "../FuzzSupport.h"
 
 #include <algorithm>
 
+#include "platform/vb/MascaraComun.h"
 #include "platform/vb/TextoAMostrar.h"
 
 namespace {
@@ -62,6 +66,27 @@ bool hasQuotes(const QString& t)
     return false;
 }
 
+// Whether the text, as a reader sees it (what no reader sees taken out,
+// letters of any width, accents aside, in one case), holds a piece of a
+// word that may name a secret, an address's "@" or a tool that takes a
+// password: a text with none is no text the masking may change.
+bool mayNameASecret(const QString& text)
+{
+    QString seen;
+    for (QChar c : vb::mascara::withoutTransparent(text).normalized(QString::NormalizationForm_KD))
+        if (!c.isMark())
+            seen += c;
+    seen = seen.toCaseFolded();
+    for (const char16_t* piece :
+         {u"pass", u"pw", u"pin", u"key", u"token", u"sig", u"auth", u"secret", u"clave", u"contras", u"hash",
+          u"crypt", u"kennwort", u"motdepasse", u"wachtwoord", u"senha", u"has", u"\u043f\u0430\u0440\u043e\u043b\u044c",
+          u"acceso", u"chiave", u"identified", u"conn", u"sqlcmd", u"osql", u"isql", u"bcp", u"sqlplus", u"rman",
+          u"expdp", u"impdp", u"sp_add", u"sp_set", u"xp_cmd", u"@"})
+        if (seen.contains(QStringView(piece)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -73,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString shown = vb::textoAMostrar(whole);
     for (QChar c : shown)
         FUZZ_CHECK(vb::blankControls(QString(c)) == QString(c));
+    FUZZ_CHECK(vb::textoAMostrar(shown) == shown);
+    if (!mayNameASecret(whole))
+        FUZZ_CHECK(masked == whole);
 
     const QString& before = p[0];
     const QString& after = p[2];

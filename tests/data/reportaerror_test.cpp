@@ -255,6 +255,29 @@ TEST_F(ReportesTest, LosReportesNoMuestranNiAnotanLaContrasena)
                                    + QStringLiteral(" Respondió : Abortar")));
 }
 
+// A description that names no secret shows and logs every word of it (a
+// product, a column, the everyday "clave" of a sentence with its quote), and
+// a key's value in a sentence is hidden to its blank, the words after it
+// kept, in both reporters.
+TEST_F(ReportesTest, LosReportesMuestranLoQueNoEsSecretoYOcultanSoloElValor)
+{
+    const QString palabras = QStringLiteral("El articulo 'Llave y clave' no existe: UPDATE ARTICULOS SET PRECIO = 10 "
+                                            "WHERE DESCRIPCION = 'WHISKEY' AND PIN_ROSCA = 2; pass 3 de 5 con ApiKey=");
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (5) ") + palabras
+                            + QStringLiteral("**** al servicio");
+    const vb::VbError e(5, palabras + QStringLiteral("Secr3t al servicio"));
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    ReportaError(e, QStringLiteral("R"));
+    sp.expectMsgBox(mensaje, prompt::vbAbort);
+    gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("R"));
+    EXPECT_TRUE(sp.verify());
+    EXPECT_EQ(logTemp(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje
+                               + QStringLiteral(" Respondio : Abortar")));
+    EXPECT_EQ(logPrograma(), linea(QStringLiteral("12-10-2026 21:05:33 Rutina: - R Mensaje ") + mensaje
+                                   + QStringLiteral(" Respondi\u00f3 : Abortar")));
+}
+
 // A failed statement quoted in the description whose literal ends early on
 // a quote of the value's own: both reporters show and log it masked as the
 // operator's box shows the statement alone, nothing after its ";".

@@ -151,26 +151,18 @@ QString readable(QStringView name)
     return out;
 }
 
-bool isOneOf(QStringView part, std::initializer_list<const char*> words)
-{
-    for (const char* w : words)
-        if (part.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 bool holdsCI(QStringView text, const char* word)
 {
     return text.contains(QLatin1String(word), Qt::CaseInsensitive);
 }
 
 // The words no one writes but for a secret, wherever they stand in a name or
-// a text: "pwd", "passw" (passwd, password), "passphrase", "secret" (but a
-// secretary's), "cryptby" (a function that encrypts or decrypts by a key, a
-// certificate or a passphrase).
+// a text: "pwd", "passw" (passwd, password), "passphrase", "motdepasse",
+// "secret" (but a secretary's), "cryptby" (a function that encrypts or
+// decrypts by a key, a certificate or a passphrase).
 bool holdsATechnicalWord(QStringView text)
 {
-    for (const char* word : {"pwd", "passw", "passphrase", "cryptby"})
+    for (const char* word : {"pwd", "passw", "passphrase", "motdepasse", "cryptby"})
         if (holdsCI(text, word))
             return true;
     const QLatin1String secret("secret");
@@ -181,13 +173,15 @@ bool holdsATechnicalWord(QStringView text)
     return false;
 }
 
-// Calls `f` with each part of a compound: its runs of letters, parted also
-// where a small letter meets a capital ("UserPin") or a run of capitals
-// meets a word ("SMTPPass"); true as soon as `f` is.
+// Calls `f` with each part of a compound, and whether it is the compound's
+// last: its runs of letters, parted also where a small letter meets a
+// capital ("UserPin") or a run of capitals meets a word ("SMTPPass"); a "_",
+// a digit or any other mark parts them too. True as soon as `f` is.
 template <typename F>
 bool anyPart(QStringView compound, F&& f)
 {
     qsizetype begin = -1;
+    int index = 0;
     for (qsizetype i = 0; i <= compound.size(); ++i) {
         const bool letter = i < compound.size() && compound[i].isLetter();
         bool split = !letter;
@@ -198,7 +192,10 @@ bool anyPart(QStringView compound, F&& f)
                     || (before.isUpper() && c.isUpper() && i + 1 < compound.size() && compound[i + 1].isLower());
         }
         if (split && begin >= 0) {
-            if (f(compound.mid(begin, i - begin)))
+            qsizetype rest = i;
+            while (rest < compound.size() && !compound[rest].isLetter())
+                ++rest;
+            if (f(compound.mid(begin, i - begin), index++, rest == compound.size()))
                 return true;
             begin = -1;
         }
@@ -208,27 +205,31 @@ bool anyPart(QStringView compound, F&& f)
     return false;
 }
 
-// Whether a compound (a run of a name's characters: "ApiKey", "MAIL_PASS",
-// "@UserPin") names a secret by its parts: "pass", "pw" or "pin" as a whole
-// part, a part that begins with "hash" (HASHBYTES, PasswordHash), or a
-// compound that ends in "key" or "token" after something more (ApiKey,
-// SharedAccessKey, access_token, apikey; "Key" alone is a key's name, and
-// SharedAccessKeyName no key).
-bool compoundNamesASecret(QStringView compound)
+// Whether a part is one of the words (in any case), UTF-16 ones too.
+bool partIs(QStringView part, std::initializer_list<const char16_t*> words)
 {
-    if (anyPart(compound, [](QStringView part) {
-            return isOneOf(part, {"pass", "pw", "pin"}) || part.startsWith(QLatin1String("hash"), Qt::CaseInsensitive);
-        }))
-        return true;
-    QStringView tail = compound;
-    while (!tail.isEmpty() && (tail.back().isDigit() || tail.back() == QLatin1Char('_')))
-        tail.chop(1);
-    for (const char* suffix : {"key", "token"}) {
-        const QLatin1String s(suffix);
-        if (tail.size() > s.size() && tail.endsWith(s, Qt::CaseInsensitive))
+    for (const char16_t* w : words) {
+        const QStringView word(w);
+        if (part.size() == word.size() && part.compare(word, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+
+// Whether a compound (a run of a name's characters: "ApiKey", "MAIL_PASS",
+// "@UserPin") names a secret by its parts, as the header says: "clave",
+// "senha" or "hasło" a part anywhere; "pass", "pw" or "pin" its last part
+// (PIN_ROSCA is a part's pin); "key" or "token" its last part after another
+// (ApiKey, api_key; WHISKEY, TAXKEY and "Key" alone are none, nor
+// SharedAccessKeyName); a part that begins with "hash" (HASHBYTES).
+bool compoundNamesASecret(QStringView compound)
+{
+    return anyPart(compound, [](QStringView part, int index, bool last) {
+        return partIs(part, {u"clave", u"claves", u"senha", u"haslo", u"has\u0142o"})
+               || (last && partIs(part, {u"pass", u"pw", u"pin"}))
+               || (last && index > 0 && partIs(part, {u"key", u"token"}))
+               || part.startsWith(QLatin1String("hash"), Qt::CaseInsensitive);
+    });
 }
 
 // Calls `f` with each compound of a text (each run of a name's characters)
@@ -251,10 +252,54 @@ bool anyCompound(QStringView text, F&& f)
     return false;
 }
 
+// Whether the name's parts, in the order they stand (across its words
+// too), say a password by a phrase: "código de acceso", "mot de passe",
+// "parola chiave" (CodigoAcceso, CODIGO_DE_ACCESO, "Código de acceso").
+bool partsSayAPassword(QStringView name)
+{
+    if (!holdsCI(name, "acceso") && !holdsCI(name, "passe") && !holdsCI(name, "chiave"))
+        return false;
+    std::vector<QStringView> parts;
+    anyCompound(name, [&](QStringView compound, qsizetype) {
+        return anyPart(compound, [&](QStringView part, int, bool) {
+            parts.push_back(part);
+            return false;
+        });
+    });
+    struct Phrase {
+        const char16_t* first;
+        const char16_t* second;
+    };
+    static const Phrase phrases[] = {{u"codigo", u"acceso"}, {u"mot", u"passe"}, {u"parola", u"chiave"}};
+    for (size_t k = 0; k + 1 < parts.size(); ++k)
+        for (const Phrase& p : phrases) {
+            if (!partIs(parts[k], {p.first}))
+                continue;
+            size_t next = k + 1;
+            if (partIs(parts[next], {u"de", u"di"}) && next + 1 < parts.size())
+                ++next;
+            if (partIs(parts[next], {p.second}))
+                return true;
+        }
+    return false;
+}
+
 // A name's own reading, as the header says, on what a reader sees of it.
+// The password of the languages the suite's sites write, anywhere in a name
+// (a word of everyday speech in a user's text, as "contraseña" is):
+// "contrasena" (its accent aside), "kennwort", "wachtwoord", "пароль".
+bool holdsAPasswordWord(QStringView name)
+{
+    for (const char* word : {"contrasena", "kennwort", "wachtwoord"})
+        if (holdsCI(name, word))
+            return true;
+    const bool cyrillic = std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x400; });
+    return cyrillic && name.contains(QStringView(u"\u043f\u0430\u0440\u043e\u043b\u044c"), Qt::CaseInsensitive);
+}
+
 bool nameHoldsASecret(QStringView name)
 {
-    if (holdsATechnicalWord(name) || holdsCI(name, "clave") || holdsCI(name, "contrasena"))
+    if (holdsATechnicalWord(name) || holdsAPasswordWord(name) || partsSayAPassword(name))
         return true;
     return anyCompound(name, [](QStringView compound, qsizetype) { return compoundNamesASecret(compound); });
 }
@@ -304,6 +349,13 @@ bool textHoldsASecret(QStringView text)
 bool namesASecret(QStringView name)
 {
     return isPlain(name) ? nameHoldsASecret(name) : nameHoldsASecret(readable(name));
+}
+
+bool wordNamesASecret(QStringView word)
+{
+    const QString seen = isPlain(word) ? QString() : readable(word);
+    const QStringView w = isPlain(word) ? word : QStringView(seen);
+    return holdsATechnicalWord(w) || (writtenAsAName(w) && nameHoldsASecret(w));
 }
 
 bool textNamesASecret(QStringView text)

@@ -86,19 +86,33 @@ QString withoutTransparent(QStringView text);
 
 // Whether a name names a password or a secret, read as a reader sees it
 // (what no reader sees taken out, letters of any width and case, accents
-// aside). A rule over the name's words and parts:
-// - "pwd", "passw" (passwd, password), "passphrase", "secret" (but for a
+// aside). One rule over the name's parts (its runs of letters, parted at a
+// "_", a digit, a blank, any other mark, and where a small letter meets a
+// capital or a run of capitals meets a word):
+// - the words no one writes but for a secret, anywhere in it: "pwd",
+//   "passw" (passwd, password), "passphrase", "secret" (but for a
 //   secretary: "IdSecretaria", "Secretario", "SecretaryId" are a person),
-//   "cryptby" (ENCRYPTBYKEY, DECRYPTBYCERT), "clave" or "contraseña",
-//   anywhere in it (PWD, TrustStorePassword, PWDCOMPARE, CambiaClave, ＰＷＤ);
-// - a compound (a run of a name's characters) with "pass", "pw" or "pin" as
-//   a whole part ("MAIL_PASS", "DB_PW", "UserPin", "Pass<TAB>word"; parts
-//   meet at a "_", a digit, a blank, or where a small letter meets a
-//   capital), or a part that begins with "hash" (HASHBYTES);
-// - a compound that ends in "key" or "token" after something more (ApiKey,
-//   AccountKey, SharedAccessKey, AccessToken, api_key): "Key" alone is the
-//   name of a setting's key, SharedAccessKeyName no key.
+//   "cryptby" (ENCRYPTBYKEY), "contraseña", "kennwort", "motdepasse",
+//   "wachtwoord", "пароль" (PWD, TrustStorePassword, PWDCOMPARE, ＰＷＤ);
+// - "clave", "senha" or "hasło" a part anywhere (CambiaClave, CLAVE_USUARIO;
+//   CLAVELES is a flower);
+// - "pass", "pw" or "pin" a compound's last part ("MAIL_PASS", "DB_PW",
+//   "UserPin", "Pass<TAB>word"; PIN_ROSCA is a part's pin);
+// - "key" or "token" a compound's last part after another (ApiKey,
+//   AccountKey, api_key, AccessToken); "key" is a part, never a word's tail
+//   (WHISKEY, MONKEY, TAXKEY), "Key" alone the name of a setting's key, and
+//   SharedAccessKeyName no key;
+// - a part that begins with "hash" (HASHBYTES);
+// - the parts of a phrase: "código de acceso", "mot de passe", "parola
+//   chiave" (CodigoAcceso too).
 bool namesASecret(QStringView name);
+
+// Whether a word of a sentence names a secret: by the words no one writes
+// but for one (Password, Kennwort), or written as a name is (a "_", a
+// digit, a capital after a small letter: CambiaPwd, MAIL_PASS) and naming
+// one by the rule above. "pass", "pin" and "clave" alone are everyday words
+// ("pass 3 de 5", "Llave y clave").
+bool wordNamesASecret(QStringView word);
 
 // Whether a text between quotes (a literal's, a value's) names a secret: a
 // text that is one name (no blanks: 'SMTP_PASSWORD', 'MAIL_PASS',

@@ -114,7 +114,9 @@ private:
     qsizetype endOfQuoted(qsizetype start, bool secret);
     qsizetype openingOf(qsizetype close) const;
     qsizetype nameEndBefore(qsizetype sign) const;
-    QString nameBefore(qsizetype sign) const;
+    QString nameBefore(qsizetype sign, qsizetype* nameBegin = nullptr) const;
+    bool keyNamesASecret(qsizetype sign, qsizetype* nameBegin) const;
+    qsizetype endOfValue(qsizetype start, qsizetype nameBegin, qsizetype attribute, bool blankAfterSign);
     qsizetype valueStart(qsizetype after) const;
     bool atStatementPlace(qsizetype word) const;
     QString maskedInside(qsizetype start, qsizetype end) const;
@@ -222,6 +224,46 @@ qsizetype ConnectionReader::endOfQuoted(qsizetype start, bool secret)
     return secret ? withoutTrailingBlanks(close, end) : -1;
 }
 
+// Where the value of a key that names a secret, beginning at `start`, ends:
+// where its delimiter ends it, and what follows is kept.
+// - A mask ("****", a value masked before) that no name's character
+//   follows is the value, as it stands.
+// - Quoted or braced: to its closing mark (endOfQuoted).
+// - A parameter of an address's query (its name after "?" or "&"): to the
+//   next "&", "#" or blank.
+// - Given with no blank after its sign by a key that a sentence's words
+//   stand before ("Fallo con ApiKey=x al conectar"), on a line that no ";"
+//   goes on: to its first blank.
+// - Else plain to its attribute's ";" or line's end (endOfPlain): a
+//   connection string's password may hold blanks.
+qsizetype ConnectionReader::endOfValue(qsizetype start, qsizetype nameBegin, qsizetype attribute, bool blankAfterSign)
+{
+    qsizetype stars = start;
+    while (stars < size() && at(stars) == QLatin1Char('*'))
+        ++stars;
+    if (stars - start >= kMask.size() && (stars == size() || !isKeyCharacter(at(stars))))
+        return stars;
+    const qsizetype quoted = endOfQuoted(start, true);
+    if (quoted >= 0)
+        return quoted;
+    const qsizetype plain = endOfPlain(start);
+    auto toBlank = [&](auto&& ends) {
+        qsizetype e = start;
+        while (e < plain && !isBlankOrTransparent(at(e)) && !ends(at(e)))
+            ++e;
+        return e;
+    };
+    if (nameBegin > 0 && (at(nameBegin - 1) == QLatin1Char('?') || at(nameBegin - 1) == QLatin1Char('&')))
+        return toBlank([](QChar c) { return c == QLatin1Char('&') || c == QLatin1Char('#'); });
+    bool sentence = false;
+    for (qsizetype k = attribute; k < nameBegin && !sentence; ++k)
+        sentence = isKeyCharacter(at(k));
+    const qsizetype lineEnd = attributeEnd(start);
+    if (sentence && !blankAfterSign && (lineEnd == size() || at(lineEnd) != QLatin1Char(';')))
+        return toBlank([](QChar) { return false; });
+    return plain;
+}
+
 // The "(" of the ")" at `close`, on its line and within reach; -1 when none.
 qsizetype ConnectionReader::openingOf(qsizetype close) const
 {
@@ -286,7 +328,7 @@ qsizetype ConnectionReader::nameEndBefore(qsizetype sign) const
 // bracket around a word, and a parenthesis after one (a type's size, a
 // function's argument), are part of it; what no reader sees is read
 // through.
-QString ConnectionReader::nameBefore(qsizetype sign) const
+QString ConnectionReader::nameBefore(qsizetype sign, qsizetype* nameBegin) const
 {
     auto blanksBefore = [&](qsizetype p) {
         while (p > barrier_ && isBlankOrTransparent(at(p - 1)))
@@ -298,8 +340,13 @@ QString ConnectionReader::nameBefore(qsizetype sign) const
     qsizetype pos = end;
     for (int words = 0, read = 0; words < kNameWords && read < kPhraseWords; ++read) {
         qsizetype p = pos;
-        if (p > barrier_ && isClosingNameMark(at(p - 1)))
+        if (p > barrier_ && isClosingNameMark(at(p - 1))) {
+            // A mark around the name itself, never one that closes a text
+            // before it ("El articulo 'Llave y clave' no existe:").
+            if (words > 0)
+                break;
             --p;
+        }
         if (p > barrier_ && at(p - 1) == QLatin1Char(')')) {
             p = openingOf(p - 1);
             if (p < 0)
@@ -319,7 +366,36 @@ QString ConnectionReader::nameBefore(qsizetype sign) const
             break;
         pos = joined;
     }
+    if (nameBegin)
+        *nameBegin = begin;
     return withoutTransparent(QStringView(text_).mid(begin, end - begin));
+}
+
+// Whether the key that the sign at `sign` gives a value names a secret, and
+// where its name begins. A key written between quotes right before its sign
+// ('password': x, "Clave" = x) is a literal's text: it names one only where
+// it is written as a name (vb::mascara::textNamesASecret), so that
+// "'Llave y clave': x" is a user's words; any other by its name.
+bool ConnectionReader::keyNamesASecret(qsizetype sign, qsizetype* nameBegin) const
+{
+    const qsizetype end = nameEndBefore(sign);
+    if (end > barrier_) {
+        const QChar close = at(end - 1);
+        const bool quote = close == QLatin1Char('\'') || close == QLatin1Char('"') || close == QLatin1Char('`')
+                           || close == QChar(0x2019) || close == QChar(0x201d) || close == QChar(0x00bb);
+        if (quote) {
+            auto opens = [&](QChar c) {
+                return c == close || (close == QChar(0x2019) && c == QChar(0x2018))
+                       || (close == QChar(0x201d) && c == QChar(0x201c)) || (close == QChar(0x00bb) && c == QChar(0x00ab));
+            };
+            for (qsizetype k = end - 2; k >= barrier_ && end - k <= kReach && !isLineBreak(at(k)); --k)
+                if (opens(at(k))) {
+                    *nameBegin = k;
+                    return textNamesASecret(QStringView(text_).mid(k + 1, end - k - 2));
+                }
+        }
+    }
+    return namesASecret(nameBefore(sign, nameBegin));
 }
 
 // Where the value of a sign whose last character is at `after` - 1 begins:
@@ -435,10 +511,10 @@ Replacements ConnectionReader::replacements()
             ++i;
             continue;
         }
-        if (namesASecret(nameBefore(i))) {
+        qsizetype nameBegin = i;
+        if (keyNamesASecret(i, &nameBegin)) {
             const qsizetype start = valueStart(after);
-            const qsizetype quoted = endOfQuoted(start, true);
-            const qsizetype end = quoted < 0 ? endOfPlain(start) : quoted;
+            const qsizetype end = endOfValue(start, nameBegin, attribute, start > after);
             replace(start, end, QString(kMask));
             attribute = i = barrier_ = end;
             continue;

@@ -32,13 +32,18 @@ enum class Statements { Read, AsText };
 //
 // The value: it begins past the blanks after its sign, and on the next line
 // that holds one when its sign's line holds none ("Password:\r\nSecr3t").
-// It is hidden whole under every reading of it: between braces ("}}" for a
-// "}"), between double or single quotes (the quote doubled inside) or
-// typographic ones (‘x’, “x”, «x»), a T-SQL
-// literal (N'...'), each closed and followed by nothing but blanks up to
-// its attribute's end; else plain up to its attribute's end ("PWD=Mi and
-// Secr3t=1;", "PWD=Hola,Secr3t:24;" are one value each). A quote or brace
-// that never closes hides the rest of the text.
+// It is hidden whole under every reading of it, and ends where its
+// delimiter ends it, what follows kept: a mask already there ("****") is
+// the value as it stands; between braces ("}}" for a "}"), between double
+// or single quotes (the quote doubled inside) or typographic ones (‘x’,
+// “x”, «x»), a T-SQL literal (N'...'), each closed and followed by nothing
+// but blanks up to its attribute's end; a parameter of an address's query
+// (its name after "?" or "&") to its "&", "#" or blank; given with no blank
+// after its sign by a key that a sentence's words stand before, on a line
+// no ";" goes on, to its blank ("Fallo con ApiKey=**** al conectar"); else
+// plain up to its attribute's end ("PWD=Mi and Secr3t=1;", "PWD=Hola,
+// Secr3t:24;" are one value each). A quote or brace that never closes hides
+// the rest of the text.
 //
 // Another key's value: between quotes or braces it is passed over whole
 // (its "Pwd=" is no key), unless the key holds a connection string of its

@@ -18,6 +18,17 @@ namespace vb::mascara {
 // an "@" or a ":" ("mssql://sa:Se#cr/3t@srv", "sa:Secr3t@srv:1433"). The
 // rest is kept, and a text masked is masked again as it stands; a password
 // that holds a mask's "****" may show around it. Each run is read once.
+//
+// In the same runs, what an address or a command line gives as a password:
+// - a parameter of an address's query (after "?", parted by "&") whose name
+//   names a secret or is one a service gives one by (key, token, sig,
+//   signature, auth, apikey): its value, to its "&", "#" or the run's end;
+//   a key written percent-encoded ("Password%3DSecr3t%3B"): its value, to
+//   its encoded ";" or "&", a "&", a "#" or the run's end;
+// - the run after Oracle's CONNECT (CONN, sqlplus, rman, expdp, impdp) as
+//   user/password: the password, from its "/" to its "@" or the run's end;
+// - after sqlcmd, osql, isql or bcp on the same line, the switch "-P" and
+//   its password (-P x, -P "x y", -Px): the password.
 Replacements addressReplacements(const QString& text);
 
 } // namespace vb::mascara

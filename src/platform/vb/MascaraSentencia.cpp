@@ -271,7 +271,10 @@ bool StatementReader::beginsAt(qsizetype from) const
         return false;
     if (takesASecret(QStringView(text_).mid(last, lastEnd - last)))
         return true;
-    if (follows == n || !mascara::namesASecret(QStringView(text_).mid(from, e - from)))
+    // The name of a procedure called alone is written as a name, or holds a
+    // word no one writes but for a secret: "pass 3 de 5", "y clave' no
+    // existe" are a sentence's words.
+    if (follows == n || !wordNamesASecret(QStringView(text_).mid(from, e - from)))
         return false;
     const QChar c = text_[follows];
     return c == QLatin1Char('\'') || c == QLatin1Char('@') || c == QLatin1Char('(') || c == QLatin1Char('*')
@@ -400,6 +403,23 @@ bool StatementReader::isSecretVariable(const Token& t) const
     return !variable.isEmpty() && known_->contains(variable);
 }
 
+// Whether the word at `k` is Oracle's BY of IDENTIFIED BY: a user's
+// password follows it.
+bool StatementReader::givesAnOraclePassword(const std::vector<Token>& all, size_t k) const
+{
+    auto wordIs = [&](size_t i, const char* word) {
+        return all[i].kind == Kind::Word
+               && isOneOfTheWords(QStringView(text_).mid(all[i].begin, all[i].end - all[i].begin), {word});
+    };
+    if (!wordIs(k, "BY"))
+        return false;
+    size_t before = k;
+    while (before > 0 && (all[before - 1].kind == Kind::Blank || all[before - 1].kind == Kind::LineBreak
+                          || all[before - 1].kind == Kind::Comment))
+        --before;
+    return before > 0 && wordIs(before - 1, "IDENTIFIED");
+}
+
 // Whether the statement names a secret: one of its tokens does, or a run
 // of literals joined by "+" read as one text, or it uses a variable that
 // carries one.
@@ -415,8 +435,9 @@ bool StatementReader::namesASecret(const std::vector<Token>& all) const
         plus = false;
         return secret;
     };
-    for (const Token& t : all) {
-        if (namesASecret(t) || isSecretVariable(t))
+    for (size_t k = 0; k < all.size(); ++k) {
+        const Token& t = all[k];
+        if (namesASecret(t) || isSecretVariable(t) || givesAnOraclePassword(all, k))
             return true;
         if (t.kind == Kind::Blank || t.kind == Kind::LineBreak || t.kind == Kind::Comment)
             continue;
@@ -557,6 +578,7 @@ Replacements StatementReader::replacementsOf(const std::vector<Token>& all, bool
     std::vector<bool> keys;
     bool argumentStart = false; // the next significant token begins an argument
     bool namedArgument = false; // a variable began an argument: its sign gives the value
+    bool oraclesBy = false;     // the last significant token was IDENTIFIED BY's BY
     for (size_t k = 0; k < count; ++k) {
         const Token& t = all[k];
         const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
@@ -570,6 +592,8 @@ Replacements StatementReader::replacementsOf(const std::vector<Token>& all, bool
         argumentStart = false;
         const bool named = namedArgument;
         namedArgument = false;
+        const bool afterOraclesBy = oraclesBy;
+        oraclesBy = givesAnOraclePassword(all, k);
         switch (t.kind) {
         case Kind::Literal:
         case Kind::Quoted:
@@ -593,6 +617,12 @@ Replacements StatementReader::replacementsOf(const std::vector<Token>& all, bool
                     ++last;
                 mask(k, last);
                 k = last;
+                key = false;
+                break;
+            }
+            if (secret && afterOraclesBy && !isClauseWord(whole) && !isNoValue(whole)) {
+                // Oracle's password, written as a name: IDENTIFIED BY Secr3t.
+                mask(k, k);
                 key = false;
                 break;
             }

@@ -36,8 +36,10 @@ using Variables = QSet<QString>;
 // tail), or a procedure called by its name alone: one that takes a secret
 // though no word of its names one (sp_addlogin, sp_addlinkedsrvlogin ...,
 // and xp_cmdshell, whose command line may carry one: "net user x ..."), or
-// one whose name names a secret followed by an argument ('x', N'x', 12, @x,
-// "(" or a value masked). A word followed by a sign or a ":" is a key, no
+// one whose name names a secret as a word of a sentence cannot
+// (vb::mascara::wordNamesASecret: CambiaPwd, sp_password; not "pass" nor
+// "clave") followed by an argument ('x', N'x', 12, @x, "(" or a value
+// masked). A word followed by a sign or a ":" is a key, no
 // statement.
 //
 // Where it ends: at its first ";" outside a literal, a quoted or bracketed
@@ -60,6 +62,7 @@ using Variables = QSet<QString>;
 //
 // What it hides, when it names one:
 // - every literal and number (12, 1.5, 0x1F), whole;
+// - the word or quoted name after IDENTIFIED BY (Oracle's password);
 // - a value with no quotes given to a key that names a secret (a word after
 //   its sign: Pwd = Secr3t), to the end of its line, of its statement or of
 //   the group it is in; a variable, NULL, DEFAULT, a statement's own word
@@ -140,6 +143,7 @@ private:
     bool namesASecret(const Token& t) const;
     bool isSecretVariable(const Token& t) const;
     bool namesASecret(const std::vector<Token>& tokens) const;
+    bool givesAnOraclePassword(const std::vector<Token>& tokens, size_t k) const;
     Replacements replacementsOf(const std::vector<Token>& tokens, bool secret) const;
 
     const QString& text_;

@@ -49,7 +49,12 @@ QString maskSecrets(const QString& text)
 
 QString textoAMostrar(const QString& text)
 {
-    return blankControls(maskSecrets(text));
+    // Masked with its own line breaks first (a value ends at its line's
+    // end), then masked again as it is shown, its line breaks blanked: what
+    // the lines brought together may say (a key at one line's end, its
+    // value on the next) is hidden too, and what is shown is shown again as
+    // it stands.
+    return maskSecrets(blankControls(maskSecrets(text)));
 }
 
 } // namespace vb

@@ -25,18 +25,23 @@ QString blankControls(QString text);
 // - a statement met there, at the start of a line, after a mark, or after
 //   a sentence's words, by T-SQL's (vb::mascara::StatementReader): one that
 //   names a secret anywhere (a column, a variable, a literal's words,
+//   Oracle's IDENTIFIED BY,
 //   PWDCOMPARE, HASHBYTES, sp_password, sp_addlogin, xp_cmdshell,
 //   CambiaClave ...) or uses a variable that carries one has every literal
 //   and number hidden, and a value with no quotes given to such a key or to
 //   a procedure's argument; its words and names stay; a literal of it that
 //   ends early on a quote of the value's own reaches the text's last quote;
-// - an address's user's password, with a scheme or not
+// - an address's user's password, with a scheme or not, a secret given by
+//   an address's query (token=, key=, sig=, Password%3D...), Oracle's
+//   CONNECT user/password, a command line's "sqlcmd ... -P x"
 //   (vb::mascara::addressReplacements);
 // - a value a server's message quotes on a line that names a secret
 //   ("column 'PASSWORD'. Truncated value: '...'",
 //   vb::mascara::messageReplacements).
-// What holds no secret is kept as it is (a user's search text '%clave
-// inglesa%' too), and a text masked is masked again as it stands. For any
+// A value ends where its delimiter ends it, and what follows is kept. What
+// holds no secret is kept as it is (a user's search text '%clave inglesa%',
+// 'WHISKEY', PIN_ROSCA, "pass 3 de 5" too), and a text masked, or shown by
+// textoAMostrar, is masked again as it stands. For any
 // text that may quote a connection string or a statement: messages, the
 // log.
 QString maskSecrets(const QString& text);
@@ -45,6 +50,9 @@ QString maskSecrets(const QString& text);
 // driver's, an engine's or the file system's words, a description, a path):
 // its secrets masked, then its controls blanked, so that it stays one line.
 // The reader's own line breaks go around it, never through it.
+// Its secrets are masked again once its controls are blanked (what lines
+// brought together may say), so what it shows is shown again as it stands:
+// textoAMostrar(textoAMostrar(x)) is textoAMostrar(x).
 QString textoAMostrar(const QString& text);
 
 } // namespace vb

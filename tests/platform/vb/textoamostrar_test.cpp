@@ -25,6 +25,15 @@ void expectShownWithoutTheSecret(const Forma (&forms)[N])
     }
 }
 
+// Each text shows as it is: it names no secret.
+void expectKeptAsTheyAre(std::initializer_list<const char16_t*> texts)
+{
+    for (const char16_t* kept : texts) {
+        const QString in = QString::fromUtf16(kept);
+        EXPECT_EQ(vb::maskSecrets(in), in);
+    }
+}
+
 } // namespace
 
 // Every value of a key that names a password or a secret is hidden whole,
@@ -388,26 +397,23 @@ TEST(TextoAMostrar, TextAfterALiteralThatEndsEarlyIsStillTheStatement)
 // statement but are none.
 TEST(TextoAMostrar, TheWidenedRuleKeepsWhatNamesNoSecret)
 {
-    for (const char16_t* kept : {
-             u"SELECT Codigo FROM ARTICULOS WHERE DESCRIPCION LIKE '%clave inglesa%'",
-             u"SELECT Codigo FROM ARTICULOS WHERE DESCRIPCION LIKE '%clave%' OR DESCRIPCION = 'Llave de paso'",
-             u"UPDATE ARTICULOS SET DESCRIPCION = 'Pintura al agua, contrase\u00f1a de f\u00e1brica' WHERE Codigo = 'PIN-1'",
-             u"INSERT INTO ARTICULOS (CODIGO, DESCRIPCION) VALUES ('A-1', 'Candado con clave de 4 d\u00edgitos')",
-             u"Endpoint=sb://bus/;SharedAccessKeyName=RootManageSharedAccessKey;EntityPath=cola",
-             u"Unexpected token: ',' at 12",
-             u"Violation of PRIMARY KEY constraint 'PK_ARTICULOS'. Cannot insert duplicate key in object "
-             u"'dbo.ARTICULOS'. The duplicate key value is (A-1).",
-             u"Conversion failed when converting the varchar value 'abc' to data type int.",
-             u"The INSERT statement conflicted with the FOREIGN KEY constraint \"FK_MV_DEPOSITO\". The conflict "
-             u"occurred in database \"KELO\", table \"dbo.TA_DEPOSITOS\", column 'IdDeposito'.",
-             u"Error en la sentencia SELECT Nombre FROM ARTICULOS WHERE Codigo = 'A-1'",
-             u"Please update your settings and select again: 3 of 5",
-             u"CREATE TABLE T (Id INT PRIMARY KEY, Nombre VARCHAR(20))",
-             u"DECLARE @n int = 5; SELECT Nombre FROM T WHERE Id = @n",
-         }) {
-        const QString in = QString::fromUtf16(kept);
-        EXPECT_EQ(vb::maskSecrets(in), in);
-    }
+    expectKeptAsTheyAre({
+        u"SELECT Codigo FROM ARTICULOS WHERE DESCRIPCION LIKE '%clave inglesa%'",
+        u"SELECT Codigo FROM ARTICULOS WHERE DESCRIPCION LIKE '%clave%' OR DESCRIPCION = 'Llave de paso'",
+        u"UPDATE ARTICULOS SET DESCRIPCION = 'Pintura al agua, contrase\u00f1a de f\u00e1brica' WHERE Codigo = 'PIN-1'",
+        u"INSERT INTO ARTICULOS (CODIGO, DESCRIPCION) VALUES ('A-1', 'Candado con clave de 4 d\u00edgitos')",
+        u"Endpoint=sb://bus/;SharedAccessKeyName=RootManageSharedAccessKey;EntityPath=cola",
+        u"Unexpected token: ',' at 12",
+        u"Violation of PRIMARY KEY constraint 'PK_ARTICULOS'. Cannot insert duplicate key in object "
+        u"'dbo.ARTICULOS'. The duplicate key value is (A-1).",
+        u"Conversion failed when converting the varchar value 'abc' to data type int.",
+        u"The INSERT statement conflicted with the FOREIGN KEY constraint \"FK_MV_DEPOSITO\". The conflict "
+        u"occurred in database \"KELO\", table \"dbo.TA_DEPOSITOS\", column 'IdDeposito'.",
+        u"Error en la sentencia SELECT Nombre FROM ARTICULOS WHERE Codigo = 'A-1'",
+        u"Please update your settings and select again: 3 of 5",
+        u"CREATE TABLE T (Id INT PRIMARY KEY, Nombre VARCHAR(20))",
+        u"DECLARE @n int = 5; SELECT Nombre FROM T WHERE Id = @n",
+    });
 }
 
 // What names no secret keeps every word: the program's statements, a
@@ -415,29 +421,26 @@ TEST(TextoAMostrar, TheWidenedRuleKeepsWhatNamesNoSecret)
 // a secretary, a duplicate key.
 TEST(TextoAMostrar, WhatNamesNoSecretKeepsEveryWord)
 {
-    for (const char16_t* kept : {
-             u"SELECT Nombre, Precio FROM ARTICULOS WHERE Codigo = 'A-1' AND Precio > 10.5",
-             u"INSERT INTO AUX_MV_CPTE (TIPO, IMPORTE, CANTIDAD) VALUES ('IN', -12.5, 3)",
-             u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7",
-             u"EXEC sp_who @loginame = 'sa'; EXEC sp_droplogin 'x'",
-             u"{call dbo.ACTUALIZASTOCK('A-1', 3)}",
-             u"SELECT * FROM T WHERE Nombre = 'O''Brien' -- comentario\r\n/* otro */",
-             u"Cannot open database \"TPV1\" requested by the login. The login failed.",
-             u"Login failed for user 'sa'. Set the value, then select again: 3 of 5",
-             u"Cannot insert the value NULL into column 'Clave', table 'KELO.dbo.USUARIOS'; column does not allow nulls.",
-             u"Invalid column name 'Password'.",
-             u"No se puede insertar una clave duplicada en el objeto 'dbo.ARTICULOS'. "
-             u"El valor de la clave duplicada es (5).",
-             u"DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:srv,1433;UID=sa;Encrypt=yes",
-             u"Archivo C:\\Users\\ana@corp\\KELO.INI, hora 10:30",
-             u"Enviado a ana@servidor.com: error 5",
-             u"Abre https://ana@servidor/x?a=b y http://servidor:80/",
-             u"{\"user\":\"ana@x.com\",\"id\":5}",
-             u"Secretaria General: Ana. Error! 10:30",
-         }) {
-        const QString in = QString::fromUtf16(kept);
-        EXPECT_EQ(vb::maskSecrets(in), in);
-    }
+    expectKeptAsTheyAre({
+        u"SELECT Nombre, Precio FROM ARTICULOS WHERE Codigo = 'A-1' AND Precio > 10.5",
+        u"INSERT INTO AUX_MV_CPTE (TIPO, IMPORTE, CANTIDAD) VALUES ('IN', -12.5, 3)",
+        u"UPDATE Personal SET IdSecretaria = 5, Nombre = 'Ana' WHERE Legajo = 7",
+        u"EXEC sp_who @loginame = 'sa'; EXEC sp_droplogin 'x'",
+        u"{call dbo.ACTUALIZASTOCK('A-1', 3)}",
+        u"SELECT * FROM T WHERE Nombre = 'O''Brien' -- comentario\r\n/* otro */",
+        u"Cannot open database \"TPV1\" requested by the login. The login failed.",
+        u"Login failed for user 'sa'. Set the value, then select again: 3 of 5",
+        u"Cannot insert the value NULL into column 'Clave', table 'KELO.dbo.USUARIOS'; column does not allow nulls.",
+        u"Invalid column name 'Password'.",
+        u"No se puede insertar una clave duplicada en el objeto 'dbo.ARTICULOS'. "
+        u"El valor de la clave duplicada es (5).",
+        u"DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:srv,1433;UID=sa;Encrypt=yes",
+        u"Archivo C:\\Users\\ana@corp\\KELO.INI, hora 10:30",
+        u"Enviado a ana@servidor.com: error 5",
+        u"Abre https://ana@servidor/x?a=b y http://servidor:80/",
+        u"{\"user\":\"ana@x.com\",\"id\":5}",
+        u"Secretaria General: Ana. Error! 10:30",
+    });
 }
 
 // A long text of many keys, statements, marks that never close, groups
@@ -550,4 +553,105 @@ TEST(TextoAMostrar, ControlsAndDirectionMarksBecomeBlanks)
     const QString kept = QStringLiteral("Ñandú\u00a0€ שלום عربي \u200d\u2060 😀");
     EXPECT_EQ(vb::blankControls(kept), kept);
     EXPECT_EQ(vb::blankControls(QStringLiteral("ab\u202ecd")), QStringLiteral("ab cd"));
+}
+
+// One rule for every form: a name marks a secret by its parts (parted at
+// "_", digits and changes of case; "key" a part of its own, never a word's
+// tail), in the languages the suite's sites write; a literal's text names
+// one only where it is written as a name; a value ends where its delimiter
+// ends it (a sentence's blank, an address's "&", a command line's blank),
+// and what follows it is kept. Each form masked, and masked again as it
+// stands (a mask after a "/" set apart by a blank, as everywhere).
+TEST(TextoAMostrar, OneRuleMasksEveryFormOfASecretAndKeepsWhatFollows)
+{
+    const Forma cases[] = {
+        // Names of other languages, words of a phrase.
+        {u"C\u00f3digo de acceso=Secr3t;Usuario=ana", u"C\u00f3digo de acceso=****;Usuario=ana"},
+        {u"Codigo de acceso: Secr3t", u"Codigo de acceso: ****"},
+        {u"Benutzer=ana;Kennwort=Secr3t;X=1", u"Benutzer=ana;Kennwort=****;X=1"},
+        {u"utilisateur=ana;mot de passe=Secr3t;X=1", u"utilisateur=ana;mot de passe=****;X=1"},
+        {u"motdepasse=Secr3t;X=1", u"motdepasse=****;X=1"},
+        {u"usuario=ana;senha=Secr3t;X=1", u"usuario=ana;senha=****;X=1"},
+        {u"utente=ana;parola chiave=Secr3t;X=1", u"utente=ana;parola chiave=****;X=1"},
+        {u"gebruiker=ana;wachtwoord=Secr3t;X=1", u"gebruiker=ana;wachtwoord=****;X=1"},
+        {u"\u043f\u0430\u0440\u043e\u043b\u044c=Secr3t;X=1", u"\u043f\u0430\u0440\u043e\u043b\u044c=****;X=1"},
+        {u"\u041f\u0410\u0420\u041e\u041b\u042c: Secr3t", u"\u041f\u0410\u0420\u041e\u041b\u042c: ****"},
+        {u"u\u017cytkownik=ana;has\u0142o=Secr3t;X=1", u"u\u017cytkownik=ana;has\u0142o=****;X=1"},
+        // An address's query: its value ends at "&", "#" or a blank.
+        {u"GET https://api.tienda.com/v1/precios?token=Secr3t&art=A-1 fall\u00f3",
+         u"GET https://api.tienda.com/v1/precios?token=****&art=A-1 fall\u00f3"},
+        {u"https://maps.x.com/api?key=Secr3t&q=Rosario#mapa", u"https://maps.x.com/api?key=****&q=Rosario#mapa"},
+        {u"https://cuenta.blob.x.net/c/f.pdf?sv=2020&sig=Secr3t%2F1%3D&se=2026", u"https://cuenta.blob.x.net/c/f.pdf?sv=2020&sig=****&se=2026"},
+        {u"https://x.com/a?access_token=Secr3t&api_key=Secr3t&page=2", u"https://x.com/a?access_token=****&api_key=****&page=2"},
+        {u"https://x.com/a?conn=Server%3Ds%3BPassword%3DSecr3t%3BUid%3Dsa&x=1",
+         u"https://x.com/a?conn=Server%3Ds%3BPassword%3D****%3BUid%3Dsa&x=1"},
+        // Oracle's own words, a command line's switch.
+        {u"CREATE USER ana IDENTIFIED BY Secr3t", u"CREATE USER ana IDENTIFIED BY ****"},
+        {u"ALTER USER ana IDENTIFIED BY \"Secr3t\" ACCOUNT UNLOCK", u"ALTER USER ana IDENTIFIED BY **** ACCOUNT UNLOCK"},
+        {u"No se pudo: alter user ana identified by Secr3t;", u"No se pudo: alter user ana identified by ****;"},
+        {u"CONNECT ana/Secr3t@ORCL", u"CONNECT ana/ ****@ORCL"},
+        {u"Error al ejecutar conn ana/Secr3t", u"Error al ejecutar conn ana/ ****"},
+        {u"sqlplus ana/Secr3t@//srv:1521/ORCL @script.sql", u"sqlplus ana/ ****@//srv:1521/ORCL @script.sql"},
+        {u"sqlcmd -S srv -U sa -P Secr3t -d TPV1", u"sqlcmd -S srv -U sa -P **** -d TPV1"},
+        {u"Fall\u00f3: sqlcmd -S srv -U sa -P \"Secr3t\" -i x.sql", u"Fall\u00f3: sqlcmd -S srv -U sa -P **** -i x.sql"},
+        {u"osql -U sa -PSecr3t -d TPV1", u"osql -U sa -P**** -d TPV1"},
+        // A value in a sentence ends at its blank; the words after it stay.
+        {u"Fallo al conectar con ApiKey=Secr3t al servicio de precios",
+         u"Fallo al conectar con ApiKey=**** al servicio de precios"},
+        {u"Rechazado: api_key=Secr3t no vale", u"Rechazado: api_key=**** no vale"},
+        {u"{\"Llave y clave\": 3, \"Clave\": \"Secr3t\", \"x\": 1}", u"{\"Llave y clave\": 3, \"Clave\": ****"},
+        // Names by their parts still.
+        {u"AccessKey=Secr3t;ApiKey=Secr3t;X=1", u"AccessKey=****;ApiKey=****;X=1"},
+        {u"UPDATE TA_CONFIGURACION SET VALOR = 'Secr3t' WHERE CLAVE = 'MAPS_API_KEY'",
+         u"UPDATE TA_CONFIGURACION SET VALOR = **** WHERE CLAVE = ****"},
+        {u"UPDATE TARJETAS SET PIN = 'Secr3t' WHERE Id = 3", u"UPDATE TARJETAS SET PIN = **** WHERE Id = ****"},
+    };
+    expectShownWithoutTheSecret(cases);
+}
+
+// What the rule leaves alone: a product, a brand, a column whose name ends
+// in the letters of "key" or begins with a pin's, a flower; the everyday
+// "pass" and "clave" of a sentence; a literal's words, its quote and all
+// that follows it.
+TEST(TextoAMostrar, OneRuleKeepsWhatNamesNoSecret)
+{
+    expectKeptAsTheyAre({
+        u"UPDATE ARTICULOS SET PRECIO = 10 WHERE DESCRIPCION = 'WHISKEY'",
+        u"SELECT Codigo FROM ARTICULOS WHERE MARCA = 'MONKEY' AND PRECIO > 5",
+        u"UPDATE ARTICULOS SET TAXKEY = 3 WHERE Codigo = 'A-1'",
+        u"SELECT PIN_ROSCA, PRECIO FROM ARTICULOS WHERE Id = 7",
+        u"UPDATE ARTICULOS SET PRECIO = 12.5 WHERE Codigo = 'PIN_ROSCA'",
+        u"UPDATE ARTICULOS SET PRECIO = 3 WHERE RUBRO = 'CLAVELES'",
+        u"SELECT CLAVELES FROM FLORES WHERE Id = 4",
+        u"pass 3 de 5",
+        u"Reintento: pass 3 de 5",
+        u"El articulo 'Llave y clave' no existe",
+        u"El articulo 'Llave y clave' no existe. SELECT Id FROM ARTICULOS WHERE Codigo = 'A-1'",
+        u"El articulo 'Llave y clave' no existe: UPDATE ARTICULOS SET PRECIO = 10 WHERE Id = 3",
+        u"'Llave y clave': 12 unidades",
+        u"Conectar al servidor 10.0.0.5 con el usuario ana",
+        u"Abre https://x.com/a?page=2&keyword=rosca&q=5#top",
+        u"CONNECT BY PRIOR Id = IdPadre",
+        u"sqlcmd -S srv -U sa -p -d TPV1",
+    });
+}
+
+// What is shown is shown again as it stands: a line break blanked between
+// a value masked and the next attribute leaves the next attribute as it was.
+TEST(TextoAMostrar, WhatIsShownIsShownAgainAsItStands)
+{
+    for (const char16_t* text : {
+             u"PWD=abc\r\nServidor=S x",
+             u"Password:\r\nSecr3t\r\nServidor S",
+             u"UPDATE T SET Pwd = Secr3t WHERE Id = 3\r\nGO 5",
+             u"column 'PASSWORD'. Truncated value: 'ab\r\ncd' x",
+             u"Pwd={ab\r\ncd};Servidor=x y",
+             u"Pwd=****Secr3t\r\nServidor=x y",
+             u"Password\r\n'Secr3t'",
+         }) {
+        const QString once = vb::textoAMostrar(QString::fromUtf16(text));
+        EXPECT_FALSE(once.contains(QLatin1String("Secr3t"))) << once.toStdString();
+        EXPECT_EQ(vb::textoAMostrar(once), once) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(vb::maskSecrets(vb::maskSecrets(QString::fromUtf16(text))), vb::maskSecrets(QString::fromUtf16(text)));
+    }
 }
