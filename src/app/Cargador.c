@@ -88,8 +88,8 @@ typedef struct {
     size_t largoLinea;
 } Fin;
 
-/* The log's path, found once. */
-static char gLog[PATH_MAX + 16];
+/* The log's folders, found once. */
+static KeloCarpetasZkErr gLog;
 static int gHayLog = -1;   /* not looked for yet */
 
 /* Makes ready in `fin` the end of error `numero` of routine `rutina`, told
@@ -107,7 +107,7 @@ static void preparaFin(Fin* fin, long numero, const char* rutina, const char* te
     fin->salida[fin->largoSalida++] = '\n';
 
     if (gHayLog < 0)
-        gHayLog = kelo_ruta_zkerr(gLog, sizeof gLog);
+        gHayLog = kelo_carpetas_zkerr(&gLog) > 0;
     fin->largoLinea = kelo_linea_sin_aviso(fin->linea, sizeof fin->linea, numero, rutina, texto, detalle);
 }
 
@@ -128,7 +128,7 @@ static void escribeFin(const Fin* fin)
         s += w;
     }
     if (gHayLog > 0 && fin->largoLinea > 0)
-        kelo_agrega_zkerr(gLog, fin->linea, fin->largoLinea);
+        kelo_escribe_zkerr(&gLog, 0, fin->linea, fin->largoLinea);
 }
 
 /* The end of the start being told (also the net's, during the load). */
