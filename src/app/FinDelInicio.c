@@ -9,8 +9,8 @@
 #include "app/RedDeSenales.h"
 #include "data/RegistroZkErrC.h"
 
-/* The log's path, found once. */
-static char gLog[PATH_MAX + 16];
+/* The log's folders, found once. */
+static KeloCarpetasZkErr gLog;
 static int gHayLog = -1;   /* not looked for yet */
 
 void preparaFin(Fin* fin, long numero, const char* rutina, const char* texto, const char* detalle)
@@ -24,7 +24,7 @@ void preparaFin(Fin* fin, long numero, const char* rutina, const char* texto, co
     fin->salida[fin->largoSalida++] = '\n';
 
     if (gHayLog < 0)
-        gHayLog = kelo_ruta_zkerr(gLog, sizeof gLog);
+        gHayLog = kelo_carpetas_zkerr(&gLog) > 0;
     fin->largoLinea = kelo_linea_sin_aviso(fin->linea, sizeof fin->linea, numero, rutina, texto, detalle);
 }
 
@@ -41,7 +41,7 @@ void escribeFin(const Fin* fin)
         s += w;
     }
     if (gHayLog > 0 && fin->largoLinea > 0)
-        kelo_agrega_zkerr(gLog, fin->linea, fin->largoLinea);
+        kelo_escribe_zkerr(&gLog, 0, fin->linea, fin->largoLinea);
 }
 
 Fin gFin;

@@ -198,9 +198,9 @@ void AnotaLosPendientes()
     }
     if (lineas.isEmpty())
         return;
-    char ruta[PATH_MAX + sizeof "/ZKERR.LOG"];
-    if (kelo_ruta_zkerr(ruta, sizeof ruta))
-        kelo_agrega_zkerr(ruta, lineas.constData(), size_t(lineas.size()));
+    KeloCarpetasZkErr carpetas;
+    if (kelo_carpetas_zkerr(&carpetas))
+        kelo_escribe_zkerr(&carpetas, 0, lineas.constData(), size_t(lineas.size()));
 }
 
 } // namespace mensajesqt

@@ -866,11 +866,9 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Bot
         return 0;
     const int respuesta = prompt::MsgBox(mensaje, estilo, titulo);
     // The log is opened after the box, only for a real error.
-    const QString ruta = !gLogErr.isEmpty() ? gLogErr : zkerr::ArchivoEnCarpeta(vb::App::Path());
-    QFile log;
-    if (zkerr::Abre(log, ruta))
-        zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondió : "),
-                                         zkerr::PalabraRespuesta(respuesta, true)));
+    zkerr::Log::DelAcceso(gLogErr, vb::App::Path())
+        .Escribe(zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondió : "),
+                              zkerr::PalabraRespuesta(respuesta, true)));
     return respuesta;
 }
 

@@ -1,10 +1,13 @@
 #include "data/RegistroZkErr.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "data/RegistroZkErrC.h"
 #include "data/TextoSql.h"
 #include "platform/prompt/Prompt.h"
-#include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/App.h"
-#include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
 #include "platform/vb/TextoAMostrar.h"
 
@@ -67,28 +70,85 @@ QString Linea(const QDateTime& momento, const QString& parteRutina, const QStrin
                              + QStringLiteral(" Mensaje ") + Trim(mensaje) + etiquetaRespuesta + palabra);
 }
 
-QString ArchivoEnCarpeta(const QString& carpeta)
+Log Log::DelReporte()
 {
-    QString c = ClsUtiles().AgregaBarra(vb::toLocalSeparators(carpeta));
-    if (!c.endsWith(QLatin1Char('/')))
-        c += QLatin1Char('/');
-    c.chop(1);
-    return vb::resolveFile(c.isEmpty() ? QStringLiteral("/") : c, QStringLiteral("ZKERR.LOG"));
+    Log log;
+    KeloCarpetasZkErr carpetas;
+    const int n = kelo_carpetas_zkerr(&carpetas);
+    for (int i = 0; i < n; ++i)
+        log.lugares_.append({QByteArray(carpetas.carpeta[i]), QByteArray()});
+    return log;
 }
 
-bool Abre(QFile& f, const QString& ruta)
+Log Log::DelAcceso(const QString& ruta, const QString& carpeta)
 {
-    if (ruta.isEmpty())
+    Log log = DelReporte();
+    if (!ruta.isEmpty()) {
+        const QFileInfo archivo(ruta);
+        log.lugares_.prepend({QFile::encodeName(archivo.path()), QFile::encodeName(archivo.fileName())});
+    } else {
+        QString c = vb::toLocalSeparators(carpeta);
+        while (c.size() > 1 && c.endsWith(QLatin1Char('/')))
+            c.chop(1);
+        log.lugares_.prepend({QFile::encodeName(c.isEmpty() ? QStringLiteral("/") : c), QByteArray()});
+    }
+    return log;
+}
+
+Log::Log(Log&& otro) noexcept
+    : lugares_(std::move(otro.lugares_)), actual_(otro.actual_), fd_(otro.fd_), ruta_(std::move(otro.ruta_))
+{
+    otro.fd_ = -1;
+}
+
+Log::~Log()
+{
+    cierra();
+}
+
+void Log::cierra()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool Log::abreDesde(int lugar)
+{
+    cierra();
+    for (actual_ = lugar; actual_ < lugares_.size(); ++actual_) {
+        const Lugar& l = lugares_.at(actual_);
+        char ruta[PATH_MAX * 2];
+        fd_ = kelo_abre_log(l.carpeta.constData(), l.nombre.isEmpty() ? nullptr : l.nombre.constData(), ruta,
+                            sizeof ruta);
+        if (fd_ >= 0) {
+            ruta_ = QFile::decodeName(ruta);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Log::Abre()
+{
+    return abreDesde(0);
+}
+
+bool Log::Escribe(const QString& linea)
+{
+    const QByteArray bytes = vb::toWindows1252(linea + QStringLiteral("\r\n"));
+    // The open log first (where none is, the places from the first); a
+    // failure there goes on to the places after it, once each.
+    if (fd_ < 0 && !abreDesde(0))
         return false;
-    // Never a FIFO or device: the log is opened on every error, and one of
-    // those at its name would hold the program.
-    return vb::AbreArchivoRegularParaAgregar(f, ruta);
-}
-
-void Escribe(QFile& f, const QString& linea)
-{
-    if (f.isOpen())
-        f.write(vb::toWindows1252(linea + QStringLiteral("\r\n")));
+    while (fd_ >= 0) {
+        if (kelo_agrega_fd(fd_, bytes.constData(), size_t(bytes.size())) == 1)
+            return true;
+        if (!abreDesde(actual_ + 1))
+            break;
+    }
+    ruta_.clear();
+    return false;
 }
 
 QDateTime Ahora()

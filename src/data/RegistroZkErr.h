@@ -5,7 +5,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFile>
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -30,14 +31,48 @@ QString PalabraRespuesta(int respuesta, bool conAcento);
 QString Linea(const QDateTime& momento, const QString& parteRutina, const QString& mensaje,
               const QString& etiquetaRespuesta, const QString& palabra);
 
-// ZKERR.LOG in the folder (an existing file is found whatever the case of
-// its name); the folder gets its trailing separator first.
-QString ArchivoEnCarpeta(const QString& carpeta);
+// The log, opened for appending by the rule of data/RegistroZkErrC.h: only
+// a regular file of this user's own with one name, never through a link at
+// its name, a new one made only where no name is; where a place refuses the
+// file or the line (a full disk), the next place takes it.
+class Log {
+public:
+    // The reporter's: ZKERR.LOG (any case) in the folders of its rule, TEMP's,
+    // TMPDIR, /tmp, in that order.
+    static Log DelReporte();
+    // The data-access object's: the file `ruta` when it is not empty (its
+    // name as it stands), else ZKERR.LOG (any case) in `carpeta`; where that
+    // one refuses, the reporter's folders, so that no line is lost.
+    static Log DelAcceso(const QString& ruta, const QString& carpeta);
+    Log(Log&& otro) noexcept;
+    Log& operator=(Log&&) = delete;
+    Log(const Log&) = delete;
+    ~Log();
 
-// Opens the log for appending (false when it cannot be opened: the report
-// goes on without it) and writes one line with its CR LF in Windows-1252.
-bool Abre(QFile& f, const QString& ruta);
-void Escribe(QFile& f, const QString& linea);
+    // Opens the first place that takes the file; false where none does (the
+    // report goes on without it).
+    bool Abre();
+    // Appends one line with its CR LF in Windows-1252, whole, to the open
+    // log or, where that fails, to the next place that takes it; false
+    // where none did.
+    bool Escribe(const QString& linea);
+    // The file written last (or opened); empty where none.
+    const QString& ruta() const { return ruta_; }
+
+private:
+    struct Lugar {
+        QByteArray carpeta;
+        QByteArray nombre;   // empty: ZKERR.LOG in any case
+    };
+    Log() = default;
+    bool abreDesde(int lugar);
+    void cierra();
+
+    QList<Lugar> lugares_;
+    int actual_ = -1;
+    int fd_ = -1;
+    QString ruta_;
+};
 
 // The moment written to the log (the clock, unless a test set another).
 QDateTime Ahora();

@@ -78,58 +78,188 @@ static size_t copiaCarpeta(char* ruta, size_t tamano, const char* carpeta)
     return largo;
 }
 
-int kelo_ruta_zkerr(char* ruta, size_t tamano)
+int kelo_carpetas_zkerr(KeloCarpetasZkErr* c)
 {
-    if (!ruta || tamano == 0)
+    if (!c)
         return 0;
-    ruta[0] = '\0';
-
-    /* The folder: the first that is one of this system the user can write
-     * in, of TEMP, the system's temporary folder (TMPDIR) and /tmp; room is
-     * kept for a separator and the name. */
-    const size_t cabe = tamano > sizeof kNombre ? tamano - sizeof kNombre : 0;
-    size_t largo = carpetaDeTemp(ruta, cabe);
-    if (!largo || !carpetaUsable(ruta)) {
-        const char* sistema = getenv("TMPDIR");
-        largo = sistema ? copiaCarpeta(ruta, cabe, sistema) : 0;
-        if (!largo || !carpetaUsable(ruta)) {
-            largo = copiaCarpeta(ruta, cabe, "/tmp");
-            if (!largo || !carpetaUsable(ruta)) {
-                ruta[0] = '\0';
-                return 0;
-            }
-        }
+    c->cuantas = 0;
+    /* Room is kept in each for a separator and the name. */
+    const size_t cabe = sizeof c->carpeta[0] - sizeof kNombre;
+    for (int cual = 0; cual < 3; ++cual) {
+        char* ruta = c->carpeta[c->cuantas];
+        const char* sistema = cual == 1 ? getenv("TMPDIR") : NULL;
+        size_t largo = cual == 0 ? carpetaDeTemp(ruta, cabe)
+                       : cual == 1 ? (sistema ? copiaCarpeta(ruta, cabe, sistema) : 0)
+                                   : copiaCarpeta(ruta, cabe, "/tmp");
+        if (!largo || !carpetaUsable(ruta))
+            continue;
+        while (largo > 1 && ruta[largo - 1] == '/')
+            --largo;
+        ruta[largo] = '\0';
+        int repetida = 0;
+        for (int i = 0; i < c->cuantas; ++i)
+            repetida = repetida || strcmp(c->carpeta[i], ruta) == 0;
+        if (!repetida)
+            ++c->cuantas;
     }
-    while (largo > 1 && ruta[largo - 1] == '/')
-        --largo;
+    return c->cuantas;
+}
 
-    const size_t finCarpeta = largo;
-    ruta[finCarpeta] = '/';
-    memcpy(ruta + finCarpeta + 1, kNombre, sizeof kNombre);
-    struct stat st;
-    if (stat(ruta, &st) == 0)
-        return 1;
-
-    /* The name in another case, from the folder's list. */
-    ruta[finCarpeta] = '\0';
-    const int dir = open(ruta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ruta[finCarpeta] = '/';
-    if (dir < 0)
-        return 1;
-    char otro[sizeof kNombre] = "";
+/* The next name of the log in another case in the folder open at `dir`, in
+ * byte order: the first one after `previo` (after none where `previo` is
+ * empty) into `nombre`; 0 where there is none. */
+static int otroNombre(int dir, const char* previo, char* nombre)
+{
+    nombre[0] = '\0';
+    if (lseek(dir, 0, SEEK_SET) != 0)
+        return 0;
     char lista[512] __attribute__((aligned(8)));   /* a name at least: the stack may be small */
     ssize_t leidos;
     while ((leidos = getdents64(dir, lista, sizeof lista)) > 0) {
         for (ssize_t en = 0; en < leidos;) {
             const struct dirent64* e = (const struct dirent64*)(lista + en);
-            if (esElLog(e->d_name) && (!otro[0] || strcmp(e->d_name, otro) < 0))
-                memcpy(otro, e->d_name, sizeof otro);
+            if (esElLog(e->d_name) && strcmp(e->d_name, kNombre) != 0 && (!previo[0] || strcmp(e->d_name, previo) > 0)
+                && (!nombre[0] || strcmp(e->d_name, nombre) < 0))
+                memcpy(nombre, e->d_name, sizeof kNombre);
             en += e->d_reclen;
         }
     }
+    return nombre[0] != '\0';
+}
+
+/* Opens `nombre` in the folder open at `dir` for appending: never through
+ * a link at the name (O_NOFOLLOW), a new file only where no name is at all
+ * (O_EXCL), and then only a regular file of this user's own with no other
+ * name (one link: no second name of someone else's file), checked on the
+ * handle. The handle, or -1 with errno (EEXIST: something is at the name). */
+static int abreNombre(int dir, const char* nombre, int nuevo)
+{
+    const int banderas = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (nuevo ? O_CREAT | O_EXCL : 0);
+    int fd;
+    do
+        fd = openat(dir, nombre, banderas, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t tamano)
+{
+    if (ruta && tamano)
+        ruta[0] = '\0';
+    if (!carpeta || !*carpeta)
+        return -1;
+    const int dir = open(carpeta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    const char* usado = nombre ? nombre : kNombre;
+    char otro[sizeof kNombre] = "";
+    int fd = abreNombre(dir, usado, 0);
+    int hayAlguno = fd >= 0 || errno != ENOENT;
+    if (fd < 0 && !nombre) {
+        /* ZKERR.LOG in another case, each in byte order (a few at most). */
+        char previo[sizeof kNombre] = "";
+        for (int vueltas = 0; vueltas < 16 && otroNombre(dir, previo, otro); ++vueltas) {
+            hayAlguno = 1;
+            fd = abreNombre(dir, otro, 0);
+            if (fd >= 0) {
+                usado = otro;
+                break;
+            }
+            memcpy(previo, otro, sizeof previo);
+        }
+    }
+    /* A new file only where the folder has none of that name, in any case:
+     * one that could not be opened is no reason to write beside it. */
+    if (fd < 0 && !hayAlguno)
+        fd = abreNombre(dir, usado, 1);
     close(dir);
-    if (otro[0])
+    if (fd >= 0 && ruta && tamano) {
+        const size_t lc = strlen(carpeta), ln = strlen(usado);
+        if (lc + 1 + ln < tamano) {
+            memcpy(ruta, carpeta, lc);
+            ruta[lc] = '/';
+            memcpy(ruta + lc + 1, usado, ln + 1);
+        }
+    }
+    return fd;
+}
+
+int kelo_agrega_fd(int fd, const char* linea, size_t n)
+{
+    struct stat st;
+    const off_t antes = fstat(fd, &st) == 0 ? st.st_size : -1;
+    size_t escritos = 0;
+    while (escritos < n) {
+        const ssize_t w = write(fd, linea + escritos, n - escritos);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        escritos += (size_t)w;
+    }
+    if (escritos == n)
+        return 1;
+    /* What went in of the line is taken back, where nothing else was
+     * appended meanwhile: no line is left cut in the log. */
+    if (escritos > 0 && antes >= 0 && fstat(fd, &st) == 0 && st.st_size == antes + (off_t)escritos) {
+        int r;
+        do
+            r = ftruncate(fd, antes);
+        while (r != 0 && errno == EINTR);
+    }
+    return 0;
+}
+
+int kelo_escribe_zkerr(const KeloCarpetasZkErr* c, int desde, const char* linea, size_t n)
+{
+    for (int i = desde < 0 ? 0 : desde; c && i < c->cuantas; ++i) {
+        const int fd = kelo_abre_log(c->carpeta[i], NULL, NULL, 0);
+        if (fd < 0)
+            continue;
+        const int escrito = kelo_agrega_fd(fd, linea, n);
+        close(fd);
+        if (escrito)
+            return i + 1;
+    }
+    return 0;
+}
+
+int kelo_ruta_zkerr(char* ruta, size_t tamano)
+{
+    if (!ruta || tamano == 0)
+        return 0;
+    ruta[0] = '\0';
+    KeloCarpetasZkErr c;
+    if (!kelo_carpetas_zkerr(&c))
+        return 0;
+    const size_t largo = strlen(c.carpeta[0]);
+    if (largo + 1 + sizeof kNombre > tamano)
+        return 0;
+
+    memcpy(ruta, c.carpeta[0], largo);
+    const size_t finCarpeta = largo;
+    ruta[finCarpeta] = '/';
+    memcpy(ruta + finCarpeta + 1, kNombre, sizeof kNombre);
+    struct stat st;
+    if (lstat(ruta, &st) == 0)
+        return 1;
+
+    /* The name in another case, from the folder's list. */
+    const int dir = open(c.carpeta[0], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 1;
+    char otro[sizeof kNombre];
+    if (otroNombre(dir, "", otro))
         memcpy(ruta + finCarpeta + 1, otro, sizeof otro);
+    close(dir);
     return 1;
 }
 
@@ -366,33 +496,13 @@ size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char*
     return s.n;
 }
 
-void kelo_agrega_zkerr(const char* ruta, const char* linea, size_t n)
-{
-    const int fd = open(ruta, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (n > 0) {
-            const ssize_t w = write(fd, linea, n);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                break;
-            linea += w;
-            n -= (size_t)w;
-        }
-    }
-    close(fd);
-}
-
 void kelo_anota_sin_aviso(long numero, const char* rutina, const char* texto)
 {
-    char ruta[PATH_MAX + sizeof "/ZKERR.LOG"];
+    KeloCarpetasZkErr carpetas;
     char linea[8192];
-    if (!kelo_ruta_zkerr(ruta, sizeof ruta))
+    if (!kelo_carpetas_zkerr(&carpetas))
         return;
     const size_t n = kelo_linea_sin_aviso(linea, sizeof linea, numero, rutina, texto, NULL);
     if (n)
-        kelo_agrega_zkerr(ruta, linea, n);
+        kelo_escribe_zkerr(&carpetas, 0, linea, n);
 }

@@ -13,7 +13,16 @@
  * that is no such folder either, /tmp; where /tmp is none, no log. The root
  * is never one (by whatever name): nothing is written there. In the folder,
  * the file whose name is ZKERR.LOG in any case (that name itself first, else
- * the first of the others in byte order), else that name.
+ * the others in byte order), else a new file of that name.
+ *
+ * The log is written only into a file of the user's own: the name is never
+ * followed where it is a link (O_NOFOLLOW: a link planted in a shared folder
+ * such as /tmp, or one that leads nowhere, sends nothing anywhere), a new
+ * file is made only where no name is (O_EXCL), and what was opened must be a
+ * regular file of this user with no other name (checked on the handle). Where
+ * the folder's log is none such, or the line cannot be written there whole (a
+ * full disk: what went in is taken back), the line goes to the next folder of
+ * the rule, TEMP's, TMPDIR, /tmp.
  *
  * Texts come in UTF-8. Nothing here takes memory from the heap: the caller's
  * buffers, and a few kilobytes of stack.
@@ -22,16 +31,45 @@
 #ifndef KELO_DATA_REGISTROZKERRC_H
 #define KELO_DATA_REGISTROZKERRC_H
 
+#include <limits.h>
 #include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Writes the log's path into `ruta` (`tamano` bytes, '\0' ended) and answers
- * 1; answers 0, with `ruta` empty, where there is no log (TEMP names no
- * folder, TMPDIR no usable one, or the path does not fit). */
+/* The folders of the log, in the order of the rule (each one once, no
+ * separator at its end). */
+typedef struct {
+    int cuantas;
+    char carpeta[3][PATH_MAX];
+} KeloCarpetasZkErr;
+
+/* Fills `c` with the log's folders that are there now; answers how many. */
+int kelo_carpetas_zkerr(KeloCarpetasZkErr* c);
+
+/* Writes the path of the log in its first folder into `ruta` (`tamano`
+ * bytes, '\0' ended) and answers 1; answers 0, with `ruta` empty, where there
+ * is no log (TEMP names no folder, TMPDIR no usable one, or the path does not
+ * fit). */
 int kelo_ruta_zkerr(char* ruta, size_t tamano);
+
+/* Opens for appending the log `nombre` (null: ZKERR.LOG in any case) in
+ * `carpeta` by the rule above: a file of this user's own, never through a
+ * link, made with O_EXCL where no such name is. Answers the handle (its path
+ * into `ruta` where given and it fits), or -1. */
+int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t tamano);
+
+/* Appends the `n` bytes of `linea` to the log open at `fd`, whole: answers
+ * 1, or 0 where they could not all be written (then what went in is taken
+ * back, where nothing else was appended meanwhile). Safe in a signal's
+ * handler. */
+int kelo_agrega_fd(int fd, const char* linea, size_t n);
+
+/* Appends the line to the log of the first folder of `c`, from the one at
+ * `desde` on, that takes it whole. Answers that folder's place plus one, 0
+ * where none took it. Safe in a signal's handler. */
+int kelo_escribe_zkerr(const KeloCarpetasZkErr* c, int desde, const char* linea, size_t n);
 
 /* The reporter's line, CR LF ended, for error `numero` of routine `rutina`
  * told without a box and ending the program: "MM-dd-yyyy HH:mm:ss Rutina: -
@@ -42,11 +80,6 @@ int kelo_ruta_zkerr(char* ruta, size_t tamano);
  * whose length it answers: 0 where the moment cannot be read. */
 size_t kelo_linea_sin_aviso(char* linea, size_t tamano, long numero, const char* rutina, const char* texto,
                             const char* detalle);
-
-/* Appends `n` bytes of `linea` to the log at `ruta`, where that is a regular
- * file (never a FIFO or a device; created where missing); its failures are
- * passed over. Safe in a signal's handler. */
-void kelo_agrega_zkerr(const char* ruta, const char* linea, size_t n);
 
 /* The moment `segundos` since 1970 (UTC) as a line begins with it,
  * "MM-dd-yyyy HH:mm:ss", in the local time `desfase` seconds east of UTC:

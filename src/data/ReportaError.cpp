@@ -31,8 +31,8 @@ int reporta(const vb::VbError& CodErr, int estilo, const QVariant& Rutina, bool 
         return prompt::vbAbort;   // shown already
     const vb::ErrInfo e = CodErr.info();
     // The log is open from before the box until the line is written.
-    QFile log;
-    zkerr::Abre(log, RutaLogReportaError());
+    zkerr::Log log = zkerr::Log::DelReporte();
+    log.Abre();
     const QString mensaje = zkerr::Mensaje(e);
     const QString rutina = zkerr::ParteRutina(Rutina);
     const QString titulo = vb::textoAMostrar(e.Source) + rutina + QStringLiteral(" Aviso al operador!!! - 2 ");
@@ -41,7 +41,7 @@ int reporta(const vb::VbError& CodErr, int estilo, const QVariant& Rutina, bool 
     const int respuesta = prompt::MsgBox(mensaje, estilo, titulo);
     const QString palabra = aceptar && respuesta == prompt::vbOK ? QStringLiteral("Aceptar")
                                                                  : zkerr::PalabraRespuesta(respuesta, false);
-    zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondio : "), palabra));
+    log.Escribe(zkerr::Linea(zkerr::Ahora(), rutina, mensaje, QStringLiteral(" Respondio : "), palabra));
     return respuesta;
 }
 

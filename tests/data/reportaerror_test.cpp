@@ -6,11 +6,16 @@
 #include <QFileInfo>
 
 #include "data/RegistroZkErr.h"
+#include "data/RegistroZkErrC.h"
 #include "data/ReportaError.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/App.h"
 #include "platform/vb/Text1252.h"
+#include "support/CarpetaLimitada.h"
 #include "support/Fifo.h"
+
+#include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -418,22 +423,161 @@ TEST_F(ReportesTest, MensajeErrorGrabacionExplicaLosErroresDeGrabacion)
 }
 
 // The log opens only as a regular file: a FIFO named ZKERR.LOG (nobody
-// reading it) is passed over at once instead of holding every error report.
+// reading it) is passed over at once instead of holding every error report,
+// and the line goes to the next folder of the rule.
 TEST_F(ReportesTest, ElLogNoEsperaAUnFifo)
 {
+    const testsupport::ScratchDir siguiente;
+    const testsupport::EnvScope tmpdir("TMPDIR", siguiente.path());
     const QString ruta = tmp_.file(QStringLiteral("ZKERR.LOG"));
     ASSERT_TRUE(testsupport::creaFifo(ruta));
-    EXPECT_FALSE(testsupport::sinEsperarA(ruta, [&] {
-        QFile log;
-        return zkerr::Abre(log, ruta);
+    EXPECT_TRUE(testsupport::sinEsperarA(ruta, [&] {
+        zkerr::Log log = zkerr::Log::DelReporte();
+        return log.Abre() && log.Escribe(QStringLiteral("cero"));
     }));
+    EXPECT_EQ(testsupport::readFile(siguiente.file(QStringLiteral("ZKERR.LOG"))), QByteArray("cero\r\n"));
     QFile::remove(ruta);
-    QFile log;
-    ASSERT_TRUE(zkerr::Abre(log, ruta));
-    zkerr::Escribe(log, QStringLiteral("uno"));
-    log.close();
-    ASSERT_TRUE(zkerr::Abre(log, ruta));
-    zkerr::Escribe(log, QStringLiteral("dos"));
-    log.close();
+    for (const char* texto : {"uno", "dos"}) {
+        zkerr::Log log = zkerr::Log::DelReporte();
+        ASSERT_TRUE(log.Abre());
+        EXPECT_EQ(log.ruta(), ruta);
+        EXPECT_TRUE(log.Escribe(QString::fromLatin1(texto)));
+    }
     EXPECT_EQ(logTemp(), QByteArray("uno\r\ndos\r\n"));
+}
+
+namespace {
+
+// Another account's: the user "nobody" where the test may give a file away.
+constexpr uid_t kOtraCuenta = 65534;
+
+bool deOtraCuenta(const QString& ruta)
+{
+    return ::lchown(QFile::encodeName(ruta).constData(), kOtraCuenta, kOtraCuenta) == 0;
+}
+
+bool enlaza(const QString& destino, const QString& enlace)
+{
+    return ::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(enlace).constData()) == 0;
+}
+
+} // namespace
+
+// What sits at the log's name in its folder and is not a file of the user's
+// own with one name (a link, to a file or leading nowhere, under either
+// case of the name; a second name of a file elsewhere; a file or a link
+// another account planted in a shared folder with the sticky bit, as /tmp
+// is) is never written through nor beside: the line goes whole to the next
+// folder of the rule, and what the name led to stays as it was, or missing.
+// Both writers: the program's reporter and the one used where only the C
+// library may be.
+TEST_F(ReportesTest, ElLogNoSigueEnlacesNiEscribeEnArchivosAjenos)
+{
+    const bool puedeDarArchivos = ::geteuid() == 0;
+    struct Caso {
+        const char* nombre;
+        bool ajeno;   // needs a file given to another account
+        std::function<bool(const QString& carpeta, const QString& victima, const QString& nada)> planta;
+    };
+    const QList<Caso> casos{
+        {"ZKERR.LOG a link to a file", false,
+         [](const QString& c, const QString& v, const QString&) { return enlaza(v, c + "/ZKERR.LOG"); }},
+        {"zkerr.log a link to a file", false,
+         [](const QString& c, const QString& v, const QString&) { return enlaza(v, c + "/zkerr.log"); }},
+        {"ZKERR.LOG a link that leads nowhere", false,
+         [](const QString& c, const QString&, const QString& n) { return enlaza(n, c + "/ZKERR.LOG"); }},
+        {"zkerr.log a link that leads nowhere", false,
+         [](const QString& c, const QString&, const QString& n) { return enlaza(n, c + "/zkerr.log"); }},
+        {"ZKERR.LOG a second name of a file elsewhere", false,
+         [](const QString& c, const QString& v, const QString&) {
+             return ::link(QFile::encodeName(v).constData(), QFile::encodeName(c + "/ZKERR.LOG").constData()) == 0;
+         }},
+        {"a link another account planted in a sticky folder", true,
+         [](const QString& c, const QString& v, const QString&) {
+             return ::chmod(QFile::encodeName(c).constData(), 01777) == 0 && enlaza(v, c + "/ZKERR.LOG")
+                    && deOtraCuenta(c + "/ZKERR.LOG");
+         }},
+        {"a dangling link another account planted in a sticky folder", true,
+         [](const QString& c, const QString&, const QString& n) {
+             return ::chmod(QFile::encodeName(c).constData(), 01777) == 0 && enlaza(n, c + "/zkerr.log")
+                    && deOtraCuenta(c + "/zkerr.log");
+         }},
+        {"a file of another account", true,
+         [](const QString& c, const QString&, const QString&) {
+             return testsupport::writeFile(c + "/ZKERR.LOG", "previo\r\n") && deOtraCuenta(c + "/ZKERR.LOG");
+         }},
+    };
+    const auto porElReporte = [] {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbAbort);
+        EXPECT_EQ(ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R")), prompt::vbAbort);
+        return QByteArray("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (7) Memoria "
+                          "Respondio : Abortar\r\n");
+    };
+    const auto sinCaja = [] {
+        kelo_anota_sin_aviso(7, "R", "Memoria");
+        return QByteArray(" Rutina: - R Mensaje Ha ocurrido el Siguiente Error (7) Memoria Sin aviso : Abortar\r\n");
+    };
+    for (const Caso& c : casos) {
+        if (c.ajeno && !puedeDarArchivos) {
+            std::cout << "[ SKIPPED  ] " << c.nombre << ": only a privileged test can give a file to another account"
+                      << std::endl;
+            continue;
+        }
+        for (const bool conCaja : {true, false}) {
+            SCOPED_TRACE(std::string(c.nombre) + (conCaja ? " (reporter)" : " (C library)"));
+            const testsupport::ScratchDir carpeta, siguiente, fuera;
+            const QString victima = fuera.write(QStringLiteral("victima"), QByteArray("de otro\n"));
+            const QString nada = fuera.file(QStringLiteral("nada.log"));
+            ASSERT_TRUE(c.planta(carpeta.path(), victima, nada));
+            const testsupport::EnvScope temp("TEMP", carpeta.path());
+            const testsupport::EnvScope tmpdir("TMPDIR", siguiente.path());
+            const QByteArray esperado = conCaja ? porElReporte() : sinCaja();
+            EXPECT_EQ(testsupport::readFile(victima), QByteArray("de otro\n"));
+            EXPECT_FALSE(QFileInfo::exists(nada));
+            const QByteArray escrito = testsupport::readFile(siguiente.file(QStringLiteral("ZKERR.LOG")));
+            if (conCaja)
+                EXPECT_EQ(escrito, esperado);
+            else
+                EXPECT_TRUE(escrito.size() == 19 + esperado.size() && escrito.endsWith(esperado)) << escrito.constData();
+            // Nothing new beside what was planted.
+            EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 1);
+        }
+    }
+}
+
+// A full disk under the log's folder: the line is not lost, it goes whole to
+// the next folder of the rule, and nothing of it is left cut in the full
+// one. The data-access object's log in the program's folder falls to the
+// reporter's folders the same way.
+TEST_F(ReportesTest, UnaCarpetaLlenaPasaLaLineaALaSiguiente)
+{
+    testsupport::CarpetaChica chica(64);
+    if (!chica.montada())
+        GTEST_SKIP() << chica.porque().toStdString();
+    const QByteArray previo(4096, 'p');   // a whole page: any more needs room
+    const QString log = chica.file(QStringLiteral("ZKERR.LOG"));
+    ASSERT_TRUE(testsupport::writeFile(log, previo));
+    chica.llena(0);
+    const testsupport::ScratchDir siguiente;
+    const testsupport::EnvScope temp("TEMP", chica.path());
+    const testsupport::EnvScope tmpdir("TMPDIR", siguiente.path());
+    prompt::ScriptedPrompt sp;
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbRetry);
+    EXPECT_EQ(ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R")), prompt::vbRetry);
+    EXPECT_EQ(testsupport::readFile(log), previo);
+    EXPECT_EQ(testsupport::readFile(siguiente.file(QStringLiteral("ZKERR.LOG"))),
+              QByteArray("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (7) Memoria Respondio : "
+                         "Reintentar\r\n"));
+
+    app_.reset();
+    app_ = std::make_unique<testsupport::EnvScope>("KELO_APPDIR", chica.path());
+    sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (5) X"), prompt::vbIgnore);
+    EXPECT_EQ(gDB().TratamientoErrores(vb::VbError(5, QStringLiteral("X")), std::nullopt, QStringLiteral("R")),
+              prompt::vbIgnore);
+    EXPECT_EQ(testsupport::readFile(log), previo);
+    EXPECT_TRUE(testsupport::readFile(siguiente.file(QStringLiteral("ZKERR.LOG")))
+                    .endsWith("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) X Respondi\xF3 : "
+                              "Ignorar\r\n"));
+    EXPECT_TRUE(sp.verify());
 }

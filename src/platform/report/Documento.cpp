@@ -1185,8 +1185,10 @@ void pintaPdf(const Documento& doc, vb::ArchivoEntero& pdf)
 
 bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error)
 {
+    // The name the user chose, never a link there: one that leads nowhere
+    // would put the file wherever it points, outside the folder.
     vb::ArchivoEntero pdf(archivo);
-    bool escrito = pdf.Abre();
+    bool escrito = pdf.AbreSinSeguirEnlace();
     if (escrito) {
         pintaPdf(doc, pdf);
         escrito = pdf.Termina();

@@ -80,9 +80,11 @@ void PintaPagina(const Documento& doc, int pagina, QPainter& p);
 void Imprime(const Documento& doc, QPagedPaintDevice& destino);
 // Writes the document as a PDF file, whole or not at all (vb::ArchivoEntero:
 // a file of that name is replaced only by a whole PDF, and nothing is left
-// of one that could not be written); false when the file could not be
-// written, and then `error`, when given, receives the message for the user
-// ("No se pudo grabar el archivo ...: no queda lugar en el disco.").
+// of one that could not be written); the name is never followed where it is
+// a link (one that leads nowhere included: refused, nothing written); false
+// when the file could not be written, and then `error`, when given, receives
+// the message for the user ("No se pudo grabar el archivo ...: no queda
+// lugar en el disco.").
 bool GuardaPdf(const Documento& doc, const QString& archivo, QString* error = nullptr);
 // Writes the document as a new PDF file under the first of the names
 // `nombre(n)`, n = desde, desde + 1 ..., that nothing holds (a file, a link

@@ -6,6 +6,7 @@
 #include "platform/vb/VbError.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,9 @@ public:
 // separator that is no folder, and a name longer than the folder's file
 // system takes (the extension added included), are refused in Spanish with
 // the dialog left open on what was typed (Qt would do nothing, saying nothing).
+// The blanks around a name typed, and around the extension typed with it,
+// are left out; a name of blanks alone, or of the extension alone (a hidden
+// ".pdf" with no name), is refused in Spanish the same way.
 class DialogoDeArchivos : public QFileDialog {
 public:
     DialogoDeArchivos(QWidget* padre, const QString& titulo, const QString& filtros, const QString& extension)
@@ -131,11 +135,27 @@ public:
     void accept() override
     {
         auto* nombre = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        const QString escrito = nombre ? nombre->text() : QString();
-        if (acceptMode() != AcceptSave || escrito.trimmed().isEmpty() || escrito.contains(QLatin1Char('"'))) {
+        const QString tecleado = nombre ? nombre->text() : QString();
+        if (acceptMode() != AcceptSave || tecleado.isEmpty() || tecleado.contains(QLatin1Char('"'))) {
             QFileDialog::accept();
             return;
         }
+        // The name without the blanks around it, and around the extension
+        // typed with it: "  espacios  .pdf" is "espacios.pdf".
+        const qsizetype barra = std::max(tecleado.lastIndexOf(QLatin1Char('/')), tecleado.lastIndexOf(QDir::separator()));
+        const QString carpetaEscrita = tecleado.left(barra + 1);
+        QString nombreEscrito = tecleado.mid(barra + 1).trimmed();
+        const QString punto = QStringLiteral(".");
+        const QString conExtension = punto + extension_;
+        const bool traeExtension =
+            !extension_.isEmpty() && nombreEscrito.endsWith(conExtension, Qt::CaseInsensitive);
+        if (traeExtension)
+            nombreEscrito = nombreEscrito.chopped(conExtension.size()).trimmed() + nombreEscrito.right(conExtension.size());
+        if (carpetaEscrita.trimmed().isEmpty() && nombreEscrito.isEmpty()) {
+            avisa(QStringLiteral("Escriba un nombre para el archivo."));
+            return;
+        }
+        const QString escrito = carpetaEscrita + nombreEscrito;
         const QString ruta = rutaEscrita(escrito);
         const QFileInfo donde(ruta);
         if (donde.isDir()) {
@@ -147,26 +167,35 @@ public:
                 completa->popup()->hide();
             return;
         }
-        if (escrito.endsWith(QLatin1Char('/')) || escrito.endsWith(QDir::separator())) {
+        if (nombreEscrito.isEmpty()) {
             avisa(QStringLiteral("%1 %2.").arg(
                 donde.exists() ? QStringLiteral("No es una carpeta:") : QStringLiteral("No existe la carpeta"),
                 vb::textoAMostrar(QDir::toNativeSeparators(QDir::cleanPath(ruta)))));
             return;
         }
+        // A name that is the extension alone (".pdf", ".", "  .PDF") would
+        // be saved as a hidden file with no name.
+        const QString sinExtension =
+            traeExtension ? nombreEscrito.chopped(conExtension.size())
+                          : (nombreEscrito.endsWith(punto) ? nombreEscrito.chopped(1) : nombreEscrito);
+        if (!extension_.isEmpty() && sinExtension.trimmed().isEmpty()) {
+            avisa(QStringLiteral("El nombre no puede ser solo la extensión \"%1\". Escriba un nombre para el archivo.")
+                      .arg(conExtension));
+            return;
+        }
         QString elegido = escrito;
-        const QString punto = QStringLiteral(".");
-        const bool agrega = !extension_.isEmpty() && !donde.fileName().endsWith(punto + extension_, Qt::CaseInsensitive);
+        const bool agrega = !extension_.isEmpty() && !traeExtension;
         if (agrega)
             elegido = escrito + (escrito.endsWith(punto) ? QString() : punto) + extension_;
         const QFileInfo archivo(rutaEscrita(elegido));
         if (!archivo.exists()) {
-            const QString largo = nombreLargo(archivo, agrega ? punto + extension_ : QString());
+            const QString largo = nombreLargo(archivo, agrega ? conExtension : QString());
             if (!largo.isEmpty()) {
                 avisa(largo);
                 return;
             }
         }
-        if (elegido != escrito)
+        if (elegido != tecleado)
             nombre->setText(elegido);
         QFileDialog::accept();
     }

@@ -50,6 +50,7 @@ constexpr int kEsperaCerrojoMs = 10000;
 
 const QString kSinPermisoArchivo = QStringLiteral("no hay permiso para escribir en el archivo");
 const QString kNoEsArchivo = QStringLiteral("lo que hay con ese nombre no es un archivo");
+const QString kEsEnlace = QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él");
 
 #ifdef Q_OS_UNIX
 
@@ -142,16 +143,21 @@ bool ArchivoEntero::AbreNuevo()
     return abre(true);
 }
 
+bool ArchivoEntero::AbreSinSeguirEnlace()
+{
+    return abre(false, true, false);
+}
+
 bool ArchivoEntero::AbreParaColocar()
 {
     return abre(false, false);
 }
 
-bool ArchivoEntero::abre(bool nuevo, bool juzgaReemplazo)
+bool ArchivoEntero::abre(bool nuevo, bool juzgaReemplazo, bool sigueEnlace)
 {
     if (!empieza())
         return false;
-    const int numero = nuevo ? ResuelveCarpeta(destino_, real_) : ResuelveEnlaces(destino_, real_);
+    const int numero = nuevo || !sigueEnlace ? ResuelveCarpeta(destino_, real_) : ResuelveEnlaces(destino_, real_);
     return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo, juzgaReemplazo);
 }
 
@@ -263,7 +269,9 @@ bool ArchivoEntero::creaTemporal(bool nuevo, bool juzgaReemplazo)
     // Only a file is replaced: a folder, a FIFO or a device of that name
     // stays, and so does a file this process may not write.
     if (hay && !S_ISREG(anterior.st_mode))
-        return S_ISDIR(anterior.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+        return S_ISDIR(anterior.st_mode) ? fallaDelSistema(EISDIR)
+               : S_ISLNK(anterior.st_mode) ? Falla(kEsEnlace)
+                                           : Falla(kNoEsArchivo);
     if (hay && !cambio_ && ::faccessat(AT_FDCWD, n.constData(), W_OK, AT_EACCESS) != 0) {
         if (juzgaReemplazo || errno == EROFS)
             return errno == EROFS ? fallaLaCarpeta(EROFS) : Falla(kSinPermisoArchivo);
@@ -408,7 +416,9 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
         struct stat st {};
         if (::lstat(a.constData(), &st) == 0) {
             if (!S_ISREG(st.st_mode))
-                return S_ISDIR(st.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+                return S_ISDIR(st.st_mode) ? fallaDelSistema(EISDIR)
+                       : S_ISLNK(st.st_mode) ? Falla(kEsEnlace)
+                                             : Falla(kNoEsArchivo);
             if (!cambio_ && ::faccessat(AT_FDCWD, a.constData(), W_OK, AT_EACCESS) != 0)
                 return errno == EROFS ? fallaDelSistema(EROFS) : Falla(kSinPermisoArchivo);
         }

@@ -107,6 +107,12 @@ public:
     // at the name that may not be replaced is no refusal yet; Termina
     // refuses to replace it, and Termina(nombre, false) passes it over.
     bool AbreParaColocar();
+    // As Abre, but the name itself is never followed (a file the user names
+    // in a folder others may write in, "Guardar PDF"): a link at the name,
+    // one that leads nowhere too, is refused (then, and again at Termina,
+    // where one is put there meanwhile), and the file replaced is the one of
+    // that very name. Links in the folder's path are followed.
+    bool AbreSinSeguirEnlace();
     // For a file that is to take a name nothing holds (Termina(nombre,
     // false), TerminaNumerado): creates the temporary file in the folder of
     // the destination, whatever holds the name itself (which is not
@@ -159,7 +165,7 @@ private:
 
     // Drops what an earlier opening left; false (error()) for an empty name.
     bool empieza();
-    bool abre(bool nuevo, bool juzgaReemplazo = true);
+    bool abre(bool nuevo, bool juzgaReemplazo = true, bool sigueEnlace = true);
     bool fallaDelSistema(int numero);
     // Writes the new content into the file changed in place, itself.
     bool reescribe();

@@ -6,6 +6,7 @@
 #include "platform/vb/ArchivoEntero.h"
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +16,45 @@ namespace vb {
 
 namespace {
 
+#ifdef Q_OS_UNIX
+
+// Whether others may make files in the folder of `ruta`: others may write in
+// it, or it has the sticky bit (as /tmp).
+bool enCarpetaCompartida(const QString& ruta)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(), &st) == 0
+           && (st.st_mode & (S_IWOTH | S_ISVTX)) != 0;
+}
+
+// Opens `nombre` for writing in such a folder: never through a link at the
+// name (O_NOFOLLOW: whoever put it there chose where it leads), a missing
+// file made only where no name is (O_EXCL), and only a regular file of this
+// user's own with no other name, checked on the handle before it is emptied.
+int abreEnCarpetaCompartida(const QByteArray& nombre, int banderas)
+{
+    const bool vacia = banderas & O_TRUNC;
+    banderas = (banderas & ~(O_TRUNC | O_CREAT)) | O_NOFOLLOW;
+    int fd = ::open(nombre.constData(), banderas);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(nombre.constData(), banderas | O_CREAT | O_EXCL, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1
+        || (vacia && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+#endif
+
 // Opens `f` on `ruta` in `modo` when what the name leads to is a regular
-// file of at most `tope` bytes (`grande` set when that is all that fails).
+// file of at most `tope` bytes (`grande` set when that is all that fails);
+// to write in a folder others may write in, only a file of the user's own
+// at the name itself.
 bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, bool* grande)
 {
     if (grande)
@@ -39,7 +77,10 @@ bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, 
     // O_NONBLOCK: opening a FIFO returns at once (or fails, for writing with
     // no reader) instead of waiting; the handle is then checked and, for a
     // regular file, used as usual. O_TRUNC touches only a regular file.
-    const int fd = ::open(QFile::encodeName(ruta).constData(), banderas | O_NONBLOCK | O_CLOEXEC, 0666);
+    const QByteArray nombre = QFile::encodeName(ruta);
+    banderas |= O_NONBLOCK | O_CLOEXEC;
+    const int fd = escribe && enCarpetaCompartida(ruta) ? abreEnCarpetaCompartida(nombre, banderas)
+                                                        : ::open(nombre.constData(), banderas, 0666);
     if (fd < 0)
         return false;
     struct stat st {};

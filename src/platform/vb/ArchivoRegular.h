@@ -6,7 +6,11 @@
 // refused at once, never waited on (opening a FIFO waits for the other end).
 // The check is made on the opened handle itself, so nothing can be swapped in
 // between. For reading, a file larger than `tope` bytes is refused too,
-// before anything is read. Symbolic links are followed. The QFile is opened
+// before anything is read. Symbolic links are followed, except by a writer
+// in a folder others may write in (others' write bit, or the sticky bit, as
+// /tmp): there a writer takes only a regular file of the user's own with one
+// name, at the name itself (never through a link; a missing file made only
+// where no name is), and refuses anything else. The QFile is opened
 // on that handle, so it has no name of its own: routines that need the name
 // (permissions, messages) take it from the path given.
 #pragma once

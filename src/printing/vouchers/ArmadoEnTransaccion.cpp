@@ -284,10 +284,9 @@ int PasosArmado::trampa(const vb::VbError& e)
     if (silenciosos_.contains(e.number())) {
         // Passed over without a box (a failed statement changes nothing and
         // the transaction goes on), but not lost from view.
-        QFile log;
-        if (zkerr::Abre(log, RutaLogReportaError()))
-            zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(rutina_), zkerr::Mensaje(e.info()),
-                                             QStringLiteral(" Sin aviso : "), QStringLiteral("Ignorar")));
+        zkerr::Log::DelReporte().Escribe(zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(rutina_),
+                                                      zkerr::Mensaje(e.info()), QStringLiteral(" Sin aviso : "),
+                                                      QStringLiteral("Ignorar")));
         return vb::StepIgnore;
     }
     TerminaArmado(e, paso_);

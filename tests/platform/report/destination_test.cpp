@@ -370,6 +370,8 @@ TEST_F(Destino, SaveAsPdfGoesIntoAFolderTypedAndRefusesANameTooLong)
     const QString largo = QStringLiteral("El nombre es demasiado largo para el sistema: %1, y el sistema admite hasta 255. "
                                          "Escriba un nombre más corto.");
     const QString conPdf = QStringLiteral("con \".pdf\", que se le agrega, ");
+    const QString sinNombre =
+        QStringLiteral("El nombre no puede ser solo la extensión \".pdf\". Escriba un nombre para el archivo.");
     const struct {
         QString escrito;
         QString carpeta;   // where Return took the dialog, from the documents folder
@@ -385,6 +387,15 @@ TEST_F(Destino, SaveAsPdfGoesIntoAFolderTypedAndRefusesANameTooLong)
         {QString(126, QChar(0xf1)), "", "",
          largo.arg(conPdf + "ocupa 256 lugares (una letra con acento o una ñ ocupa dos)")},
         {QString(251, 'a'), "", "", ""},
+        // Blanks around the name, and around the extension, are left out;
+        // a name of blanks alone, or of the extension alone, is none.
+        {"  espacios  .pdf", "", "", ""},
+        {"  sin extension  ", "", "", ""},
+        {"otra/  en otra  .PDF ", "", "", ""},
+        {"   ", "", "", "Escriba un nombre para el archivo."},
+        {".pdf", "", "", sinNombre},
+        {"  .PDF  ", "", "", sinNombre},
+        {"otra/.pdf", "", "", sinNombre},
     };
     VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
         for (const auto& c : casos) {
@@ -419,8 +430,62 @@ TEST_F(Destino, SaveAsPdfGoesIntoAFolderTypedAndRefusesANameTooLong)
     while (archivos.hasNext())
         escritos << QDir(documentos).relativeFilePath(archivos.next());
     escritos.sort();
-    EXPECT_EQ(escritos, (QStringList{QString(251, 'a') + ".pdf", "carpeta/sub/z.pdf", "carpeta/x.pdf", "otra/y.pdf"}));
+    EXPECT_EQ(escritos, (QStringList{QString(251, 'a') + ".pdf", "carpeta/sub/z.pdf", "carpeta/x.pdf", "espacios.pdf",
+                                     "otra/en otra.PDF", "otra/y.pdf", "sin extension.pdf"}));
     EXPECT_EQ(paginasPdf(documentos + "/carpeta/x.pdf"), 2);
+}
+
+// "Guardar PDF..." never writes through a link at the name chosen: a link
+// that leads nowhere (the dialog asks nothing of it: there is no file) and
+// one that leads to a file are refused in Spanish, nothing is written where
+// they point, and the link stays. A file of that name is replaced whole.
+TEST_F(Destino, SaveAsPdfNeverWritesThroughALink)
+{
+    const QString documentos = dir.file("Documentos");
+    const QString fuera = dir.file("fuera");
+    ASSERT_TRUE(QDir().mkpath(documentos) && QDir().mkpath(fuera));
+    const DocumentosEn enDocumentos(dir.file("config"), documentos);
+    const QString ajeno = fuera + "/ajeno.pdf";
+    ASSERT_TRUE(testsupport::writeFile(ajeno, "%PDF ajeno"));
+    const QString nada = fuera + "/nada.pdf";
+    const auto enlace = [&](const QString& destino, const QString& nombre) {
+        const QString ruta = documentos + "/" + nombre;
+        EXPECT_EQ(::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(ruta).constData()), 0);
+        return ruta;
+    };
+    const QString colgante = enlace(nada, "colgante.pdf");
+    const QString aUnArchivo = enlace(ajeno, "a un archivo.pdf");
+    const QString propio = documentos + "/propio.pdf";
+    ASSERT_TRUE(testsupport::writeFile(propio, "%PDF anterior"));
+    const QString noSeSigue = QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él");
+    VistaPreviaReporte::setAlMostrar([&](VistaPreviaReporte& v) {
+        prompt::ScriptedPrompt sp;
+        for (const QString& ruta : {colgante, aUnArchivo}) {
+            sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(ruta, noSeSigue), prompt::vbOK,
+                            prompt::vbExclamation, QStringLiteral("Guardar como PDF"));
+            EXPECT_FALSE(v.guardaPdf(ruta));
+        }
+        // Typed in the dialog: the link that leads nowhere is taken for no file.
+        alAbrirseElDialogo([&](QFileDialog& dialogo) {
+            sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: %2.").arg(colgante, noSeSigue), prompt::vbOK,
+                            prompt::vbExclamation, QStringLiteral("Guardar como PDF"));
+            escribeYGuarda(dialogo, "colgante");
+            if (dialogo.isVisible())
+                dialogo.reject();
+        });
+        v.findChild<QAction*>("CmdGuardarPdf")->trigger();
+        EXPECT_TRUE(v.guardaPdf(propio));
+        EXPECT_TRUE(sp.verify());
+    });
+    rep.Imprimir("Comprobante", {""}, seleccion(), kDsn);
+    EXPECT_FALSE(QFileInfo::exists(nada));
+    EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("%PDF ajeno"));
+    EXPECT_EQ(QFileInfo(colgante).symLinkTarget(), nada);
+    EXPECT_EQ(QFileInfo(aUnArchivo).symLinkTarget(), ajeno);
+    EXPECT_EQ(paginasPdf(propio), 2);
+    EXPECT_EQ(QDir(fuera).entryList(QDir::Files | QDir::Hidden), QStringList{"ajeno.pdf"});
+    EXPECT_EQ(QDir(documentos).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"a un archivo.pdf", "colgante.pdf", "propio.pdf"}));
 }
 
 // The dialog opens wide enough to show its list's columns whole, headings

@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <iostream>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 TEST(ArchivoRegular, OnlyRegularFilesWithinTheirSizeAreRead)
 {
@@ -115,3 +121,68 @@ TEST(ArchivoRegular, WritersRefuseWhatIsNoPlainFile)
     ::close(lector);
 #endif
 }
+
+#ifdef Q_OS_UNIX
+// In a folder others may write in (as /tmp: others' write bit and the sticky
+// bit), a writer never goes through a link at the name (to a file, or one
+// that leads nowhere: nothing is made where it points), nor into a second
+// name of a file elsewhere, nor into a file of another account; a missing
+// file is made there, and a file of the user's own is written as anywhere.
+// In a folder of the user's own a link is followed as before.
+TEST(ArchivoRegular, WritersInASharedFolderTakeOnlyAFileOfTheirOwn)
+{
+    testsupport::ScratchDir dir, fuera;
+    const QString compartida = dir.file(QStringLiteral("compartida"));
+    ASSERT_TRUE(QDir().mkdir(compartida));
+    ASSERT_EQ(::chmod(QFile::encodeName(compartida).constData(), 01777), 0);
+    const QString ajeno = fuera.write(QStringLiteral("ajeno.txt"), "de otro");
+    const QString nada = fuera.file(QStringLiteral("nada.txt"));
+    const auto en = [&](const char* nombre) { return compartida + QLatin1Char('/') + QLatin1String(nombre); };
+    ASSERT_TRUE(QFile::link(ajeno, en("enlace.txt")));
+    ASSERT_TRUE(QFile::link(nada, en("colgante.txt")));
+    ASSERT_EQ(::link(QFile::encodeName(ajeno).constData(), QFile::encodeName(en("segundo.txt")).constData()), 0);
+    const bool puedeDar = ::geteuid() == 0;
+    if (puedeDar) {
+        ASSERT_TRUE(testsupport::writeFile(en("de otra cuenta.txt"), "suyo"));
+        ASSERT_EQ(::chown(QFile::encodeName(en("de otra cuenta.txt")).constData(), 65534, 65534), 0);
+    }
+    const QList<QIODevice::OpenMode> modos{QIODeviceBase::OpenMode(QIODevice::WriteOnly),
+                                           QIODevice::WriteOnly | QIODevice::Append,
+                                           QIODeviceBase::OpenMode(QIODevice::ReadWrite)};
+    QFile f;
+    for (const QIODevice::OpenMode modo : modos) {
+        for (const char* nombre : {"enlace.txt", "colgante.txt", "segundo.txt", "de otra cuenta.txt"}) {
+            if (!puedeDar && QLatin1String(nombre) == QLatin1String("de otra cuenta.txt"))
+                continue;
+            SCOPED_TRACE(nombre);
+            EXPECT_FALSE(vb::AbreArchivoRegularParaEscribir(f, en(nombre), modo));
+            EXPECT_FALSE(vb::AbreArchivoRegularParaAgregar(f, en(nombre)));
+        }
+        EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("de otro"));
+        EXPECT_FALSE(QFileInfo::exists(nada));
+        if (puedeDar)
+            EXPECT_EQ(testsupport::readFile(en("de otra cuenta.txt")), QByteArray("suyo"));
+    }
+    if (!puedeDar)
+        std::cout << "[ SKIPPED  ] a file of another account: only a privileged test can give one away" << std::endl;
+
+    ASSERT_TRUE(vb::AbreArchivoRegularParaEscribir(f, en("propio.txt"), QIODevice::WriteOnly));
+    f.write("uno");
+    f.close();
+    ASSERT_TRUE(vb::AbreArchivoRegularParaAgregar(f, en("propio.txt")));
+    f.write("+dos");
+    f.close();
+    EXPECT_EQ(testsupport::readFile(en("propio.txt")), QByteArray("uno+dos"));
+    ASSERT_TRUE(vb::AbreArchivoRegularParaEscribir(f, en("propio.txt"), QIODevice::WriteOnly));
+    f.write("tres");
+    f.close();
+    EXPECT_EQ(testsupport::readFile(en("propio.txt")), QByteArray("tres"));
+
+    // A folder of the user's own: the link leads to its file, as before.
+    ASSERT_TRUE(QFile::link(ajeno, dir.file(QStringLiteral("enlace.txt"))));
+    ASSERT_TRUE(vb::AbreArchivoRegularParaAgregar(f, dir.file(QStringLiteral("enlace.txt"))));
+    f.write("+");
+    f.close();
+    EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("de otro+"));
+}
+#endif

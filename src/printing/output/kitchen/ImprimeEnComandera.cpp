@@ -111,12 +111,11 @@ private:
                     + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO")
                     + (motivo.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + motivo),
                 prompt::vbCritical, QStringLiteral("Aviso al operador!!"));
-            QFile log;
-            if (zkerr::Abre(log, RutaLogReportaError()))
-                zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(kRutina), zkerr::Mensaje(e.info()),
-                                                 QStringLiteral(" Respondio : "),
-                                                 respuesta == prompt::vbOK ? QStringLiteral("Aceptar")
-                                                                           : zkerr::PalabraRespuesta(respuesta, false)));
+            zkerr::Log::DelReporte().Escribe(
+                zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(kRutina), zkerr::Mensaje(e.info()),
+                             QStringLiteral(" Respondio : "),
+                             respuesta == prompt::vbOK ? QStringLiteral("Aceptar")
+                                                       : zkerr::PalabraRespuesta(respuesta, false)));
             return prompt::vbAbort;
         }
         return ReportaError(e, kRutina);
