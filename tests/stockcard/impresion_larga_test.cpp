@@ -1023,6 +1023,22 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsTh
 
 namespace {
 
+// The preview of the program `p`, waited for as long as the program runs:
+// it comes when the program's work is done, however long the machine takes
+// over it; none when the program ended without it.
+std::optional<PantallaX::Ventana> VistaAlTerminar(const PantallaX& x, QProcess& p)
+{
+    const QRegularExpression titulo(QStringLiteral("^Vista previa"));
+    for (;;) {
+        for (const PantallaX::Ventana& w : x.Ventanas())
+            if (titulo.match(w.titulo).hasMatch())
+                return w;
+        if (p.state() == QProcess::NotRunning)
+            return std::nullopt;
+        p.waitForFinished(50);
+    }
+}
+
 // Where a window is among the windows on the screen, bottom to top (-1: not
 // there).
 int pisoDe(const QList<PantallaX::Ventana>& ventanas, unsigned long id)
@@ -1089,7 +1105,7 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenAQuestionUpWhenThePreviewComesIsAnsweredO
         ASSERT_FALSE(ahora(tituloVista)) << "asked once the preview was up";
 
         // The preview comes, the question still up: at once, what the user gives.
-        const auto vista = x.EsperaVentana(tituloVista, 60000 * PantallaX::Lentitud());
+        const auto vista = VistaAlTerminar(x, p);
         ASSERT_TRUE(vista) << "no preview: " << x.Salida(p).toStdString();
         if (si) {
             x.Cierra(*vista);

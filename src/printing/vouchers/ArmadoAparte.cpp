@@ -110,7 +110,7 @@ void ArmadoAparte::prepara()
 
 void ArmadoAparte::planea()
 {
-    forma_ = FormaDeCopia(filas_);
+    forma_ = FormaDeCopia(filas_, imagenes_);
     plan_ = NotasArmado::Planea(filas_, forma_);
 }
 
@@ -134,7 +134,7 @@ void ArmadoAparte::escribe()
     } vuelve;
     // The shop's table as it is now, held: a rule added while the build ran
     // is met as the build in the shop would meet it.
-    const FormaCopia forma = FormaDeCopia(filas_);
+    const FormaCopia forma = FormaDeCopia(filas_, imagenes_);
     if (forma != forma_) {
         forma_ = forma;
         plan_ = NotasArmado::Planea(filas_, forma_);

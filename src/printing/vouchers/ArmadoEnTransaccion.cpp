@@ -1,6 +1,7 @@
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "data/DB_Dll.h"
 #include "data/RegistroZkErr.h"
@@ -140,6 +141,17 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
     // boxes to answer so again.
     QSet<int> ignorados;
     QList<QPair<CajaRetenida, int>> contestadas;
+    // The refusals the user chose to go on without (Ignorar): the same
+    // refusal met at another step (a rule of the shop that refuses every
+    // change of a table meets each step that changes it) is gone on without
+    // as well, never asked again in this print.
+    QList<vb::ErrInfo> omitidas;
+    const auto yaOmitida = [&](const vb::VbError& e) {
+        return std::any_of(omitidas.cbegin(), omitidas.cend(), [&](const vb::ErrInfo& o) {
+            return o.Number == e.info().Number && o.NativeError == e.info().NativeError && o.Description == e.info().Description
+                   && o.Source == e.info().Source;
+        });
+    };
     for (;;) {
         // A build started again after the connection was lost with the last
         // one opens it anew (told by the data-access object when it cannot).
@@ -251,13 +263,20 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
             ReportaError(*falla, prompt::vbOKOnly + prompt::vbCritical, rutina);
             return false;
         }
-        const int respuesta = ReportaError(*falla, rutina);
         // A step already passed over that failed again cannot be gone on
         // without: never the same build again without end.
-        if (respuesta == vb::StepIgnore && paso > 0 && !ignorados.contains(paso))
+        const bool omitible = paso > 0 && !ignorados.contains(paso);
+        if (omitible && yaOmitida(*falla)) {
             ignorados.insert(paso);
-        else if (respuesta != vb::StepRetry)
+            continue;
+        }
+        const int respuesta = ReportaError(*falla, rutina);
+        if (respuesta == vb::StepIgnore && omitible) {
+            ignorados.insert(paso);
+            omitidas.append(falla->info());
+        } else if (respuesta != vb::StepRetry) {
             return false;
+        }
     }
 }
 

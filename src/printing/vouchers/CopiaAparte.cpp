@@ -1,6 +1,7 @@
 #include "printing/vouchers/CopiaAparte.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "data/DB_Dll.h"
@@ -274,6 +275,34 @@ void CopiaAparte::reescribeConservadas()
         [&](qsizetype i) { return conservadas.cell(i, 1).toInt(); });
 }
 
+void CopiaAparte::imagenesAntesDe(int paso)
+{
+    for (; imagenesEscritas_ < imagenesEnSuOrden_.size() && imagenesEnSuOrden_.at(imagenesEscritas_).paso < paso; ++imagenesEscritas_) {
+        const Imagen& e = imagenesEnSuOrden_.at(imagenesEscritas_);
+        porTramos(
+            1, [&](qsizetype, qsizetype) { crudo(e.parte->sentencia, QVariantList{e.n, e.n} + e.parte->valores); },
+            [&](qsizetype) { return e.parte->paso(e.n); });
+    }
+}
+
+void CopiaAparte::insertaEnSuOrden(qsizetype desde, qsizetype hasta)
+{
+    const auto pasoDe = [&](qsizetype i) { return plan_.nuevas.cell(i, 1).toInt(); };
+    for (qsizetype i = desde; i <= hasta;) {
+        // The pictures written before this row, then the rows up to the
+        // next picture's step (those of its step too: one statement writes
+        // either table, so none share it; this row at least).
+        imagenesAntesDe(pasoDe(i));
+        const int limite = imagenesEscritas_ < imagenesEnSuOrden_.size() ? imagenesEnSuOrden_.at(imagenesEscritas_).paso
+                                                                          : std::numeric_limits<int>::max();
+        qsizetype fin = i;
+        while (fin <= hasta && pasoDe(fin) <= limite)
+            ++fin;
+        inserta(i, fin - 1);
+        i = fin;
+    }
+}
+
 void CopiaAparte::filasEnSuOrden()
 {
     const qsizetype nuevas = plan_.nuevas.rowCount();
@@ -283,14 +312,16 @@ void CopiaAparte::filasEnSuOrden()
         return;
     }
     // As the build in the shop went: the rows each run of steps inserted,
-    // then the change of the step that follows it.
+    // then the change of the step that follows it, the pictures among them.
     qsizetype i = 0;
     for (const PlanCopia::Cambio& c : plan_.cambios) {
-        inserta(i, c.hasta - 1);
+        insertaEnSuOrden(i, c.hasta - 1);
         i = c.hasta;
+        imagenesAntesDe(c.paso);
         cambia(c);
     }
-    inserta(i, nuevas - 1);
+    insertaEnSuOrden(i, nuevas - 1);
+    imagenesAntesDe(std::numeric_limits<int>::max());
 }
 
 void CopiaAparte::copia()
@@ -330,12 +361,32 @@ void CopiaAparte::copia()
          .paso = pasoDe(QStringLiteral("SELECT coalesce((SELECT paso FROM ") + temp(notas::kPasosImagenes)
                         + QStringLiteral(" WHERE n = ?1), 0)"))},
     };
+    // Out of the finished-rows form, the picture rows' writes go among the
+    // rows' at their steps (deletions before writes of the same step).
+    const bool imagenesEnSuOrden = forma_ != FormaCopia::Terminadas;
+    imagenesEnSuOrden_.clear();
+    imagenesEscritas_ = 0;
+    if (imagenesEnSuOrden) {
+        const ado::RowSet bajas = crudo(QStringLiteral("SELECT n, paso FROM ") + borradas + QStringLiteral(" ORDER BY n")).rows;
+        for (qsizetype i = 0; i < bajas.rowCount(); ++i)
+            imagenesEnSuOrden_.append({bajas.cell(i, 1).toInt(), &partes[2], bajas.cell(i, 0).toLongLong()});
+        const ado::RowSet altas = crudo(QStringLiteral("SELECT q.rowid, coalesce(p.paso, 0) FROM temp.") + q + QStringLiteral(" AS q LEFT JOIN ")
+                                        + temp(notas::kPasosImagenes) + QStringLiteral(" AS p ON p.n = q.rowid ORDER BY q.rowid"))
+                                      .rows;
+        for (qsizetype i = 0; i < altas.rowCount(); ++i)
+            imagenesEnSuOrden_.append({altas.cell(i, 1).toInt(), &partes[3], altas.cell(i, 0).toLongLong()});
+        std::stable_sort(imagenesEnSuOrden_.begin(), imagenesEnSuOrden_.end(),
+                         [](const Imagen& a, const Imagen& b) { return a.paso < b.paso; });
+    }
     for (const Parte& p : partes) {
         switch (p.clase) {
         case Clase::EnSuOrden:
             filasEnSuOrden();
             break;
         case Clase::PorTramos: {
+            if (imagenesEnSuOrden)
+                break;   // written among the rows'
+
             // Its rows read as it begins: what the parts before it left.
             const ado::RowSet numeros = crudo(p.filas).rows;
             const auto numero = [&](qsizetype i) { return numeros.cell(i, 0).toLongLong(); };

@@ -14,7 +14,10 @@
 //   the shop in the order written) and after each run the later step that
 //   changed rows written before it, in one UPDATE of those rows;
 // - the picture rows of the vouchers whose picture rows the build deleted
-//   are deleted (whoever wrote them), and the new ones written.
+//   are deleted (whoever wrote them), and the new ones written: after the
+//   rows in the finished-rows form, else each at the step of the build that
+//   wrote it, among the rows' writes, so that a rule of either table meets
+//   the other's rows the build in the shop has written by then.
 //
 // Rows go in stretches, each one statement under a savepoint: a stretch the
 // shop refuses is written again in halves down to the row refused, and the
@@ -55,7 +58,19 @@ public:
 
 private:
     struct Parte;
+    // A picture row's write (a voucher's picture rows deleted, or a new one
+    // written) at the step of the build that made it: its part and its row.
+    struct Imagen {
+        int paso = 0;
+        const Parte* parte = nullptr;
+        qint64 n = 0;
+    };
     void filasEnSuOrden();
+    // New rows `desde` to `hasta` (positions in the plan's) inserted with
+    // the picture rows' writes of the steps among theirs.
+    void insertaEnSuOrden(qsizetype desde, qsizetype hasta);
+    // The picture rows' writes of the steps before `paso` not yet written.
+    void imagenesAntesDe(int paso);
     // New rows `desde` to `hasta` (positions in the plan's) inserted, stretch by stretch.
     void inserta(qsizetype desde, qsizetype hasta);
     // A step's change of the rows written before it, in one UPDATE.
@@ -79,6 +94,10 @@ private:
     QString clave_;
     QList<Numerados> numerados_;
     bool hayDestino_ = false;   // new rows the shop did not number one after another (notas::kDestino)
+    // For a form other than FormaCopia::Terminadas, the picture rows' writes
+    // in the order of their steps, and how many of them are written.
+    QList<Imagen> imagenesEnSuOrden_;
+    qsizetype imagenesEscritas_ = 0;
     const aparte::TablaImpresion& filas_;
     const aparte::TablaImpresion& imagenes_;
     const PlanCopia& plan_;

@@ -1,58 +1,125 @@
 #include "printing/vouchers/FormaCopia.h"
 
+#include <QHash>
+#include <QSet>
+#include <functional>
+
+#include "db/sqlite/DbSchema.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
 
 namespace impresion {
 
 namespace {
 
+namespace lex = ado::tsql::lex;
 using aparte::crudo;
 
-// The program's own index on the print table (db/sqlite/ext_vouchers.sql):
-// by its name, not unique, not partial, on exactly these columns.
-const QString kIndicePropio = QStringLiteral("IX_AUX_MV_CPTE_USUARIO");
-const QString kColumnasPropias = QStringLiteral("USUARIO,TC,IDCOMPROBANTE,IDCOMPLEMENTO");
-
-// The triggers of the table: whether there are any, and whether one of them
-// sees a change (an UPDATE trigger; a view's INSTEAD OF UPDATE too).
-struct Disparadores {
-    bool alguno = false, deCambio = false;
-};
-Disparadores disparadores(const QString& tabla)
+// A statement's significant tokens in a row, so that two declarations
+// compare as SQLite reads them: names and words in upper case (quoted or
+// not), parentheses marked, blanks and comments left out, and the
+// "IF NOT EXISTS" of a CREATE (which SQLite does not keep) dropped.
+QStringList comoSeLee(const lex::Seq& s)
 {
-    namespace lex = ado::tsql::lex;
-    Disparadores d;
-    const ado::RowSet r = crudo(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE "
-                                               "NOCASE"),
-                                {tabla})
-                              .rows;
-    for (qsizetype i = 0; i < r.rowCount(); ++i) {
-        d.alguno = true;
-        // The event is among the words before ON: CREATE [TEMP] TRIGGER
-        // [IF NOT EXISTS] name [BEFORE|AFTER|INSTEAD OF] event [OF columns] ON.
-        const lex::Seq s = lex::parse(r.cell(i, 0).toString());
-        for (int k = lex::nextSig(s, 0); k >= 0 && !s[k].isWord("ON"); k = lex::nextSig(s, k + 1))
-            if (s[k].isWord("UPDATE"))
-                d.deCambio = true;
-    }
+    QStringList t;
+    const std::function<void(const lex::Seq&)> aplana = [&](const lex::Seq& seq) {
+        for (const lex::Node& n : seq) {
+            if (!n.significant())
+                continue;
+            if (n.kind == lex::Kind::Group) {
+                t << QStringLiteral("(");
+                aplana(n.kids);
+                t << QStringLiteral(")");
+            } else if (n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted) {
+                t << n.name().toUpper();
+            } else {
+                t << n.text;
+            }
+        }
+    };
+    aplana(s);
+    if (!t.isEmpty() && t.first() == QLatin1String("CREATE"))
+        for (qsizetype i = 1; i + 2 < t.size() && i < 4; ++i)
+            if (t.at(i) == QLatin1String("IF") && t.at(i + 1) == QLatin1String("NOT") && t.at(i + 2) == QLatin1String("EXISTS")) {
+                t.remove(i, 3);
+                break;
+            }
+    return t;
+}
+
+// The program's own declaration of a table: the table's statement, and its
+// indexes' (each as comoSeLee reads it), by the table's name in upper case.
+struct Declaracion {
+    QStringList tabla;
+    QSet<QStringList> indices;
+};
+
+const QHash<QString, Declaracion>& declaracionesDelPrograma()
+{
+    static const QHash<QString, Declaracion> d = [] {
+        QHash<QString, Declaracion> r;
+        const lex::Seq guion = lex::parse(dbschema::script(dbschema::Kind::Main));
+        lex::Seq sentencia;
+        const auto anota = [&] {
+            const QStringList t = comoSeLee(sentencia);
+            sentencia.clear();
+            if (t.size() < 4 || t.first() != QLatin1String("CREATE"))
+                return;
+            if (t.at(1) == QLatin1String("TABLE")) {
+                r[t.at(2)].tabla = t;
+            } else if (t.at(1) == QLatin1String("INDEX") || (t.at(1) == QLatin1String("UNIQUE") && t.at(2) == QLatin1String("INDEX"))) {
+                const qsizetype on = t.indexOf(QStringLiteral("ON"));
+                if (on > 0 && on + 1 < t.size())
+                    r[t.at(on + 1)].indices.insert(t);
+            }
+        };
+        for (const lex::Node& n : guion) {
+            if (n.kind == lex::Kind::Semi)
+                anota();
+            else
+                sentencia.push_back(n);
+        }
+        anota();
+        return r;
+    }();
     return d;
 }
 
-// An index of the table besides the program's own: a unique one (the
-// table's own UNIQUE constraints too) or a partial one may refuse a row at
-// one step and not at another, and an index on an expression evaluates it.
-bool hayIndicesAjenos(const QString& tabla)
+// Whether the shop's print table is declared exactly as the program
+// declares it: its own columns, types, collations and checks, no foreign
+// key, its own indexes alone, a table and not a view. (Triggers are read
+// apart, with every trigger that names the table.)
+bool comoElPrograma(const aparte::TablaImpresion& t)
 {
-    const ado::RowSet indices = crudo(QStringLiteral("SELECT l.name, l.\"unique\", l.partial, (SELECT group_concat(upper(coalesce(i.name, "
-                                                     "'')), ',') FROM (SELECT name FROM pragma_index_info(l.name, 'main') ORDER BY "
-                                                     "seqno) AS i) FROM pragma_index_list(?1, 'main') AS l"),
-                                      {tabla})
-                                    .rows;
-    for (qsizetype i = 0; i < indices.rowCount(); ++i) {
-        const bool propio = indices.cell(i, 0).toString().compare(kIndicePropio, Qt::CaseInsensitive) == 0
-                            && indices.cell(i, 1).toLongLong() == 0 && indices.cell(i, 2).toLongLong() == 0
-                            && indices.cell(i, 3).toString() == kColumnasPropias;
-        if (!propio)
+    if (t.vista)
+        return false;
+    const auto propia = declaracionesDelPrograma().constFind(t.comoEsta.toUpper());
+    if (propia == declaracionesDelPrograma().constEnd())
+        return false;
+    const ado::RowSet r = crudo(QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE AND type IN "
+                                               "('table', 'index')"),
+                                {t.comoEsta})
+                              .rows;
+    QSet<QStringList> indices;
+    for (qsizetype i = 0; i < r.rowCount(); ++i) {
+        const QString sql = r.cell(i, 1).toString();
+        if (r.cell(i, 0).toString() == QLatin1String("table")) {
+            if (comoSeLee(lex::parse(sql)) != propia->tabla)
+                return false;
+        } else if (!r.cell(i, 1).isNull()) {
+            indices.insert(comoSeLee(lex::parse(sql)));
+        } else {
+            return false;   // one a constraint of the table makes (its declaration is not the program's)
+        }
+    }
+    return indices == propia->indices;
+}
+
+// Whether a statement names one of `tablas` (upper case) anywhere.
+bool nombra(const lex::Seq& s, const QStringList& tablas)
+{
+    for (const lex::Node& n : s) {
+        if (n.kind == lex::Kind::Group ? nombra(n.kids, tablas)
+                                       : (n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted) && tablas.contains(n.name().toUpper()))
             return true;
     }
     return false;
@@ -60,14 +127,31 @@ bool hayIndicesAjenos(const QString& tabla)
 
 } // namespace
 
-FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas)
+FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes)
 {
-    if (filas.vista || hayIndicesAjenos(filas.comoEsta))
+    if (!comoElPrograma(filas) || !comoElPrograma(imagenes))
         return FormaCopia::PorPasos;
-    const Disparadores d = disparadores(filas.comoEsta);
-    if (d.deCambio)
-        return FormaCopia::PorPasos;
-    return d.alguno ? FormaCopia::AltasPorPasos : FormaCopia::Terminadas;
+    // Every trigger of the shop that names a print table (on it, or writing
+    // it, or reading it from another table's): one of the print rows' own
+    // table on its inserts or deletions meets the new rows as they are
+    // inserted; any other may see a row between two statements of the build.
+    const QStringList tablas{filas.comoEsta.toUpper(), imagenes.comoEsta.toUpper()};
+    const ado::RowSet r = crudo(QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'trigger'")).rows;
+    bool alguno = false;
+    for (qsizetype i = 0; i < r.rowCount(); ++i) {
+        const lex::Seq s = lex::parse(r.cell(i, 1).toString());
+        if (!nombra(s, tablas))
+            continue;
+        if (r.cell(i, 0).toString().compare(filas.comoEsta, Qt::CaseInsensitive) != 0)
+            return FormaCopia::PorPasos;
+        alguno = true;
+        // The event is among the words before ON: CREATE [TEMP] TRIGGER
+        // [IF NOT EXISTS] name [BEFORE|AFTER|INSTEAD OF] event [OF columns] ON.
+        for (int k = lex::nextSig(s, 0); k >= 0 && !s[k].isWord("ON"); k = lex::nextSig(s, k + 1))
+            if (s[k].isWord("UPDATE"))
+                return FormaCopia::PorPasos;
+    }
+    return alguno ? FormaCopia::AltasPorPasos : FormaCopia::Terminadas;
 }
 
 } // namespace impresion

@@ -9,28 +9,34 @@ namespace impresion {
 enum class FormaCopia {
     // Each new row as it ended, in one statement per stretch, and the rows
     // kept from before rewritten in place as they ended: fewer writes while
-    // the shop is held. Only where nothing of the shop's table can see a row
-    // between the statements of the build: no trigger, no index but the
-    // program's own, not a view.
+    // the shop is held. Only where nothing of the shop's can see a row
+    // between the statements of the build: both print tables declared
+    // exactly as the program declares them (its own columns, its own
+    // indexes, no foreign key or check of the shop's, not a view) and no
+    // trigger of any table naming either.
     Terminadas,
     // Each run of new rows as the steps that inserted them left them, and
     // the changes of the later steps that follow one another with no row
     // inserted between them in one statement, each row's columns as the last
-    // of those steps left them. Where only the inserts and the deletions are
-    // seen (triggers on them alone, no index but the program's own, not a
-    // view): a rule meets each new row as the build in the shop inserts it,
-    // and nothing sees a change.
+    // of those steps left them; the picture rows among them at their steps.
+    // Where only the inserts and the deletions of the print rows are seen
+    // (both tables declared as the program declares them, and the triggers
+    // that name either all the print rows' own, on their inserts or
+    // deletions): a rule meets each new row as the build in the shop inserts
+    // it, and nothing sees a change.
     AltasPorPasos,
     // As the build in the shop writes them: each run of new rows as the
     // steps that inserted them left them, then each later step's change in
-    // one statement, so that any rule of the shop's table (a trigger on the
-    // changes, a unique or partial index, a view's triggers) meets each row
-    // at the step where the build in the shop meets it.
+    // one statement, and the picture rows among them at their steps, so that
+    // any rule of the shop's (a trigger on the changes or of another table,
+    // a unique or partial index, a foreign key, a check, a view's triggers)
+    // meets each row at the step where the build in the shop meets it.
     PorPasos,
 };
 
-// The form for the shop's print table `filas`, as the shop has it now.
+// The form for the shop's print tables `filas` (AUX_MV_CPTE) and `imagenes`
+// (AUX_MV_CPTEQR), as the shop has them now, read from its schema.
 // Throws vb::VbError.
-FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas);
+FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes);
 
 } // namespace impresion

@@ -170,11 +170,22 @@ bool SinIndiceParaBuscar(const vb::VbError& e)
 MarcaFilas LeeMarca(const QString& clave, Lectura como)
 {
     ado::Recordset rs = gDB().gCnn.Execute(SentenciaMarca(clave, como), nullptr, -1);
-    // Every column but the identity, in the order the table has them.
+    // The columns the print reads (the program's own but the identity), in
+    // the order the table has them. A column of the shop's own is not
+    // printed, and one computed as it is read (a view's clock) would make
+    // every read another: the rows of one build would never be told its own.
+    static const QStringList leidas = [] {
+        QStringList l{QStringLiteral("TC"), QStringLiteral("USUARIO"), QStringLiteral("TIPO"), QStringLiteral("SECCION"),
+                      QStringLiteral("IDCOMPROBANTE"), QStringLiteral("IDCOMPLEMENTO")};
+        for (int i = 1; i <= 17; ++i)
+            l << QStringLiteral("COLUMNA%1").arg(i);
+        l << QStringLiteral("ENCABEZADO") << QStringLiteral("PIEDEPAGINA") << QStringLiteral("FORMADEPAGO")
+          << QStringLiteral("IMPORTEENLETRAS") << QStringLiteral("CANTIDAD_ORIGEN") << QStringLiteral("IDARTICULO");
+        return l;
+    }();
     QVector<int> columnas;
-    const int id = rs.columnIndex(QStringLiteral("ID"));
     for (int i = 0; i < rs.fields().Count(); ++i)
-        if (i != id)
+        if (leidas.contains(rs.fields().Item(i).Name(), Qt::CaseInsensitive))
             columnas << i;
     MarcaFilas m;
     Huella h;

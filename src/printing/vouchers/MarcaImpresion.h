@@ -4,8 +4,10 @@
 // Every build deletes the key's rows and writes its own, and another program
 // of the workstation (same key) may build in between a print's build and its
 // report's read. The mark tells the build's rows by what they are, not by
-// where they are: how many there are, and a digest (SHA-1) of every column of
-// every row, in the order of their ID, the ID itself left out. The identity
+// where they are: how many there are, and a digest (SHA-1) of every column
+// the print reads of every row (the program's own columns, the ID left out;
+// none the shop added, which is not printed and may change at each read), in
+// the order of their ID. The identity
 // column cannot tell two builds apart: a table made without AUTOINCREMENT, a
 // sequence put back, a table emptied with TRUNCATE TABLE or reseeded give the
 // numbers of deleted rows again, so another voucher's build of as many rows

@@ -4,7 +4,6 @@
 #include "platform/ado/ConnectionData.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/ado/sqlite/TsqlDialect.h"
-#include "platform/ado/sqlite/TsqlLexer.h"
 
 namespace impresion::aparte {
 
@@ -22,24 +21,9 @@ QString nombre(const QString& n)
 
 namespace {
 
-// A table's declaration as SQLite keeps it ("CREATE TABLE ..."), made to
-// declare the same table among the connection's temporary ones.
-QString temporal(const QString& tabla, const QString& declaracion)
-{
-    namespace lex = ado::tsql::lex;
-    lex::Seq s = lex::parse(declaracion);
-    const int crear = lex::nextSig(s, 0);
-    const int tipo = crear < 0 ? -1 : lex::nextSig(s, crear + 1);
-    if (tipo < 0 || !s[crear].isWord("CREATE") || !s[tipo].isWord("TABLE"))
-        throw vb::VbError(ado::missingObject(tabla, QString()));
-    s.insert(s.begin() + tipo, {lex::Node::make(lex::Kind::Word, QStringLiteral("TEMP")),
-                                lex::Node::make(lex::Kind::Space, QStringLiteral(" "))});
-    return lex::toText(s);
-}
-
-// A column declared with the type of a view's column, of the same affinity
+// A column declared with the type of the shop's column, of the same affinity
 // (SQLite's rules on the declared type), a text under the program's
-// collation.
+// collation, as the program declares its own.
 QString declaracionDe(const QString& columna, const QString& declarado)
 {
     const QString t = declarado.toUpper();
@@ -69,7 +53,7 @@ TablaImpresion DeclaraGemela(const QString& tabla)
     t.nombre = nombre(comoEsta);
     t.vista = r.rows.cell(0, 1).toString() == QLatin1String("view");
     const ado::RowSet info = crudo(QStringLiteral("SELECT name, type, pk, (SELECT COUNT(*) FROM pragma_table_info(?1, 'main') WHERE "
-                                                  "pk > 0) FROM pragma_table_info(?1, 'main') ORDER BY cid"),
+                                                  "pk > 0), dflt_value FROM pragma_table_info(?1, 'main') ORDER BY cid"),
                                    {comoEsta})
                                  .rows;
     QStringList declaradas;
@@ -86,19 +70,29 @@ TablaImpresion DeclaraGemela(const QString& tabla)
                                           && tipo.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         if (!numero)
             t.nuevas << c;
-        if (t.vista && numero) {
+        if (numero) {
             conId = true;
-            t.numero = c;
+            if (t.vista)
+                t.numero = c;   // a table's is its rowid
             declaradas << c + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-        } else if (t.vista) {
-            declaradas << declaracionDe(c, tipo);
+        } else {
+            // What the shop puts in a column a new row is written without
+            // (a default is no rule: a row of the build takes it as the
+            // shop's would).
+            const QVariant porDefecto = info.cell(i, 4);
+            declaradas << declaracionDe(c, tipo)
+                              + (porDefecto.isNull() ? QString() : QStringLiteral(" DEFAULT (") + porDefecto.toString() + QLatin1Char(')'));
         }
     }
     if (t.vista && !conId)
         throw vb::VbError(ado::missingColumn(QStringLiteral("ID"), QString()));
-    crudo(t.vista ? QStringLiteral("CREATE TEMP TABLE ") + t.nombre + QStringLiteral(" (") + declaradas.join(QStringLiteral(", "))
-                        + QLatin1Char(')')
-                  : temporal(tabla, r.rows.cell(0, 2).toString()));
+    // Declared from the columns alone: none of the shop's rules (a foreign
+    // key, a check, NOT NULL, a unique column) goes with them. Those are met
+    // where the copy writes into the shop's table, as the build in the shop
+    // meets them; here a foreign key would look for its parent among the
+    // temporary tables, and a check would refuse a row before the step the
+    // shop refuses it at.
+    crudo(QStringLiteral("CREATE TEMP TABLE ") + t.nombre + QStringLiteral(" (") + declaradas.join(QStringLiteral(", ")) + QLatin1Char(')'));
     return t;
 }
 

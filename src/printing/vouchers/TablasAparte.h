@@ -31,11 +31,12 @@ struct TablaImpresion {
     QString numero;
 };
 
-// Declares the twin of the shop's print table `tabla` as the shop declares
-// it (a table: its own declaration, checks and collations with it; a view:
-// its columns, the texts under the program's collation, ID numbering the
-// rows) and answers how the shop has it. A view without an ID column cannot
-// number its rows: refused as a column that is not there.
+// Declares the twin of the shop's print table `tabla` from its columns,
+// as the program declares its own (the affinity of each column's type, the
+// texts under the program's collation, the shop's defaults; the number of
+// a table's rows, or a view's ID, numbering them), never with the shop's
+// rules, and answers how the shop has it. A view without an ID column
+// cannot number its rows: refused as a column that is not there.
 TablaImpresion DeclaraGemela(const QString& tabla);
 
 } // namespace impresion::aparte

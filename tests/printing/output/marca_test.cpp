@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
 #include "support/db/OtroPrograma.h"
+#include "support/db/VistaDeImpresion.h"
 
 namespace {
 
@@ -402,6 +404,36 @@ TEST_F(MarcaTest, LaMarcaDiceQueGuardanLasFilasNoDondeEstan)
     escribe(base);
     escribe({base[1]}, QStringLiteral("CAJA2|LUIS"));
     EXPECT_EQ(impresion::LeeMarca(kClave), original);
+}
+
+// The shop's print table a view with a column of its own computed as it is
+// read (a clock), written through by INSTEAD OF triggers: the mark is over
+// the columns the print reads, so the print reads the rows it built, once,
+// with no box, however the clock moves between the build and the read.
+TEST_F(MarcaTest, UnaVistaConRelojSeImprimeLeidaUnaVez)
+{
+    testsupport::ejecutaSqlite(base_, testsupport::PoneVistaDeImpresion(QStringLiteral(", strftime('%H:%M:%f', 'now') AS MOMENTO")));
+    gDB().gCnn.clearStatementLog();
+    mira_->lecturas.clear();
+    QStringList cajas;
+    bool impreso = false;
+    {
+        Usuario usuario([&](const Usuario::Caja& caja) {
+            cajas << caja.texto;
+            return int(prompt::vbCancel);
+        });
+        impreso = VerComprobante(QStringLiteral("FC"), kId);
+    }
+    EXPECT_TRUE(impreso);
+    EXPECT_EQ(cajas, QStringList());
+    ASSERT_EQ(mira_->lecturas.size(), 1);
+    EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+    EXPECT_EQ(gDB().gCnn.statementLog().count(kBorrado), 1);
+    // The clock moves; the mark of the same rows does not.
+    const impresion::MarcaFilas marca = impresion::LeeMarca(kClave);
+    EXPECT_GT(marca.filas, 0);
+    QThread::msleep(5);
+    EXPECT_EQ(impresion::LeeMarca(kClave), marca);
 }
 
 // Both builders leave their mark in the print (read inside the build's

@@ -29,6 +29,7 @@
 #include "support/TestSupport.h"
 #include "support/db/BaseEmbebida.h"
 #include "support/db/Bloqueo.h"
+#include "support/db/VistaDeImpresion.h"
 
 namespace {
 
@@ -74,29 +75,11 @@ struct Regla {
 };
 
 // A view in place of the print table, written through by INSTEAD OF
-// triggers, as a shop may put one.
-Regla vista()
+// triggers, as a shop may put one; `mas`, columns of its own after the
+// table's.
+Regla vista(const char* que = "the print table a view written through by INSTEAD OF triggers", const QString& mas = QString())
 {
-    const QStringList columnas{"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2", "COLUMNA3",
-                               "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO", "PIEDEPAGINA", "COLUMNA9",
-                               "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14", "COLUMNA15", "COLUMNA16",
-                               "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN", "IDARTICULO"};
-    QStringList nuevos, asigna;
-    for (const QString& c : columnas) {
-        nuevos << QStringLiteral("NEW.") + c;
-        asigna << c + QStringLiteral(" = NEW.") + c;
-    }
-    return {"the print table a view written through by INSTEAD OF triggers",
-            {QStringLiteral("ALTER TABLE AUX_MV_CPTE RENAME TO AUX_MV_CPTE_BASE"),
-             QStringLiteral("CREATE VIEW AUX_MV_CPTE AS SELECT * FROM AUX_MV_CPTE_BASE"),
-             QStringLiteral("CREATE TRIGGER vista_alta INSTEAD OF INSERT ON AUX_MV_CPTE BEGIN INSERT INTO AUX_MV_CPTE_BASE (")
-                 + columnas.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + nuevos.join(QStringLiteral(", "))
-                 + QStringLiteral("); END"),
-             QStringLiteral("CREATE TRIGGER vista_cambio INSTEAD OF UPDATE ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE_BASE SET ")
-                 + asigna.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = OLD.ID; END"),
-             QStringLiteral("CREATE TRIGGER vista_baja INSTEAD OF DELETE ON AUX_MV_CPTE BEGIN DELETE FROM AUX_MV_CPTE_BASE WHERE ID "
-                            "= OLD.ID; END")},
-            {QStringLiteral("DROP VIEW AUX_MV_CPTE"), QStringLiteral("ALTER TABLE AUX_MV_CPTE_BASE RENAME TO AUX_MV_CPTE")}};
+    return {que, testsupport::PoneVistaDeImpresion(mas), testsupport::QuitaVistaDeImpresion()};
 }
 
 // A trigger of the shop named "regla".
@@ -216,8 +199,9 @@ protected:
             EXPECT_EQ(vigia.abiertas, 0);
         }
         EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+        // (A view's clock, read at each read, is no row's.)
         r.filas = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTE WHERE USUARIO = ?1 ORDER BY ID"), {kClave}),
-                            {QStringLiteral("ID")});
+                            {QStringLiteral("ID"), QStringLiteral("MOMENTO")});
         r.imagenes = comoTexto(lee(QStringLiteral("SELECT * FROM main.AUX_MV_CPTEQR WHERE Usuario = ?1 ORDER BY rowid"), {kClave}), {});
         return r;
     }
@@ -276,11 +260,35 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
     const auto ninguna = [](const QStringList& filas, const QString& parte) {
         return std::none_of(filas.begin(), filas.end(), [&](const QString& f) { return f.contains(parte); });
     };
+    // Rows with one more column, empty.
+    const auto conNulo = [](const QStringList& filas) {
+        QStringList l;
+        for (const QString& f : filas)
+            l << f + QStringLiteral("|NULL");
+        return l;
+    };
     struct Caso {
         Regla regla;
         Queda voucher, recibo;
         // What the rows the print left show of the rule (null: nothing to check).
         std::function<bool(const Documento&, const Resultado&)> muestra;
+    };
+    // A column with a foreign key added to a print table (every value NULL):
+    // the rows as they are, with the new column empty; the shop's parent
+    // table is never looked for among the temporary ones.
+    const auto claveAjena = [&](const char* que, const QString& tabla) {
+        const bool imagenes = tabla == QLatin1String("AUX_MV_CPTEQR");
+        return Caso{{que,
+                     {QStringLiteral("CREATE TABLE TIPOS_CPTE (TC TEXT PRIMARY KEY)"),
+                      QStringLiteral("ALTER TABLE %1 ADD COLUMN TCREF TEXT REFERENCES TIPOS_CPTE (TC)").arg(tabla)},
+                     {}},
+                    Queda::Impreso,
+                    Queda::Impreso,
+                    [&, imagenes](const Documento& d, const Resultado& r) {
+                        const Resultado& entero = enteros.at(&d - kDocumentos);
+                        return r.cajas.isEmpty() && r.filas == (imagenes ? entero.filas : conNulo(entero.filas))
+                               && r.imagenes == (imagenes ? conNulo(entero.imagenes) : entero.imagenes);
+                    }};
     };
     const Caso casos[] = {
         {disparador("the third row passed over", QStringLiteral("BEFORE INSERT ON AUX_MV_CPTE WHEN ") + kTercera
@@ -347,20 +355,51 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
         {disparador("a trigger that writes nothing", QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN 0 BEGIN SELECT 1; END")),
          Queda::Impreso, Queda::Impreso, nullptr},
         {vista(), Queda::Impreso, Queda::Impreso, nullptr},
+        // A view with a column computed as it is read: the print reads the
+        // rows it built, whatever the clock says at each read.
+        {vista("the print table a view with a clock", QStringLiteral(", strftime('%H:%M:%f', 'now') AS MOMENTO")), Queda::Impreso,
+         Queda::Impreso, nullptr},
+        claveAjena("a foreign key on the print table", QStringLiteral("AUX_MV_CPTE")),
+        claveAjena("a foreign key on the picture table", QStringLiteral("AUX_MV_CPTEQR")),
+        // Every change of the print rows refused: asked once (Ignorar), and
+        // the other steps that change them gone on without as well.
+        {disparador("every change refused",
+                    QStringLiteral("BEFORE UPDATE ON AUX_MV_CPTE BEGIN SELECT RAISE(ABORT, 'No se cambian los renglones'); END")),
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             return r.escrito && (d.recibo ? r.cajas.size() <= 1 : r.cajas.size() == 1)
+                    && std::all_of(r.cajas.begin(), r.cajas.end(),
+                                   [](const QString& c) { return c.endsWith(QLatin1String("No se cambian los renglones")); });
+         }},
+        // A rule of the picture table that changes the print rows: it meets
+        // the key's rows the build in the shop has written when it writes the
+        // picture (none of the items yet).
+        {disparador("the items marked as the picture row is written",
+                    QStringLiteral("AFTER INSERT ON AUX_MV_CPTEQR BEGIN UPDATE AUX_MV_CPTE SET COLUMNA2 = COLUMNA2 || ' (QR)' WHERE "
+                                   "USUARIO = NEW.Usuario AND TIPO = 'IN'; END")),
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             return r.cajas.isEmpty() && r.filas == enteros.at(&d - kDocumentos).filas;
+         }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.regla.que);
         for (qsizetype k = 0; k < std::size(kDocumentos); ++k) {
             const Documento& d = kDocumentos[k];
             SCOPED_TRACE(d.que);
+            // A rule nothing takes away (a column added with a foreign key
+            // cannot be dropped) is not printed without.
+            const bool vuelve = !c.regla.quita.isEmpty();
             Resultado despuesInterno, despuesServidor;
-            const Resultado interno = corre(false, d, c.regla, &despuesInterno);
-            const Resultado servidor = corre(true, d, c.regla, &despuesServidor);
+            const Resultado interno = corre(false, d, c.regla, vuelve ? &despuesInterno : nullptr);
+            const Resultado servidor = corre(true, d, c.regla, vuelve ? &despuesServidor : nullptr);
             // The two roads alike.
             EXPECT_EQ(interno, servidor);
             // With the rule gone, the print whole again.
-            EXPECT_EQ(despuesInterno, enteros.at(k));
-            EXPECT_EQ(despuesServidor, enteros.at(k));
+            if (vuelve) {
+                EXPECT_EQ(despuesInterno, enteros.at(k));
+                EXPECT_EQ(despuesServidor, enteros.at(k));
+            }
             const Queda queda = d.recibo ? c.recibo : c.voucher;
             if (queda == Queda::Impreso) {
                 EXPECT_TRUE(interno.escrito);

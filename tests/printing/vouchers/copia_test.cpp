@@ -214,9 +214,10 @@ TEST_F(CopiaRechazada, EachWriteTheShopRefusesIsAskedOfTheStepThatMadeIt)
          }},
         {"the rows kept from before, changed", "BEFORE UPDATE ON AUX_MV_CPTE", true,
          [&] {
-             // One for each statement that writes into all of the voucher's
-             // rows: the amount in words, the header text, the payment terms.
-             EXPECT_EQ(cajas_.size(), 3);
+             // Once: the same refusal met by the other statements that
+             // write into all of the voucher's rows (the amount in words, the
+             // header text, the payment terms) is gone on without unasked.
+             EXPECT_EQ(cajas_.size(), 1);
              // The kept rows as they were (above); the voucher's rows after them.
              const QStringList todas = filas(kColumnas);
              ASSERT_EQ(todas.size(), 1 + 2 * completo_.size());
@@ -778,4 +779,70 @@ TEST_F(CopiaRechazada, RowsThisPrintCouldNotDeleteAreToldWithoutACauseItDidNotSe
     EXPECT_EQ(consulta(QStringLiteral("SELECT count(*) FROM AUX_MV_CPTE WHERE +USUARIO = '%1' AND COLUMNA2 = 'Otro programa'")
                            .arg(clave())),
               QStringList{"30"});
+}
+
+// The form of the copy, read from the shop's schema: the finished rows only
+// where both print tables are declared exactly as the program declares them
+// and no trigger of any table names either; the inserts by their steps
+// where the only such triggers are the print rows' own on their inserts or
+// deletions; every step as the build in the shop writes it otherwise.
+TEST_F(ImpresionTest, TheCopysFormIsReadFromBothPrintTablesAndEveryTriggerThatNamesThem)
+{
+    using impresion::FormaCopia;
+    impresion::aparte::TablaImpresion filas, imagenes;
+    filas.comoEsta = QStringLiteral("AUX_MV_CPTE");
+    imagenes.comoEsta = QStringLiteral("AUX_MV_CPTEQR");
+    const struct {
+        const char* que;
+        QStringList pone, quita;
+        FormaCopia forma;
+    } casos[] = {
+        {"as the program declares them", {}, {}, FormaCopia::Terminadas},
+        {"a trigger of another table that names neither",
+         {QStringLiteral("CREATE TABLE otra (a)"), QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON otra BEGIN SELECT 1; END")},
+         {QStringLiteral("DROP TABLE otra")},
+         FormaCopia::Terminadas},
+        {"a trigger on the inserts of the print rows",
+         {QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET COLUMNA5 = 'x' WHERE ID = "
+                         "NEW.ID; END")},
+         {QStringLiteral("DROP TRIGGER regla")},
+         FormaCopia::AltasPorPasos},
+        {"a trigger on their changes",
+         {QStringLiteral("CREATE TRIGGER regla AFTER UPDATE OF COLUMNA5 ON AUX_MV_CPTE BEGIN SELECT 1; END")},
+         {QStringLiteral("DROP TRIGGER regla")},
+         FormaCopia::PorPasos},
+        {"a trigger on the picture rows",
+         {QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTEQR BEGIN UPDATE \"aux_mv_cpte\" SET COLUMNA2 = COLUMNA2 || "
+                         "' (QR)' WHERE USUARIO = NEW.Usuario; END")},
+         {QStringLiteral("DROP TRIGGER regla")},
+         FormaCopia::PorPasos},
+        {"a trigger of another table that writes the print rows",
+         {QStringLiteral("CREATE TABLE otra (a)"),
+          QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON otra BEGIN DELETE FROM [AUX_MV_CPTE] WHERE 0; END")},
+         {QStringLiteral("DROP TABLE otra")},
+         FormaCopia::PorPasos},
+        {"a column of the shop's", {QStringLiteral("ALTER TABLE AUX_MV_CPTE ADD COLUMN SELLO TEXT")},
+         {QStringLiteral("ALTER TABLE AUX_MV_CPTE DROP COLUMN SELLO")}, FormaCopia::PorPasos},
+        {"an index of the shop's", {QStringLiteral("CREATE INDEX regla ON AUX_MV_CPTEQR (Usuario)")},
+         {QStringLiteral("DROP INDEX regla")}, FormaCopia::PorPasos},
+        {"the program's index declared otherwise",
+         {QStringLiteral("DROP INDEX IX_AUX_MV_CPTE_USUARIO"), QStringLiteral("CREATE INDEX IX_AUX_MV_CPTE_USUARIO ON AUX_MV_CPTE (USUARIO)")},
+         {QStringLiteral("DROP INDEX IX_AUX_MV_CPTE_USUARIO"),
+          QStringLiteral("CREATE INDEX IX_AUX_MV_CPTE_USUARIO ON AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO)")},
+         FormaCopia::PorPasos},
+        // (Last: a column with a foreign key cannot be dropped.)
+        {"a foreign key on the picture rows",
+         {QStringLiteral("CREATE TABLE TIPOS_CPTE (TC TEXT PRIMARY KEY)"),
+          QStringLiteral("ALTER TABLE AUX_MV_CPTEQR ADD COLUMN TCREF TEXT REFERENCES TIPOS_CPTE (TC)")},
+         {},
+         FormaCopia::PorPasos},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        for (const QString& s : c.pone)
+            crudo(s);
+        EXPECT_EQ(impresion::FormaDeCopia(filas, imagenes), c.forma);
+        for (const QString& s : c.quita)
+            crudo(s);
+    }
 }
