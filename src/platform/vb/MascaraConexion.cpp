@@ -114,6 +114,7 @@ private:
     qsizetype endOfQuoted(qsizetype start, bool secret);
     qsizetype openingOf(qsizetype close) const;
     qsizetype nameEndBefore(qsizetype sign) const;
+    qsizetype wordStartBefore(qsizetype end) const;
     QString nameBefore(qsizetype sign, qsizetype* nameBegin = nullptr) const;
     bool keyNamesASecret(qsizetype sign, qsizetype* nameBegin) const;
     qsizetype endOfValue(qsizetype start, qsizetype nameBegin, qsizetype attribute, bool blankAfterSign);
@@ -222,6 +223,18 @@ qsizetype ConnectionReader::endOfQuoted(qsizetype start, bool secret)
     if (withoutTrailingBlanks(close, end) == close)
         return close;
     return secret ? withoutTrailingBlanks(close, end) : -1;
+}
+
+// Where the word that ends at `end` begins (a closing mark around it
+// aside), never before the last value masked.
+qsizetype ConnectionReader::wordStartBefore(qsizetype end) const
+{
+    qsizetype p = end;
+    if (p > barrier_ && isClosingNameMark(at(p - 1)))
+        --p;
+    while (p > barrier_ && (isKeyCharacter(at(p - 1)) || isTransparent(at(p - 1))))
+        --p;
+    return p;
 }
 
 // Where the value of a key that names a secret, beginning at `start`, ends:
@@ -514,7 +527,15 @@ Replacements ConnectionReader::replacements()
         qsizetype nameBegin = i;
         if (keyNamesASecret(i, &nameBegin)) {
             const qsizetype start = valueStart(after);
-            const qsizetype end = endOfValue(start, nameBegin, attribute, start > after);
+            // A key whose last word alone names the secret ("Fallo con
+            // ApiKey="): the words read back before it are a sentence's.
+            const qsizetype keyEnd = nameEndBefore(i);
+            const qsizetype lastWord = wordStartBefore(keyEnd);
+            const qsizetype ownBegin =
+                lastWord > nameBegin && namesASecret(withoutTransparent(QStringView(text_).mid(lastWord, keyEnd - lastWord)))
+                    ? lastWord
+                    : nameBegin;
+            const qsizetype end = endOfValue(start, ownBegin, attribute, start > after);
             replace(start, end, QString(kMask));
             attribute = i = barrier_ = end;
             continue;

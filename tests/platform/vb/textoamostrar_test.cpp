@@ -599,6 +599,7 @@ TEST(TextoAMostrar, OneRuleMasksEveryFormOfASecretAndKeepsWhatFollows)
         {u"Fallo al conectar con ApiKey=Secr3t al servicio de precios",
          u"Fallo al conectar con ApiKey=**** al servicio de precios"},
         {u"Rechazado: api_key=Secr3t no vale", u"Rechazado: api_key=**** no vale"},
+        {u"Fallo con ApiKey=Secr3t y sigue", u"Fallo con ApiKey=**** y sigue"},
         {u"{\"Llave y clave\": 3, \"Clave\": \"Secr3t\", \"x\": 1}", u"{\"Llave y clave\": 3, \"Clave\": ****"},
         // Names by their parts still.
         {u"AccessKey=Secr3t;ApiKey=Secr3t;X=1", u"AccessKey=****;ApiKey=****;X=1"},
