@@ -35,6 +35,7 @@
 
 #include "printing/vouchers/FormaCopia.h"
 #include "printing/vouchers/NotasArmado.h"
+#include "printing/vouchers/RenglonesEscritos.h"
 #include "printing/vouchers/TablasAparte.h"
 
 namespace impresion {
@@ -48,8 +49,11 @@ public:
         int paso = 0;
     };
 
+    // `escritas`: the rows of the key the copy writes are recorded there,
+    // for the check its caller makes once the copy is over.
     CopiaAparte(const QString& clave, const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes,
-                const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas);
+                const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas,
+                RenglonesEscritos& escritas);
 
     void copia();
 
@@ -84,6 +88,7 @@ private:
     const PlanCopia& plan_;
     FormaCopia forma_;
     const QList<ImagenesBorradas>& borradas_;
+    RenglonesEscritos& escritas_;
 };
 
 } // namespace impresion

@@ -147,15 +147,6 @@ void guardaAhora(ado::Recordset& rs, const std::function<void()>& llena);
 // A read the user chose to go on without: the part that needed its rows ends.
 struct SinFilas {};
 
-// A text as the print tables compare it: without regard to case and to
-// trailing blanks.
-QString textoComparado(QString s)
-{
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s.toCaseFolded();
-}
-
 // "1,2,3" with every element a whole number; elements that are not are left out.
 QString listaDeIds(const QString& lista)
 {
@@ -253,13 +244,10 @@ private:
     bool tramo(F&& f);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
-    // A statement that inserts one row of AUX_MV_CPTE, counted as written.
+    // A statement that inserts one row of AUX_MV_CPTE, recorded as the build's.
     bool alta(const QString& sql)
     {
-        if (!escribe(sql))
-            return false;
-        escritas_.fila();
-        return true;
+        return escritas_.alta([&] { return escribe(sql); });
     }
     // The workstation's rows of earlier prints deleted, and none of them
     // left (impresion::CompruebaBorradoDelEquipo): a step the build cannot
@@ -360,9 +348,6 @@ private:
     // The rows this build wrote, checked at its end against what the shop's
     // tables hold (a build made apart: its copy checks them).
     impresion::RenglonesEscritos escritas_;
-    // The dispatch texts of the current voucher written so far, as the
-    // tables compare texts (case and trailing blanks aside).
-    QSet<QString> despachos_;
 
     // values of the current voucher
     QString pv_, nro_, letra_, idc_, complemento_, condicion_, cae_, moneda_, enLetras_;
@@ -481,8 +466,8 @@ void Armado::retieneFilas()
             impresion::CompruebaTransaccion(e);
             m = impresion::LeeMarca(clave_, impresion::Lectura::RetieneSinIndice);
         }
-        // The rows kept, counted as the build's.
-        escritas_.filas(m.filas);
+        // The rows kept, recorded as the build's.
+        escritas_.conservadas();
     });
     if (!leidas)
         escritas_.filasInciertas();
@@ -564,6 +549,8 @@ void Armado::arma(const QString& Sucursal, const QString& Numero, const QString&
     clave_ = ClaveImpresion();
     claveSql_ = q(clave_.trimmed());
     escritas_.setClave(clave_);
+    // Built apart, the rows go into the twins: the copy records those it writes.
+    escritas_.setAparte(impresion::ArmadoAparte::actual() != nullptr);
     entregadoMostrador_ = esSi(Cfg(QStringLiteral("entregado_mostrador")));
     noImportesOT_ = esSi(Cfg(QStringLiteral("NoMostrarImportesEnOT")));
 
@@ -661,7 +648,6 @@ void Armado::valoresComprobante()
     cae_.clear();
     enLetras_.clear();
     ivas_.clear();
-    despachos_.clear();
     const QString id = campo(cptes_, "IdComprobante").trimmed();
     pv_ = id.mid(0, 4);
     nro_ = id.mid(4, 8);
@@ -1014,7 +1000,7 @@ void Armado::InsertaFilasTareas()
             const qint32 id = ultimaFilaTarea(tarea);
             ado::Recordset fila = lee(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
             if (!fila.Eof()) {
-                const bool guardada = guarda(fila, [&] {
+                escritas_.alta([&] { return guarda(fila, [&] {
                     QString rico = adicional.toString();
                     fila.AddNew();
                     fila(QStringLiteral("Usuario")).setValue(clave_);
@@ -1027,9 +1013,7 @@ void Armado::InsertaFilasTareas()
                     fila(QStringLiteral("Columna3")).setValue(QString(QLatin1String("")));
                     for (const char* c : {"Columna4", "Columna5", "Columna6", "Columna7"})
                         fila(QString::fromLatin1(c)).setValue(QStringLiteral("0"));
-                });
-                if (guardada)
-                    escritas_.fila();
+                }); });
             }
             cierra(fila);
         });
@@ -1416,18 +1400,14 @@ void Armado::InsertaFilaDespacho()
     despacho = gUtiles().TextoParaImpresion(despacho);
     loteLinea_ = despacho;
     const QString d = q(despacho);
-    // Written once per text of the voucher: the row counts when this build
-    // has not written that text yet.
-    if (escribe(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
+    // Written once per text of the voucher, as the server compares texts: a
+    // row is recorded when the statement wrote one.
+    escritas_.altaSiFalta([&] { return escribe(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
               + q(clave_) + QStringLiteral("' and TC = '") + q(tc_) + QStringLiteral("' and IdComprobante = '") + q(idc_)
               + QStringLiteral("' and IdComplemento = '") + complemento_ + QStringLiteral("' and Tipo = 'XX' and SECCION = '") + d
               + QStringLiteral("') ")
               + QStringLiteral(" INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
-              + QStringLiteral("','XX','") + d + QStringLiteral("')"))
-        && !despachos_.contains(textoComparado(despacho))) {
-        despachos_.insert(textoComparado(despacho));
-        escritas_.fila();
-    }
+              + QStringLiteral("','XX','") + d + QStringLiteral("')")); });
     cierra(rs);
 }
 
