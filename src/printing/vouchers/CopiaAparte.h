@@ -20,9 +20,10 @@
 // shop refuses is written again in halves down to the row refused, and the
 // copy ends asked of the step that inserted it (Interrumpido); a change
 // refused ends it asked of the step that made it. Each stretch of new rows
-// is counted back as it goes in (RenglonesEscritos.h): a row the shop's
-// table did not keep, or one added under the key, ends the copy with
-// FilasAlteradas. A failure of the copy as a whole (the shop cannot be
+// is counted back as it goes in, and its rows recorded by the numbers the
+// shop gave them (RenglonesEscritos.h, checked by the caller once the copy
+// is over): a row the shop's table did not keep, or one added under the
+// key, ends the copy with FilasAlteradas. A failure of the copy as a whole (the shop cannot be
 // written, another program holds it past the wait, the transaction went, as
 // with a rule that raises ROLLBACK, whose words are then told) is a
 // TransaccionPerdida. Throws those and vb::VbError.
