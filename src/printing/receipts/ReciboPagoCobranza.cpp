@@ -183,22 +183,25 @@ private:
 void ArmadoRecibo::GuardaFila()
 {
     run_([&] {
-        escritor_.AddNew();
-        try {
-            for (auto it = fila_.cbegin(); it != fila_.cend(); ++it)
-                escritor_(it.key()).setValue(it.value());
-            escritor_.Update();
-        } catch (const vb::VbError& e) {
-            if (escritor_.EditMode() != ado::adEditNone)
-                escritor_.CancelUpdate();
-            // The server found no row saved: its count is not the build's
-            // (a rule of the shop's print table passed over the row, or a
-            // view's trigger wrote it and counted nothing). The row counts
-            // as written; the check at the end tells a row not kept.
-            if (e.number() != ado::rowNotFound().Number)
-                throw;
-        }
-        escritas_.fila();
+        escritas_.alta([&] {
+            escritor_.AddNew();
+            try {
+                for (auto it = fila_.cbegin(); it != fila_.cend(); ++it)
+                    escritor_(it.key()).setValue(it.value());
+                escritor_.Update();
+            } catch (const vb::VbError& e) {
+                if (escritor_.EditMode() != ado::adEditNone)
+                    escritor_.CancelUpdate();
+                // The server found no row saved: its count is not the build's
+                // (a rule of the shop's print table passed over the row, or a
+                // view's trigger wrote it and counted nothing). The row is
+                // looked for as written; the check at the end tells a row not
+                // kept.
+                if (e.number() != ado::rowNotFound().Number)
+                    throw;
+            }
+            return true;
+        });
     });
 }
 
@@ -646,8 +649,10 @@ void ArmadoRecibo::CompletaPagina()
                            + QStringLiteral(",'  ','1')");
     for (long i = 1; i <= itemsPorPagina_ - cantidad && run_.active(); ++i)
         run_([&] {
-            gDB().gCnn.Execute(insert, nullptr, -1);
-            escritas_.fila();
+            escritas_.alta([&] {
+                gDB().gCnn.Execute(insert, nullptr, -1);
+                return true;
+            });
         });
 }
 
@@ -663,13 +668,17 @@ void ArmadoRecibo::AgregaCopias()
     const qlonglong primera = escritas_.cuantasFilas();
     for (std::int32_t n = 2; n <= copias_ && run_.active(); ++n)
         run_([&] {
-            gDB().gCnn.Execute(QStringLiteral(" INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, ") + columnas
-                                   + QStringLiteral(") SELECT TC, USUARIO, '") + QString::number(n) + QStringLiteral("', ")
-                                   + columnas + QStringLiteral(" FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = ") + Sql(clave())
-                                   + QStringLiteral(" AND TC = ") + Sql(tc_) + QStringLiteral(" AND USUARIO = ")
-                                   + Sql(clave_) + QStringLiteral(" AND TIPO = '1' ORDER BY ID"),
-                               nullptr, -1);
-            escritas_.filas(primera);
+            const QString copia = QStringLiteral(" INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, ") + columnas
+                                  + QStringLiteral(") SELECT TC, USUARIO, '") + QString::number(n) + QStringLiteral("', ")
+                                  + columnas + QStringLiteral(" FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = ") + Sql(clave())
+                                  + QStringLiteral(" AND TC = ") + Sql(tc_) + QStringLiteral(" AND USUARIO = ") + Sql(clave_)
+                                  + QStringLiteral(" AND TIPO = '1' ORDER BY ID");
+            escritas_.alta(
+                [&] {
+                    gDB().gCnn.Execute(copia, nullptr, -1);
+                    return true;
+                },
+                primera);
         });
 }
 

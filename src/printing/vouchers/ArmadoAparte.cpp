@@ -22,17 +22,19 @@ const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
 const QString kFilasCopiadas = QStringLiteral("kelo_aparte_filas");
 const QString kImagenesCopiadas = QStringLiteral("kelo_aparte_imagenes");
 
-// What the build wrote, as the copy writes it into the shop: the key's rows
-// of the twin, and each voucher's picture rows under the key (those whose
-// picture rows the build deleted: the others' are not known).
-RenglonesEscritos escritasDelArmado(const QString& clave, const aparte::TablaImpresion& filas,
-                                    const aparte::TablaImpresion& imagenes,
+// What the build wrote, as the copy writes it into the shop: the rows kept
+// from before that it did not delete, by the shop's numbers (the copy
+// records the rows it writes), and each voucher's picture rows under the key
+// (those whose picture rows the build deleted: the others' are not known).
+RenglonesEscritos escritasDelArmado(const QString& clave, const aparte::TablaImpresion& imagenes,
                                     const QList<CopiaAparte::ImagenesBorradas>& borradas)
 {
     RenglonesEscritos r(clave);
-    r.filas(crudo(QStringLiteral("SELECT count(*) FROM temp.") + filas.nombre + QStringLiteral(" WHERE USUARIO = ?1"), {clave})
-                .rows.cell(0, 0)
-                .toLongLong());
+    QVector<qint64> conservadas;
+    const ado::RowSet semilla = crudo(QStringLiteral("SELECT n FROM temp.") + nombre(notas::kSemilla) + QStringLiteral(" ORDER BY n")).rows;
+    for (qsizetype i = 0; i < semilla.rowCount(); ++i)
+        conservadas.append(semilla.cell(i, 0).toLongLong());
+    r.numeros(conservadas);
     for (const CopiaAparte::ImagenesBorradas& b : borradas)
         r.imagenesBorradas(b.tc, b.idComprobante);
     const ado::RowSet escritas = crudo(QStringLiteral("SELECT TC, IdComprobante, count(*) FROM temp.") + imagenes.nombre
@@ -139,8 +141,8 @@ void ArmadoAparte::escribe()
         forma_ = forma;
         plan_ = NotasArmado::Planea(filas_, forma_);
     }
-    const RenglonesEscritos escritas = escritasDelArmado(clave_, filas_, imagenes_, imagenesBorradas_);
-    CopiaAparte(clave_, filas_, imagenes_, plan_, forma_, imagenesBorradas_).copia();
+    RenglonesEscritos escritas = escritasDelArmado(clave_, imagenes_, imagenesBorradas_);
+    CopiaAparte(clave_, filas_, imagenes_, plan_, forma_, imagenesBorradas_, escritas).copia();
     // Nothing may read the twins' rows in place of the shop's from now on:
     // they go out of the print tables' way at once, under names of their own,
     // and are dropped once the shop is let go (descarta; the transaction

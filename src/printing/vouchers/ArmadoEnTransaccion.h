@@ -25,7 +25,7 @@
 // again answering that box so without stopping; after a failure of the
 // transaction, anything but Retry leaves. Rows of the print that a rule of
 // the shop's table did not keep, or a row it added under the key
-// (`FilasAlteradas`, counted back by RenglonesEscritos.h), are told with OK
+// (`FilasAlteradas`, recognised by RenglonesEscritos.h), are told with OK
 // alone and the build leaves: building again meets the same rule.
 //
 // Inside a print (IntentoImpresion::actual()) the build reads the mark of the
@@ -96,8 +96,9 @@ struct TransaccionPerdida {
 
 // Rows of this print that a rule of the shop's print table did not keep
 // (passed over without an error, took away, moved to another key) or a row
-// it added under the key, found by counting the key's rows back inside the
-// build's own transaction, where no other program can have written:
+// it added or brought under the key, found by reading the key's rows back,
+// recognised by their numbers, inside the build's own transaction, where no
+// other program can have written:
 // building again would meet the same rule. Told once, with no Retry and no
 // Ignore (a notice), nothing is written, and the build leaves. A value a
 // rule set or changed is not one of them: the print prints it.

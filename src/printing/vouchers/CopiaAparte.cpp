@@ -91,8 +91,9 @@ struct CopiaAparte::Parte {
 };
 
 CopiaAparte::CopiaAparte(const QString& clave, const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes,
-                         const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas)
-    : clave_(clave), filas_(filas), imagenes_(imagenes), plan_(plan), forma_(forma), borradas_(borradas)
+                         const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas,
+                         RenglonesEscritos& escritas)
+    : clave_(clave), filas_(filas), imagenes_(imagenes), plan_(plan), forma_(forma), borradas_(borradas), escritas_(escritas)
 {
 }
 
@@ -163,7 +164,23 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
             const qlonglong tenia = crudo(QStringLiteral("SELECT coalesce(max(") + numero + QStringLiteral("), 0) FROM main.") + t)
                                         .rows.cell(0, 0)
                                         .toLongLong();
-            crudo(alta, {cota(a), cota(b)});
+            // Recorded by the numbers the shop gave them (where it cannot tell,
+            // a view's, the key's rows past those recorded).
+            escritas_.setSiguientes([numero, t, tenia, clave = clave_](qlonglong n, qint64 desde) {
+                const ado::RowSet r = crudo(QStringLiteral("SELECT ") + numero + QStringLiteral(" FROM main.") + t + QStringLiteral(" WHERE ")
+                                                + numero + QStringLiteral(" > ?1 AND +USUARIO = ?2 ORDER BY ") + numero
+                                                + QStringLiteral(" LIMIT ?3"),
+                                            {std::max(desde, tenia), clave, n})
+                                          .rows;
+                QVector<qint64> v;
+                for (qsizetype i = 0; i < r.rowCount(); ++i)
+                    v.append(r.cell(i, 0).toLongLong());
+                return v;
+            });
+            escritas_.alta([&] {
+                crudo(alta, {cota(a), cota(b)});
+                return true;
+            }, cuantas);
             // Every row written kept, and no other of the key: the shop
             // numbers them past every row it has, in the order they go in.
             const ado::RowSet guardadas = crudo(QStringLiteral("SELECT count(*), min(") + numero + QStringLiteral("), max(") + numero

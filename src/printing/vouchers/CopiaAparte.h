@@ -23,9 +23,10 @@
 // shop refuses is written again in halves down to the row refused, and the
 // copy ends asked of the step that inserted it (Interrumpido); a change
 // refused ends it asked of the step that made it. Each stretch of new rows
-// is counted back as it goes in (RenglonesEscritos.h): a row the shop's
-// table did not keep, or one added under the key, ends the copy with
-// FilasAlteradas. A failure of the copy as a whole (the shop cannot be
+// is counted back as it goes in, and its rows recorded by the numbers the
+// shop gave them (RenglonesEscritos.h, checked by the caller once the copy
+// is over): a row the shop's table did not keep, or one added under the
+// key, ends the copy with FilasAlteradas. A failure of the copy as a whole (the shop cannot be
 // written, another program holds it past the wait, the transaction went, as
 // with a rule that raises ROLLBACK, whose words are then told) is a
 // TransaccionPerdida. Throws those and vb::VbError.
@@ -38,6 +39,7 @@
 
 #include "printing/vouchers/FormaCopia.h"
 #include "printing/vouchers/NotasArmado.h"
+#include "printing/vouchers/RenglonesEscritos.h"
 #include "printing/vouchers/TablasAparte.h"
 
 namespace impresion {
@@ -51,8 +53,11 @@ public:
         int paso = 0;
     };
 
+    // `escritas`: the rows of the key the copy writes are recorded there,
+    // for the check its caller makes once the copy is over.
     CopiaAparte(const QString& clave, const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes,
-                const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas);
+                const PlanCopia& plan, FormaCopia forma, const QList<ImagenesBorradas>& borradas,
+                RenglonesEscritos& escritas);
 
     void copia();
 
@@ -103,6 +108,7 @@ private:
     const PlanCopia& plan_;
     FormaCopia forma_;
     const QList<ImagenesBorradas>& borradas_;
+    RenglonesEscritos& escritas_;
 };
 
 } // namespace impresion

@@ -1,7 +1,15 @@
+// The rows a statement writes itself, told apart from those its triggers
+// write: the embedded engine's library is built with the pre-update hook.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "printing/vouchers/RenglonesEscritos.h"
+
+#include <cstring>
+#include <sqlite3.h>
 
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
+#include "platform/ado/Engine.h"
+#include "platform/ado/sqlite/SqliteEngine.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 
 namespace impresion {
@@ -14,6 +22,69 @@ const QString kImagenes = QStringLiteral("AUX_MV_CPTEQR");
 QString literal(const QString& s)
 {
     return QLatin1Char('\'') + textosql::ComillasSql(s) + QLatin1Char('\'');
+}
+
+ado::Engine* motor()
+{
+    ado::Connection& cnn = gDB().gCnn;
+    return cnn.State() == ado::adStateOpen ? cnn.engine() : nullptr;
+}
+
+// The rows one statement writes into AUX_MV_CPTE of the embedded shop's own
+// database itself (depth 0: never a trigger's), by their numbers, noted by
+// the library's pre-update hook while the statement runs (one statement at a
+// time: the program's connection is used by one thread).
+struct Altas {
+    bool activas = false;
+    QVector<qint64> numeros;
+};
+Altas gAltas;
+
+void preActualizacion(void* contexto, sqlite3* db, int op, const char* esquema, const char* tabla, sqlite3_int64,
+                      sqlite3_int64 numero)
+{
+    auto* a = static_cast<Altas*>(contexto);
+    if (!a->activas || op != SQLITE_INSERT || sqlite3_preupdate_depth(db) != 0 || std::strcmp(esquema, "main") != 0
+        || sqlite3_stricmp(tabla, "AUX_MV_CPTE") != 0)
+        return;
+    a->numeros.append(numero);
+}
+
+// The hook set on the embedded engine's connection, noting from now on;
+// false on another engine (a server's: it cannot tell them apart).
+bool anotaAltas(ado::Engine* e)
+{
+    auto* sqlite = dynamic_cast<ado::SqliteEngine*>(e);
+    if (!sqlite || !sqlite->handle())
+        return false;
+    sqlite3_preupdate_hook(sqlite->handle(), &preActualizacion, &gAltas);
+    gAltas.numeros.clear();
+    gAltas.activas = true;
+    return true;
+}
+
+QVector<qint64> altasAnotadas()
+{
+    gAltas.activas = false;
+    return std::exchange(gAltas.numeros, {});
+}
+
+// The first column of every row a read on the program's connection gives, as numbers.
+QVector<qint64> NumerosDe(const QString& sql)
+{
+    ado::Recordset rs;
+    rs.setCursorLocation(ado::adUseClient);
+    rs.Open(sql, gDB().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    QVector<qint64> n;
+    for (; !rs.Eof(); rs.MoveNext())
+        n.append(rs(0).Value().toLongLong());
+    rs.Close();
+    return n;
+}
+
+[[noreturn]] void alteradas(const QString& tabla)
+{
+    throw FilasAlteradas{RenglonesAlterados(tabla)};
 }
 
 } // namespace
@@ -46,10 +117,103 @@ void RenglonesEscritos::imagenesInciertas(const QString& tc, const QString& idCo
     imagenesDe(tc, idComprobante).inciertas = true;
 }
 
+bool RenglonesEscritos::escribe(const std::function<bool()>& sentencia, qlonglong n, bool exactas)
+{
+    antes();
+    bool hecha = false;
+    try {
+        hecha = sentencia();
+    } catch (...) {
+        altasAnotadas();   // a failed statement wrote nothing
+        throw;
+    }
+    if (!hecha) {
+        altasAnotadas();
+        return false;
+    }
+    escritas(n, exactas);
+    return true;
+}
+
+void RenglonesEscritos::antes()
+{
+    if (aparte_)
+        return;
+    ado::Engine* e = motor();
+    anotadas_ = anotaAltas(e);
+    // Asked of the engine only where it cannot tell the rows apart (a
+    // server's answer is a statement of its own).
+    ultimoAntes_ = e && !anotadas_ ? e->lastInsertRowId() : 0;
+}
+
+void RenglonesEscritos::escritas(qlonglong n, bool exactas)
+{
+    if (aparte_ || n <= 0)
+        return;
+    ado::Engine* e = motor();
+    QVector<qint64> nuevas;
+    if (anotadas_) {
+        nuevas = altasAnotadas();
+    } else if (e && n == 1) {
+        const qint64 despues = e->lastInsertRowId();
+        if (despues != ultimoAntes_)
+            nuevas.append(despues);
+    }
+    // None told: the print table is a view its triggers write through (the
+    // row is the base table's), a rule passed over the row, or the row was
+    // there already; the key's rows past the last one recorded are the
+    // statement's.
+    if (nuevas.isEmpty())
+        nuevas = siguientes_ ? siguientes_(n, mayor_) : NumerosDe(SentenciaSiguientes(clave_, n, mayor_));
+    for (const qint64 f : std::as_const(nuevas))
+        anota(f);
+    if (exactas ? nuevas.size() != n : nuevas.size() > n)
+        alteradas_ = true;
+}
+
+void RenglonesEscritos::anota(qint64 numero)
+{
+    // The same row recorded twice: a statement's row that is one the build wrote before.
+    if (conocidas_.contains(numero)) {
+        alteradas_ = true;
+        return;
+    }
+    conocidas_.insert(numero);
+    filas_.append(numero);
+    if (numero > mayor_)
+        mayor_ = numero;
+}
+
+void RenglonesEscritos::conservadas()
+{
+    if (aparte_)
+        return;
+    for (const qint64 f : NumerosDe(SentenciaNumerosFilas(clave_)))
+        anota(f);
+}
+
+void RenglonesEscritos::numeros(const QVector<qint64>& n)
+{
+    for (const qint64 f : n)
+        anota(f);
+}
+
 void RenglonesEscritos::comprueba() const
 {
-    if (!filasInciertas_)
-        ComparaRenglones(kFilas, CuentaDe(SentenciaCuentaFilas(clave_)), filas_);
+    if (!filasInciertas_) {
+        if (alteradas_)
+            alteradas(kFilas);
+        // Each row recorded under the key once, and no other.
+        const QVector<qint64> guardadas = NumerosDe(SentenciaNumerosFilas(clave_));
+        QSet<qint64> vistas;
+        for (const qint64 f : guardadas) {
+            if (!conocidas_.contains(f) || vistas.contains(f))
+                alteradas(kFilas);
+            vistas.insert(f);
+        }
+        if (vistas.size() != conocidas_.size())
+            alteradas(kFilas);
+    }
     for (const Imagenes& i : imagenes_)
         if (!i.inciertas)
             ComparaRenglones(kImagenes, CuentaDe(SentenciaCuentaImagenes(clave_, i.tc, i.idComprobante)), i.escritas);
@@ -58,12 +222,24 @@ void RenglonesEscritos::comprueba() const
 void ComparaRenglones(const QString& tabla, qlonglong guardadas, qlonglong escritas)
 {
     if (guardadas != escritas)
-        throw FilasAlteradas{RenglonesAlterados(tabla)};
+        alteradas(tabla);
 }
 
 QString SentenciaCuentaFilas(const QString& clave)
 {
     return QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = ") + literal(clave.trimmed());
+}
+
+QString SentenciaNumerosFilas(const QString& clave)
+{
+    return QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = ") + literal(clave.trimmed())
+           + QStringLiteral(" ORDER BY ID");
+}
+
+QString SentenciaSiguientes(const QString& clave, qlonglong n, qint64 desde)
+{
+    return QStringLiteral("SELECT TOP ") + QString::number(n) + QStringLiteral(" ID FROM AUX_MV_CPTE WHERE USUARIO = ")
+           + literal(clave.trimmed()) + QStringLiteral(" AND ID > ") + QString::number(desde) + QStringLiteral(" ORDER BY ID");
 }
 
 QString SentenciaCuentaImagenes(const QString& clave, const QString& tc, const QString& idComprobante)

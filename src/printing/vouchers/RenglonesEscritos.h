@@ -1,31 +1,42 @@
-// The rows a print build wrote to the print tables, counted by its own
-// statements, and checked against the key's rows the tables hold, read back
-// in the build's own transaction: the one check the voucher builder (in the
-// shop, or the copy of a build made apart) and the receipt builder make
-// before the print reads its rows.
+// The rows a print build wrote to the print tables, recognised by the
+// identity the shop gave them, and checked against the rows of the key the
+// tables hold, read back in the build's own transaction: the one check the
+// voucher builder (in the shop, or the copy of a build made apart) and the
+// receipt builder make before the print reads its rows.
 //
-// A statement that inserts one row counts one, a copy of n rows n, whatever
-// the server says it wrote: a trigger makes the server's counts wrong (an
-// INSTEAD OF trigger counts nothing on the embedded engine, a trigger of SQL
-// Server counts its own writes). A rule of the shop's table that passes over
-// a row, deletes it, moves it to another key, or writes a row of its own
-// under the key (each row twice) leaves the table holding another number of
-// the key's rows than the build wrote: that is told, once, with
-// RenglonesAlterados naming the table (FilasAlteradas, ArmadoEnTransaccion.h),
-// and nothing of the build is written. A value a rule set or changed in a row
-// is not looked at: the print prints the rows as the table holds them, as the
-// build in the shop leaves them.
+// Each statement of a build that writes rows of AUX_MV_CPTE goes through
+// `alta` (or `altaSiFalta`), which records the rows it wrote by their
+// numbers (ID): those the engine tells the statement wrote itself, never a
+// trigger's (noteInserts of the engine); where the engine cannot tell, the
+// number it gives the row the statement inserted (lastInsertRowId, which a
+// trigger's own inserts do not change), or, when that did not move (the
+// print table a view its triggers write through), the rows of the key past
+// the last one recorded. At the end (`comprueba`) every row recorded is
+// under the key exactly once, and no other row is. A row missing (a rule
+// passed over it or took it away), doubled, moved out to another key or
+// brought in from one (even one that keeps its own number, or takes the
+// number of one the build wrote) is told, once, with RenglonesAlterados
+// naming the table (FilasAlteradas, ArmadoEnTransaccion.h), and nothing of
+// the build is written. A value a rule set or changed in a row is not looked
+// at: the print prints the rows as the table holds them, as the build in the
+// shop leaves them. Numbers are never compared as texts: two dispatch rows
+// whose texts a server's collation takes as one are one row, whatever Qt's
+// case folding says of them.
 //
 //   impresion::RenglonesEscritos escritas(ClaveImpresion());
-//   ...                               // each row the build writes: escritas.fila();
-//   escritas.comprueba();            // at the end, in the transaction
+//   escritas.alta([&] { return escribe(sql); });   // each statement that writes rows
+//   escritas.comprueba();                            // at the end, in the transaction
 //
 // Reads go through the program's connection (gDB().gCnn), in its statement
 // log. Throws FilasAlteradas, vb::VbError (a read that failed).
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QVector>
+#include <functional>
+#include <utility>
 
 namespace impresion {
 
@@ -36,14 +47,31 @@ public:
     void setClave(const QString& clave) { clave_ = clave.trimmed(); }
     const QString& clave() const { return clave_; }
 
-    // Rows of AUX_MV_CPTE under the key: one more written, `n` more written
-    // (or found there and kept, by a build that keeps the workstation's
-    // rows), and how many so far.
-    void fila() { ++filas_; }
-    void filas(qlonglong n) { filas_ += n; }
-    qlonglong cuantasFilas() const { return filas_; }
-    // The rows of AUX_MV_CPTE under the key cannot be counted from the
-    // build's statements (those it kept were not read): they are not checked.
+    // One statement of the build that writes `n` rows of AUX_MV_CPTE under
+    // the key; `sentencia` answers whether it went through (false: it wrote
+    // nothing, nothing is recorded). The rows it wrote are recorded; fewer
+    // than `n` found is a row the table did not keep.
+    bool alta(const std::function<bool()>& sentencia, qlonglong n = 1) { return escribe(sentencia, n, true); }
+    // A statement that writes one row, or none when the table holds it
+    // already (a dispatch row, written once per text of a voucher, as the
+    // server compares texts).
+    bool altaSiFalta(const std::function<bool()>& sentencia) { return escribe(sentencia, 1, false); }
+    // The rows of the key found in the table and kept by a build that keeps
+    // the workstation's rows: read and recorded as the build's.
+    void conservadas();
+    // Rows of the build known by their numbers (the rows a copy kept).
+    void numeros(const QVector<qint64>& n);
+    // The build's statements write into the twins of a build made apart:
+    // nothing is recorded here (its copy records the rows it writes).
+    void setAparte(bool aparte) { aparte_ = aparte; }
+    // Where no number is told for a statement's rows: the first `n` rows of
+    // the key past number `desde`, read as `busca` reads them (by default on
+    // the program's connection, SentenciaSiguientes).
+    void setSiguientes(std::function<QVector<qint64>(qlonglong n, qint64 desde)> busca) { siguientes_ = std::move(busca); }
+    // How many rows are recorded so far.
+    qlonglong cuantasFilas() const { return qlonglong(filas_.size()); }
+    // The rows of AUX_MV_CPTE under the key cannot be known (those kept
+    // could not be read): they are not checked.
     void filasInciertas() { filasInciertas_ = true; }
 
     // The picture rows (AUX_MV_CPTEQR) of a voucher under the key: all of
@@ -54,8 +82,8 @@ public:
     void imagenesInciertas(const QString& tc, const QString& idComprobante);
 
     // Reads the key's rows of each table back and compares them with those
-    // written; throws FilasAlteradas at the first table that holds another
-    // number of them.
+    // written; throws FilasAlteradas at the first table whose rows are not
+    // the build's.
     void comprueba() const;
 
 private:
@@ -66,9 +94,25 @@ private:
     };
     Imagenes& imagenesDe(const QString& tc, const QString& idComprobante);
 
+    // A statement that writes `n` rows (`exactas`: all of them, else at
+    // most), its rows recorded.
+    bool escribe(const std::function<bool()>& sentencia, qlonglong n, bool exactas);
+    // Before the statement: the engine set to tell its rows.
+    void antes();
+    // After it: the rows it wrote, recorded.
+    void escritas(qlonglong n, bool exactas);
+    void anota(qint64 numero);
+
     QString clave_;
-    qlonglong filas_ = 0;
+    QList<qint64> filas_;   // the numbers of the build's rows, in the order written
+    QSet<qint64> conocidas_;
+    qint64 mayor_ = 0;      // the greatest of them
+    qint64 ultimoAntes_ = 0;   // lastInsertRowId before the statement
+    bool anotadas_ = false;    // the engine notes the rows a statement writes itself
+    bool alteradas_ = false;   // a row not kept, or one recorded twice
     bool filasInciertas_ = false;
+    bool aparte_ = false;
+    std::function<QVector<qint64>(qlonglong, qint64)> siguientes_;
     QList<Imagenes> imagenes_;
 };
 
@@ -79,8 +123,14 @@ void ComparaRenglones(const QString& tabla, qlonglong guardadas, qlonglong escri
 
 // "SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = '<clave>'": the key's
 // print rows, the key trimmed and quoted through the quoting helper (the
-// count the deletion of the workstation's rows is checked with, too).
+// count the deletion of the workstation's rows is checked with).
 QString SentenciaCuentaFilas(const QString& clave);
+// "SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = '<clave>' ORDER BY ID": the
+// numbers of the key's print rows, the end's check.
+QString SentenciaNumerosFilas(const QString& clave);
+// "SELECT TOP <n> ID FROM AUX_MV_CPTE WHERE USUARIO = '<clave>' AND ID >
+// <desde> ORDER BY ID": the first `n` rows of the key past a number.
+QString SentenciaSiguientes(const QString& clave, qlonglong n, qint64 desde);
 // The key's picture rows of one voucher.
 QString SentenciaCuentaImagenes(const QString& clave, const QString& tc, const QString& idComprobante);
 // The first value of a count read on the program's connection.

@@ -147,8 +147,9 @@ TEST_F(BorradoEnServidor, TheRowsARuleLeavesAfterTheDeletionAreCountedAndTheBuil
         const qsizetype i = l.indexOf(a.borra);
         ASSERT_GT(i, 0) << l.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(l.value(i + 1), cuenta);
-        // Counted again once written: the rows the table holds are those the build wrote.
-        EXPECT_EQ(l.count(cuenta), 2);
+        EXPECT_EQ(l.count(cuenta), 1);
+        // Read again once written, by their numbers: the rows the table holds are those the build wrote.
+        EXPECT_EQ(l.count(QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA''1|ANA' ORDER BY ID")), 1);
 
         for (const Regla& r : reglas) {
             SCOPED_TRACE(r.que);

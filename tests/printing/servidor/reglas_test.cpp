@@ -74,6 +74,9 @@ struct Regla {
     QStringList pone, quita;
 };
 
+// The print table's columns but its ID.
+const QStringList kColumnas = testsupport::ColumnasDeImpresion();
+
 // A view in place of the print table, written through by INSTEAD OF
 // triggers, as a shop may put one; `mas`, columns of its own after the
 // table's.
@@ -109,6 +112,12 @@ protected:
                             "0, '0001', '00001235', 'A', '2024-05-02 00:00:00', 30)"),
              QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE) VALUES ('FC', '000100001234A', "
                             "'74123456789012'), ('FC', '000100001235A', '74123456789013')"),
+             // An invoice of seven items.
+             QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, IMPORTE) VALUES "
+                            "('FC', '000100001236A', 0, '0001', '00001236', 'A', '2024-05-02 00:00:00', 70)"),
+             QStringLiteral("WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 7) INSERT INTO "
+                            "V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, IMPORTE, TOTAL) "
+                            "SELECT 'FC', '000100001236A', 0, 'A' || value, 'Item ' || value, 1, 10, 10 FROM n"),
              QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, "
                             "IMPORTE, TOTAL) VALUES ('FC', '000100001234A', 0, 'A1', 'Item 1', 1, 10, 10), ('FC', '000100001235A', 0, "
                             "'A1', 'Item 1', 1, 10, 10), ('FC', '000100001235A', 0, 'A2', 'Item 2', 2, 10, 20)"),
@@ -469,4 +478,137 @@ TEST_F(ReglasEnAmbosCaminos, ABuildThatKeepsTheRowsCountsThemAsItsOwn)
         // Only the first voucher's rows, as the first print left them.
         EXPECT_TRUE(r.filas.filter(QStringLiteral("000100001235A")).isEmpty());
     }
+}
+
+// Rules that keep the number of the key's rows and still change which rows
+// they are: each row the build wrote is under the key once at the end and no
+// other row is, recognised by the number the shop gave it, on both roads
+// alike, or the print is told once with the table's sentence and nothing is
+// written. Invoices of one, two and seven items, and a receipt.
+TEST_F(ReglasEnAmbosCaminos, RowsAreRecognisedByTheirNumbersNotCounted)
+{
+    const Documento documentos[] = {
+        kDocumentos[0],
+        kDocumentos[1],
+        {"invoice of seven items", QStringLiteral("FC"), QStringLiteral("000100001236A")},
+        kDocumentos[2],
+    };
+    QStringList nuevos;
+    for (const QString& c : kColumnas)
+        nuevos << QStringLiteral("NEW.") + c;
+    // The rows of another workstation a rule brings under the key: an item
+    // of an invoice and a payment line of a receipt.
+    const QString ajenas = QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2, COLUMNA4) "
+                                          "VALUES ('%1', 'FC', '000100001234A', 0, 'IN', 'Ajeno', '1'), ('%1', 'CB', '000100000010X', 0, "
+                                          "'1', 'Ajeno', 'TARJETA VISA A COBRAR')")
+                               .arg(kOtro);
+    // The key's first item or line row written (an invoice's 'IN', a receipt's '1').
+    const QString primera = QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' AND NEW.TIPO IN ('IN', '1') AND EXISTS "
+                                           "(SELECT 1 FROM AUX_MV_CPTE WHERE USUARIO = '%2' AND TIPO = NEW.TIPO AND COLUMNA2 = 'Ajeno') ")
+                                .arg(kClave, kOtro);
+    const Regla reglas[] = {
+        {"the third row deleted and the fifth written twice",
+         {QStringLiteral("CREATE TABLE regla_vistas (fila INTEGER)"),
+          QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' BEGIN INSERT INTO regla_vistas "
+                         "VALUES (NEW.ID); DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID AND (SELECT count(*) FROM regla_vistas) = 3; "
+                         "INSERT INTO AUX_MV_CPTE (%2) SELECT %3 WHERE (SELECT count(*) FROM regla_vistas) = 5; END")
+              .arg(kClave, kColumnas.join(QStringLiteral(", ")), nuevos.join(QStringLiteral(", ")))},
+         {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("DROP TABLE regla_vistas")}},
+        {"the item moved to another workstation and that one's row brought in, keeping its number",
+         {ajenas, QStringLiteral("CREATE TRIGGER regla ") + primera
+                      + QStringLiteral("BEGIN UPDATE AUX_MV_CPTE SET USUARIO = '%1' WHERE USUARIO = '%2' AND TIPO = NEW.TIPO AND "
+                                       "COLUMNA2 = 'Ajeno'; UPDATE AUX_MV_CPTE SET USUARIO = '%2' WHERE ID = NEW.ID; END")
+                            .arg(kClave, kOtro)},
+         {QStringLiteral("DROP TRIGGER regla")}},
+        {"the item moved to another workstation and that one's row brought in under a new number",
+         {ajenas, QStringLiteral("CREATE TRIGGER regla ") + primera
+                      + QStringLiteral("BEGIN INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2, "
+                                       "COLUMNA4) SELECT '%1', TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2, COLUMNA4 FROM "
+                                       "AUX_MV_CPTE WHERE USUARIO = '%2' AND TIPO = NEW.TIPO AND COLUMNA2 = 'Ajeno'; DELETE FROM "
+                                       "AUX_MV_CPTE WHERE USUARIO = '%2' AND TIPO = NEW.TIPO AND COLUMNA2 = 'Ajeno'; UPDATE "
+                                       "AUX_MV_CPTE SET USUARIO = '%2' WHERE ID = NEW.ID; END")
+                            .arg(kClave, kOtro)},
+         {QStringLiteral("DROP TRIGGER regla")}},
+    };
+    for (const Regla& regla : reglas) {
+        SCOPED_TRACE(regla.que);
+        for (const Documento& d : documentos) {
+            SCOPED_TRACE(d.que);
+            const Resultado entero = corre(false, d, Regla{"none", {}, {}});
+            ASSERT_TRUE(entero.escrito);
+            for (const bool servidor : {false, true}) {
+                SCOPED_TRACE(servidor ? "server's road" : "embedded road");
+                Resultado despues;
+                const Resultado r = corre(servidor, d, regla, &despues);
+                EXPECT_FALSE(r.escrito);
+                ASSERT_EQ(r.cajas.size(), 1) << ::testing::PrintToString(r);
+                EXPECT_TRUE(r.cajas.first().startsWith(QString::number(prompt::vbOKOnly + prompt::vbCritical) + QLatin1Char('|')));
+                EXPECT_TRUE(r.cajas.first().endsWith(kFrase.arg(QStringLiteral("AUX_MV_CPTE")))) << r.cajas.first().toStdString();
+                // Nothing written: the earlier print's row alone, no picture.
+                EXPECT_EQ(r.filas, anterior_);
+                EXPECT_TRUE(r.imagenes.isEmpty());
+                // With the rule gone, the print whole again.
+                EXPECT_EQ(despues, entero);
+            }
+        }
+    }
+}
+
+// Dispatch rows are written once per text of a voucher, as the server
+// compares texts ("if not exists ... INSERT"); the build recognises the rows
+// it wrote by their numbers, never by Qt's case folding of the texts. On the
+// server's road, under a collation that ignores accents (here a rule of the
+// shop's table that passes over a dispatch row whose text equals another's
+// but for its accents, as the server's "if not exists" does), two lots whose
+// texts differ in an accent alone print one dispatch row, with no box. And a
+// build that keeps the workstation's rows (NoBorrar) recognises the kept rows
+// by their numbers: building the same voucher again after them writes no
+// dispatch row of a text already there, and nothing is blamed on a rule.
+TEST_F(ReglasEnAmbosCaminos, DispatchRowsAreRecognisedByTheirNumbersNotByQtsCaseFolding)
+{
+    const QString id = QStringLiteral("000100001237A");
+    abre(true);
+    const auto sinAcentos = [](const char* c) {
+        return QStringLiteral("replace(replace(%1, 'á', 'a'), 'Á', 'A')").arg(QLatin1String(c));
+    };
+    tienda({QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, IMPORTE) VALUES "
+                           "('FC', '%1', 0, '0001', '00001237', 'A', '2024-05-02 00:00:00', 20)")
+                .arg(id),
+            QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, "
+                           "IMPORTE, TOTAL, NRO_LOTE, NRO_SERIE) VALUES ('FC', '%1', 0, 'A1', 'Item 1', 1, 10, 10, 'Lote a', '1'), "
+                           "('FC', '%1', 0, 'A2', 'Item 2', 1, 10, 10, 'Lote á', '1')")
+                .arg(id),
+            QStringLiteral("INSERT INTO stk_despachos (NroLote, ControladoPor, Descripcion) VALUES ('Lote a', '', ''), ('Lote á', '', '')"),
+            QStringLiteral("CREATE TRIGGER regla BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'XX' AND EXISTS (SELECT 1 FROM AUX_MV_CPTE "
+                           "WHERE USUARIO = NEW.USUARIO AND TC = NEW.TC AND IDCOMPROBANTE = NEW.IDCOMPROBANTE AND TIPO = 'XX' AND %1 = "
+                           "%2) BEGIN SELECT RAISE(IGNORE); END")
+                .arg(sinAcentos("SECCION"), sinAcentos("NEW.SECCION"))});
+    QStringList cajas;
+    const auto arma = [&](bool noBorrar) {
+        Usuario usuario([&](const Usuario::Caja& c) {
+            cajas << QString::number(c.estilo) + QLatin1Char('|') + c.texto;
+            return int(prompt::vbOK);
+        });
+        QString tc = QStringLiteral("FC");
+        return GeneraAuxiliarComprobantes(tc, id.left(4), id.mid(4, 8), id.mid(12), QStringLiteral("0"), 3, QString(), QString(),
+                                          QString(), QString(), QString(), QString(), QString(), noBorrar);
+    };
+    const auto filas = [&](const char* tipo) {
+        QStringList f;
+        const ado::RowSet r = lee(QStringLiteral("SELECT COLUMNA2, SECCION FROM main.AUX_MV_CPTE WHERE USUARIO = ?1 AND TIPO = ?2 "
+                                                 "ORDER BY ID"),
+                                  {kClave, QLatin1String(tipo)});
+        for (qsizetype i = 0; i < r.rowCount(); ++i)
+            f << r.cell(i, 0).toString() + QLatin1Char('|') + r.cell(i, 1).toString();
+        return f;
+    };
+    EXPECT_TRUE(arma(false));
+    EXPECT_TRUE(cajas.isEmpty()) << cajas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(filas("IN"), (QStringList{"Item 1|", "Item 2|"}));
+    EXPECT_EQ(filas("XX"), QStringList{"|Lote a -  Orig."});
+    // The same voucher again, after the rows kept.
+    EXPECT_TRUE(arma(true));
+    EXPECT_TRUE(cajas.isEmpty()) << cajas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(filas("IN"), (QStringList{"Item 1|", "Item 2|", "Item 1|", "Item 2|"}));
+    EXPECT_EQ(filas("XX"), QStringList{"|Lote a -  Orig."});
 }

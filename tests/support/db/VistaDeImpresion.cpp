@@ -2,12 +2,17 @@
 
 namespace testsupport {
 
+QStringList ColumnasDeImpresion()
+{
+    return {"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2", "COLUMNA3",
+            "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO", "PIEDEPAGINA", "COLUMNA9",
+            "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14", "COLUMNA15", "COLUMNA16",
+            "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN", "IDARTICULO"};
+}
+
 QStringList PoneVistaDeImpresion(const QString& mas)
 {
-    const QStringList columnas{"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2", "COLUMNA3",
-                               "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO", "PIEDEPAGINA", "COLUMNA9",
-                               "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14", "COLUMNA15", "COLUMNA16",
-                               "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN", "IDARTICULO"};
+    const QStringList columnas = ColumnasDeImpresion();
     QStringList nuevos, asigna;
     for (const QString& c : columnas) {
         nuevos << QStringLiteral("NEW.") + c;

@@ -9,6 +9,9 @@
 
 namespace testsupport {
 
+// The print table's columns but its ID, in the order the program declares them.
+QStringList ColumnasDeImpresion();
+
 // The statements that put the view (`mas`: ", <expression> AS <name>" ...).
 QStringList PoneVistaDeImpresion(const QString& mas = QString());
 // Those that take it away and give the table its name back.
