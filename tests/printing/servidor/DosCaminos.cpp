@@ -29,12 +29,6 @@ const QString kFrase = QStringLiteral("Una regla de la tabla %1 cambió o no gua
 // More boxes than this in one print: asked without end.
 constexpr int kMaxCajas = 12;
 
-const QStringList kColumnasCpte{"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2",
-                                "COLUMNA3", "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO",
-                                "PIEDEPAGINA", "COLUMNA9", "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14",
-                                "COLUMNA15", "COLUMNA16", "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN",
-                                "IDARTICULO"};
-const QStringList kColumnasQr{"Usuario", "TC", "IdComprobante", "muestra_logo", "QR_AFIP", "IMG_AFIP", "LOGO_EMPRESA"};
 // What tells a row from the others when its other columns may not be the
 // build's (a step the user went on without).
 const QStringList kIdentidadCpte{"TC", "USUARIO", "TIPO", "IDCOMPROBANTE", "IDCOMPLEMENTO"};
@@ -260,14 +254,11 @@ struct DosCaminos::Datos {
     }
 };
 
-DosCaminos::DosCaminos() : d_(std::make_unique<Datos>())
+void creaTienda(const QString& archivo)
 {
-    ReiniciaInstanciasDB();
-    ReiniciaGlobal();
-    d_->plantilla = d_->dir.file(QStringLiteral("plantilla.db"));
-    dbschema::createDatabase(d_->plantilla, dbschema::Kind::Main);
+    dbschema::createDatabase(archivo, dbschema::Kind::Main);
     testsupport::ejecutaSqlite(
-        d_->plantilla,
+        archivo,
         {QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, MedioDePago) VALUES ('EF01', 'Caja Pesos', NULL, 'EF')"),
          QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, IMPORTE) VALUES "
                         "('FC', '000100001234A', 0, '0001', '00001234', 'A', '2024-05-02 00:00:00', 10), ('FC', '000100001235A', "
@@ -282,6 +273,14 @@ DosCaminos::DosCaminos() : d_(std::make_unique<Datos>())
                         "'EF01', 200, 'D', '   1', 1), ('CB', '0001', '00000010', 'X', 'EF01', 300, 'D', '   1', 1)"),
          QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('cfgFechaInicioeFacARCA', 'DATOS', "
                         "'01/12/2024'), ('CUIT', 'DATOS', '30-71234567-9')")});
+}
+
+DosCaminos::DosCaminos() : d_(std::make_unique<Datos>())
+{
+    ReiniciaInstanciasDB();
+    ReiniciaGlobal();
+    d_->plantilla = d_->dir.file(QStringLiteral("plantilla.db"));
+    creaTienda(d_->plantilla);
     QDir().mkpath(d_->dir.file(QStringLiteral("demo")));
     d_->datadir.emplace("KELO_DATADIR", d_->dir.path());
     d_->temp.emplace("TEMP", d_->dir.path());

@@ -21,6 +21,11 @@
 
 namespace generador {
 
+// A shop of the embedded engine's made at `archivo`, with an invoice of one
+// item (FC 000100001234A), one of two (FC 000100001235A), both with their
+// CAE, and a receipt of three entries (CB 000100000010X).
+void creaTienda(const QString& archivo);
+
 class DosCaminos {
 public:
     // The shop (three vouchers of the embedded engine's) in a scratch

@@ -29,12 +29,6 @@ private:
     std::uint64_t s_;
 };
 
-const QStringList kColumnasCpte{"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2",
-                                "COLUMNA3", "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO",
-                                "PIEDEPAGINA", "COLUMNA9", "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14",
-                                "COLUMNA15", "COLUMNA16", "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN",
-                                "IDARTICULO"};
-const QStringList kColumnasQr{"Usuario", "TC", "IdComprobante", "muestra_logo", "QR_AFIP", "IMG_AFIP", "LOGO_EMPRESA"};
 
 QString otro()
 {

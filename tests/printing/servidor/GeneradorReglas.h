@@ -21,6 +21,14 @@ namespace generador {
 inline const QString kClave = QStringLiteral("CAJA1|ANA");
 inline const QString kOtro = QStringLiteral("OTRO|EQUIPO");
 
+// The print tables' own columns (AUX_MV_CPTE's after ID).
+inline const QStringList kColumnasCpte{"TC", "USUARIO", "TIPO", "SECCION", "IDCOMPROBANTE", "IDCOMPLEMENTO", "COLUMNA1", "COLUMNA2",
+                                       "COLUMNA3", "COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7", "COLUMNA8", "ENCABEZADO",
+                                       "PIEDEPAGINA", "COLUMNA9", "COLUMNA10", "COLUMNA11", "COLUMNA12", "COLUMNA13", "COLUMNA14",
+                                       "COLUMNA15", "COLUMNA16", "COLUMNA17", "FORMADEPAGO", "IMPORTEENLETRAS", "CANTIDAD_ORIGEN",
+                                       "IDARTICULO"};
+inline const QStringList kColumnasQr{"Usuario", "TC", "IdComprobante", "muestra_logo", "QR_AFIP", "IMG_AFIP", "LOGO_EMPRESA"};
+
 // The productions of the grammar, by name: each drawn rule lists those it
 // was made of (Regla::formas), so a rule can be told by its shapes.
 namespace forma {

@@ -6,6 +6,7 @@
 // fuzz target fuzz/generador draws thousands more.
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 
 #include "DosCaminos.h"
@@ -65,12 +66,14 @@ TEST(ReglasGeneradasAbiertas, TheShapesBeingMendedAreToldApart)
     ASSERT_TRUE(caminos.sinRegla().isEmpty());
     QStringList pendientes;
     QSet<QString> formas;
+    QHash<QString, int> probadas;
     for (int i = 0; i < kPartes * kReglasPorParte; ++i) {
         const std::uint64_t semilla = kSemilla + std::uint64_t(i);
         const Regla r = regla(semilla);
         const QString porque = abierta(r);
-        // One rule of each shape is enough to tell it is still open.
-        if (porque.isEmpty() || formas.contains(porque))
+        // One rule of each shape is enough to tell it is still open; three
+        // that keep the rules, that it may be closed.
+        if (porque.isEmpty() || formas.contains(porque) || ++probadas[porque] > 3)
             continue;
         bool tomada = false;
         const QStringList mal = caminos.comprueba(r, &tomada);
