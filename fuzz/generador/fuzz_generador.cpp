@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const generador::Regla regla = generador::regla(semilla);
     if (!generador::abierta(regla).isEmpty())
         return 0;
-    const QStringList mal = caminos->comprueba(regla);
+    // One of the three documents, by the seed: a rule met by at most six
+    // prints, well inside the fuzzer's time for an input.
+    const QStringList mal = caminos->comprueba(regla, nullptr, int(semilla % 3));
     if (!mal.isEmpty())
         std::fprintf(stderr, "semilla %llu (%s)\n%s\n%s\n", static_cast<unsigned long long>(semilla),
                      qPrintable(regla.formas.join(QStringLiteral(", "))), qPrintable(regla.texto()),

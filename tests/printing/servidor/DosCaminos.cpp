@@ -310,7 +310,7 @@ const QStringList& DosCaminos::sinRegla() const
     return d_->sinRegla;
 }
 
-QStringList DosCaminos::comprueba(const Regla& regla, bool* tomada)
+QStringList DosCaminos::comprueba(const Regla& regla, bool* tomada, int documento)
 {
     QStringList mal;
     if (tomada)
@@ -324,6 +324,8 @@ QStringList DosCaminos::comprueba(const Regla& regla, bool* tomada)
     const QStringList columnasCpte = menos(kColumnasCpte, regla.cambiaCpte), columnasQr = menos(kColumnasQr, regla.cambiaQr);
 
     for (qsizetype k = 0; k < std::size(kDocumentos); ++k) {
+        if (documento >= 0 && k != documento)
+            continue;
         const Documento& doc = kDocumentos[k];
         const Resultado& entero = d_->enteros.at(k);
         for (const Respuesta respuesta : {Respuesta::Ignorar, Respuesta::Anular, Respuesta::Reintentar}) {

@@ -39,8 +39,9 @@ public:
     const QStringList& sinRegla() const;
     // What the rule's prints broke, one line each; empty when nothing.
     // `tomada` says whether the shop took the rule (a rule the shop refuses
-    // to make is not met by any print).
-    QStringList comprueba(const Regla& regla, bool* tomada = nullptr);
+    // to make is not met by any print). `documento` (0 to 2) meets it on one
+    // document alone, each of them when negative.
+    QStringList comprueba(const Regla& regla, bool* tomada = nullptr, int documento = -1);
 
 private:
     struct Datos;
