@@ -323,7 +323,7 @@ QStringList DosCaminos::comprueba(const Regla& regla, bool* tomada, int document
             cambiosOmitidos = cambiosOmitidos || regla.tiene(QStringLiteral("RAISE(IGNORE)"));
     const QStringList columnasCpte = menos(kColumnasCpte, regla.cambiaCpte), columnasQr = menos(kColumnasQr, regla.cambiaQr);
 
-    for (qsizetype k = 0; k < std::size(kDocumentos); ++k) {
+    for (qsizetype k = 0; k < qsizetype(std::size(kDocumentos)); ++k) {
         if (documento >= 0 && k != documento)
             continue;
         const Documento& doc = kDocumentos[k];
