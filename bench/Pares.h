@@ -93,6 +93,34 @@ inline void imprime(const Medida& m)
     std::fflush(stdout);
 }
 
+// Two measures that each give their own figure (a longest hold, say), taken
+// side by side: one warm-up of each, then `n` pairs whose first alternates,
+// so that the load of a shared machine falls on both sides of a pair alike;
+// the medians of each side and of the pairs' ratios, printed.
+inline Medida alternadas(const std::string& nombre, double objetivo, int n, const std::function<double()>& programa,
+                         const std::function<double()>& referencia)
+{
+    programa();
+    referencia();
+    std::vector<double> tp, tr, cocientes;
+    for (int i = 0; i < n; ++i) {
+        double p = 0, r = 0;
+        if (i % 2 == 0) {
+            p = programa();
+            r = referencia();
+        } else {
+            r = referencia();
+            p = programa();
+        }
+        tp.push_back(p);
+        tr.push_back(r);
+        cocientes.push_back(r > 0 ? p / r : 0);
+    }
+    Medida m{nombre, mediana(tp), mediana(tr), mediana(cocientes), objetivo};
+    imprime(m);
+    return m;
+}
+
 // The program against its reference: a warm-up of each, then `n` pairs, the
 // first of each pair alternating between the two. `antes`, when given, runs
 // untimed before each call of the program: what the user has done before the
@@ -120,28 +148,13 @@ inline Medida mide(const std::string& nombre, double objetivo, const std::functi
         }
         return Medida{nombre};
     }
-    prepara();
-    programa();
-    referencia();
-    std::vector<double> tp, tr, cocientes;
-    for (int i = 0; i < n; ++i) {
-        double p = 0, r = 0;
-        if (i % 2 == 0) {
+    return alternadas(
+        nombre, objetivo, n,
+        [&] {
             prepara();
-            p = cronometra(programa);
-            r = cronometra(referencia);
-        } else {
-            r = cronometra(referencia);
-            prepara();
-            p = cronometra(programa);
-        }
-        tp.push_back(p);
-        tr.push_back(r);
-        cocientes.push_back(r > 0 ? p / r : 0);
-    }
-    Medida m{nombre, mediana(tp), mediana(tr), mediana(cocientes), objetivo};
-    imprime(m);
-    return m;
+            return cronometra(programa);
+        },
+        [&] { return cronometra(referencia); });
 }
 
 // A figure that has a limit of its own instead of a reference (a time, a

@@ -22,7 +22,9 @@
 //
 // Printed, for invoices of 32,768 and of 131,072 items: the longest hold of
 // the print with the refused row (programa) against that of the plain print
-// (referencia), medians of a few prints each (target: at most 1.5 times).
+// (referencia), the median of the ratios of nine pairs (seven at 131,072) run side by side,
+// their order alternating, after a warm-up of each (target: at most 1.5
+// times): a burst of the machine's load spoils a pair, not the figure.
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -84,37 +86,39 @@ void mideTamano(int items, const char* cuantos, int veces)
         std::exit(1);
     }
 
-    std::vector<double> conRechazo, sinRechazo, cocientes;
-    for (int i = 0; i < veces; ++i) {
-        // Each from the rows the plain print left, as the user prints the
-        // voucher again; the plain print with the shop's rule refusing an
-        // item that is not there.
+    // Each print from the rows the plain print left, as the user prints the
+    // voucher again; the plain print with the shop's rule refusing an item
+    // that is not there. The pairs side by side, their order alternating.
+    const auto plano = [&] {
         comprobante::programa();
         rechaza(ref.db, items + 1);
-        double plano = 0;
-        {
-            Usuario ninguno;
-            plano = hold(archivo, comprobante::programa);
-            if (!ninguno.cajas.isEmpty()) {
-                std::fprintf(stderr, "the plain print asked: %s\n", qPrintable(ninguno.cajas.join(QStringLiteral(" | "))));
-                std::exit(1);
-            }
+        Usuario ninguno;
+        const double h = hold(archivo, comprobante::programa);
+        if (!ninguno.cajas.isEmpty()) {
+            std::fprintf(stderr, "the plain print asked: %s\n", qPrintable(ninguno.cajas.join(QStringLiteral(" | "))));
+            std::exit(1);
         }
+        return h;
+    };
+    const auto rechazado = [&] {
+        comprobante::programa();
         rechaza(ref.db, item);
         Usuario usuario;
-        const double rechazado = hold(archivo, comprobante::programa);
+        const double h = hold(archivo, comprobante::programa);
         rechaza(ref.db, 0);
-        sinRechazo.push_back(plano);
-        conRechazo.push_back(rechazado);
-        cocientes.push_back(plano > 0 ? rechazado / plano : 0);
-    }
-    pares::imprime(pares::Medida{nombre, pares::mediana(conRechazo), pares::mediana(sinRechazo), pares::mediana(cocientes), 1.5});
+        if (usuario.cajas.size() != 1) {
+            std::fprintf(stderr, "the refused row asked %d times\n", int(usuario.cajas.size()));
+            std::exit(1);
+        }
+        return h;
+    };
+    pares::alternadas(nombre, 1.5, std::max(veces, pares::cantidadPares()), rechazado, plano);
 }
 
 void cuerpo()
 {
-    mideTamano(32768, "32.768", 5);
-    mideTamano(131072, "131.072", 3);
+    mideTamano(32768, "32.768", 9);
+    mideTamano(131072, "131.072", 7);
 }
 
 } // namespace

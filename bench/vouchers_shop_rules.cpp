@@ -9,19 +9,22 @@
 // was held in one go (OtroPrograma.h).
 //
 // - An invoice of 32,768 items printed again on a shop whose print table has
-//   a trigger that writes nothing: the longest wait of the other program
-//   (target: at most 1,000 ms), medians of a few reprints.
+//   a trigger that writes nothing (one on its inserts, one on its updates),
+//   or an index on an expression: the longest wait of the other program
+//   (target: at most 1,000 ms each), medians of a few reprints.
 // - An invoice of 131,072 items printed again on a shop whose print table
 //   refuses the row of one item near its end, the user answering Ignore,
 //   against the same reprint on the shop without any rule (the copy of the
-//   finished rows): the longest holds, medians of a few pairs (target: at
-//   most 1.5 times).
+//   finished rows): the longest holds, the median of the ratios of seven
+//   pairs run side by side, their order alternating (target: at most 1.5
+//   times).
 //
 // Before anything is timed, the rows each reprint leaves are checked: the
 // reprint under the trigger leaves the reference's rows (the cheapest way to
 // them, ComprobanteReferencia.h), the refused one the same without the
 // refused row, after one box; a difference or a box more fails the run.
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,18 +97,29 @@ bool pedido(const std::string& nombre)
     return solo.isEmpty() || QString::fromStdString(nombre).contains(solo);
 }
 
-void bajoUnDisparador()
+// The longest wait of another program during the reprint of an invoice of
+// 32,768 items under the shop's rule `regla`: the median of a few reprints.
+void bajoUnaRegla(const std::string& nombre, const char* regla)
 {
-    const std::string nombre = "espera mas larga de otro programa mientras se reimprime un comprobante de 32.768 items en una "
-                               "tabla con un disparador que no escribe nada";
     if (!pedido(nombre))
         return;
-    Reimpresion r(32768, "CREATE TRIGGER bench_nada AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT NEW.ID WHERE 0; END");
+    Reimpresion r(32768, regla);
     std::vector<double> esperas;
     for (int i = 0; i < pares::cantidadPares(); ++i)
         esperas.push_back(retencion(r.archivo));
     referencia::exigeIguales(comprobante::volcado(r.ref.db), r.filas, "print rows after the reprints");
     pares::informa(nombre, pares::mediana(esperas), "ms", 1000);
+}
+
+void bajoReglas()
+{
+    const std::string prefijo = "espera mas larga de otro programa mientras se reimprime un comprobante de 32.768 items en una "
+                                "tabla con ";
+    bajoUnaRegla(prefijo + "un disparador que no escribe nada",
+                 "CREATE TRIGGER bench_nada AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT NEW.ID WHERE 0; END");
+    bajoUnaRegla(prefijo + "un disparador de cambios que no escribe nada",
+                 "CREATE TRIGGER bench_nada AFTER UPDATE ON AUX_MV_CPTE BEGIN SELECT NEW.ID WHERE 0; END");
+    bajoUnaRegla(prefijo + "un indice de expresion", "CREATE INDEX bench_expresion ON AUX_MV_CPTE (upper(COLUMNA2))");
 }
 
 void conUnRenglonRechazado()
@@ -127,25 +141,25 @@ void conUnRenglonRechazado()
     retencion(archivo, 1);
     rechaza(db, 0);
     referencia::exigeIguales(sinItem(completo, item), comprobante::volcado(db), "print rows without the refused row");
-    std::vector<double> conRechazo, sinReglas, cocientes;
-    for (int i = 0; i < pares::cantidadPares(); ++i) {
-        // Each from the rows the plain reprint left, as the user prints the
-        // voucher again.
+    // Each from the rows the plain reprint left, as the user prints the
+    // voucher again; the pairs side by side, their order alternating.
+    const auto plano = [&] {
         comprobante::programa();
-        const double plano = retencion(archivo);
+        return retencion(archivo);
+    };
+    const auto rechazado = [&] {
+        comprobante::programa();
         rechaza(db, item);
-        const double rechazado = retencion(archivo, 1);
+        const double h = retencion(archivo, 1);
         rechaza(db, 0);
-        sinReglas.push_back(plano);
-        conRechazo.push_back(rechazado);
-        cocientes.push_back(plano > 0 ? rechazado / plano : 0);
-    }
-    pares::imprime(pares::Medida{nombre, pares::mediana(conRechazo), pares::mediana(sinReglas), pares::mediana(cocientes), 1.5});
+        return h;
+    };
+    pares::alternadas(nombre, 1.5, std::max(7, pares::cantidadPares()), rechazado, plano);
 }
 
 void cuerpo()
 {
-    bajoUnDisparador();
+    bajoReglas();
     conUnRenglonRechazado();
 }
 

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include "ComoServidor.h"
+#include "DosCaminos.h"
 #include "data/DB_Dll.h"
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/ConnectionData.h"
@@ -103,29 +104,7 @@ protected:
         ReiniciaInstanciasDB();
         ReiniciaGlobal();
         plantilla_ = dir_.file(QStringLiteral("plantilla.db"));
-        dbschema::createDatabase(plantilla_, dbschema::Kind::Main);
-        testsupport::ejecutaSqlite(
-            plantilla_,
-            {QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Tipo, MedioDePago) VALUES ('EF01', 'Caja Pesos', NULL, 'EF')"),
-             QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, IMPORTE) VALUES "
-                            "('FC', '000100001234A', 0, '0001', '00001234', 'A', '2024-05-02 00:00:00', 10), ('FC', '000100001235A', "
-                            "0, '0001', '00001235', 'A', '2024-05-02 00:00:00', 30)"),
-             QStringLiteral("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE) VALUES ('FC', '000100001234A', "
-                            "'74123456789012'), ('FC', '000100001235A', '74123456789013')"),
-             // An invoice of seven items.
-             QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IdComplemento, SUCURSAL, NUMERO, LETRA, FECHA, IMPORTE) VALUES "
-                            "('FC', '000100001236A', 0, '0001', '00001236', 'A', '2024-05-02 00:00:00', 70)"),
-             QStringLiteral("WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 7) INSERT INTO "
-                            "V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, IMPORTE, TOTAL) "
-                            "SELECT 'FC', '000100001236A', 0, 'A' || value, 'Item ' || value, 1, 10, 10 FROM n"),
-             QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, IdComplemento, IDARTICULO, DESCRIPCION, CANTIDAD, "
-                            "IMPORTE, TOTAL) VALUES ('FC', '000100001234A', 0, 'A1', 'Item 1', 1, 10, 10), ('FC', '000100001235A', 0, "
-                            "'A1', 'Item 1', 1, 10, 10), ('FC', '000100001235A', 0, 'A2', 'Item 2', 2, 10, 20)"),
-             QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, IMPORTE, [DEBE-HABER], MONEDA, COTIZACION) "
-                            "VALUES ('CB', '0001', '00000010', 'X', 'EF01', 100, 'D', '   1', 1), ('CB', '0001', '00000010', 'X', "
-                            "'EF01', 200, 'D', '   1', 1), ('CB', '0001', '00000010', 'X', 'EF01', 300, 'D', '   1', 1)"),
-             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('cfgFechaInicioeFacARCA', 'DATOS', "
-                            "'01/12/2024'), ('CUIT', 'DATOS', '30-71234567-9')")});
+        generador::creaTienda(plantilla_);
         QDir().mkpath(dir_.file(QStringLiteral("demo")));
         datadir_.emplace("KELO_DATADIR", dir_.path());
         temp_.emplace("TEMP", dir_.path());

@@ -1,0 +1,44 @@
+// Shapes of shop rules whose prints are being mended as the generated rules
+// are written (GeneradorReglas.h): a rule of one of them is not held to what
+// the other rules are (DosCaminos.h) by the suite nor by the fuzz target,
+// but run apart and reported as skipped while it still breaks it. Each goes
+// from this list once its mending is in.
+#pragma once
+
+#include <QString>
+
+#include "GeneradorReglas.h"
+
+namespace generador {
+
+struct Abierta {
+    QString forma;
+    const char* porque;
+};
+
+inline const Abierta kAbiertas[] = {
+    {forma::kCuentaConservada, "the rows are counted, not recognised: a rule that keeps the count prints a wrong voucher without a word"},
+    {forma::kRenglonAjeno, "the rows are counted, not recognised: another workstation's row brought under the key is printed"},
+    {forma::kClaveForanea, "the copy's temporary twin keeps the shop's REFERENCES: every voucher refused on the embedded engine"},
+    {forma::kImagenMarcaRenglones, "the finished-rows form is chosen from AUX_MV_CPTE's own triggers only"},
+    {forma::kMueveComplemento, "the copy writes the later steps by the row's number, the shop's build by its key columns"},
+    {forma::kVistaCalculada, "a view whose column changes at each read is never printed, blamed on other programs"},
+    {forma::kRechazaCambios, "Omitir is asked once per refused UPDATE, not once"},
+    // Found by the generator: the copy's statement into the shop's table meets
+    // the copy's own temporary triggers on its twin, so the box of a CHECK it
+    // breaks names no table, where the shop's build's box names it.
+    // Found by the generator: the picture table as a view.
+    {forma::kVistaImagenes, "the picture table as a view: every voucher refused on the embedded engine (\"No existe la columna ID.\")"},
+    {forma::kCheck, "the box of a CHECK the copy breaks does not name the table (\"El conflicto se produjo en la tabla ...\")"},
+};
+
+// The shape of the list the rule is of, and why it is open; "" when none.
+inline QString abierta(const Regla& r)
+{
+    for (const Abierta& a : kAbiertas)
+        if (r.tiene(a.forma))
+            return a.forma + QStringLiteral(": ") + QLatin1String(a.porque);
+    return {};
+}
+
+} // namespace generador

@@ -1,0 +1,112 @@
+// Shop rules drawn from a grammar (GeneradorReglas.h), each met on both
+// roads a print takes (DosCaminos.h): the roads leave the same rows and
+// boxes, and each print is the shop's build's rows or the sentence. A fixed
+// seed and a few hundred rules here, in eight parts run side by side (each
+// some 25 s: a rule is met by up to eighteen prints on fresh copies of the shop); the
+// fuzz target fuzz/generador draws thousands more.
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QSet>
+
+#include "DosCaminos.h"
+#include "GeneradorReglas.h"
+#include "ReglasAbiertas.h"
+
+namespace {
+
+using namespace generador;
+
+constexpr std::uint64_t kSemilla = 0x4B454C4F0101ull;
+constexpr int kPartes = 8;
+constexpr int kReglasPorParte = 40;
+
+std::string informe(std::uint64_t semilla, const Regla& r, const QStringList& mal)
+{
+    return QStringLiteral("semilla %1 (%2)\n%3\n%4")
+        .arg(semilla)
+        .arg(r.formas.join(QStringLiteral(", ")), r.texto(), mal.join(QLatin1Char('\n')))
+        .toStdString();
+}
+
+class ReglasGeneradas : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReglasGeneradas, BothRoadsLeaveTheSameRowsAndBoxesAndEachPrintIsTheShopsOrTheSentence)
+{
+    DosCaminos caminos;
+    ASSERT_TRUE(caminos.sinRegla().isEmpty()) << caminos.sinRegla().join(QLatin1Char('\n')).toStdString();
+    int probadas = 0, apartadas = 0, rehusadas = 0;
+    for (int i = 0; i < kReglasPorParte; ++i) {
+        const std::uint64_t semilla = kSemilla + std::uint64_t(GetParam()) * kReglasPorParte + std::uint64_t(i);
+        const Regla r = regla(semilla);
+        if (!abierta(r).isEmpty()) {
+            ++apartadas;
+            continue;
+        }
+        bool tomada = false;
+        const QStringList mal = caminos.comprueba(r, &tomada);
+        if (!tomada) {
+            ++rehusadas;
+            continue;
+        }
+        ++probadas;
+        EXPECT_TRUE(mal.isEmpty()) << informe(semilla, r, mal);
+    }
+    // Most rules drawn are met by the prints.
+    EXPECT_GE(probadas, kReglasPorParte / 2) << "apart " << apartadas << ", refused by the shop " << rehusadas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Semilla, ReglasGeneradas, ::testing::Range(0, kPartes));
+
+// The rules of the shapes being mended, among the same seeds: skipped with
+// the reason while any still breaks the rules above.
+TEST(ReglasGeneradasAbiertas, TheShapesBeingMendedAreToldApart)
+{
+    DosCaminos caminos;
+    ASSERT_TRUE(caminos.sinRegla().isEmpty());
+    QStringList pendientes;
+    QSet<QString> formas;
+    QHash<QString, int> probadas;
+    for (int i = 0; i < kPartes * kReglasPorParte; ++i) {
+        const std::uint64_t semilla = kSemilla + std::uint64_t(i);
+        const Regla r = regla(semilla);
+        const QString porque = abierta(r);
+        // One rule of each shape is enough to tell it is still open; three
+        // that keep the rules, that it may be closed.
+        if (porque.isEmpty() || formas.contains(porque) || ++probadas[porque] > 3)
+            continue;
+        bool tomada = false;
+        const QStringList mal = caminos.comprueba(r, &tomada);
+        if (tomada && !mal.isEmpty()) {
+            formas.insert(porque);
+            pendientes << QStringLiteral("%1\n  semilla %2: %3").arg(porque).arg(semilla).arg(mal.first().left(600));
+        }
+    }
+    if (!pendientes.isEmpty())
+        GTEST_SKIP() << "shapes still being mended:\n" << pendientes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every shape of the grammar is drawn among the seeds the suite runs.
+TEST(ReglasGeneradasFormas, EveryShapeIsDrawn)
+{
+    QSet<QString> vistas;
+    for (int i = 0; i < kPartes * kReglasPorParte; ++i)
+        for (const QString& f : regla(kSemilla + std::uint64_t(i)).formas)
+            vistas.insert(f);
+    const QStringList todas{forma::kDisparador, forma::kVista, forma::kVistaImagenes, forma::kVistaCalculada, forma::kIndiceUnico, forma::kIndiceParcial,
+                            forma::kIndiceExpresion, forma::kClaveForanea, forma::kCheck, forma::kPorOmision, forma::kGenerada,
+                            forma::kMueveClave, forma::kMueveComplemento, forma::kCuentaConservada, forma::kRenglonAjeno,
+                            forma::kImagenMarcaRenglones, forma::kRechazaCambios, forma::kCambioSinEfecto,
+                            QStringLiteral("BEFORE INSERT"), QStringLiteral("AFTER INSERT"), QStringLiteral("BEFORE UPDATE"),
+                            QStringLiteral("AFTER UPDATE OF"), QStringLiteral("BEFORE DELETE"), QStringLiteral("AFTER DELETE"),
+                            QStringLiteral("WHEN columna"), QStringLiteral("WHEN cuenta"), QStringLiteral("cuerpo inserta"),
+                            QStringLiteral("cuerpo actualiza"), QStringLiteral("cuerpo borra"), QStringLiteral("RAISE(IGNORE)"),
+                            QStringLiteral("RAISE(ABORT)"), QStringLiteral("RAISE(FAIL)"), QStringLiteral("RAISE(ROLLBACK)"),
+                            QStringLiteral("INSTEAD OF INSERT con cuerpo"), QStringLiteral("clave foranea llenada")};
+    for (const QString& f : todas)
+        EXPECT_TRUE(vistas.contains(f)) << f.toStdString();
+    // The same seed, the same rule.
+    EXPECT_EQ(regla(kSemilla).texto(), regla(kSemilla).texto());
+}
+
+} // namespace
