@@ -387,6 +387,41 @@ TEST(ArchivoEntero, WithoutFollowingTheNameALinkThereIsRefusedAtEitherEnd)
     EXPECT_EQ(leeEnlace(dir.file(QStringLiteral("atajo"))), dir.file(QStringLiteral("fuera")));
 }
 
+// In a folder others may make files in (as /tmp), a link at the name is
+// never followed by any writer: whoever put it there chose where it leads.
+// The file replacing a name (Abre), and the one that takes a name at its end
+// (AbreParaColocar, a workbook saved as), refuse it; nothing is written where
+// it points, and the link stays.
+TEST(ArchivoEntero, InASharedFolderALinkAtTheNameIsNeverFollowed)
+{
+    const QString enlace = QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él");
+    testsupport::ScratchDir dir;
+    const QString compartida = dir.file(QStringLiteral("compartida"));
+    ASSERT_TRUE(QDir().mkdir(compartida));
+    ASSERT_EQ(::chmod(QFile::encodeName(compartida).constData(), 01777), 0);
+    const QString ajeno = dir.write(QStringLiteral("ajeno.xlsx"), "ajeno");
+    const QString nada = dir.file(QStringLiteral("nada.xlsx"));
+    ASSERT_TRUE(enlaza(ajeno, compartida + QStringLiteral("/libro.xlsx")));
+    ASSERT_TRUE(enlaza(nada, compartida + QStringLiteral("/colgante.xlsx")));
+    for (const char* nombre : {"libro.xlsx", "colgante.xlsx"}) {
+        SCOPED_TRACE(nombre);
+        const QString ruta = compartida + QLatin1Char('/') + QLatin1String(nombre);
+        vb::ArchivoEntero a(ruta);
+        EXPECT_FALSE(a.Abre());
+        EXPECT_EQ(a.error(), enlace);
+        vb::ArchivoEntero b(compartida + QStringLiteral("/otro.xlsx"));
+        ASSERT_TRUE(b.AbreParaColocar());
+        ASSERT_EQ(b.archivo().write("nuevo"), 5);
+        EXPECT_FALSE(b.Termina(ruta, true));
+        EXPECT_EQ(b.error(), enlace);
+    }
+    EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("ajeno"));
+    EXPECT_FALSE(QFileInfo::exists(nada));
+    EXPECT_EQ(leeEnlace(compartida + QStringLiteral("/libro.xlsx")), ajeno);
+    EXPECT_EQ(QDir(compartida).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"colgante.xlsx", "libro.xlsx"}));
+}
+
 // A numbered file takes the first name nothing holds: a file there stays,
 // and so does a link that leads nowhere (nothing is written where it leads).
 TEST(ArchivoEntero, ANumberedFileTakesTheFirstFreeNameAndReplacesNothing)
