@@ -8,6 +8,7 @@
 // (CopiaDeReescritura), and the paths it follows (RutasReales,
 // CarpetaPropia).
 #include "platform/vb/ArchivoEntero.h"
+#include "platform/vb/ArchivoRegular.h"
 
 #include "platform/vb/ArchivoEnteroComun.h"
 #include "platform/vb/Cerrojo.h"
@@ -153,11 +154,29 @@ bool ArchivoEntero::AbreParaColocar()
     return abre(false, false);
 }
 
+namespace {
+
+// The file a name leads to, as a writer takes it: every link followed, but
+// not at the name itself where told so, nor where the name lies in a folder
+// others may make files in (then a link there is refused as one).
+int resuelveParaEscribir(const QString& ruta, QString& real, bool sigueEnlace)
+{
+    QString enSuCarpeta;
+    const int numero = ResuelveCarpeta(ruta, enSuCarpeta);
+    if (numero == 0 && (!sigueEnlace || EnCarpetaCompartida(enSuCarpeta))) {
+        real = enSuCarpeta;
+        return 0;
+    }
+    return sigueEnlace ? ResuelveEnlaces(ruta, real) : numero;
+}
+
+} // namespace
+
 bool ArchivoEntero::abre(bool nuevo, bool juzgaReemplazo, bool sigueEnlace)
 {
     if (!empieza())
         return false;
-    const int numero = nuevo || !sigueEnlace ? ResuelveCarpeta(destino_, real_) : ResuelveEnlaces(destino_, real_);
+    const int numero = nuevo ? ResuelveCarpeta(destino_, real_) : resuelveParaEscribir(destino_, real_, sigueEnlace);
     return numero != 0 ? fallaDelSistema(numero) : creaTemporal(nuevo, juzgaReemplazo);
 }
 
@@ -410,7 +429,7 @@ bool ArchivoEntero::coloca(const QString& destino, bool reemplaza)
         // Onto the file the name leads to: every link on the way stays.
         if (destino == destino_ && !real_.isEmpty())
             ruta = real_;
-        else if (const int numero = ResuelveEnlaces(destino, ruta))
+        else if (const int numero = resuelveParaEscribir(destino, ruta, true))
             return fallaDelSistema(numero);
         const QByteArray a = nativo(ruta);
         struct stat st {};

@@ -18,15 +18,6 @@ namespace {
 
 #ifdef Q_OS_UNIX
 
-// Whether others may make files in the folder of `ruta`: others may write in
-// it, or it has the sticky bit (as /tmp).
-bool enCarpetaCompartida(const QString& ruta)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(), &st) == 0
-           && (st.st_mode & (S_IWOTH | S_ISVTX)) != 0;
-}
-
 // Opens `nombre` for writing in such a folder: never through a link at the
 // name (O_NOFOLLOW: whoever put it there chose where it leads), a missing
 // file made only where no name is (O_EXCL), and only a regular file of this
@@ -79,7 +70,7 @@ bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, 
     // regular file, used as usual. O_TRUNC touches only a regular file.
     const QByteArray nombre = QFile::encodeName(ruta);
     banderas |= O_NONBLOCK | O_CLOEXEC;
-    const int fd = escribe && enCarpetaCompartida(ruta) ? abreEnCarpetaCompartida(nombre, banderas)
+    const int fd = escribe && EnCarpetaCompartida(ruta) ? abreEnCarpetaCompartida(nombre, banderas)
                                                         : ::open(nombre.constData(), banderas, 0666);
     if (fd < 0)
         return false;
@@ -126,6 +117,18 @@ bool abre(QFile& f, const QString& ruta, QIODevice::OpenMode modo, qint64 tope, 
 constexpr qint64 kSinTope = std::numeric_limits<qint64>::max();
 
 } // namespace
+
+bool EnCarpetaCompartida(const QString& ruta)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::stat(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(), &st) == 0
+           && (st.st_mode & (S_IWOTH | S_ISVTX)) != 0;
+#else
+    Q_UNUSED(ruta);
+    return false;
+#endif
+}
 
 bool AbreArchivoRegular(QFile& f, const QString& ruta, qint64 tope, bool* grande)
 {

@@ -32,6 +32,11 @@ inline constexpr qint64 kTopeConfiguracion = 8 * 1024 * 1024;
 // an icon, a report's picture).
 inline constexpr qint64 kTopeImagen = 16 * 1024 * 1024;
 
+// Whether others may make files in the folder of `ruta`: others may write in
+// it, or it has the sticky bit (as /tmp). A writer there never follows a link
+// at the name: whoever put it there chose where it leads.
+bool EnCarpetaCompartida(const QString& ruta);
+
 // Opens `f` read-only on `ruta` when it is a regular file of at most `tope`
 // bytes; false (and `f` closed) otherwise. `grande`, when given, tells that
 // the file was refused only for its size.

@@ -345,6 +345,83 @@ TEST(ArchivoEntero, TheWholeChainOfLinksLeadsToTheRealFileAndEveryLinkStays)
     }
 }
 
+// A file the user names where a link may lie (the PDF saved as): the name
+// itself is never followed. A link there, to a file or leading nowhere, is
+// refused at the opening; one put there between the opening and the end is
+// refused at the end; in a linked folder the file goes into the folder the
+// link leads to. A file of that name is replaced, keeping its mode.
+TEST(ArchivoEntero, WithoutFollowingTheNameALinkThereIsRefusedAtEitherEnd)
+{
+    const QString enlace = QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él");
+    testsupport::ScratchDir dir;
+    const QString ajeno = dir.write(QStringLiteral("fuera/ajeno.pdf"), "ajeno");
+    ASSERT_TRUE(enlaza(ajeno, dir.file(QStringLiteral("a un archivo.pdf"))));
+    ASSERT_TRUE(enlaza(dir.file(QStringLiteral("fuera/nada.pdf")), dir.file(QStringLiteral("colgante.pdf"))));
+    for (const char* nombre : {"a un archivo.pdf", "colgante.pdf"}) {
+        SCOPED_TRACE(nombre);
+        vb::ArchivoEntero a(dir.file(QString::fromLatin1(nombre)));
+        EXPECT_FALSE(a.AbreSinSeguirEnlace());
+        EXPECT_EQ(a.error(), enlace);
+    }
+    // Planted while the file was being written.
+    const QString plantado = dir.file(QStringLiteral("plantado.pdf"));
+    {
+        vb::ArchivoEntero a(plantado);
+        ASSERT_TRUE(a.AbreSinSeguirEnlace());
+        ASSERT_EQ(a.archivo().write("nuevo"), 5);
+        ASSERT_TRUE(enlaza(ajeno, plantado));
+        EXPECT_FALSE(a.Termina());
+        EXPECT_EQ(a.error(), enlace);
+    }
+    EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("ajeno"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("fuera/nada.pdf"))));
+    EXPECT_EQ(leeEnlace(plantado), ajeno);
+    // Through a linked folder; over a file of the name.
+    ASSERT_TRUE(enlaza(dir.file(QStringLiteral("fuera")), dir.file(QStringLiteral("atajo"))));
+    const QString propio = dir.write(QStringLiteral("fuera/propio.pdf"), "viejo");
+    ASSERT_TRUE(QFile::setPermissions(propio, QFile::ReadOwner | QFile::WriteOwner));
+    vb::ArchivoEntero a(dir.file(QStringLiteral("atajo/propio.pdf")));
+    ASSERT_TRUE(a.AbreSinSeguirEnlace() && a.archivo().write("nuevo") == 5 && a.Termina()) << a.error().toStdString();
+    EXPECT_EQ(testsupport::readFile(propio), QByteArray("nuevo"));
+    EXPECT_EQ(QFileInfo(propio).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);   // owner, group, others
+    EXPECT_EQ(leeEnlace(dir.file(QStringLiteral("atajo"))), dir.file(QStringLiteral("fuera")));
+}
+
+// In a folder others may make files in (as /tmp), a link at the name is
+// never followed by any writer: whoever put it there chose where it leads.
+// The file replacing a name (Abre), and the one that takes a name at its end
+// (AbreParaColocar, a workbook saved as), refuse it; nothing is written where
+// it points, and the link stays.
+TEST(ArchivoEntero, InASharedFolderALinkAtTheNameIsNeverFollowed)
+{
+    const QString enlace = QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él");
+    testsupport::ScratchDir dir;
+    const QString compartida = dir.file(QStringLiteral("compartida"));
+    ASSERT_TRUE(QDir().mkdir(compartida));
+    ASSERT_EQ(::chmod(QFile::encodeName(compartida).constData(), 01777), 0);
+    const QString ajeno = dir.write(QStringLiteral("ajeno.xlsx"), "ajeno");
+    const QString nada = dir.file(QStringLiteral("nada.xlsx"));
+    ASSERT_TRUE(enlaza(ajeno, compartida + QStringLiteral("/libro.xlsx")));
+    ASSERT_TRUE(enlaza(nada, compartida + QStringLiteral("/colgante.xlsx")));
+    for (const char* nombre : {"libro.xlsx", "colgante.xlsx"}) {
+        SCOPED_TRACE(nombre);
+        const QString ruta = compartida + QLatin1Char('/') + QLatin1String(nombre);
+        vb::ArchivoEntero a(ruta);
+        EXPECT_FALSE(a.Abre());
+        EXPECT_EQ(a.error(), enlace);
+        vb::ArchivoEntero b(compartida + QStringLiteral("/otro.xlsx"));
+        ASSERT_TRUE(b.AbreParaColocar());
+        ASSERT_EQ(b.archivo().write("nuevo"), 5);
+        EXPECT_FALSE(b.Termina(ruta, true));
+        EXPECT_EQ(b.error(), enlace);
+    }
+    EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("ajeno"));
+    EXPECT_FALSE(QFileInfo::exists(nada));
+    EXPECT_EQ(leeEnlace(compartida + QStringLiteral("/libro.xlsx")), ajeno);
+    EXPECT_EQ(QDir(compartida).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"colgante.xlsx", "libro.xlsx"}));
+}
+
 // A numbered file takes the first name nothing holds: a file there stays,
 // and so does a link that leads nowhere (nothing is written where it leads).
 TEST(ArchivoEntero, ANumberedFileTakesTheFirstFreeNameAndReplacesNothing)
