@@ -79,7 +79,10 @@ void ListaResultado::Adopta(ListaResultado& carga)
     carga.endResetModel();
     endResetModel();
     emit ColumnasCambiadas();
+    // The rows this list had are let go, their array too: a list shown keeps
+    // no second list's room between runs.
     carga.LimpiaFilas();
+    Compactas().swap(carga.filas_);
 }
 
 void ListaResultado::ReservaFilas(qsizetype filas)

@@ -115,8 +115,8 @@ public:
     void PreparaCarga(const ListaResultado& mostrada);
     // Takes the columns, rows and settings of `carga` (its rows all handed
     // over first: Vuelca, whose order may be refused, VbError, and then
-    // nothing changed here); `carga` gets those this list had, to be
-    // emptied, its room kept for the next fill.
+    // nothing changed here); `carga` gets those this list had, and lets
+    // them go.
     void Adopta(ListaResultado& carga);
 
     // ListItems.Clear
