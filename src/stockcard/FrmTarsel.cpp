@@ -1,4 +1,5 @@
 #include "stockcard/FrmTarsel.h"
+#include "stockcard/AvisoFalla.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -987,8 +988,13 @@ void FrmTarsel::consulta()
     // step do so on the same schedule.
     const vb::EventosEspaciados espaciados(kIntervaloEventos);
     const ado::StatementPause entreSentencias([] { vb::DoEvents(); }, kIntervaloEventos);
+    // A run left by its trap shows nothing of its work: the card stays as it
+    // was before F9, on the page it showed.
+    const int pagina = SSTab1->currentIndex();
     try {
         motor_.Ejecuta(e);
+        if (motor_.Dejada())
+            SSTab1->setCurrentIndex(pagina);
     } catch (...) {
         if (e.modo == ModoTalleColor || e.modo == ModoTalle)
             muestraGrilla2();
@@ -1120,7 +1126,7 @@ void FrmTarsel::ordenaLista1(int columna)
             v->setProperty(propiedades[i], previas[i]);
         cabecera->setSortIndicator(marcaColumna, marcaOrden);
         cabecera->setSortIndicatorShown(marcaVista);
-        if (gUtiles().AvisaError(*rechazo) != vb::StepRetry)
+        if (AvisaFallaDeFicha(*rechazo, QStringLiteral("ordenaLista1")) != vb::StepRetry)
             return;
     }
     if (!clave.isValid())

@@ -38,6 +38,53 @@ void ListaResultado::LimpiaFilas()
     endResetModel();
 }
 
+void ListaResultado::PreparaCarga(const ListaResultado& mostrada)
+{
+    LimpiaFilas();
+    beginResetModel();
+    columnas_ = mostrada.columnas_;
+    ocultaImportes_ = mostrada.ocultaImportes_;
+    decimalesCantidad_ = mostrada.decimalesCantidad_;
+    ordenada_ = mostrada.ordenada_;
+    columnaOrden_ = mostrada.columnaOrden_;
+    orden_ = mostrada.orden_;
+    marcaOcultas();
+    endResetModel();
+    emit ColumnasCambiadas();
+}
+
+void ListaResultado::Adopta(ListaResultado& carga)
+{
+    carga.Vuelca();
+    beginResetModel();
+    carga.beginResetModel();
+    columnas_.swap(carga.columnas_);
+    filas_.swap(carga.filas_);
+    trozos_.intercambia(carga.trozos_);
+    std::swap(enUso_, carga.enUso_);
+    std::swap(usado_, carga.usado_);
+    colores_.swap(carga.colores_);
+    largas_.swap(carga.largas_);
+    std::swap(abiertaFila_, carga.abiertaFila_);
+    std::swap(abierta_, carga.abierta_);
+    std::swap(visibles_, carga.visibles_);
+    std::swap(ordenada_, carga.ordenada_);
+    std::swap(ocultaImportes_, carga.ocultaImportes_);
+    ocultas_.swap(carga.ocultas_);
+    std::swap(decimalesCantidad_, carga.decimalesCantidad_);
+    masLargas_.swap(carga.masLargas_);
+    std::swap(masLargasEnOrden_, carga.masLargasEnOrden_);
+    std::swap(columnaOrden_, carga.columnaOrden_);
+    std::swap(orden_, carga.orden_);
+    carga.endResetModel();
+    endResetModel();
+    emit ColumnasCambiadas();
+    // The rows this list had are let go, their array too: a list shown keeps
+    // no second list's room between runs.
+    carga.LimpiaFilas();
+    Compactas().swap(carga.filas_);
+}
+
 void ListaResultado::ReservaFilas(qsizetype filas)
 {
     if (filas > 0)

@@ -106,6 +106,19 @@ public:
 
     explicit ListaResultado(QObject* parent = nullptr);
 
+    // A list is shown whole or not at all: a fill goes into a list of its
+    // own that no view shows (PreparaCarga makes it like the list shown: its
+    // columns, its order, what it hides and its decimals, with no row), and
+    // the list shown takes its rows in one piece once the fill ended well
+    // (Adopta: the one place a fill's rows reach the views). A fill refused
+    // or left on the way is dropped, and the list shown is as it was.
+    void PreparaCarga(const ListaResultado& mostrada);
+    // Takes the columns, rows and settings of `carga` (its rows all handed
+    // over first: Vuelca, whose order may be refused, VbError, and then
+    // nothing changed here); `carga` gets those this list had, and lets
+    // them go.
+    void Adopta(ListaResultado& carga);
+
     // ListItems.Clear
     void LimpiaFilas();
     // Room for `filas` rows in all, for a fill that knows how many it adds
@@ -229,6 +242,11 @@ private:
         char16_t* operator[](size_t i) const { return p_[i]; }
         void agrega();
         void recorta(size_t n);   // keeps the first n
+        void intercambia(Trozos& otros) noexcept
+        {
+            p_.swap(otros.p_);
+            bloques_.intercambia(otros.bloques_);
+        }
 
     private:
         static constexpr size_t kDelMonticulo = 4;

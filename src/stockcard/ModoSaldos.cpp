@@ -465,14 +465,7 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
     // The totals row holds the total cost only: none for a user who may not see amounts.
     if (!c.v.OcultaImportes)
         run([&] {
-        const long filas = rs.RecordCount();
-        ListaResultado::Fila& total =
-            lista.AgregaFila(QStringLiteral("A") + QString::number((filas > 0 ? filas : 1) + 5), QString());
-        ListaResultado::SubItem(total, 1, QStringLiteral("*** TOTAL ***"));
-        ListaResultado::SubItem(total, 10, FmtMoneda(totalCosto.toString(), 2, true, 15));
-        ListaResultado::Negrita(total, 0);
-        ListaResultado::Negrita(total, 1);
-        ListaResultado::Negrita(total, 10);
+        AgregaFilaDeTotales(lista, rs.RecordCount(), {{10, FmtMoneda(totalCosto.toString(), 2, true, 15)}});
     });
     run([&] { gDB().CierraRecordset(rs); });
 }

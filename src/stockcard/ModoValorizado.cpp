@@ -174,14 +174,9 @@ void StockValorizadoFecha(ContextoModo& c, vb::StepRunner& run)
     // The totals are amounts: a user who may not see them gets no totals row.
     if (!c.v.OcultaImportes)
         run([&] {
-        const long filas = rs.State() == ado::adStateOpen ? rs.RecordCount() : 0;
-        ListaResultado::Fila& total =
-            lista.AgregaFila(QStringLiteral("A") + QString::number((filas > 0 ? filas : 1) + 5), QString());
-        ListaResultado::SubItem(total, 1, QStringLiteral("*** TOTAL ***"));
-        ListaResultado::SubItem(total, 6, FmtMoneda(totalArs.toString(), 2, true, 15));
-        ListaResultado::SubItem(total, 7, FmtMoneda(totalDol.toString(), 2, true, 15));
-        for (int i : {0, 1, 6, 7})
-            ListaResultado::Negrita(total, i);
+        AgregaFilaDeTotales(lista, rs.State() == ado::adStateOpen ? rs.RecordCount() : 0,
+                            {{6, FmtMoneda(totalArs.toString(), 2, true, 15)},
+                             {7, FmtMoneda(totalDol.toString(), 2, true, 15)}});
     });
     run([&] { gDB().CierraRecordset(rs); });
 }

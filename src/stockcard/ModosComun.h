@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/DB_Dll.h"
@@ -95,6 +96,25 @@ inline void AgregaFilaArmada(vb::StepRunner& run, ListaResultado& lista, const L
         lista.AgregaFila(fila);
     } catch (const vb::VbError&) {
     }
+}
+
+// A balance list's totals row, added in one piece (so that Retry, after
+// its memory was refused, adds it once): the key "A" and the rows plus 5,
+// "*** TOTAL ***" in cell 1 and the cells given, those and cell 0 in bold.
+inline void AgregaFilaDeTotales(ListaResultado& lista, long filas,
+                                std::initializer_list<std::pair<int, QString>> celdas)
+{
+    ListaResultado::FilaArmada fila;
+    fila.Empieza();
+    fila.Clave(u"A", qint64(filas > 0 ? filas : 1) + 5);
+    fila.Negrita(0);
+    fila.Pone(1, u"*** TOTAL ***");
+    fila.Negrita(1);
+    for (const auto& [i, texto] : celdas) {
+        fila.Pone(i, texto);
+        fila.Negrita(i);
+    }
+    lista.AgregaFila(fila);
 }
 
 // Texts joined into a string of its own. A text read from a result shares

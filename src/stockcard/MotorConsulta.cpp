@@ -10,6 +10,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
 #include "startup/config/Config.h"
+#include "stockcard/AvisoFalla.h"
 #include "stockcard/Comillas.h"
 #include "grid/BaseGrupo.h"
 #include "stockcard/FechaCompleta.h"
@@ -66,7 +67,9 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     v_ = Valores();
     Registros = ado::Recordset();
 
-    vb::StepRunner run([](const vb::VbError& e) { return gUtiles().AvisaError(e); });
+    // The card's box, with its line in ZKERR.LOG.
+    vb::StepRunner run(trampa());
+    preparaCarga();
     try {
         if (Prepara(run) && run.active()) {
             auto pagina = [&](int p) {
@@ -91,6 +94,7 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
                     break;
                 }
                 pagina(0);
+                propios_ = kLista1 | kPanel;
                 FichaStock(run);
                 if (run.active() && !finRun_)
                     CargaPanelDepositos(run);
@@ -110,45 +114,53 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
                                      : e_.modo == ModoPresupuestos   ? QStringLiteral("PR")
                                      : e_.modo == ModoOrdenesTrabajo ? QStringLiteral("OT")
                                                                      : QStringLiteral("OP");
+                propios_ = kLista1 | kPanel;
                 // The page shows this article's vouchers: the warehouse panel
                 // under them belonged to an earlier card.
-                panel_.clear();
+                cargaPanel_.clear();
                 ComprobantesArticulo(run);
                 verCpte(e_.modo == ModoNotasPedido);
                 break;
             case ModoSaldos:
                 pagina(1);
+                propios_ = kLista2;
                 SaldosArticulos(run);
                 verCpte(false);
                 break;
             case ModoPerecederos:
             case ModoPerecederosVencidos:
                 pagina(1);
+                propios_ = kLista2;
                 LotesPerecederos(run);
                 verCpte(false);
                 break;
             case ModoSaldosDeposito:
                 pagina(1);
+                propios_ = kLista2;
                 SaldosPorDeposito(run);
                 verCpte(false);
                 break;
             case ModoSaldosDepositoValorizado:
                 pagina(1);
+                propios_ = kLista2;
                 SaldosPorDepositoValorizado(run);
                 verCpte(false);
                 break;
             case ModoTalleColor:
                 pagina(2);
+                propios_ = kGrilla2;
                 StockTalleColor(run);
                 verCpte(false);
                 break;
             case ModoTalle:
                 pagina(2);
+                propios_ = kGrilla2;
                 StockTalle(run);
                 verCpte(false);
                 break;
             case ModoStockValorizado:
                 pagina(1);
+                propios_ = kLista2;
                 StockValorizadoFecha(run);
                 verCpte(false);
                 break;
@@ -158,13 +170,17 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
             }
         }
     } catch (...) {
-        muestraListas(nullptr);
+        // Nothing of a run ended by the program's end is shown.
+        dejada_ = true;
+        propios_ = 0;
+        preparaCarga();
         Registros = ado::Recordset();
         enCurso_ = false;
         throw;
     }
-    // End of the run: what was listed is shown; the recordset is released.
-    muestraListas(&run);
+    // End of the run: what the step filled is shown whole, or nothing of it
+    // where the run was left; the recordset is released.
+    confirma(run.ok());
     try {
         if (Registros.State() != ado::adStateClosed)
             Registros.Close();
@@ -175,18 +191,55 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     return true;
 }
 
-void MotorConsulta::muestraListas(vb::StepRunner* run)
+vb::StepRunner::Handler MotorConsulta::trampa()
 {
-    for (ListaResultado* lista : {&lista1_, &lista2_}) {
-        // A sorted list's order may be refused its memory: told by the
-        // run's trap while it runs; once it was left, its rows wait unseen.
-        if (run && run->active())
-            (*run)([&] { lista->Vuelca(); });
-        try {
-            lista->Vuelca();
-        } catch (const vb::VbError&) {
+    // The card's box, with its line in ZKERR.LOG.
+    return [](const vb::VbError& e) { return AvisaFallaDeFicha(e, QStringLiteral("CmdBuscar_Click")); };
+}
+
+void MotorConsulta::preparaCarga()
+{
+    propios_ = 0;
+    carga1_.PreparaCarga(lista1_);
+    carga2_.PreparaCarga(lista2_);
+    cargaPanel_ = panel_;
+    cargaGrilla2_ = grilla2_;
+    cargaModoLista2_ = modoLista2_;
+}
+
+void MotorConsulta::confirma(bool bien)
+{
+    // The lists take their rows first: the order of a sorted one is the last
+    // work that may be refused, told in the run's box.
+    vb::StepRunner fin(trampa());
+    if (bien && propios_ & kLista1)
+        fin([&] { lista1_.Adopta(carga1_); });
+    if (bien && propios_ & kLista2)
+        fin([&] { lista2_.Adopta(carga2_); });
+    bien = bien && fin.ok();
+    if (bien && propios_ != 0) {
+        if (propios_ & kPanel) {
+            panel_.swap(cargaPanel_);
+            if (vista_.panelCambiado)
+                vista_.panelCambiado();
+        }
+        if (propios_ & kGrilla2)
+            std::swap(grilla2_, cargaGrilla2_);
+        if (propios_ & kLista2)
+            modoLista2_ = cargaModoLista2_;
+        // The lists the step did not fill show their quantities as this
+        // run's do.
+        for (ListaResultado* lista : {&lista1_, &lista2_}) {
+            lista->setOcultaImportes(v_.OcultaImportes);
+            lista->setDecimalesCantidad(escala_);
         }
     }
+    dejada_ = !bien;
+    // What is left of the run's own results is emptied, its room kept.
+    propios_ = 0;
+    carga1_.LimpiaFilas();
+    carga2_.LimpiaFilas();
+    cargaPanel_.clear();
 }
 
 namespace {
@@ -269,10 +322,10 @@ bool MotorConsulta::Prepara(vb::StepRunner& run)
         // The lists leave out the amounts the user may not see and show
         // quantities with the configured decimals.
         const QString decimales = gGlobal().gCantidadDecimales.trimmed();
-        const int escala = decimales.isEmpty() || !vb::IsNumeric(decimales) ? -1 : int(vb::Val(decimales));
-        for (ListaResultado* lista : {&lista1_, &lista2_}) {
+        escala_ = decimales.isEmpty() || !vb::IsNumeric(decimales) ? -1 : int(vb::Val(decimales));
+        for (ListaResultado* lista : {&carga1_, &carga2_}) {
             lista->setOcultaImportes(v_.OcultaImportes);
-            lista->setDecimalesCantidad(escala);
+            lista->setDecimalesCantidad(escala_);
         }
     });
     run([&] {
@@ -355,8 +408,8 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     stockPanelListo_ = false;
     run([&] { vista = e_.hayTalles ? kVistaStockTalleColor : kVistaStock; });
     run([&] {
-        lista1_.LimpiaFilas();
-        lista1_.LimpiaColumnas();
+        carga1_.LimpiaFilas();
+        carga1_.LimpiaColumnas();
     });
     run([&] {
         using D = ListaResultado::Dato;
@@ -374,7 +427,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         };
         const int n = e_.hayTalles ? 21 : 18;
         for (int i = 0; i < n; ++i)
-            lista1_.AgregaColumna(QString::fromUtf8(columnas[i].titulo), columnas[i].letras, Qt::AlignLeft,
+            carga1_.AgregaColumna(QString::fromUtf8(columnas[i].titulo), columnas[i].letras, Qt::AlignLeft,
                                   columnas[i].dato);
     });
     run([&] {
@@ -486,7 +539,7 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     };
     ListaResultado::FilaArmada fila;
     QString texto;
-    run([&] { lista1_.ReservaFilas(lista1_.CantidadFilas() + Registros.RecordCount()); });
+    run([&] { carga1_.ReservaFilas(carga1_.CantidadFilas() + Registros.RecordCount()); });
     RecorreFilas(run, Registros, [&] {
         bool hayFila = false;
         fila.Empieza();
@@ -639,8 +692,8 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         }
         // The row goes in as far as it was filled, also when the run is left.
         if (hayFila)
-            modos::AgregaFilaArmada(run, lista1_, fila);
-        run([&] { filaTerminada(lista1_); });
+            modos::AgregaFilaArmada(run, carga1_, fila);
+        run([&] { filaTerminada(carga1_); });
     });
     run([&] { gDB().CierraRecordset(Registros); });
 }
@@ -732,8 +785,8 @@ void MotorConsulta::sumaFilasAlPanel()
 
 void MotorConsulta::pintaFila(int r, qint32 color)
 {
-    if (r >= 0 && r < panel_.size())
-        panel_[r].fondo = color;
+    if (r >= 0 && r < cargaPanel_.size())
+        cargaPanel_[r].fondo = color;
 }
 
 QString MotorConsulta::unidadArticulo()
@@ -764,8 +817,8 @@ void MotorConsulta::CargaPanelDepositos(vb::StepRunner& run)
     };
     run([&] { vista = e_.hayTalles ? kVistaStockTalleColor : kVistaStock; });
     run([&] {
-        panel_.clear();
-        panel_.resize(1);
+        cargaPanel_.clear();
+        cargaPanel_.resize(1);
         avisaPanel();
     });
     if (stockPanelListo_) {
@@ -793,23 +846,23 @@ void MotorConsulta::CargaPanelDepositos(vb::StepRunner& run)
         for (const StockDeposito& d : std::as_const(depositos)) {
             if (!run.active())
                 break;
-            const int r = int(panel_.size()) - 1;
+            const int r = int(cargaPanel_.size()) - 1;
             run([&] {
-                panel_[r].celdas[0] = QStringLiteral("DEPOSITO");
-                panel_[r].celdas[1] = d.codigo.trimmed();
-                panel_[r].celdas[2] = QStringLiteral("SALDO");
+                cargaPanel_[r].celdas[0] = QStringLiteral("DEPOSITO");
+                cargaPanel_[r].celdas[1] = d.codigo.trimmed();
+                cargaPanel_[r].celdas[2] = QStringLiteral("SALDO");
             });
             run([&] {
                 const QVariant stock = d.aproximado ? QVariant(d.real) : QVariant(d.entero);
-                panel_[r].celdas[3] = FmtMoneda(u.SinNuloTexto(stock).trimmed(), -1, false, 0);
+                cargaPanel_[r].celdas[3] = FmtMoneda(u.SinNuloTexto(stock).trimmed(), -1, false, 0);
             });
-            run([&] { panel_[r].celdas[4] = laUnidad(); });
+            run([&] { cargaPanel_[r].celdas[4] = laUnidad(); });
             run([&] { pintaFila(r, kColorAmarillo); });
-            run([&] { panel_.resize(panel_.size() + 1); });
+            run([&] { cargaPanel_.resize(cargaPanel_.size() + 1); });
         }
         if (!depositos.isEmpty())
             run([&] {
-                panel_.resize(panel_.size() - 1);
+                cargaPanel_.resize(cargaPanel_.size() - 1);
                 avisaPanel();
             });
     } else {
@@ -828,22 +881,22 @@ void MotorConsulta::CargaPanelDepositos(vb::StepRunner& run)
                 run([&] { fin = Registros.Eof(); });
                 if (fin || !run.active())
                     break;
-                const int r = int(panel_.size()) - 1;
+                const int r = int(cargaPanel_.size()) - 1;
                 run([&] {
-                    panel_[r].celdas[0] = QStringLiteral("DEPOSITO");
-                    panel_[r].celdas[1] = Texto(Registros, "IdDeposito").trimmed();
-                    panel_[r].celdas[2] = QStringLiteral("SALDO");
+                    cargaPanel_[r].celdas[0] = QStringLiteral("DEPOSITO");
+                    cargaPanel_[r].celdas[1] = Texto(Registros, "IdDeposito").trimmed();
+                    cargaPanel_[r].celdas[2] = QStringLiteral("SALDO");
                 });
-                run([&] { panel_[r].celdas[3] = FmtMoneda(Texto(Registros, "Stock").trimmed(), -1, false, 0); });
-                run([&] { panel_[r].celdas[4] = laUnidad(); });
+                run([&] { cargaPanel_[r].celdas[3] = FmtMoneda(Texto(Registros, "Stock").trimmed(), -1, false, 0); });
+                run([&] { cargaPanel_[r].celdas[4] = laUnidad(); });
                 run([&] { pintaFila(r, kColorAmarillo); });
                 run([&] {
-                    panel_.resize(panel_.size() + 1);
+                    cargaPanel_.resize(cargaPanel_.size() + 1);
                     Registros.MoveNext();
                 });
             }
             run([&] {
-                panel_.resize(panel_.size() - 1);
+                cargaPanel_.resize(cargaPanel_.size() - 1);
                 avisaPanel();
             });
         }
@@ -861,15 +914,15 @@ void MotorConsulta::CargaPanelDepositos(vb::StepRunner& run)
     run([&] { reparto = !Registros.Bof(); });
     if (reparto) {
         run([&] {
-            panel_.resize(panel_.size() + 1);
-            FilaPanel& f = panel_.last();
+            cargaPanel_.resize(cargaPanel_.size() + 1);
+            FilaPanel& f = cargaPanel_.last();
             f.celdas[0] = QStringLiteral("REPARTO");
             f.celdas[5] = QStringLiteral("PENDIENTE");
             f.celdas[6] = FmtMoneda(Texto(Registros, "Stock").trimmed(), -1, false, 0);
         });
-        run([&] { panel_.last().celdas[4] = laUnidad(); });
+        run([&] { cargaPanel_.last().celdas[4] = laUnidad(); });
         run([&] {
-            pintaFila(int(panel_.size()) - 1, kColorAmarillo);
+            pintaFila(int(cargaPanel_.size()) - 1, kColorAmarillo);
             avisaPanel();
         });
     }
@@ -883,8 +936,8 @@ void MotorConsulta::AgregaDepositoEspecial(vb::StepRunner& run)
     QString articulo;
     vb::Currency stock, reservado;
     run([&] {
-        panel_.resize(panel_.size() + 1);
-        r = int(panel_.size()) - 1;
+        cargaPanel_.resize(cargaPanel_.size() + 1);
+        r = int(cargaPanel_.size()) - 1;
         pintaFila(r, kColorVerde);
     });
     run([&] { deposito = Cfg(QStringLiteral("Toma_stockDepositoEspecial"), nullptr, QStringLiteral("DATOS")); });
@@ -895,7 +948,7 @@ void MotorConsulta::AgregaDepositoEspecial(vb::StepRunner& run)
     run([&] {
         if (r < 0)
             return;
-        FilaPanel& f = panel_[r];
+        FilaPanel& f = cargaPanel_[r];
         f.celdas[0] = QStringLiteral("DEPOSITO");
         f.celdas[1] = deposito;
         f.celdas[2] = QStringLiteral("SALDO");
@@ -905,7 +958,7 @@ void MotorConsulta::AgregaDepositoEspecial(vb::StepRunner& run)
     });
     run([&] {
         if (r >= 0)
-            panel_[r].celdas[4] = unidadArticulo();
+            cargaPanel_[r].celdas[4] = unidadArticulo();
         if (vista_.panelCambiado)
             vista_.panelCambiado();
     });
@@ -951,7 +1004,7 @@ void MotorConsulta::StockDepositoEspecial(QString& articulo, QString& deposito, 
 template <class Paso>
 void MotorConsulta::corre(Paso paso, vb::StepRunner& run)
 {
-    ContextoModo c{e_.modo, e_, v_, Registros, lista1_, lista2_, grilla2_};
+    ContextoModo c{e_.modo, e_, v_, Registros, carga1_, carga2_, cargaGrilla2_};
     c.simplificado = e_.simplificado;
     c.CargaCancelada = cargaCancelada_;
     c.filaTerminada = [this](ListaResultado& lista) { filaTerminada(lista); };
@@ -960,7 +1013,7 @@ void MotorConsulta::corre(Paso paso, vb::StepRunner& run)
             vista_.progresoCompleto();
     };
     if (ListaDeSaldos(e_.modo) && (!e_.deposito.trimmed().isEmpty() || e_.modo != ModoStockValorizado))
-        modoLista2_ = e_.modo;
+        cargaModoLista2_ = e_.modo;
     paso(c, run);
     if (c.finRun)
         finRun_ = true;

@@ -6,7 +6,10 @@
 // step, which reads the stock views through the shared data-access object and
 // fills a result list. One error trap covers the whole run: the answer 4
 // repeats the failing statement, 5 goes on with the next one, anything else
-// ends the run (what was already listed stays).
+// ends the run. A result is shown whole or not at all: the step fills lists,
+// a panel and a grid of the run's own, which the card's take in one piece
+// when the run ends (confirma); a run its trap left shows nothing of its
+// work, and the card is as it was before F9.
 //
 // The engine holds no widget: it fills its lists (table models) and its
 // per-warehouse panel rows, and tells the window what to show through the
@@ -113,6 +116,8 @@ public:
     // or F9 let through by the row rhythm) is ignored and answers false.
     bool Ejecuta(const Entrada& entrada);
     bool EnCurso() const { return enCurso_; }
+    // The last run was left by its trap: nothing of it was shown.
+    bool Dejada() const { return dejada_; }
 
     // The rows a run of the mode would show are emptied (its list, with the
     // warehouse panel on the card's page; the size grid down to its titles):
@@ -155,9 +160,16 @@ private:
     void StockValorizadoFecha(vb::StepRunner& run);          // 13
 
     void filaTerminada(ListaResultado& lista);
-    // The rows listed, handed to the views at the end of a run (under its
-    // trap where it is still running).
-    void muestraListas(vb::StepRunner* run);
+    // The run's own results made like the card's (their columns, order and
+    // settings, no row), before its step fills them.
+    void preparaCarga();
+    // What the mode's step filled becomes the card's, under the run's trap
+    // (a sorted list's order may be refused its memory: then nothing of it
+    // is shown, and the card is as it was before F9). The one place a run's rows reach the card. `bien`: the run
+    // was not left by its trap.
+    void confirma(bool bien);
+    // The run's error trap: the card's box (AvisaFallaDeFicha).
+    static vb::StepRunner::Handler trampa();
     // The panel's stock per warehouse as the card works it out (see
     // stockPanel_): the card's rows added in.
     void sumaFilasAlPanel();
@@ -173,13 +185,25 @@ private:
     Entrada e_;
     Valores v_;
     ado::Recordset Registros;
+    // What the card shows.
     ListaResultado lista1_;
     ListaResultado lista2_;
     QVector<FilaPanel> panel_;
     GrillaResultado grilla2_;
-    bool* cargaCancelada_ = nullptr;
     int modoLista2_ = ModoNinguno;
+    // What the running step fills, and which of them it owns (the card's
+    // take those once the run ends well).
+    ListaResultado carga1_;
+    ListaResultado carga2_;
+    QVector<FilaPanel> cargaPanel_;
+    GrillaResultado cargaGrilla2_;
+    int cargaModoLista2_ = ModoNinguno;
+    enum Resultado : unsigned { kLista1 = 1, kLista2 = 2, kPanel = 4, kGrilla2 = 8 };
+    unsigned propios_ = 0;
+    int escala_ = -1;   // the quantities' decimals of the run
+    bool* cargaCancelada_ = nullptr;
     bool enCurso_ = false;
+    bool dejada_ = false;
     bool finRun_ = false;   // a step ended the whole run
     // The per-warehouse stock of the panel worked out by the movement card:
     // without a from-date the sums of the card's own rows that are not

@@ -135,8 +135,8 @@ TEST_F(ResultadosTest, HeaderClicksSortNumbersAndDatesByValue)
 using testsupport::CajasConAccion;
 
 // A header click whose order the machine's limits refuse its memory is told
-// in the card's error box with the words of memory that did not reach: Abort
-// leaves the list in the order it had and its header as it was, and the
+// in the card's error box with the words of memory that did not reach, with
+// Retry and Cancel only: Cancel leaves the list in the order it had and its header as it was, and the
 // next click sorts as that one would have; Retry, once there is room again,
 // sorts it.
 TEST_F(ResultadosTest, AHeaderClickWhoseOrderIsRefusedItsMemoryIsToldAndTheListKept)
@@ -159,10 +159,10 @@ TEST_F(ResultadosTest, AHeaderClickWhoseOrderIsRefusedItsMemoryIsToldAndTheListK
     testsupport::GrupoFingido grupo;
     grupo.sinHolgura();
     const QString texto = ado::outOfMemory().Description;
-    const int estilo = prompt::vbAbortRetryIgnore + prompt::vbCritical;
+    const int estilo = prompt::vbRetryCancel + prompt::vbCritical;
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(texto, prompt::vbAbort, estilo);
+        sp.expectMsgBox(texto, prompt::vbCancel, estilo);
         clicEnTitulo(v, 3);
         EXPECT_TRUE(sp.verify());
     }

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include "db/sqlite/DbSchema.h"
+#include "platform/ado/AdoErrors.h"
 #include "db/sqlite/DemoGenerator.h"
 #include "platform/vb/Text1252.h"
 #include "support/GrupoDeMemoria.h"
@@ -28,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sqlite3.h>
 #include <sched.h>
@@ -238,6 +240,17 @@ protected:
         return c;
     }
 
+    // The query in a real memory group: the program ends normally, with code 0.
+    Corrida consultaEnGrupo(const testsupport::GrupoDeMemoria& grupo)
+    {
+        Donde donde;
+        donde.grupo = &grupo;
+        Corrida c = corre(0, QStringLiteral("consulta"), donde);
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 0) << c.registro.join(QLatin1Char('|')).toStdString();
+        return c;
+    }
+
     testsupport::ScratchDir datos_;
     testsupport::ScratchDir app_;
     testsupport::ScratchDir casa_;
@@ -247,6 +260,11 @@ protected:
 };
 
 MemoriaAgotadaTest::Tiendas* MemoriaAgotadaTest::tiendas_ = nullptr;
+
+// Why the tests in real memory groups of a few hundred megabytes are not run
+// under the address sanitizer.
+const char* const kSanitizadorEnGrupos = "the address sanitizer keeps freed memory aside (some 256 MB), which a memory "
+                                         "group of a few hundred megabytes counts as used";
 
 // The sentences the user reads where the memory ran out: the failed read's
 // (the routine's box, which the card goes on from) or the program's end.
@@ -386,8 +404,7 @@ TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
 TEST_F(MemoriaAgotadaTest, InARealMemoryGroupFullOfCachedFilesTheCardOpensWithItsWholeList)
 {
     if (testsupport::conSanitizador())
-        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
-                        "hundred megabytes counts as used";
+        GTEST_SKIP() << kSanitizadorEnGrupos;
     struct Caso {
         qint64 limiteMb;
         qint64 archivoMb;
@@ -404,12 +421,8 @@ TEST_F(MemoriaAgotadaTest, InARealMemoryGroupFullOfCachedFilesTheCardOpensWithIt
             QFile::remove(copia);
             GTEST_SKIP() << grupo.porque().toStdString();
         }
-        Donde donde;
-        donde.grupo = &grupo;
-        const Corrida c = corre(0, QStringLiteral("consulta"), donde);
+        const Corrida c = consultaEnGrupo(grupo);
         const QString todo = c.registro.join(QLatin1Char('|'));
-        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
-        EXPECT_EQ(c.codigo, 0) << todo.toStdString();
         EXPECT_TRUE(c.sirvio()) << todo.toStdString();
         EXPECT_FALSE(todo.contains(QLatin1String("caja ["))) << todo.toStdString();
         EXPECT_EQ(grupo.muertesPorLimite(), 0);
@@ -480,8 +493,7 @@ bool dichoEnLaFicha(const QStringList& registro)
 TEST_F(MemoriaAgotadaTest, InRealMemoryGroupsFrom100To160MBTheCardShowsItsListOrTellsInPlace)
 {
     if (testsupport::conSanitizador())
-        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
-                        "hundred megabytes counts as used";
+        GTEST_SKIP() << kSanitizadorEnGrupos;
     agregaMovimientos();
     const QString tienda = datos_.file(QStringLiteral("demo/DEMO.db"));
     QStringList resultados;
@@ -511,6 +523,56 @@ TEST_F(MemoriaAgotadaTest, InRealMemoryGroupsFrom100To160MBTheCardShowsItsListOr
     EXPECT_EQ(huella(), huella_);
 }
 
+// The large shop's card in a real memory group of 140 MB full of the shop's
+// cached file (where the machine lets the test make one): its list, asked
+// for from a date, is shown whole or not at all. A refusal, at whatever step
+// of the list it comes, is told once in the card's box (Retry and Cancel:
+// the script answers Cancel, and no box comes back), has its line in
+// ZKERR.LOG, and the card then lists what it listed before F9, never a list
+// cut short; the kernel ends nothing and the program ends normally.
+TEST_F(MemoriaAgotadaTest, InARealMemoryGroupOf140MBARefusedListIsNeverLeftCut)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << kSanitizadorEnGrupos;
+    testsupport::GrupoDeMemoria grupo(qint64(140) << 20);
+    if (!grupo.hecho())
+        GTEST_SKIP() << grupo.porque().toStdString();
+    agregaMovimientos();
+    if (!grupo.cargaEnCache(datos_.file(QStringLiteral("demo/DEMO.db"))))
+        GTEST_SKIP() << grupo.porque().toStdString();
+    const Corrida c = consultaEnGrupo(grupo);
+    const QString todo = c.registro.join(QLatin1Char('|'));
+    EXPECT_EQ(grupo.muertesPorLimite(), 0);
+    EXPECT_FALSE(c.registro.contains(kFinSinMemoria)) << todo.toStdString();
+    // The card's boxes (the list's), and their lines.
+    const QString kCajaDeLaFicha =
+        QStringLiteral("caja [Error %1 - Aviso al operador!!!] ").arg(ado::outOfMemory().Number) + kLecturaSinMemoria;
+    const QString kLineaDeLaFicha =
+        QStringLiteral(" Rutina: - CmdBuscar_Click Mensaje Ha ocurrido el Siguiente Error (%1) ")
+            .arg(ado::outOfMemory().Number)
+        + kLecturaSinMemoria + QStringLiteral(" Respondio : Cancelar");
+    const qsizetype cajas = c.registro.count(kCajaDeLaFicha);
+    EXPECT_EQ(c.log.count(kLineaDeLaFicha), cajas) << c.log.join(QLatin1Char('|')).toStdString();
+    EXPECT_LE(cajas, 2) << todo.toStdString();   // one per run at most: the start's and F9
+    QString antes, despues;
+    for (const QString& l : c.registro) {
+        if (l.startsWith(QLatin1String("antes ")))
+            antes = l.mid(6);
+        if (l.startsWith(QLatin1String("filas ")))
+            despues = l.mid(6);
+    }
+    ASSERT_FALSE(antes.isEmpty()) << todo.toStdString();
+    ASSERT_FALSE(despues.isEmpty()) << todo.toStdString();
+    if (c.sirvio())
+        EXPECT_EQ(despues.toInt(), filas_);
+    else
+        EXPECT_EQ(despues, antes) << todo.toStdString();   // as before F9: nothing, or the whole list
+    EXPECT_TRUE(despues.toInt() == 0 || despues.toInt() == filas_) << todo.toStdString();
+    std::cout << "[          ] 140 MB: " << (c.sirvio() ? "the whole list" : "refused, the card as before F9") << ", "
+              << cajas << " box(es)\n";
+    EXPECT_EQ(huella(), huella_);
+}
+
 // The card started in a real memory group of 400 MB and moved into one of
 // 100 MB before F9 (what it took stays counted where it was taken, so the
 // new group leaves room for the read and not for the whole list): its list
@@ -519,8 +581,7 @@ TEST_F(MemoriaAgotadaTest, InRealMemoryGroupsFrom100To160MBTheCardShowsItsListOr
 TEST_F(MemoriaAgotadaTest, ACardMovedIntoATighterGroupTellsInPlaceWhatTheListCouldNotTake)
 {
     if (testsupport::conSanitizador())
-        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
-                        "hundred megabytes counts as used";
+        GTEST_SKIP() << kSanitizadorEnGrupos;
     agregaMovimientos();
     testsupport::GrupoDeMemoria primero(qint64(400) << 20);
     if (!primero.hecho())
@@ -573,8 +634,7 @@ bool hayEspaciosDeGrupos(QString& porque)
 TEST_F(MemoriaAgotadaTest, InACgroupNamespaceTheCardFindsItsGroupAndKeepsItsMargin)
 {
     if (testsupport::conSanitizador())
-        GTEST_SKIP() << "the address sanitizer keeps freed memory aside (some 256 MB), which a memory group of a few "
-                        "hundred megabytes counts as used";
+        GTEST_SKIP() << kSanitizadorEnGrupos;
     QString porque;
     if (!hayEspaciosDeGrupos(porque))
         GTEST_SKIP() << porque.toStdString();

@@ -10,6 +10,7 @@
 #include "platform/ado/AdoErrors.h"
 #include "platform/ado/FaultPlan.h"
 #include "platform/prompt/ScriptedPrompt.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "startup/config/Config.h"
 #include "stockcard/FrmTarsel.h"
 #include "stockcard/GrillaTalles.h"
@@ -300,6 +301,47 @@ TEST_F(TallesTest, MemoryRefusedToTheGridIsAskedOfTheTrap)
     EXPECT_FALSE(reintentada.abandonada);
     EXPECT_EQ(reintentada.errores, 1);
     EXPECT_EQ(filas(reintentada.grilla), filas(conHolgura.grilla));
+}
+
+// The size grid of a run whose memory is refused at any of its requests
+// (the first, one part way, the last: vb::limites::pruebas::rechazaDesde) is
+// not shown: Cancel in the card's box (Retry and Cancel only) leaves the
+// grid of the run before, and the card's run is told as left.
+TEST_F(TallesTest, ARefusedGridLeavesTheGridOfTheRunBefore)
+{
+    carga();
+    abre();
+    MotorConsulta::Entrada e;
+    e.modo = ModoTalleColor;
+    e.hayTalles = true;
+    auto grilla = [](MotorConsulta& m) { return filas(m.Grilla2()); };
+    MotorConsulta entera;
+    e.articulo = "XYZ";
+    ASSERT_TRUE(entera.Ejecuta(e));
+    const QStringList antes = grilla(entera);
+    e.articulo = "abc";
+    vb::limites::pruebas::rechazaDesde(0);
+    ASSERT_TRUE(entera.Ejecuta(e));
+    const long pedidos = vb::limites::pruebas::pedidos();
+    ASSERT_GT(pedidos, 0);
+    ASSERT_NE(grilla(entera), antes);
+    for (const long n : {1L, (pedidos + 1) / 2, pedidos}) {
+        SCOPED_TRACE(n);
+        MotorConsulta m;
+        e.articulo = "XYZ";
+        ASSERT_TRUE(m.Ejecuta(e));
+        e.articulo = "abc";
+        vb::limites::pruebas::rechazaDesde(n);
+        {
+            prompt::ScriptedPrompt sp;
+            sp.expectMsgBox(ado::outOfMemory().Description, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical);
+            EXPECT_TRUE(m.Ejecuta(e));
+            EXPECT_TRUE(sp.verify());
+        }
+        vb::limites::pruebas::rechazaDesde(0);
+        EXPECT_TRUE(m.Dejada());
+        EXPECT_EQ(grilla(m), antes);
+    }
 }
 
 // The grid helpers: size and colour texts of a child code, columns and rows

@@ -310,7 +310,7 @@ TEST_F(FichaTest, SecondRunWhileFillingIsIgnored)
 }
 
 // One error trap covers the run: Ignore goes on with the next statement (the
-// row keeps an empty cell), Abort ends the run keeping what was listed.
+// row keeps an empty cell), Abort ends the run showing nothing of it.
 TEST_F(FichaTest, ErrorTrapRetryIgnoreAbort)
 {
     cargaMovimientos();
@@ -349,10 +349,12 @@ TEST_F(FichaTest, ErrorTrapRetryIgnoreAbort)
         sp.expectMsgBox(texto, prompt::vbAbort, prompt::vbAbortRetryIgnore + prompt::vbCritical);
         ASSERT_TRUE(m.Ejecuta(ficha("7")));
     }
-    ASSERT_EQ(m.Lista1().CantidadFilas(), 1);   // the half-filled first row stays
-    EXPECT_EQ(m.Lista1().Texto(0, 5), "10");
-    EXPECT_EQ(m.Lista1().rowCount(), 1);
-    EXPECT_EQ(m.Panel().size(), 2);              // the panel of the previous run stays
+    // Nothing of the run left is shown: the list and panel of the previous run stay.
+    ASSERT_EQ(m.Lista1().CantidadFilas(), 6);
+    EXPECT_EQ(m.Lista1().rowCount(), 6);
+    EXPECT_EQ(m.Lista1().Texto(0, 7), "100,50");
+    EXPECT_TRUE(m.Dejada());
+    EXPECT_EQ(m.Panel().size(), 2);
     EXPECT_FALSE(verCpte);                       // the after-step row is skipped
 }
 
@@ -360,11 +362,11 @@ using testsupport::CajasConAccion;
 
 // Memory the machine's limits refuse to the card's rows part way through
 // its list (once the read was stored, a chunk of the rows' texts) is told in
-// the run's box with the words of a refused read, as at its start. Abort
-// ends the run: the rows listed up to there are shown, in their order and
-// whole, and the panel stays as the last run left it. Retry once there is
-// room again goes on with the row that was refused, and the card comes
-// whole, its panel too.
+// the run's box with the words of a refused read, as at its start, with
+// Retry and Cancel only. Cancel ends the run showing nothing of it: the
+// list and panel are those of the last run. Retry once there is room again
+// goes on with the row that was refused, and the card comes whole, its
+// panel too.
 TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
 {
     cargaMovimientos();
@@ -406,20 +408,23 @@ TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
     ASSERT_TRUE(anulado.Ejecuta(ficha("8")));
     const QStringList panelAnterior = panel(anulado);
     ASSERT_NE(panelAnterior, elPanel);
+    QList<QStringList> filasAnteriores;
+    for (int r = 0; r < anulado.Lista1().CantidadFilas(); ++r)
+        filasAnteriores << fila(anulado.Lista1(), r);
+    ASSERT_FALSE(filasAnteriores.isEmpty());
     grupo.conHolgura();
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(texto, prompt::vbAbort, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        sp.expectMsgBox(texto, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical);
         ASSERT_TRUE(anulado.Ejecuta(ficha("7")));
         EXPECT_TRUE(sp.verify());
     }
-    const int listadas = anulado.Lista1().CantidadFilas();
-    EXPECT_GT(listadas, 10);
-    EXPECT_LT(listadas, total);
-    EXPECT_EQ(anulado.Lista1().rowCount(), listadas);
+    EXPECT_GT(leidas, 10);
+    EXPECT_EQ(anulado.Lista1().CantidadFilas(), int(filasAnteriores.size()));
+    EXPECT_EQ(anulado.Lista1().rowCount(), int(filasAnteriores.size()));
     int distintas = 0;
-    for (int r = 0; r < listadas; ++r)
-        distintas += fila(anulado.Lista1(), r) != filas.at(r);
+    for (int r = 0; r < anulado.Lista1().CantidadFilas(); ++r)
+        distintas += fila(anulado.Lista1(), r) != filasAnteriores.at(r);
     EXPECT_EQ(distintas, 0);
     EXPECT_EQ(panel(anulado), panelAnterior);
     EXPECT_FALSE(anulado.EnCurso());
@@ -430,7 +435,7 @@ TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
     {
         CajasConAccion sp;
         sp.antes = [&] { grupo.conHolgura(); };
-        sp.expectMsgBox(texto, prompt::vbRetry, prompt::vbAbortRetryIgnore + prompt::vbCritical);
+        sp.expectMsgBox(texto, prompt::vbRetry, prompt::vbRetryCancel + prompt::vbCritical);
         ASSERT_TRUE(reintentado.Ejecuta(ficha("7")));
         EXPECT_TRUE(sp.verify());
     }

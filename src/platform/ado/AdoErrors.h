@@ -10,6 +10,7 @@
 #include <QString>
 #include <new>
 
+#include "platform/vb/LimitesMemoria.h"
 #include "platform/vb/VbError.h"
 
 namespace ado {
@@ -95,6 +96,8 @@ template <class Trabajo>
 decltype(auto) sinMemoriaFalla(Trabajo&& trabajo)
 {
     try {
+        if (vb::limites::rechazadoPorPrueba())
+            throw std::bad_alloc();
         return trabajo();
     } catch (const std::bad_alloc&) {
         throw vb::VbError(outOfMemory());

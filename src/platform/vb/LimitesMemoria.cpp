@@ -247,8 +247,39 @@ bool modoCauteloso()
 #endif
 }
 
+namespace {
+std::atomic<bool> gGuardaPuesta{false};
+std::atomic<long> gRechazoDesde{0};
+std::atomic<long> gRechazoVeces{0};
+std::atomic<long> gPedidos{0};
+} // namespace
+
+bool rechazadoPorPrueba() noexcept
+{
+    if (!gGuardaPuesta.load(std::memory_order_relaxed))
+        return false;
+    const long pedido = gPedidos.fetch_add(1) + 1;
+    const long desde = gRechazoDesde.load();
+    return desde > 0 && pedido >= desde && pedido - desde < gRechazoVeces.load();
+}
+
+void pruebas::rechazaDesde(long n, long veces)
+{
+    gRechazoDesde.store(n);
+    gRechazoVeces.store(veces);
+    gPedidos.store(0);
+    gGuardaPuesta.store(true);
+}
+
+long pruebas::pedidos()
+{
+    return gPedidos.load();
+}
+
 void exigeMargen(std::size_t bytes)
 {
+    if (rechazadoPorPrueba())
+        throw std::bad_alloc();
 #if defined(__unix__)
     // Read again once 4 MB more were asked for since the last reading (the
     // stores ask for blocks of some 64 KB); in between, what was asked for

@@ -73,6 +73,18 @@ namespace pruebas {
 // the root: a layout of a test's own, as the kernel's. Empty: the system's
 // again. The programs never call it.
 void usaRaizDelSistema(const std::string& carpeta);
+// A guard that refuses memory where a test says: counted from this call,
+// the n-th request (a large block asked of exigeMargen, or a result list's
+// or grid's work on its rows, ado::sinMemoriaFalla) and the `veces` - 1
+// after it are refused (std::bad_alloc), as where the machine's limits
+// refuse them. n = 0: none is refused, and requests are only counted.
+void rechazaDesde(long n, long veces = 0x7FFFFFFF);
+// The requests counted since the last rechazaDesde.
+long pedidos();
 } // namespace pruebas
+
+// Counts a request for the tests' guard (pruebas::rechazaDesde): true where
+// it is to be refused. Nothing but a load where no guard was ever set.
+bool rechazadoPorPrueba() noexcept;
 
 } // namespace vb::limites

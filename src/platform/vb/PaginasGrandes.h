@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace vb::paginas {
@@ -69,6 +70,13 @@ public:
     void devuelve(void* p) noexcept;
     // Bytes of the pages mapped.
     std::size_t bytes() const { return paginas_.size() * kPagina; }
+    // Exchanges the pages (and the blocks taken of them) with `otros`.
+    void intercambia(Bloques& otros) noexcept
+    {
+        std::swap(tamano_, otros.tamano_);
+        std::swap(porPagina_, otros.porPagina_);
+        paginas_.swap(otros.paginas_);
+    }
 
 private:
     struct Pagina {

@@ -11,8 +11,9 @@
 //       and noted "ventana <title>", and the card, once on screen, is noted
 //       "ficha" and closed;
 //   consulta: only the query: F9 as above, every message box answered as
-//       with inicio (the start's too), and once F9 is over the rows of the
-//       card are noted ("filas N") and the card is closed; at the program's
+//       with inicio (the start's too); the rows the card lists before F9
+//       are noted ("antes N"), and once F9 is over its rows ("filas N"),
+//       and the card is closed; at the program's
 //       end (when it ends from its event loop) the most address space it
 //       took is noted ("pico <KB>", the system's VmPeak). Where
 //       KELO_GUION_SENAL names a file, the line "listo" is written once the
@@ -519,6 +520,8 @@ int guiada()
                     break;
                 }
                 fase = Fase::Consulta;
+                if (soloConsulta)
+                    anota(QStringLiteral("antes ") + QString::number(f->ListView1->model()->rowCount()));
                 f->txtfields[2]->setText(QStringLiteral("01/01/2000"));
                 QTimer::singleShot(0, f, [f, &consultada] {
                     f->CmdBuscar_Click();
