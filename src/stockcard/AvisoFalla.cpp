@@ -1,7 +1,5 @@
 #include "stockcard/AvisoFalla.h"
 
-#include <QFile>
-
 #include "data/RegistroZkErr.h"
 #include "data/ReportaError.h"
 #include "platform/ado/AdoErrors.h"
@@ -25,9 +23,8 @@ int AvisaFallaDeFicha(const vb::VbError& error, const QString& rutina)
     const int respuesta = prompt::MsgBox(vb::textoAMostrar(e.Description), estilo,
                                          QStringLiteral("Error ") + QString::number(e.Number)
                                              + QStringLiteral(" - Aviso al operador!!!"));
-    QFile log;
-    if (zkerr::Abre(log, RutaLogReportaError()))
-        zkerr::Escribe(log, zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(rutina), zkerr::Mensaje(e),
-                                         QStringLiteral(" Respondio : "), zkerr::PalabraRespuesta(respuesta, false)));
+    zkerr::Log::DelReporte().Escribe(zkerr::Linea(zkerr::Ahora(), zkerr::ParteRutina(rutina), zkerr::Mensaje(e),
+                                                  QStringLiteral(" Respondio : "),
+                                                  zkerr::PalabraRespuesta(respuesta, false)));
     return respuesta;
 }
