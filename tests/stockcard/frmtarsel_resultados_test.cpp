@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "codesearch/BusquedaCodigo.h"
 #include "grid/FlexGrid.h"
 #include "platform/ado/AdoErrors.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsSistema.h"
+#include "platform/vb/LimitesMemoria.h"
 #include "startup/config/Config.h"
 #include "support/GrupoFingido.h"
 #include "support/CajasConAccion.h"
@@ -180,6 +182,44 @@ TEST_F(ResultadosTest, AHeaderClickWhoseOrderIsRefusedItsMemoryIsToldAndTheListK
     // Descending: the first click's order.
     EXPECT_EQ(columna(v, 3), (QStringList{"27,00", "9,00", "4,00"}));
     EXPECT_TRUE(v->header()->isSortIndicatorShown());
+}
+
+// A card's F9 whose list is refused its memory on the way (the guard
+// refuses the run's third request and every one after) shows nothing of
+// it: after Cancel the window shows the page and the lists it showed before
+// F9.
+TEST_F(ResultadosTest, ARefusedListLeavesTheWindowAsItWasBeforeF9)
+{
+    ejecutaKelo({
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::articulo(Art{"9", "NUEVE"}),
+        ModosTest::movimiento("9", "1", "2024-12-20 00:00:00", "9"),
+        ModosTest::movimiento("9", "1", "2025-01-05 00:00:00", "4"),
+        ModosTest::movimiento("9", "1", "2025-02-10 00:00:00", "-2"),
+    });
+    abre();
+    nuevaFicha();
+    corre(ModoSaldos, QStringLiteral("9"));
+    ASSERT_EQ(f_->SSTab1->currentIndex(), 1);
+    ASSERT_GT(f_->ListView2->model()->rowCount(), 0);
+    const QStringList saldos = columna(f_->ListView2, 3);
+    const int fichaAntes = f_->ListView1->model()->rowCount();
+    const auto sinGuarda = qScopeGuard([] { vb::limites::pruebas::rechazaDesde(0); });
+    vb::limites::pruebas::rechazaDesde(3);
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(ado::outOfMemory().Description, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical);
+        corre(ModoFichaStock, QStringLiteral("9"));
+        EXPECT_TRUE(sp.verify());
+    }
+    vb::limites::pruebas::rechazaDesde(0);
+    EXPECT_EQ(f_->SSTab1->currentIndex(), 1);
+    EXPECT_EQ(f_->ListView1->model()->rowCount(), fichaAntes);
+    EXPECT_EQ(columna(f_->ListView2, 3), saldos);
+    // With its memory the card comes whole.
+    corre(ModoFichaStock, QStringLiteral("9"));
+    EXPECT_EQ(f_->SSTab1->currentIndex(), 0);
+    EXPECT_EQ(f_->ListView1->model()->rowCount(), 3);
 }
 
 // Every amount column of every mode shows its amounts one way: two decimals

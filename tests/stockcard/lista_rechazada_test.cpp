@@ -6,6 +6,8 @@
 // (vb::limites::pruebas::rechazaDesde).
 #include "ModosFixture.h"
 
+#include <QScopeGuard>
+
 #include "platform/ado/AdoErrors.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/vb/LimitesMemoria.h"
@@ -53,11 +55,6 @@ QStringList loQueMuestra(MotorConsulta& m)
     out << QStringLiteral("modo %1").arg(m.ModoLista2());
     return out;
 }
-
-class SinGuarda {
-public:
-    ~SinGuarda() { vb::limites::pruebas::rechazaDesde(0); }
-};
 
 } // namespace
 
@@ -113,7 +110,7 @@ TEST_F(ListaRechazadaTest, ARefusalAtAnyStepOfTheListLeavesTheCardAsItWasBeforeF
     const testsupport::ScratchDir temporal;
     const testsupport::EnvScope temp("TEMP", temporal.path());
     const QString log = temporal.file(QStringLiteral("ZKERR.LOG"));
-    const SinGuarda sinGuarda;
+    const auto sinGuarda = qScopeGuard([] { vb::limites::pruebas::rechazaDesde(0); });
     const vb::ErrInfo sinMemoria = ado::outOfMemory();
     // Article 7's list asked for with the n-th request for memory and the
     // `veces` - 1 after it refused: one box, of Retry and Cancel, answered.

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include "grid/FlexGrid.h"
 #include "platform/ado/AdoErrors.h"
@@ -323,6 +324,7 @@ TEST_F(TallesTest, ARefusedGridLeavesTheGridOfTheRunBefore)
     vb::limites::pruebas::rechazaDesde(0);
     ASSERT_TRUE(entera.Ejecuta(e));
     const long pedidos = vb::limites::pruebas::pedidos();
+    const auto sinGuarda = qScopeGuard([] { vb::limites::pruebas::rechazaDesde(0); });
     ASSERT_GT(pedidos, 0);
     ASSERT_NE(grilla(entera), antes);
     for (const long n : {1L, (pedidos + 1) / 2, pedidos}) {
