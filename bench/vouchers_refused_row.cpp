@@ -86,11 +86,11 @@ void mideTamano(int items, const char* cuantos, int veces)
         std::exit(1);
     }
 
-    // Each print from the rows the plain print left, as the user prints the
-    // voucher again; the plain print with the shop's rule refusing an item
-    // that is not there. The pairs side by side, their order alternating.
+    // Each print from the rows the print before it left (the voucher's, with
+    // or without the refused row), as the user prints the voucher again; the
+    // plain print with the shop's rule refusing an item that is not there.
+    // The pairs side by side, their order alternating.
     const auto plano = [&] {
-        comprobante::programa();
         rechaza(ref.db, items + 1);
         Usuario ninguno;
         const double h = hold(archivo, comprobante::programa);
@@ -101,7 +101,6 @@ void mideTamano(int items, const char* cuantos, int veces)
         return h;
     };
     const auto rechazado = [&] {
-        comprobante::programa();
         rechaza(ref.db, item);
         Usuario usuario;
         const double h = hold(archivo, comprobante::programa);

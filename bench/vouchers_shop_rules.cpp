@@ -141,14 +141,11 @@ void conUnRenglonRechazado()
     retencion(archivo, 1);
     rechaza(db, 0);
     referencia::exigeIguales(sinItem(completo, item), comprobante::volcado(db), "print rows without the refused row");
-    // Each from the rows the plain reprint left, as the user prints the
-    // voucher again; the pairs side by side, their order alternating.
-    const auto plano = [&] {
-        comprobante::programa();
-        return retencion(archivo);
-    };
+    // Each from the rows the print before it left (the voucher's, with or
+    // without the refused row: one row of 131,072 apart), as the user prints
+    // the voucher again; the pairs side by side, their order alternating.
+    const auto plano = [&] { return retencion(archivo); };
     const auto rechazado = [&] {
-        comprobante::programa();
         rechaza(db, item);
         const double h = retencion(archivo, 1);
         rechaza(db, 0);
