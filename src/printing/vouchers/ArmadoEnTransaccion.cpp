@@ -173,8 +173,18 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 DeshaceTransaccion();
             };
             // Made apart on the embedded engine: the temporary tables go on
-            // every way out, once the transaction is over.
-            ArmadoAparte* apartado = aparte && ArmadoAparte::corresponde() ? aparte : nullptr;
+            // every way out, once the transaction is over. Not where a rule
+            // of the shop moves print rows from under the build's statements
+            // (TiendaMueveRenglones), nor where the shop's rules cannot be
+            // read: there the build runs in the shop, as on a server.
+            const auto mueve = [] {
+                try {
+                    return TiendaMueveRenglones();
+                } catch (const vb::VbError&) {
+                    return true;
+                }
+            };
+            ArmadoAparte* apartado = aparte && ArmadoAparte::corresponde() && !mueve() ? aparte : nullptr;
             struct Descarta {
                 ArmadoAparte* a;
                 ~Descarta()

@@ -125,7 +125,65 @@ bool nombra(const lex::Seq& s, const QStringList& tablas)
     return false;
 }
 
+// Whether statement text `s` (a trigger's) has an UPDATE of the print table
+// `tabla` (upper case, with or without its schema) whose SET names one of
+// `columnas` (upper case): every name up to the statement's WHERE, FROM or
+// end is taken, so that a column only read there counts too (the build in
+// the shop is never wrong, only slower).
+bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& columnas)
+{
+    const auto esNombre = [](const lex::Node& n) { return n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted; };
+    for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1)) {
+        if (s[k].kind == lex::Kind::Group) {
+            if (actualiza(s[k].kids, tabla, columnas))
+                return true;
+            continue;
+        }
+        if (!s[k].isWord("UPDATE"))
+            continue;
+        int t = lex::nextSig(s, k + 1);
+        if (t >= 0 && s[t].isWord("OR"))
+            t = lex::nextSig(s, lex::nextSig(s, t + 1) + 1);
+        if (t < 0 || !esNombre(s[t]))
+            continue;
+        // schema.table
+        const int punto = lex::nextSig(s, t + 1);
+        if (punto >= 0 && s[punto].kind == lex::Kind::Dot) {
+            t = lex::nextSig(s, punto + 1);
+            if (t < 0 || !esNombre(s[t]))
+                continue;
+        }
+        if (s[t].name().toUpper() != tabla)
+            continue;   // a trigger's event (UPDATE OF / UPDATE ON) or another table
+        int j = lex::nextSig(s, t + 1);
+        while (j >= 0 && !s[j].isWord("SET") && s[j].kind != lex::Kind::Semi)
+            j = lex::nextSig(s, j + 1);
+        if (j < 0 || !s[j].isWord("SET"))
+            continue;
+        for (j = lex::nextSig(s, j + 1); j >= 0; j = lex::nextSig(s, j + 1)) {
+            const lex::Node& n = s[j];
+            if (n.kind == lex::Kind::Semi || n.isWord("WHERE") || n.isWord("FROM") || n.isWord("RETURNING"))
+                break;
+            if (nombra(lex::Seq{n}, columnas))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+bool TiendaMueveRenglones()
+{
+    static const QStringList kBuscadas{QStringLiteral("USUARIO"),       QStringLiteral("TC"),   QStringLiteral("IDCOMPROBANTE"),
+                                       QStringLiteral("IDCOMPLEMENTO"), QStringLiteral("TIPO"), QStringLiteral("SECCION"),
+                                       QStringLiteral("COLUMNA1")};
+    const ado::RowSet r = crudo(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger'")).rows;
+    for (qsizetype i = 0; i < r.rowCount(); ++i)
+        if (actualiza(lex::parse(r.cell(i, 0).toString()), QStringLiteral("AUX_MV_CPTE"), kBuscadas))
+            return true;
+    return false;
+}
 
 FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes)
 {

@@ -39,4 +39,13 @@ enum class FormaCopia {
 // Throws vb::VbError.
 FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes);
 
+// Whether a trigger of the shop's changes, in the print rows (AUX_MV_CPTE),
+// a column the build's statements find them by (the key's USUARIO, TC,
+// IDCOMPROBANTE, IDCOMPLEMENTO, and TIPO, SECCION, COLUMNA1): a row it moves
+// is out of the reach of the build's later statements in the shop, where the
+// copy of a build made apart writes their changes by the row's number. Such
+// a shop's print is built in the shop, in its own order of writes
+// (ArmadoEnTransaccion.h), not apart. Throws vb::VbError.
+bool TiendaMueveRenglones();
+
 } // namespace impresion

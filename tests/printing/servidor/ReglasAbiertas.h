@@ -21,7 +21,6 @@ inline const Abierta kAbiertas[] = {
     {forma::kRenglonAjeno, "the rows are counted, not recognised: another workstation's row brought under the key is printed"},
     {forma::kClaveForanea, "the copy's temporary twin keeps the shop's REFERENCES: every voucher refused on the embedded engine"},
     {forma::kImagenMarcaRenglones, "the finished-rows form is chosen from AUX_MV_CPTE's own triggers only"},
-    {forma::kMueveComplemento, "the copy writes the later steps by the row's number, the shop's build by its key columns"},
     {forma::kVistaCalculada, "a view whose column changes at each read is never printed, blamed on other programs"},
     {forma::kRechazaCambios, "Omitir is asked once per refused UPDATE, not once"},
     // Found by the generator: the copy's statement into the shop's table meets

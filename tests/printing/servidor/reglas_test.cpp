@@ -591,3 +591,55 @@ TEST_F(ReglasEnAmbosCaminos, DispatchRowsAreRecognisedByTheirNumbersNotByQtsCase
     EXPECT_EQ(filas("IN"), (QStringList{"Item 1|", "Item 2|", "Item 1|", "Item 2|"}));
     EXPECT_EQ(filas("XX"), QStringList{"|Lote a -  Orig."});
 }
+
+// A rule that moves a print row to another complement of its voucher once
+// inserted takes it out of the reach of the build's later statements, which
+// find the rows by the key's columns: on the embedded engine the print
+// leaves the rows the build in the shop leaves (the moved row without what
+// the later steps write), not the copy's, which would reach it by its
+// number. A rule that changes other columns keeps the build apart.
+TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsLeftAsTheShopsBuildLeavesIt)
+{
+    const Regla reglas[] = {
+        disparador("moved by its key's complement",
+                   QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET IDCOMPLEMENTO = "
+                                  "NEW.IDCOMPLEMENTO + 7 WHERE ID = NEW.ID; END")),
+        disparador("moved, names quoted",
+                   QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE OR IGNORE \"Aux_Mv_Cpte\" SET "
+                                  "(\"IdComplemento\") = (7) WHERE ID = NEW.ID; END")),
+    };
+    for (const Regla& regla : reglas) {
+        SCOPED_TRACE(regla.que);
+        for (const Documento& d : kDocumentos) {
+            SCOPED_TRACE(d.que);
+            const Resultado interno = corre(false, d, regla), servidor = corre(true, d, regla);
+            EXPECT_EQ(interno, servidor);
+            if (d.recibo)
+                continue;
+            EXPECT_TRUE(interno.escrito);
+            const auto enLetras = std::count_if(interno.filas.begin(), interno.filas.end(),
+                                                [](const QString& f) { return f.contains(QStringLiteral(" Pesos con ")); });
+            EXPECT_LT(enLetras, interno.filas.size()) << interno.filas.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    // Which rules are read as moving rows.
+    const struct {
+        const char* cuerpo;
+        bool mueve;
+    } casos[] = {
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET IDCOMPLEMENTO = 7 WHERE ID = NEW.ID; END", true},
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET USUARIO = 'OTRO' WHERE ID = NEW.ID; END", true},
+        {"AFTER INSERT ON regla_otra BEGIN UPDATE OR REPLACE aux_mv_cpte SET TC = 'NC'; END", true},
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET COLUMNA2 = 'x' WHERE IDCOMPLEMENTO = 0 AND ID = NEW.ID; END", false},
+        {"AFTER UPDATE OF IDCOMPLEMENTO ON AUX_MV_CPTE BEGIN UPDATE regla_otra SET IDCOMPLEMENTO = 1; END", false},
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT 'UPDATE AUX_MV_CPTE SET TC = 1'; END", false},
+    };
+    abre(false);
+    tienda({QStringLiteral("CREATE TABLE regla_otra (IDCOMPLEMENTO)")});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cuerpo);
+        tienda({QStringLiteral("CREATE TRIGGER regla ") + QLatin1String(c.cuerpo)});
+        EXPECT_EQ(impresion::TiendaMueveRenglones(), c.mueve);
+        tienda({QStringLiteral("DROP TRIGGER regla")});
+    }
+}
