@@ -347,6 +347,18 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
         // rows it built, whatever the clock says at each read.
         {vista("the print table a view with a clock", QStringLiteral(", strftime('%H:%M:%f', 'now') AS MOMENTO")), Queda::Impreso,
          Queda::Impreso, nullptr},
+        // The picture table a view (no ID of its own) written through by
+        // INSTEAD OF triggers: its rows are written, never numbered.
+        {{"the picture table a view written through by INSTEAD OF triggers",
+          {QStringLiteral("ALTER TABLE AUX_MV_CPTEQR RENAME TO AUX_MV_CPTEQR_BASE"),
+           QStringLiteral("CREATE VIEW AUX_MV_CPTEQR AS SELECT * FROM AUX_MV_CPTEQR_BASE"),
+           QStringLiteral("CREATE TRIGGER regla_alta INSTEAD OF INSERT ON AUX_MV_CPTEQR BEGIN INSERT INTO AUX_MV_CPTEQR_BASE (Usuario, "
+                          "TC, IdComprobante, muestra_logo, QR_AFIP, IMG_AFIP, LOGO_EMPRESA) VALUES (NEW.Usuario, NEW.TC, "
+                          "NEW.IdComprobante, NEW.muestra_logo, NEW.QR_AFIP, NEW.IMG_AFIP, NEW.LOGO_EMPRESA); END"),
+           QStringLiteral("CREATE TRIGGER regla_baja INSTEAD OF DELETE ON AUX_MV_CPTEQR BEGIN DELETE FROM AUX_MV_CPTEQR_BASE WHERE "
+                          "Usuario IS OLD.Usuario AND TC IS OLD.TC AND IdComprobante IS OLD.IdComprobante; END")},
+          {QStringLiteral("DROP VIEW AUX_MV_CPTEQR"), QStringLiteral("ALTER TABLE AUX_MV_CPTEQR_BASE RENAME TO AUX_MV_CPTEQR")}},
+         Queda::Impreso, Queda::Impreso, nullptr},
         claveAjena("a foreign key on the print table", QStringLiteral("AUX_MV_CPTE")),
         claveAjena("a foreign key on the picture table", QStringLiteral("AUX_MV_CPTEQR")),
         // Every change of the print rows refused: asked once (Ignorar), and
