@@ -24,10 +24,6 @@ inline const Abierta kAbiertas[] = {
     {forma::kMueveComplemento, "the copy writes the later steps by the row's number, the shop's build by its key columns"},
     {forma::kVistaCalculada, "a view whose column changes at each read is never printed, blamed on other programs"},
     {forma::kRechazaCambios, "Omitir is asked once per refused UPDATE, not once"},
-    // Found by the generator: the copy's statement into the shop's table meets
-    // the copy's own temporary triggers on its twin, so the box of a CHECK it
-    // breaks names no table, where the shop's build's box names it.
-    {forma::kCheck, "the box of a CHECK the copy breaks does not name the table (\"El conflicto se produjo en la tabla ...\")"},
 };
 
 // The shape of the list the rule is of, and why it is open; "" when none.

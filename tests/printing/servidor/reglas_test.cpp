@@ -359,6 +359,21 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
                           "Usuario IS OLD.Usuario AND TC IS OLD.TC AND IdComprobante IS OLD.IdComprobante; END")},
           {QStringLiteral("DROP VIEW AUX_MV_CPTEQR"), QStringLiteral("ALTER TABLE AUX_MV_CPTEQR_BASE RENAME TO AUX_MV_CPTEQR")}},
          Queda::Impreso, Queda::Impreso, nullptr},
+        // A CHECK the second item breaks: asked once (Ignorar), the box
+        // naming the table on both roads, though the copy writes the shop's
+        // table beside its twin and the twin's own triggers.
+        {{"a CHECK the second item breaks",
+          {QStringLiteral("ALTER TABLE AUX_MV_CPTE ADD COLUMN CK1 TEXT CHECK (COLUMNA2 IS NULL OR COLUMNA2 <> 'Item 2')")},
+          {}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             if (d.id != QLatin1String("000100001235A"))
+                 return r.cajas.isEmpty();
+             return r.cajas.size() == 1
+                    && r.cajas.first().endsWith(QStringLiteral("La instrucción INSERT entró en conflicto con la restricción CHECK "
+                                                              "\"COLUMNA2 IS NULL OR COLUMNA2 <> 'Item 2'\". El conflicto se "
+                                                              "produjo en la tabla 'AUX_MV_CPTE'."));
+         }},
         claveAjena("a foreign key on the print table", QStringLiteral("AUX_MV_CPTE")),
         claveAjena("a foreign key on the picture table", QStringLiteral("AUX_MV_CPTEQR")),
         // Every change of the print rows refused: asked once (Ignorar), and
