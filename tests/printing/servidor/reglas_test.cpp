@@ -374,6 +374,16 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
                                                               "\"COLUMNA2 IS NULL OR COLUMNA2 <> 'Item 2'\". El conflicto se "
                                                               "produjo en la tabla 'AUX_MV_CPTE'."));
          }},
+        // The same refusal met at two steps, from rules of two tables: asked
+        // once (Ignorar), the second step gone on without as well.
+        {{"the same refusal from the picture table and the print table",
+          {QStringLiteral("CREATE TRIGGER regla_1 AFTER INSERT ON AUX_MV_CPTEQR BEGIN SELECT RAISE(FAIL, 'Esta tienda no acepta el "
+                          "renglón'); END"),
+           QStringLiteral("CREATE TRIGGER regla_2 AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = '' BEGIN SELECT RAISE(ABORT, 'Esta "
+                          "tienda no acepta el renglón'); END")},
+          {QStringLiteral("DROP TRIGGER regla_1"), QStringLiteral("DROP TRIGGER regla_2")}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) { return d.recibo || r.cajas.size() == 1; }},
         claveAjena("a foreign key on the print table", QStringLiteral("AUX_MV_CPTE")),
         claveAjena("a foreign key on the picture table", QStringLiteral("AUX_MV_CPTEQR")),
         // Every change of the print rows refused: asked once (Ignorar), and
