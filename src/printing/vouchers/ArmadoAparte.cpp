@@ -94,7 +94,7 @@ void ArmadoAparte::prepara()
     // Whatever an earlier build left behind (no build is under way) goes first.
     quita();
     filas_ = aparte::DeclaraGemela(kFilas);
-    imagenes_ = aparte::DeclaraGemela(kImagenes);
+    imagenes_ = aparte::DeclaraGemela(kImagenes, false);
     const QString t = filas_.nombre;
     // What the build looks up among its rows: a voucher's rows of a kind by
     // their text (the dispatch rows, written once per text), and a task's.

@@ -144,12 +144,13 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
     // The refusals the user chose to go on without (Ignorar): the same
     // refusal met at another step (a rule of the shop that refuses every
     // change of a table meets each step that changes it) is gone on without
-    // as well, never asked again in this print.
+    // as well, never asked again in this print. The same refusal is the same
+    // error and text, whichever layer reported it (its source differs between
+    // a statement's own failure and one a step passed on).
     QList<vb::ErrInfo> omitidas;
     const auto yaOmitida = [&](const vb::VbError& e) {
         return std::any_of(omitidas.cbegin(), omitidas.cend(), [&](const vb::ErrInfo& o) {
-            return o.Number == e.info().Number && o.NativeError == e.info().NativeError && o.Description == e.info().Description
-                   && o.Source == e.info().Source;
+            return o.Number == e.info().Number && o.NativeError == e.info().NativeError && o.Description == e.info().Description;
         });
     };
     for (;;) {

@@ -40,7 +40,7 @@ QString declaracionDe(const QString& columna, const QString& declarado)
 
 } // namespace
 
-TablaImpresion DeclaraGemela(const QString& tabla)
+TablaImpresion DeclaraGemela(const QString& tabla, bool numerada)
 {
     const ado::StatementResult r = crudo(QStringLiteral("SELECT name, type, sql FROM main.sqlite_master WHERE type IN ('table', "
                                                         "'view') AND name = ?1 COLLATE NOCASE"),
@@ -57,7 +57,8 @@ TablaImpresion DeclaraGemela(const QString& tabla)
                                    {comoEsta})
                                  .rows;
     QStringList declaradas;
-    t.numero = QStringLiteral("rowid");
+    // A view without an ID (allowed where the rows need no number) has none.
+    t.numero = t.vista ? QString() : QStringLiteral("rowid");
     bool conId = false;
     for (qsizetype i = 0; i < info.rowCount(); ++i) {
         const QString columna = info.cell(i, 0).toString(), tipo = info.cell(i, 1).toString();
@@ -84,7 +85,7 @@ TablaImpresion DeclaraGemela(const QString& tabla)
                               + (porDefecto.isNull() ? QString() : QStringLiteral(" DEFAULT (") + porDefecto.toString() + QLatin1Char(')'));
         }
     }
-    if (t.vista && !conId)
+    if (t.vista && !conId && numerada)
         throw vb::VbError(ado::missingColumn(QStringLiteral("ID"), QString()));
     // Declared from the columns alone: none of the shop's rules (a foreign
     // key, a check, NOT NULL, a unique column) goes with them. Those are met

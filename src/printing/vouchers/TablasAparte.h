@@ -36,7 +36,9 @@ struct TablaImpresion {
 // texts under the program's collation, the shop's defaults; the number of
 // a table's rows, or a view's ID, numbering them), never with the shop's
 // rules, and answers how the shop has it. A view without an ID column
-// cannot number its rows: refused as a column that is not there.
-TablaImpresion DeclaraGemela(const QString& tabla);
+// cannot number its rows: where they must be numbered (`numerada`), refused
+// as a column that is not there; elsewhere (the picture rows, written and
+// deleted by their voucher) its twin numbers them alone.
+TablaImpresion DeclaraGemela(const QString& tabla, bool numerada = true);
 
 } // namespace impresion::aparte

@@ -23,12 +23,6 @@ inline const Abierta kAbiertas[] = {
     {forma::kImagenMarcaRenglones, "the finished-rows form is chosen from AUX_MV_CPTE's own triggers only"},
     {forma::kVistaCalculada, "a view whose column changes at each read is never printed, blamed on other programs"},
     {forma::kRechazaCambios, "Omitir is asked once per refused UPDATE, not once"},
-    // Found by the generator: the copy's statement into the shop's table meets
-    // the copy's own temporary triggers on its twin, so the box of a CHECK it
-    // breaks names no table, where the shop's build's box names it.
-    // Found by the generator: the picture table as a view.
-    {forma::kVistaImagenes, "the picture table as a view: every voucher refused on the embedded engine (\"No existe la columna ID.\")"},
-    {forma::kCheck, "the box of a CHECK the copy breaks does not name the table (\"El conflicto se produjo en la tabla ...\")"},
 };
 
 // The shape of the list the rule is of, and why it is open; "" when none.

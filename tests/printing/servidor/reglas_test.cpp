@@ -347,6 +347,43 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
         // rows it built, whatever the clock says at each read.
         {vista("the print table a view with a clock", QStringLiteral(", strftime('%H:%M:%f', 'now') AS MOMENTO")), Queda::Impreso,
          Queda::Impreso, nullptr},
+        // The picture table a view (no ID of its own) written through by
+        // INSTEAD OF triggers: its rows are written, never numbered.
+        {{"the picture table a view written through by INSTEAD OF triggers",
+          {QStringLiteral("ALTER TABLE AUX_MV_CPTEQR RENAME TO AUX_MV_CPTEQR_BASE"),
+           QStringLiteral("CREATE VIEW AUX_MV_CPTEQR AS SELECT * FROM AUX_MV_CPTEQR_BASE"),
+           QStringLiteral("CREATE TRIGGER regla_alta INSTEAD OF INSERT ON AUX_MV_CPTEQR BEGIN INSERT INTO AUX_MV_CPTEQR_BASE (Usuario, "
+                          "TC, IdComprobante, muestra_logo, QR_AFIP, IMG_AFIP, LOGO_EMPRESA) VALUES (NEW.Usuario, NEW.TC, "
+                          "NEW.IdComprobante, NEW.muestra_logo, NEW.QR_AFIP, NEW.IMG_AFIP, NEW.LOGO_EMPRESA); END"),
+           QStringLiteral("CREATE TRIGGER regla_baja INSTEAD OF DELETE ON AUX_MV_CPTEQR BEGIN DELETE FROM AUX_MV_CPTEQR_BASE WHERE "
+                          "Usuario IS OLD.Usuario AND TC IS OLD.TC AND IdComprobante IS OLD.IdComprobante; END")},
+          {QStringLiteral("DROP VIEW AUX_MV_CPTEQR"), QStringLiteral("ALTER TABLE AUX_MV_CPTEQR_BASE RENAME TO AUX_MV_CPTEQR")}},
+         Queda::Impreso, Queda::Impreso, nullptr},
+        // A CHECK the second item breaks: asked once (Ignorar), the box
+        // naming the table on both roads, though the copy writes the shop's
+        // table beside its twin and the twin's own triggers.
+        {{"a CHECK the second item breaks",
+          {QStringLiteral("ALTER TABLE AUX_MV_CPTE ADD COLUMN CK1 TEXT CHECK (COLUMNA2 IS NULL OR COLUMNA2 <> 'Item 2')")},
+          {}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) {
+             if (d.id != QLatin1String("000100001235A"))
+                 return r.cajas.isEmpty();
+             return r.cajas.size() == 1
+                    && r.cajas.first().endsWith(QStringLiteral("La instrucción INSERT entró en conflicto con la restricción CHECK "
+                                                              "\"COLUMNA2 IS NULL OR COLUMNA2 <> 'Item 2'\". El conflicto se "
+                                                              "produjo en la tabla 'AUX_MV_CPTE'."));
+         }},
+        // The same refusal met at two steps, from rules of two tables: asked
+        // once (Ignorar), the second step gone on without as well.
+        {{"the same refusal from the picture table and the print table",
+          {QStringLiteral("CREATE TRIGGER regla_1 AFTER INSERT ON AUX_MV_CPTEQR BEGIN SELECT RAISE(FAIL, 'Esta tienda no acepta el "
+                          "renglón'); END"),
+           QStringLiteral("CREATE TRIGGER regla_2 AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = '' BEGIN SELECT RAISE(ABORT, 'Esta "
+                          "tienda no acepta el renglón'); END")},
+          {QStringLiteral("DROP TRIGGER regla_1"), QStringLiteral("DROP TRIGGER regla_2")}},
+         Queda::Impreso, Queda::Impreso,
+         [&](const Documento& d, const Resultado& r) { return d.recibo || r.cajas.size() == 1; }},
         claveAjena("a foreign key on the print table", QStringLiteral("AUX_MV_CPTE")),
         claveAjena("a foreign key on the picture table", QStringLiteral("AUX_MV_CPTEQR")),
         // Every change of the print rows refused: asked once (Ignorar), and

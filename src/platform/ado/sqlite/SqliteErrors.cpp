@@ -69,6 +69,46 @@ vb::ErrInfo info(long number, const QString& text, const char* state, long nativ
     return vb::ErrInfo{number, text, kSource, QString::fromLatin1(state), native};
 }
 
+// The name, perhaps qualified (s.t), that begins at node `i` of `seq`; in
+// `schema`, what qualifies it, empty when nothing does.
+QString nameAt(const tsql::lex::Seq& seq, int i, QString* schema)
+{
+    namespace lex = tsql::lex;
+    QString name, before;
+    while (i >= 0 && (seq[i].kind == lex::Kind::Word || seq[i].kind == lex::Kind::Quoted)) {
+        before = name;
+        name = seq[i].name();
+        const int dot = lex::nextSig(seq, i + 1);
+        if (dot < 0 || seq[dot].kind != lex::Kind::Dot)
+            break;
+        i = lex::nextSig(seq, dot + 1);
+    }
+    if (schema)
+        *schema = before;
+    return name;
+}
+
+// The database the ON clause of the trigger `definition` qualifies its
+// table with (main of ON main.t); empty when it names none, or the text
+// cannot be read.
+QString triggerSchema(const QString& definition)
+{
+    namespace lex = tsql::lex;
+    lex::Seq seq;
+    try {
+        seq = lex::parse(definition);
+    } catch (const vb::VbError&) {
+        return QString();
+    }
+    for (int i = lex::nextSig(seq, 0); i >= 0 && !seq[i].isWord("BEGIN"); i = lex::nextSig(seq, i + 1))
+        if (seq[i].isWord("ON")) {
+            QString schema;
+            nameAt(seq, lex::nextSig(seq, i + 1), &schema);
+            return schema;
+        }
+    return QString();
+}
+
 // Whether the trigger `definition` (its CREATE TRIGGER text, read with the
 // T-SQL tokenizer) runs for a statement `verb` (INSERT, UPDATE, DELETE) and
 // writes a table: an INSERT, UPDATE, DELETE or REPLACE in its body. One that
@@ -144,6 +184,26 @@ public:
                     .isEmpty();
     }
 
+    // The name of table `table` (of database `in` when given, else the
+    // first that has it) as the catalog spells it, as the server names it;
+    // `table` itself when it is not found.
+    QString spelled(const QString& table, const QString& in = QString()) const
+    {
+        QStringList order = schemas();
+        if (!in.isEmpty() && isSchema(in))
+            order = {in};
+        else if (const qsizetype t = order.indexOf(QLatin1String("temp")); t > 0)
+            order.move(t, 0);   // an unqualified name finds a temporary table first
+        for (const QString& schema : order)
+            for (const QStringList& r :
+                 rows(QStringLiteral("SELECT name FROM %1 WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE")
+                          .arg(master(schema)),
+                      {table}))
+                if (!r.isEmpty())
+                    return r.first();
+        return table;
+    }
+
     // The table of index `name`; empty when it is not found.
     QString tableOfIndex(const QString& name) const
     {
@@ -161,18 +221,41 @@ public:
     // write other tables than it: a trigger of it for that statement that
     // writes, or, for an UPDATE or a DELETE, a foreign key of another table
     // with an action on it (CASCADE, SET NULL, SET DEFAULT).
-    bool writesOtherTables(const QString& table, const QString& verb) const
+    // With `in`, the database the statement names its table in: the triggers
+    // of another database's table of that name (a temporary table's, which
+    // an unqualified name finds first) are not its own.
+    bool writesOtherTables(const QString& table, const QString& verb, const QString& in = QString()) const
     {
         if (!known())
             return true;
         const QStringList all = schemas();
-        for (const QString& schema : all)
+        const bool named = !in.isEmpty() && isSchema(in);
+        const bool tempNamed = named && in.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0;
+        // A temporary trigger is on a table of any database; one whose ON
+        // names no database is on the temporary table of that name, if any.
+        const bool tempHasIt =
+            named && !tempNamed
+            && !rows(QStringLiteral("SELECT 1 FROM %1 WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE")
+                         .arg(master(QStringLiteral("temp"))),
+                     {table})
+                    .isEmpty();
+        for (const QString& schema : all) {
+            const bool temp = schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0;
+            if (named && !temp && schema.compare(in, Qt::CaseInsensitive) != 0)
+                continue;
             for (const QStringList& r :
                  rows(QStringLiteral("SELECT sql FROM %1 WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE")
                           .arg(master(schema)),
-                      {table}))
+                      {table})) {
+                if (named && temp && !tempNamed && !r.isEmpty()) {
+                    const QString on = triggerSchema(r.first());
+                    if (on.isEmpty() ? tempHasIt : on.compare(in, Qt::CaseInsensitive) != 0)
+                        continue;
+                }
                 if (r.isEmpty() || triggerWrites(r.first(), verb))
                     return true;
+            }
+        }
         if (verb == QLatin1String("INSERT"))
             return false;
         for (const QString& schema : all)
@@ -344,18 +427,7 @@ QString targetTable(const QString& sql, QString* schema = nullptr)
     i = lex::nextSig(seq, i + 1);
     if (i >= 0 && ((insert && seq[i].isWord("INTO")) || (remove && seq[i].isWord("FROM"))))
         i = lex::nextSig(seq, i + 1);
-    QString name, before;
-    while (i >= 0 && (seq[i].kind == lex::Kind::Word || seq[i].kind == lex::Kind::Quoted)) {
-        before = name;
-        name = seq[i].name();
-        const int dot = lex::nextSig(seq, i + 1);
-        if (dot < 0 || seq[dot].kind != lex::Kind::Dot)
-            break;
-        i = lex::nextSig(seq, dot + 1);
-    }
-    if (schema)
-        *schema = before;
-    return name;
+    return nameAt(seq, i, schema);
 }
 
 // The table of a rule whose message from SQLite names none (a CHECK, a
@@ -364,10 +436,11 @@ QString targetTable(const QString& sql, QString* schema = nullptr)
 // table; else none, rather than a table the rule may not be of.
 QString ruleTable(const Catalog& catalog, const QString& sql)
 {
-    const QString table = targetTable(sql);
-    if (table.isEmpty() || catalog.writesOtherTables(table, verbOf(sql)))
+    QString schema;
+    const QString table = targetTable(sql, &schema);
+    if (table.isEmpty() || catalog.writesOtherTables(table, verbOf(sql), schema))
         return QString();
-    return table;
+    return catalog.spelled(table, schema);
 }
 
 // A statement that conflicted with a constraint: `head`, then, when the
