@@ -3,15 +3,13 @@
 // input gives: thousands of rules where the suite meets a few hundred. Each
 // rule is met on both roads a print takes (DosCaminos.h): the roads leave
 // the same rows and boxes, and each print is the shop's build's rows or the
-// sentence that names the table. A rule of a shape whose mending is under
-// way (ReglasAbiertas.h) is passed over.
+// sentence that names the table.
 #include "../FuzzSupport.h"
 
 #include <QApplication>
 #include <cstdio>
 
 #include "../../tests/printing/servidor/DosCaminos.h"
-#include "../../tests/printing/servidor/ReglasAbiertas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -40,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < size; ++i)
         semilla = (semilla ^ data[i]) * 1099511628211ull;
     const generador::Regla regla = generador::regla(semilla);
-    if (!generador::abierta(regla).isEmpty())
-        return 0;
     // One of the three documents, by the seed: a rule met by at most six
     // prints, well inside the fuzzer's time for an input.
     const QStringList mal = caminos->comprueba(regla, nullptr, int(semilla % 3));

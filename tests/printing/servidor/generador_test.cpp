@@ -6,12 +6,10 @@
 // fuzz target fuzz/generador draws thousands more.
 #include <gtest/gtest.h>
 
-#include <QHash>
 #include <QSet>
 
 #include "DosCaminos.h"
 #include "GeneradorReglas.h"
-#include "ReglasAbiertas.h"
 
 namespace {
 
@@ -35,14 +33,10 @@ TEST_P(ReglasGeneradas, BothRoadsLeaveTheSameRowsAndBoxesAndEachPrintIsTheShopsO
 {
     DosCaminos caminos;
     ASSERT_TRUE(caminos.sinRegla().isEmpty()) << caminos.sinRegla().join(QLatin1Char('\n')).toStdString();
-    int probadas = 0, apartadas = 0, rehusadas = 0;
+    int probadas = 0, rehusadas = 0;
     for (int i = 0; i < kReglasPorParte; ++i) {
         const std::uint64_t semilla = kSemilla + std::uint64_t(GetParam()) * kReglasPorParte + std::uint64_t(i);
         const Regla r = regla(semilla);
-        if (!abierta(r).isEmpty()) {
-            ++apartadas;
-            continue;
-        }
         bool tomada = false;
         const QStringList mal = caminos.comprueba(r, &tomada);
         if (!tomada) {
@@ -53,38 +47,10 @@ TEST_P(ReglasGeneradas, BothRoadsLeaveTheSameRowsAndBoxesAndEachPrintIsTheShopsO
         EXPECT_TRUE(mal.isEmpty()) << informe(semilla, r, mal);
     }
     // Most rules drawn are met by the prints.
-    EXPECT_GE(probadas, kReglasPorParte / 2) << "apart " << apartadas << ", refused by the shop " << rehusadas;
+    EXPECT_GE(probadas, kReglasPorParte / 2) << "refused by the shop " << rehusadas;
 }
 
 INSTANTIATE_TEST_SUITE_P(Semilla, ReglasGeneradas, ::testing::Range(0, kPartes));
-
-// The rules of the shapes being mended, among the same seeds: skipped with
-// the reason while any still breaks the rules above.
-TEST(ReglasGeneradasAbiertas, TheShapesBeingMendedAreToldApart)
-{
-    DosCaminos caminos;
-    ASSERT_TRUE(caminos.sinRegla().isEmpty());
-    QStringList pendientes;
-    QSet<QString> formas;
-    QHash<QString, int> probadas;
-    for (int i = 0; i < kPartes * kReglasPorParte; ++i) {
-        const std::uint64_t semilla = kSemilla + std::uint64_t(i);
-        const Regla r = regla(semilla);
-        const QString porque = abierta(r);
-        // One rule of each shape is enough to tell it is still open; three
-        // that keep the rules, that it may be closed.
-        if (porque.isEmpty() || formas.contains(porque) || ++probadas[porque] > 3)
-            continue;
-        bool tomada = false;
-        const QStringList mal = caminos.comprueba(r, &tomada);
-        if (tomada && !mal.isEmpty()) {
-            formas.insert(porque);
-            pendientes << QStringLiteral("%1\n  semilla %2: %3").arg(porque).arg(semilla).arg(mal.first().left(600));
-        }
-    }
-    if (!pendientes.isEmpty())
-        GTEST_SKIP() << "shapes still being mended:\n" << pendientes.join(QLatin1Char('\n')).toStdString();
-}
 
 // Every shape of the grammar is drawn among the seeds the suite runs.
 TEST(ReglasGeneradasFormas, EveryShapeIsDrawn)
