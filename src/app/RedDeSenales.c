@@ -12,6 +12,7 @@
 #include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -52,6 +53,11 @@ static Fin gFinSinPilaAlInicio;
 static Fin gFinSinPila;
 static long gDesfase;
 static int gYaDicho;
+/* The thread that tells it: a signal that comes to that same thread while
+ * it ends (the abort of a sanitizer's report it handed the fault to, a fault
+ * of the telling itself) ends the program as that signal would, rather than
+ * waiting for an end that thread can no longer give. */
+static volatile long gQuienDice;
 
 /* Whether the signal was sent by another process (kill, sigqueue, tgkill
  * from outside): no fault of the program's, left to its own end. */
@@ -262,11 +268,17 @@ static void alCaerEnLaRed(int senal, siginfo_t* info, void* contexto)
         terminaComoLaSenal(senal);
         return;
     }
+    const long hilo = syscall(SYS_gettid);
     if (__atomic_exchange_n(&gYaDicho, 1, __ATOMIC_SEQ_CST)) {
+        if (gQuienDice == hilo) {
+            terminaComoLaSenal(senal);
+            return;
+        }
         /* Another thread tells it, and ends the program. */
         for (;;)
             pause();
     }
+    gQuienDice = hilo;
     Fin* fin = pila                           ? &gFinSinPila
                : culpaDeUnArchivo(senal, info) ? &gFinPorSenal[i]
                                                : &gFinDelPrograma[i];

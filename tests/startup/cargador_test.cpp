@@ -1117,6 +1117,13 @@ TEST(Cargador, CodeThatCannotRunInALibraryIsToldAndTheProgramEndsAsTheSignalWoul
         for (const QString& que : porSenal)
             if (errores.startsWith(falla + que + QLatin1Char('\n')))
                 texto = falla + que;
+        // Under the sanitizer its runtime sets the registers the zeros then
+        // write through: the fault can land on the first page, told as the
+        // program's own. What matters there is that it is told and ends.
+        if (texto.isEmpty() && testsupport::conSanitizador())
+            for (const QString& que : porSenal)
+                if (errores.startsWith(QString::fromUtf8(memoria::kFallaDelPrograma) + que + QLatin1Char('\n')))
+                    texto = QString::fromUtf8(memoria::kFallaDelPrograma) + que;
         ASSERT_FALSE(texto.isEmpty()) << errores.toStdString() << " (" << fin.estado << ", " << fin.codigo << ")";
         if (testsupport::conSanitizador()) {
             EXPECT_NE(fin.estado == QProcess::NormalExit ? fin.codigo : 1, 0);
