@@ -122,6 +122,8 @@ private:
     void Pon(const char* columna, const QVariant& valor) { fila_[QLatin1String(columna)] = valor; }
     QString Lee(const char* columna) const { return gUtiles().SinNuloTexto(fila_.value(QLatin1String(columna))); }
     void GuardaFila();
+    // One row written through the build's writer, as its columns give it.
+    void escribeFila(const QMap<QString, QVariant>& fila);
 
     QString clave() const { return suc_ + num_ + letra_; }
     QString condicionCuenta() const
@@ -184,25 +186,29 @@ void ArmadoRecibo::GuardaFila()
 {
     run_([&] {
         escritas_.alta([&] {
-            escritor_.AddNew();
-            try {
-                for (auto it = fila_.cbegin(); it != fila_.cend(); ++it)
-                    escritor_(it.key()).setValue(it.value());
-                escritor_.Update();
-            } catch (const vb::VbError& e) {
-                if (escritor_.EditMode() != ado::adEditNone)
-                    escritor_.CancelUpdate();
-                // The server found no row saved: its count is not the build's
-                // (a rule of the shop's print table passed over the row, or a
-                // view's trigger wrote it and counted nothing). The row is
-                // looked for as written; the check at the end tells a row not
-                // kept.
-                if (e.number() != ado::rowNotFound().Number)
-                    throw;
-            }
+            escribeFila(fila_);
             return true;
         });
     });
+}
+
+void ArmadoRecibo::escribeFila(const QMap<QString, QVariant>& fila)
+{
+    escritor_.AddNew();
+    try {
+        for (auto it = fila.cbegin(); it != fila.cend(); ++it)
+            escritor_(it.key()).setValue(it.value());
+        escritor_.Update();
+    } catch (const vb::VbError& e) {
+        if (escritor_.EditMode() != ado::adEditNone)
+            escritor_.CancelUpdate();
+        // The server found no row saved: its count is not the build's (a rule
+        // of the shop's print table passed over the row, or a view's trigger
+        // wrote it and counted nothing). The row is looked for as written;
+        // the check at the end tells a row not kept.
+        if (e.number() != ado::rowNotFound().Number)
+            throw;
+    }
 }
 
 void ArmadoRecibo::CuentaFilas(ado::Recordset& rs, long& cantidad)
@@ -664,21 +670,39 @@ void ArmadoRecibo::AgregaCopias()
         "SECCION, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA1, COLUMNA2, COLUMNA3, COLUMNA4, COLUMNA5, COLUMNA6, COLUMNA7, "
         "COLUMNA8, ENCABEZADO, PIEDEPAGINA, COLUMNA9, COLUMNA10, COLUMNA11, COLUMNA12, COLUMNA13, COLUMNA14, "
         "COLUMNA15, COLUMNA16, COLUMNA17, FORMADEPAGO, IMPORTEENLETRAS, CANTIDAD_ORIGEN, IDARTICULO");
-    // Each copy is the first copy's rows again: as many as the build wrote.
+    const QString primeraCopia = QStringLiteral(" FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = ") + Sql(clave())
+                                 + QStringLiteral(" AND TC = ") + Sql(tc_) + QStringLiteral(" AND USUARIO = ") + Sql(clave_)
+                                 + QStringLiteral(" AND TIPO = '1'");
+    const auto copia = [&](std::int32_t n) {
+        return QStringLiteral(" INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, ") + columnas + QStringLiteral(") SELECT TC, USUARIO, '")
+               + QString::number(n) + QStringLiteral("', ") + columnas + primeraCopia + QStringLiteral(" ORDER BY ID");
+    };
+    // Each copy is the first copy's rows again: as many as the build wrote,
+    // in one statement; where the engine does not tell the numbers of the
+    // rows one statement writes, the first copy's rows are read as the
+    // statement would read them, at once, and written one by one in their
+    // order through the build's writer, as one (RenglonesEscritos::altaConjunta).
     const qlonglong primera = escritas_.cuantasFilas();
+    const bool juntas = escritas_.numerosPorSentencia();
     for (std::int32_t n = 2; n <= copias_ && run_.active(); ++n)
         run_([&] {
-            const QString copia = QStringLiteral(" INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, ") + columnas
-                                  + QStringLiteral(") SELECT TC, USUARIO, '") + QString::number(n) + QStringLiteral("', ")
-                                  + columnas + QStringLiteral(" FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = ") + Sql(clave())
-                                  + QStringLiteral(" AND TC = ") + Sql(tc_) + QStringLiteral(" AND USUARIO = ") + Sql(clave_)
-                                  + QStringLiteral(" AND TIPO = '1' ORDER BY ID");
-            escritas_.alta(
-                [&] {
-                    gDB().gCnn.Execute(copia, nullptr, -1);
-                    return true;
-                },
-                primera);
+            QList<QMap<QString, QVariant>> filas;
+            if (!juntas) {
+                ado::Recordset rs;
+                rs.setCursorLocation(ado::adUseClient);
+                rs.Open(QStringLiteral("SELECT TC, USUARIO, ") + columnas + primeraCopia + QStringLiteral(" ORDER BY ID"), gDB().gCnn,
+                        ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+                for (; !rs.Eof(); rs.MoveNext()) {
+                    QMap<QString, QVariant> f;
+                    for (int c = 0; c < rs.fields().Count(); ++c)
+                        f.insert(rs(c).Name(), rs(c).Value());
+                    f.insert(QStringLiteral("TIPO"), QString::number(n));
+                    filas << f;
+                }
+                rs.Close();
+            }
+            escritas_.altaConjunta([&] { gDB().gCnn.Execute(copia(n), nullptr, -1); },
+                                   [&](qsizetype i) { escribeFila(filas[i]); }, primera, filas.size());
         });
 }
 

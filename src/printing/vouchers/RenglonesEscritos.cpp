@@ -69,7 +69,19 @@ QVector<qint64> altasAnotadas()
     return std::exchange(gAltas.numeros, {});
 }
 
-// The first column of every row a read on the program's connection gives, as numbers.
+// Whether AUX_MV_CPTE of the embedded shop's own database is a table (a
+// view has no columns of a table of its own: the library answers an error).
+bool esTablaPropia(ado::Engine* e)
+{
+    auto* sqlite = dynamic_cast<ado::SqliteEngine*>(e);
+    return sqlite && sqlite->handle()
+           && sqlite3_table_column_metadata(sqlite->handle(), "main", "AUX_MV_CPTE", nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr)
+                  == SQLITE_OK;
+}
+
+} // namespace
+
 QVector<qint64> NumerosDe(const QString& sql)
 {
     ado::Recordset rs;
@@ -81,6 +93,8 @@ QVector<qint64> NumerosDe(const QString& sql)
     rs.Close();
     return n;
 }
+
+namespace {
 
 [[noreturn]] void alteradas(const QString& tabla)
 {
@@ -146,6 +160,11 @@ void RenglonesEscritos::antes()
     ultimoAntes_ = e && !anotadas_ ? e->lastInsertRowId() : 0;
 }
 
+bool RenglonesEscritos::numerosPorSentencia() const
+{
+    return esTablaPropia(motor());
+}
+
 void RenglonesEscritos::escritas(qlonglong n, bool exactas)
 {
     if (aparte_ || n <= 0)
@@ -169,6 +188,56 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
         anota(f);
     if (exactas ? nuevas.size() != n : nuevas.size() > n)
         alteradas_ = true;
+}
+
+void RenglonesEscritos::altaConjunta(const std::function<void()>& juntas, const std::function<void(qsizetype)>& fila,
+                                     qsizetype n, qsizetype sueltas)
+{
+    ado::Connection& cnn = gDB().gCnn;
+    const auto enTransaccion = [&] { return cnn.State() == ado::adStateOpen && cnn.engine() && cnn.engine()->inTransaction(); };
+    const QString punto = QStringLiteral("kelo_impresion_filas");
+    const bool conPunto = enTransaccion();
+    if (conPunto)
+        cnn.SaveTrans(punto);
+    const Marca m = marca();
+    try {
+        if (numerosPorSentencia()) {
+            alta([&] {
+                juntas();
+                return true;
+            }, n);
+        } else {
+            for (qsizetype i = 0; i < sueltas; ++i)
+                alta([&] {
+                    fila(i);
+                    return true;
+                });
+            if (sueltas != n)
+                alteradas_ = true;
+        }
+    } catch (...) {
+        vuelveA(m);
+        // A rule that ended the transaction took the point with it.
+        if (conPunto && enTransaccion()) {
+            try {
+                cnn.RollbackTransTo(punto);
+                cnn.ReleaseTrans(punto);
+            } catch (const vb::VbError&) {
+                // the build's own trap tells what became of the transaction
+            }
+        }
+        throw;
+    }
+    if (conPunto)
+        cnn.ReleaseTrans(punto);
+}
+
+void RenglonesEscritos::vuelveA(const Marca& m)
+{
+    while (filas_.size() > m.filas)
+        conocidas_.remove(filas_.takeLast());
+    mayor_ = m.mayor;
+    alteradas_ = m.alteradas;
 }
 
 void RenglonesEscritos::anota(qint64 numero)

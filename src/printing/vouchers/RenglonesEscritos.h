@@ -52,6 +52,16 @@ public:
     // nothing, nothing is recorded). The rows it wrote are recorded; fewer
     // than `n` found is a row the table did not keep.
     bool alta(const std::function<bool()>& sentencia, qlonglong n = 1) { return escribe(sentencia, n, true); }
+    // The `n` rows one statement `juntas` writes, written as one whatever the
+    // engine tells: where it does not tell the numbers of a statement's rows
+    // (numerosPorSentencia), as `sueltas` statements of one row each
+    // (`fila(i)`, i from 0; other than `n`, rows the table did not keep).
+    // Either way under a savepoint of the build's transaction: a
+    // statement refused undoes every row of the whole (a rule that fails a
+    // statement midway leaves none of it) and throws its error, nothing of it
+    // recorded, as one statement refused on a server.
+    void altaConjunta(const std::function<void()>& juntas, const std::function<void(qsizetype)>& fila, qsizetype n,
+                      qsizetype sueltas);
     // A statement that writes one row, or none when the table holds it
     // already (a dispatch row, written once per text of a voucher, as the
     // server compares texts).
@@ -68,6 +78,14 @@ public:
     // the key past number `desde`, read as `busca` reads them (by default on
     // the program's connection, SentenciaSiguientes).
     void setSiguientes(std::function<QVector<qint64>(qlonglong n, qint64 desde)> busca) { siguientes_ = std::move(busca); }
+    // Whether the engine tells the numbers of every row one statement writes
+    // into AUX_MV_CPTE (the embedded engine, the table a table of its own).
+    // Where it does not (a server, which tells only the last row's number; a
+    // view its triggers write through, whose rows it never tells), a build
+    // writes one row per statement: each is then the row the engine numbered,
+    // or the key's next row, and a rule that takes one row away and writes
+    // another twice in the same statement is not taken for the build's rows.
+    bool numerosPorSentencia() const;
     // How many rows are recorded so far.
     qlonglong cuantasFilas() const { return qlonglong(filas_.size()); }
     // The rows of AUX_MV_CPTE under the key cannot be known (those kept
@@ -103,6 +121,15 @@ private:
     void escritas(qlonglong n, bool exactas);
     void anota(qint64 numero);
 
+    // What is recorded at a point, to go back to.
+    struct Marca {
+        qsizetype filas = 0;
+        qint64 mayor = 0;
+        bool alteradas = false;
+    };
+    Marca marca() const { return {filas_.size(), mayor_, alteradas_}; }
+    void vuelveA(const Marca& m);
+
     QString clave_;
     QList<qint64> filas_;   // the numbers of the build's rows, in the order written
     QSet<qint64> conocidas_;
@@ -133,6 +160,9 @@ QString SentenciaNumerosFilas(const QString& clave);
 QString SentenciaSiguientes(const QString& clave, qlonglong n, qint64 desde);
 // The key's picture rows of one voucher.
 QString SentenciaCuentaImagenes(const QString& clave, const QString& tc, const QString& idComprobante);
+// The first column of every row a read on the program's connection gives,
+// as numbers.
+QVector<qint64> NumerosDe(const QString& sql);
 // The first value of a count read on the program's connection.
 qlonglong CuentaDe(const QString& sql);
 

@@ -203,7 +203,8 @@ struct DosCaminos::Datos {
             if (d.recibo) {
                 QString tc = d.tc, s = d.id.left(4), n = d.id.mid(4, 8), l = d.id.mid(12), cuenta;
                 QStringList formulas{QString()};
-                std::int32_t copias = 1, items = -1;
+                // Two copies: the second copy's rows are the first's again.
+                std::int32_t copias = 2, items = -1;
                 r.escrito = GeneraAuxiliarRecibo_PagoCobranza(tc, s, n, l, cuenta, formulas, copias, items);
             } else {
                 r.escrito = GeneraAuxiliarComprobantes(d.tc, d.id.left(4), d.id.mid(4, 8), d.id.mid(12), QStringLiteral("0"), 3);

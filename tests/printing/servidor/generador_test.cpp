@@ -76,3 +76,22 @@ TEST(ReglasGeneradasFormas, EveryShapeIsDrawn)
 }
 
 } // namespace
+
+namespace {
+
+// Seeds the fuzz target found a difference with, kept once mended.
+TEST(ReglasGeneradasHalladas, TheRulesFuzzingFoundAreMetOnBothRoads)
+{
+    using namespace generador;
+    DosCaminos caminos;
+    ASSERT_TRUE(caminos.sinRegla().isEmpty()) << caminos.sinRegla().join(QLatin1Char('\n')).toStdString();
+    for (const std::uint64_t semilla : {18296273080326346321ull}) {
+        const Regla r = regla(semilla);
+        bool tomada = false;
+        const QStringList mal = caminos.comprueba(r, &tomada);
+        EXPECT_TRUE(tomada) << semilla;
+        EXPECT_TRUE(mal.isEmpty()) << informe(semilla, r, mal);
+    }
+}
+
+} // namespace

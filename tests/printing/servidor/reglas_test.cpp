@@ -46,6 +46,7 @@ struct Documento {
     const char* que;
     QString tc, id;
     bool recibo = false;
+    std::int32_t copias = 1;   // a receipt's
 };
 const Documento kDocumentos[] = {
     {"invoice of one item", QStringLiteral("FC"), QStringLiteral("000100001234A")},
@@ -179,7 +180,7 @@ protected:
             if (d.recibo) {
                 QString tc = d.tc, s = d.id.left(4), n = d.id.mid(4, 8), l = d.id.mid(12), cuenta;
                 QStringList formulas{QString()};
-                std::int32_t copias = 1, items = -1;
+                std::int32_t copias = d.copias, items = -1;
                 r.escrito = GeneraAuxiliarRecibo_PagoCobranza(tc, s, n, l, cuenta, formulas, copias, items);
             } else {
                 r.escrito = GeneraAuxiliarComprobantes(d.tc, d.id.left(4), d.id.mid(4, 8), d.id.mid(12), QStringLiteral("0"), 3);
@@ -508,6 +509,8 @@ TEST_F(ReglasEnAmbosCaminos, RowsAreRecognisedByTheirNumbersNotCounted)
         kDocumentos[1],
         {"invoice of seven items", QStringLiteral("FC"), QStringLiteral("000100001236A")},
         kDocumentos[2],
+        // Its second copy is written by one statement, the first copy's rows again.
+        {"receipt of two copies", QStringLiteral("CB"), QStringLiteral("000100000010X"), true, 2},
     };
     QStringList nuevos;
     for (const QString& c : kColumnas)
@@ -522,14 +525,37 @@ TEST_F(ReglasEnAmbosCaminos, RowsAreRecognisedByTheirNumbersNotCounted)
     const QString primera = QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' AND NEW.TIPO IN ('IN', '1') AND EXISTS "
                                            "(SELECT 1 FROM AUX_MV_CPTE WHERE USUARIO = '%2' AND TIPO = NEW.TIPO AND COLUMNA2 = 'Ajeno') ")
                                 .arg(kClave, kOtro);
+    // The key's `borrada`-th row written deleted and its `doble`-th written
+    // twice: the count of the key's rows kept. Where the print table is a
+    // view, the rule is its table's (the row its trigger writes through).
+    // (A document of fewer rows than the row it deletes is not met by it.)
+    QHash<QString, qsizetype> filasQueCuenta;
+    const auto cuenta = [&](const char* que, int borrada, int doble, bool enVista) {
+        filasQueCuenta.insert(QString::fromLatin1(que), borrada);
+        Regla r{que,
+                {QStringLiteral("CREATE TABLE regla_vistas (fila INTEGER)"),
+                 QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' BEGIN INSERT INTO "
+                                "regla_vistas VALUES (NEW.ID); DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID AND (SELECT count(*) FROM "
+                                "regla_vistas) = %4; INSERT INTO AUX_MV_CPTE (%2) SELECT %3 WHERE (SELECT count(*) FROM "
+                                "regla_vistas) = %5; END")
+                     .arg(kClave, kColumnas.join(QStringLiteral(", ")), nuevos.join(QStringLiteral(", ")))
+                     .arg(borrada)
+                     .arg(doble)},
+                {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("DROP TABLE regla_vistas")}};
+        if (enVista) {
+            // (One with a clock, read at each read: the copy's road.)
+            const Regla v = borrada == 3 ? vista("", QStringLiteral(", strftime('%H:%M:%f', 'now') AS MOMENTO")) : vista();
+            r.pone << v.pone;
+            r.quita = v.quita + r.quita;
+        }
+        return r;
+    };
     const Regla reglas[] = {
-        {"the third row deleted and the fifth written twice",
-         {QStringLiteral("CREATE TABLE regla_vistas (fila INTEGER)"),
-          QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' BEGIN INSERT INTO regla_vistas "
-                         "VALUES (NEW.ID); DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID AND (SELECT count(*) FROM regla_vistas) = 3; "
-                         "INSERT INTO AUX_MV_CPTE (%2) SELECT %3 WHERE (SELECT count(*) FROM regla_vistas) = 5; END")
-              .arg(kClave, kColumnas.join(QStringLiteral(", ")), nuevos.join(QStringLiteral(", ")))},
-         {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("DROP TABLE regla_vistas")}},
+        cuenta("the third row deleted and the fifth written twice", 3, 5, false),
+        // (Both in a receipt's second copy.)
+        cuenta("the fourth row deleted and the sixth written twice", 4, 6, false),
+        cuenta("the print table a view with a clock, the third row deleted and the fifth written twice", 3, 5, true),
+        cuenta("the print table a view, the fourth row deleted and the sixth written twice", 4, 6, true),
         {"the item moved to another workstation and that one's row brought in, keeping its number",
          {ajenas, QStringLiteral("CREATE TRIGGER regla ") + primera
                       + QStringLiteral("BEGIN UPDATE AUX_MV_CPTE SET USUARIO = '%1' WHERE USUARIO = '%2' AND TIPO = NEW.TIPO AND "
@@ -552,6 +578,8 @@ TEST_F(ReglasEnAmbosCaminos, RowsAreRecognisedByTheirNumbersNotCounted)
             SCOPED_TRACE(d.que);
             const Resultado entero = corre(false, d, Regla{"none", {}, {}});
             ASSERT_TRUE(entero.escrito);
+            if (entero.filas.size() < filasQueCuenta.value(QString::fromLatin1(regla.que)))
+                continue;
             for (const bool servidor : {false, true}) {
                 SCOPED_TRACE(servidor ? "server's road" : "embedded road");
                 Resultado despues;
