@@ -202,7 +202,9 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         bool pedido = false;
     } turno;
     for (int intento = 0; intento < kIntentosCambio; ++intento) {
-        if (const int numero = ResuelveEnlaces(destino_, real_))
+        // (A link at the name, in a folder others may make files in, is
+        // never followed: it is refused below as what it is.)
+        if (const int numero = resuelveParaEscribir(destino_, real_, true))
             return fallaDelSistema(numero);
         // The turn in the folder of the file the name leads to (again when
         // it now leads into another folder).
@@ -221,7 +223,7 @@ bool ArchivoEntero::AbreParaCambiar(QByteArray& contenido, qint64 tope)
         // Something other than a file is not even opened (a device could
         // take the open as an order).
         if (::lstat(n.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return S_ISDIR(st.st_mode) ? fallaDelSistema(EISDIR) : Falla(kNoEsArchivo);
+            return S_ISDIR(st.st_mode) ? fallaDelSistema(EISDIR) : S_ISLNK(st.st_mode) ? Falla(kEsEnlace) : Falla(kNoEsArchivo);
         auto c = std::make_unique<Cambio>();
         // Opened for writing: a file this process may not write is refused here.
         c->fd = ::open(n.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);

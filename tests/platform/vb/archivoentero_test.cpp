@@ -389,8 +389,9 @@ TEST(ArchivoEntero, WithoutFollowingTheNameALinkThereIsRefusedAtEitherEnd)
 
 // In a folder others may make files in (as /tmp), a link at the name is
 // never followed by any writer: whoever put it there chose where it leads.
-// The file replacing a name (Abre), and the one that takes a name at its end
-// (AbreParaColocar, a workbook saved as), refuse it; nothing is written where
+// The file replacing a name (Abre), the one that takes a name at its end
+// (AbreParaColocar, a workbook saved as) and the one changed where it is
+// (AbreParaCambiar, an INI file) refuse it; nothing is read or written where
 // it points, and the link stays.
 TEST(ArchivoEntero, InASharedFolderALinkAtTheNameIsNeverFollowed)
 {
@@ -414,6 +415,11 @@ TEST(ArchivoEntero, InASharedFolderALinkAtTheNameIsNeverFollowed)
         ASSERT_EQ(b.archivo().write("nuevo"), 5);
         EXPECT_FALSE(b.Termina(ruta, true));
         EXPECT_EQ(b.error(), enlace);
+        vb::ArchivoEntero c(ruta);
+        QByteArray leido("sin leer");
+        EXPECT_FALSE(c.AbreParaCambiar(leido, 1024));
+        EXPECT_EQ(c.error(), enlace);
+        EXPECT_TRUE(leido.isEmpty());
     }
     EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("ajeno"));
     EXPECT_FALSE(QFileInfo::exists(nada));
