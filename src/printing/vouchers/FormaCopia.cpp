@@ -178,6 +178,14 @@ bool TiendaMueveRenglones()
     static const QStringList kBuscadas{QStringLiteral("USUARIO"),       QStringLiteral("TC"),   QStringLiteral("IDCOMPROBANTE"),
                                        QStringLiteral("IDCOMPLEMENTO"), QStringLiteral("TIPO"), QStringLiteral("SECCION"),
                                        QStringLiteral("COLUMNA1")};
+    // A view: its rows are where its triggers put them, under the key
+    // columns they give them (and any rule of the tables it reads moves them
+    // there).
+    if (crudo(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'view' AND name = 'AUX_MV_CPTE' COLLATE NOCASE"))
+            .rows.cell(0, 0)
+            .toLongLong()
+        > 0)
+        return true;
     const ado::RowSet r = crudo(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger'")).rows;
     for (qsizetype i = 0; i < r.rowCount(); ++i)
         if (actualiza(lex::parse(r.cell(i, 0).toString()), QStringLiteral("AUX_MV_CPTE"), kBuscadas))

@@ -43,9 +43,11 @@ FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::Tabla
 // a column the build's statements find them by (the key's USUARIO, TC,
 // IDCOMPROBANTE, IDCOMPLEMENTO, and TIPO, SECCION, COLUMNA1): a row it moves
 // is out of the reach of the build's later statements in the shop, where the
-// copy of a build made apart writes their changes by the row's number. Such
-// a shop's print is built in the shop, in its own order of writes
-// (ArmadoEnTransaccion.h), not apart. Throws vb::VbError.
+// copy of a build made apart writes their changes by the row's number. So
+// does a print table that is a view: its triggers put its rows where they
+// choose, under the key columns they choose. Such a shop's print is built in
+// the shop, in its own order of writes (ArmadoEnTransaccion.h), not apart.
+// Throws vb::VbError.
 bool TiendaMueveRenglones();
 
 } // namespace impresion

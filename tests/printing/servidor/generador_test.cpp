@@ -85,7 +85,7 @@ TEST(ReglasGeneradasHalladas, TheRulesFuzzingFoundAreMetOnBothRoads)
     using namespace generador;
     DosCaminos caminos;
     ASSERT_TRUE(caminos.sinRegla().isEmpty()) << caminos.sinRegla().join(QLatin1Char('\n')).toStdString();
-    for (const std::uint64_t semilla : {18296273080326346321ull}) {
+    for (const std::uint64_t semilla : {18296273080326346321ull, 5156664446902572373ull}) {
         const Regla r = regla(semilla);
         bool tomada = false;
         const QStringList mal = caminos.comprueba(r, &tomada);
