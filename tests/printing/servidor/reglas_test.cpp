@@ -598,6 +598,54 @@ TEST_F(ReglasEnAmbosCaminos, RowsAreRecognisedByTheirNumbersNotCounted)
     }
 }
 
+// A receipt's further copy is the first copy's rows again, written as one
+// statement would write them on either road (one statement a row where the
+// engine cannot tell a statement's rows, a view's or a server's): a rule that
+// refuses one of its rows leaves none of that copy, answered Ignorar, the
+// first copy whole and the box once, alike on both roads; with the print
+// table a view as well.
+TEST_F(ReglasEnAmbosCaminos, AReceiptsFurtherCopyIsWrittenWholeOrNotAtAll)
+{
+    const Documento recibo{"receipt of two copies", QStringLiteral("CB"), QStringLiteral("000100000010X"), true, 2};
+    const Resultado entero = corre(false, recibo, Regla{"none", {}, {}});
+    ASSERT_TRUE(entero.escrito);
+    ASSERT_EQ(entero.filas.size(), 6);
+    // The second copy's second row (the key's fifth) refused.
+    const auto quinta = [](const char* que, const QString& momento, const QString& como) {
+        return Regla{que,
+                     {QStringLiteral("CREATE TABLE regla_vistas (fila INTEGER)"),
+                      QStringLiteral("CREATE TRIGGER regla %1 INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%2' BEGIN INSERT INTO "
+                                     "regla_vistas VALUES (1); SELECT RAISE(%3, 'Esta tienda no acepta el renglón') WHERE (SELECT "
+                                     "count(*) FROM regla_vistas) = 5; END")
+                          .arg(momento, kClave, como)},
+                     {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("DROP TABLE regla_vistas")}};
+    };
+    const Regla reglas[] = {quinta("refused before it is written", QStringLiteral("BEFORE"), QStringLiteral("ABORT")),
+                            quinta("refused once written, the statement not undone", QStringLiteral("AFTER"), QStringLiteral("FAIL"))};
+    for (const Regla& regla : reglas) {
+        for (const bool enVista : {false, true}) {
+            Regla r = regla;
+            if (enVista) {
+                const Regla v = vista();
+                r.pone << v.pone;
+                r.quita = v.quita + r.quita;
+            }
+            SCOPED_TRACE(std::string(regla.que) + (enVista ? ", the print table a view" : ""));
+            for (const bool servidor : {false, true}) {
+                SCOPED_TRACE(servidor ? "server's road" : "embedded road");
+                const Resultado hecho = corre(servidor, recibo, r);
+                EXPECT_TRUE(hecho.escrito);
+                ASSERT_EQ(hecho.cajas.size(), 1) << ::testing::PrintToString(hecho);
+                EXPECT_TRUE(hecho.cajas.first().endsWith(QStringLiteral("Esta tienda no acepta el renglón")))
+                    << hecho.cajas.first().toStdString();
+                // The first copy's rows alone (the count the rule keeps counts
+                // the refused attempt's rows as well: none of them stayed).
+                EXPECT_EQ(hecho.filas, entero.filas.mid(0, 3)) << ::testing::PrintToString(hecho);
+            }
+        }
+    }
+}
+
 // Dispatch rows are written once per text of a voucher, as the server
 // compares texts ("if not exists ... INSERT"); the build recognises the rows
 // it wrote by their numbers, never by Qt's case folding of the texts. On the
