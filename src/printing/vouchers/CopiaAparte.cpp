@@ -177,20 +177,12 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
                     v.append(r.cell(i, 0).toLongLong());
                 return v;
             });
-            // A view's rows are not told by their numbers: one statement a
-            // row, each found as the key's next row.
-            if (filas_.vista) {
-                for (qsizetype k = a; k <= b; ++k)
-                    escritas_.alta([&] {
-                        crudo(alta, {cota(k), cota(k)});
-                        return true;
-                    });
-            } else {
-                escritas_.alta([&] {
-                    crudo(alta, {cota(a), cota(b)});
-                    return true;
-                }, cuantas);
-            }
+            // (The print rows' table is a table here: a shop whose
+            // AUX_MV_CPTE is a view builds in the shop, TiendaMueveRenglones.)
+            escritas_.alta([&] {
+                crudo(alta, {cota(a), cota(b)});
+                return true;
+            }, cuantas);
             // Every row written kept, and no other of the key: the shop
             // numbers them past every row it has, in the order they go in.
             const ado::RowSet guardadas = crudo(QStringLiteral("SELECT count(*), min(") + numero + QStringLiteral("), max(") + numero
