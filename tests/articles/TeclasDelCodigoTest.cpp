@@ -55,6 +55,10 @@ public:
     {
         paso([this] { d_.show(); });
     }
+    void cierra()
+    {
+        paso([this] { d_.close(); });
+    }
     void pulsaF7()
     {
         paso([this] { QTest::mouseClick(d_.CmdMaestro, Qt::LeftButton); });
@@ -216,3 +220,32 @@ TEST_P(TeclasDelCodigo, ElCodigoLlegaEnteroASuCajaYNadaSeValidaAntesDeDejarla)
 
 INSTANTIATE_TEST_SUITE_P(Orden, TeclasDelCodigo, ::testing::ValuesIn(kCasos),
                          [](const ::testing::TestParamInfo<Caso>& i) { return "caso" + std::to_string(i.index); });
+
+// The close box clicked as the window comes back is handled once the
+// activation has read its option boxes: the form's state is saved after
+// them (handled in the middle, the activation went on reading and storing
+// the boxes of a dialog already unloaded).
+TEST_F(ArticulosTest, ElCierreAlActivarseLlegaTrasLasLecturasDeLaActivacion)
+{
+    FrmArtAlta& d = frm();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    limpiaLog();
+    Guion g(d);
+    g.activa();
+    g.cierra();
+    g.corre();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.pAceptar);
+    const QStringList l = log();
+    int ultimaLectura = -1, guardado = -1;
+    for (int i = 0; i < l.size(); ++i) {
+        if (l.at(i).startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+            && l.at(i).contains(QLatin1String("TA_CONFIG_FORM"), Qt::CaseInsensitive))
+            ultimaLectura = i;
+        if (l.at(i).startsWith(QLatin1String("DELETE TA_CONFIG_FORM"), Qt::CaseInsensitive))
+            guardado = i;
+    }
+    ASSERT_GE(ultimaLectura, 0) << l.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(guardado, ultimaLectura) << l.join(QLatin1Char('\n')).toStdString();
+}
