@@ -1024,22 +1024,32 @@ void FrmArtAlta::changeEvent(QEvent* ev)
     if (ev->type() != QEvent::ActivationChange || !isActiveWindow() || !mCargado)
         return;
     // Activated while a command runs (a box answered, a window of the user's
-    // left): its reads wait for the command's end, once. Its reads let
-    // events through: keys typed meanwhile (a reader typing a barcode as the
-    // window comes back) wait for its end, as during a command, and then go
-    // in order to the box that has the focus, none handled in the middle of
-    // the activation.
+    // left): its reads wait for the command's end, once.
     if (!mOrdenEnCurso) {
-        const TeclasEnOrden::Ocupado teclas(mTeclas);
-        Form_Activate();
+        activacion();
     } else if (!mActivacionPendiente) {
         mActivacionPendiente = true;
         Despues([this] {
             mActivacionPendiente = false;
             if (isActiveWindow() && mCargado)
-                Form_Activate();
+                activacion();
         });
     }
+}
+
+void FrmArtAlta::activacion()
+{
+    // The reads of the option boxes run whole, letting no events through:
+    // what the user does as the window comes back (a reader typing a barcode,
+    // a click on "[F7]" after it, the close box) is handled after them, in
+    // the order it came. Handled in the middle of them, a click ran its
+    // command while the keys typed before it waited, on the part of the
+    // barcode typed before the activation, and the rest went to the box the
+    // command left the focus in (the price). Were anything to let events
+    // through all the same, keys would wait for the end as during a command.
+    const vb::SinEventos entera;
+    const TeclasEnOrden::Ocupado teclas(mTeclas);
+    Form_Activate();
 }
 
 void FrmArtAlta::closeEvent(QCloseEvent* ev)

@@ -231,6 +231,8 @@ private:
     bool mOrdenEnCurso = false;
     QList<std::function<void()>> mDespues;
     bool mActivacionPendiente = false;
+    // The activation's work (Form_Activate), run whole.
+    void activacion();
     TeclasEnOrden mTeclas{this};
     std::unique_ptr<ado::LockWaitPause> mPausaBloqueo;   // while a command runs
     // The dialog's handling of a key press of a control, before the control

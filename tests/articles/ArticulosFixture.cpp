@@ -83,6 +83,19 @@ void ArticulosTest::config(const QString& clave, const QString& valor)
 
 QStringList ArticulosTest::sentencias(const QString& inicio) const { return testsupport::empiezanCon(log(), inicio); }
 
+bool ArticulosTest::buscaTrasLeerOpciones() const
+{
+    const QStringList l = log();
+    int ultimaLectura = -1, busqueda = -1;
+    for (int i = 0; i < l.size(); ++i) {
+        if (l.at(i).contains(QLatin1String("TA_CONFIG_FORM"), Qt::CaseInsensitive))
+            ultimaLectura = i;
+        if (busqueda < 0 && l.at(i).contains(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive))
+            busqueda = i;
+    }
+    return ultimaLectura >= 0 && busqueda > ultimaLectura;
+}
+
 FrmArtAlta& ArticulosTest::frm()
 {
     if (!frm_) {

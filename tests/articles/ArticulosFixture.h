@@ -53,6 +53,10 @@ protected:
     void limpiaLog() { gDB().gCnn.clearStatementLog(); }
     // The statements of the log that begin with `inicio` (case ignored).
     QStringList sentencias(const QString& inicio) const;
+    // Whether the log's first statement on the articles (a barcode's lookup)
+    // comes after its last read of the option boxes (TA_CONFIG_FORM, the
+    // activation's), both there.
+    bool buscaTrasLeerOpciones() const;
     static QString cod(const QString& c, int ancho = 25);
 
     // A dialog loaded (Form_Load) and shown; created on first use.

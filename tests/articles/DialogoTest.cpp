@@ -336,14 +336,5 @@ TEST_F(ArticulosTest, LasTeclasDeUnaActivacionEsperanSuFin)
     EXPECT_EQ(codigo->text(), barra);
     EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
     EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
-    const QStringList l = log();
-    int ultimaLectura = -1, busqueda = -1;
-    for (int i = 0; i < l.size(); ++i) {
-        if (l.at(i).contains(QLatin1String("TA_CONFIG_FORM"), Qt::CaseInsensitive))
-            ultimaLectura = i;
-        if (busqueda < 0 && l.at(i).contains(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive))
-            busqueda = i;
-    }
-    ASSERT_GE(ultimaLectura, 0) << l.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(busqueda, ultimaLectura) << l.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(buscaTrasLeerOpciones()) << log().join(QLatin1Char('\n')).toStdString();
 }

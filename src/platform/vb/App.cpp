@@ -138,7 +138,7 @@ bool EventosEspaciados::toca()
 
 void DoEvents()
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance() || SinEventos::delHilo())
         return;
     if (EventosEspaciados* e = EventosEspaciados::delHilo(); e && !e->toca())
         return;

@@ -40,7 +40,8 @@ QString findFile(const QString& folder, const QString& name);
 QString resolveFile(const QString& folder, const QString& name);
 
 // Lets pending events through (QCoreApplication::processEvents), at most
-// once per interval while an EventosEspaciados lives on the thread.
+// once per interval while an EventosEspaciados lives on the thread, never
+// while a SinEventos lives there.
 void DoEvents();
 
 // While one lives, DoEvents() on its thread lets events through at most once
@@ -58,6 +59,15 @@ public:
 private:
     int ms_;
     QElapsedTimer desde_;
+};
+
+// While one lives, DoEvents() on its thread lets no events through: a short
+// work that nothing the user does may come in the middle of (a window's
+// activation reading its settings) runs whole, and what came meanwhile is
+// handled after it, in the order it came.
+class SinEventos : public DelHilo<SinEventos> {
+public:
+    SinEventos() = default;
 };
 
 } // namespace vb

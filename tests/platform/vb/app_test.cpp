@@ -91,3 +91,21 @@ TEST(App, DoEventsUnderAPacedWorkLetsEventsThroughOncePerInterval)
     vb::DoEvents();   // the work over: every call lets them through
     EXPECT_EQ(fired, 3);
 }
+
+TEST(App, DoEventsLetsNoEventThroughWhileAWorkRunsWhole)
+{
+    int fired = 0;
+    const auto post = [&] { QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ++fired; }, Qt::QueuedConnection); };
+    {
+        const vb::SinEventos entera;
+        post();
+        vb::DoEvents();
+        {
+            const vb::EventosEspaciados espaciados(0);   // a paced work inside it lets none through either
+            vb::DoEvents();
+        }
+        EXPECT_EQ(fired, 0);
+    }
+    vb::DoEvents();
+    EXPECT_EQ(fired, 1);
+}

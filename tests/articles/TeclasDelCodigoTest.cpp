@@ -1,0 +1,251 @@
+// A barcode reader types a stored article's barcode into the article
+// dialog's barcode box in each order the window system can hand its keys
+// over with respect to what the dialog does at the time: its activation
+// (whose reads of the option boxes used to let events through), its first
+// showing, a deactivation in the middle of the code, a key's press and
+// release on either side of the activation, the reader's repeated key taken
+// for an auto-repeat, and a click on "[F7]" that comes after the code.
+//
+// The keys go the way the window system's go: to the dialog's window (a
+// ShortcutOverride first, then the key press or release), which hands them
+// to its focus widget. Every step is a queued call, taken in order by the
+// event loop or by a loop a handler runs inside it (the activation's reads),
+// as the window system's events are.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "ArticulosFixture.h"
+
+namespace {
+
+const QString kBarra = QStringLiteral("7790001");
+
+// What the window system hands the program, step by step.
+class Guion {
+public:
+    explicit Guion(FrmArtAlta& d) : d_(d) {}
+
+    void paso(std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); }
+    void pulsa(QChar c, bool repetida = false) { tecla(QEvent::KeyPress, c, repetida); }
+    void suelta(QChar c, bool repetida = false) { tecla(QEvent::KeyRelease, c, repetida); }
+    void escribe(const QString& s)
+    {
+        for (const QChar c : s) {
+            pulsa(c);
+            suelta(c);
+        }
+    }
+    void activa()
+    {
+        paso([this] { QApplication::setActiveWindow(&d_); });
+    }
+    void desactiva()
+    {
+        paso([] { QApplication::setActiveWindow(nullptr); });
+    }
+    void muestra()
+    {
+        paso([this] { d_.show(); });
+    }
+    void cierra()
+    {
+        paso([this] { d_.close(); });
+    }
+    void pulsaF7()
+    {
+        paso([this] { QTest::mouseClick(d_.CmdMaestro, Qt::LeftButton); });
+    }
+    void enter()
+    {
+        paso([this] { QTest::keyClick(d_.windowHandle(), Qt::Key_Return); });
+    }
+    // Runs the steps to their end (and what they left queued).
+    void corre()
+    {
+        bool fin = false;
+        paso([&fin] { fin = true; });
+        QDeadlineTimer guarda(60000);   // only against a hang: the steps take milliseconds
+        while (!fin && !guarda.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
+        ASSERT_TRUE(fin);
+    }
+
+private:
+    void tecla(QEvent::Type tipo, QChar c, bool repetida)
+    {
+        paso([this, tipo, c, repetida] {
+            qt_handleKeyEvent(d_.windowHandle(), tipo, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c), repetida);
+        });
+    }
+
+    FrmArtAlta& d_;
+};
+
+struct Caso {
+    const char* nombre;
+    bool abre;   // a dialog just loaded, not shown yet; else shown, its window not active
+    std::function<void(Guion&)> pasos;
+    bool conF7;   // the steps end with a click on "[F7]": the code is looked up there
+};
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
+
+const Caso kCasos[] = {
+    {"typed as the activation reads its options", false, [](Guion& g) { g.activa(); g.escribe(kBarra); }, false},
+    {"typed across the activation", false,
+     [](Guion& g) {
+         g.escribe(kBarra.left(2));
+         g.activa();
+         g.escribe(kBarra.mid(2));
+     },
+     false},
+    {"a key pressed before the activation and released after it", false,
+     [](Guion& g) {
+         g.pulsa(QLatin1Char('7'));
+         g.activa();
+         g.suelta(QLatin1Char('7'));
+         g.escribe(kBarra.mid(1));
+     },
+     false},
+    {"the repeated key taken for an auto-repeat", false,
+     [](Guion& g) {
+         g.activa();
+         g.pulsa(QLatin1Char('7'));
+         g.suelta(QLatin1Char('7'), true);
+         g.pulsa(QLatin1Char('7'), true);
+         g.suelta(QLatin1Char('7'));
+         g.escribe(kBarra.mid(2));
+     },
+     false},
+    {"the window deactivated and activated again in the middle of the code", false,
+     [](Guion& g) {
+         g.activa();
+         g.escribe(kBarra.left(3));
+         g.desactiva();
+         g.escribe(kBarra.mid(3, 2));
+         g.activa();
+         g.escribe(kBarra.mid(5));
+     },
+     false},
+    {"typed as the dialog is shown and first activated", true,
+     [](Guion& g) {
+         g.muestra();
+         g.escribe(kBarra.left(2));
+         g.activa();
+         g.escribe(kBarra.mid(2));
+     },
+     false},
+    {"[F7] clicked after the code, all inside the activation", false,
+     [](Guion& g) {
+         g.activa();
+         g.escribe(kBarra);
+         g.pulsaF7();
+     },
+     true},
+    {"[F7] clicked after the code, its first key before the activation", false,
+     [](Guion& g) {
+         g.escribe(kBarra.left(1));
+         g.activa();
+         g.escribe(kBarra.mid(1));
+         g.pulsaF7();
+     },
+     true},
+};
+
+} // namespace
+
+class TeclasDelCodigo : public ArticulosTest, public ::testing::WithParamInterface<Caso> {};
+
+// Every key lands in the barcode box, in order; nothing is looked up and the
+// focus stays in the box until the user leaves it (Enter here), and then the
+// stored article loads and the focus goes to its price. A click on "[F7]"
+// that comes after the code looks the whole code up, after the activation.
+TEST_P(TeclasDelCodigo, ElCodigoLlegaEnteroASuCajaYNadaSeValidaAntesDeDejarla)
+{
+    const Caso& caso = GetParam();
+    std::unique_ptr<FrmArtAlta> propio;
+    FrmArtAlta* d = nullptr;
+    if (caso.abre) {
+        propio = std::make_unique<FrmArtAlta>();
+        d = propio.get();
+        d->Form_Load();
+    } else {
+        d = &frm();
+        f("Codigo")->setFocus();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(nullptr);
+        QApplication::processEvents();
+        ASSERT_FALSE(d->isActiveWindow());
+    }
+    QLineEdit* codigo = d->campo(QStringLiteral("Codigo"));
+    QLineEdit* precio = d->campo(QStringLiteral("Precio"));
+    limpiaLog();
+    const auto busquedas = [&] {
+        QStringList b;
+        for (const QString& s : log())
+            if (s.contains(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive))
+                b << s;
+        return b;
+    };
+
+    Guion g(*d);
+    caso.pasos(g);
+    g.corre();
+    EXPECT_EQ(codigo->text(), kBarra);
+    if (!caso.conF7) {
+        EXPECT_EQ(busquedas(), QStringList());
+        EXPECT_EQ(d->focusWidget(), codigo);
+        EXPECT_EQ(precio->text(), QString());
+        g.enter();
+        g.corre();
+        EXPECT_EQ(codigo->text(), kBarra);
+    }
+    EXPECT_EQ(d->campo(QStringLiteral("Descripcion"))->text(), QStringLiteral("YERBA MATE 1KG"));
+    EXPECT_EQ(d->focusWidget(), precio);
+    EXPECT_EQ(precio->text(), QStringLiteral("140"));
+    // Looked up once the activation had read every option box.
+    EXPECT_TRUE(buscaTrasLeerOpciones()) << log().join(QLatin1Char('\n')).toStdString();
+    if (propio)
+        propio->Form_Unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orden, TeclasDelCodigo, ::testing::ValuesIn(kCasos),
+                         [](const ::testing::TestParamInfo<Caso>& i) { return "caso" + std::to_string(i.index); });
+
+// The close box clicked as the window comes back is handled once the
+// activation has read its option boxes: the form's state is saved after
+// them (handled in the middle, the activation went on reading and storing
+// the boxes of a dialog already unloaded).
+TEST_F(ArticulosTest, ElCierreAlActivarseLlegaTrasLasLecturasDeLaActivacion)
+{
+    FrmArtAlta& d = frm();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    limpiaLog();
+    Guion g(d);
+    g.activa();
+    g.cierra();
+    g.corre();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.pAceptar);
+    const QStringList l = log();
+    int ultimaLectura = -1, guardado = -1;
+    for (int i = 0; i < l.size(); ++i) {
+        if (l.at(i).startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+            && l.at(i).contains(QLatin1String("TA_CONFIG_FORM"), Qt::CaseInsensitive))
+            ultimaLectura = i;
+        if (l.at(i).startsWith(QLatin1String("DELETE TA_CONFIG_FORM"), Qt::CaseInsensitive))
+            guardado = i;
+    }
+    ASSERT_GE(ultimaLectura, 0) << l.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(guardado, ultimaLectura) << l.join(QLatin1Char('\n')).toStdString();
+}
