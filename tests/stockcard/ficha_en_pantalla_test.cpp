@@ -393,7 +393,8 @@ TEST_F(FichaEnPantallaTest, TextTypedDuringARunLandsInOrder)
     x.Enfoca(*caja);
     x.Teclas({QStringLiteral("Return")});
     ASSERT_TRUE(PantallaX::Espera([&] { return !seVe(x, caja->id); }));
-    EXPECT_TRUE(PantallaX::Espera([&] { return x.Captura(zona) == escrito; }, 10000))
+    // As long as the program works: the run ends, then the keys it held go on.
+    EXPECT_TRUE(PantallaX::EsperaMientrasTrabaje(p, [&] { return x.Captura(zona) == escrito; }))
         << (x.Captura(zona) == vacio ? "the text typed during the run was lost" : "the text landed otherwise");
     EXPECT_EQ(OtrasVentanas(x), QStringList());
     x.Enfoca(v);

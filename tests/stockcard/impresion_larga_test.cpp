@@ -919,24 +919,31 @@ int llenoEnPantalla(const PantallaX& x, const QRect& barra)
     return img.width() ? azules * 100 / img.width() : 0;
 }
 
-// Whether the bar fills to `hasta` percent (or the program ends) while it
-// moves on: only a bar that stands still for the wait fails it, however
-// slow the machine's share of the print is.
+// Whether the bar fills to `hasta` percent, waited for as long as the
+// program works, however slow the machine's share of the print is (false:
+// the program ended or stood idle first; `visto`, where the bar stood last).
 bool llegaMientrasAvanza(const PantallaX& x, const QRect& barra, int hasta, const QProcess& p, int& visto)
 {
-    visto = llenoEnPantalla(x, barra);
-    for (;;) {
-        int lleno = visto;
-        const bool cambia = PantallaX::Espera([&] {
-            lleno = llenoEnPantalla(x, barra);
-            return lleno >= hasta || lleno != visto || p.state() != QProcess::Running;
-        });
-        if (!cambia)
-            return false;
-        visto = lleno;
-        if (lleno >= hasta || p.state() != QProcess::Running)
-            return true;
-    }
+    return PantallaX::EsperaMientrasTrabaje(p, [&] {
+        visto = llenoEnPantalla(x, barra);
+        return visto >= hasta;
+    });
+}
+
+// The preview of the program `p`, waited for as long as the program works:
+// it comes when the program's work is done, however long the machine takes
+// over it; none when the program ended, or stood idle, without it.
+std::optional<PantallaX::Ventana> VistaAlTerminar(const PantallaX& x, QProcess& p)
+{
+    const QRegularExpression titulo(QStringLiteral("^Vista previa"));
+    std::optional<PantallaX::Ventana> vista;
+    PantallaX::EsperaMientrasTrabaje(p, [&] {
+        for (const PantallaX::Ventana& w : x.Ventanas())
+            if (titulo.match(w.titulo).hasMatch())
+                vista = w;
+        return vista.has_value();
+    });
+    return vista;
 }
 
 // "Ver Comprobante" on the card `v` (its progress bar `barra`) for the
@@ -994,7 +1001,7 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsTh
                                                                  << x.Salida(p).toStdString();
         x.Enfoca(*caja);
         x.Teclas({si ? QStringLiteral("s") : QStringLiteral("n")});
-        const auto vista = x.EsperaVentana(QRegularExpression(QStringLiteral("^Vista previa")));
+        const auto vista = VistaAlTerminar(x, p);
         ASSERT_TRUE(vista) << "no preview: " << x.Salida(p).toStdString();
         EXPECT_EQ(p.state(), QProcess::Running);
         // Nothing but the card and the preview: the question was answered.
@@ -1022,22 +1029,6 @@ TEST_F(ImpresionGuiadaTest, OnTheScreenTheAnswerWhileThePreviewIsPaintedBringsTh
 }
 
 namespace {
-
-// The preview of the program `p`, waited for as long as the program runs:
-// it comes when the program's work is done, however long the machine takes
-// over it; none when the program ended without it.
-std::optional<PantallaX::Ventana> VistaAlTerminar(const PantallaX& x, QProcess& p)
-{
-    const QRegularExpression titulo(QStringLiteral("^Vista previa"));
-    for (;;) {
-        for (const PantallaX::Ventana& w : x.Ventanas())
-            if (titulo.match(w.titulo).hasMatch())
-                return w;
-        if (p.state() == QProcess::NotRunning)
-            return std::nullopt;
-        p.waitForFinished(50);
-    }
-}
 
 // Where a window is among the windows on the screen, bottom to top (-1: not
 // there).

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -613,14 +614,77 @@ int PantallaX::Lentitud()
     return lentitud();
 }
 
+namespace {
+
+// How many programs want each processor now (the last minute's load per
+// processor, at least 1, at most 8): a machine doing other work too (the
+// suite's other tests, a build beside it) gives each program less of it.
+double cargaPorProcesador()
+{
+    double carga = 0;
+    if (::getloadavg(&carga, 1) != 1)
+        return 1;
+    return std::clamp(carga / std::max(1, QThread::idealThreadCount()), 1.0, 8.0);
+}
+
+} // namespace
+
 bool PantallaX::Espera(const std::function<bool()>& condicion, int plazoMs)
 {
-    QDeadlineTimer plazo(qint64(plazoMs) * Lentitud());
+    // The time is stretched by how slow the build is and how loaded the
+    // machine is, as it stands when the time would run out.
+    QElapsedTimer desde;
+    desde.start();
+    const double base = double(plazoMs) * Lentitud();
     for (;;) {
         if (condicion())
             return true;
-        if (plazo.hasExpired())
+        if (desde.elapsed() >= base && desde.elapsed() >= base * cargaPorProcesador())
             return false;
+        QThread::msleep(20);
+    }
+}
+
+namespace {
+
+// The processor time the process `pid` has used so far, in clock ticks (its
+// own and its threads'); -1 when it cannot be read.
+long long tiempoDeProcesador(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    // The fields after the command's name (which may hold blanks), from the
+    // third: utime and stime are the 14th and 15th.
+    const qsizetype cierre = s.lastIndexOf(')');
+    if (cierre < 0)
+        return -1;
+    const QList<QByteArray> campos = s.mid(cierre + 2).split(' ');
+    if (campos.size() < 13)
+        return -1;
+    return campos.at(11).toLongLong() + campos.at(12).toLongLong();
+}
+
+} // namespace
+
+bool PantallaX::EsperaMientrasTrabaje(const QProcess& p, const std::function<bool()>& condicion)
+{
+    QElapsedTimer quieto;
+    quieto.start();
+    long long usado = tiempoDeProcesador(p.processId());
+    for (;;) {
+        if (condicion())
+            return true;
+        if (p.state() == QProcess::NotRunning)
+            return condicion();
+        const long long ahora = tiempoDeProcesador(p.processId());
+        if (ahora != usado) {
+            usado = ahora;
+            quieto.restart();
+        } else if (quieto.elapsed() >= kQuietoMs * Lentitud()) {
+            return condicion();
+        }
         QThread::msleep(20);
     }
 }

@@ -130,9 +130,15 @@ public:
     QList<Ventana> Hijas(const Ventana& v) const;
     // Waits (at most `plazoMs`) for a mapped window whose title matches.
     std::optional<Ventana> EsperaVentana(const QRegularExpression& titulo, int plazoMs = 30000) const;
-    // Waits (at most `plazoMs`, stretched by Lentitud()) until `condicion`
-    // holds, asking it every few milliseconds; false when the time ran out.
+    // Waits (at most `plazoMs`, stretched by Lentitud() and by the machine's
+    // load per processor) until `condicion` holds, asking it every few
+    // milliseconds; false when the time ran out.
     static bool Espera(const std::function<bool()>& condicion, int plazoMs = 30000);
+    // Waits until `condicion` holds for as long as the program `p` works,
+    // however long the machine takes over its work: false when it ended, or
+    // used no processor for kQuietoMs (stretched by Lentitud()), without it.
+    static bool EsperaMientrasTrabaje(const QProcess& p, const std::function<bool()>& condicion);
+    static constexpr int kQuietoMs = 10000;
     // How many times slower than a release build the programs run here: 3
     // in a build with the address sanitizer (each of its programs and their
     // starts take several times the processor), else 1. The waits for what
