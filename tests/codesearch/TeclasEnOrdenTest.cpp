@@ -346,3 +346,38 @@ TEST_F(TeclasEnOrdenTest, AWaitingClickOnAWidgetNoLongerThereIsDropped)
             EXPECT_EQ(h->b->text(), QString());
     }
 }
+
+// A double-click that waits comes as the window system hands it to widgets:
+// one press, its release, then the double-click (which stands for the second
+// press) and its release: the word under it is selected, once.
+TEST_F(TeclasEnOrdenTest, AWaitingDoubleClickSelectsTheWordAfterTheKeys)
+{
+    h->b->setText(QStringLiteral("uno dos"));
+    int pulsaciones = 0;   // presses and double-clicks the field received
+    struct Cuenta : QObject {
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+                ++*n;
+            return false;
+        }
+    } cuenta;
+    cuenta.n = &pulsaciones;
+    h->b->installEventFilter(&cuenta);
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        rafaga(h->windowHandle(), QStringLiteral("5"));
+        corre();
+        QTest::mouseDClick(h->windowHandle(), Qt::LeftButton, {}, h->b->mapTo(&*h, QPoint(6, h->b->height() / 2)));
+        corre();
+        EXPECT_EQ(pulsaciones, 0);
+    }
+    corre();
+    h->b->removeEventFilter(&cuenta);
+    EXPECT_EQ(h->a->text(), QStringLiteral("5"));
+    EXPECT_EQ(QApplication::focusWidget(), h->b);
+    EXPECT_EQ(h->b->selectedText(), QStringLiteral("uno"));
+    EXPECT_EQ(pulsaciones, 2);
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
+}
