@@ -52,8 +52,8 @@
 // of the box.
 #pragma once
 
-#include <QHash>
 #include <QEvent>
+#include <QHash>
 #include <QPointF>
 #include <QPointer>
 #include <deque>
