@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
@@ -64,7 +65,35 @@ private:
     QTimer plazo_;
 };
 
-TeclasEnOrden::TeclasEnOrden(QWidget* ventana) : ventana_(ventana) {}
+// Watches the mouse events the window system hands the window: they come
+// to the window before Qt gives the focus to the widget pressed.
+class TeclasEnOrden::Raton : public QObject {
+public:
+    explicit Raton(TeclasEnOrden& t) : t_(t) { QCoreApplication::instance()->installEventFilter(this); }
+    ~Raton() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return t_.RetieneClic(o, static_cast<QMouseEvent*>(e));
+        default:
+            return false;
+        }
+    }
+
+private:
+    TeclasEnOrden& t_;
+};
+
+TeclasEnOrden::TeclasEnOrden(QWidget* ventana) : ventana_(ventana), raton_(std::make_unique<Raton>(*this)) {}
 
 TeclasEnOrden::~TeclasEnOrden() = default;
 
@@ -120,12 +149,13 @@ bool TeclasEnOrden::Entrega(QWidget* destino, QKeyEvent* e, const std::function<
     if (e != turno_ && (ocupado_ > 0 || !espera_.empty())) {
         // Typing waits whole; a command waits once, and only its press.
         const bool repetida = std::find(enMano_.cbegin(), enMano_.cend(), clave) != enMano_.cend()
-                              || std::any_of(espera_.cbegin(), espera_.cend(), [&](const auto& k) {
-                                     return k->type() == QEvent::KeyPress && k->key() == clave.first
+                              || std::any_of(espera_.cbegin(), espera_.cend(), [&](const Entrada& en) {
+                                     const QKeyEvent* k = en.tecla.get();
+                                     return k && k->type() == QEvent::KeyPress && k->key() == clave.first
                                             && int(k->modifiers()) == clave.second;
                                  });
         if (!orden || (pulsada && !repetida))
-            espera_.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(e->clone())));
+            espera_.push_back(Entrada{std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(e->clone())), std::nullopt, {}});
         return true;
     }
     Ocupado ocupado(*this);
@@ -168,8 +198,13 @@ void TeclasEnOrden::Despacha()
         return;
     const QScopedValueRollback<bool> despachando(despachando_, true);
     while (ocupado_ == 0 && !espera_.empty()) {
-        std::unique_ptr<QKeyEvent> k = std::move(espera_.front());
+        Entrada en = std::move(espera_.front());
         espera_.pop_front();
+        if (en.clic) {
+            EntregaClic(en);
+            continue;
+        }
+        std::unique_ptr<QKeyEvent> k = std::move(en.tecla);
         // The window hands the key to its focus widget of the moment (and
         // drops it while a modal dialog blocks the window), as for a key
         // typed now; a window no longer shown takes none.
@@ -183,7 +218,8 @@ void TeclasEnOrden::Despacha()
         // the window is active again.
         const bool acelerador = EsOrden(k.get()) && (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
         if (k->type() == QEvent::KeyPress && acelerador && !w->isActiveWindow() && !sinActivacion_) {
-            espera_.push_front(std::move(k));
+            en.tecla = std::move(k);
+            espera_.push_front(std::move(en));
             EsperaActivacion(w);
             return;
         }
@@ -202,6 +238,57 @@ void TeclasEnOrden::Despacha()
         const QScopedValueRollback<const QKeyEvent*> turno(turno_, k.get());
         QCoreApplication::sendEvent(hacia, k.get());
     }
+}
+
+bool TeclasEnOrden::RetieneClic(QObject* ventana, QMouseEvent* e)
+{
+    // Only while keys wait, and only the window's own (not one of its
+    // widgets': Qt has given the focus by then), nor one handed on here.
+    if (e == clicEnTurno_ || !ventana_)
+        return false;
+    QWidget* w = ventana_->window();
+    if (!w->windowHandle() || ventana != w->windowHandle())
+        return false;
+    if (espera_.empty()) {
+        if (e->type() != QEvent::MouseButtonRelease)
+            pulsacionDescartada_ = false;
+        return false;
+    }
+    // The window system hands a double-click over as a press and then the
+    // double-click, which stands for the press: the press is not delivered.
+    if (e->type() == QEvent::MouseButtonDblClick && espera_.back().clic && espera_.back().clic->tipo == QEvent::MouseButtonPress
+        && espera_.back().clic->boton == e->button())
+        espera_.back().clic->doble = true;
+    QWidget* donde = w->childAt(e->position().toPoint());
+    espera_.push_back(Entrada{std::unique_ptr<QKeyEvent>(),
+                              Clic{e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
+                                   e->buttons(), e->modifiers(), e->timestamp(), e->pointingDevice()},
+                              donde ? donde : w});
+    e->accept();
+    return true;
+}
+
+void TeclasEnOrden::EntregaClic(Entrada& en)
+{
+    const Clic& c = *en.clic;
+    QWidget* w = ventana_ ? ventana_->window() : nullptr;
+    QWindow* hacia = w ? w->windowHandle() : nullptr;
+    const bool suelta = c.tipo == QEvent::MouseButtonRelease;
+    // Handed on through the window as the window system hands it, to what is
+    // at its place now: dropped when that is no longer the widget clicked.
+    QWidget* ahora = w ? w->childAt(c.lugar.toPoint()) : nullptr;
+    if (w && !ahora)
+        ahora = w;
+    const bool vale = hacia && en.widget && en.widget->isEnabled() && en.widget->isVisible()
+                      && (suelta ? !pulsacionDescartada_ : ahora == en.widget);
+    if (!suelta)
+        pulsacionDescartada_ = !vale;
+    if (!vale || c.doble)
+        return;
+    QMouseEvent m(c.tipo, c.lugar, c.escena, c.global, c.boton, c.botones, c.teclas, c.dispositivo);
+    m.setTimestamp(c.hora);
+    const QScopedValueRollback<const QMouseEvent*> turno(clicEnTurno_, &m);
+    QCoreApplication::sendEvent(hacia, &m);
 }
 
 void TeclasEnOrden::EsperaActivacion(QWidget* w)

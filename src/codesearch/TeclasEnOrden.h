@@ -34,6 +34,17 @@
 // the window manager gives the window back its focus a moment later), at
 // most kMsActivacion; then they are handed on as they are.
 //
+// The mouse keeps its place among the keys: while keys wait, a press,
+// release or double-click on the window (as the window system hands it
+// over, before Qt gives the focus on the press) waits behind them, and is
+// handed on in its turn to the same widget, at the same place, with the same
+// buttons and modifiers; it is dropped if that widget is gone, disabled or
+// hidden by then, or another one is now under that place (and so is the
+// release of a press dropped). Keys typed before a click on another box land
+// where they were typed, and a button clicked after keys acts after them.
+// With no key waiting a click goes through at once, also during a command.
+// Wheel and move events never wait.
+//
 // It also keeps, for the host protocol of the box (the key released in a
 // field opens it), which field each key was typed into: a release counts for
 // a field only when its press was typing in that field, not a command the
@@ -41,15 +52,20 @@
 // of the box.
 #pragma once
 
+#include <QEvent>
 #include <QHash>
+#include <QPointF>
 #include <QPointer>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class QKeyEvent;
+class QMouseEvent;
+class QPointingDevice;
 class QObject;
 class QWidget;
 
@@ -97,13 +113,36 @@ public:
     // The key was released: true when its press was typing in `campo`.
     bool Soltada(const QObject* campo, int tecla);
 
-    // Keys waiting their turn (for tests).
+    // Keys and clicks waiting their turn (for tests).
     int EnEspera() const { return int(espera_.size()); }
 
     static constexpr int kMsActivacion = 2000;
 
 private:
     class Vigia;
+    class Raton;
+    // A mouse press, release or double-click as the window had it (copied:
+    // a mouse event's points are shared with the ones that come after it).
+    struct Clic {
+        QEvent::Type tipo;
+        QPointF lugar, escena, global;
+        Qt::MouseButton boton;
+        Qt::MouseButtons botones;
+        Qt::KeyboardModifiers teclas;
+        quint64 hora;
+        const QPointingDevice* dispositivo;
+        bool doble = false;   // a press that made a double-click: the double-click stands for it
+    };
+    // A key, or a click on `widget`.
+    struct Entrada {
+        std::unique_ptr<QKeyEvent> tecla;
+        std::optional<Clic> clic;
+        QPointer<QWidget> widget;
+    };
+    // A mouse event the window is about to receive: true when it waits.
+    bool RetieneClic(QObject* ventana, QMouseEvent* e);
+    // Hands a waiting click on (or drops it).
+    void EntregaClic(Entrada& c);
     void Despacha();
     // The window is not active and the next key is an accelerator: the keys
     // wait for the window's activation (or the time above).
@@ -115,7 +154,10 @@ private:
     const QKeyEvent* reenviada_ = nullptr;   // on its way to its widget from Entrega
     const QKeyEvent* turno_ = nullptr;       // a waiting key handed on: its turn has come
     bool atajoEnTurno_ = false;              // a waiting key tried as a shortcut
-    std::deque<std::unique_ptr<QKeyEvent>> espera_;
+    const QMouseEvent* clicEnTurno_ = nullptr;   // a waiting click handed on
+    bool pulsacionDescartada_ = false;           // its release is dropped too
+    std::deque<Entrada> espera_;
+    std::unique_ptr<Raton> raton_;   // the window's mouse, watched while keys wait
     // The command keys whose handling runs (nested ones too): key and modifiers.
     std::vector<std::pair<int, int>> enMano_;
     std::unique_ptr<Vigia> vigia_;   // waiting for the window's activation

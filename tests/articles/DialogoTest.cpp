@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <functional>
+#include <utility>
 
 #include "platform/suitelib/ClsIni.h"
 #include "platform/suitelib/ClsSistema.h"
@@ -337,4 +339,94 @@ TEST_F(ArticulosTest, LasTeclasDeUnaActivacionEsperanSuFin)
     EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
     EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
     EXPECT_TRUE(buscaTrasLeerOpciones()) << log().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Answers every box as Abandona does; the first time, before answering, it
+// runs what the user does while the box is on its way (inside the command).
+class MientrasLaCaja : public Abandona {
+public:
+    explicit MientrasLaCaja(std::function<void()> f) : durante_(std::move(f)) {}
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        if (durante_)
+            std::exchange(durante_, nullptr)();
+        return Abandona::msgBox(text, style, title);
+    }
+
+private:
+    std::function<void()> durante_;
+};
+
+// Typed and clicked as the window system hands them over: to the window.
+void teclea(QWidget& d, const QString& s)
+{
+    for (const QChar c : s) {
+        qt_handleKeyEvent(d.windowHandle(), QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        qt_handleKeyEvent(d.windowHandle(), QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+    }
+}
+
+void cliquea(QWidget* w)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), QPoint(6, w->height() / 2)));
+}
+
+} // namespace
+
+// What the user types and clicks while a command shows a box (Grabar with
+// no description) waits for the command's end and comes in the order it
+// came: "12" typed in the description and then a click on the price leave
+// "12" in the description and the focus in the price, where the keys after
+// the click go; "[F7]" clicked after a barcode typed then looks up the
+// whole barcode, after it. With nothing typed before it a click then is the
+// window system's at once.
+TEST_F(ArticulosTest, UnClicDuranteUnaOrdenEsperaTrasLasTeclas)
+{
+    FrmArtAlta& d = frm();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    const auto graba = [&](QLineEdit* desde, const std::function<void()>& durante) {
+        desde->setFocus();
+        QApplication::processEvents();
+        MientrasLaCaja cajas(durante);
+        QTest::keyClick(desde, Qt::Key_F2);
+        QApplication::processEvents();
+        return cajas.textos;
+    };
+    const QStringList falta{QStringLiteral("Falta la descripcion del articulo: completela para grabarlo.")};
+
+    EXPECT_EQ(graba(f("Descripcion"),
+                    [&] {
+                        teclea(d, QStringLiteral("12"));
+                        cliquea(f("Precio"));
+                        teclea(d, QStringLiteral("34"));
+                        EXPECT_EQ(QApplication::focusWidget(), f("Descripcion"));
+                        EXPECT_EQ(f("Descripcion")->text(), QString());
+                    }),
+              falta);
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("12"));
+    EXPECT_EQ(f("Precio")->text(), QStringLiteral("34"));
+    EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+
+    // "[F7]" clicked after keys: it runs after them (it starts the entry
+    // anew from the barcode, over what they typed).
+    f("Descripcion")->clear();
+    f("Codigo")->setText(QStringLiteral("7790001"));
+    EXPECT_EQ(graba(f("Descripcion"),
+                    [&] {
+                        teclea(d, QStringLiteral("12"));
+                        cliquea(d.CmdMaestro);
+                    }),
+              falta);
+    EXPECT_EQ(f("Codigo")->text(), QStringLiteral("7790001"));
+    EXPECT_EQ(f("Descripcion")->text(), QStringLiteral("YERBA MATE 1KG"));
+
+    // Nothing typed before it: the click moves the focus at once.
+    f("Descripcion")->clear();
+    graba(f("Descripcion"), [&] {
+        cliquea(f("Precio"));
+        EXPECT_EQ(QApplication::focusWidget(), f("Precio"));
+    });
 }

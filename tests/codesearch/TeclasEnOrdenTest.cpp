@@ -250,3 +250,134 @@ TEST_F(TeclasEnOrdenTest, AnAcceleratorDuringWorkRunsOnceAfterIt)
     EXPECT_TRUE(h->opcion->isChecked());
     EXPECT_EQ(h->teclas.EnEspera(), 0);
 }
+
+namespace {
+
+// A click as the window system hands it over: to the window, at the place of
+// `w` (near its left end, on a check box's box), before Qt gives the focus to
+// what is under it.
+void clic(QWidget* w)
+{
+    QWindow* v = w->window()->windowHandle();
+    QTest::mouseClick(v, Qt::LeftButton, {}, w->mapTo(w->window(), QPoint(6, w->height() / 2)));
+}
+
+} // namespace
+
+// A click that comes while keys wait takes its turn behind them: the keys
+// typed before a click on the second field land in the first one, the keys
+// after it in the second; a check box clicked after keys is checked after
+// them. With no key waiting a click acts at once, even during work.
+TEST_F(TeclasEnOrdenTest, AClickWaitsBehindTheKeysTypedBeforeIt)
+{
+    QWindow* v = h->windowHandle();
+    QString alMarcar;   // the first field's text when the box was checked
+    QObject::connect(h->opcion, &QCheckBox::toggled, &*h, [&] { alMarcar = h->a->text(); });
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        rafaga(v, QStringLiteral("12"));
+        corre();
+        clic(h->b);
+        rafaga(v, QStringLiteral("34"));
+        corre();
+        clic(h->opcion);
+        corre();
+        EXPECT_EQ(QApplication::focusWidget(), h->a);   // the click waits too
+        EXPECT_FALSE(h->opcion->isChecked());
+        EXPECT_EQ(h->teclas.EnEspera(), 12);   // 4 keys, 2 clicks, each its press and release
+    }
+    corre();
+    EXPECT_EQ(h->a->text(), QStringLiteral("12"));
+    EXPECT_EQ(h->b->text(), QStringLiteral("34"));
+    EXPECT_TRUE(h->opcion->isChecked());
+    EXPECT_EQ(alMarcar, QStringLiteral("12"));
+    EXPECT_EQ(QApplication::focusWidget(), h->opcion);
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
+    EXPECT_EQ(h->soltadas, (QStringList{"a:1", "a:2", "b:3", "b:4"}));
+
+    // Nothing waiting: the click is the window system's at once.
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        clic(h->a);
+        EXPECT_EQ(QApplication::focusWidget(), h->a);
+        clic(h->opcion);
+        EXPECT_FALSE(h->opcion->isChecked());
+        EXPECT_EQ(h->teclas.EnEspera(), 0);
+    }
+}
+
+// A waiting click whose widget is gone, disabled or hidden by its turn, or
+// has another one over its place, is dropped with its release; the keys
+// after it go where the focus is.
+TEST_F(TeclasEnOrdenTest, AWaitingClickOnAWidgetNoLongerThereIsDropped)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void(Anfitrion&)> entretanto;
+    };
+    const Caso casos[] = {
+        {"disabled", [](Anfitrion& a) { a.b->setEnabled(false); }},
+        {"hidden", [](Anfitrion& a) { a.b->hide(); }},
+        {"gone", [](Anfitrion& a) { delete std::exchange(a.b, nullptr); }},
+        {"covered", [](Anfitrion& a) {
+             auto* encima = new QLineEdit(&a);
+             encima->setGeometry(a.b->geometry());
+             encima->show();
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        QWindow* v = h->windowHandle();
+        {
+            TeclasEnOrden::Ocupado ocupado(h->teclas);
+            rafaga(v, QStringLiteral("5"));
+            corre();
+            clic(h->b);
+            rafaga(v, QStringLiteral("6"));
+            corre();
+            c.entretanto(*h);
+        }
+        corre();
+        EXPECT_EQ(h->a->text(), QStringLiteral("56"));
+        EXPECT_EQ(QApplication::focusWidget(), h->a);
+        EXPECT_EQ(h->teclas.EnEspera(), 0);
+        if (h->b)
+            EXPECT_EQ(h->b->text(), QString());
+    }
+}
+
+// A double-click that waits comes as the window system hands it to widgets:
+// one press, its release, then the double-click (which stands for the second
+// press) and its release: the word under it is selected, once.
+TEST_F(TeclasEnOrdenTest, AWaitingDoubleClickSelectsTheWordAfterTheKeys)
+{
+    h->b->setText(QStringLiteral("uno dos"));
+    int pulsaciones = 0;   // presses and double-clicks the field received
+    struct Cuenta : QObject {
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+                ++*n;
+            return false;
+        }
+    } cuenta;
+    cuenta.n = &pulsaciones;
+    h->b->installEventFilter(&cuenta);
+    {
+        TeclasEnOrden::Ocupado ocupado(h->teclas);
+        rafaga(h->windowHandle(), QStringLiteral("5"));
+        corre();
+        QTest::mouseDClick(h->windowHandle(), Qt::LeftButton, {}, h->b->mapTo(&*h, QPoint(6, h->b->height() / 2)));
+        corre();
+        EXPECT_EQ(pulsaciones, 0);
+    }
+    corre();
+    h->b->removeEventFilter(&cuenta);
+    EXPECT_EQ(h->a->text(), QStringLiteral("5"));
+    EXPECT_EQ(QApplication::focusWidget(), h->b);
+    EXPECT_EQ(h->b->selectedText(), QStringLiteral("uno"));
+    EXPECT_EQ(pulsaciones, 2);
+    EXPECT_EQ(h->teclas.EnEspera(), 0);
+}
