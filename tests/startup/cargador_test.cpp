@@ -54,6 +54,15 @@ struct Fin {
     QDateTime hasta;      // when it ended
 };
 
+// The stack limits a start is tried under: none, and a small one (48 KB)
+// where the build allows it (the sanitizer's own start needs more).
+QList<rlim_t> pilasDelInicio()
+{
+    if (testsupport::conSanitizador())
+        return {rlim_t(0)};
+    return {rlim_t(0), rlim_t(48) << 10};
+}
+
 // Runs `programa`; with a limit of its stack of `pila` bytes where given,
 // and `mientras` done with it once it started, where given. A program that
 // ends by a signal leaves no core.
@@ -471,10 +480,8 @@ TEST(Cargador, ALibraryCutShortIsToldBeforeItIsMapped)
         const QString app = raiz.path() + QStringLiteral("/cortada en %1").arg(bytes);
         const QString programa = instala(app, bytes);
         const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
-        for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+        for (const rlim_t pila : pilasDelInicio()) {
             SCOPED_TRACE(std::to_string(bytes) + " bytes, stack " + std::to_string(pila));
-            if (pila && testsupport::conSanitizador())
-                continue;   // the sanitizer's own start needs more
             QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
             const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
             ASSERT_TRUE(fin.termino);
@@ -608,10 +615,8 @@ TEST(Cargador, ALibraryWhoseRelocationsAreZerosIsToldAsDamaged)
                           + QStringLiteral(": la biblioteca o una de las que necesita está dañada: el sistema no pudo "
                                            "cargarla (sus datos para el cargador no son válidos).");
     const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
-    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+    for (const rlim_t pila : pilasDelInicio()) {
         SCOPED_TRACE(pila);
-        if (pila && testsupport::conSanitizador())
-            continue;
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
         ASSERT_TRUE(fin.termino);
@@ -650,10 +655,8 @@ TEST(Cargador, ALibraryItNeedsCutShortIsToldByTheNetHeldDuringTheLoad)
     const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
                           + QStringLiteral(": el sistema no pudo leer entera una de las bibliotecas que el programa "
                                            "necesita al cargarla (está incompleta o dañada).");
-    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+    for (const rlim_t pila : pilasDelInicio()) {
         SCOPED_TRACE(pila);
-        if (pila && testsupport::conSanitizador())
-            continue;
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(QStringLiteral(KELO_ARTICULOS_EXE), {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
         ASSERT_TRUE(fin.termino);
@@ -671,10 +674,8 @@ TEST(Cargador, TheLoadersWordsReachTheErrorOutputWithoutControlCharacters)
     const QString solo = instalaSolo(raiz.path() + QStringLiteral("/programa \x1b[31mrojo\x07\nfalso"));
     const testsupport::ScratchDir temporal;
     const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
-    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+    for (const rlim_t pila : pilasDelInicio()) {
         SCOPED_TRACE(pila);
-        if (pila && testsupport::conSanitizador())
-            continue;
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(solo, {}, e, pila);
         ASSERT_TRUE(fin.termino);
@@ -798,10 +799,8 @@ TEST(Cargador, WhatIsNotAFileAtTheLibrarysNameIsToldWithoutWaiting)
         ASSERT_TRUE(c.pon(biblioteca)) << c.nombre;
         const QString texto = QString::fromUtf8(memoria::kNoSeCargo) + biblioteca
                               + QStringLiteral(": en lugar de la biblioteca hay %1.").arg(QString::fromUtf8(c.que));
-        for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+        for (const rlim_t pila : pilasDelInicio()) {
             SCOPED_TRACE(std::string(c.nombre) + ", stack " + std::to_string(pila));
-            if (pila && testsupport::conSanitizador())
-                continue;   // the sanitizer's own start needs more
             QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
             const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
             ASSERT_TRUE(fin.termino) << "the start program waited";
@@ -833,11 +832,9 @@ TEST(Cargador, ALibraryThatEndsTheProcessAsItLoadsIsToldInSpanishWithTheRealCaus
     const QString sinMemoria = QString::fromUtf8(memoria::kSinMemoriaParaVentanas);
     for (const bool memoriaAgotada : {false, true})
         for (const char* senal : {"abort", "trap"})
-            for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+            for (const rlim_t pila : pilasDelInicio()) {
                 SCOPED_TRACE(std::string(memoriaAgotada ? "no memory left, " : "room to spare, ") + senal + ", stack "
                              + std::to_string(pila));
-                if (pila && testsupport::conSanitizador())
-                    continue;   // the sanitizer's own start needs more
                 if (memoriaAgotada && testsupport::conSanitizador())
                     continue;   // its shadow memory does not start under a limit of the address space
                 QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
@@ -1105,10 +1102,8 @@ TEST(Cargador, CodeThatCannotRunInALibraryIsToldAndTheProgramEndsAsTheSignalWoul
                                       {SIGBUS, QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)")}};
     const QString falla = QString::fromUtf8(memoria::kFallaGrave);
     const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
-    for (const rlim_t pila : {rlim_t(0), rlim_t(48) << 10}) {
+    for (const rlim_t pila : pilasDelInicio()) {
         SCOPED_TRACE(pila);
-        if (pila && testsupport::conSanitizador())
-            continue;
         QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
         const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
         ASSERT_TRUE(fin.termino);
