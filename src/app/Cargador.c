@@ -34,12 +34,19 @@
  * program (RedDeSenales.c): a bus error, a segmentation fault, an illegal
  * instruction or, once the program runs, an abort writes a sentence and a
  * log line made ready beforehand, with calls that are safe in a signal's
- * handler. The sentence tells the cause the net saw: a segmentation fault in
- * the main thread's stack guard is the stack that did not reach (ulimit -s);
- * a fault at an address inside a library's mapping, or a bus error inside a
- * file's, a damaged library (reinstall); any other fault, and an abort (an
- * exception nothing caught, a check of the heap, Qt's fatal word), a grave
- * fault of the program. A signal sent by another process is no fault: it
+ * handler. The sentence tells the cause the net saw, judged by the
+ * instruction that faulted and the address it reached: a segmentation fault
+ * in the main thread's stack guard is the stack that did not reach (ulimit
+ * -s); code of a library other than the program's own that is no code (an
+ * illegal instruction, a block of zeros, a jump into its data), or a bus
+ * error inside a file's mapping (a file cut short), a damaged library
+ * (reinstall); any other fault (a write into the read-only data of Qt or of
+ * the program's own library, a null pointer, any fault in the program's own
+ * library, which was checked and sealed before it was loaded), and an abort
+ * (a check of the heap, Qt's fatal word), a grave fault of the program. An
+ * exception nothing caught is told by the program itself, with its words,
+ * before it aborts (app/FinPorExcepcion.h), and that abort is not told
+ * again. A signal sent by another process is no fault: it
  * ends the program as it would, with no word. During the start (the checks
  * and the load) the program ends with code 1, as for any library that could
  * not be loaded; afterwards it ends as the signal ends it (its default
@@ -210,6 +217,6 @@ int main(int argc, char** argv)
     if (!entrada)
         termina(kErrorAlCargar, kNoSeCargo, palabrasDelCargador(gPrograma));
     llamaloPorSuRuta(programa, gPrograma);
-    dejaLaRed();
+    dejaLaRed((const void*)entrada);
     return entrada(argc, argv);
 }

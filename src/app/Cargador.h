@@ -65,19 +65,21 @@ static const char kNoSeCargo[] =
     "haber hecho nada. Vuelva a instalar el programa y vuelva a abrirlo. Detalle: ";
 
 /* Why a program ended in the middle of its work, where its code could not
- * go on inside one of its libraries or files (a segmentation fault or an
- * illegal instruction at an address inside a library: code damaged there, a
- * block of zeros where an update stopped; a bus error on a file cut short
- * under its mapping; the stack run out is told apart); the signal follows. */
+ * go on inside one of its libraries or files (code of a library other than
+ * its own that is no code: an illegal instruction, a block of zeros where an
+ * update stopped, a jump into the library's data; a bus error on a file cut
+ * short under its mapping; the stack run out is told apart); the signal
+ * follows. */
 static const char kFallaGrave[] =
     "El programa encontró una falla grave y se cierra: lo que estaba haciendo no se terminó. Puede que una de sus "
     "bibliotecas esté dañada (una actualización o una copia que no terminó): vuelva a instalar el programa y vuelva a "
     "abrirlo. Detalle: ";
 
-/* Why a program ended where its own code could not go on (a fault at an
- * address no library holds: a write through a null pointer; an abort of its
- * own: an exception nothing caught, a check of the heap, Qt's fatal word);
- * the cause follows. */
+/* Why a program ended where its own code could not go on (a write through
+ * a null pointer, or into the read-only data or code of a library, its own
+ * or Qt's; any fault in its own library; an abort of its own: an exception
+ * nothing caught, a check of the heap, Qt's fatal word); the cause follows
+ * (an exception's own words). */
 static const char kFallaDelPrograma[] =
     "El programa encontró una falla grave y se cierra: lo que estaba haciendo no se terminó. Vuelva a abrirlo; si la "
     "falla se repite, avise a quien le da soporte. Detalle: ";

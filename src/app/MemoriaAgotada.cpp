@@ -116,7 +116,8 @@ std::terminate_handler gAnterior = nullptr;
 
 // What ends the program outside every handler of it (an exception out of a
 // function that throws none, or out of a thread): memory that ran out ends
-// it as everywhere else.
+// it as everywhere else; any other exception as the one before tells it
+// (app/FinPorExcepcion.h), after Qt's messages kept.
 void alTerminar()
 {
     if (const std::exception_ptr e = std::current_exception()) {
@@ -126,6 +127,7 @@ void alTerminar()
             Termina();
         } catch (...) {
         }
+        mensajesqt::AnotaLosPendientes();
     }
     if (gAnterior)
         gAnterior();

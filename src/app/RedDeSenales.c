@@ -24,8 +24,9 @@ volatile sig_atomic_t gFase;
 
 /* The signals of code that cannot go on: memory that is not there or cannot
  * be read (a file cut short under a mapping), code that is no code (a block
- * of zeros where an update stopped), and the program's own abort (an
- * exception nothing caught, a check of the heap, Qt's fatal word). */
+ * of zeros where an update stopped), and the program's own abort (a check
+ * of the heap, Qt's fatal word; an exception nothing caught is told by the
+ * program itself, whose abort then passes the net by). */
 static const int kSenales[] = {SIGBUS, SIGSEGV, SIGILL, SIGABRT};
 enum { kNumSenales = sizeof kSenales / sizeof kSenales[0], kAbort = 3 };
 /* Each signal's words where a library or a file is to blame (none for an
@@ -69,8 +70,15 @@ static int enviadaPorOtro(const siginfo_t* info)
 /* ---------------------------------------------- what lies at an address */
 
 /* What the process has mapped at an address, by the list of its mappings
- * (/proc/self/maps, read with the system's calls alone). */
+ * (/proc/self/maps, read with the system's calls alone): what it is, where
+ * its mapping ends, and whether it may be read and run as code. */
 enum { kNadaConocido = 0, kMemoriaSinArchivo, kArchivo, kBiblioteca };
+typedef struct {
+    int hay;
+    uintptr_t hasta;
+    int lee;
+    int ejecuta;
+} Mapeo;
 
 /* A line of that list: "start-end perms offset dev inode path". */
 static char gMapas[PATH_MAX * 2 + 256];
@@ -102,44 +110,55 @@ static int esBiblioteca(const char* ruta)
     return 0;
 }
 
-/* What the line `l` of the list says lies at `donde`; -1 where its mapping
- * does not hold it. */
-static int loQueDice(const char* l, uintptr_t donde)
+/* Passes `*l` over the blanks at it. */
+static void pasaBlancos(const char** l)
+{
+    while (**l == ' ')
+        ++*l;
+}
+
+/* What the line `l` of the list says lies at `donde`, into `m`; 0 where its
+ * mapping does not hold it. */
+static int loQueDice(const char* l, uintptr_t donde, Mapeo* m)
 {
     const uintptr_t desde = hexadecimal(&l);
     if (*l++ != '-')
-        return -1;
+        return 0;
     const uintptr_t hasta = hexadecimal(&l);
     if (donde < desde || donde >= hasta)
-        return -1;
+        return 0;
+    pasaBlancos(&l);
+    m->hasta = hasta;
+    m->lee = l[0] == 'r';
+    m->ejecuta = l[0] && l[1] && l[2] == 'x';
     /* Past perms, offset and dev to the inode. */
     for (int campo = 0; campo < 3 && *l; ++campo) {
-        while (*l == ' ')
-            ++l;
+        pasaBlancos(&l);
         while (*l && *l != ' ')
             ++l;
     }
-    while (*l == ' ')
-        ++l;
+    pasaBlancos(&l);
     unsigned long long nodo = 0;
     for (; *l >= '0' && *l <= '9'; ++l)
         nodo = nodo * 10 + (unsigned long long)(*l - '0');
-    while (*l == ' ')
-        ++l;
+    pasaBlancos(&l);
     if (nodo == 0 || *l != '/')
-        return kMemoriaSinArchivo;
-    return esBiblioteca(l) ? kBiblioteca : kArchivo;
+        m->hay = kMemoriaSinArchivo;
+    else
+        m->hay = esBiblioteca(l) ? kBiblioteca : kArchivo;
+    return 1;
 }
 
 /* What lies at `donde`: nothing known where the list cannot be read or maps
  * nothing there. */
-static int queHayEn(uintptr_t donde)
+static Mapeo queHayEn(uintptr_t donde)
 {
+    Mapeo m;
+    memset(&m, 0, sizeof m);
     const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return kNadaConocido;
+        return m;
     size_t largo = 0;
-    int hay = kNadaConocido;
     for (;;) {
         const ssize_t r = read(fd, gMapas + largo, sizeof gMapas - 1 - largo);
         if (r < 0 && errno == EINTR)
@@ -150,12 +169,10 @@ static int queHayEn(uintptr_t donde)
         size_t desde = 0;
         for (char* fin; (fin = memchr(gMapas + desde, '\n', largo - desde)) != NULL;) {
             *fin = '\0';
-            const int dice = loQueDice(gMapas + desde, donde);
+            const int hallado = loQueDice(gMapas + desde, donde, &m);
             desde = (size_t)(fin + 1 - gMapas);
-            if (dice >= 0) {
-                hay = dice;
+            if (hallado)
                 goto hallado;
-            }
         }
         memmove(gMapas, gMapas + desde, largo - desde);
         largo -= desde;
@@ -164,34 +181,95 @@ static int queHayEn(uintptr_t donde)
     }
 hallado:
     close(fd);
-    return hay;
+    return m;
+}
+
+/* Whether the two bytes of code at `donde`, inside the mapping `m`, are `a`
+ * and `b` (read only where the mapping may be read and holds both). */
+static int codigoEs(uintptr_t donde, const Mapeo* m, unsigned char a, unsigned char b)
+{
+    if (!m->lee || donde + 2 > m->hasta)
+        return 0;
+    const unsigned char* c = (const unsigned char*)donde;
+    return c[0] == a && c[1] == b;
 }
 
 /* Whether the illegal instruction at `donde` is one the compiler puts where
  * the program's own code asks to stop (__builtin_trap, a path that must not
  * be reached: ud2), not code damaged. */
-static int esUnaTrampa(uintptr_t donde)
+static int esUnaTrampa(uintptr_t donde, const Mapeo* m)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    const unsigned char* c = (const unsigned char*)donde;
-    return c && c[0] == 0x0f && c[1] == 0x0b;
+    return codigoEs(donde, m, 0x0f, 0x0b);
 #else
     (void)donde;
+    (void)m;
     return 0;
 #endif
 }
 
-/* Whether a library or a file is to blame for the fault `senal` at the
- * address `info` gives: one inside a library's mapping (but a trap the
- * program's own code set), or a bus error inside a file's. */
-static int culpaDeUnArchivo(int senal, const siginfo_t* info)
+/* The instruction a signal's handler interrupted (its context); 0 where it
+ * cannot be read here. */
+static uintptr_t instruccionDe(const void* contexto)
+{
+    const ucontext_t* uc = contexto;
+    if (!uc)
+        return 0;
+#if defined(__x86_64__)
+    return (uintptr_t)uc->uc_mcontext.gregs[REG_RIP];
+#elif defined(__i386__)
+    return (uintptr_t)uc->uc_mcontext.gregs[REG_EIP];
+#elif defined(__aarch64__)
+    return (uintptr_t)uc->uc_mcontext.pc;
+#else
+    return 0;
+#endif
+}
+
+/* Where the program's own library lies in memory (dejaLaRed): it was
+ * checked whole and sealed before it was loaded, and a fault in it, or in
+ * what it wrote to, is the program's. */
+static uintptr_t gProgramaDesde, gProgramaHasta;
+
+static int delPrograma(uintptr_t donde)
+{
+    return donde >= gProgramaDesde && donde < gProgramaHasta;
+}
+
+/* Whether a library or a file other than the program's own is to blame for
+ * the fault `senal`, judged by the instruction that faulted (`contexto`) and
+ * the address it reached (`info`):
+ * - a bus error at an address inside a file's mapping: the file was cut
+ *   short under it (a library's or a data file's);
+ * - an illegal instruction in a library's code, other than the compiler's
+ *   trap: its code is no code;
+ * - a segmentation fault where the instruction lies in a library and is no
+ *   instruction: a block of zeros (an update or a copy that stopped there),
+ *   or an address of its data, not of its code, jumped to.
+ * Any other fault is the program's, wherever the address it reached lies: a
+ * write into the read-only data or code of a library (the program's or
+ * Qt's), an access through a null or a wild pointer, inside a library's
+ * code or not, a jump to where nothing is mapped. */
+static int culpaDeUnArchivo(int senal, const siginfo_t* info, const void* contexto)
 {
     if (senal == SIGABRT || !info)
         return 0;
-    if (senal == SIGILL && esUnaTrampa((uintptr_t)info->si_addr))
+    if (senal == SIGBUS) {
+        const uintptr_t donde = (uintptr_t)info->si_addr;
+        const int hay = delPrograma(donde) ? kNadaConocido : queHayEn(donde).hay;
+        return hay == kBiblioteca || hay == kArchivo;
+    }
+    uintptr_t pc = instruccionDe(contexto);
+    if (!pc && senal == SIGILL)
+        pc = (uintptr_t)info->si_addr;
+    if (!pc || delPrograma(pc))
         return 0;
-    const int hay = queHayEn((uintptr_t)info->si_addr);
-    return hay == kBiblioteca || (senal == SIGBUS && hay == kArchivo);
+    const Mapeo m = queHayEn(pc);
+    if (m.hay != kBiblioteca)
+        return 0;
+    if (senal == SIGILL)
+        return !esUnaTrampa(pc, &m);
+    return !m.ejecuta || codigoEs(pc, &m, 0x00, 0x00);
 }
 
 /* The main thread's stack: where it starts (the start program's first
@@ -279,9 +357,9 @@ static void alCaerEnLaRed(int senal, siginfo_t* info, void* contexto)
             pause();
     }
     gQuienDice = hilo;
-    Fin* fin = pila                           ? &gFinSinPila
-               : culpaDeUnArchivo(senal, info) ? &gFinPorSenal[i]
-                                               : &gFinDelPrograma[i];
+    Fin* fin = pila                                      ? &gFinSinPila
+               : culpaDeUnArchivo(senal, info, contexto) ? &gFinPorSenal[i]
+                                                         : &gFinDelPrograma[i];
     kelo_sella_linea(fin->linea, gDesfase);
     escribeFin(fin);
     pasaAlAnterior(i, senal, info, contexto);
@@ -387,24 +465,6 @@ static void ubicaElCargador(void)
     gCargadorHasta = base + hasta;
 }
 
-/* The instruction a signal's handler interrupted (its context); 0 where it
- * cannot be read here. */
-static uintptr_t instruccionDe(const void* contexto)
-{
-    const ucontext_t* uc = contexto;
-    if (!uc)
-        return 0;
-#if defined(__x86_64__)
-    return (uintptr_t)uc->uc_mcontext.gregs[REG_RIP];
-#elif defined(__i386__)
-    return (uintptr_t)uc->uc_mcontext.gregs[REG_EIP];
-#elif defined(__aarch64__)
-    return (uintptr_t)uc->uc_mcontext.pc;
-#else
-    return 0;
-#endif
-}
-
 static void alEscribirSinLector(int senal, siginfo_t* info, void* contexto)
 {
     (void)senal;
@@ -474,8 +534,35 @@ void terminaLaCarga(void)
     sigprocmask(SIG_SETMASK, &gMascaraAntesDeLaCarga, NULL);
 }
 
-void dejaLaRed(void)
+/* The extent of the loaded object whose segments hold the address `dato`
+ * points to, into gProgramaDesde and gProgramaHasta. */
+static int ubicaAlPrograma(struct dl_phdr_info* info, size_t tamano, void* dato)
 {
+    (void)tamano;
+    const uintptr_t donde = *(const uintptr_t*)dato;
+    uintptr_t desde = UINTPTR_MAX, hasta = 0;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)* p = &info->dlpi_phdr[i];
+        if (p->p_type != PT_LOAD)
+            continue;
+        const uintptr_t inicio = info->dlpi_addr + p->p_vaddr;
+        if (inicio < desde)
+            desde = inicio;
+        if (inicio + p->p_memsz > hasta)
+            hasta = inicio + p->p_memsz;
+    }
+    if (donde < desde || donde >= hasta)
+        return 0;
+    const uintptr_t pagina = (uintptr_t)getpagesize();
+    gProgramaDesde = desde & ~(pagina - 1);
+    gProgramaHasta = (hasta + pagina - 1) & ~(pagina - 1);
+    return 1;
+}
+
+void dejaLaRed(const void* delPrograma)
+{
+    uintptr_t donde = (uintptr_t)delPrograma;
+    dl_iterate_phdr(ubicaAlPrograma, &donde);
     gDesfase = kelo_desfase_local();
     for (int i = 0; i < kNumSenales; ++i) {
         if (kQueSenal[i])

@@ -25,7 +25,9 @@ void callaLaCarga(const char* ruta);
  * were. */
 void terminaLaCarga(void);
 
-/* Keeps the net for the program's life, each end made ready. */
-void dejaLaRed(void);
+/* Keeps the net for the program's life, each end made ready; `delPrograma`
+ * is an address inside the program's own library (its entry), whose faults
+ * are never told as a library's. */
+void dejaLaRed(const void* delPrograma);
 
 #endif

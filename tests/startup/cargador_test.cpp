@@ -624,6 +624,19 @@ TEST(Cargador, ALibraryWhoseRelocationsAreZerosIsToldAsDamaged)
     }
 }
 
+// The path of the library of the test's own process whose file name holds
+// `nombre` (Qt's, SQLite's), from its mappings; empty where none is mapped.
+QString bibliotecaMapeada(const char* nombre)
+{
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    if (!mapas.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray& l : mapas.readAll().split('\n'))
+        if (l.contains(nombre))
+            return QString::fromLocal8Bit(l.mid(l.indexOf('/')));
+    return QString();
+}
+
 // One of the libraries the program needs cut short (here SQLite's, found
 // first where LD_LIBRARY_PATH says): the start program cannot measure it
 // before the system loads it, and the system reads past its end. The net
@@ -632,12 +645,7 @@ TEST(Cargador, ALibraryWhoseRelocationsAreZerosIsToldAsDamaged)
 // of 48 KB.
 TEST(Cargador, ALibraryItNeedsCutShortIsToldByTheNetHeldDuringTheLoad)
 {
-    QString sqlite;
-    QFile mapas(QStringLiteral("/proc/self/maps"));
-    ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
-    for (const QByteArray& l : mapas.readAll().split('\n'))
-        if (l.contains("/libsqlite3.so"))
-            sqlite = QString::fromLocal8Bit(l.mid(l.indexOf('/')));
+    const QString sqlite = bibliotecaMapeada("/libsqlite3.so");
     if (sqlite.isEmpty())
         GTEST_SKIP() << "SQLite is not a shared library here";
     const testsupport::ScratchDir bibliotecas;
@@ -857,16 +865,40 @@ TEST(Cargador, ALibraryThatEndsTheProcessAsItLoadsIsToldInSpanishWithTheRealCaus
 
 #ifdef KELO_FALLA_AL_CORRER
 
+std::pair<qint64, qint64> codigoDe(const QString& ruta, const char* nombre);
+
+// Writes `bytes` over the code of kelo_prueba_funcion in the copy of the
+// failing library at `ruta`, whole.
+void danaLaFuncion(const QString& ruta, char bytes)
+{
+    const auto [en, mide] = codigoDe(ruta, "kelo_prueba_funcion");
+    ASSERT_GE(en, 0);
+    ASSERT_GE(mide, 2);
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(en));
+    ASSERT_EQ(f.write(QByteArray(int(mide), bytes)), mide);
+}
+
 // The causes that end a running program, as the net held for its life tells
-// them: an abort of its own (an exception nothing caught, Qt's fatal word)
-// and a fault of its own code (a write through a null pointer, the
-// compiler's trap) are a grave fault of the program; a fault
-// whose address lies inside a library, and a bus error on a file cut short
-// under its mapping, a damaged library or file (reinstall); each with its
-// line (error 51, routine "FallaGrave"), and then the end the signal has (a
-// core where the system keeps them). A signal sent by another process is no
-// fault of the program: it ends the program as it would, with no word and no
-// line.
+// them, judged by the instruction that faulted and the address it reached:
+// - a grave fault of the program: its own abort (a check of the heap, Qt's
+//   fatal word), a write through a null pointer or into the read-only data
+//   or code of a library (Qt's, the C library's, its own), the compiler's
+//   trap, and any fault in its own library, which was checked and sealed
+//   before it was loaded (a block of zeros or bytes that are no instruction
+//   in its code, a jump into its data);
+// - a damaged library or file (reinstall), only where code of another
+//   library is no code (zeros, bytes that are no instruction), where code
+//   jumped into another library's data, or on a bus error inside a file cut
+//   short under its mapping (a library's, a data file's);
+// - an exception nothing caught: the program's own sentence with the
+//   exception's words (masked, controls as blanks), never the C++ library's
+//   words in English before it;
+// each with its line (error 51, routine "FallaGrave"), and then the end the
+// signal has (a core where the system keeps them; an exception's abort
+// told once). A signal sent by another process is no fault of the program:
+// it ends the program as it would, with no word and no line.
 TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone)
 {
     if (testsupport::conSanitizador())
@@ -875,36 +907,72 @@ TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone
     const testsupport::ScratchDir temporal;
     const QString app = raiz.file(QStringLiteral("programa"));
     const QString programa = instalaSolo(app);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KELO_FALLA_AL_CORRER), app + QStringLiteral("/libKeloArticulos.so")));
+    const QString propia = app + QStringLiteral("/libKeloArticulos.so");
+    const QString ajena = raiz.file(QStringLiteral("libajena.so"));
     const QString delPrograma = QString::fromUtf8(memoria::kFallaDelPrograma);
     const QString deBiblioteca = QString::fromUtf8(memoria::kFallaGrave);
-    const QString abortado =
-        delPrograma + QStringLiteral("el programa se detuvo ante un error que no pudo atender (SIGABRT)");
+    const QString abortado = QStringLiteral("el programa se detuvo ante un error que no pudo atender (SIGABRT)");
+    const QString segv = QStringLiteral("un acceso a memoria no válido (SIGSEGV)");
+    const QString sigill = QStringLiteral("una instrucción no válida (SIGILL)");
+    const QString sigbus = QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)");
+    // What a case damages in the code of kelo_prueba_funcion: nothing (0),
+    // a block of zeros or bytes that are no instruction; in the program's
+    // own library or in the other library it loads.
+    constexpr char kSano = 1, kCeros = 0, kIlegal = char(0xff);
     struct Caso {
         const char* falla;
         QString texto;   // empty: no word and no line
         int senal;
+        char danoPropio = kSano;
+        char danoAjeno = kSano;
+        bool conPalabrasAntes = false;   // a library's own words come before the sentence
     };
     const Caso casos[] = {
-        {"abort", abortado, SIGABRT},
-        {"excepcion", abortado, SIGABRT},
-        {"qfatal", abortado, SIGABRT},
-        {"nulo", delPrograma + QStringLiteral("un acceso a memoria no válido (SIGSEGV)"), SIGSEGV},
+        {"abort", delPrograma + abortado, SIGABRT},
+        {"liberacion", delPrograma + abortado, SIGABRT, kSano, kSano, true},
+        {"qfatal", delPrograma + abortado, SIGABRT, kSano, kSano, true},
+        {"excepcion", delPrograma + QStringLiteral("nada la atiende"), SIGABRT},
+        {"excepcion_secreta", delPrograma + QStringLiteral("no se abre Server=srv;Pwd=****; [2J fin"), SIGABRT},
+        {"excepcion_muda", delPrograma + QStringLiteral("una excepción que el programa no atendió"), SIGABRT},
+        {"nulo", delPrograma + segv, SIGSEGV},
+        {"codigo_ajeno", delPrograma + segv, SIGSEGV},
+        {"datos_de_qt", delPrograma + segv, SIGSEGV},
+        {"datos_propios", delPrograma + segv, SIGSEGV},
 #if defined(__x86_64__) || defined(__i386__)
-        {"trampa", delPrograma + QStringLiteral("una instrucción no válida (SIGILL)"), SIGILL},
+        {"trampa", delPrograma + sigill, SIGILL},
 #endif
-        {"biblioteca", deBiblioteca + QStringLiteral("un acceso a memoria no válido (SIGSEGV)"), SIGSEGV},
-        {"archivo", deBiblioteca + QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)"), SIGBUS},
+#if defined(__x86_64__)
+        {"funcion_propia", delPrograma + segv, SIGSEGV, kCeros},
+        {"funcion_propia", delPrograma + sigill, SIGILL, kIlegal},
+        {"datos_propios_saltados", delPrograma + segv, SIGSEGV},
+        {"funcion_ajena", deBiblioteca + segv, SIGSEGV, kSano, kCeros},
+        {"funcion_ajena", deBiblioteca + sigill, SIGILL, kSano, kIlegal},
+        {"datos_ajenos", deBiblioteca + segv, SIGSEGV},
+        {"biblioteca_cortada", deBiblioteca + sigbus, SIGBUS},
+#endif
+        {"archivo", deBiblioteca + sigbus, SIGBUS},
         {"espera", QString(), SIGSEGV},
         {"espera", QString(), SIGBUS},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.falla) + ", signal " + std::to_string(c.senal));
+        SCOPED_TRACE(std::string(c.falla) + ", signal " + std::to_string(c.senal) + ", damage "
+                     + std::to_string(int(c.danoPropio)) + "/" + std::to_string(int(c.danoAjeno)));
+        for (const QString& copia : {propia, ajena}) {
+            QFile::remove(copia);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KELO_FALLA_AL_CORRER), copia));
+            ASSERT_TRUE(QFile(copia).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner));
+        }
+        if (c.danoPropio != kSano)
+            ASSERT_NO_FATAL_FAILURE(danaLaFuncion(propia, c.danoPropio));
+        if (c.danoAjeno != kSano)
+            ASSERT_NO_FATAL_FAILURE(danaLaFuncion(ajena, c.danoAjeno));
         const QString log = temporal.file(QStringLiteral("ZKERR.LOG"));
         QFile::remove(log);
         const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()},
                                                   {"KELO_PRUEBA_FALLA", QString::fromLatin1(c.falla)},
-                                                  {"KELO_PRUEBA_CARPETA", raiz.path()}});
+                                                  {"KELO_PRUEBA_CARPETA", raiz.path()},
+                                                  {"KELO_PRUEBA_BIBLIOTECA", ajena}});
         // kill -SEGV from another process once the program runs.
         const auto mata = [&c](QProcess& p) {
             if (!c.texto.isEmpty())
@@ -915,19 +983,19 @@ TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone
         };
         const Fin fin = corre(programa, {}, e, 0, mata);
         ASSERT_TRUE(fin.termino);
-        EXPECT_EQ(fin.estado, QProcess::CrashExit) << fin.errores.toStdString();
+        EXPECT_EQ(fin.estado, QProcess::CrashExit) << fin.errores.toStdString() << " (code " << fin.codigo << ")";
         EXPECT_EQ(fin.codigo, c.senal);
         if (c.texto.isEmpty()) {
             EXPECT_EQ(fin.errores, QByteArray());
             EXPECT_FALSE(QFileInfo::exists(log));
             continue;
         }
-        // The C++ library's words for an exception nothing caught, and Qt's
-        // fatal word, come before the sentence.
+        // The C library's words for a bad free, and Qt's fatal word where
+        // no handler of the program's takes it, come before the sentence;
+        // nothing else does.
         const QString errores = QString::fromUtf8(fin.errores);
-        if (c.senal == SIGABRT)
-            EXPECT_TRUE(errores.endsWith(QLatin1Char('\n') + c.texto + QLatin1Char('\n')) || errores == c.texto + QLatin1Char('\n'))
-                << errores.toStdString();
+        if (c.conPalabrasAntes)
+            EXPECT_TRUE(errores.endsWith(QLatin1Char('\n') + c.texto + QLatin1Char('\n'))) << errores.toStdString();
         else
             EXPECT_EQ(errores, c.texto + QLatin1Char('\n'));
         esLaLineaDelReportero(testsupport::readFile(log), memoria::kErrorInterno, c.texto, fin, nullptr,
@@ -938,8 +1006,6 @@ TEST(Cargador, TheNetTellsTheCauseItSawAndLeavesASignalSentByAnotherProcessAlone
 #endif
 
 #ifdef KELO_CAMBIA_AL_CARGAR
-
-std::pair<qint64, qint64> codigoDe(const QString& ruta, const char* nombre);
 
 // The program's shared object replaced by another file (renamed over it, as
 // an update does, or written over in place, as cp does) after the start
@@ -1072,63 +1138,92 @@ std::pair<qint64, qint64> codigoDe(const QString& ruta, const char* nombre)
     return {-1, 0};
 }
 
-// The article program's shared object of the right size, whose code holds a
-// block of zeros where its entry is (a power cut in the middle of an
-// update): it is loaded, and its code cannot run. The net held for the
-// program's life writes the sentence made ready for that signal and its
-// line (error 51, routine "FallaGrave"), and the program ends as the signal
-// ends it (no exit code of its own); also with a stack of 48 KB. In the
-// sanitizer's build its runtime reports the fault after the sentence and
-// ends the program.
-TEST(Cargador, CodeThatCannotRunInALibraryIsToldAndTheProgramEndsAsTheSignalWould)
+// Code that cannot run as the article program starts: a block of zeros where
+// the entry of its own shared object is (a power cut in the middle of an
+// update), or bytes that are no instruction where the first function of
+// Qt's it calls is (in a copy of Qt's core library found first where
+// LD_LIBRARY_PATH says). Both are loaded, and their code cannot run. The net
+// held for the program's life tells it by whose code it is: the program's
+// own library was checked and sealed before it was loaded, and a fault in it
+// is a grave fault of the program; Qt's code that is no code, a damaged
+// library (reinstall). Each with its line (error 51, routine "FallaGrave"),
+// and the program ends as the signal ends it (no exit code of its own); also
+// with a stack of 48 KB. In the sanitizer's build its runtime reports the
+// fault after the sentence and ends the program.
+TEST(Cargador, CodeThatCannotRunIsToldByWhoseCodeItIsAndTheProgramEndsAsTheSignalWould)
 {
+    const QString qt = bibliotecaMapeada("/libQt6Core.so");
+    ASSERT_FALSE(qt.isEmpty());
     const testsupport::ScratchDir raiz;
     const testsupport::ScratchDir temporal;
+    const testsupport::ScratchDir bibliotecas;
     const QString app = raiz.file(QStringLiteral("programa"));
     const QString programa = instala(app);
-    const QString biblioteca = app + QStringLiteral("/libKeloArticulos.so");
-    const auto [en, mide] = codigoDe(biblioteca, memoria::kEntradaDelPrograma);
-    ASSERT_GE(en, 0);
-    ASSERT_GT(mide, 0);
-    {
-        QFile f(biblioteca);
+    const QString propia = app + QStringLiteral("/libKeloArticulos.so");
+    const QString qtDanado = bibliotecas.file(QStringLiteral("libQt6Core.so.6"));
+    ASSERT_TRUE(QFile::copy(qt, qtDanado));
+    ASSERT_TRUE(QFile(qtDanado).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // Writes `bytes` over the code of the function `nombre` of the library
+    // at `ruta`, its size kept.
+    const auto dana = [](const QString& ruta, const char* nombre, char bytes) {
+        const qint64 antes = QFileInfo(ruta).size();
+        const auto [en, mide] = codigoDe(ruta, nombre);
+        ASSERT_GE(en, 0) << nombre;
+        ASSERT_GT(mide, 0);
+        QFile f(ruta);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.seek(en));
-        ASSERT_EQ(f.write(QByteArray(int(mide), '\0')), mide);
-    }
-    ASSERT_EQ(QFileInfo(biblioteca).size(), mideLaBiblioteca());
-    const QMap<int, QString> porSenal{{SIGSEGV, QStringLiteral("un acceso a memoria no válido (SIGSEGV)")},
-                                      {SIGILL, QStringLiteral("una instrucción no válida (SIGILL)")},
-                                      {SIGBUS, QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)")}};
-    const QString falla = QString::fromUtf8(memoria::kFallaGrave);
-    const QProcessEnvironment e = entornoCon({{"TEMP", temporal.path()}});
-    for (const rlim_t pila : pilasDelInicio()) {
-        SCOPED_TRACE(pila);
-        QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
-        const Fin fin = corre(programa, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
-        ASSERT_TRUE(fin.termino);
-        const QString errores = QString::fromUtf8(fin.errores);
-        QString texto;
-        for (const QString& que : porSenal)
-            if (errores.startsWith(falla + que + QLatin1Char('\n')))
-                texto = falla + que;
-        // Under the sanitizer its runtime sets the registers the zeros then
-        // write through: the fault can land on the first page, told as the
-        // program's own. What matters there is that it is told and ends.
-        if (texto.isEmpty() && testsupport::conSanitizador())
-            for (const QString& que : porSenal)
-                if (errores.startsWith(QString::fromUtf8(memoria::kFallaDelPrograma) + que + QLatin1Char('\n')))
-                    texto = QString::fromUtf8(memoria::kFallaDelPrograma) + que;
-        ASSERT_FALSE(texto.isEmpty()) << errores.toStdString() << " (" << fin.estado << ", " << fin.codigo << ")";
-        if (testsupport::conSanitizador()) {
-            EXPECT_NE(fin.estado == QProcess::NormalExit ? fin.codigo : 1, 0);
-        } else {
-            EXPECT_EQ(errores, texto + QLatin1Char('\n'));
-            EXPECT_EQ(fin.estado, QProcess::CrashExit);
-            EXPECT_EQ(porSenal.value(fin.codigo), texto.mid(falla.size())) << "ended by signal " << fin.codigo;
+        ASSERT_EQ(f.write(QByteArray(int(mide), bytes)), mide);
+        f.close();
+        ASSERT_EQ(QFileInfo(ruta).size(), antes);
+    };
+    ASSERT_NO_FATAL_FAILURE(dana(propia, memoria::kEntradaDelPrograma, '\0'));
+    ASSERT_NO_FATAL_FAILURE(
+        dana(qtDanado, "_Z22qInstallMessageHandlerPFv9QtMsgTypeRK18QMessageLogContextRK7QStringE", char(0xff)));
+    const QMap<int, QString> deBiblioteca{
+        {SIGSEGV, QStringLiteral("un acceso a memoria no válido (SIGSEGV)")},
+        {SIGILL, QStringLiteral("una instrucción no válida (SIGILL)")},
+        {SIGBUS, QStringLiteral("la memoria de un archivo que ya no está entero (SIGBUS)")}};
+    QMap<int, QString> delPrograma = deBiblioteca;
+    delPrograma[SIGBUS] = QStringLiteral("un acceso a memoria no válido (SIGBUS)");
+    struct Caso {
+        const char* que;
+        QString instalado;         // the start program of the case
+        QString lugarDeBibliotecas;   // LD_LIBRARY_PATH, where given
+        QString falla;             // the sentence's first part
+        QMap<int, QString> porSenal;
+    };
+    const Caso casos[] = {
+        {"its own library", programa, QString(), QString::fromUtf8(memoria::kFallaDelPrograma), delPrograma},
+        {"Qt's", QStringLiteral(KELO_ARTICULOS_EXE), bibliotecas.path(), QString::fromUtf8(memoria::kFallaGrave),
+         deBiblioteca},
+    };
+    for (const Caso& c : casos) {
+        QList<std::pair<QString, QString>> cambios{{"TEMP", temporal.path()}};
+        if (!c.lugarDeBibliotecas.isEmpty())
+            cambios.append({"LD_LIBRARY_PATH", c.lugarDeBibliotecas});
+        const QProcessEnvironment e = entornoCon(cambios);
+        for (const rlim_t pila : pilasDelInicio()) {
+            SCOPED_TRACE(std::string(c.que) + ", stack " + std::to_string(pila));
+            QFile::remove(temporal.file(QStringLiteral("ZKERR.LOG")));
+            const Fin fin = corre(c.instalado, {QStringLiteral("@Server=(sqlite)\\demo;")}, e, pila);
+            ASSERT_TRUE(fin.termino);
+            const QString errores = QString::fromUtf8(fin.errores);
+            QString texto;
+            for (const QString& que : c.porSenal)
+                if (errores.startsWith(c.falla + que + QLatin1Char('\n')))
+                    texto = c.falla + que;
+            ASSERT_FALSE(texto.isEmpty()) << errores.toStdString() << " (" << fin.estado << ", " << fin.codigo << ")";
+            if (testsupport::conSanitizador()) {
+                EXPECT_NE(fin.estado == QProcess::NormalExit ? fin.codigo : 1, 0);
+            } else {
+                EXPECT_EQ(errores, texto + QLatin1Char('\n'));
+                EXPECT_EQ(fin.estado, QProcess::CrashExit);
+                EXPECT_EQ(c.porSenal.value(fin.codigo), texto.mid(c.falla.size())) << "ended by signal " << fin.codigo;
+            }
+            esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))),
+                                  memoria::kErrorInterno, texto, fin, nullptr, memoria::kRutinaFallaGrave);
         }
-        esLaLineaDelReportero(testsupport::readFile(temporal.file(QStringLiteral("ZKERR.LOG"))), memoria::kErrorInterno,
-                              texto, fin, nullptr, memoria::kRutinaFallaGrave);
     }
 }
 
