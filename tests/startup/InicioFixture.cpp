@@ -3,6 +3,7 @@
 #include "support/db/FichaEnPantalla.h"
 
 #include <QProcess>
+#include <sys/resource.h>
 
 #include "data/ArchivoBases.h"
 #include "data/DB_Dll.h"
@@ -78,7 +79,8 @@ void InicioTest::formulario(std::function<void(frmAcceso&)> f)
 }
 
 InicioTest::Corrida InicioTest::correPrograma(const QString& datos, const QString& guion,
-                                              const std::function<void(QProcessEnvironment&)>& ajusta) const
+                                              const std::function<void(QProcessEnvironment&)>& ajusta,
+                                              bool porSenal) const
 {
     Corrida c;
 #ifdef KELO_FICHA_GUIADA
@@ -94,6 +96,11 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos, const QStrin
     if (ajusta)
         ajusta(e);
     p.setProcessEnvironment(e);
+    if (porSenal)
+        p.setChildProcessModifier([] {
+            const rlimit sinCore{0, 0};   // the signal's end leaves no core
+            setrlimit(RLIMIT_CORE, &sinCore);
+        });
     p.start(QStringLiteral(KELO_FICHA_GUIADA),
             {QStringLiteral("@Server=(sqlite)\\demo;@DbName=DEMO;@Usuario=ANA;@Password=ana;@Caja=1;")});
     EXPECT_TRUE(p.waitForStarted(10000));
@@ -103,6 +110,8 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos, const QStrin
         p.waitForFinished(5000);
     } else if (p.exitStatus() == QProcess::NormalExit) {
         c.codigo = p.exitCode();
+    } else if (porSenal) {
+        c.senal = p.exitCode();
     } else {
         ADD_FAILURE() << "the program crashed: " << p.readAllStandardError().right(6000).toStdString();
     }
@@ -113,6 +122,7 @@ InicioTest::Corrida InicioTest::correPrograma(const QString& datos, const QStrin
     Q_UNUSED(datos);
     Q_UNUSED(guion);
     Q_UNUSED(ajusta);
+    Q_UNUSED(porSenal);
 #endif
     return c;
 }

@@ -40,15 +40,17 @@ protected:
     // showed ("caja [title] text", "ventana <title>", "ficha" once the card was on
     // screen), its exit code, its error output and its ZKERR.LOG. Another
     // script may be named, and the environment changed (`ajusta`). Needs the
-    // driven program (KELO_FICHA_GUIADA).
+    // driven program (KELO_FICHA_GUIADA). A program that ends by a signal
+    // fails the test unless `porSenal` says it is to end so.
     struct Corrida {
         int codigo = -1;       // -1: it did not end by itself
+        int senal = 0;         // the signal that ended it
         QStringList registro;
         QString errores;
         QByteArray log;
     };
     Corrida correPrograma(const QString& datos, const QString& guion = QStringLiteral("inicio"),
-                          const std::function<void(QProcessEnvironment&)>& ajusta = {}) const;
+                          const std::function<void(QProcessEnvironment&)>& ajusta = {}, bool porSenal = false) const;
     static bool hayProgramaGuiado();
 
     testsupport::ScratchDir app_;

@@ -29,7 +29,10 @@
 //   sin-memoria-hilo-esperado: the same, the window's thread waiting for
 //       that thread to end;
 //   sin-ventana: the memory runs out as the program starts, before it shows
-//       any window (std::bad_alloc out of its start).
+//       any window (std::bad_alloc out of its start);
+//   excepcion, excepcion-hilo: once the card is on screen, an exception
+//       nothing catches (std::runtime_error, its words quoting a password)
+//       leaves an event's handler, or a thread of the program's.
 // Or, as "<moment> <way>", the user closes the window at a moment the program
 // cannot answer, the way a window system hands it over (queued for the
 // program, from another thread when the program is busy):
@@ -103,6 +106,7 @@
 #include <cstdlib>
 #include <new>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <thread>
 
 // What a platform plugin calls to hand the program an event of the window
@@ -483,11 +487,18 @@ int guiada()
             responde(guion);   // in every phase: the card's start runs the article too
         switch (fase) {
         case Fase::Carga:
-            if (guion.startsWith(QLatin1String("sin-memoria"))) {
+            if (guion.startsWith(QLatin1String("sin-memoria")) || guion.startsWith(QLatin1String("excepcion"))) {
                 if (f && f->isVisible() && !f->Motor().EnCurso() && !QApplication::activeModalWidget()) {
                     // From an event of its own: this timer answers the box meanwhile.
                     fase = Fase::Cierra;
                     QTimer::singleShot(0, f, [guion, &pedido] {
+                        const auto falla = [] { throw std::runtime_error("la tarea falló en Server=srv;Pwd=clave;"); };
+                        if (guion == QLatin1String("excepcion"))
+                            falla();
+                        if (guion == QLatin1String("excepcion-hilo")) {
+                            pedido = std::thread(falla);
+                            return;
+                        }
                         gDB().gCnn.BeginTrans();
                         gDB().gCnn.Execute(QStringLiteral("UPDATE STK_STOCK SET STOCK = STOCK + 1"));
                         if (guion == QLatin1String("sin-memoria"))
