@@ -96,7 +96,8 @@ Log Log::DelAcceso(const QString& ruta, const QString& carpeta)
 }
 
 Log::Log(Log&& otro) noexcept
-    : lugares_(std::move(otro.lugares_)), actual_(otro.actual_), fd_(otro.fd_), ruta_(std::move(otro.ruta_))
+    : lugares_(std::move(otro.lugares_)), actual_(otro.actual_), fd_(otro.fd_), creado_(otro.creado_),
+      ruta_(std::move(otro.ruta_))
 {
     otro.fd_ = -1;
 }
@@ -119,8 +120,10 @@ bool Log::abreDesde(int lugar)
     for (actual_ = lugar; actual_ < lugares_.size(); ++actual_) {
         const Lugar& l = lugares_.at(actual_);
         char ruta[PATH_MAX * 2];
-        fd_ = kelo_abre_log(l.carpeta.constData(), l.nombre.isEmpty() ? nullptr : l.nombre.constData(), ruta,
-                            sizeof ruta);
+        int creado = 0;
+        fd_ = kelo_abre_log_creando(l.carpeta.constData(), l.nombre.isEmpty() ? nullptr : l.nombre.constData(), ruta,
+                                    sizeof ruta, &creado);
+        creado_ = creado != 0;
         if (fd_ >= 0) {
             ruta_ = QFile::decodeName(ruta);
             return true;
@@ -142,8 +145,15 @@ bool Log::Escribe(const QString& linea)
     if (fd_ < 0 && !abreDesde(0))
         return false;
     while (fd_ >= 0) {
-        if (kelo_agrega_fd(fd_, bytes.constData(), size_t(bytes.size())) == 1)
+        if (kelo_agrega_fd(fd_, bytes.constData(), size_t(bytes.size())) == 1) {
+            creado_ = false;
             return true;
+        }
+        // A log made for this line, which took none of it, goes again.
+        if (creado_) {
+            const Lugar& l = lugares_.at(actual_);
+            kelo_quita_log_vacio(fd_, l.carpeta.constData(), l.nombre.isEmpty() ? nullptr : l.nombre.constData());
+        }
         if (!abreDesde(actual_ + 1))
             break;
     }

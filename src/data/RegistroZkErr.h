@@ -32,9 +32,11 @@ QString Linea(const QDateTime& momento, const QString& parteRutina, const QStrin
               const QString& etiquetaRespuesta, const QString& palabra);
 
 // The log, opened for appending by the rule of data/RegistroZkErrC.h: only
-// a regular file of this user's own with one name, never through a link at
-// its name, a new one made only where no name is; where a place refuses the
-// file or the line (a full disk), the next place takes it.
+// a regular file with one name (and the user's own where anyone may make
+// names in its folder), never through a link at its name, a new one made
+// only where no name is; where a place refuses the file or the line (a full
+// disk), the next place takes it, and a log made for the line there is not
+// left empty.
 class Log {
 public:
     // The reporter's: ZKERR.LOG (any case) in the folders of its rule, TEMP's,
@@ -71,6 +73,7 @@ private:
     QList<Lugar> lugares_;
     int actual_ = -1;
     int fd_ = -1;
+    bool creado_ = false;   // the open log was made by this opening, and nothing went in yet
     QString ruta_;
 };
 

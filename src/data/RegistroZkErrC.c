@@ -129,10 +129,11 @@ static int otroNombre(int dir, const char* previo, char* nombre)
 
 /* Opens `nombre` in the folder open at `dir` for appending: never through
  * a link at the name (O_NOFOLLOW), a new file only where no name is at all
- * (O_EXCL), and then only a regular file of this user's own with no other
- * name (one link: no second name of someone else's file), checked on the
- * handle. The handle, or -1 with errno (EEXIST: something is at the name). */
-static int abreNombre(int dir, const char* nombre, int nuevo)
+ * (O_EXCL), and then only a regular file with no other name (one link: no
+ * second name of someone else's file), and in a folder anyone may make names
+ * in (`deTodos`) only one of this user's own, checked on the handle. The
+ * handle, or -1 with errno (EEXIST: something is at the name). */
+static int abreNombre(int dir, const char* nombre, int nuevo, int deTodos)
 {
     const int banderas = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (nuevo ? O_CREAT | O_EXCL : 0);
     int fd;
@@ -142,7 +143,7 @@ static int abreNombre(int dir, const char* nombre, int nuevo)
     if (fd < 0)
         return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (deTodos && st.st_uid != geteuid())) {
         close(fd);
         errno = EPERM;
         return -1;
@@ -150,25 +151,32 @@ static int abreNombre(int dir, const char* nombre, int nuevo)
     return fd;
 }
 
-int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t tamano)
+int kelo_abre_log_creando(const char* carpeta, const char* nombre, char* ruta, size_t tamano, int* creado)
 {
     if (ruta && tamano)
         ruta[0] = '\0';
+    if (creado)
+        *creado = 0;
     if (!carpeta || !*carpeta)
         return -1;
     const int dir = open(carpeta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
+    /* Where anyone may make names (the others' write bit, or the sticky bit,
+     * as /tmp), a file at the name may be anyone's: only the user's own takes
+     * his lines. A folder a group shares keeps one log for all its users. */
+    struct stat st;
+    const int deTodos = fstat(dir, &st) != 0 || (st.st_mode & (S_IWOTH | S_ISVTX)) != 0;
     const char* usado = nombre ? nombre : kNombre;
     char otro[sizeof kNombre] = "";
-    int fd = abreNombre(dir, usado, 0);
+    int fd = abreNombre(dir, usado, 0, deTodos);
     int hayAlguno = fd >= 0 || errno != ENOENT;
     if (fd < 0 && !nombre) {
         /* ZKERR.LOG in another case, each in byte order (a few at most). */
         char previo[sizeof kNombre] = "";
         for (int vueltas = 0; vueltas < 16 && otroNombre(dir, previo, otro); ++vueltas) {
             hayAlguno = 1;
-            fd = abreNombre(dir, otro, 0);
+            fd = abreNombre(dir, otro, 0, deTodos);
             if (fd >= 0) {
                 usado = otro;
                 break;
@@ -178,8 +186,11 @@ int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t ta
     }
     /* A new file only where the folder has none of that name, in any case:
      * one that could not be opened is no reason to write beside it. */
-    if (fd < 0 && !hayAlguno)
-        fd = abreNombre(dir, usado, 1);
+    if (fd < 0 && !hayAlguno) {
+        fd = abreNombre(dir, usado, 1, deTodos);
+        if (fd >= 0 && creado)
+            *creado = 1;
+    }
     close(dir);
     if (fd >= 0 && ruta && tamano) {
         const size_t lc = strlen(carpeta), ln = strlen(usado);
@@ -190,6 +201,26 @@ int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t ta
         }
     }
     return fd;
+}
+
+int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t tamano)
+{
+    return kelo_abre_log_creando(carpeta, nombre, ruta, tamano, NULL);
+}
+
+void kelo_quita_log_vacio(int fd, const char* carpeta, const char* nombre)
+{
+    struct stat propio, ahora;
+    if (fd < 0 || !carpeta || fstat(fd, &propio) != 0 || propio.st_size != 0)
+        return;
+    const int dir = open(carpeta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const char* usado = nombre ? nombre : kNombre;
+    if (fstatat(dir, usado, &ahora, AT_SYMLINK_NOFOLLOW) == 0 && ahora.st_dev == propio.st_dev
+        && ahora.st_ino == propio.st_ino && ahora.st_size == 0)
+        unlinkat(dir, usado, 0);
+    close(dir);
 }
 
 int kelo_agrega_fd(int fd, const char* linea, size_t n)
@@ -221,10 +252,13 @@ int kelo_agrega_fd(int fd, const char* linea, size_t n)
 int kelo_escribe_zkerr(const KeloCarpetasZkErr* c, int desde, const char* linea, size_t n)
 {
     for (int i = desde < 0 ? 0 : desde; c && i < c->cuantas; ++i) {
-        const int fd = kelo_abre_log(c->carpeta[i], NULL, NULL, 0);
+        int creado = 0;
+        const int fd = kelo_abre_log_creando(c->carpeta[i], NULL, NULL, 0, &creado);
         if (fd < 0)
             continue;
         const int escrito = kelo_agrega_fd(fd, linea, n);
+        if (!escrito && creado)
+            kelo_quita_log_vacio(fd, c->carpeta[i], NULL);
         close(fd);
         if (escrito)
             return i + 1;

@@ -15,14 +15,18 @@
  * the file whose name is ZKERR.LOG in any case (that name itself first, else
  * the others in byte order), else a new file of that name.
  *
- * The log is written only into a file of the user's own: the name is never
- * followed where it is a link (O_NOFOLLOW: a link planted in a shared folder
- * such as /tmp, or one that leads nowhere, sends nothing anywhere), a new
- * file is made only where no name is (O_EXCL), and what was opened must be a
- * regular file of this user with no other name (checked on the handle). Where
- * the folder's log is none such, or the line cannot be written there whole (a
- * full disk: what went in is taken back), the line goes to the next folder of
- * the rule, TEMP's, TMPDIR, /tmp.
+ * The log is written only into a regular file with one name: the name is
+ * never followed where it is a link (O_NOFOLLOW: a link planted in a shared
+ * folder, or one that leads nowhere, sends nothing anywhere), a new file is
+ * made only where no name is (O_EXCL), and what was opened must be a regular
+ * file with no other name (checked on the handle); where anyone may make
+ * names in the folder (others may write in it, or it has the sticky bit, as
+ * /tmp), it must be the user's own too. A folder a group shares (as a
+ * program's folder, drwxrwsr-x) keeps one log for all its users, whoever
+ * made it. Where the folder's log is none such, or the line cannot be
+ * written there whole (a full disk: what went in is taken back, and a log
+ * made for the line is not left there empty), the line goes to the next
+ * folder of the rule, TEMP's, TMPDIR, /tmp.
  *
  * Texts come in UTF-8. Nothing here takes memory from the heap: the caller's
  * buffers, and a few kilobytes of stack.
@@ -55,10 +59,20 @@ int kelo_carpetas_zkerr(KeloCarpetasZkErr* c);
 int kelo_ruta_zkerr(char* ruta, size_t tamano);
 
 /* Opens for appending the log `nombre` (null: ZKERR.LOG in any case) in
- * `carpeta` by the rule above: a file of this user's own, never through a
- * link, made with O_EXCL where no such name is. Answers the handle (its path
- * into `ruta` where given and it fits), or -1. */
+ * `carpeta` by the rule above: never through a link, made with O_EXCL where
+ * no such name is. Answers the handle (its path into `ruta` where given and
+ * it fits), or -1. */
 int kelo_abre_log(const char* carpeta, const char* nombre, char* ruta, size_t tamano);
+
+/* The same; `creado`, where given, tells whether this opening made the file
+ * (then empty). */
+int kelo_abre_log_creando(const char* carpeta, const char* nombre, char* ruta, size_t tamano, int* creado);
+
+/* Removes the log open at `fd` that kelo_abre_log_creando made under
+ * `nombre` (null: ZKERR.LOG) in `carpeta`, where it is still that file and
+ * still empty: a line that could not go in leaves no empty log behind. The
+ * handle stays open. Safe in a signal's handler. */
+void kelo_quita_log_vacio(int fd, const char* carpeta, const char* nombre);
 
 /* Appends the `n` bytes of `linea` to the log open at `fd`, whole: answers
  * 1, or 0 where they could not all be written (then what went in is taken

@@ -4,11 +4,19 @@
 // year and both sides of UTC.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "data/RegistroZkErr.h"
 #include "data/RegistroZkErrC.h"
+#include "support/CarpetasDeOtros.h"
+#include "support/ProcesosHijos.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -76,6 +84,88 @@ TEST(MomentoDelLog, AStampedLineKeepsItsWordsAndTakesTheMomentNow)
         alguno = alguno || std::string(linea, 19) == esperado;
     }
     EXPECT_TRUE(alguno) << std::string(linea, 19);
+}
+
+// A program folder a group shares (drwxrwsr-x) keeps one log for all its
+// users: the ZKERR.LOG another user of the group made there, mode 666, takes
+// every user's lines, by both writers (the one of the C library alone, and
+// the data-access object's in the program's folder), and stays that user's.
+// Where anyone may make names (the others' write bit, the sticky bit) such a
+// log of another account still takes none: the line goes to the next folder.
+TEST(LogDeCarpetaDeGrupo, TakesTheLinesOfEveryUserOfTheGroup)
+{
+    const QByteArray kLineaDelHijo = "del hijo\r\n";
+    if (testsupport::NumeroDeHijo() >= 0) {
+        ASSERT_NE(::geteuid(), 0u);
+        const QByteArray carpeta = qgetenv("KELO_PRUEBA_CARPETA");
+        KeloCarpetasZkErr c{};
+        c.cuantas = 1;
+        std::strcpy(c.carpeta[0], carpeta.constData());
+        EXPECT_EQ(kelo_escribe_zkerr(&c, 0, kLineaDelHijo.constData(), size_t(kLineaDelHijo.size())), 1);
+        zkerr::Log log = zkerr::Log::DelAcceso(QString(), QFile::decodeName(carpeta));
+        EXPECT_TRUE(log.Escribe(QStringLiteral("del hijo, por el acceso")));
+        return;
+    }
+    if (!testsupport::PuedeCorrerComoOtroUsuario())
+        GTEST_SKIP() << "runs a program as another user of the group: needs root and setpriv";
+    testsupport::CarpetaParaOtroUsuario otro;
+    ASSERT_TRUE(otro.valida());
+    const QString tmpdir = otro.file(QStringLiteral("siguiente"));
+    ASSERT_TRUE(testsupport::CarpetaConModo(tmpdir, 0700));
+    const testsupport::EnvScope temp("TEMP", QString());
+    const testsupport::EnvScope siguiente("TMPDIR", tmpdir);
+    struct Caso {
+        const char* que;
+        mode_t modo;
+        bool tomaLasLineas;
+    };
+    const Caso casos[] = {{"2775, of a group", 02775, true},
+                          {"2770, of a group", 02770, true},
+                          {"0777, anyone's", 0777, false},
+                          {"1777, as /tmp", 01777, false}};
+    int n = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.que);
+        const QString carpeta = otro.file(QStringLiteral("programa%1").arg(++n));
+        ASSERT_TRUE(testsupport::CarpetaConModo(carpeta, caso.modo, 0, testsupport::kOtroGrupo));
+        const QString log = carpeta + QStringLiteral("/ZKERR.LOG");
+        const QByteArray nlog = QFile::encodeName(log);
+        ASSERT_TRUE(testsupport::writeFile(log, "previo\r\n"));
+        ASSERT_EQ(::chown(nlog.constData(), testsupport::kOtraCuenta, testsupport::kOtroGrupo), 0);
+        ASSERT_EQ(::chmod(nlog.constData(), 0666), 0);
+        QFile::remove(tmpdir + QStringLiteral("/ZKERR.LOG"));
+
+        // This user (not the log's owner), by both writers.
+        const QByteArray kLinea = "de esta cuenta\r\n";
+        KeloCarpetasZkErr c{};
+        c.cuantas = 2;
+        std::strcpy(c.carpeta[0], QFile::encodeName(carpeta).constData());
+        std::strcpy(c.carpeta[1], QFile::encodeName(tmpdir).constData());
+        EXPECT_EQ(kelo_escribe_zkerr(&c, 0, kLinea.constData(), size_t(kLinea.size())), caso.tomaLasLineas ? 1 : 2);
+        {
+            zkerr::Log acceso = zkerr::Log::DelAcceso(QString(), carpeta);
+            EXPECT_TRUE(acceso.Escribe(QStringLiteral("de esta cuenta, por el acceso")));
+            EXPECT_EQ(acceso.ruta(), caso.tomaLasLineas ? log : tmpdir + QStringLiteral("/ZKERR.LOG"));
+        }
+        const QByteArray deEstaCuenta = kLinea + "de esta cuenta, por el acceso\r\n";
+        if (!caso.tomaLasLineas) {
+            EXPECT_EQ(testsupport::readFile(log), QByteArray("previo\r\n"));
+            EXPECT_EQ(testsupport::readFile(tmpdir + QStringLiteral("/ZKERR.LOG")), deEstaCuenta);
+            continue;
+        }
+        // Another user of the group, neither this one nor the log's owner.
+        const testsupport::Usuario otroDelGrupo{testsupport::kOtraCuenta - 1, testsupport::kOtroGrupo};
+        testsupport::CorreEnHijos(1, {{QStringLiteral("KELO_PRUEBA_CARPETA"), carpeta}}, &otroDelGrupo, otro.path());
+        EXPECT_EQ(testsupport::readFile(log),
+                  "previo\r\n" + deEstaCuenta + kLineaDelHijo + "del hijo, por el acceso\r\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(nlog.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, testsupport::kOtraCuenta);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("ZKERR.LOG")});
+        EXPECT_FALSE(QFile::exists(tmpdir + QStringLiteral("/ZKERR.LOG")));
+    }
 }
 
 } // namespace

@@ -463,11 +463,12 @@ bool enlaza(const QString& destino, const QString& enlace)
 
 } // namespace
 
-// What sits at the log's name in its folder and is not a file of the user's
-// own with one name (a link, to a file or leading nowhere, under either
-// case of the name; a second name of a file elsewhere; a file or a link
-// another account planted in a shared folder with the sticky bit, as /tmp
-// is) is never written through nor beside: the line goes whole to the next
+// What sits at the log's name in its folder and is not a regular file with
+// one name (a link, to a file or leading nowhere, under either case of the
+// name; a second name of a file elsewhere), or, in a folder anyone may make
+// names in (the others' write bit, or the sticky bit, as /tmp), is not the
+// user's own (a file or a link another account planted), is never written
+// through nor beside: the line goes whole to the next
 // folder of the rule, and what the name led to stays as it was, or missing.
 // Both writers: the program's reporter and the one used where only the C
 // library may be.
@@ -502,9 +503,15 @@ TEST_F(ReportesTest, ElLogNoSigueEnlacesNiEscribeEnArchivosAjenos)
              return ::chmod(QFile::encodeName(c).constData(), 01777) == 0 && enlaza(n, c + "/zkerr.log")
                     && deOtraCuenta(c + "/zkerr.log");
          }},
-        {"a file of another account", true,
+        {"a file of another account in a sticky folder", true,
          [](const QString& c, const QString&, const QString&) {
-             return testsupport::writeFile(c + "/ZKERR.LOG", "previo\r\n") && deOtraCuenta(c + "/ZKERR.LOG");
+             return ::chmod(QFile::encodeName(c).constData(), 01777) == 0
+                    && testsupport::writeFile(c + "/ZKERR.LOG", "previo\r\n") && deOtraCuenta(c + "/ZKERR.LOG");
+         }},
+        {"a file of another account in a folder anyone writes in", true,
+         [](const QString& c, const QString&, const QString&) {
+             return ::chmod(QFile::encodeName(c).constData(), 0777) == 0
+                    && testsupport::writeFile(c + "/ZKERR.LOG", "previo\r\n") && deOtraCuenta(c + "/ZKERR.LOG");
          }},
     };
     const auto porElReporte = [] {
@@ -580,4 +587,47 @@ TEST_F(ReportesTest, UnaCarpetaLlenaPasaLaLineaALaSiguiente)
                     .endsWith("12-10-2026 21:05:33 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) X Respondi\xF3 : "
                               "Ignorar\r\n"));
     EXPECT_TRUE(sp.verify());
+}
+
+// A full folder without a log: the line goes whole to the next folder of the
+// rule, and the ZKERR.LOG made for it, which could take none of it, is not
+// left there empty, by any writer (the reporter, the one of the C library
+// alone, the data-access object's in the program's folder). An empty log
+// that was there before stays.
+TEST_F(ReportesTest, UnaCarpetaLlenaNoDejaUnLogVacio)
+{
+    testsupport::CarpetaChica chica(64);
+    if (!chica.montada())
+        GTEST_SKIP() << chica.porque().toStdString();
+    chica.llena(0);
+    const testsupport::ScratchDir siguiente;
+    const testsupport::EnvScope temp("TEMP", chica.path());
+    const testsupport::EnvScope tmpdir("TMPDIR", siguiente.path());
+    app_.reset();
+    app_ = std::make_unique<testsupport::EnvScope>("KELO_APPDIR", chica.path());
+    const QString log = chica.file(QStringLiteral("ZKERR.LOG"));
+    const QString otro = siguiente.file(QStringLiteral("ZKERR.LOG"));
+    for (const bool habia : {false, true}) {
+        SCOPED_TRACE(habia ? "an empty log there before" : "no log there");
+        QFile::remove(otro);
+        if (habia)
+            ASSERT_TRUE(testsupport::writeFile(log, QByteArray()));
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (7) Memoria"), prompt::vbRetry);
+        EXPECT_EQ(ReportaError(vb::VbError(7, QStringLiteral("Memoria")), QStringLiteral("R")), prompt::vbRetry);
+        EXPECT_EQ(chica.archivos(), habia ? QStringList{QStringLiteral("ZKERR.LOG")} : QStringList());
+        kelo_anota_sin_aviso(7, "R", "Memoria");
+        EXPECT_EQ(chica.archivos(), habia ? QStringList{QStringLiteral("ZKERR.LOG")} : QStringList());
+        sp.expectMsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (5) X"), prompt::vbIgnore);
+        EXPECT_EQ(gDB().TratamientoErrores(vb::VbError(5, QStringLiteral("X")), std::nullopt, QStringLiteral("R")),
+                  prompt::vbIgnore);
+        EXPECT_EQ(chica.archivos(), habia ? QStringList{QStringLiteral("ZKERR.LOG")} : QStringList());
+        EXPECT_EQ(testsupport::readFile(log), QByteArray());
+        const QList<QByteArray> lineas = testsupport::readFile(otro).split('\n');
+        ASSERT_EQ(lineas.size(), 4);
+        EXPECT_TRUE(lineas[0].endsWith("(7) Memoria Respondio : Reintentar\r"));
+        EXPECT_TRUE(lineas[1].endsWith("(7) Memoria Sin aviso : Abortar\r"));
+        EXPECT_TRUE(lineas[2].endsWith("(5) X Respondi\xF3 : Ignorar\r"));
+        EXPECT_TRUE(sp.verify());
+    }
 }

@@ -23,9 +23,11 @@
 
 #include "support/CarpetaFat.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetasDeOtros.h"
 
 #include <QDir>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -440,7 +442,10 @@ TEST_F(ExportarExcelTest, AWorkbookThatDoesNotFitIsToldAndNothingOfItIsLeft)
 // naming the workbook, and nothing of it is left there. A FAT file system
 // mounted through FUSE refuses to go on writing a file after the writer went
 // back in it (the zip's packing does, to complete each part's header): that
-// is what is said, not a want of permission.
+// is what is said, not a want of permission. In a folder a group shares
+// (2770), another account of the group may put a link at the name: it is
+// never gone through, and the user's private file it leads to stays as it
+// was (a link in a folder of the user's own is followed, below).
 TEST_F(ExportarExcelTest, AWorkbookAFolderRefusesIsToldWithTheRealReason)
 {
     QTreeWidget lista;
@@ -458,6 +463,17 @@ TEST_F(ExportarExcelTest, AWorkbookAFolderRefusesIsToldWithTheRealReason)
     };
     const QString tapon = dir_.write(QStringLiteral("tapon"), "no es carpeta");
     ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("conCarpeta/libro.xlsx")));
+    const QString propio = dir_.write(QStringLiteral("privado/libro.xlsx"), "libro propio");
+    QString grupo;
+#ifdef Q_OS_LINUX
+    if (::geteuid() == 0) {
+        grupo = dir_.file(QStringLiteral("grupo"));
+        ASSERT_TRUE(testsupport::CarpetaConModo(grupo, 02770, ::geteuid(), testsupport::kOtroGrupo));
+        const QString enlace = grupo + QStringLiteral("/libro.xlsx");
+        ASSERT_TRUE(QFile::link(propio, enlace));
+        ASSERT_EQ(::lchown(QFile::encodeName(enlace).constData(), testsupport::kOtraCuenta, testsupport::kOtroGrupo), 0);
+    }
+#endif
     const Caso casos[] = {
         {"FAT", fat.montada() ? fat.path() : QString(), fat.porque(), QStringLiteral("libro.xlsx"),
          QStringLiteral("el sistema de archivos de la carpeta no deja seguir escribiendo un archivo después de volver "
@@ -466,6 +482,9 @@ TEST_F(ExportarExcelTest, AWorkbookAFolderRefusesIsToldWithTheRealReason)
          QStringLiteral("no queda lugar en el disco")},
         {"a folder at the name", dir_.file(QStringLiteral("conCarpeta")), QString(), QStringLiteral("libro.xlsx"),
          QStringLiteral("hay una carpeta con ese nombre")},
+        {"a link another account put in a group's folder", grupo,
+         QStringLiteral("only a privileged test can give a folder to a group"), QStringLiteral("libro.xlsx"),
+         QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él")},
         {"a file in place of the folder", tapon, QString(), QStringLiteral("libro.xlsx"),
          QStringLiteral("la carpeta no existe")},
     };
@@ -493,6 +512,11 @@ TEST_F(ExportarExcelTest, AWorkbookAFolderRefusesIsToldWithTheRealReason)
         EXPECT_TRUE(abiertos_.isEmpty());
         EXPECT_EQ(exportexcel::ultimoArchivo(), QString());
     }
+    EXPECT_EQ(testsupport::readFile(propio), QByteArray("libro propio"));
+    EXPECT_EQ(QDir(QFileInfo(propio).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("libro.xlsx")});
+    if (!grupo.isEmpty())
+        EXPECT_EQ(QFileInfo(grupo + QStringLiteral("/libro.xlsx")).symLinkTarget(), propio);
 }
 
 #ifdef Q_OS_UNIX

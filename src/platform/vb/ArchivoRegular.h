@@ -7,12 +7,14 @@
 // The check is made on the opened handle itself, so nothing can be swapped in
 // between. For reading, a file larger than `tope` bytes is refused too,
 // before anything is read. Symbolic links are followed, except by a writer
-// in a folder others may write in (others' write bit, or the sticky bit, as
-// /tmp): there a writer takes only a regular file of the user's own with one
-// name, at the name itself (never through a link; a missing file made only
-// where no name is), and refuses anything else. The QFile is opened
-// on that handle, so it has no name of its own: routines that need the name
-// (permissions, messages) take it from the path given.
+// in a folder another account can make names in (EnCarpetaCompartida: a
+// folder of a group, as a department's, or anyone's, as /tmp): there a
+// writer takes only a regular file with one name, at the name itself (never
+// through a link; a missing file made only where no name is), and refuses
+// anything else; where anyone may make names (others may write in the
+// folder, or it has the sticky bit), only such a file of the user's own.
+// The QFile is opened on that handle, so it has no name of its own: routines
+// that need the name (permissions, messages) take it from the path given.
 #pragma once
 
 #include <QByteArray>
@@ -32,9 +34,14 @@ inline constexpr qint64 kTopeConfiguracion = 8 * 1024 * 1024;
 // an icon, a report's picture).
 inline constexpr qint64 kTopeImagen = 16 * 1024 * 1024;
 
-// Whether others may make files in the folder of `ruta`: others may write in
-// it, or it has the sticky bit (as /tmp). A writer there never follows a link
-// at the name: whoever put it there chose where it leads.
+// Whether an account other than the user's may make, remove or rename
+// names in the folder of `ruta`: its group may write in it (unless that
+// group is the user's own, named after him and with no other member), an
+// entry of its access ACL lets another account or a group write in it,
+// others may write in it, it has the sticky bit (as /tmp), or it is another
+// account's (the system's own administrator aside, who may do anything
+// anyway). A writer there never follows a link at the name: whoever put it
+// there chose where it leads.
 bool EnCarpetaCompartida(const QString& ruta);
 
 // Opens `f` read-only on `ruta` when it is a regular file of at most `tope`

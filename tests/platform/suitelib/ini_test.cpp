@@ -4,6 +4,7 @@
 #include "platform/vb/ArchivoRegular.h"
 #include "platform/vb/Text1252.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetasDeOtros.h"
 #include "support/CarpetaSinCerrojos.h"
 #include "support/Fifo.h"
 #include "support/ProcesosHijos.h"
@@ -916,3 +917,53 @@ TEST_F(SuitelibTest, AnIniOnAFileSystemWithoutLocksIsWrittenWithoutWaiting)
               QByteArray("[A]\r\nX=1\r\nY=2\r\n\r\n[B]\r\nZ=3\r\n"));
     EXPECT_EQ(QDir(sin.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HQ742vt.INI")});
 }
+
+#ifdef Q_OS_LINUX
+// The program's folder a group shares (2775): an INI file at whose name
+// another account of the group put a link (to the user's private file) is
+// never changed through it. The change is refused saying so; the private file
+// and the link stay as they were. An INI file of the folder itself, another
+// user's of the group that all may write, is changed as ever; in a folder of
+// the user's own, a link at the INI file's name is followed as before.
+TEST_F(SuitelibTest, AnIniInAGroupFolderIsNeverChangedThroughALinkThere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives a folder to a group: only a privileged test can";
+    const QByteArray antes = "[A]\r\nX=1\r\n";
+    const QString grupo = dir_.file(QStringLiteral("grupo"));
+    ASSERT_TRUE(testsupport::CarpetaConModo(grupo, 02775, ::geteuid(), testsupport::kOtroGrupo));
+    const QString propio = dir_.write(QStringLiteral("privado/datos.txt"), antes);
+    const QString enlace = grupo + QStringLiteral("/HQ742vt.INI");
+    ASSERT_TRUE(QFile::link(propio, enlace));
+    ASSERT_EQ(::lchown(QFile::encodeName(enlace).constData(), testsupport::kOtraCuenta, testsupport::kOtroGrupo), 0);
+    const QString comun = dir_.write(QStringLiteral("grupo/comun.ini"), antes);
+    ASSERT_EQ(::chown(QFile::encodeName(comun).constData(), testsupport::kOtraCuenta, testsupport::kOtroGrupo), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(comun).constData(), 0666), 0);
+    const ClsIni ini;
+    {
+        const testsupport::EnvScope app("KELO_APPDIR", grupo);
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(QStringLiteral("No se pudo grabar el archivo %1: lo que hay con ese nombre es un enlace, y no se "
+                                       "graba a través de él.")
+                            .arg(enlace),
+                        prompt::vbOK, prompt::vbExclamation + prompt::vbOKOnly);
+        EXPECT_FALSE(ini.GrabaIni(QStringLiteral("hq742vt.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        EXPECT_TRUE(ini.GrabaIni(QStringLiteral("comun.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+        EXPECT_TRUE(sp.verify());
+    }
+    EXPECT_EQ(testsupport::readFile(propio), antes);
+    EXPECT_EQ(QFileInfo(enlace).symLinkTarget(), propio);
+    EXPECT_EQ(testsupport::readFile(comun), antes + "Y=2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(comun).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, testsupport::kOtraCuenta);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(QDir(grupo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("HQ742vt.INI"), QStringLiteral("comun.ini")}));
+
+    ASSERT_TRUE(QFile::link(propio, dir_.file(QStringLiteral("propio.ini"))));
+    EXPECT_TRUE(ini.GrabaIni(QStringLiteral("propio.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2")));
+    EXPECT_EQ(testsupport::readFile(propio), antes + "Y=2\r\n");
+    EXPECT_EQ(QFileInfo(dir_.file(QStringLiteral("propio.ini"))).symLinkTarget(), propio);
+}
+#endif

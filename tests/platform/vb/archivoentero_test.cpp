@@ -6,6 +6,7 @@
 
 #include "support/CarpetaFat.h"
 #include "support/CarpetaLimitada.h"
+#include "support/CarpetasDeOtros.h"
 #include "support/ProcesosHijos.h"
 #include "support/TestSupport.h"
 
@@ -427,6 +428,101 @@ TEST(ArchivoEntero, InASharedFolderALinkAtTheNameIsNeverFollowed)
     EXPECT_EQ(QDir(compartida).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
               (QStringList{"colgante.xlsx", "libro.xlsx"}));
 }
+
+#ifdef Q_OS_LINUX
+// Wherever another account can make names in the folder (its group, an ACL
+// entry, the others' bit, the sticky bit, its owner), no writer goes through
+// a link at the name: the file replacing a name, the one that takes a name at
+// its end (a workbook), the one changed where it is (an INI file), and those
+// opened to write or append by name. A link to the user's private file, or
+// one that leads nowhere, is refused as what it is; the private file stays as
+// it was and nothing is made where a link leads; a second name of a private
+// file is never written into (a replacing writer puts its own file under that
+// name). In a folder of the user's own every link is followed as before.
+TEST(ArchivoEntero, NoWriterGoesThroughALinkInAFolderAnotherAccountCanWrite)
+{
+    const QString enlace = QStringLiteral("lo que hay con ese nombre es un enlace, y no se graba a través de él");
+    struct Escritor {
+        const char* que;
+        // Writes "nuevo" at the name; whether it was written, why not.
+        std::function<bool(const QString& ruta, QString& porque)> escribe;
+        // What the file written into holds after, "privado" before.
+        QByteArray despues;
+        bool reemplaza;   // puts a file of its own under the name
+    };
+    const QList<Escritor> escritores{
+        {"Abre", [](const QString& r, QString& porque) {
+             vb::ArchivoEntero a(r);
+             const bool ok = a.Abre() && a.archivo().write("nuevo") == 5 && a.Termina();
+             porque = a.error();
+             return ok;
+         }, "nuevo", true},
+        {"AbreParaColocar", [](const QString& r, QString& porque) {
+             vb::ArchivoEntero a(r + QStringLiteral(".otro"));
+             const bool ok = a.AbreParaColocar() && a.archivo().write("nuevo") == 5 && a.Termina(r, true);
+             porque = a.error();
+             return ok;
+         }, "nuevo", true},
+        {"AbreParaCambiar", [](const QString& r, QString& porque) {
+             vb::ArchivoEntero a(r);
+             QByteArray leido;
+             const bool ok = a.AbreParaCambiar(leido, 1024) && a.archivo().write(leido + "+nuevo") > 0 && a.Termina();
+             porque = a.error();
+             return ok;
+         }, "privado+nuevo", true},
+        {"AbreArchivoRegularParaEscribir", [](const QString& r, QString&) {
+             QFile f;
+             return vb::AbreArchivoRegularParaEscribir(f, r, QIODevice::WriteOnly) && f.write("nuevo") == 5;
+         }, "nuevo", false},
+        {"AbreArchivoRegularParaAgregar", [](const QString& r, QString&) {
+             QFile f;
+             return vb::AbreArchivoRegularParaAgregar(f, r) && f.write("+nuevo") == 6;
+         }, "privado+nuevo", false},
+    };
+    testsupport::ScratchDir dir, fuera;
+    const QString propio = fuera.file(QStringLiteral("propio.txt"));
+    const QString nada = fuera.file(QStringLiteral("nada.txt"));
+    int n = 0;
+    for (const testsupport::ClaseDeCarpeta& clase : testsupport::ClasesDeCarpeta()) {
+        const QString carpeta = dir.file(QStringLiteral("c%1").arg(++n));
+        if (!testsupport::PreparaClase(clase, carpeta))
+            continue;
+        for (const Escritor& e : escritores) {
+            SCOPED_TRACE(std::string(clase.que) + ", " + e.que);
+            const auto en = [&](const char* nombre) { return carpeta + QLatin1Char('/') + QLatin1String(nombre); };
+            ASSERT_TRUE(QDir(carpeta).removeRecursively() && clase.prepara(carpeta));
+            QFile::remove(nada);
+            ASSERT_TRUE(testsupport::writeFile(propio, "privado"));
+            ASSERT_TRUE(enlaza(propio, en("enlace.txt")));
+            ASSERT_TRUE(enlaza(nada, en("colgante.txt")));
+            QString porque;
+            if (clase.deOtros) {
+                for (const char* nombre : {"enlace.txt", "colgante.txt"}) {
+                    SCOPED_TRACE(nombre);
+                    EXPECT_FALSE(e.escribe(en(nombre), porque));
+                    if (e.reemplaza)
+                        EXPECT_EQ(porque, enlace);
+                }
+                EXPECT_EQ(testsupport::readFile(propio), QByteArray("privado"));
+                EXPECT_FALSE(QFileInfo::exists(nada));
+                EXPECT_EQ(leeEnlace(en("enlace.txt")), propio);
+                EXPECT_EQ(leeEnlace(en("colgante.txt")), nada);
+                // A second name of the private file.
+                ASSERT_EQ(::link(QFile::encodeName(propio).constData(), QFile::encodeName(en("segundo.txt")).constData()), 0);
+                EXPECT_EQ(e.escribe(en("segundo.txt"), porque), e.reemplaza);
+                EXPECT_EQ(testsupport::readFile(propio), QByteArray("privado"));
+                EXPECT_EQ(archivosDe(carpeta), (QStringList{"colgante.txt", "enlace.txt", "segundo.txt"}));
+            } else {
+                EXPECT_TRUE(e.escribe(en("enlace.txt"), porque)) << porque.toStdString();
+                EXPECT_EQ(testsupport::readFile(propio), e.despues);
+                EXPECT_TRUE(e.escribe(en("colgante.txt"), porque)) << porque.toStdString();
+                EXPECT_EQ(testsupport::readFile(nada), QByteArray(e.despues).replace("privado", ""));
+                EXPECT_EQ(leeEnlace(en("enlace.txt")), propio);
+            }
+        }
+    }
+}
+#endif
 
 // A numbered file takes the first name nothing holds: a file there stays,
 // and so does a link that leads nowhere (nothing is written where it leads).

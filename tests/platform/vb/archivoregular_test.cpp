@@ -2,6 +2,7 @@
 // opened; a FIFO, a device or a folder at that name is refused at once.
 #include "platform/vb/ArchivoRegular.h"
 
+#include "support/CarpetasDeOtros.h"
 #include "support/Fifo.h"
 #include "support/TestSupport.h"
 
@@ -184,5 +185,67 @@ TEST(ArchivoRegular, WritersInASharedFolderTakeOnlyAFileOfTheirOwn)
     f.write("+");
     f.close();
     EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("de otro+"));
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A folder is shared when any account but the user can make or replace names
+// in it: through its group's write bit (unless the group is the user's own),
+// an ACL entry that lets another account or a group write, the others' write
+// bit, the sticky bit, or as its owner. A folder of the user's own is not,
+// an ACL entry naming only the user himself included.
+TEST(ArchivoRegular, AFolderIsSharedWhereverAnotherAccountCanMakeNamesInIt)
+{
+    testsupport::ScratchDir dir;
+    int n = 0;
+    for (const testsupport::ClaseDeCarpeta& clase : testsupport::ClasesDeCarpeta()) {
+        SCOPED_TRACE(clase.que);
+        const QString carpeta = dir.file(QStringLiteral("c%1").arg(++n));
+        if (!testsupport::PreparaClase(clase, carpeta))
+            continue;
+        EXPECT_EQ(vb::EnCarpetaCompartida(carpeta + QStringLiteral("/archivo.txt")), clase.deOtros);
+    }
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A file another account made, that all may write (mode 666), is written by
+// name where only the accounts the folder lets in could have put it there (a
+// folder of a group, as a department's shared one, or of another account);
+// where anyone may make names (others' write bit, sticky bit), a file of
+// another account at the name may be anyone's, and is never written.
+TEST(ArchivoRegular, AFileOfAnotherAccountIsWrittenOnlyWhereNotAnyoneCouldHavePutIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives files and folders away: only a privileged test can";
+    struct Caso {
+        const char* que;
+        mode_t modo;
+        uid_t dueno;
+        gid_t grupo;
+        bool escribe;
+    };
+    const Caso casos[] = {{"2775, of a group", 02775, 0, testsupport::kOtroGrupo, true},
+                          {"0755, of another account", 0755, testsupport::kOtraCuenta, 0, true},
+                          {"0777, anyone's", 0777, 0, 0, false},
+                          {"1777, as /tmp", 01777, 0, 0, false}};
+    testsupport::ScratchDir dir;
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        const QString carpeta = dir.file(QStringLiteral("c%1").arg(++n));
+        ASSERT_TRUE(testsupport::CarpetaConModo(carpeta, c.modo, c.dueno, c.grupo));
+        const QString comun = carpeta + QStringLiteral("/COMUN.TXT");
+        ASSERT_TRUE(testsupport::writeFile(comun, "uno\n"));
+        ASSERT_EQ(::chown(QFile::encodeName(comun).constData(), testsupport::kOtraCuenta, testsupport::kOtroGrupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(comun).constData(), 0666), 0);
+        QFile f;
+        ASSERT_EQ(vb::AbreArchivoRegularParaAgregar(f, comun), c.escribe);
+        if (c.escribe) {
+            f.write("dos\n");
+            f.close();
+        }
+        EXPECT_EQ(testsupport::readFile(comun), c.escribe ? QByteArray("uno\ndos\n") : QByteArray("uno\n"));
+    }
 }
 #endif
