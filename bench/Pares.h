@@ -13,8 +13,9 @@
 //
 // KELO_BENCH_PARES sets the number of pairs (default 5); KELO_BENCH_SOLO=text
 // runs only the measures whose name holds the text. KELO_BENCH_PERFIL=
-// programa (or referencia) runs only that side, ten times, nothing compared
-// or printed: what a profiler is pointed at.
+// programa (or referencia) runs only that side, ten times
+// (KELO_BENCH_PERFIL_VECES times where set), nothing compared or printed:
+// what a profiler is pointed at.
 #pragma once
 
 #include <QElapsedTimer>
@@ -138,7 +139,8 @@ inline Medida mide(const std::string& nombre, double objetivo, const std::functi
         return Medida{nombre};
     const QString perfil = qEnvironmentVariable("KELO_BENCH_PERFIL");
     if (!perfil.isEmpty()) {
-        for (int i = 0; i < 10; ++i) {
+        const int veces = qEnvironmentVariableIntValue("KELO_BENCH_PERFIL_VECES");
+        for (int i = 0; i < (veces > 0 ? veces : 10); ++i) {
             if (perfil == QLatin1String("referencia")) {
                 referencia();
             } else {

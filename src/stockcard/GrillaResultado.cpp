@@ -19,9 +19,11 @@ std::size_t bytesDeCeldas(qsizetype filas, qsizetype columnas)
 
 void GrillaResultado::Limpia()
 {
-    for (auto& fila : celdas_)
-        for (auto& c : fila)
-            c = Celda();
+    // Every row one and the same empty row, each made its own only when a
+    // cell of it is written: a grid whose cells are held elsewhere too (the
+    // card's, while a run fills its own copy) is not copied cell by cell
+    // only to be emptied.
+    celdas_ = QVector<QVector<Celda>>(celdas_.size(), QVector<Celda>(columnas_));
     cantidades_.clear();
 }
 
