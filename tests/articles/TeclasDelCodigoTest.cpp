@@ -3,7 +3,8 @@
 // over with respect to what the dialog does at the time: its activation
 // (whose reads of the option boxes used to let events through), its first
 // showing, a deactivation in the middle of the code, a key's press and
-// release on either side of the activation, the reader's repeated key taken
+// release on either side of the activation, a release whose press went to
+// the window that had the focus before, the reader's repeated key taken
 // for an auto-repeat, and a click on "[F7]" that comes after the code.
 //
 // The keys go the way the window system's go: to the dialog's window (a
@@ -125,6 +126,14 @@ const Caso kCasos[] = {
          g.activa();
          g.suelta(QLatin1Char('7'));
          g.escribe(kBarra.mid(1));
+     },
+     false},
+    {"a key's release with no press, as the activation comes (its press went to the window that had the focus)",
+     false,
+     [](Guion& g) {
+         g.suelta(QLatin1Char('5'));
+         g.activa();
+         g.escribe(kBarra);
      },
      false},
     {"the repeated key taken for an auto-repeat", false,
