@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
@@ -121,7 +122,12 @@ FrmArtAlta::FrmArtAlta(QWidget* parent) : QDialog(parent)
         });
 }
 
-FrmArtAlta::~FrmArtAlta() = default;
+FrmArtAlta::~FrmArtAlta()
+{
+    // Keys still waiting for a box's return go with the window.
+    mTeclas.Descarta();
+    mTeclasHastaVolver.reset();
+}
 
 // ---- layout ----------------------------------------------------------------
 
@@ -876,8 +882,17 @@ void FrmArtAlta::txtfields_Validate(int Index)
     // The message names this box: the focus comes back to it, its text
     // selected, not to where the user clicked (once the focus has got there).
     // It can still be left as it is; changed, it is validated again when it
-    // is left.
-    QTimer::singleShot(0, txtfields[Index], [this, Index] { vuelveA(Index); });
+    // is left. What is typed until the focus is back waits for it.
+    if (mVueltasPendientes++ == 0)
+        mTeclasHastaVolver.emplace(mTeclas);
+    QTimer::singleShot(0, txtfields[Index], [this, Index] {
+        // The keys typed meanwhile go to it now.
+        const auto suelta = qScopeGuard([this] {
+            if (--mVueltasPendientes == 0)
+                mTeclasHastaVolver.reset();
+        });
+        vuelveA(Index);
+    });
 }
 
 void FrmArtAlta::vuelveA(int indice)

@@ -334,6 +334,13 @@ private:
     // The box whose text vuelveA selects again once it has the focus in the
     // active window (-1: none).
     int mSeleccionAlVolver = -1;
+    // A box whose validation failed as it was left gets the focus back once
+    // the focus has got where the user sent it (a moment later). The keys
+    // typed meanwhile (as the form comes back from the message) wait until
+    // then: they are meant for that box, not for the one the focus was going
+    // to. Held from the failure until every such return is done.
+    int mVueltasPendientes = 0;
+    std::optional<TeclasEnOrden::Ocupado> mTeclasHastaVolver;
     // The last validation of a unit, category or brand code found it.
     bool mCodigoHallado = false;
     // A box is being validated as it is left (Tab, Shift+Tab, a click), or

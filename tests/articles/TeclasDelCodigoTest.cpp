@@ -3,7 +3,8 @@
 // over with respect to what the dialog does at the time: its activation
 // (whose reads of the option boxes used to let events through), its first
 // showing, a deactivation in the middle of the code, a key's press and
-// release on either side of the activation, the reader's repeated key taken
+// release on either side of the activation, a release whose press went to
+// the window that had the focus before, the reader's repeated key taken
 // for an auto-repeat, and a click on "[F7]" that comes after the code.
 //
 // The keys go the way the window system's go: to the dialog's window (a
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "ArticulosFixture.h"
+#include "platform/prompt/Prompt.h"
 
 namespace {
 
@@ -66,6 +68,16 @@ public:
     void enter()
     {
         paso([this] { QTest::keyClick(d_.windowHandle(), Qt::Key_Return); });
+    }
+    // A key other than a digit, pressed and released.
+    void otraTecla(Qt::Key k, const QString& texto, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease})
+            paso([this, tipo, k, texto, m] { qt_handleKeyEvent(d_.windowHandle(), tipo, k, m, texto, false); });
+    }
+    void clic(QWidget* w)
+    {
+        paso([w] { QTest::mouseClick(w, Qt::LeftButton); });
     }
     // Runs the steps to their end (and what they left queued).
     void corre()
@@ -114,6 +126,14 @@ const Caso kCasos[] = {
          g.activa();
          g.suelta(QLatin1Char('7'));
          g.escribe(kBarra.mid(1));
+     },
+     false},
+    {"a key's release with no press, as the activation comes (its press went to the window that had the focus)",
+     false,
+     [](Guion& g) {
+         g.suelta(QLatin1Char('5'));
+         g.activa();
+         g.escribe(kBarra);
      },
      false},
     {"the repeated key taken for an auto-repeat", false,
@@ -248,4 +268,76 @@ TEST_F(ArticulosTest, ElCierreAlActivarseLlegaTrasLasLecturasDeLaActivacion)
     }
     ASSERT_GE(ultimaLectura, 0) << l.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(guardado, ultimaLectura) << l.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Answers each message box as a user does, and right after the first one
+// does `luego` (keys typed at once, seeing the form back).
+class CajaYLuego : public prompt::Handler {
+public:
+    explicit CajaYLuego(std::function<void()> luego) : luego_(std::move(luego)), anterior_(prompt::installedHandler())
+    {
+        prompt::setHandler(this);
+    }
+    ~CajaYLuego() override { prompt::setHandler(anterior_); }
+    int msgBox(const QString& text, int, const QString&) override
+    {
+        textos << text;
+        if (luego_)
+            std::exchange(luego_, {})();
+        return prompt::vbOK;
+    }
+    QString inputBox(const QString& text, const QString&, const QString&, bool* ok) override
+    {
+        textos << text;
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    [[noreturn]] void endProgram(int code) override { throw prompt::ProgramEnded(code); }
+    QStringList textos;
+
+private:
+    std::function<void()> luego_;
+    prompt::Handler* anterior_;
+};
+
+} // namespace
+
+// A box left with a value its validation refuses says why and gives the box
+// the focus back, its text selected. What the user types as the form comes
+// back from that message goes into that box, in order, whichever way the box
+// was left and however the keys come with respect to the focus coming back;
+// the box the user was going to keeps its value, and nothing else is said.
+TEST_F(ArticulosTest, LoTipeadoAlVolverDelAvisoVaALaCajaRechazada)
+{
+    FrmArtAlta& d = frm();
+    struct Salida {
+        const char* nombre;
+        std::function<void(Guion&)> deja;
+        const char* hacia;
+    };
+    const Salida salidas[] = {
+        {"Tab", [](Guion& g) { g.otraTecla(Qt::Key_Tab, QStringLiteral("\t")); }, "Costo"},
+        {"Shift+Tab", [](Guion& g) { g.otraTecla(Qt::Key_Backtab, QString(), Qt::ShiftModifier); }, "Descripcion"},
+        {"a click on the cost", [this](Guion& g) { g.clic(f(QStringLiteral("Costo"))); }, "Costo"},
+    };
+    for (const Salida& s : salidas) {
+        SCOPED_TRACE(s.nombre);
+        entrada(true);
+        tipea(QStringLiteral("TasaIVA"), QStringLiteral("150"));
+        QLineEdit* tasa = f(QStringLiteral("TasaIVA"));
+        QLineEdit* otra = f(QString::fromLatin1(s.hacia));
+        const QString suyo = otra->text();
+        Guion g(d);
+        CajaYLuego cajas([&g] { g.escribe(QStringLiteral("27")); });
+        s.deja(g);
+        g.corre();
+        EXPECT_EQ(cajas.textos,
+                  QStringList{QStringLiteral("Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100")});
+        EXPECT_EQ(tasa->text(), QStringLiteral("27"));
+        EXPECT_EQ(otra->text(), suyo);
+        EXPECT_EQ(d.focusWidget(), tasa);
+    }
 }
