@@ -221,13 +221,14 @@ bool partIs(QStringView part, std::initializer_list<const char16_t*> words)
 // "senha", "hasło", "heslo", "şifre", "pass", "pw", "pin", "key" or "token"
 // a part anywhere (PASS_USUARIO, PIN_TARJETA, KEY_API, TOKEN_ACCESO, a
 // shop's PIN_ROSCA too; WHISKEY and TAXKEY hold no such part), but a key's
-// or a token's name or id (SharedAccessKeyName, KEY_ID); "signature" its
+// or a token's name, id, store or vault (SharedAccessKeyName, KEY_ID,
+// KeyStoreAuthentication: the parts after decide); "signature" its
 // last part (X-Amz-Signature); a part that begins with "hash" (HASHBYTES).
 bool compoundNamesASecret(QStringView compound)
 {
     bool keyBefore = false; // the part before was "key" or "token"
     const bool named = anyPart(compound, [&](QStringView part, int, bool last) {
-        if (keyBefore && partIs(part, {u"name", u"names", u"id", u"ids", u"guid"})) {
+        if (keyBefore && partIs(part, {u"name", u"names", u"id", u"ids", u"guid", u"store", u"vault"})) {
             keyBefore = false;
             return false;
         }

@@ -100,8 +100,9 @@ QString withoutTransparent(QStringView text);
 //   PIN_TARJETA, UserPin, KEY_API, ApiKey, TOKEN_ACCESO, "Key" and "Token"
 //   alone; a shop's PIN_ROSCA too: a column masked is the lesser cost), never
 //   a word's tail or head (CLAVELES is a flower, WHISKEY and TAXKEY are no
-//   key, PINTURA no pin), nor a key's or a token's name or id
-//   (SharedAccessKeyName, KEY_ID, KEY_GUID);
+//   key, PINTURA no pin), nor a key's or a token's name, id, store or
+//   vault, where the parts after it decide (SharedAccessKeyName, KEY_ID,
+//   KEY_GUID, KeyStoreAuthentication; KeyStorePassword is one);
 // - "signature" a compound's last part (X-Amz-Signature);
 // - a part that begins with "hash" (HASHBYTES);
 // - the parts of a phrase: "código de acceso", "mot de passe", "parola

@@ -738,6 +738,7 @@ TEST(TextoAMostrar, BesideThoseFormsWhatNamesNoSecretIsKept)
         u"El plan Basic cuesta 10",
         u"CREATE TABLE T (Id int PRIMARY KEY, Nombre varchar(20))",
         u"SELECT KEY_ID, KEY_GUID, WHISKEY FROM T WHERE Id = 3",
+        u"KeyStoreAuthentication=KeyVaultClientSecret;KeyVaultName=tienda;X=1",
         u"UPDATE ARTICULOS SET PRECIO = 3 WHERE DESCRIPCION = 'PINTURA'",
         u"https://x.com/a?X-Amz-Credential=AK%2F2026&X-Amz-Date=2026",
         u"Unexpected token: ',' at 12",
