@@ -612,10 +612,11 @@ Replacements ConnectionReader::replacements()
         // "Key" or "token" alone before a ":" is a sentence's word
         // ("Unexpected token: ','"), not a key's name.
         const qsizetype keyEnd = nameEndBefore(i);
-        const bool sentenceWord = isColon(c) && keyEnd > barrier_ && isKeyCharacter(at(keyEnd - 1))
-                                  && isOneOfTheWords(QStringView(text_).mid(wordStartBefore(keyEnd)).first(
-                                                         keyEnd - wordStartBefore(keyEnd)),
-                                                     {"key", "token"});
+        bool sentenceWord = false;
+        if (isColon(c) && keyEnd > barrier_ && isKeyCharacter(at(keyEnd - 1))) {
+            const qsizetype word = wordStartBefore(keyEnd);
+            sentenceWord = isOneOfTheWords(QStringView(text_).mid(word, keyEnd - word), {"key", "token"});
+        }
         qsizetype nameBegin = i;
         if (!sentenceWord && keyNamesASecret(i, &nameBegin)) {
             const qsizetype start = valueStart(after);
