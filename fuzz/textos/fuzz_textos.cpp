@@ -5,8 +5,9 @@
 // connection string (plain up to its ";", or braced), as a literal of a
 // statement that names a secret (on a line of its own, after a sentence's
 // words, or given to a variable the statement after uses), as a value that
-// held quotes of its own written between quotes unescaped, or in an
-// address's user's part.
+// held quotes of its own written between quotes unescaped, in an
+// address's user's part, after a command line's switch or in a setting's
+// pair of attributes.
 // What is shown is shown again as it stands, and a text with no part of a
 // word that names a secret (nor an address's "@", nor a tool that takes a
 // password) is shown as it is.
@@ -81,7 +82,9 @@ bool mayNameASecret(const QString& text)
          {u"pass", u"pw", u"pin", u"key", u"token", u"sig", u"auth", u"secret", u"clave", u"contras", u"hash",
           u"crypt", u"kennwort", u"motdepasse", u"wachtwoord", u"senha", u"has", u"\u043f\u0430\u0440\u043e\u043b\u044c",
           u"acceso", u"chiave", u"identified", u"conn", u"sqlcmd", u"osql", u"isql", u"bcp", u"sqlplus", u"rman",
-          u"expdp", u"impdp", u"sp_add", u"sp_set", u"xp_cmd", u"@"})
+          u"expdp", u"impdp", u"sp_add", u"sp_set", u"xp_cmd", u"@", u"heslo", u"sifre", u"losenord", u"salasana",
+          u"jelszo", u"\u5bc6\u7801", u"\u5bc6\u78bc", u"\u30cf\u30b9\u30ef\u30fc\u30c8", u"mysql", u"mariadb",
+          u"bearer"})
         if (seen.contains(QStringView(piece)))
             return true;
     return false;
@@ -113,6 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString password = passwordOf(p[1]);
     if (apart(password, QStringLiteral(";PWD=;")))
         FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral(";PWD=") + password + QLatin1Char(';') + after).contains(password));
+    // A switch of a command line and a setting's pair of attributes, on a
+    // line of their own.
+    const QString word = password.simplified().remove(QLatin1Char(' '));
+    if (apart(word, QStringLiteral("\r\nrespaldo --password  --db x\r\n")) && !word.startsWith(QLatin1Char('-')))
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral("\r\nrespaldo --password ") + word
+                                    + QStringLiteral(" --db x\r\n") + after)
+                        .contains(word));
+    if (apart(word, QStringLiteral("\r\n<add key=\"SmtpPassword\" value=\"\" />\r\n")))
+        FUZZ_CHECK(!vb::maskSecrets(before + QStringLiteral("\r\n<add key=\"SmtpPassword\" value=\"") + word
+                                    + QStringLiteral("\" />\r\n") + after)
+                        .contains(word));
     // A comment a statement before opens ("--" to its line's end, "/*" to
     // its "*/") is, as a quote, around what follows up to that end: a
     // password that holds the end reads, past it, as the statement's own.

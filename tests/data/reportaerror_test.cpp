@@ -267,7 +267,7 @@ TEST_F(ReportesTest, LosReportesNoMuestranNiAnotanLaContrasena)
 TEST_F(ReportesTest, LosReportesMuestranLoQueNoEsSecretoYOcultanSoloElValor)
 {
     const QString palabras = QStringLiteral("El articulo 'Llave y clave' no existe: UPDATE ARTICULOS SET PRECIO = 10 "
-                                            "WHERE DESCRIPCION = 'WHISKEY' AND PIN_ROSCA = 2; pass 3 de 5 con ApiKey=");
+                                            "WHERE DESCRIPCION = 'WHISKEY' AND TAXKEY = 2; pass 3 de 5 con ApiKey=");
     const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (5) ") + palabras
                             + QStringLiteral("**** al servicio");
     const vb::VbError e(5, palabras + QStringLiteral("Secr3t al servicio"));

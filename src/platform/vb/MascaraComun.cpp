@@ -218,18 +218,32 @@ bool partIs(QStringView part, std::initializer_list<const char16_t*> words)
 
 // Whether a compound (a run of a name's characters: "ApiKey", "MAIL_PASS",
 // "@UserPin") names a secret by its parts, as the header says: "clave",
-// "senha" or "hasło" a part anywhere; "pass", "pw" or "pin" its last part
-// (PIN_ROSCA is a part's pin); "key" or "token" its last part after another
-// (ApiKey, api_key; WHISKEY, TAXKEY and "Key" alone are none, nor
-// SharedAccessKeyName); a part that begins with "hash" (HASHBYTES).
+// "senha", "hasło", "heslo", "şifre", "pass", "pw", "pin", "key" or "token"
+// a part anywhere (PASS_USUARIO, PIN_TARJETA, KEY_API, TOKEN_ACCESO, a
+// shop's PIN_ROSCA too; WHISKEY and TAXKEY hold no such part), but a key's
+// or a token's name, id, store or vault (SharedAccessKeyName, KEY_ID,
+// KeyStoreAuthentication: the parts after decide); "signature" its
+// last part (X-Amz-Signature); a part that begins with "hash" (HASHBYTES).
 bool compoundNamesASecret(QStringView compound)
 {
-    return anyPart(compound, [](QStringView part, int index, bool last) {
-        return partIs(part, {u"clave", u"claves", u"senha", u"haslo", u"has\u0142o"})
-               || (last && partIs(part, {u"pass", u"pw", u"pin"}))
-               || (last && index > 0 && partIs(part, {u"key", u"token"}))
+    bool keyBefore = false; // the part before was "key" or "token"
+    const bool named = anyPart(compound, [&](QStringView part, int, bool last) {
+        if (keyBefore && partIs(part, {u"name", u"names", u"id", u"ids", u"guid", u"store", u"vault"})) {
+            keyBefore = false;
+            return false;
+        }
+        if (keyBefore)
+            return true;
+        if (partIs(part, {u"key", u"token"})) {
+            keyBefore = true;
+            return last;
+        }
+        return partIs(part, {u"clave", u"claves", u"senha", u"haslo", u"has\u0142o", u"heslo", u"sifre", u"pass",
+                             u"pw", u"pin"})
+               || (last && partIs(part, {u"signature"}))
                || part.startsWith(QLatin1String("hash"), Qt::CaseInsensitive);
     });
+    return named || keyBefore;
 }
 
 // Calls `f` with each compound of a text (each run of a name's characters)
@@ -287,14 +301,24 @@ bool partsSayAPassword(QStringView name)
 // A name's own reading, as the header says, on what a reader sees of it.
 // The password of the languages the suite's sites write, anywhere in a name
 // (a word of everyday speech in a user's text, as "contraseña" is):
-// "contrasena" (its accent aside), "kennwort", "wachtwoord", "пароль".
+// "contrasena" and "contrasenya" (accents aside), "kennwort", "wachtwoord",
+// "losenord", "salasana", "jelszo", "пароль", "密码", "密碼", "パスワード".
 bool holdsAPasswordWord(QStringView name)
 {
-    for (const char* word : {"contrasena", "kennwort", "wachtwoord"})
+    for (const char* word : {"contrasena", "contrasenya", "kennwort", "wachtwoord", "losenord", "salasana", "jelszo"})
         if (holdsCI(name, word))
             return true;
-    const bool cyrillic = std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x400; });
-    return cyrillic && name.contains(QStringView(u"\u043f\u0430\u0440\u043e\u043b\u044c"), Qt::CaseInsensitive);
+    const bool other = std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x400; });
+    if (!other)
+        return false;
+    // As a reader sees them: the katakana's sound marks apart and left out.
+    static const QString words[] = {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"),
+                                    QStringLiteral("\u5bc6\u7801"), QStringLiteral("\u5bc6\u78bc"),
+                                    readable(u"\u30d1\u30b9\u30ef\u30fc\u30c9")};
+    for (const QString& word : words)
+        if (name.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 bool nameHoldsASecret(QStringView name)

@@ -92,16 +92,18 @@ QString withoutTransparent(QStringView text);
 // - the words no one writes but for a secret, anywhere in it: "pwd",
 //   "passw" (passwd, password), "passphrase", "secret" (but for a
 //   secretary: "IdSecretaria", "Secretario", "SecretaryId" are a person),
-//   "cryptby" (ENCRYPTBYKEY), "contraseña", "kennwort", "motdepasse",
-//   "wachtwoord", "пароль" (PWD, TrustStorePassword, PWDCOMPARE, ＰＷＤ);
-// - "clave", "senha" or "hasło" a part anywhere (CambiaClave, CLAVE_USUARIO;
-//   CLAVELES is a flower);
-// - "pass", "pw" or "pin" a compound's last part ("MAIL_PASS", "DB_PW",
-//   "UserPin", "Pass<TAB>word"; PIN_ROSCA is a part's pin);
-// - "key" or "token" a compound's last part after another (ApiKey,
-//   AccountKey, api_key, AccessToken); "key" is a part, never a word's tail
-//   (WHISKEY, MONKEY, TAXKEY), "Key" alone the name of a setting's key, and
-//   SharedAccessKeyName no key;
+//   "cryptby" (ENCRYPTBYKEY), "contraseña", "contrasenya", "kennwort",
+//   "motdepasse", "wachtwoord", "lösenord", "salasana", "jelszó", "пароль",
+//   "密码", "パスワード" (PWD, TrustStorePassword, PWDCOMPARE, ＰＷＤ);
+// - "clave", "senha", "hasło", "heslo", "şifre", "pass", "pw", "pin", "key"
+//   or "token" a part anywhere (CambiaClave, CLAVE_USUARIO, PASS_USUARIO,
+//   PIN_TARJETA, UserPin, KEY_API, ApiKey, TOKEN_ACCESO, "Key" and "Token"
+//   alone; a shop's PIN_ROSCA too: a column masked is the lesser cost), never
+//   a word's tail or head (CLAVELES is a flower, WHISKEY and TAXKEY are no
+//   key, PINTURA no pin), nor a key's or a token's name, id, store or
+//   vault, where the parts after it decide (SharedAccessKeyName, KEY_ID,
+//   KEY_GUID, KeyStoreAuthentication; KeyStorePassword is one);
+// - "signature" a compound's last part (X-Amz-Signature);
 // - a part that begins with "hash" (HASHBYTES);
 // - the parts of a phrase: "código de acceso", "mot de passe", "parola
 //   chiave" (CodigoAcceso too).

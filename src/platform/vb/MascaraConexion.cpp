@@ -118,6 +118,8 @@ private:
     QString nameBefore(qsizetype sign, qsizetype* nameBegin = nullptr) const;
     bool keyNamesASecret(qsizetype sign, qsizetype* nameBegin) const;
     qsizetype endOfValue(qsizetype start, qsizetype nameBegin, qsizetype attribute, bool blankAfterSign);
+    qsizetype pastABrokenLine(qsizetype end) const;
+    qsizetype settingsValue(qsizetype sign, qsizetype after);
     qsizetype valueStart(qsizetype after) const;
     bool atStatementPlace(qsizetype word) const;
     QString maskedInside(qsizetype start, qsizetype end) const;
@@ -242,13 +244,17 @@ qsizetype ConnectionReader::wordStartBefore(qsizetype end) const
 // - A mask ("****", a value masked before) that no name's character
 //   follows is the value, as it stands.
 // - Quoted or braced: to its closing mark (endOfQuoted).
-// - A parameter of an address's query (its name after "?" or "&"): to the
-//   next "&", "#" or blank.
-// - Given with no blank after its sign by a key that a sentence's words
-//   stand before ("Fallo con ApiKey=x al conectar"), on a line that no ";"
-//   goes on: to its first blank.
-// - Else plain to its attribute's ";" or line's end (endOfPlain): a
-//   connection string's password may hold blanks.
+// - A parameter of an address's query (its name after "?" or "&", with its
+//   "-" and "." too): to the next "&", "#" or blank.
+// - Given with no blank after its sign: in a connection string (the key
+//   begins its attribute, and a ";" ends it: a connection string's
+//   password may hold blanks), to its ";"; else, in a sentence ("Fallo con
+//   ApiKey=x al conectar; reintente", "senha=x fin"), to its first blank.
+// - Given after a blank: plain to its attribute's ";" or line's end
+//   (endOfPlain).
+// A plain value that its line's end ends goes on over a line break that a
+// driver put inside it: when the next line holds no blank and no sign up
+// to the ";" that ends it ("PWD=Sec\r\nr3t;X=1").
 qsizetype ConnectionReader::endOfValue(qsizetype start, qsizetype nameBegin, qsizetype attribute, bool blankAfterSign)
 {
     qsizetype stars = start;
@@ -266,15 +272,87 @@ qsizetype ConnectionReader::endOfValue(qsizetype start, qsizetype nameBegin, qsi
             ++e;
         return e;
     };
-    if (nameBegin > 0 && (at(nameBegin - 1) == QLatin1Char('?') || at(nameBegin - 1) == QLatin1Char('&')))
+    qsizetype parameter = nameBegin; // an address's parameter's name: X-Amz-Signature
+    while (parameter > barrier_ && (isKeyCharacter(at(parameter - 1)) || QStringView(u"-.~%").contains(at(parameter - 1))))
+        --parameter;
+    if (parameter > 0 && (at(parameter - 1) == QLatin1Char('?') || at(parameter - 1) == QLatin1Char('&')))
         return toBlank([](QChar c) { return c == QLatin1Char('&') || c == QLatin1Char('#'); });
     bool sentence = false;
     for (qsizetype k = attribute; k < nameBegin && !sentence; ++k)
         sentence = isKeyCharacter(at(k));
+    if (blankAfterSign)
+        return pastABrokenLine(plain);
     const qsizetype lineEnd = attributeEnd(start);
-    if (sentence && !blankAfterSign && (lineEnd == size() || at(lineEnd) != QLatin1Char(';')))
-        return toBlank([](QChar) { return false; });
-    return plain;
+    const bool connectionString = !sentence && lineEnd < size() && at(lineEnd) == QLatin1Char(';');
+    if (connectionString)
+        return pastABrokenLine(plain);
+    const qsizetype word = toBlank([](QChar) { return false; });
+    return word == plain ? pastABrokenLine(plain) : word;
+}
+
+// The end of a plain value that ends at `end`, past a line break that a
+// driver put inside it (see endOfValue).
+qsizetype ConnectionReader::pastABrokenLine(qsizetype end) const
+{
+    if (end >= size() || !isLineBreak(at(end)))
+        return end;
+    qsizetype next = end + 1;
+    if (at(end) == QLatin1Char('\r') && next < size() && at(next) == QLatin1Char('\n'))
+        ++next;
+    qsizetype e = next;
+    while (e < size() && at(e) != QLatin1Char(';') && !isLineBreak(at(e)) && !isBlankOrTransparent(at(e))
+           && !isSignMark(at(e)) && !isColon(at(e)))
+        ++e;
+    return e > next && e < size() && at(e) == QLatin1Char(';') ? e : end;
+}
+
+// A setting written as a pair of attributes (<add key="SmtpPassword"
+// value="x" />, name="Password" value='x'): the key's value is the
+// setting's name, kept; the value's is hidden whole when that name names a
+// secret, as a quoted value of its own. Where the pair ends, or -1 when no
+// such pair stands at the "=" at `sign`.
+qsizetype ConnectionReader::settingsValue(qsizetype sign, qsizetype after)
+{
+    const qsizetype nameEnd = nameEndBefore(sign);
+    if (after != sign + 1 || nameEnd <= barrier_ || !isKeyCharacter(at(nameEnd - 1)))
+        return -1;
+    const qsizetype nameStart = wordStartBefore(nameEnd);
+    if (!isOneOfTheWords(QStringView(text_).mid(nameStart, nameEnd - nameStart), {"key", "name"}))
+        return -1;
+    auto blanksFrom = [&](qsizetype p) {
+        while (p < size() && isBlankOrTransparent(at(p)))
+            ++p;
+        return p;
+    };
+    auto quoteAt = [&](qsizetype p) { return p < size() && (at(p) == QLatin1Char('"') || at(p) == QLatin1Char('\'')); };
+    const qsizetype open = blanksFrom(after);
+    if (!quoteAt(open))
+        return -1;
+    const qsizetype close = closingOf(open, at(open));
+    if (close < 0)
+        return -1;
+    qsizetype p = blanksFrom(close);
+    const qsizetype word = p;
+    p = wordEnd(p);
+    if (p == word || !isOneOfTheWords(QStringView(text_).mid(word, p - word), {"value"}))
+        return -1;
+    p = blanksFrom(p);
+    if (p == size() || !isEquals(at(p)))
+        return -1;
+    const qsizetype value = blanksFrom(p + 1);
+    qsizetype end = value;
+    while (end < size() && at(end) == QLatin1Char('*'))
+        ++end;
+    if (end - value < kMask.size() || (end < size() && isKeyCharacter(at(end)))) {
+        if (!quoteAt(value))
+            return -1;
+        end = closingOf(value, at(value));
+        if (end < 0)
+            return -1;
+        if (textNamesASecret(QStringView(text_).mid(open + 1, close - open - 2)))
+            replace(value, end, QString(kMask));
+    }
+    return end;
 }
 
 // The "(" of the ")" at `close`, on its line and within reach; -1 when none.
@@ -524,12 +602,26 @@ Replacements ConnectionReader::replacements()
             ++i;
             continue;
         }
+        if (equals) {
+            const qsizetype pair = settingsValue(i, after);
+            if (pair >= 0) {
+                i = barrier_ = pair;
+                continue;
+            }
+        }
+        // "Key" or "token" alone before a ":" is a sentence's word
+        // ("Unexpected token: ','"), not a key's name.
+        const qsizetype keyEnd = nameEndBefore(i);
+        bool sentenceWord = false;
+        if (isColon(c) && keyEnd > barrier_ && isKeyCharacter(at(keyEnd - 1))) {
+            const qsizetype word = wordStartBefore(keyEnd);
+            sentenceWord = isOneOfTheWords(QStringView(text_).mid(word, keyEnd - word), {"key", "token"});
+        }
         qsizetype nameBegin = i;
-        if (keyNamesASecret(i, &nameBegin)) {
+        if (!sentenceWord && keyNamesASecret(i, &nameBegin)) {
             const qsizetype start = valueStart(after);
             // A key whose last word alone names the secret ("Fallo con
             // ApiKey="): the words read back before it are a sentence's.
-            const qsizetype keyEnd = nameEndBefore(i);
             const qsizetype lastWord = wordStartBefore(keyEnd);
             const qsizetype ownBegin =
                 lastWord > nameBegin && namesASecret(withoutTransparent(QStringView(text_).mid(lastWord, keyEnd - lastWord)))

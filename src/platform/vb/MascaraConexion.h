@@ -38,12 +38,21 @@ enum class Statements { Read, AsText };
 // or single quotes (the quote doubled inside) or typographic ones (‘x’,
 // “x”, «x»), a T-SQL literal (N'...'), each closed and followed by nothing
 // but blanks up to its attribute's end; a parameter of an address's query
-// (its name after "?" or "&") to its "&", "#" or blank; given with no blank
-// after its sign by a key that a sentence's words stand before, on a line
-// no ";" goes on, to its blank ("Fallo con ApiKey=**** al conectar"); else
-// plain up to its attribute's end ("PWD=Mi and Secr3t=1;", "PWD=Hola,
-// Secr3t:24;" are one value each). A quote or brace that never closes hides
-// the rest of the text.
+// (its name after "?" or "&", its "-" and "." too) to its "&", "#" or
+// blank; given with no blank after its sign, in a connection string (the
+// key begins its attribute and a ";" ends it) to that ";" ("PWD=Mi and
+// Secr3t=1;", "PWD=Hola,Secr3t:24;" are one value each), else to its blank
+// ("Fallo con ApiKey=**** al conectar; reintente", "senha=**** fin"); given
+// after a blank, plain up to its attribute's end. A plain value that its
+// line's end ends goes on over a line break a driver put inside it, when
+// the next line holds no blank and no sign up to the ";" that ends it
+// ("PWD=Sec\r\nr3t;X=1"). A quote or brace that never closes hides the
+// rest of the text.
+//
+// A setting's pair of attributes (key="SmtpPassword" value="x", name=
+// "Password" value='x'): the key's value is the setting's name, kept; the
+// value's is hidden whole when that name names a secret. "Key" or "token"
+// alone before a ":" is a sentence's word ("Unexpected token: ','").
 //
 // Another key's value: between quotes or braces it is passed over whole
 // (its "Pwd=" is no key), unless the key holds a connection string of its

@@ -59,11 +59,22 @@ bool encodedAt(QStringView text, qsizetype i, const char* code)
 // to its next encoded ";" or "&", a "&", a "#" or the run's end.
 void queryReplacements(QStringView run, qsizetype offset, Replacements& out)
 {
+    // Where the last encoded value looked along ends, and from where it was
+    // looked for: a value that begins inside that stretch ends there too,
+    // so that a run of many encoded signs is read once.
+    qsizetype encodedFrom = -1;
+    qsizetype encodedEnd = -1;
     auto valueEnd = [&](qsizetype from, bool encoded) {
+        if (encoded && from >= encodedFrom && from <= encodedEnd)
+            return encodedEnd;
         qsizetype e = from;
         while (e < run.size() && run[e] != QLatin1Char('&') && run[e] != QLatin1Char('#')
                && !(encoded && (encodedAt(run, e, "%3B") || encodedAt(run, e, "%26"))))
             ++e;
+        if (encoded) {
+            encodedFrom = from;
+            encodedEnd = e;
+        }
         return e;
     };
     const qsizetype query = run.indexOf(QLatin1Char('?'));
@@ -108,19 +119,61 @@ bool connectsAsUserSlashPassword(QStringView word)
     return isOneOfTheWords(word, {"CONNECT", "CONN", "sqlplus", "rman", "expdp", "impdp"});
 }
 
-bool takesAPasswordSwitch(QStringView word)
+// How a tool takes a password on its command line: sqlcmd, osql, isql and
+// bcp after "-P" (-P x, -Px), the MySQL tools after "-p" written with it
+// (-px; "-p" alone asks for one, and "-P" is a port).
+enum class PasswordSwitch { None, CapitalP, SmallPJoined };
+
+PasswordSwitch passwordSwitchOf(QStringView word)
 {
     if (word.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
         word.chop(4);
-    for (const char* tool : {"sqlcmd", "osql", "isql", "bcp"}) {
+    auto isTool = [&](const char* tool) {
         const QLatin1String name(tool);
         if (!word.endsWith(name, Qt::CaseInsensitive))
-            continue;
+            return false;
         const qsizetype before = word.size() - name.size() - 1;
-        if (before < 0 || word[before] == QLatin1Char('/') || word[before] == QLatin1Char('\\'))
-            return true;
-    }
-    return false;
+        return before < 0 || word[before] == QLatin1Char('/') || word[before] == QLatin1Char('\\');
+    };
+    for (const char* tool : {"sqlcmd", "osql", "isql", "bcp"})
+        if (isTool(tool))
+            return PasswordSwitch::CapitalP;
+    for (const char* tool : {"mysql", "mysqldump", "mysqladmin", "mysqlimport", "mysqlcheck", "mysqlshow", "mariadb",
+                             "mariadb-dump"})
+        if (isTool(tool))
+            return PasswordSwitch::SmallPJoined;
+    return PasswordSwitch::None;
+}
+
+// Whether a run is a long switch that names a secret with no value of its
+// own (--password, --api-key): the next run is its value.
+bool isSecretSwitch(QStringView run)
+{
+    return run.size() > 2 && run.startsWith(QLatin1String("--")) && !run.contains(QLatin1Char('='))
+           && namesASecret(run.mid(2));
+}
+
+// A run's letters, the quotes and the ":" around them aside: "Authorization:"
+// and "\"Authorization\":" are the header's name.
+QStringView wordOfRun(QStringView run)
+{
+    auto aside = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char(':'); };
+    while (!run.isEmpty() && aside(run.front()))
+        run = run.mid(1);
+    while (!run.isEmpty() && aside(run.back()))
+        run.chop(1);
+    return run;
+}
+
+bool isAuthorizationHeader(QStringView run)
+{
+    return run.endsWith(QLatin1Char(':')) && isOneOfTheWords(wordOfRun(run), {"Authorization", "Proxy-Authorization"});
+}
+
+// A character of the credentials an HTTP header carries (a token, Base64).
+bool isCredentialCharacter(QChar c)
+{
+    return (c.unicode() < 0x80 && c.isLetterOrNumber()) || QStringView(u"-._~+/=").contains(c);
 }
 
 } // namespace
@@ -138,14 +191,52 @@ Replacements addressReplacements(const QString& text)
         return stars - i >= kMask.size() ? stars - i : 0;
     };
     Replacements out;
-    QStringView previous;       // the run before, on the same line
-    bool passwordSwitch = false; // a command that takes "-P" stands before, on the line
+    QStringView previous; // the run before, on the same line
+    // How a command before, on the line, takes a password.
+    PasswordSwitch passwordSwitch = PasswordSwitch::None;
+    // The end of a switch's value that begins at `from` (the next run's when
+    // `apart`): between quotes, or to its blank; masked. 0 when it has none.
+    // Per quote ('"', '\''): a stretch of a line from whose start it was
+    // looked for to the line's end in vain; none closes inside it either.
+    struct Unclosed {
+        qsizetype from = -1;
+        qsizetype to = -1;
+    } unclosed[2];
+    auto argumentAfter = [&](qsizetype from, bool apart) -> qsizetype {
+        if (apart)
+            while (from < text.size() && isBlank(text[from]))
+                ++from;
+        qsizetype stop = from;
+        if (from < text.size() && (text[from] == QLatin1Char('"') || text[from] == QLatin1Char('\''))) {
+            Unclosed& u = unclosed[text[from] == QLatin1Char('"') ? 0 : 1];
+            qsizetype close = -1;
+            if (!(from >= u.from && from < u.to)) {
+                close = closeOfPair(text, from, text[from], text.size(), isLineBreak);
+                if (close < 0) {
+                    u.from = from;
+                    u.to = from + 1;
+                    while (u.to < text.size() && !isLineBreak(text[u.to]))
+                        ++u.to;
+                }
+            }
+            stop = close < 0 ? from : close;
+        }
+        if (stop == from)
+            while (stop < text.size() && !text[stop].isSpace())
+                ++stop;
+        // Another switch is no value: -d, --db.
+        const QStringView value = QStringView(text).mid(from, stop - from);
+        if (stop == from || (value.startsWith(QLatin1Char('-')) && (value.size() == 2 || value.startsWith(QLatin1String("--")))))
+            return 0;
+        out.push_back({from, stop, QString(kMask)});
+        return stop;
+    };
     for (qsizetype begin = 0; begin < text.size();) {
         if (const qsizetype parting = partingAt(begin)) {
             for (qsizetype k = begin; k < begin + parting; ++k)
                 if (isLineBreak(text[k])) {
                     previous = QStringView();
-                    passwordSwitch = false;
+                    passwordSwitch = PasswordSwitch::None;
                 }
             begin += parting;
             continue;
@@ -172,28 +263,45 @@ Replacements addressReplacements(const QString& text)
                     out.push_back({begin + slash + 1, begin + stop, QString(kMask)});
             }
         }
-        if (passwordSwitch && run.startsWith(QLatin1String("-P"))) {
-            // -P x, -P "x y", -Px.
-            qsizetype from = begin + 2;
-            if (run.size() == 2) {
-                from = end;
+        // A switch's value: -P x, -P "x y", -Px, -px (MySQL), --password x.
+        const bool capitalP = passwordSwitch == PasswordSwitch::CapitalP && run.startsWith(QLatin1String("-P"));
+        const bool smallP = passwordSwitch == PasswordSwitch::SmallPJoined && run.size() > 2
+                            && run.startsWith(QLatin1String("-p"));
+        if (capitalP || smallP) {
+            const qsizetype stop = argumentAfter(begin + 2, run.size() == 2);
+            if (stop > 0)
+                end = std::max(end, stop);
+        } else if (isSecretSwitch(run)) {
+            const qsizetype stop = argumentAfter(end, true);
+            if (stop > 0)
+                end = std::max(end, stop);
+        }
+        // An HTTP header's credentials, after their scheme (Bearer, Basic
+        // ...) or none: "Authorization: Basic x", "Bearer x".
+        if (isAuthorizationHeader(run) || isOneOfTheWords(wordOfRun(run), {"Bearer"})) {
+            qsizetype from = end;
+            while (from < text.size() && isBlank(text[from]))
+                ++from;
+            if (from < text.size() && (text[from] == QLatin1Char('"') || text[from] == QLatin1Char('\'')))
+                ++from;
+            qsizetype scheme = from;
+            while (scheme < text.size() && text[scheme].isLetter())
+                ++scheme;
+            if (isAuthorizationHeader(run) && scheme > from && scheme < text.size() && isBlank(text[scheme])) {
+                from = scheme;
                 while (from < text.size() && isBlank(text[from]))
                     ++from;
             }
             qsizetype stop = from;
-            if (from < text.size() && (text[from] == QLatin1Char('"') || text[from] == QLatin1Char('\''))) {
-                const qsizetype close = closeOfPair(text, from, text[from], text.size(), isLineBreak);
-                stop = close < 0 ? from : close;
-            }
-            if (stop == from)
-                while (stop < text.size() && !text[stop].isSpace())
-                    ++stop;
-            if (stop > from && !(stop - from == 2 && text[from] == QLatin1Char('-'))) {
+            while (stop < text.size() && isCredentialCharacter(text[stop]))
+                ++stop;
+            if (stop > from && from > end) {
                 out.push_back({from, stop, QString(kMask)});
                 end = std::max(end, stop);
             }
         }
-        passwordSwitch = passwordSwitch || takesAPasswordSwitch(run);
+        if (passwordSwitch == PasswordSwitch::None)
+            passwordSwitch = passwordSwitchOf(run);
         previous = run;
         begin = end;
     }

@@ -28,7 +28,15 @@ namespace vb::mascara {
 // - the run after Oracle's CONNECT (CONN, sqlplus, rman, expdp, impdp) as
 //   user/password: the password, from its "/" to its "@" or the run's end;
 // - after sqlcmd, osql, isql or bcp on the same line, the switch "-P" and
-//   its password (-P x, -P "x y", -Px): the password.
+//   its password (-P x, -P "x y", -Px); after a MySQL tool (mysql,
+//   mysqldump ...), "-p" written with its password (-px; "-p" alone asks
+//   for one, "-P" is a port); a long switch that names a secret and the
+//   next run ("--password x", "--api-key x"): the password, unless the next
+//   run is another switch;
+// - after an HTTP header "Authorization:" or "Proxy-Authorization:", its
+//   credentials, past their scheme (Basic, Bearer ...) when one stands
+//   first; after "Bearer" anywhere, its token: the run of a token's
+//   characters (letters, digits, "-._~+/="), what follows kept.
 Replacements addressReplacements(const QString& text);
 
 } // namespace vb::mascara

@@ -276,8 +276,14 @@ bool StatementReader::beginsAt(qsizetype from) const
     // existe" are a sentence's words.
     if (follows == n || !wordNamesASecret(QStringView(text_).mid(from, e - from)))
         return false;
+    // Its arguments: "(" right after its name, any other after a blank (a
+    // quote right after a word closes a literal: 'CUADERNO PASSWORD').
     const QChar c = text_[follows];
-    return c == QLatin1Char('\'') || c == QLatin1Char('@') || c == QLatin1Char('(') || c == QLatin1Char('*')
+    if (c == QLatin1Char('('))
+        return true;
+    if (follows == e)
+        return false;
+    return c == QLatin1Char('\'') || c == QLatin1Char('@') || c == QLatin1Char('*')
            || c.isDigit()
            || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && follows + 1 < n
                && text_[follows + 1] == QLatin1Char('\''));
@@ -384,7 +390,8 @@ bool StatementReader::namesASecret(const Token& t) const
     const QStringView whole = QStringView(text_).mid(t.begin, t.end - t.begin);
     switch (t.kind) {
     case Kind::Word:
-        return mascara::namesASecret(whole) || takesASecret(whole);
+        // KEY alone is the statement's own word (PRIMARY KEY, FOREIGN KEY).
+        return (mascara::namesASecret(whole) && !isOneOfTheWords(whole, {"KEY"})) || takesASecret(whole);
     case Kind::Bracketed:
         return mascara::namesASecret(literalText(t));
     case Kind::Quoted:

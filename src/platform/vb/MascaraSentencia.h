@@ -38,9 +38,10 @@ using Variables = QSet<QString>;
 // and xp_cmdshell, whose command line may carry one: "net user x ..."), or
 // one whose name names a secret as a word of a sentence cannot
 // (vb::mascara::wordNamesASecret: CambiaPwd, sp_password; not "pass" nor
-// "clave") followed by an argument ('x', N'x', 12, @x, "(" or a value
-// masked). A word followed by a sign or a ":" is a key, no
-// statement.
+// "clave") followed by an argument: "(", or after a blank 'x', N'x', 12,
+// @x or a value masked (a quote right after the name closes a literal: "El
+// artículo 'CUADERNO PASSWORD' ..."). A word followed by a sign or a ":" is
+// a key, no statement.
 //
 // Where it ends: at its first ";" outside a literal, a quoted or bracketed
 // name and a comment, or at the end of the text; a literal, a quoted name

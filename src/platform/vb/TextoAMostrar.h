@@ -33,14 +33,17 @@ QString blankControls(QString text);
 //   ends early on a quote of the value's own reaches the text's last quote;
 // - an address's user's password, with a scheme or not, a secret given by
 //   an address's query (token=, key=, sig=, Password%3D...), Oracle's
-//   CONNECT user/password, a command line's "sqlcmd ... -P x"
-//   (vb::mascara::addressReplacements);
+//   CONNECT user/password, a command line's "sqlcmd ... -P x", "mysql
+//   -px", "--password x", an HTTP header's credentials ("Authorization:
+//   Basic x", "Bearer x") (vb::mascara::addressReplacements);
+// - a setting's pair of attributes whose key names a secret (<add
+//   key="SmtpPassword" value="x" />);
 // - a value a server's message quotes on a line that names a secret
 //   ("column 'PASSWORD'. Truncated value: '...'",
 //   vb::mascara::messageReplacements).
 // A value ends where its delimiter ends it, and what follows is kept. What
 // holds no secret is kept as it is (a user's search text '%clave inglesa%',
-// 'WHISKEY', PIN_ROSCA, "pass 3 de 5" too), and a text masked, or shown by
+// 'WHISKEY', TAXKEY, "pass 3 de 5" too), and a text masked, or shown by
 // textoAMostrar, is masked again as it stands. For any
 // text that may quote a connection string or a statement: messages, the
 // log.

@@ -486,10 +486,11 @@ TEST(TextoAMostrar, ALongHostileTextIsMaskedWhole)
     // joined is no address's user and password.
     EXPECT_EQ(vb::maskSecrets(QStringLiteral("PWD:a\tb;@D |;@0 x;@s")), QStringLiteral("PWD:****;@D |;@0 x;@s"));
     // A plain value followed by a long run of blanks, then a long word (the
-    // run read once, not once for each of its blanks).
+    // run read once, not once for each of its blanks): the value ends at
+    // its blank, what follows is kept.
     const QString blancos(n, QLatin1Char(' '));
     EXPECT_EQ(vb::maskSecrets(QStringLiteral("PWD=x") + blancos + QString(n, QLatin1Char('a')) + QStringLiteral(" = 1")),
-              QStringLiteral("PWD=****"));
+              QStringLiteral("PWD=****") + blancos + QString(n, QLatin1Char('a')) + QStringLiteral(" = 1"));
     EXPECT_EQ(vb::maskSecrets(QStringLiteral("SET PWD=x") + blancos + QStringLiteral("AND") + QString(n, QLatin1Char('b'))
                               + QStringLiteral(" = 2")),
               QStringLiteral("SET PWD=****"));
@@ -611,7 +612,7 @@ TEST(TextoAMostrar, OneRuleMasksEveryFormOfASecretAndKeepsWhatFollows)
 }
 
 // What the rule leaves alone: a product, a brand, a column whose name ends
-// in the letters of "key" or begins with a pin's, a flower; the everyday
+// in the letters of "key", a flower; the everyday
 // "pass" and "clave" of a sentence; a literal's words, its quote and all
 // that follows it.
 TEST(TextoAMostrar, OneRuleKeepsWhatNamesNoSecret)
@@ -620,8 +621,6 @@ TEST(TextoAMostrar, OneRuleKeepsWhatNamesNoSecret)
         u"UPDATE ARTICULOS SET PRECIO = 10 WHERE DESCRIPCION = 'WHISKEY'",
         u"SELECT Codigo FROM ARTICULOS WHERE MARCA = 'MONKEY' AND PRECIO > 5",
         u"UPDATE ARTICULOS SET TAXKEY = 3 WHERE Codigo = 'A-1'",
-        u"SELECT PIN_ROSCA, PRECIO FROM ARTICULOS WHERE Id = 7",
-        u"UPDATE ARTICULOS SET PRECIO = 12.5 WHERE Codigo = 'PIN_ROSCA'",
         u"UPDATE ARTICULOS SET PRECIO = 3 WHERE RUBRO = 'CLAVELES'",
         u"SELECT CLAVELES FROM FLORES WHERE Id = 4",
         u"pass 3 de 5",
@@ -655,4 +654,134 @@ TEST(TextoAMostrar, WhatIsShownIsShownAgainAsItStands)
         EXPECT_EQ(vb::textoAMostrar(once), once) << QString::fromUtf16(text).toStdString();
         EXPECT_EQ(vb::maskSecrets(vb::maskSecrets(QString::fromUtf16(text))), vb::maskSecrets(QString::fromUtf16(text)));
     }
+}
+
+// A secret's word as any part of a name marks a secret ("pass", "pin",
+// "key", "token" first or alone too), in every language the suite's sites
+// write; a setting's pair of attributes, an address's parameter with its
+// "-", a command line's switches and an HTTP header's credentials hide their
+// value; a value in a sentence ends at its blank, and the words after it
+// stay. Each masked, and masked again as it stands.
+TEST(TextoAMostrar, ASecretsWordAnywhereInANameAndEveryDelimiterOfAValue)
+{
+    const Forma cases[] = {
+        // Any part of a name, alone too.
+        {u"UPDATE USUARIOS SET PASS_USUARIO = 'Secr3t' WHERE Id = 7",
+         u"UPDATE USUARIOS SET PASS_USUARIO = **** WHERE Id = ****"},
+        {u"PASS_USUARIO = 'Secr3t'", u"PASS_USUARIO = ****"},
+        {u"PIN_TARJETA = 'Secr3t'", u"PIN_TARJETA = ****"},
+        {u"KEY_API=Secr3t;TOKEN_ACCESO=Secr3t;X=1", u"KEY_API=****;TOKEN_ACCESO=****;X=1"},
+        {u"Server=s;Token=Secr3t;X=1", u"Server=s;Token=****;X=1"},
+        {u"AccountName=t;Key=Secr3t;X=1", u"AccountName=t;Key=****;X=1"},
+        {u"{\"token\": \"Secr3t\", \"x\": 1}", u"{\"token\": ****"},
+        // The password in the shop's other languages.
+        {u"kullan\u0131c\u0131=ana;\u015fifre=Secr3t;X=1", u"kullan\u0131c\u0131=ana;\u015fifre=****;X=1"},
+        {u"\u015e\u0130FRE=Secr3t;X=1", u"\u015e\u0130FRE=****;X=1"},
+        {u"heslo=Secr3t;X=1", u"heslo=****;X=1"},
+        {u"l\u00f6senord=Secr3t;X=1", u"l\u00f6senord=****;X=1"},
+        {u"salasana=Secr3t;X=1", u"salasana=****;X=1"},
+        {u"contrasenya=Secr3t;X=1", u"contrasenya=****;X=1"},
+        {u"jelsz\u00f3=Secr3t;X=1", u"jelsz\u00f3=****;X=1"},
+        {u"\u5bc6\u7801=Secr3t;X=1", u"\u5bc6\u7801=****;X=1"},
+        {u"\u767b\u5f55\u5931\u8d25\uff0c\u5bc6\u7801\uff1aSecr3t", u"\u767b\u5f55\u5931\u8d25\uff0c\u5bc6\u7801\uff1a****"},
+        {u"\u30d1\u30b9\u30ef\u30fc\u30c9=Secr3t;X=1", u"\u30d1\u30b9\u30ef\u30fc\u30c9=****;X=1"},
+        {u"\uff8a\uff9f\uff7d\uff9c\uff70\uff84\uff9e=Secr3t;X=1", u"\uff8a\uff9f\uff7d\uff9c\uff70\uff84\uff9e=****;X=1"},
+        // A setting's pair of attributes: its name kept, its value hidden.
+        {u"<add key=\"SmtpPassword\" value=\"Secr3t\" />", u"<add key=\"SmtpPassword\" value=**** />"},
+        {u"<add key=\"Password\" value=\"Secr3t\"/><add key=\"Puerto\" value=\"25\"/>",
+         u"<add key=\"Password\" value=**** /><add key=\"Puerto\" value=\"25\"/>"},
+        {u"<param name='Clave' value='Secr3t'> x", u"<param name='Clave' value=****> x"},
+        // An address's parameter whose name holds a "-".
+        {u"https://b.s3.x.com/f.pdf?X-Amz-Credential=AK%2F2026&X-Amz-Signature=Secr3t&X-Amz-Date=2026",
+         u"https://b.s3.x.com/f.pdf?X-Amz-Credential=AK%2F2026&X-Amz-Signature=****&X-Amz-Date=2026"},
+        {u"GET /f?X-Amz-Security-Token=Secr3t&X-Amz-Expires=60 fall\u00f3", u"GET /f?X-Amz-Security-Token=****&X-Amz-Expires=60 fall\u00f3"},
+        // A command line's switches.
+        {u"mysql -u root -pSecr3t tienda", u"mysql -u root -p**** tienda"},
+        {u"Fall\u00f3 /usr/bin/mysqldump -P 3306 -pSecr3t tienda", u"Fall\u00f3 /usr/bin/mysqldump -P 3306 -p**** tienda"},
+        {u"mysqldump --password Secr3t tienda", u"mysqldump --password **** tienda"},
+        {u"mysqldump --password \"Secr3t x\" tienda", u"mysqldump --password **** tienda"},
+        {u"respaldo --password=Secr3t --db tienda", u"respaldo --password=**** --db tienda"},
+        {u"precios --api-key Secr3t --db x", u"precios --api-key **** --db x"},
+        // An HTTP header's credentials, with a scheme or none.
+        {u"Authorization: Bearer Secr3t", u"Authorization: Bearer ****"},
+        {u"HTTP 401 con Authorization: Basic Secr3t al pedir precios", u"HTTP 401 con Authorization: Basic **** al pedir precios"},
+        {u"{\"Authorization\": \"Bearer Secr3t\", \"x\": 1}", u"{\"Authorization\": \"Bearer ****\", \"x\": 1}"},
+        {u"Proxy-Authorization: Secr3t\r\nHost: x", u"Proxy-Authorization: ****\r\nHost: x"},
+        {u"Token Bearer Secr3t.x-y_z rechazado", u"Token Bearer **** rechazado"},
+        // A value in a sentence ends at its blank, a ";" after it or not.
+        {u"senha=Secr3t fin", u"senha=**** fin"},
+        {u"Fallo con ApiKey=Secr3t al servicio; reintente", u"Fallo con ApiKey=**** al servicio; reintente"},
+        {u"Error: Password=Secr3t; reintente", u"Error: Password=****; reintente"},
+    };
+    expectShownWithoutTheSecret(cases);
+    // A shop's column named with a pin's part is masked too: the lesser cost.
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("SELECT PIN_ROSCA, PRECIO FROM ARTICULOS WHERE Id = 7")),
+              QStringLiteral("SELECT PIN_ROSCA, PRECIO FROM ARTICULOS WHERE Id = ****"));
+    EXPECT_EQ(vb::maskSecrets(QStringLiteral("UPDATE ARTICULOS SET PRECIO = 12.5 WHERE Codigo = 'PIN_ROSCA'")),
+              QStringLiteral("UPDATE ARTICULOS SET PRECIO = **** WHERE Codigo = ****"));
+}
+
+// What names no secret beside those forms stays as it is: a word's tail or
+// head, a key's name or id, a statement's own KEY, a quote right after a
+// word that closes a literal, a switch with no value, a scheme with no
+// header, a setting whose name names none.
+TEST(TextoAMostrar, BesideThoseFormsWhatNamesNoSecretIsKept)
+{
+    expectKeptAsTheyAre({
+        u"El art\u00edculo 'CUADERNO PASSWORD' tiene precio 0",
+        u"El art\u00edculo 'CUADERNO PASSWORD'. SELECT 1",
+        u"<add key=\"Servidor\" value=\"srv\" />",
+        u"mysql -u root -p tienda",
+        u"mysql -P 3306 -u root tienda",
+        u"precios --password --db x",
+        u"WWW-Authenticate: Basic realm=\"tienda\"",
+        u"El plan Basic cuesta 10",
+        u"CREATE TABLE T (Id int PRIMARY KEY, Nombre varchar(20))",
+        u"SELECT KEY_ID, KEY_GUID, WHISKEY FROM T WHERE Id = 3",
+        u"KeyStoreAuthentication=KeyVaultClientSecret;KeyVaultName=tienda;X=1",
+        u"UPDATE ARTICULOS SET PRECIO = 3 WHERE DESCRIPCION = 'PINTURA'",
+        u"https://x.com/a?X-Amz-Credential=AK%2F2026&X-Amz-Date=2026",
+        u"Unexpected token: ',' at 12",
+        u"Primary key: 5",
+        u"Contrasentido: 5",
+    });
+}
+
+// A password a driver's message broke with a line break is hidden whole
+// where it is shown, its line breaks blanked; a value that its line ends
+// before another key, or before a line of words, ends there.
+TEST(TextoAMostrar, APasswordBrokenOverTwoLinesIsHiddenWhole)
+{
+    const struct {
+        const char16_t* in;
+        const char16_t* shown;
+    } cases[] = {
+        {u"conn: PWD=Sec\r\nr3t;X=1", u"conn: PWD=****;X=1"},
+        {u"UID=sa;PWD=Sec\nr3t;SERVER=S", u"UID=sa;PWD=****;SERVER=S"},
+        {u"Fallo con ApiKey=Sec\nr3t; reintente", u"Fallo con ApiKey=****; reintente"},
+        {u"PWD=abc\r\nServidor=S;X=1", u"PWD=****  Servidor=S;X=1"},
+        {u"PWD=abc\r\nError 5; fin", u"PWD=****  Error 5; fin"},
+    };
+    for (const auto& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        const QString shown = vb::textoAMostrar(in);
+        EXPECT_EQ(shown, QString::fromUtf16(c.shown)) << in.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String("r3t"))) << in.toStdString();
+        EXPECT_EQ(vb::textoAMostrar(shown), shown) << in.toStdString();
+    }
+}
+
+// Long runs of percent-encoded signs are read once each: the masking of
+// 100,000 characters of them ends (ctest's time limit guards the hang; the
+// time is not measured) with the value hidden and the rest kept.
+TEST(TextoAMostrar, LongRunsOfEncodedSignsAreReadToTheirEnd)
+{
+    const QString signs = QStringLiteral("%3D").repeated(33334);
+    for (const QString& kept : {signs, QStringLiteral("a?b=") + signs, QStringLiteral("x ") + signs,
+                                QStringLiteral("https://x/a?") + QStringLiteral("k%3D").repeated(25000),
+                                QStringLiteral("https://x/a?") + QStringLiteral("%3D%3B").repeated(16667)})
+        EXPECT_EQ(vb::textoAMostrar(kept), kept) << kept.left(20).toStdString();
+    EXPECT_EQ(vb::textoAMostrar(QStringLiteral("Password%3D") + signs), QStringLiteral("Password%3D****"));
+    EXPECT_EQ(vb::textoAMostrar(QStringLiteral("https://x/a?q=1&conn=Password%3D") + signs + QStringLiteral("&y=2")),
+              QStringLiteral("https://x/a?q=1&conn=Password%3D****&y=2"));
 }
