@@ -573,6 +573,66 @@ TEST_F(MemoriaAgotadaTest, InARealMemoryGroupOf140MBARefusedListIsNeverLeftCut)
     EXPECT_EQ(huella(), huella_);
 }
 
+// The large shop's card in real memory groups of 130 to 180 MB full of the
+// shop's cached file (where the machine lets the test make them), F9 pressed
+// twice for the same list: a list that came whole at the first F9 comes
+// whole again at the second (the list it replaces is counted once: let go
+// where both cannot be held), and every refusal, the read's included, is
+// the card's box (Retry and Cancel) with its line in ZKERR.LOG, after which
+// the card shows no list or the whole one, never a part of one.
+TEST_F(MemoriaAgotadaTest, InRealMemoryGroupsAListThatCameWholeComesWholeAgainAtTheSecondF9)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << kSanitizadorEnGrupos;
+    agregaMovimientos();
+    const QString tienda = datos_.file(QStringLiteral("demo/DEMO.db"));
+    const QString kCajaDeLaFicha =
+        QStringLiteral("caja [Error %1 - Aviso al operador!!!] ").arg(ado::outOfMemory().Number) + kLecturaSinMemoria;
+    const QString kLineaDeLaFicha =
+        QStringLiteral(" Rutina: - CmdBuscar_Click Mensaje Ha ocurrido el Siguiente Error (%1) ")
+            .arg(ado::outOfMemory().Number)
+        + kLecturaSinMemoria + QStringLiteral(" Respondio : Cancelar");
+    QStringList resultados;
+    bool enteraAlguna = false;
+    for (const qint64 limite : {130, 160, 170, 180}) {
+        testsupport::GrupoDeMemoria grupo(limite << 20);
+        if (!grupo.hecho())
+            GTEST_SKIP() << grupo.porque().toStdString();
+        if (!grupo.cargaEnCache(tienda))
+            GTEST_SKIP() << grupo.porque().toStdString();
+        Donde donde;
+        donde.grupo = &grupo;
+        const Corrida c = corre(0, QStringLiteral("consulta-dos"), donde);
+        const QString todo = c.registro.join(QLatin1Char('|'));
+        SCOPED_TRACE(QStringLiteral("%1 MB: %2").arg(limite).arg(todo).toStdString());
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 0) << c.errores.toStdString();
+        EXPECT_EQ(grupo.muertesPorLimite(), 0);
+        QStringList filas, cajas;
+        for (const QString& l : c.registro) {
+            if (l.startsWith(QLatin1String("filas ")))
+                filas << l.mid(6);
+            if (l.startsWith(QLatin1String("caja [")))
+                cajas << l;
+        }
+        ASSERT_EQ(filas.size(), 2);
+        // Every box is the card's, each with its line.
+        for (const QString& caja : std::as_const(cajas))
+            EXPECT_EQ(caja, kCajaDeLaFicha);
+        EXPECT_EQ(c.log, QStringList(cajas.size(), kLineaDeLaFicha)) << c.log.join(QLatin1Char('|')).toStdString();
+        for (const QString& n : std::as_const(filas))
+            EXPECT_TRUE(n.toInt() == 0 || n.toInt() == filas_);
+        if (filas.at(0).toInt() == filas_) {
+            EXPECT_EQ(filas.at(1).toInt(), filas_);
+            enteraAlguna = true;
+        }
+        resultados << QStringLiteral("%1:%2").arg(limite).arg(filas.join(QLatin1Char('/')));
+    }
+    std::cout << "[          ] " << resultados.join(QLatin1Char(' ')).toStdString() << "\n";
+    EXPECT_TRUE(enteraAlguna) << resultados.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(huella(), huella_);
+}
+
 // The card started in a real memory group of 400 MB and moved into one of
 // 100 MB before F9 (what it took stays counted where it was taken, so the
 // new group leaves room for the read and not for the whole list): its list
