@@ -644,6 +644,12 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     };
     ListaResultado::FilaArmada fila;
     QString texto;
+    // A cell whose value is no number the program can hold names it (the
+    // failure then goes on to the run's trap, which notes the row).
+    const auto nombraSinNumero = [&](int i, const vb::VbError& e) {
+        if (EsValorSinNumero(e))
+            fila.Pone(i, e.description());
+    };
     run([&] { carga1_.ReservaFilas(carga1_.CantidadFilas() + Registros.RecordCount()); });
     RecorreFilas(run, Registros, [&] {
         bool hayFila = false;
@@ -689,11 +695,17 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                 ado::CellView v;
                 if (!hayFila)
                     return;
-                modos::CeldaDeNumero([&](const QString& t) { fila.Pone(3, t); }, [&]() -> QString {
+                try {
                     if (fCantidad.Mira(Registros, v) && v.kind != ado::CellView::Text)
-                        return entradas(v, [&] { return Cantidades(fCantidad.Texto(Registros).toString()).trimmed(); });
-                    return Cantidades(fCantidad.Texto(Registros).toString()).trimmed();
-                });
+                        fila.Pone(3, entradas(v, [&] {
+                                      return Cantidades(fCantidad.Texto(Registros).toString()).trimmed();
+                                  }));
+                    else
+                        fila.Pone(3, Cantidades(fCantidad.Texto(Registros).toString()).trimmed());
+                } catch (const vb::VbError& e) {
+                    nombraSinNumero(3, e);
+                    throw;
+                }
             });
             run([&] { saldo += cantidadUD(); });
             run([&] {
@@ -711,9 +723,12 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                 ado::CellView v;
                 v.kind = ado::CellView::Double;
                 v.d = std::fabs(cantidad);
-                modos::CeldaDeNumero([&](const QString& t) { fila.Pone(4, t); }, [&]() -> QString {
-                    return salidas(v, [&] { return Cantidades(vb::CStr(std::fabs(cantidad))); });
-                });
+                try {
+                    fila.Pone(4, salidas(v, [&] { return Cantidades(vb::CStr(std::fabs(cantidad))); }));
+                } catch (const vb::VbError& e) {
+                    nombraSinNumero(4, e);
+                    throw;
+                }
             });
             run([&] {
                 const vb::Currency c = cantidadUD();
@@ -750,12 +765,17 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                 fila.Pone(7, importeOculto);
                 return;
             }
-            modos::CeldaDeNumero([&](const QString& t) { fila.Pone(7, t); }, [&]() -> QString {
-                ado::CellView v;
+            ado::CellView v;
+            try {
                 if (fPrecio.Mira(Registros, v) && v.kind != ado::CellView::Text)
-                    return importes(v, [&] { return FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0); });
-                return FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0);
-            });
+                    fila.Pone(7,
+                              importes(v, [&] { return FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0); }));
+                else
+                    fila.Pone(7, FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0));
+            } catch (const vb::VbError& e) {
+                nombraSinNumero(7, e);
+                throw;
+            }
         });
         // The supplier's code, read once for its cell and its name.
         QStringView cuenta;
