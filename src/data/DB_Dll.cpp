@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <optional>
 #include <utility>
 
 #include "data/LoginFormHost.h"
@@ -419,6 +420,45 @@ bool DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, c
     return AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
 }
 
+namespace {
+// FaltaDeMemoriaDeLaRutina: how many live, and the refusal a read kept for
+// its routine.
+int gCedeFaltaDeMemoria = 0;
+std::optional<vb::ErrInfo> gFaltaDeMemoria;
+
+// Memory refused to a read while a routine takes it: kept, not told.
+bool GuardaFaltaDeMemoria(const vb::VbError& e)
+{
+    if (gCedeFaltaDeMemoria <= 0 || e.wasReported() || e.number() != ado::outOfMemory().Number)
+        return false;
+    if (!gFaltaDeMemoria)
+        gFaltaDeMemoria = e.info();
+    return true;
+}
+
+// Throws the refusal kept by the read, for its routine to tell.
+void LanzaFaltaDeMemoria()
+{
+    if (!gFaltaDeMemoria)
+        return;
+    const vb::ErrInfo falla = *gFaltaDeMemoria;
+    gFaltaDeMemoria.reset();
+    throw vb::VbError(falla);
+}
+} // namespace
+
+DB_Dll::FaltaDeMemoriaDeLaRutina::FaltaDeMemoriaDeLaRutina()
+{
+    if (gCedeFaltaDeMemoria++ == 0)
+        gFaltaDeMemoria.reset();
+}
+
+DB_Dll::FaltaDeMemoriaDeLaRutina::~FaltaDeMemoriaDeLaRutina()
+{
+    if (--gCedeFaltaDeMemoria == 0)
+        gFaltaDeMemoria.reset();
+}
+
 bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const ado::Connection* Conexionactiva,
                             long CursorType, long LockType, long Options, bool ConvOracle)
 {
@@ -445,6 +485,8 @@ bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
             [&] { DejaPasarMensajes(); },
         },
         [&](const vb::VbError& e) {
+            if (GuardaFaltaDeMemoria(e))
+                return Accion::Salir;
             switch (EvaluaConexionPerdida(e, mIntentosAbrirRecordset, repeticiones, QStringLiteral("AbrirRecordset"))) {
             case 1:
                 return Accion::Repetir;
@@ -464,6 +506,7 @@ bool DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, const a
             const int r = Utiles().AvisaError(e, QVariant(), QStringLiteral("AbrirRecordset"));
             return AccionDeRespuesta(r);
         });
+    LanzaFaltaDeMemoria();
     return LRCS.State() != ado::adStateClosed;
 }
 
@@ -1007,6 +1050,8 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
             },
         },
         [&](const vb::VbError& e) {
+            if (GuardaFaltaDeMemoria(e))
+                return Accion::Salir;
             if (IgnoraError) {
                 resultado = QString(QLatin1String(""));
                 return Accion::Salir;
@@ -1021,6 +1066,7 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                                          QStringLiteral("Aviso al Operador"));
             return AccionDeRespuesta(r);
         });
+    LanzaFaltaDeMemoria();
     return resultado;
 }
 

@@ -40,6 +40,19 @@ EntornoDatos& gEntornoDatos();
 
 class DB_Dll {
 public:
+    // While one lives, memory refused to a read (AbrirRecordset, DatosTabla)
+    // is not told in the read's own box: the read throws it (ado's out of
+    // memory, not told yet), for the routine that asked to tell it in its
+    // own box and to try its work again. For a routine whose work holds the
+    // memory that may be given back (a list shown, replaced by the one it reads).
+    class FaltaDeMemoriaDeLaRutina {
+    public:
+        FaltaDeMemoriaDeLaRutina();
+        ~FaltaDeMemoriaDeLaRutina();
+        FaltaDeMemoriaDeLaRutina(const FaltaDeMemoriaDeLaRutina&) = delete;
+        FaltaDeMemoriaDeLaRutina& operator=(const FaltaDeMemoriaDeLaRutina&) = delete;
+    };
+
     DB_Dll();
     ~DB_Dll();
     DB_Dll(const DB_Dll&) = delete;

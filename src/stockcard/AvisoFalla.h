@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/vb/VbError.h"
 
@@ -19,3 +20,16 @@ int AvisaFallaDeFicha(const vb::VbError& error, const QString& rutina);
 
 // The failure is memory refused (0x8007000E).
 bool EsFaltaDeMemoria(const vb::VbError& error);
+
+// A value of a listed row that the program cannot hold as a number: a stored
+// infinity or NaN (overflow, 6) or a text where a number goes (type
+// mismatch, 13), not told yet. The list goes on without it.
+bool EsValorSinNumero(const vb::VbError& error);
+
+// Tells, once for a run whose list was shown, where its values could not be
+// held as numbers: the first failure's words, the card's article (where one
+// was asked for), the places (`donde`, the first of `cuantos`), and that
+// the list is whole without those values. An OK box, with its line in
+// ZKERR.LOG.
+void AvisaValoresSinNumero(const vb::ErrInfo& primero, const QString& articulo, const QStringList& donde,
+                           qsizetype cuantos, const QString& rutina);

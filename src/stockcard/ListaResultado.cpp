@@ -38,6 +38,17 @@ void ListaResultado::LimpiaFilas()
     endResetModel();
 }
 
+void ListaResultado::SueltaFilas(bool tambienLasFilas)
+{
+    if (tambienLasFilas) {
+        LimpiaFilas();
+        Compactas().swap(filas_);
+        colores_.squeeze();
+        largas_.squeeze();
+    }
+    trozos_.recorta(enUso_);
+}
+
 void ListaResultado::PreparaCarga(const ListaResultado& mostrada)
 {
     LimpiaFilas();

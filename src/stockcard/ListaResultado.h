@@ -121,6 +121,9 @@ public:
 
     // ListItems.Clear
     void LimpiaFilas();
+    // Hands the room kept for rows back to the system: with `tambienLasFilas`
+    // the rows go too (LimpiaFilas), else only the room no row uses.
+    void SueltaFilas(bool tambienLasFilas);
     // Room for `filas` rows in all, for a fill that knows how many it adds
     // (the row array is then made once, not grown by copies).
     void ReservaFilas(qsizetype filas);

@@ -78,14 +78,16 @@ void ComprobantesArticulo(ContextoModo& c, vb::StepRunner& run)
                 if (!otro.isEmpty())
                     sub(14, QStringLiteral("Dest. ") + otro);
             });
-            run([&] { sub(3, Numero(std::fabs(cantidad))); });
+            run([&] { CeldaDeNumero([&](const QString& t) { sub(3, t); }, [&] { return Numero(std::fabs(cantidad)); }); });
         }
         run([&] {
             sub(4, Texto(rs, "Cantidadpreparada"));
             sub(5, Texto(rs, "IdUnidad"));
         });
         run([&] {
-            sub(6, FmtMoneda(c.v.OcultaImportes ? QStringLiteral("0") : Texto(rs, "PrecioVenta"), 2, false, 0));
+            CeldaDeNumero([&](const QString& t) { sub(6, t); }, [&] {
+                return FmtMoneda(c.v.OcultaImportes ? QStringLiteral("0") : Texto(rs, "PrecioVenta"), 2, false, 0);
+            });
         });
         run([&] {
             sub(7, Texto(rs, "NroLote"));

@@ -2,6 +2,7 @@
 // committed quantities and cost, and a totals row; "Cancelar" stops it.
 #include <QStringBuilder>
 #include <cmath>
+#include <optional>
 
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
@@ -373,34 +374,49 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
         run([&] {
             sub(1, fDescripcion.Texto(rs).trimmed().toString());
             sub(2, fUnidad.Texto(rs).trimmed().toString());
-            sub(3, numeros(stockFila).trimmed());
+        });
+        // A stock that is no number the program can hold is named in its
+        // cell; the row's other cells are filled all the same.
+        run([&] { CeldaDeNumero([&](const QString& t) { sub(3, t); }, [&] { return numeros(stockFila).trimmed(); }); });
+        run([&] {
             const QVariant stock = fStock.Valor(rs);
             if (fila)
                 ListaResultado::Color(*fila, 3, !stock.isNull() && stock.toDouble() < 0 ? kColorRojo : kColorNegro);
-            sub(4, Numero(bultosFila));
+        });
+        run([&] { CeldaDeNumero([&](const QString& t) { sub(4, t); }, [&] { return Numero(bultosFila); }); });
+        run([&] {
             sub(5, deposito.trimmed());
             sub(6, fRubro.Texto(rs).trimmed().toString());
         });
         vb::Currency costoFila;
+        std::optional<vb::VbError> costoSinNumero;
         run([&] {
-            const QVariant costo = fCosto.Valor(rs);
-            const vb::Currency costoMoneda = u.TextoAMoneda(u.SinNuloTexto(costo));
-            const int moneda = int(NumeroDe(fMoneda.Valor(rs)));
-            if (moneda > 1) {
-                // A currency without a rate of its own is valued at 0, never
-                // at the rate of another row.
-                switch (moneda) {
-                case 2: cotizacionFila = c.v.CotizacionMoneda2; break;
-                case 3: cotizacionFila = c.v.CotizacionMoneda3; break;
-                case 4: cotizacionFila = c.v.CotizacionMoneda4; break;
-                case 5: cotizacionFila = c.v.CotizacionMoneda5; break;
-                default: cotizacionFila = vb::Currency(); break;
-                }
-                costoFila = costoMoneda * cotizacionFila;
-            } else {
-                costoFila = costoMoneda;
+            try {
+                CeldaDeNumero([&](const QString& t) { sub(7, t); }, [&] {
+                    const QVariant costo = fCosto.Valor(rs);
+                    const vb::Currency costoMoneda = u.TextoAMoneda(u.SinNuloTexto(costo));
+                    const int moneda = int(NumeroDe(fMoneda.Valor(rs)));
+                    if (moneda > 1) {
+                        // A currency without a rate of its own is valued at 0, never
+                        // at the rate of another row.
+                        switch (moneda) {
+                        case 2: cotizacionFila = c.v.CotizacionMoneda2; break;
+                        case 3: cotizacionFila = c.v.CotizacionMoneda3; break;
+                        case 4: cotizacionFila = c.v.CotizacionMoneda4; break;
+                        case 5: cotizacionFila = c.v.CotizacionMoneda5; break;
+                        default: cotizacionFila = vb::Currency(); break;
+                        }
+                        costoFila = costoMoneda * cotizacionFila;
+                    } else {
+                        costoFila = costoMoneda;
+                    }
+                    return textoCosto(costoFila);
+                });
+            } catch (const vb::VbError& e) {
+                if (EsValorSinNumero(e))
+                    costoSinNumero = e;
+                throw;
             }
-            sub(7, textoCosto(costoFila));
         });
         run([&] {
             // The statement gives every warehouse of the article, and the rows
@@ -441,10 +457,15 @@ void SaldosArticulos(ContextoModo& c, vb::StepRunner& run)
             sub(9, bultos);
         });
         run([&] {
-            costoTotalFila = u.TextoAMoneda(fStock.Cadena(rs)) * costoFila;
-            if (costoTotalFila < vb::Currency())
-                costoTotalFila = vb::Currency();
-            sub(10, FmtMonedaImporte(costoTotalFila, 2, true, 15));
+            CeldaDeNumero([&](const QString& t) { sub(10, t); }, [&] {
+                // A cost that is no number leaves none for the row either.
+                if (costoSinNumero)
+                    throw *costoSinNumero;
+                costoTotalFila = u.TextoAMoneda(fStock.Cadena(rs)) * costoFila;
+                if (costoTotalFila < vb::Currency())
+                    costoTotalFila = vb::Currency();
+                return FmtMonedaImporte(costoTotalFila, 2, true, 15);
+            });
             totalCosto += costoTotalFila;
         });
         run([&] { c.filaTerminada(lista); });

@@ -2,6 +2,8 @@
 // (crossed in the database by pr_crosstab); mode 10 adds beside each
 // warehouse the stock valued at the article's cost and a totals row.
 #include <QVector>
+#include <cmath>
+#include <optional>
 
 #include "startup/config/Config.h"
 #include "stockcard/Comillas.h"
@@ -122,7 +124,33 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
             run([&] {
                 if (!hayFila)
                     return;
-                const double costo = fCosto.Numero(rs);
+                // A value that is no number the program can hold (a stored
+                // infinity or NaN) is named in its cell and the other cells
+                // are filled all the same; its failure then goes on to the
+                // run's trap, which notes the row.
+                std::optional<vb::VbError> sinNumero, sinCosto;
+                const auto celda = [&](int p, const auto& texto) {
+                    try {
+                        pone(p, texto());
+                    } catch (const vb::VbError& e) {
+                        if (!EsValorSinNumero(e))
+                            throw;
+                        fila.Pone(p, e.description());
+                        if (!sinNumero)
+                            sinNumero = e;
+                    }
+                };
+                double costo = 0;
+                try {
+                    costo = fCosto.Numero(rs);
+                    if (!std::isfinite(costo))
+                        throw vb::err::overflow();
+                } catch (const vb::VbError& e) {
+                    if (!EsValorSinNumero(e))
+                        throw;
+                    costo = 0;
+                    sinCosto = sinNumero = e;
+                }
                 for (int k = 0; k < destino.size(); ++k) {
                     const int p = destino.at(k);
                     if (p < 0)
@@ -145,14 +173,24 @@ void PorDeposito(ContextoModo& c, vb::StepRunner& run, bool valorizado)
                     if (q == 0)
                         pone(p, QStringView());
                     else if (v.kind != ado::CellView::Null)
-                        pone(p, cantidades(v, [&] { return vb::CStr(valor); }));
+                        celda(p, [&]() -> QString { return cantidades(v, [&] { return vb::CStr(valor); }); });
                     else
-                        pone(p, vb::CStr(valor));
+                        celda(p, [&] { return vb::CStr(valor); });
                     if (valorizado && p + 1 < lista.CantidadColumnas()) {
-                        const vb::Currency producto = vb::Currency::fromDouble(q) * vb::Currency::fromDouble(costo);
-                        pone(p + 1, q == 0 ? QString() : FmtMonedaImporte(producto, -1, false, 0));
+                        if (q != 0 && sinCosto)
+                            fila.Pone(p + 1, sinCosto->description());
+                        else
+                            celda(p + 1, [&] {
+                                if (!std::isfinite(q))
+                                    throw vb::err::overflow();
+                                const vb::Currency producto =
+                                    vb::Currency::fromDouble(q) * vb::Currency::fromDouble(costo);
+                                return q == 0 ? QString() : FmtMonedaImporte(producto, -1, false, 0);
+                            });
                     }
                 }
+                if (sinNumero)
+                    throw *sinNumero;
             });
             run([&] {
                 if (!hayFila)

@@ -151,8 +151,13 @@ void StockTalleColor(ContextoModo& c, vb::StepRunner& run)
                 g.setTexto(r, 5, p->color);
             });
             run([&] {
-                const std::pair<vb::Currency, QString> s = stockDe();
-                g.setTexto(r, 6, s.second);
+                // A stock that is no number the program can hold is named
+                // in its cell, and left out of the total.
+                std::pair<vb::Currency, QString> s;
+                CeldaDeNumero([&](const QString& t) { g.setTexto(r, 6, t); }, [&]() -> const QString& {
+                    s = stockDe();
+                    return s.second;
+                });
                 totalStock += s.first;
             });
             run([&] {

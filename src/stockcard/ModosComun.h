@@ -18,6 +18,7 @@
 #include "platform/suitelib/ClsUtiles.h"
 #include "platform/vb/Format.h"
 #include "platform/vb/StepRunner.h"
+#include "stockcard/AvisoFalla.h"
 #include "stockcard/ListaResultado.h"
 
 namespace modos {
@@ -58,14 +59,36 @@ inline QString Numero(double valor)
     return vb::CStr(QVariant(valor));
 }
 
+// The recordset whose row a walk (RecorreFilas) is listing: the run's trap
+// names that row where one of its values cannot be read.
+class FilaEnCurso {
+public:
+    explicit FilaEnCurso(const ado::Recordset& rs) : anterior_(actual()) { actual() = &rs; }
+    ~FilaEnCurso() { actual() = anterior_; }
+    FilaEnCurso(const FilaEnCurso&) = delete;
+    FilaEnCurso& operator=(const FilaEnCurso&) = delete;
+    // The recordset of the walk under way; null outside any.
+    static const ado::Recordset* Recordset() { return actual(); }
+
+private:
+    static const ado::Recordset*& actual()
+    {
+        static const ado::Recordset* rs = nullptr;
+        return rs;
+    }
+    const ado::Recordset* anterior_;
+};
+
 // Walks a recordset from its first row to its end under the routine's trap:
 // MoveFirst, then per row the test of Eof, the body and MoveNext, each one a
 // step of its own. The walk ends at the last row, when the routine is left,
 // or when a body that answers bool answers false (MoveNext is then skipped).
+// While it walks, its recordset's row is the one being listed (FilaEnCurso).
 template <class Cuerpo>
 void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
 {
     run([&] { rs.MoveFirst(); });
+    const FilaEnCurso fila(rs);
     while (run.active()) {
         bool fin = true;
         run([&] { fin = rs.Eof(); });
@@ -78,6 +101,22 @@ void RecorreFilas(vb::StepRunner& run, ado::Recordset& rs, Cuerpo&& cuerpo)
             cuerpo();
         }
         run([&] { rs.MoveNext(); });
+    }
+}
+
+// The text of a cell worked out from a number, put by `pon`. Where the
+// number is none the program can hold (EsValorSinNumero: a stored infinity
+// or NaN) the cell names it with the failure's words, never a 0 or a blank,
+// and the failure goes on to the run's trap, which notes the row.
+template <class Pon, class Texto>
+void CeldaDeNumero(Pon&& pon, Texto&& texto)
+{
+    try {
+        pon(texto());
+    } catch (const vb::VbError& e) {
+        if (EsValorSinNumero(e))
+            pon(e.description());
+        throw;
     }
 }
 

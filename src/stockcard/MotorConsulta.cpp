@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "data/DB_Dll.h"
@@ -66,12 +67,20 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     e_ = entrada;
     v_ = Valores();
     Registros = ado::Recordset();
+    llenando_ = false;
+    soltado_ = false;
+    sinNumero_.reset();
+    dondeSinNumero_.clear();
+    cuantosSinNumero_ = 0;
 
-    // The card's box, with its line in ZKERR.LOG.
+    // The card's box, with its line in ZKERR.LOG; memory refused to the
+    // data layer's reads is told there too.
+    const DB_Dll::FaltaDeMemoriaDeLaRutina faltaDeMemoria;
     vb::StepRunner run(trampa());
     preparaCarga();
     try {
         if (Prepara(run) && run.active()) {
+            llenando_ = true;
             auto pagina = [&](int p) {
                 run([&] {
                     if (vista_.seleccionaPagina)
@@ -180,6 +189,7 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     }
     // End of the run: what the step filled is shown whole, or nothing of it
     // where the run was left; the recordset is released.
+    llenando_ = false;
     confirma(run.ok());
     try {
         if (Registros.State() != ado::adStateClosed)
@@ -188,13 +198,108 @@ bool MotorConsulta::Ejecuta(const Entrada& entrada)
     }
     Registros = ado::Recordset();
     enCurso_ = false;
+    // The values the list was shown without, told once it is on screen.
+    if (sinNumero_ && !dejada_)
+        AvisaValoresSinNumero(*sinNumero_, e_.articulo.trimmed(), dondeSinNumero_, cuantosSinNumero_,
+                              QStringLiteral("CmdBuscar_Click"));
     return true;
 }
 
 vb::StepRunner::Handler MotorConsulta::trampa()
 {
-    // The card's box, with its line in ZKERR.LOG.
-    return [](const vb::VbError& e) { return AvisaFallaDeFicha(e, QStringLiteral("CmdBuscar_Click")); };
+    return [this](const vb::VbError& e) {
+        // A value of the list that cannot be held as a number leaves its
+        // cell, its balance and its totals without it; the rest of the list
+        // goes on, and the places are told once the list is shown.
+        if (llenando_ && EsValorSinNumero(e)) {
+            if (!sinNumero_)
+                sinNumero_ = e.info();
+            const QString donde = dondeSinNumero();
+            if (!donde.isEmpty() && !dondeSinNumero_.contains(donde)) {
+                ++cuantosSinNumero_;
+                if (dondeSinNumero_.size() < kLugaresSinNumero)
+                    dondeSinNumero_ << donde;
+            }
+            return vb::StepIgnore;
+        }
+        // Memory refused while the card still shows the list this run
+        // replaces: where both cannot be held, the old one goes (the card
+        // shows no list until the new one comes whole) and the step is
+        // tried again, once, before the refusal is told.
+        if (EsFaltaDeMemoria(e) && !e.wasReported() && !soltado_) {
+            soltado_ = true;
+            if (sueltaLoMostrado())
+                return vb::StepRetry;
+        }
+        // The card's box, with its line in ZKERR.LOG.
+        return AvisaFallaDeFicha(e, QStringLiteral("CmdBuscar_Click"));
+    };
+}
+
+bool MotorConsulta::sueltaLoMostrado()
+{
+    // Only what this run replaces: the lists of other pages stay.
+    bool habia = false;
+    for (const auto& [propio, lista] : {std::pair{kLista1, &lista1_}, std::pair{kLista2, &lista2_}}) {
+        if (!(propios_ & propio))
+            continue;
+        habia = habia || lista->CantidadFilas() > 0;
+        lista->SueltaFilas(true);
+    }
+    if (propios_ & kPanel && !panel_.isEmpty()) {
+        habia = true;
+        panel_ = QVector<FilaPanel>();
+        if (vista_.panelCambiado)
+            vista_.panelCambiado();
+    }
+    // Of the run's own lists, the room no row of theirs uses.
+    carga1_.SueltaFilas(false);
+    carga2_.SueltaFilas(false);
+    return habia;
+}
+
+QString MotorConsulta::dondeSinNumero() const
+{
+    // The row being listed: its article where it is not the card's, and its
+    // movement or voucher (type, number and date) where the row has them,
+    // else its place in the read.
+    const ado::Recordset* rs = modos::FilaEnCurso::Recordset();
+    if (!rs)
+        return QString();
+    const auto campo = [rs](const char* nombre) -> QVariant {
+        const int c = rs->columnIndex(QString::fromLatin1(nombre));
+        if (c < 0)
+            return QVariant();
+        try {
+            return (*rs)(c).Value();
+        } catch (const vb::VbError&) {
+            return QVariant();
+        }
+    };
+    const auto texto = [&](const char* nombre) {
+        const QVariant v = campo(nombre);
+        return v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString();
+    };
+    QString donde;
+    const QString articulo = texto("IdArticulo");
+    if (!articulo.isEmpty() && articulo != e_.articulo.trimmed())
+        donde = QStringLiteral("artículo ") + articulo + QStringLiteral(", ");
+    const QString tc = texto("TC");
+    const QString numero = texto("IdComprobante");
+    if (!tc.isEmpty() || !numero.isEmpty()) {
+        donde += (e_.modo == ModoFichaStock ? QStringLiteral("movimiento ") : QStringLiteral("comprobante ")) + tc
+                 + QLatin1Char(' ') + numero;
+        const QVariant fecha = campo("Fecha");
+        if (fecha.typeId() == QMetaType::QDateTime || fecha.typeId() == QMetaType::QDate)
+            donde += QStringLiteral(" del ") + fecha.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return donde;
+    }
+    long fila = 0;
+    try {
+        fila = rs->AbsolutePosition();
+    } catch (const vb::VbError&) {
+    }
+    return donde + QStringLiteral("fila ") + QString::number(fila > 0 ? fila : 0);
 }
 
 void MotorConsulta::preparaCarga()
@@ -539,6 +644,12 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
     };
     ListaResultado::FilaArmada fila;
     QString texto;
+    // A cell whose value is no number the program can hold names it (the
+    // failure then goes on to the run's trap, which notes the row).
+    const auto nombraSinNumero = [&](int i, const vb::VbError& e) {
+        if (EsValorSinNumero(e))
+            fila.Pone(i, e.description());
+    };
     run([&] { carga1_.ReservaFilas(carga1_.CantidadFilas() + Registros.RecordCount()); });
     RecorreFilas(run, Registros, [&] {
         bool hayFila = false;
@@ -555,20 +666,46 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
             fila.Pone(2, fComprobante.Texto(Registros).trimmed());
         });
         double cantidad = 0;
-        run([&] { cantidad = fCantidad.Numero(Registros); });
+        bool cantidadLeida = false;
+        bool negativa = false;   // of a quantity not read: a negative infinity
+        run([&] {
+            cantidad = fCantidad.Numero(Registros);
+            // A stored infinity is no quantity either: past the largest.
+            if (!std::isfinite(cantidad)) {
+                negativa = std::signbit(cantidad);
+                cantidad = 0;
+                throw vb::err::overflow();
+            }
+            cantidadLeida = true;
+        });
         QStringView destino;
         run([&] { destino = fDestino.Texto(Registros).trimmed(); });
-        if (cantidad > 0) {
+        if (!cantidadLeida) {
+            // A quantity that is no number the program can hold (left out,
+            // told by the trap) is named in its cell, never shown as 0: an
+            // entry unless what is stored is a negative infinity.
+            run([&] {
+                if (!hayFila)
+                    return;
+                fila.Pone(negativa ? 4 : 3, run.lastError() ? run.lastError()->description()
+                                                            : vb::err::overflow().description());
+            });
+        } else if (cantidad > 0) {
             run([&] {
                 ado::CellView v;
                 if (!hayFila)
                     return;
-                if (fCantidad.Mira(Registros, v) && v.kind != ado::CellView::Text)
-                    fila.Pone(3, entradas(v, [&] {
-                                  return Cantidades(fCantidad.Texto(Registros).toString()).trimmed();
-                              }));
-                else
-                    fila.Pone(3, Cantidades(fCantidad.Texto(Registros).toString()).trimmed());
+                try {
+                    if (fCantidad.Mira(Registros, v) && v.kind != ado::CellView::Text)
+                        fila.Pone(3, entradas(v, [&] {
+                                      return Cantidades(fCantidad.Texto(Registros).toString()).trimmed();
+                                  }));
+                    else
+                        fila.Pone(3, Cantidades(fCantidad.Texto(Registros).toString()).trimmed());
+                } catch (const vb::VbError& e) {
+                    nombraSinNumero(3, e);
+                    throw;
+                }
             });
             run([&] { saldo += cantidadUD(); });
             run([&] {
@@ -586,7 +723,12 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                 ado::CellView v;
                 v.kind = ado::CellView::Double;
                 v.d = std::fabs(cantidad);
-                fila.Pone(4, salidas(v, [&] { return Cantidades(vb::CStr(std::fabs(cantidad))); }));
+                try {
+                    fila.Pone(4, salidas(v, [&] { return Cantidades(vb::CStr(std::fabs(cantidad))); }));
+                } catch (const vb::VbError& e) {
+                    nombraSinNumero(4, e);
+                    throw;
+                }
             });
             run([&] {
                 const vb::Currency c = cantidadUD();
@@ -606,9 +748,11 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
                 return;
             const QStringView unidad = fUnidad.Texto(Registros);
             if (fUnidadBase.Texto(Registros).compare(unidad, Qt::CaseInsensitive) != 0) {
-                const vb::Currency c = cantidadUD();
-                texto = (c < vb::Currency() ? -c : c).toString();
-                fila.Pone(6, {fUnidad.Texto(Registros), u" | ", texto});
+                modos::CeldaDeNumero([&](const QString& t) { fila.Pone(6, {fUnidad.Texto(Registros), u" | ", t}); },
+                                     [&] {
+                                         const vb::Currency c = cantidadUD();
+                                         return (c < vb::Currency() ? -c : c).toString();
+                                     });
                 fila.Negrita(6);
             } else {
                 fila.Pone(6, unidad);
@@ -617,13 +761,21 @@ void MotorConsulta::FichaStock(vb::StepRunner& run)
         run([&] {
             if (!hayFila)
                 return;
-            ado::CellView v;
-            if (v_.OcultaImportes)
+            if (v_.OcultaImportes) {
                 fila.Pone(7, importeOculto);
-            else if (fPrecio.Mira(Registros, v) && v.kind != ado::CellView::Text)
-                fila.Pone(7, importes(v, [&] { return FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0); }));
-            else
-                fila.Pone(7, FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0));
+                return;
+            }
+            ado::CellView v;
+            try {
+                if (fPrecio.Mira(Registros, v) && v.kind != ado::CellView::Text)
+                    fila.Pone(7,
+                              importes(v, [&] { return FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0); }));
+                else
+                    fila.Pone(7, FmtMoneda(fPrecio.Texto(Registros).toString(), 2, false, 0));
+            } catch (const vb::VbError& e) {
+                nombraSinNumero(7, e);
+                throw;
+            }
         });
         // The supplier's code, read once for its cell and its name.
         QStringView cuenta;

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "platform/ado/Ado.h"
 #include "platform/vb/Currency.h"
@@ -168,8 +170,16 @@ private:
     // is shown, and the card is as it was before F9). The one place a run's rows reach the card. `bien`: the run
     // was not left by its trap.
     void confirma(bool bien);
-    // The run's error trap: the card's box (AvisaFallaDeFicha).
-    static vb::StepRunner::Handler trampa();
+    // The run's error trap: the card's box (AvisaFallaDeFicha); while the
+    // mode's step fills its list, a value that cannot be held as a number
+    // (EsValorSinNumero) is left out and its place noted instead.
+    vb::StepRunner::Handler trampa();
+    // Where the value that could not be held lies (the row being listed).
+    QString dondeSinNumero() const;
+    // The lists and panel the card shows that this run replaces let go, with
+    // their room (and the room the run's own lists keep unused); false when
+    // they held no row.
+    bool sueltaLoMostrado();
     // The panel's stock per warehouse as the card works it out (see
     // stockPanel_): the card's rows added in.
     void sumaFilasAlPanel();
@@ -205,6 +215,16 @@ private:
     bool enCurso_ = false;
     bool dejada_ = false;
     bool finRun_ = false;   // a step ended the whole run
+    // The mode's step is filling the run's results.
+    bool llenando_ = false;
+    // The card's lists were let go for memory refused in this run.
+    bool soltado_ = false;
+    // The values left out because they are no number the program can hold:
+    // the first failure, the places of the first few and how many in all.
+    static constexpr qsizetype kLugaresSinNumero = 5;
+    std::optional<vb::ErrInfo> sinNumero_;
+    QStringList dondeSinNumero_;
+    qsizetype cuantosSinNumero_ = 0;
     // The per-warehouse stock of the panel worked out by the movement card:
     // without a from-date the sums of the card's own rows that are not
     // cancelled; with one, those added to what the movements before the date

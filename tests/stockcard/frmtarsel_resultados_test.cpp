@@ -5,6 +5,7 @@
 #include "ModosFixture.h"
 #include "VentanaFixture.h"
 
+#include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -19,9 +20,12 @@
 #include "platform/prompt/ScriptedPrompt.h"
 #include "platform/suitelib/ClsSistema.h"
 #include "platform/vb/LimitesMemoria.h"
+#include "platform/vb/Text1252.h"
 #include "startup/config/Config.h"
 #include "support/GrupoFingido.h"
 #include "support/CajasConAccion.h"
+#include "support/db/BaseEmbebida.h"
+#include "ui/UiContext.h"
 
 namespace {
 
@@ -314,9 +318,10 @@ TEST_F(ResultadosTest, WorkbookTitlesAreTrimmedAndTheSheetNamed)
 }
 
 // A quantity or a price the database holds as an infinity is an overflow,
-// told in every mode (by the step, or by the read where the database's
-// procedure works with it) as a value past the largest already is: never a
-// silent 0,00. Each case has an article and a warehouse of its own.
+// told in every mode as a value past the largest already is: never a silent
+// 0,00. The list comes whole without it and one box after it names the row;
+// where the database's procedure works with it, its read fails, told by the
+// data layer. Each case has an article and a warehouse of its own.
 TEST_F(ResultadosTest, InfiniteValuesAreToldAsOverflows)
 {
     const QString paso = QStringLiteral("Error 6 - Aviso al operador!!!");
@@ -365,15 +370,189 @@ TEST_F(ResultadosTest, InfiniteValuesAreToldAsOverflows)
             SCOPED_TRACE(std::to_string(c.modo) + " " + c.columna + (infinito ? " 1e999" : " 1e308"));
             nuevaFicha();
             prompt::ScriptedPrompt sp;
-            sp.expectMsgBox(QStringLiteral("Desbordamiento"), prompt::vbAbort,
-                            prompt::vbAbortRetryIgnore + prompt::vbCritical, c.titulo);
-            if (c.modo == ModoStockValorizado)
+            if (&c.titulo == &lectura) {
+                // The database's procedure cannot work the list out: its
+                // read fails, told in the data layer's box.
+                sp.expectMsgBox(QStringLiteral("Desbordamiento"), prompt::vbAbort,
+                                prompt::vbAbortRetryIgnore + prompt::vbCritical, c.titulo);
                 corre(c.modo, QString(), QString::number(n), QStringLiteral("31/12/2025"));
-            else
-                corre(c.modo, QString::number(100 + n));
+                EXPECT_TRUE(sp.verify());
+                continue;
+            }
+            // The list comes whole; the box after it names the row.
+            const QString art = QString::number(100 + n);
+            QString lugar = QStringLiteral("fila 1");
+            if (c.modo == ModoFichaStock)
+                lugar = QStringLiteral("movimiento RM ")
+                        + testsupport::filasDe(dir_.file(QStringLiteral("KELO.db")),
+                                               "SELECT IDCOMPROBANTE FROM MV_STOCK WHERE TRIM(IDARTICULO) = '" + art + "'")
+                              .value(0)
+                        + QStringLiteral(" del 05/01/2025");
+            else if (c.modo == ModoNotasPedido)
+                lugar = QStringLiteral("comprobante NP ") + QString::number(n).rightJustified(13, QLatin1Char('0'))
+                        + QStringLiteral(" del 05/01/2025");
+            sp.expectMsgBox(QStringLiteral("Desbordamiento en el artículo ") + art + QStringLiteral(", ") + lugar
+                                + QStringLiteral(": un valor de la fila no es un número que el programa pueda tomar. La "
+                                                 "lista se muestra entera; ese valor no se toma como 0: queda fuera "
+                                                 "de saldos y totales."),
+                            prompt::vbOK, prompt::vbOKOnly + prompt::vbExclamation, c.titulo);
+            corre(c.modo, art);
             EXPECT_TRUE(sp.verify());
+            EXPECT_FALSE(f_->Motor().Dejada());
+            // The article's row names the value in a cell of its own.
+            const QAbstractItemModel* m = lista(c.modo)->model();
+            ASSERT_GE(m->rowCount(), 1);
+            QStringList celdas;
+            for (int k = 0; k < m->columnCount(); ++k)
+                celdas << m->index(0, k).data().toString();
+            EXPECT_TRUE(celdas.contains(QStringLiteral("Desbordamiento"))) << celdas.join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+namespace {
+
+// The first sheet of a workbook, a line per row, its cells joined by "|".
+QStringList hojaDe(const QString& archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "for fila in openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows(values_only=True):\n"
+                            "    print('|'.join('' if c is None else str(c) for c in fila))\n"),
+             archivo});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// An article whose stored quantities are no number the program can hold
+// (an infinity either way, as a damaged or hand-edited shop holds them, and
+// the text 'NaN'): the card lists every movement, at its start and after
+// F9, with each such quantity named in its cell (never 0) and left out of
+// the balance; one box after the list names the article and the movements,
+// and its only answer keeps the list, which the workbook holds whole.
+TEST_F(ResultadosTest, QuantitiesThatAreNoNumberAreNamedAndTheWholeListIsShownAndExported)
+{
+    const QDate hoy = QDate::currentDate();
+    const auto dia = [&](int atras) { return hoy.addDays(-atras); };
+    const auto movimiento = [&](const char* tc, int numero, int atras, const char* cantidad) {
+        return QStringLiteral("INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, "
+                              "CANTIDADUD, IDUNIDAD, ANULADO) VALUES ('%1', '   1', '%2 00:00:00', '%3', '%4', %5, %5, "
+                              "'UN', 0)")
+            .arg(cod(QStringLiteral("7"), 25), dia(atras).toString(QStringLiteral("yyyy-MM-dd")),
+                 QString::fromLatin1(tc), QString::number(numero).rightJustified(13, QLatin1Char('0')),
+                 QString::fromLatin1(cantidad));
+    };
+    ejecutaKelo({
+        "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('CantidadDecimales', 'DATOS', '2')",
+        ModosTest::deposito("1", "CENTRAL"),
+        ModosTest::articulo(Art{"7", "YERBA"}),
+        movimiento("RM", 1, 20, "5"),
+        // Written by hand: the shop's stock by warehouse does not follow.
+        "DROP TRIGGER IF EXISTS TR_MV_STOCK_INSERT",
+        movimiento("AJ", 2, 15, "9e999"),
+        movimiento("AJ", 3, 14, "-9e999"),
+        movimiento("AJ", 4, 13, "9e999"),
+        movimiento("AJ", 5, 12, "'NaN'"),
+        movimiento("RM", 6, 10, "2"),
+    });
+    const auto fecha = [&](int atras) { return dia(atras).toString(QStringLiteral("dd/MM/yyyy")); };
+    const QString desborde = vb::err::overflow().description();
+    // Fecha, Cpte., Número, Entradas, Salidas, Saldo.
+    const QStringList filas = {
+        fecha(20) + "|RM|0000000000001|5,00||5,00",
+        fecha(15) + "|AJ|0000000000002|" + desborde + "||5,00",
+        fecha(14) + "|AJ|0000000000003||" + desborde + "|5,00",
+        fecha(13) + "|AJ|0000000000004|" + desborde + "||5,00",
+        fecha(12) + "|AJ|0000000000005|" + desborde + "||5,00",
+        fecha(10) + "|RM|0000000000006|2,00||7,00",
+    };
+    const QString caja =
+        desborde + QStringLiteral(" en el artículo 7, movimiento AJ 0000000000002 del ") + fecha(15)
+        + QStringLiteral("; movimiento AJ 0000000000003 del ") + fecha(14) + QStringLiteral("; movimiento AJ 0000000000004 del ")
+        + fecha(13) + QStringLiteral("; movimiento AJ 0000000000005 del ") + fecha(12)
+        + QStringLiteral(": un valor de la fila no es un número que el programa pueda tomar. La lista se muestra entera; "
+                         "ese valor no se toma como 0: queda fuera de saldos y totales.");
+    const auto comoSeVe = [&] {
+        QStringList r;
+        for (int i = 0; i < f_->ListView1->model()->rowCount(); ++i) {
+            QStringList celdas;
+            for (int c = 0; c < 6; ++c)
+                celdas << f_->ListView1->model()->index(i, c).data().toString();
+            r << celdas.join(QLatin1Char('|'));
+        }
+        return r;
+    };
+    const testsupport::ScratchDir temporal;
+    const testsupport::EnvScope temp("TEMP", temporal.path());
+    const QString log = temporal.file(QStringLiteral("ZKERR.LOG"));
+
+    // At the start, the article and warehouse on the command line.
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(caja, prompt::vbOK, prompt::vbOKOnly + prompt::vbExclamation,
+                        QStringLiteral("Error 6 - Aviso al operador!!!"));
+        ui::context().lineaComando = [] {
+            return QStringLiteral("@Server=(sqlite);@DbName=KELO;@Usuario=ANA;@Password=;@Caja=1;@IdArticulo=7;"
+                                  "@IdDeposito=1;");
+        };
+        f_ = std::make_unique<FrmTarsel>();
+        f_->Form_Load();
+        ui::resetContext();
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(comoSeVe(), filas);
+    }
+    f_->show();
+    QApplication::setActiveWindow(f_.get());
+    QApplication::processEvents();
+    // F9 from a date before them all.
+    {
+        prompt::ScriptedPrompt sp;
+        sp.expectMsgBox(caja, prompt::vbOK, prompt::vbOKOnly + prompt::vbExclamation,
+                        QStringLiteral("Error 6 - Aviso al operador!!!"));
+        corre(ModoFichaStock, QStringLiteral("7"), QStringLiteral("1"), fecha(30));
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(comoSeVe(), filas);
+    }
+    QStringList lineas =
+        vb::fromWindows1252(testsupport::readFile(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString& l : lineas)
+        l = l.mid(int(qstrlen("12-31-2025 23:59:59")));
+    const QString linea = QStringLiteral(" Rutina: - CmdBuscar_Click Mensaje Ha ocurrido el Siguiente Error (6) ") + caja
+                          + QStringLiteral(" Respondio : Aceptar");
+    EXPECT_EQ(lineas, QStringList({linea, linea}));
+    QFile::remove(log);
+
+    // The workbook: the titles and every row, each such quantity named.
+    QStringList abiertos;
+    ClsSistema::setProgramasHandler([](const QString&) { return true; });
+    ClsSistema::setShellHandler([&](const ClsSistema::PedidoShell& p) {
+        abiertos << p.target;
+        return true;
+    });
+    QTest::mouseClick(f_->CmdExpExcel, Qt::LeftButton);
+    ClsSistema::setShellHandler(nullptr);
+    ClsSistema::setProgramasHandler(nullptr);
+    ASSERT_EQ(abiertos.size(), 1);
+    const QStringList hoja = hojaDe(abiertos.first());
+    QFile::remove(abiertos.first());
+    // Dates and numbers as the workbook holds them.
+    const auto enLibro = [&](int atras) { return dia(atras).toString(QStringLiteral("yyyy-MM-dd 00:00:00")); };
+    const QStringList enHoja = {
+        enLibro(20) + "|RM|0000000000001|5||5",
+        enLibro(15) + "|AJ|0000000000002|" + desborde + "||5",
+        enLibro(14) + "|AJ|0000000000003||" + desborde + "|5",
+        enLibro(13) + "|AJ|0000000000004|" + desborde + "||5",
+        enLibro(12) + "|AJ|0000000000005|" + desborde + "||5",
+        enLibro(10) + "|RM|0000000000006|2||7",
+    };
+    ASSERT_EQ(hoja.size(), enHoja.size() + 1) << hoja.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < enHoja.size(); ++i)
+        EXPECT_EQ(hoja.at(i + 1).section(QLatin1Char('|'), 0, 5), enHoja.at(i)) << i;
 }
 
 // Choosing a warehouse leaves the modes where they are (the room of the

@@ -56,6 +56,15 @@ QStringList loQueMuestra(MotorConsulta& m)
     return out;
 }
 
+// The lines of ZKERR.LOG, after their moment.
+QStringList lineasDelLog(const QString& log)
+{
+    QStringList lineas = vb::fromWindows1252(testsupport::readFile(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString& l : lineas)
+        l = l.mid(int(qstrlen("12-31-2025 23:59:59")));
+    return lineas;
+}
+
 } // namespace
 
 class ListaRechazadaTest : public ModosTest {
@@ -101,10 +110,13 @@ protected:
 
 // Steps × n: the first request of the run (the read's store or its first
 // row), one part way through its rows, and its last (the totals row, or the
-// order of a sorted list as it is shown). Cancel leaves everything the card
-// showed as it was, and the page's run told once, in its box of two
-// answers and in ZKERR.LOG; Retry past a refusal that does not come again
-// shows the list whole, as a run that was never refused.
+// order of a sorted list as it is shown). A refusal first lets the list the
+// run replaces go and tries again: refused once, the list comes whole with
+// no box, as a run that was never refused. Refused again, the run is told
+// once, in its box of two answers and in ZKERR.LOG: Cancel leaves the card
+// as it was before F9 but for that list, which shows no row (never a part
+// of one), and Retry past a refusal that does not come again shows the new
+// list whole.
 TEST_F(ListaRechazadaTest, ARefusalAtAnyStepOfTheListLeavesTheCardAsItWasBeforeF9)
 {
     const testsupport::ScratchDir temporal;
@@ -117,7 +129,8 @@ TEST_F(ListaRechazadaTest, ARefusalAtAnyStepOfTheListLeavesTheCardAsItWasBeforeF
     const auto pideConRechazo = [&](MotorConsulta& m, int modo, long n, long veces, int respuesta) {
         vb::limites::pruebas::rechazaDesde(n, veces);
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(sinMemoria.Description, respuesta, prompt::vbRetryCancel + prompt::vbCritical);
+        if (respuesta != 0)
+            sp.expectMsgBox(sinMemoria.Description, respuesta, prompt::vbRetryCancel + prompt::vbCritical);
         EXPECT_TRUE(m.Ejecuta(entrada(modo, QStringLiteral("7"))));
         EXPECT_TRUE(sp.verify());
         vb::limites::pruebas::rechazaDesde(0);
@@ -149,28 +162,89 @@ TEST_F(ListaRechazadaTest, ARefusalAtAnyStepOfTheListLeavesTheCardAsItWasBeforeF
         ASSERT_GT(pedidos, 2);
         for (const long n : {1L, pedidos / 2, pedidos}) {
             SCOPED_TRACE(QStringLiteral("request %1 of %2").arg(n).arg(pedidos).toStdString());
+            // What the card shows before F9, and the same with the list
+            // the run replaces emptied.
+            MotorConsulta vaciada;
+            antesDeF9(vaciada, caso.modo, caso.columnaOrden);
+            vaciada.VaciaResultado(caso.modo);
+            const QStringList sinLaLista = loQueMuestra(vaciada);
             MotorConsulta m;
             antesDeF9(m, caso.modo, caso.columnaOrden);
             const QStringList antes = loQueMuestra(m);
             ASSERT_NE(antes, laLista);
+            ASSERT_NE(antes, sinLaLista);
             QFile::remove(log);
             pideConRechazo(m, caso.modo, n, 0x7FFFFFFF, prompt::vbCancel);
             EXPECT_TRUE(m.Dejada());
             EXPECT_FALSE(m.EnCurso());
-            EXPECT_EQ(loQueMuestra(m), antes);
-            QStringList lineas =
-                vb::fromWindows1252(testsupport::readFile(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-            for (QString& l : lineas)
-                l = l.mid(int(qstrlen("12-31-2025 23:59:59")));
-            EXPECT_EQ(lineas, QStringList{linea + QStringLiteral("Cancelar")});
+            EXPECT_EQ(loQueMuestra(m), sinLaLista);
+            EXPECT_EQ(lineasDelLog(log), QStringList{linea + QStringLiteral("Cancelar")});
 
-            // Refused once: Retry shows it whole.
-            MotorConsulta reintentada;
-            antesDeF9(reintentada, caso.modo, caso.columnaOrden);
-            pideConRechazo(reintentada, caso.modo, n, 1, prompt::vbRetry);
-            EXPECT_FALSE(reintentada.Dejada());
-            EXPECT_EQ(loQueMuestra(reintentada), laLista);
+            // Refused once: the old list goes and the new one comes whole,
+            // with no box; refused twice: Retry in the box shows it whole.
+            for (const long veces : {1L, 2L}) {
+                SCOPED_TRACE(veces);
+                QFile::remove(log);
+                MotorConsulta reintentada;
+                antesDeF9(reintentada, caso.modo, caso.columnaOrden);
+                pideConRechazo(reintentada, caso.modo, n, veces, veces == 1 ? 0 : prompt::vbRetry);
+                EXPECT_FALSE(reintentada.Dejada());
+                EXPECT_EQ(loQueMuestra(reintentada), laLista);
+                EXPECT_EQ(QFile::exists(log), veces > 1);
+            }
         }
+    }
+    QFile::remove(log);
+}
+
+// The movement card of an article whose read takes more than one block of
+// rows (its store asks for room as a large list does), listed, then F9 for
+// the same list with the read's room refused: the refusal is the card's box
+// (Retry and Cancel, its line in ZKERR.LOG), never the data layer's of
+// three answers and no line. Refused once, the list shown goes and the new
+// one comes whole with no box (the first F9 fitted: the second does);
+// refused for good, Cancel leaves the card with no list, never a part of one.
+TEST_F(ListaRechazadaTest, ARefusedReadIsTheCardsBoxAndASecondF9ThatFitsComesWhole)
+{
+    ejecutaKelo({articulo(Art{"9", "NUEVE"}),
+                 "INSERT INTO MV_STOCK (IDARTICULO, IDDEPOSITO, FECHA, TC, IDCOMPROBANTE, CANTIDAD, CANTIDADUD, ANULADO) "
+                 "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 9000) "
+                 "SELECT '" + cod(QStringLiteral("9"), 25) + "', '   1', datetime('2024-01-01', '+' || n || ' minutes'), "
+                 "'RM', printf('%013d', n), 1, 1, 0 FROM k"});
+    const testsupport::ScratchDir temporal;
+    const testsupport::EnvScope temp("TEMP", temporal.path());
+    const QString log = temporal.file(QStringLiteral("ZKERR.LOG"));
+    const auto sinGuarda = qScopeGuard([] { vb::limites::pruebas::rechazaDesde(0); });
+    const vb::ErrInfo sinMemoria = ado::outOfMemory();
+    const QString linea = QStringLiteral(" Rutina: - CmdBuscar_Click Mensaje Ha ocurrido el Siguiente Error (%1) %2 "
+                                         "Respondio : Cancelar")
+                              .arg(sinMemoria.Number)
+                              .arg(sinMemoria.Description);
+    struct Caso {
+        long veces;   // requests refused from the read's first
+        int respuesta;   // of the card's box; 0: none comes
+        int filas;
+    };
+    for (const Caso& caso : {Caso{1, 0, 9000}, Caso{0x7FFFFFFF, prompt::vbCancel, 0}}) {
+        SCOPED_TRACE(caso.veces);
+        QFile::remove(log);
+        MotorConsulta m;
+        vb::limites::pruebas::rechazaDesde(0);
+        ASSERT_TRUE(m.Ejecuta(entrada(ModoFichaStock, QStringLiteral("9"))));
+        ASSERT_EQ(m.Lista1().CantidadFilas(), 9000);
+        ASSERT_GT(vb::limites::pruebas::pedidos(), 1);   // the read asked for room
+        vb::limites::pruebas::rechazaDesde(1, caso.veces);
+        prompt::ScriptedPrompt sp;
+        if (caso.respuesta != 0)
+            sp.expectMsgBox(sinMemoria.Description, caso.respuesta, prompt::vbRetryCancel + prompt::vbCritical,
+                            QStringLiteral("Error %1 - Aviso al operador!!!").arg(sinMemoria.Number));
+        EXPECT_TRUE(m.Ejecuta(entrada(ModoFichaStock, QStringLiteral("9"))));
+        EXPECT_TRUE(sp.verify());
+        vb::limites::pruebas::rechazaDesde(0);
+        EXPECT_EQ(m.Dejada(), caso.respuesta != 0);
+        EXPECT_EQ(m.Lista1().CantidadFilas(), caso.filas);
+        EXPECT_EQ(m.Panel().isEmpty(), caso.filas == 0);
+        EXPECT_EQ(lineasDelLog(log), caso.respuesta != 0 ? QStringList{linea} : QStringList());
     }
     QFile::remove(log);
 }

@@ -282,6 +282,13 @@ const QString kFinSinMemoria = QStringLiteral("caja [ - MemoriaAgotada Aviso al 
                                + kTextoFin;
 const QString kLineaFin = QStringLiteral(" Rutina: - MemoriaAgotada Mensaje Ha ocurrido el Siguiente Error (7) ")
                           + kTextoFin;
+// The card's box where its list's memory was refused (the read's too), and
+// its line of ZKERR.LOG answered Cancel.
+const QString kCajaDeLaFicha =
+    QStringLiteral("caja [Error %1 - Aviso al operador!!!] ").arg(ado::outOfMemory().Number) + kLecturaSinMemoria;
+const QString kLineaDeLaFicha = QStringLiteral(" Rutina: - CmdBuscar_Click Mensaje Ha ocurrido el Siguiente Error (%1) ")
+                                    .arg(ado::outOfMemory().Number)
+                                + kLecturaSinMemoria + QStringLiteral(" Respondio : Cancelar");
 
 // A sweep of limits down from what the program maps without one: once the
 // card works it works at every larger limit (the program takes no mapping of
@@ -341,7 +348,8 @@ TEST_F(MemoriaAgotadaTest, ACardThatWorksUnderALimitWorksUnderEveryLargerOneAndB
 // the group's own laid out in a folder of the test's own, read in their
 // place. With room to spare the card comes whole; where what the group
 // already uses leaves less than the margin, the card's read is refused with
-// the Spanish sentence and the card goes on (the program ends normally);
+// the Spanish sentence in the card's box, its line in ZKERR.LOG, and the
+// card goes on (the program ends normally);
 // where too little is left for the windows the program does not open them,
 // and says so in its error box and in ZKERR.LOG. The shop is untouched every time.
 TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
@@ -362,7 +370,7 @@ TEST_F(MemoriaAgotadaTest, InAMemoryGroupTheCardKeepsItsMarginAndTellsInSpanish)
     };
     const Caso casos[] = {
         {"room to spare", 4096, 200, true, 0, {}, {}},
-        {"less than the margin left", 400, 340, false, 0, {QStringLiteral("caja [")}, {}},
+        {"less than the margin left", 400, 340, false, 0, {QStringLiteral("caja [")}, {kLineaDeLaFicha}},
         {"too little for the windows", 400, 390, false, 1,
          {QStringLiteral("caja [ - Inicio Aviso al operador!!! - 2 ] ") + kSinVentanas},
          {QStringLiteral(" Rutina: - Inicio Mensaje ") + kSinVentanas + QStringLiteral(" Respondio : Aceptar")}},
@@ -544,13 +552,6 @@ TEST_F(MemoriaAgotadaTest, InARealMemoryGroupOf140MBARefusedListIsNeverLeftCut)
     const QString todo = c.registro.join(QLatin1Char('|'));
     EXPECT_EQ(grupo.muertesPorLimite(), 0);
     EXPECT_FALSE(c.registro.contains(kFinSinMemoria)) << todo.toStdString();
-    // The card's boxes (the list's), and their lines.
-    const QString kCajaDeLaFicha =
-        QStringLiteral("caja [Error %1 - Aviso al operador!!!] ").arg(ado::outOfMemory().Number) + kLecturaSinMemoria;
-    const QString kLineaDeLaFicha =
-        QStringLiteral(" Rutina: - CmdBuscar_Click Mensaje Ha ocurrido el Siguiente Error (%1) ")
-            .arg(ado::outOfMemory().Number)
-        + kLecturaSinMemoria + QStringLiteral(" Respondio : Cancelar");
     const qsizetype cajas = c.registro.count(kCajaDeLaFicha);
     EXPECT_EQ(c.log.count(kLineaDeLaFicha), cajas) << c.log.join(QLatin1Char('|')).toStdString();
     EXPECT_LE(cajas, 2) << todo.toStdString();   // one per run at most: the start's and F9
@@ -570,6 +571,60 @@ TEST_F(MemoriaAgotadaTest, InARealMemoryGroupOf140MBARefusedListIsNeverLeftCut)
     EXPECT_TRUE(despues.toInt() == 0 || despues.toInt() == filas_) << todo.toStdString();
     std::cout << "[          ] 140 MB: " << (c.sirvio() ? "the whole list" : "refused, the card as before F9") << ", "
               << cajas << " box(es)\n";
+    EXPECT_EQ(huella(), huella_);
+}
+
+// The large shop's card in real memory groups of 130 to 180 MB full of the
+// shop's cached file (where the machine lets the test make them), F9 pressed
+// twice for the same list: a list that came whole at the first F9 comes
+// whole again at the second (the list it replaces is counted once: let go
+// where both cannot be held), and every refusal, the read's included, is
+// the card's box (Retry and Cancel) with its line in ZKERR.LOG, after which
+// the card shows no list or the whole one, never a part of one.
+TEST_F(MemoriaAgotadaTest, InRealMemoryGroupsAListThatCameWholeComesWholeAgainAtTheSecondF9)
+{
+    if (testsupport::conSanitizador())
+        GTEST_SKIP() << kSanitizadorEnGrupos;
+    agregaMovimientos();
+    const QString tienda = datos_.file(QStringLiteral("demo/DEMO.db"));
+    QStringList resultados;
+    bool enteraAlguna = false;
+    for (const qint64 limite : {130, 160, 170, 180}) {
+        testsupport::GrupoDeMemoria grupo(limite << 20);
+        if (!grupo.hecho())
+            GTEST_SKIP() << grupo.porque().toStdString();
+        if (!grupo.cargaEnCache(tienda))
+            GTEST_SKIP() << grupo.porque().toStdString();
+        Donde donde;
+        donde.grupo = &grupo;
+        const Corrida c = corre(0, QStringLiteral("consulta-dos"), donde);
+        const QString todo = c.registro.join(QLatin1Char('|'));
+        SCOPED_TRACE(QStringLiteral("%1 MB: %2").arg(limite).arg(todo).toStdString());
+        EXPECT_EQ(c.estado, QProcess::NormalExit) << c.errores.toStdString();
+        EXPECT_EQ(c.codigo, 0) << c.errores.toStdString();
+        EXPECT_EQ(grupo.muertesPorLimite(), 0);
+        QStringList filas, cajas;
+        for (const QString& l : c.registro) {
+            if (l.startsWith(QLatin1String("filas ")))
+                filas << l.mid(6);
+            if (l.startsWith(QLatin1String("caja [")))
+                cajas << l;
+        }
+        ASSERT_EQ(filas.size(), 2);
+        // Every box is the card's, each with its line.
+        for (const QString& caja : std::as_const(cajas))
+            EXPECT_EQ(caja, kCajaDeLaFicha);
+        EXPECT_EQ(c.log, QStringList(cajas.size(), kLineaDeLaFicha)) << c.log.join(QLatin1Char('|')).toStdString();
+        for (const QString& n : std::as_const(filas))
+            EXPECT_TRUE(n.toInt() == 0 || n.toInt() == filas_);
+        if (filas.at(0).toInt() == filas_) {
+            EXPECT_EQ(filas.at(1).toInt(), filas_);
+            enteraAlguna = true;
+        }
+        resultados << QStringLiteral("%1:%2").arg(limite).arg(filas.join(QLatin1Char('/')));
+    }
+    std::cout << "[          ] " << resultados.join(QLatin1Char(' ')).toStdString() << "\n";
+    EXPECT_TRUE(enteraAlguna) << resultados.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(huella(), huella_);
 }
 

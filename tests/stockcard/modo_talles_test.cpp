@@ -135,6 +135,37 @@ TEST_F(TallesTest, ChildrenOfAParentWithSizeColourAndTotal)
     EXPECT_EQ(anchos, QList<int>({0, 1600, 4500, 400, 1200, 1600, 900, 600, 1600}));
 }
 
+// A child's stock stored as an infinity (a hand-edited shop) is named in
+// its cell, never a 0 nor a blank, and the total goes on without it; the
+// failure reaches the trap, which goes on with the next step.
+TEST_F(TallesTest, AStockThatIsNoNumberIsNamedInItsCellAndLeftOutOfTheTotal)
+{
+    carga();
+    ejecutaKelo({"UPDATE MV_STOCK SET CANTIDAD = 9e999, CANTIDADUD = 9e999 WHERE TRIM(IDARTICULO) = 'ABC|M|001|002'"});
+    abre();
+    Corrida c;
+    c.e.articulo = "abc";
+    prepara(c, ModoTalleColor);
+    QStringList fallas;
+    c.trampa = [&](const vb::VbError& e) {
+        fallas << e.description();
+        return vb::StepIgnore;
+    };
+    corre(c);
+    EXPECT_EQ(fallas, QStringList{QStringLiteral("Desbordamiento")});
+    EXPECT_EQ(filas(c.grilla), QStringList({
+                                   "|Codigo|Descripcion|S/L|T/M|Color|Stock|Deposito|Rubro",
+                                   "|ABC|HIJO|F|40|ROJO|1|   1|CALZADO",
+                                   "|ABC|HIJO||||7|   1|CALZADO",
+                                   "|ABC|HIJO|M|38|ROJO|Desbordamiento|   1|CALZADO",
+                                   "|ABC|HIJO|M|38|AZUL|2|   1|CALZADO",
+                                   "|ABC|HIJO|M|38|AZUL|4|   2|CALZADO",
+                                   "|ABC|HIJO|M||ROJO|1|   1|CALZADO",
+                                   "||||||||",
+                                   "||TOTAL ***||||15||",
+                               }));
+}
+
 // Without an article every child that controls stock; a warehouse and a
 // category restrict the rows; nothing to list leaves the headers, an empty
 // row and a total of 0.

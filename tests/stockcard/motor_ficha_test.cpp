@@ -363,8 +363,10 @@ using testsupport::CajasConAccion;
 // Memory the machine's limits refuse to the card's rows part way through
 // its list (once the read was stored, a chunk of the rows' texts) is told in
 // the run's box with the words of a refused read, as at its start, with
-// Retry and Cancel only. Cancel ends the run showing nothing of it: the
-// list and panel are those of the last run. Retry once there is room again
+// Retry and Cancel only. The list and panel of the last run were let go
+// first (the refusal, with them still held, was tried again once), so Cancel
+// ends the run with no list nor panel, never a part of the new list. Retry
+// once there is room again
 // goes on with the row that was refused, and the card comes whole, its
 // panel too.
 TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
@@ -420,14 +422,13 @@ TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
         EXPECT_TRUE(sp.verify());
     }
     EXPECT_GT(leidas, 10);
-    EXPECT_EQ(anulado.Lista1().CantidadFilas(), int(filasAnteriores.size()));
-    EXPECT_EQ(anulado.Lista1().rowCount(), int(filasAnteriores.size()));
-    int distintas = 0;
-    for (int r = 0; r < anulado.Lista1().CantidadFilas(); ++r)
-        distintas += fila(anulado.Lista1(), r) != filasAnteriores.at(r);
-    EXPECT_EQ(distintas, 0);
-    EXPECT_EQ(panel(anulado), panelAnterior);
+    EXPECT_TRUE(anulado.Dejada());
+    EXPECT_EQ(anulado.Lista1().CantidadFilas(), 0);
+    EXPECT_EQ(anulado.Lista1().rowCount(), 0);
+    EXPECT_EQ(anulado.Lista1().CantidadColumnas(), 18);
+    EXPECT_EQ(panel(anulado), QStringList());
     EXPECT_FALSE(anulado.EnCurso());
+    int distintas = 0;
 
     grupo.conHolgura();
     MotorConsulta reintentado;

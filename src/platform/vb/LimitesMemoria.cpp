@@ -283,11 +283,14 @@ void exigeMargen(std::size_t bytes)
 #if defined(__unix__)
     // Read again once 4 MB more were asked for since the last reading (the
     // stores ask for blocks of some 64 KB); in between, what was asked for
-    // is taken from the room read then.
+    // is taken from the room read then. A request that room cannot take is
+    // judged on a new reading: memory handed back since (a list let go)
+    // counts again.
     constexpr std::size_t kRelectura = std::size_t(4) << 20;
     Lectura& l = lectura();
     const std::size_t pedido = l.pedido.fetch_add(bytes) + bytes;
-    if (pedido >= kRelectura || !l.hecha.load()) {
+    if (pedido >= kRelectura || !l.hecha.load()
+        || (l.conLimite.load() && l.holgura.load() < (long long)pedido)) {
         l.pedido.store(0);
         const std::optional<long long> holgura = holguraLeida();
         l.conLimite.store(holgura.has_value());
@@ -297,8 +300,6 @@ void exigeMargen(std::size_t bytes)
             throw std::bad_alloc();
         return;
     }
-    if (l.conLimite.load() && l.holgura.load() < (long long)pedido)
-        throw std::bad_alloc();
 #else
     (void)bytes;
 #endif

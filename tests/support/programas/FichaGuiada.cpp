@@ -13,6 +13,7 @@
 //   consulta: only the query: F9 as above, every message box answered as
 //       with inicio (the start's too); the rows the card lists before F9
 //       are noted ("antes N"), and once F9 is over its rows ("filas N"),
+//       (consulta-dos: F9 again once the first is over, its rows noted too),
 //       and the card is closed; at the program's
 //       end (when it ends from its event loop) the most address space it
 //       took is noted ("pico <KB>", the system's VmPeak). Where
@@ -433,8 +434,11 @@ int guiada()
         return true;
     });
     bool otraVez = false;
-    const bool soloConsulta = guion == QLatin1String("consulta");
+    // consulta-dos: the query twice, the same F9 again once the first is over.
+    const bool dosConsultas = guion == QLatin1String("consulta-dos");
+    const bool soloConsulta = guion == QLatin1String("consulta") || dosConsultas;
     bool consultada = false;   // F9 is over
+    bool segunda = false;      // the second F9 asked for
     bool listo = false;        // "listo" noted
     const QString momento = guion.section(QLatin1Char(' '), 0, 0);
     const bool conEsc = guion.section(QLatin1Char(' '), 1) == QLatin1String("esc");
@@ -543,8 +547,17 @@ int guiada()
         case Fase::Consulta:
             if (soloConsulta) {
                 if (consultada && f && !QApplication::activeModalWidget()) {
-                    fase = Fase::Cierra;
                     anota(QStringLiteral("filas ") + QString::number(f->ListView1->model()->rowCount()));
+                    if (dosConsultas && !segunda) {
+                        segunda = true;
+                        consultada = false;
+                        QTimer::singleShot(0, f, [f, &consultada] {
+                            f->CmdBuscar_Click();
+                            consultada = true;
+                        });
+                        break;
+                    }
+                    fase = Fase::Cierra;
                     QTimer::singleShot(0, f, [f] { f->close(); });
                 }
                 break;
