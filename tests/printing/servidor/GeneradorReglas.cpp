@@ -214,7 +214,7 @@ private:
                                        {"IDCOMPROBANTE", "'000900000009A'"}, {"TIPO", "'QQ'"}};
         static const Columna qr[] = {{"TC", "'NC'"}, {"IdComprobante", "'000900000009A'"}};
         const Columna& c = t.qr ? a_.uno(qr) : a_.uno(cpte);
-        const QString columna = QLatin1String(c.nombre), valor = QString::fromLatin1(c.valor).arg(ref);
+        const QString columna = QLatin1String(c.nombre), valor = QString::fromLatin1(c.valor).replace(QStringLiteral("%1"), ref);
         r_.formas << forma::kMueve << QStringLiteral("mueve ") + columna.toUpper();
         if (columna == QLatin1String("IDCOMPLEMENTO"))
             r_.formas << forma::kMueveComplemento;

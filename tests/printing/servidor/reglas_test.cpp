@@ -812,6 +812,12 @@ TEST_F(ReglasEnAmbosCaminos, ARowIsItsNumberAndTheKeyColumnsThePrintSelectsItBy)
                                    "IdComprobante, muestra_logo) VALUES (NEW.Usuario, NEW.TC, NEW.IdComprobante, NEW.muestra_logo); "
                                    "END")),
          Queda::DichoImagenes, Queda::Impreso},
+        // The key columns compared as the print's selection compares them
+        // (the table's collation ignores case): still the print's row.
+        {disparador("the item's key rewritten in lower case",
+                    item + QStringLiteral("UPDATE AUX_MV_CPTE SET TC = lower(TC), IDCOMPROBANTE = lower(IDCOMPROBANTE), TIPO = "
+                                          "lower(TIPO) WHERE ID = NEW.ID; END")),
+         Queda::Impreso, Queda::Impreso},
         // What worked before, beside them: another column of the same rows set.
         {disparador("the item's description changed", item + QStringLiteral("UPDATE AUX_MV_CPTE SET COLUMNA2 = COLUMNA2 || ' *' "
                                                                              "WHERE ID = NEW.ID; END")),
