@@ -6,6 +6,8 @@
 
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
+#include "platform/vb/VbError.h"
+#include "printing/vouchers/ArmadoAparte.h"
 
 namespace impresion {
 
@@ -191,6 +193,17 @@ bool TiendaMueveRenglones()
         if (actualiza(lex::parse(r.cell(i, 0).toString()), QStringLiteral("AUX_MV_CPTE"), kBuscadas))
             return true;
     return false;
+}
+
+Camino CaminoDeArmado()
+{
+    if (!ArmadoAparte::corresponde())
+        return Camino::EnLaTienda;
+    try {
+        return TiendaMueveRenglones() ? Camino::EnLaTienda : Camino::Aparte;
+    } catch (const vb::VbError&) {
+        return Camino::EnLaTienda;   // the shop's rules could not be read
+    }
 }
 
 FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes)
