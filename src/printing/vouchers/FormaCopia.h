@@ -61,7 +61,10 @@ FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::Tabla
 
 // Whether a trigger of the shop's changes, in the print rows (AUX_MV_CPTE),
 // a column the build's statements find them by (the key's USUARIO, TC,
-// IDCOMPROBANTE, IDCOMPLEMENTO, and TIPO, SECCION, COLUMNA1): a row it moves
+// IDCOMPROBANTE, IDCOMPLEMENTO, and TIPO, SECCION, COLUMNA1), by an UPDATE
+// that sets one, an upsert whose DO UPDATE sets one, or an INSERT OR REPLACE
+// (or REPLACE) into the table, which may write a row anew under its own
+// number with other values of any of them: a row it moves
 // is out of the reach of the build's later statements in the shop, where the
 // copy of a build made apart writes their changes by the row's number. So
 // does a print table that is a view: its triggers put its rows where they

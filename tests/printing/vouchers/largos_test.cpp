@@ -450,9 +450,10 @@ TEST_F(ComprobanteLargo, AProgramKilledAtAnyMomentOfAVoucherWithARefusedRowLeave
 // written, keeping its number under the workstation: the print would have
 // that item missing (all of them, where every item is moved). Told once
 // with the table's sentence, nothing written, the workstation's earlier
-// row kept: the rule's UPDATE met by the build in the shop, and an INSERT OR
-// REPLACE and an upsert under the row's own number met by the copy of the
-// build made apart (one of them in the copy's second stretch).
+// row kept: a rule that moves rows (an UPDATE, an upsert) met by the build
+// in the shop, and one that deletes the last item and writes it again under
+// its own number, another complement, met by the copy of the build made
+// apart (the engine sees the rule's row take the build row's number).
 TEST_F(ComprobanteLargo, AnItemMovedToAnotherComplementIsToldWhateverTheLength)
 {
     constexpr int kLargo = 2006;
@@ -463,21 +464,26 @@ TEST_F(ComprobanteLargo, AnItemMovedToAnotherComplementIsToldWhateverTheLength)
     const struct {
         const char* que;
         QString regla;
+        bool aparte;   // the build made apart, the rule met by its copy
     } casos[] = {
         {"every item moved by an UPDATE",
          QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET IDCOMPLEMENTO = "
-                        "NEW.IDCOMPLEMENTO + 7 WHERE ID = NEW.ID; END")},
-        {"the last item moved by INSERT OR REPLACE",
-         QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.COLUMNA2 = 'Linea 2006' BEGIN INSERT OR REPLACE INTO "
-                        "AUX_MV_CPTE (ID, USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2) VALUES (NEW.ID, NEW.USUARIO, NEW.TC, "
-                        "NEW.IDCOMPROBANTE, NEW.IDCOMPLEMENTO + 7, NEW.TIPO, NEW.COLUMNA2); END")},
+                        "NEW.IDCOMPLEMENTO + 7 WHERE ID = NEW.ID; END"),
+         false},
+        {"the last item deleted and written again under its number",
+         QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.COLUMNA2 = 'Linea 2006' BEGIN DELETE FROM AUX_MV_CPTE "
+                        "WHERE ID = NEW.ID; INSERT INTO AUX_MV_CPTE (ID, USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2) VALUES "
+                        "(NEW.ID, NEW.USUARIO, NEW.TC, NEW.IDCOMPROBANTE, NEW.IDCOMPLEMENTO + 7, NEW.TIPO, NEW.COLUMNA2); END"),
+         true},
         {"every item moved by an upsert",
          QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN INSERT INTO AUX_MV_CPTE (ID, USUARIO) "
-                        "VALUES (NEW.ID, NEW.USUARIO) ON CONFLICT (ID) DO UPDATE SET IDCOMPLEMENTO = 7; END")},
+                        "VALUES (NEW.ID, NEW.USUARIO) ON CONFLICT (ID) DO UPDATE SET IDCOMPLEMENTO = 7; END"),
+         false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.que);
         crudo(c.regla);
+        EXPECT_EQ(impresion::CaminoDeArmado() == impresion::Camino::Aparte, c.aparte);
         QList<testsupport::UsuarioAnteLaCaja::Caja> cajas;
         {
             testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& k) {
