@@ -163,10 +163,15 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
         const qsizetype i = filas_.nuevas.indexOf(nombre(QLatin1String(c)), Qt::CaseInsensitive);
         clave << (i < 0 ? QStringLiteral("NULL") : aparte ? QStringLiteral("v%1").arg(i) : filas_.nuevas.at(i));
     }
-    const QString claves = aparte ? QStringLiteral("SELECT ") + clave.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + temp(notas::kAltas)
-                                        + QStringLiteral(" WHERE k BETWEEN ?1 AND ?2 ORDER BY k")
-                                  : QStringLiteral("SELECT ") + clave.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
-                                        + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+    // Read once for the rows `desde` to `hasta`, in the order the statements
+    // below select them (never once per stretch tried: a stretch refused is
+    // tried again in halves).
+    const ado::RowSet claves = crudo(aparte ? QStringLiteral("SELECT ") + clave.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
+                                                  + temp(notas::kAltas) + QStringLiteral(" WHERE k BETWEEN ?1 AND ?2 ORDER BY k")
+                                            : QStringLiteral("SELECT ") + clave.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
+                                                  + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"),
+                                     {cota(0), cota(hasta - desde)})
+                                   .rows;
     porTramos(
         hasta - desde + 1,
         [&](qsizetype a, qsizetype b) {
@@ -189,11 +194,10 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
             });
             // (The print rows' table is a table here: a shop whose
             // AUX_MV_CPTE is a view builds in the shop, TiendaMueveRenglones.)
-            const ado::RowSet k = crudo(claves, {cota(a), cota(b)}).rows;
             QList<ClaveFila> porFila;
-            for (qsizetype i = 0; i < k.rowCount(); ++i)
-                porFila.append({k.cell(i, 0).toString(), k.cell(i, 1).toString(), k.cell(i, 2).toLongLong(),
-                                k.cell(i, 3).isNull() ? std::nullopt : std::optional<QString>(k.cell(i, 3).toString())});
+            for (qsizetype i = a; i <= b && i < claves.rowCount(); ++i)
+                porFila.append({claves.cell(i, 0).toString(), claves.cell(i, 1).toString(), claves.cell(i, 2).toLongLong(),
+                                claves.cell(i, 3).isNull() ? std::nullopt : std::optional<QString>(claves.cell(i, 3).toString())});
             escritas_.clavesSiguientes(porFila);
             escritas_.alta([&] {
                 crudo(alta, {cota(a), cota(b)});

@@ -218,6 +218,8 @@ bool RenglonesEscritos::numerosPorSentencia() const
 
 void RenglonesEscritos::escritas(qlonglong n, bool exactas)
 {
+    // The key columns given for this statement's rows, row by row (never a later statement's).
+    const QList<ClaveFila> porFila = std::exchange(porFila_, {});
     if (aparte_ || n <= 0)
         return;
     ado::Engine* e = motor();
@@ -238,7 +240,6 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
     if (nuevas.isEmpty())
         nuevas = siguientes_ ? siguientes_(n, mayor_) : NumerosDe(SentenciaSiguientes(clave_, n, mayor_));
     // Each with the key columns it was written with.
-    const QList<ClaveFila> porFila = std::exchange(porFila_, {});
     for (qsizetype i = 0; i < nuevas.size(); ++i) {
         const ClaveFila* k = i < porFila.size() ? &porFila.at(i) : porFila.isEmpty() && bajo_ ? &*bajo_ : nullptr;
         anota(nuevas.at(i), k ? indiceClave(*k) : -1);
@@ -249,11 +250,16 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
 
 int RenglonesEscritos::indiceClave(const ClaveFila& k)
 {
-    const qsizetype i = claves_.indexOf(k);
-    if (i >= 0)
-        return int(i);
-    claves_.append(k);
-    return int(claves_.size() - 1);
+    // Rows one after another share their key columns: the last one first.
+    if (ultimaClave_ >= 0 && claves_.at(ultimaClave_) == k)
+        return ultimaClave_;
+    qsizetype i = claves_.indexOf(k);
+    if (i < 0) {
+        claves_.append(k);
+        i = claves_.size() - 1;
+    }
+    ultimaClave_ = int(i);
+    return ultimaClave_;
 }
 
 void RenglonesEscritos::altaConjunta(const std::function<void()>& juntas, const std::function<void(qsizetype)>& fila,

@@ -198,6 +198,7 @@ private:
     QList<qint64> filas_;   // the numbers of the build's rows, in the order written
     QHash<qint64, int> conocidas_;   // each with the index of its key columns (-1: not known)
     QList<ClaveFila> claves_;        // the distinct key columns written
+    int ultimaClave_ = -1;           // the index indiceClave gave last
     std::optional<ClaveFila> bajo_;
     QList<ClaveFila> porFila_;
     bool suplantadas_ = false;   // a rule put a row in the place of one the build wrote (the hook saw it)
