@@ -185,6 +185,8 @@ private:
 void ArmadoRecibo::GuardaFila()
 {
     run_([&] {
+        escritas_.escribeBajo({fila_.value(QStringLiteral("TC")).toString(), fila_.value(QStringLiteral("IdComprobante")).toString(),
+                               fila_.value(QStringLiteral("IdComplemento")).toLongLong(), fila_.value(QStringLiteral("Tipo")).toString()});
         escritas_.alta([&] {
             escribeFila(fila_);
             return true;
@@ -653,6 +655,7 @@ void ArmadoRecibo::CompletaPagina()
     const QString insert = QStringLiteral(" INSERT INTO AUX_MV_CPTE (TC,IDCOMPROBANTE,IDCOMPLEMENTO, USUARIO,COLUMNA4,TIPO) VALUES (")
                            + Sql(tc_) + QStringLiteral(",") + Sql(clave()) + QStringLiteral(",0,") + Sql(clave_)
                            + QStringLiteral(",'  ','1')");
+    escritas_.escribeBajo({tc_, clave(), 0, QStringLiteral("1")});
     for (long i = 1; i <= itemsPorPagina_ - cantidad && run_.active(); ++i)
         run_([&] {
             escritas_.alta([&] {
@@ -701,6 +704,7 @@ void ArmadoRecibo::AgregaCopias()
                 }
                 rs.Close();
             }
+            escritas_.escribeBajo({tc_, clave(), 0, QString::number(n)});
             escritas_.altaConjunta([&] { gDB().gCnn.Execute(copia(n), nullptr, -1); },
                                    [&](qsizetype i) { escribeFila(filas[i]); }, primera, filas.size());
         });

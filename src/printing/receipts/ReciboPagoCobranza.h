@@ -28,9 +28,11 @@
 // table that passes over them without an error, counted right after it),
 // the build ends with one box and Ignore leaves with nothing written, as
 // Abort does: a receipt never holds another print's lines. The key's rows
-// are read back at the end and recognised by their numbers as those the
-// build wrote (RenglonesEscritos.h): a row a rule of the shop's table did
-// not keep or moved out, or one it added or brought in, is told once with "Una regla de la tabla AUX_MV_CPTE cambió
+// are read back at the end and recognised as those the build wrote, by
+// their numbers and the key columns the print selects them by
+// (RenglonesEscritos.h): a row a rule of the shop's table did not keep or
+// moved out (to another workstation, voucher, complement or type), or one
+// it added or brought in, is told once with "Una regla de la tabla AUX_MV_CPTE cambió
 // o no guardó renglones de esta impresión.", OK alone, nothing written.
 // Error 401 and the provider's rejected statement
 // (0x80040E14) pass over their statement without a box (a line goes to

@@ -37,8 +37,8 @@ RenglonesEscritos escritasDelArmado(const QString& clave, const aparte::TablaImp
     r.numeros(conservadas);
     for (const CopiaAparte::ImagenesBorradas& b : borradas)
         r.imagenesBorradas(b.tc, b.idComprobante);
-    const ado::RowSet escritas = crudo(QStringLiteral("SELECT TC, IdComprobante, count(*) FROM temp.") + imagenes.nombre
-                                       + QStringLiteral(" WHERE Usuario = ?1 GROUP BY TC, IdComprobante"),
+    const ado::RowSet escritas = crudo(QStringLiteral("SELECT TC, IdComprobante, QR_AFIP, IMG_AFIP FROM temp.") + imagenes.nombre
+                                       + QStringLiteral(" WHERE Usuario = ?1 ORDER BY rowid"),
                                        {clave})
                                      .rows;
     for (qsizetype i = 0; i < escritas.rowCount(); ++i) {
@@ -47,7 +47,7 @@ RenglonesEscritos escritasDelArmado(const QString& clave, const aparte::TablaImp
             return b.tc == tc && b.idComprobante == idc;
         });
         if (borradasAntes)
-            r.imagenes(tc, idc, escritas.cell(i, 2).toLongLong());
+            r.imagenes(tc, idc, DigestoImagen(escritas.cell(i, 2), escritas.cell(i, 3)));
         else
             r.imagenesInciertas(tc, idc);
     }

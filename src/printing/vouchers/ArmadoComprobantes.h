@@ -153,10 +153,18 @@ private:
     bool tramo(F&& f);
     // Statements of the build.
     bool escribe(const QString& sql) { return sentencia([&] { ejecutaDirecto(sql); }); }
-    // A statement that inserts one row of AUX_MV_CPTE, recorded as the build's.
-    bool alta(const QString& sql)
+    // A statement that inserts one row of AUX_MV_CPTE of type `tipo` under
+    // the current voucher's key, recorded as the build's.
+    bool alta(const QString& sql, const QString& tipo)
     {
+        escritas_.escribeBajo(claveFila(tipo));
         return escritas_.alta([&] { return escribe(sql); });
+    }
+    // The key columns of a row of type `tipo` of the current voucher, as
+    // valoresClave writes them.
+    impresion::ClaveFila claveFila(const QString& tipo) const
+    {
+        return {tc_, idc_, complemento_.toLongLong(), tipo};
     }
     // The workstation's rows of earlier prints deleted, and none of them
     // left (impresion::CompruebaBorradoDelEquipo): a step the build cannot
@@ -253,6 +261,7 @@ private:
     QString logo_;
     ado::Recordset cptes_;
     QVector<CampoValor> pares_;
+    QString tipoPares_;   // the type paresClave gave pares_
     ArchivosTemporales temporales_;
     // The rows this build wrote, checked at its end against what the shop's
     // tables hold (a build made apart: its copy checks them).

@@ -8,6 +8,7 @@
 #include "data/ReportaError.h"
 #include "platform/ado/Engine.h"
 #include "printing/vouchers/ArmadoAparte.h"
+#include "printing/vouchers/FormaCopia.h"
 #include "printing/vouchers/GeneraAuxiliarComprobantes.h"
 #include "printing/vouchers/IntentoImpresion.h"
 #include "printing/vouchers/MarcaImpresion.h"
@@ -173,19 +174,10 @@ bool ArmaEnTransaccion(const QString& rutina, const std::function<bool(const Ron
                 enTransaccion = false;
                 DeshaceTransaccion();
             };
-            // Made apart on the embedded engine: the temporary tables go on
-            // every way out, once the transaction is over. Not where a rule
-            // of the shop moves print rows from under the build's statements
-            // (TiendaMueveRenglones), nor where the shop's rules cannot be
-            // read: there the build runs in the shop, as on a server.
-            const auto mueve = [] {
-                try {
-                    return TiendaMueveRenglones();
-                } catch (const vb::VbError&) {
-                    return true;
-                }
-            };
-            ArmadoAparte* apartado = aparte && ArmadoAparte::corresponde() && !mueve() ? aparte : nullptr;
+            // Made apart where its road says so (CaminoDeArmado,
+            // FormaCopia.h): the temporary tables go on every way out, once
+            // the transaction is over.
+            ArmadoAparte* apartado = aparte && CaminoDeArmado() == Camino::Aparte ? aparte : nullptr;
             struct Descarta {
                 ArmadoAparte* a;
                 ~Descarta()

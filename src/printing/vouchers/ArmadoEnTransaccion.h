@@ -95,9 +95,10 @@ struct TransaccionPerdida {
 };
 
 // Rows of this print that a rule of the shop's print table did not keep
-// (passed over without an error, took away, moved to another key) or a row
-// it added or brought under the key, found by reading the key's rows back,
-// recognised by their numbers, inside the build's own transaction, where no
+// (passed over without an error, took away, moved to another key, voucher,
+// complement or type) or a row it added or brought under the key, found by
+// reading the key's rows back, recognised by their numbers and the key
+// columns they were written with, inside the build's own transaction, where no
 // other program can have written:
 // building again would meet the same rule. Told once, with no Retry and no
 // Ignore (a notice), nothing is written, and the build leaves. A value a

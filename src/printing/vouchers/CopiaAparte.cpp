@@ -16,7 +16,6 @@ using aparte::nombre;
 
 namespace {
 
-const QString kFilas = QStringLiteral("AUX_MV_CPTE");
 // Rows per statement of the copy's inserts: a stretch the shop refuses is
 // written again in halves, so this bounds what a refused row costs while the
 // shop is held.
@@ -157,6 +156,22 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
     const auto cota = [&](qsizetype i) -> QVariant {
         return aparte ? QVariant(qlonglong(desde + i + 1)) : plan_.nuevas.cell(desde + i, 0);
     };
+    // The key columns of the rows of a stretch, as the build wrote them, in
+    // the order they go in: each row's identity with its number.
+    QStringList clave;
+    for (const char* c : {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "TIPO"}) {
+        const qsizetype i = filas_.nuevas.indexOf(nombre(QLatin1String(c)), Qt::CaseInsensitive);
+        clave << (i < 0 ? QStringLiteral("NULL") : aparte ? QStringLiteral("v%1").arg(i) : filas_.nuevas.at(i));
+    }
+    // Read once for the rows `desde` to `hasta`, in the order the statements
+    // below select them (never once per stretch tried: a stretch refused is
+    // tried again in halves).
+    const ado::RowSet claves = crudo(aparte ? QStringLiteral("SELECT ") + clave.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
+                                                  + temp(notas::kAltas) + QStringLiteral(" WHERE k BETWEEN ?1 AND ?2 ORDER BY k")
+                                            : QStringLiteral("SELECT ") + clave.join(QLatin1Char(',')) + QStringLiteral(" FROM temp.") + t
+                                                  + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"),
+                                     {cota(0), cota(hasta - desde)})
+                                   .rows;
     porTramos(
         hasta - desde + 1,
         [&](qsizetype a, qsizetype b) {
@@ -179,25 +194,32 @@ void CopiaAparte::inserta(qsizetype desde, qsizetype hasta)
             });
             // (The print rows' table is a table here: a shop whose
             // AUX_MV_CPTE is a view builds in the shop, TiendaMueveRenglones.)
+            QList<ClaveFila> porFila;
+            for (qsizetype i = a; i <= b && i < claves.rowCount(); ++i)
+                porFila.append({claves.cell(i, 0).toString(), claves.cell(i, 1).toString(), claves.cell(i, 2).toLongLong(),
+                                claves.cell(i, 3).isNull() ? std::nullopt : std::optional<QString>(claves.cell(i, 3).toString())});
+            escritas_.clavesSiguientes(porFila);
             escritas_.alta([&] {
                 crudo(alta, {cota(a), cota(b)});
                 return true;
             }, cuantas);
-            // Every row written kept, and no other of the key: the shop
-            // numbers them past every row it has, in the order they go in.
+            if (!aparte)
+                return;   // no later step finds them
+            // The rows the stretch left under the key: the shop numbers them
+            // past every row it has, in the order they go in. A row a rule
+            // took away or added is not told here but at the end, as the
+            // build in the shop tells it: the copy goes on, and meets what
+            // the shop refuses at the step the build in the shop meets it.
             const ado::RowSet guardadas = crudo(QStringLiteral("SELECT count(*), min(") + numero + QStringLiteral("), max(") + numero
                                                     + QStringLiteral(") FROM main.") + t + QStringLiteral(" WHERE ") + numero
                                                     + QStringLiteral(" > ?1 AND +USUARIO = ?2"),
                                                 {tenia, clave_})
                                               .rows;
-            ComparaRenglones(kFilas, guardadas.cell(0, 0).toLongLong(), cuantas);
-            if (!aparte)
-                return;   // no later step finds them
             // Where each went, in their order: one statement numbers the rows
             // it inserts one after another (a stretch of numbers, kept here),
             // unless a trigger of the shop put rows of its own among them.
             const qlonglong desdeFila = guardadas.cell(0, 1).toLongLong(), desdeK = cota(a).toLongLong();
-            if (guardadas.cell(0, 2).toLongLong() - desdeFila + 1 == cuantas) {
+            if (guardadas.cell(0, 0).toLongLong() == cuantas && guardadas.cell(0, 2).toLongLong() - desdeFila + 1 == cuantas) {
                 // Beside the last one: one stretch.
                 if (!numerados_.isEmpty() && numerados_.last().hasta + 1 == desdeFila
                     && numerados_.last().desde - numerados_.last().desdeK == desdeFila - desdeK)

@@ -22,11 +22,13 @@
 // Rows go in stretches, each one statement under a savepoint: a stretch the
 // shop refuses is written again in halves down to the row refused, and the
 // copy ends asked of the step that inserted it (Interrumpido); a change
-// refused ends it asked of the step that made it. Each stretch of new rows
-// is counted back as it goes in, and its rows recorded by the numbers the
-// shop gave them (RenglonesEscritos.h, checked by the caller once the copy
-// is over): a row the shop's table did not keep, or one added under the
-// key, ends the copy with FilasAlteradas. A failure of the copy as a whole (the shop cannot be
+// refused ends it asked of the step that made it. The rows of each stretch
+// are recorded by the numbers the shop gave them, with the key columns the
+// build wrote them under (RenglonesEscritos.h, checked by the caller once
+// the copy is over): a row the shop's table did not keep, moved, or one
+// added under the key, is told then with FilasAlteradas, as the build in the
+// shop tells it at its end, after whatever the shop refused on the way.
+// A failure of the copy as a whole (the shop cannot be
 // written, another program holds it past the wait, the transaction went, as
 // with a rule that raises ROLLBACK, whose words are then told) is a
 // TransaccionPerdida. Throws those and vb::VbError.

@@ -7,6 +7,7 @@ namespace impresion::armado {
 void Armado::paresClave(const QString& tipo)
 {
     pares_.clear();
+    tipoPares_ = tipo;
     agrega(QStringLiteral("Usuario"), comillas(clave_));
     agrega(QStringLiteral("TC"), comillas(tc_));
     agrega(QStringLiteral("IdComprobante"), comillas(idc_));
@@ -28,7 +29,7 @@ bool Armado::insertaPares()
 {
     QString sql = QStringLiteral("INSERT INTO AUX_MV_CPTE ");
     ArmaValoresInsert(sql, pares_, true);
-    return alta(sql);
+    return alta(sql, tipoPares_);
 }
 
 // ---------------------------------------------------------------- items
@@ -310,7 +311,8 @@ void Armado::InsertaTituloSeccion()
     do {
         if (i == m)
             alta(QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario, TC , IdComprobante , IdComplemento , Tipo , Seccion) VALUES (")
-                      + valoresClave() + QStringLiteral("','M','") + q(seccion_) + QStringLiteral("')"));
+                      + valoresClave() + QStringLiteral("','M','") + q(seccion_) + QStringLiteral("')"),
+                 QStringLiteral("M"));
         else
             InsertaFilaSeparadora();
         ++i;
@@ -320,13 +322,15 @@ void Armado::InsertaTituloSeccion()
 void Armado::InsertaFilaSeparadora()
 {
     alta(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo) VALUES (") + valoresClave()
-              + QStringLiteral("','3')"));
+              + QStringLiteral("','3')"),
+         QStringLiteral("3"));
 }
 
 void Armado::InsertaFilaLotes()
 {
     alta(QStringLiteral("INSERT INTO Aux_MV_Cpte(Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION) VALUES (") + valoresClave()
-              + QStringLiteral("','ZZ','") + q(listaLotes_) + QStringLiteral("')"));
+              + QStringLiteral("','ZZ','") + q(listaLotes_) + QStringLiteral("')"),
+         QStringLiteral("ZZ"));
 }
 
 void Armado::CompletaLoteDespacho()
@@ -367,6 +371,7 @@ void Armado::InsertaFilaDespacho()
     const QString d = q(despacho);
     // Written once per text of the voucher, as the server compares texts: a
     // row is recorded when the statement wrote one.
+    escritas_.escribeBajo(claveFila(QStringLiteral("XX")));
     escritas_.altaSiFalta([&] { return escribe(QStringLiteral("if not exists(select Usuario,TC,IdComprobante,IdComplemento,Tipo,SECCION from Aux_MV_Cpte where Usuario = '")
               + q(clave_) + QStringLiteral("' and TC = '") + q(tc_) + QStringLiteral("' and IdComprobante = '") + q(idc_)
               + QStringLiteral("' and IdComplemento = '") + complemento_ + QStringLiteral("' and Tipo = 'XX' and SECCION = '") + d

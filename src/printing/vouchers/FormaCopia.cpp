@@ -6,6 +6,8 @@
 
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
+#include "platform/vb/VbError.h"
+#include "printing/vouchers/ArmadoAparte.h"
 
 namespace impresion {
 
@@ -171,6 +173,68 @@ bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& colum
     return false;
 }
 
+// Whether statement text `s` (a trigger's) writes rows of the print table
+// `tabla` (upper case, with or without its schema) in a way that may give an
+// existing row other values of `columnas` (upper case) under its own number:
+// an INSERT OR REPLACE or a REPLACE into it (any column: the row replaced is
+// written anew), or an upsert into it whose DO UPDATE SET names one of them
+// (every name up to the SET's WHERE or the statement's end is taken).
+bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& columnas)
+{
+    const auto esNombre = [](const lex::Node& n) { return n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted; };
+    for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1)) {
+        if (s[k].kind == lex::Kind::Group) {
+            if (reemplaza(s[k].kids, tabla, columnas))
+                return true;
+            continue;
+        }
+        const bool reemplazo = s[k].isWord("REPLACE");
+        if (!s[k].isWord("INSERT") && !reemplazo)
+            continue;
+        // INSERT [OR conflict] INTO, REPLACE INTO.
+        int t = lex::nextSig(s, k + 1);
+        bool todaLaFila = reemplazo;
+        if (!reemplazo && t >= 0 && s[t].isWord("OR")) {
+            t = lex::nextSig(s, t + 1);
+            todaLaFila = t >= 0 && s[t].isWord("REPLACE");
+            if (t >= 0)
+                t = lex::nextSig(s, t + 1);
+        }
+        if (t < 0 || !s[t].isWord("INTO"))
+            continue;
+        t = lex::nextSig(s, t + 1);
+        if (t < 0 || !esNombre(s[t]))
+            continue;
+        const int punto = lex::nextSig(s, t + 1);
+        if (punto >= 0 && s[punto].kind == lex::Kind::Dot) {
+            t = lex::nextSig(s, punto + 1);
+            if (t < 0 || !esNombre(s[t]))
+                continue;
+        }
+        if (s[t].name().toUpper() != tabla)
+            continue;
+        if (todaLaFila)
+            return true;
+        // The statement's upsert: DO UPDATE SET ... up to its WHERE or end.
+        int j = lex::nextSig(s, t + 1);
+        while (j >= 0 && s[j].kind != lex::Kind::Semi && !s[j].isWord("DO"))
+            j = lex::nextSig(s, j + 1);
+        if (j < 0 || !s[j].isWord("DO"))
+            continue;
+        j = lex::nextSig(s, j + 1);
+        if (j < 0 || !s[j].isWord("UPDATE"))
+            continue;
+        for (j = lex::nextSig(s, j + 1); j >= 0; j = lex::nextSig(s, j + 1)) {
+            const lex::Node& n = s[j];
+            if (n.kind == lex::Kind::Semi || n.isWord("WHERE") || n.isWord("RETURNING") || n.isWord("END"))
+                break;
+            if (nombra(lex::Seq{n}, columnas))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool TiendaMueveRenglones()
@@ -187,10 +251,23 @@ bool TiendaMueveRenglones()
         > 0)
         return true;
     const ado::RowSet r = crudo(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger'")).rows;
-    for (qsizetype i = 0; i < r.rowCount(); ++i)
-        if (actualiza(lex::parse(r.cell(i, 0).toString()), QStringLiteral("AUX_MV_CPTE"), kBuscadas))
+    for (qsizetype i = 0; i < r.rowCount(); ++i) {
+        const lex::Seq s = lex::parse(r.cell(i, 0).toString());
+        if (actualiza(s, QStringLiteral("AUX_MV_CPTE"), kBuscadas) || reemplaza(s, QStringLiteral("AUX_MV_CPTE"), kBuscadas))
             return true;
+    }
     return false;
+}
+
+Camino CaminoDeArmado()
+{
+    if (!ArmadoAparte::corresponde())
+        return Camino::EnLaTienda;
+    try {
+        return TiendaMueveRenglones() ? Camino::EnLaTienda : Camino::Aparte;
+    } catch (const vb::VbError&) {
+        return Camino::EnLaTienda;   // the shop's rules could not be read
+    }
 }
 
 FormaCopia FormaDeCopia(const aparte::TablaImpresion& filas, const aparte::TablaImpresion& imagenes)

@@ -436,12 +436,13 @@ bool Armado::primeraObservacion(const QString& cola, QString& texto)
 
 void Armado::observacionEnFila(const QString& cabeza, const QString& columna, const QString& textoObs)
 {
+    // (Header and footer rows are of no type: '' .)
     if (!ContieneComilla(textoObs)) {
-        alta(cabeza + textoObs + QStringLiteral("')"));
+        alta(cabeza + textoObs + QStringLiteral("')"), QString(QLatin1String("")));
         return;
     }
     // A text with apostrophes reaches the row through the recordset, unchanged.
-    if (!alta(cabeza + QStringLiteral("')")))
+    if (!alta(cabeza + QStringLiteral("')"), QString(QLatin1String(""))))
         return;
     // The row just written, found again by its identity; when that fails the
     // row keeps an empty text.
@@ -469,7 +470,7 @@ void Armado::InsertaEncabezado()
     const QString cabeza = QStringLiteral("INSERT INTO Aux_MV_Cpte (Usuario,TC,IdComprobante,IdComplemento,Tipo,Encabezado ) VALUES (")
                            + valoresClave() + QStringLiteral("','','");
     if (!hay)
-        alta(cabeza + QStringLiteral(".')"));
+        alta(cabeza + QStringLiteral(".')"), QString(QLatin1String("")));
     else
         observacionEnFila(cabeza, QStringLiteral("Encabezado"), obs);
 }
@@ -606,6 +607,7 @@ void Armado::GeneraImagenesQR()
         escritas_.imagenesInciertas(tc_, idc_);
     }
     ado::Recordset rs = lee(QStringLiteral("SELECT TOP 0 * FROM AUX_MV_CPTEQR"), true);
+    QByteArray digesto;
     const bool guardada = guarda(rs, [&] {
         rs.AddNew();
         rs(QStringLiteral("Usuario")).setValue(clave_);
@@ -625,6 +627,7 @@ void Armado::GeneraImagenesQR()
         }
         rs(QStringLiteral("QR_AFIP")).setValue(qr);
         rs(QStringLiteral("IMG_AFIP")).setValue(img);
+        digesto = impresion::DigestoImagen(qr, img);
         if (!rutaLogo.isEmpty() && logo_.trimmed().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0) {
             QByteArray logo;
             CargaArchivoEnCampoPorPartes(logo, rutaLogo);
@@ -634,7 +637,7 @@ void Armado::GeneraImagenesQR()
             rs(QStringLiteral("muestra_logo")).setValue(QStringLiteral("NO"));
     });
     if (guardada)
-        escritas_.imagenes(tc_, idc_);
+        escritas_.imagenes(tc_, idc_, digesto);
     cierra(rs);
     QFile::remove(archivo);
 }
@@ -696,6 +699,7 @@ void Armado::InsertaFilasTareas()
             const qint32 id = ultimaFilaTarea(tarea);
             ado::Recordset fila = lee(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE id = ") + QString::number(id), true);
             if (!fila.Eof()) {
+                escritas_.escribeBajo(claveFila(QStringLiteral("TA")));
                 escritas_.alta([&] { return guarda(fila, [&] {
                     QString rico = adicional.toString();
                     fila.AddNew();

@@ -34,8 +34,10 @@
 // another program holds it past the wait) fails as the transaction does.
 // The rows the print prints are those the shop's tables hold at the end, a
 // value a rule of the shop set or changed included; the key's rows of each
-// print table are read back and recognised by their numbers as those the
-// build wrote (RenglonesEscritos.h), and a row not kept, moved out, doubled
+// print table are read back and recognised as those the build wrote, by
+// their numbers and the key columns the print selects them by (the pictures
+// by their key and their pictures; RenglonesEscritos.h), and a row not kept,
+// moved out (to another workstation, voucher, complement or type), doubled
 // or brought in is told once with "Una
 // regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta
 // impresión." (AUX_MV_CPTEQR for the pictures), OK alone, nothing written.

@@ -3,6 +3,8 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "printing/vouchers/RenglonesEscritos.h"
 
+#include <QCryptographicHash>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -33,39 +35,62 @@ ado::Engine* motor()
 // The rows one statement writes into AUX_MV_CPTE of the embedded shop's own
 // database itself (depth 0: never a trigger's), by their numbers, noted by
 // the library's pre-update hook while the statement runs (one statement at a
-// time: the program's connection is used by one thread).
+// time: the program's connection is used by one thread); and whether a
+// trigger of it (depth > 0) put a row in the place of one the build wrote:
+// renumbered a row onto its number, or inserted one under it.
 struct Altas {
     bool activas = false;
     QVector<qint64> numeros;
+    const QHash<qint64, int>* conocidas = nullptr;   // the build's rows before the statement
+    bool suplantada = false;
 };
 Altas gAltas;
 
-void preActualizacion(void* contexto, sqlite3* db, int op, const char* esquema, const char* tabla, sqlite3_int64,
+bool esDelArmado(const Altas& a, sqlite3_int64 numero)
+{
+    return (a.conocidas && a.conocidas->contains(numero)) || a.numeros.contains(numero);
+}
+
+void preActualizacion(void* contexto, sqlite3* db, int op, const char* esquema, const char* tabla, sqlite3_int64 anterior,
                       sqlite3_int64 numero)
 {
     auto* a = static_cast<Altas*>(contexto);
-    if (!a->activas || op != SQLITE_INSERT || sqlite3_preupdate_depth(db) != 0 || std::strcmp(esquema, "main") != 0
-        || sqlite3_stricmp(tabla, "AUX_MV_CPTE") != 0)
+    if (!a->activas || std::strcmp(esquema, "main") != 0 || sqlite3_stricmp(tabla, "AUX_MV_CPTE") != 0)
         return;
-    a->numeros.append(numero);
+    if (sqlite3_preupdate_depth(db) == 0) {
+        if (op == SQLITE_INSERT)
+            a->numeros.append(numero);
+        return;
+    }
+    // A rule's row that takes the number of one the build wrote.
+    if ((op == SQLITE_INSERT || (op == SQLITE_UPDATE && anterior != numero)) && esDelArmado(*a, numero))
+        a->suplantada = true;
 }
 
 // The hook set on the embedded engine's connection, noting from now on;
 // false on another engine (a server's: it cannot tell them apart).
-bool anotaAltas(ado::Engine* e)
+bool anotaAltas(ado::Engine* e, const QHash<qint64, int>& conocidas)
 {
     auto* sqlite = dynamic_cast<ado::SqliteEngine*>(e);
     if (!sqlite || !sqlite->handle())
         return false;
     sqlite3_preupdate_hook(sqlite->handle(), &preActualizacion, &gAltas);
     gAltas.numeros.clear();
+    gAltas.conocidas = &conocidas;
+    gAltas.suplantada = false;
     gAltas.activas = true;
     return true;
 }
 
-QVector<qint64> altasAnotadas()
+// What the hook noted of the statement: its rows, and whether a rule put a
+// row in the place of one of the build's.
+QVector<qint64> altasAnotadas(bool* suplantada = nullptr)
 {
     gAltas.activas = false;
+    gAltas.conocidas = nullptr;
+    if (suplantada)
+        *suplantada = std::exchange(gAltas.suplantada, false);
+    gAltas.suplantada = false;
     return std::exchange(gAltas.numeros, {});
 }
 
@@ -101,7 +126,31 @@ namespace {
     throw FilasAlteradas{RenglonesAlterados(tabla)};
 }
 
+// A value of a key column written into a statement.
+QString valorSql(const QString& columna, const QString& v)
+{
+    return columna + QStringLiteral(" = ") + literal(v);
+}
+
 } // namespace
+
+QByteArray DigestoImagen(const QVariant& qr, const QVariant& img)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QVariant& v : {qr, img}) {
+        if (v.isNull()) {
+            h.addData(QByteArrayView("N", 1));
+            continue;
+        }
+        const QByteArray b = v.toByteArray();
+        const QByteArray largo = QByteArray::number(b.size());
+        h.addData(QByteArrayView("B", 1));
+        h.addData(largo);
+        h.addData(QByteArrayView(":", 1));
+        h.addData(b);
+    }
+    return h.result();
+}
 
 RenglonesEscritos::RenglonesEscritos(const QString& clave) : clave_(clave.trimmed()) {}
 
@@ -117,13 +166,13 @@ RenglonesEscritos::Imagenes& RenglonesEscritos::imagenesDe(const QString& tc, co
 void RenglonesEscritos::imagenesBorradas(const QString& tc, const QString& idComprobante)
 {
     Imagenes& i = imagenesDe(tc, idComprobante);
-    i.escritas = 0;
+    i.escritas.clear();
     i.inciertas = false;
 }
 
-void RenglonesEscritos::imagenes(const QString& tc, const QString& idComprobante, qlonglong n)
+void RenglonesEscritos::imagenes(const QString& tc, const QString& idComprobante, const QByteArray& digesto)
 {
-    imagenesDe(tc, idComprobante).escritas += n;
+    imagenesDe(tc, idComprobante).escritas.append(digesto);
 }
 
 void RenglonesEscritos::imagenesInciertas(const QString& tc, const QString& idComprobante)
@@ -138,11 +187,13 @@ bool RenglonesEscritos::escribe(const std::function<bool()>& sentencia, qlonglon
     try {
         hecha = sentencia();
     } catch (...) {
-        altasAnotadas();   // a failed statement wrote nothing
+        altasAnotadas();   // a failed statement wrote nothing (nor did its rules)
+        porFila_.clear();
         throw;
     }
     if (!hecha) {
         altasAnotadas();
+        porFila_.clear();
         return false;
     }
     escritas(n, exactas);
@@ -154,7 +205,7 @@ void RenglonesEscritos::antes()
     if (aparte_)
         return;
     ado::Engine* e = motor();
-    anotadas_ = anotaAltas(e);
+    anotadas_ = anotaAltas(e, conocidas_);
     // Asked of the engine only where it cannot tell the rows apart (a
     // server's answer is a statement of its own).
     ultimoAntes_ = e && !anotadas_ ? e->lastInsertRowId() : 0;
@@ -167,12 +218,16 @@ bool RenglonesEscritos::numerosPorSentencia() const
 
 void RenglonesEscritos::escritas(qlonglong n, bool exactas)
 {
+    // The key columns given for this statement's rows, row by row (never a later statement's).
+    const QList<ClaveFila> porFila = std::exchange(porFila_, {});
     if (aparte_ || n <= 0)
         return;
     ado::Engine* e = motor();
     QVector<qint64> nuevas;
     if (anotadas_) {
-        nuevas = altasAnotadas();
+        bool suplantada = false;
+        nuevas = altasAnotadas(&suplantada);
+        suplantadas_ = suplantadas_ || suplantada;
     } else if (e && n == 1) {
         const qint64 despues = e->lastInsertRowId();
         if (despues != ultimoAntes_)
@@ -184,10 +239,27 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
     // statement's.
     if (nuevas.isEmpty())
         nuevas = siguientes_ ? siguientes_(n, mayor_) : NumerosDe(SentenciaSiguientes(clave_, n, mayor_));
-    for (const qint64 f : std::as_const(nuevas))
-        anota(f);
+    // Each with the key columns it was written with.
+    for (qsizetype i = 0; i < nuevas.size(); ++i) {
+        const ClaveFila* k = i < porFila.size() ? &porFila.at(i) : porFila.isEmpty() && bajo_ ? &*bajo_ : nullptr;
+        anota(nuevas.at(i), k ? indiceClave(*k) : -1);
+    }
     if (exactas ? nuevas.size() != n : nuevas.size() > n)
         alteradas_ = true;
+}
+
+int RenglonesEscritos::indiceClave(const ClaveFila& k)
+{
+    // Rows one after another share their key columns: the last one first.
+    if (ultimaClave_ >= 0 && claves_.at(ultimaClave_) == k)
+        return ultimaClave_;
+    qsizetype i = claves_.indexOf(k);
+    if (i < 0) {
+        claves_.append(k);
+        i = claves_.size() - 1;
+    }
+    ultimaClave_ = int(i);
+    return ultimaClave_;
 }
 
 void RenglonesEscritos::altaConjunta(const std::function<void()>& juntas, const std::function<void(qsizetype)>& fila,
@@ -238,16 +310,17 @@ void RenglonesEscritos::vuelveA(const Marca& m)
         conocidas_.remove(filas_.takeLast());
     mayor_ = m.mayor;
     alteradas_ = m.alteradas;
+    suplantadas_ = m.suplantadas;
 }
 
-void RenglonesEscritos::anota(qint64 numero)
+void RenglonesEscritos::anota(qint64 numero, int clave)
 {
     // The same row recorded twice: a statement's row that is one the build wrote before.
     if (conocidas_.contains(numero)) {
         alteradas_ = true;
         return;
     }
-    conocidas_.insert(numero);
+    conocidas_.insert(numero, clave);
     filas_.append(numero);
     if (numero > mayor_)
         mayor_ = numero;
@@ -272,20 +345,42 @@ void RenglonesEscritos::comprueba() const
     if (!filasInciertas_) {
         if (alteradas_)
             alteradas(kFilas);
-        // Each row recorded under the key once, and no other.
-        const QVector<qint64> guardadas = NumerosDe(SentenciaNumerosFilas(clave_));
+        if (suplantadas_)
+            alteradas(kFilas);
+        // Each row recorded under the key once, under the key columns it was
+        // written with, and no other: read in one pass, compared by the engine.
+        ado::Recordset rs;
+        rs.setCursorLocation(ado::adUseClient);
+        rs.Open(SentenciaClavesFilas(clave_, claves_), gDB().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
         QSet<qint64> vistas;
-        for (const qint64 f : guardadas) {
-            if (!conocidas_.contains(f) || vistas.contains(f))
-                alteradas(kFilas);
+        bool bien = true;
+        for (; bien && !rs.Eof(); rs.MoveNext()) {
+            const qint64 f = rs(0).Value().toLongLong();
+            const auto c = conocidas_.constFind(f);
+            bien = c != conocidas_.constEnd() && !vistas.contains(f) && (*c < 0 || rs(1).Value().toLongLong() == *c + 1);
             vistas.insert(f);
         }
-        if (vistas.size() != conocidas_.size())
+        rs.Close();
+        if (!bien || vistas.size() != conocidas_.size())
             alteradas(kFilas);
     }
-    for (const Imagenes& i : imagenes_)
-        if (!i.inciertas)
-            ComparaRenglones(kImagenes, CuentaDe(SentenciaCuentaImagenes(clave_, i.tc, i.idComprobante)), i.escritas);
+    for (const Imagenes& i : imagenes_) {
+        if (i.inciertas)
+            continue;
+        // The voucher's picture rows, by their pictures.
+        ado::Recordset rs;
+        rs.setCursorLocation(ado::adUseClient);
+        rs.Open(SentenciaImagenes(clave_, i.tc, i.idComprobante), gDB().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+        QList<QByteArray> guardadas;
+        for (; !rs.Eof(); rs.MoveNext())
+            guardadas.append(DigestoImagen(rs(0).Value(), rs(1).Value()));
+        rs.Close();
+        QList<QByteArray> escritas = i.escritas;
+        std::sort(guardadas.begin(), guardadas.end());
+        std::sort(escritas.begin(), escritas.end());
+        if (guardadas != escritas)
+            alteradas(kImagenes);
+    }
 }
 
 void ComparaRenglones(const QString& tabla, qlonglong guardadas, qlonglong escritas)
@@ -311,9 +406,29 @@ QString SentenciaSiguientes(const QString& clave, qlonglong n, qint64 desde)
            + literal(clave.trimmed()) + QStringLiteral(" AND ID > ") + QString::number(desde) + QStringLiteral(" ORDER BY ID");
 }
 
-QString SentenciaCuentaImagenes(const QString& clave, const QString& tc, const QString& idComprobante)
+QString SentenciaClavesFilas(const QString& clave, const QList<ClaveFila>& claves)
 {
-    return QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTEQR WHERE USUARIO = ") + literal(clave.trimmed())
+    QString cual = QStringLiteral("0");
+    if (!claves.isEmpty()) {
+        cual = QStringLiteral("CASE");
+        for (qsizetype i = 0; i < claves.size(); ++i) {
+            const ClaveFila& k = claves.at(i);
+            cual += QStringLiteral(" WHEN ") + valorSql(QStringLiteral("TC"), k.tc) + QStringLiteral(" AND ")
+                    + valorSql(QStringLiteral("IDCOMPROBANTE"), k.idComprobante) + QStringLiteral(" AND IDCOMPLEMENTO = ")
+                    + QString::number(k.idComplemento);
+            if (k.tipo)
+                cual += QStringLiteral(" AND ") + valorSql(QStringLiteral("TIPO"), *k.tipo);
+            cual += QStringLiteral(" THEN ") + QString::number(i + 1);
+        }
+        cual += QStringLiteral(" ELSE 0 END");
+    }
+    return QStringLiteral("SELECT ID, ") + cual + QStringLiteral(" AS CLAVE FROM AUX_MV_CPTE WHERE USUARIO = ") + literal(clave.trimmed())
+           + QStringLiteral(" ORDER BY ID");
+}
+
+QString SentenciaImagenes(const QString& clave, const QString& tc, const QString& idComprobante)
+{
+    return QStringLiteral("SELECT QR_AFIP, IMG_AFIP FROM AUX_MV_CPTEQR WHERE USUARIO = ") + literal(clave.trimmed())
            + QStringLiteral(" AND TC = ") + literal(tc) + QStringLiteral(" AND IDCOMPROBANTE = ") + literal(idComprobante);
 }
 

@@ -1,29 +1,60 @@
-// The rows a print build wrote to the print tables, recognised by the
-// identity the shop gave them, and checked against the rows of the key the
-// tables hold, read back in the build's own transaction: the one check the
-// voucher builder (in the shop, or the copy of a build made apart) and the
-// receipt builder make before the print reads its rows.
+// The rows a print build wrote to the print tables, recognised by their
+// identity, and checked against the rows the tables hold, read back in the
+// build's own transaction: the one check the voucher builder (in the shop,
+// or the copy of a build made apart) and the receipt builder make before the
+// print reads its rows.
 //
-// Each statement of a build that writes rows of AUX_MV_CPTE goes through
-// `alta` (or `altaSiFalta`), which records the rows it wrote by their
-// numbers (ID): those the engine tells the statement wrote itself, never a
-// trigger's (noteInserts of the engine); where the engine cannot tell, the
-// number it gives the row the statement inserted (lastInsertRowId, which a
-// trigger's own inserts do not change), or, when that did not move (the
-// print table a view its triggers write through), the rows of the key past
-// the last one recorded. At the end (`comprueba`) every row recorded is
-// under the key exactly once, and no other row is. A row missing (a rule
-// passed over it or took it away), doubled, moved out to another key or
-// brought in from one (even one that keeps its own number, or takes the
-// number of one the build wrote) is told, once, with RenglonesAlterados
-// naming the table (FilasAlteradas, ArmadoEnTransaccion.h), and nothing of
-// the build is written. A value a rule set or changed in a row is not looked
-// at: the print prints the rows as the table holds them, as the build in the
-// shop leaves them. Numbers are never compared as texts: two dispatch rows
-// whose texts a server's collation takes as one are one row, whatever Qt's
-// case folding says of them.
+// A row's identity is its number (ID) and the key columns the print selects
+// it by: USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, and TIPO where the build
+// wrote it. Each statement of a build that writes rows of AUX_MV_CPTE goes
+// through `alta` (or `altaSiFalta`), after the key columns of its rows were
+// given (`escribeBajo`, or `clavesSiguientes` row by row): the rows it wrote
+// are recorded by their numbers (those the engine tells the statement wrote
+// itself, never a trigger's: noteInserts of the engine; where the engine
+// cannot tell, the number it gives the row the statement inserted,
+// lastInsertRowId, which a trigger's own inserts do not change, or, when that
+// did not move, the print table a view its triggers write through, the rows
+// of the key past the last one recorded), each with the key columns as the
+// build wrote them. At the end (`comprueba`) the key's rows are read once,
+// each with the key columns it is under now, compared by the engine itself
+// (its own collation, as the print's selection compares them): every row
+// recorded is under the key exactly once, under the key columns it was
+// written with, and no other row is. A row missing (a rule passed over it or
+// took it away), doubled, moved to another workstation, voucher, complement
+// or type (by an UPDATE, an INSERT OR REPLACE or an upsert), or brought in
+// is told, once, with RenglonesAlterados naming the table (FilasAlteradas,
+// ArmadoEnTransaccion.h), and nothing of the build is written. A value a
+// rule set or changed in another column is not looked at: the print prints
+// the rows as the table holds them.
+//
+// The picture rows (AUX_MV_CPTEQR) have no number on a server: each
+// voucher's are recognised by their key columns (USUARIO, TC,
+// IDCOMPROBANTE) and a digest of their pictures (QR_AFIP, IMG_AFIP), on
+// every road alike: a picture row moved to another voucher and an empty one
+// written in its place is told. The flags and the company's logo a rule
+// sets are printed as the table holds them.
+//
+// What each road sees:
+// - the embedded engine, its print table a table of its own: besides the
+//   end, the library's pre-update hook while a statement of the build
+//   writes rows (depth 0: the statement's own rows; depth > 0: its
+//   triggers'). A rule that gives a row the number of a row the build wrote
+//   in that statement or before (a row renumbered onto it, or inserted
+//   under it, as after a deletion of the build's row) is seen as it
+//   happens, even when the row it leaves there has the build row's key
+//   columns: the print is told. A rule's writes that its statement's
+//   failure undid are forgotten with it.
+// - a server (and the embedded engine's print table as a view): the end
+//   state alone. It cannot tell a build's row from another row a rule put
+//   in its place under the same number and the same key columns (a server's
+//   identity column is not updated; a rule that inserts such a row with the
+//   identity's number given is not seen); every other case above is.
+// Numbers are never compared as texts: two dispatch rows whose texts a
+// server's collation takes as one are one row, whatever Qt's case folding
+// says of them.
 //
 //   impresion::RenglonesEscritos escritas(ClaveImpresion());
+//   escritas.escribeBajo({tc, idComprobante, 0, QStringLiteral("IN")});
 //   escritas.alta([&] { return escribe(sql); });   // each statement that writes rows
 //   escritas.comprueba();                            // at the end, in the transaction
 //
@@ -31,18 +62,46 @@
 // log. Throws FilasAlteradas, vb::VbError (a read that failed).
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace impresion {
 
+// The key columns a print row is selected by besides the workstation's
+// (USUARIO), as the build wrote them; `tipo` where it wrote one.
+struct ClaveFila {
+    QString tc, idComprobante;
+    qlonglong idComplemento = 0;
+    std::optional<QString> tipo;
+    bool operator==(const ClaveFila&) const = default;
+};
+
+// A picture row's content as the print shows its pictures: QR_AFIP and
+// IMG_AFIP (NULL told from empty), digested.
+QByteArray DigestoImagen(const QVariant& qr, const QVariant& img);
+
 class RenglonesEscritos {
 public:
     explicit RenglonesEscritos(const QString& clave = QString());
+
+    // The key columns of the rows the statements that follow write, until
+    // given again.
+    void escribeBajo(const ClaveFila& k)
+    {
+        bajo_ = k;
+        porFila_.clear();
+    }
+    // The key columns of each row the next statement writes, in the order it
+    // writes them (the copy of a build made apart).
+    void clavesSiguientes(QList<ClaveFila> k) { porFila_ = std::move(k); }
 
     void setClave(const QString& clave) { clave_ = clave.trimmed(); }
     const QString& clave() const { return clave_; }
@@ -95,8 +154,9 @@ public:
     // The picture rows (AUX_MV_CPTEQR) of a voucher under the key: all of
     // them deleted, `n` more written, or their deletion left out (the rows
     // it left are not known: that voucher's are not checked).
+    // `digesto`: DigestoImagen of the row written.
     void imagenesBorradas(const QString& tc, const QString& idComprobante);
-    void imagenes(const QString& tc, const QString& idComprobante, qlonglong n = 1);
+    void imagenes(const QString& tc, const QString& idComprobante, const QByteArray& digesto);
     void imagenesInciertas(const QString& tc, const QString& idComprobante);
 
     // Reads the key's rows of each table back and compares them with those
@@ -107,7 +167,7 @@ public:
 private:
     struct Imagenes {
         QString tc, idComprobante;
-        qlonglong escritas = 0;
+        QList<QByteArray> escritas;
         bool inciertas = false;
     };
     Imagenes& imagenesDe(const QString& tc, const QString& idComprobante);
@@ -119,20 +179,29 @@ private:
     void antes();
     // After it: the rows it wrote, recorded.
     void escritas(qlonglong n, bool exactas);
-    void anota(qint64 numero);
+    // `clave`: the index of its key columns in claves_, -1 when not known
+    // (a row kept from before: its number alone).
+    void anota(qint64 numero, int clave = -1);
+    int indiceClave(const ClaveFila& k);
 
     // What is recorded at a point, to go back to.
     struct Marca {
         qsizetype filas = 0;
         qint64 mayor = 0;
         bool alteradas = false;
+        bool suplantadas = false;
     };
-    Marca marca() const { return {filas_.size(), mayor_, alteradas_}; }
+    Marca marca() const { return {filas_.size(), mayor_, alteradas_, suplantadas_}; }
     void vuelveA(const Marca& m);
 
     QString clave_;
     QList<qint64> filas_;   // the numbers of the build's rows, in the order written
-    QSet<qint64> conocidas_;
+    QHash<qint64, int> conocidas_;   // each with the index of its key columns (-1: not known)
+    QList<ClaveFila> claves_;        // the distinct key columns written
+    int ultimaClave_ = -1;           // the index indiceClave gave last
+    std::optional<ClaveFila> bajo_;
+    QList<ClaveFila> porFila_;
+    bool suplantadas_ = false;   // a rule put a row in the place of one the build wrote (the hook saw it)
     qint64 mayor_ = 0;      // the greatest of them
     qint64 ultimoAntes_ = 0;   // lastInsertRowId before the statement
     bool anotadas_ = false;    // the engine notes the rows a statement writes itself
@@ -153,13 +222,21 @@ void ComparaRenglones(const QString& tabla, qlonglong guardadas, qlonglong escri
 // count the deletion of the workstation's rows is checked with).
 QString SentenciaCuentaFilas(const QString& clave);
 // "SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = '<clave>' ORDER BY ID": the
-// numbers of the key's print rows, the end's check.
+// numbers of the key's print rows (those a build keeps).
 QString SentenciaNumerosFilas(const QString& clave);
+// The end's check: "SELECT ID, CASE WHEN TC = '<tc>' AND IDCOMPROBANTE =
+// '<id>' AND IDCOMPLEMENTO = <n> AND TIPO = '<tipo>' THEN 1 WHEN ... ELSE 0
+// END AS CLAVE FROM AUX_MV_CPTE WHERE USUARIO = '<clave>' ORDER BY ID": each
+// row of the key with the first of `claves` (from 1) it is under, compared by
+// the engine; without `claves`, "SELECT ID, 0 AS CLAVE ...".
+QString SentenciaClavesFilas(const QString& clave, const QList<ClaveFila>& claves);
+// "SELECT QR_AFIP, IMG_AFIP FROM AUX_MV_CPTEQR WHERE USUARIO = '<clave>' AND
+// TC = '<tc>' AND IDCOMPROBANTE = '<id>'": the key's picture rows of one
+// voucher, their pictures.
+QString SentenciaImagenes(const QString& clave, const QString& tc, const QString& idComprobante);
 // "SELECT TOP <n> ID FROM AUX_MV_CPTE WHERE USUARIO = '<clave>' AND ID >
 // <desde> ORDER BY ID": the first `n` rows of the key past a number.
 QString SentenciaSiguientes(const QString& clave, qlonglong n, qint64 desde);
-// The key's picture rows of one voucher.
-QString SentenciaCuentaImagenes(const QString& clave, const QString& tc, const QString& idComprobante);
 // The first column of every row a read on the program's connection gives,
 // as numbers.
 QVector<qint64> NumerosDe(const QString& sql);

@@ -328,7 +328,11 @@ QStringList DosCaminos::comprueba(const Regla& regla, bool* tomada, int document
     for (const QString& f : regla.formas)
         if (f.startsWith(QLatin1String("BEFORE UPDATE")))
             cambiosOmitidos = cambiosOmitidos || regla.tiene(QStringLiteral("RAISE(IGNORE)"));
-    const QStringList columnasCpte = menos(kColumnasCpte, regla.cambiaCpte), columnasQr = menos(kColumnasQr, regla.cambiaQr);
+    // The columns a rule sets in place print as the table holds them; the
+    // key columns the print selects a row by are the row's own, whatever
+    // the rule sets: a row moved is not the print's.
+    const QStringList columnasCpte = menos(kColumnasCpte, menos(regla.cambiaCpte, kIdentidadCpte)),
+                      columnasQr = menos(kColumnasQr, menos(regla.cambiaQr, kIdentidadQr));
 
     for (qsizetype k = 0; k < qsizetype(std::size(kDocumentos)); ++k) {
         if (documento >= 0 && k != documento)
@@ -364,7 +368,7 @@ QStringList DosCaminos::comprueba(const Regla& regla, bool* tomada, int document
                         mal << en + (dicho ? QStringLiteral("dicho pero escrito: ") : QStringLiteral("anulado pero escrito: ")) + texto(r);
                     continue;
                 }
-                if (!r.escrito || regla.soloAcuerdo)
+                if (!r.escrito)
                     continue;
                 if (r.preguntas == 0 && !cambiosOmitidos) {
                     if (proyecta(r.filas, kColumnasCpte, columnasCpte) != proyecta(entero.filas, kColumnasCpte, columnasCpte)

@@ -95,7 +95,7 @@ private:
         else if (p < 93)
             imagenMarcaRenglones();
         else if (p < 95)
-            mueveComplemento();
+            mueveRenglon();
         else if (p < 97)
             rechazaCambios();
         else
@@ -196,9 +196,49 @@ private:
             r_.formas << QStringLiteral("cuerpo nada");
             return QStringLiteral("SELECT 1");
         default:
+            return mueve(t, ref);
+        }
+    }
+
+    // A body that moves the row `ref` to another voucher type, voucher,
+    // complement or type (on the picture table: type or voucher), by an
+    // UPDATE, an INSERT OR REPLACE of the row under its own number, or an
+    // upsert.
+    QString mueve(const Tabla& t, const QString& ref)
+    {
+        struct Columna {
+            const char* nombre;
+            const char* valor;   // %1: the row
+        };
+        static const Columna cpte[] = {{"IDCOMPLEMENTO", "%1.IDCOMPLEMENTO + 7"}, {"TC", "'NC'"},
+                                       {"IDCOMPROBANTE", "'000900000009A'"}, {"TIPO", "'QQ'"}};
+        static const Columna qr[] = {{"TC", "'NC'"}, {"IdComprobante", "'000900000009A'"}};
+        const Columna& c = t.qr ? a_.uno(qr) : a_.uno(cpte);
+        const QString columna = QLatin1String(c.nombre), valor = QString::fromLatin1(c.valor).replace(QStringLiteral("%1"), ref);
+        r_.formas << forma::kMueve << QStringLiteral("mueve ") + columna.toUpper();
+        if (columna == QLatin1String("IDCOMPLEMENTO"))
             r_.formas << forma::kMueveComplemento;
-            r_.soloAcuerdo = true;
-            return QStringLiteral("UPDATE AUX_MV_CPTE SET IDCOMPLEMENTO = IDCOMPLEMENTO + 7 WHERE ID = %1.ID").arg(ref);
+        if (t.qr)
+            r_.formas << forma::kMueveImagen;
+        // The row's number: the print row's ID, the picture row's rowid.
+        const QString numero = t.qr ? QStringLiteral("rowid") : QStringLiteral("ID");
+        const QStringList& columnas = t.qr ? kColumnasQr : kColumnasCpte;
+        switch (a_.hasta(3)) {
+        case 0:
+            r_.formas << forma::kMuevePorUpdate;
+            return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5.%4").arg(t.nombre(), columna, valor, numero, ref);
+        case 1: {
+            r_.formas << forma::kMuevePorReemplazo;
+            QStringList valores;
+            for (const QString& k : columnas)
+                valores << (k.compare(columna, Qt::CaseInsensitive) == 0 ? valor : ref + QLatin1Char('.') + k);
+            return QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (%4.%2, %5)")
+                .arg(t.nombre(), numero, columnas.join(QStringLiteral(", ")), ref, valores.join(QStringLiteral(", ")));
+        }
+        default:
+            r_.formas << forma::kMuevePorUpsert;
+            return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4.%2, %4.%3) ON CONFLICT DO UPDATE SET %5 = %6")
+                .arg(t.nombre(), numero, t.usuario(), ref, columna, valor);
         }
     }
 
@@ -362,13 +402,35 @@ private:
                        .arg(nombre("imagen"));
     }
 
-    void mueveComplemento()
+    // A row the print selects moved once inserted (either table), a picture
+    // row moved and an empty one written in its place, or a row of another
+    // workstation given the number of the key's item row (deleted).
+    void mueveRenglon()
     {
-        r_.formas << forma::kMueveComplemento;
-        r_.soloAcuerdo = true;
-        r_.pone << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET "
-                                  "IDCOMPLEMENTO = NEW.IDCOMPLEMENTO + 7 WHERE ID = NEW.ID; END")
-                       .arg(nombre("complemento"));
+        const int c = a_.hasta(4);
+        if (c < 2) {
+            const Tabla t{c == 1};
+            static const char* const cuando[] = {"NEW.TIPO = 'IN'", "NEW.TIPO IN ('IN', '1')", "NEW.USUARIO <> %1"};
+            const QString w = t.qr ? QStringLiteral("NEW.QR_AFIP IS NOT NULL") : QString::fromLatin1(a_.uno(cuando)).arg(otro());
+            r_.pone << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4; END")
+                           .arg(nombre("mueve"), t.nombre(), w, mueve(t, QStringLiteral("NEW")));
+        } else if (c == 2) {
+            r_.formas << forma::kImagenMovidaYReemplazada;
+            r_.pone << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON AUX_MV_CPTEQR WHEN NEW.QR_AFIP IS NOT NULL BEGIN UPDATE "
+                                      "AUX_MV_CPTEQR SET IdComprobante = '000900000009A' WHERE rowid = NEW.rowid; INSERT INTO "
+                                      "AUX_MV_CPTEQR (Usuario, TC, IdComprobante, muestra_logo) VALUES (NEW.Usuario, NEW.TC, "
+                                      "NEW.IdComprobante, NEW.muestra_logo); END")
+                           .arg(nombre("imagen_movida"));
+        } else {
+            // The other workstation's item of another voucher, given the
+            // number alone or the workstation too.
+            r_.formas << forma::kAjenoConNumero;
+            const bool usuario = a_.cara();
+            r_.pone << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' AND NEW.USUARIO <> %2 BEGIN "
+                                      "DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID; UPDATE AUX_MV_CPTE SET ID = NEW.ID%3 WHERE ID = "
+                                      "(SELECT min(ID) FROM AUX_MV_CPTE WHERE USUARIO = %2 AND IDCOMPROBANTE = '000900000002A'); END")
+                           .arg(nombre("ajeno_numero"), otro(), usuario ? QStringLiteral(", USUARIO = NEW.USUARIO") : QString());
+        }
     }
 
     void rechazaCambios()

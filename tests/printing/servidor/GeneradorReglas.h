@@ -3,7 +3,9 @@
 // an UPDATE (of some columns or of any) or a DELETE of either table, with or
 // without a WHEN on a column or on a count of the key's rows, whose bodies
 // insert, update, delete, move a row to another workstation or complement,
-// or raise IGNORE, ABORT, FAIL or ROLLBACK; unique, partial and expression
+// or raise IGNORE, ABORT, FAIL or ROLLBACK; moves of a row to another
+// voucher type, voucher, complement or type by UPDATE, INSERT OR REPLACE or
+// upsert, on either table; unique, partial and expression
 // indexes; foreign keys, CHECKs, defaults and generated columns added to the
 // table; the table as a view written through by INSTEAD OF triggers (one
 // whose column changes at each read among them); and the named shapes
@@ -43,9 +45,21 @@ inline const QString kClaveForanea = QStringLiteral("clave foranea");
 inline const QString kCheck = QStringLiteral("check");
 inline const QString kPorOmision = QStringLiteral("valor por omision");
 inline const QString kGenerada = QStringLiteral("columna generada");
-// A body that moves a row between workstations or complements.
+// A body that moves a row to another workstation.
 inline const QString kMueveClave = QStringLiteral("mueve de clave");
+// A body that moves a row to another voucher type, voucher, complement or
+// type (each drawn also as "mueve <COLUMNA>"), by an UPDATE, an INSERT OR
+// REPLACE under its own number or an upsert, on either table.
+inline const QString kMueve = QStringLiteral("mueve de comprobante");
 inline const QString kMueveComplemento = QStringLiteral("mueve de complemento");
+inline const QString kMueveImagen = QStringLiteral("mueve la imagen");
+inline const QString kMuevePorUpdate = QStringLiteral("mueve por UPDATE");
+inline const QString kMuevePorReemplazo = QStringLiteral("mueve por INSERT OR REPLACE");
+inline const QString kMuevePorUpsert = QStringLiteral("mueve por upsert");
+// The key's picture row moved to another voucher, an empty one written in its place.
+inline const QString kImagenMovidaYReemplazada = QStringLiteral("imagen movida y reemplazada");
+// The key's item row deleted and another workstation's row given its number.
+inline const QString kAjenoConNumero = QStringLiteral("renglon ajeno con el numero de un renglon");
 // AFTER INSERT that deletes the key's third row and writes its fifth twice:
 // the key keeps its count of rows.
 inline const QString kCuentaConservada = QStringLiteral("cuenta conservada");
@@ -65,8 +79,7 @@ struct Regla {
     QStringList formas;        // its productions (forma::...), and the trigger parts drawn ("AFTER UPDATE OF", "RAISE(FAIL)")
     QStringList pone;          // the statements that make it on the shop
     QStringList cambiaCpte;    // columns of AUX_MV_CPTE its bodies may set
-    QStringList cambiaQr;      // columns of AUX_MV_CPTEQR its bodies may set
-    bool soloAcuerdo = false;  // where the rows a print is left with are not known beforehand: the roads' agreement alone
+    QStringList cambiaQr;      // columns of AUX_MV_CPTEQR its bodies may set (never a key column: a row moved is another row)
     QString texto() const { return pone.join(QStringLiteral(";\n")); }
     bool tiene(const QString& f) const { return formas.contains(f); }
 };

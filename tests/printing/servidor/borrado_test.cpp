@@ -149,7 +149,19 @@ TEST_F(BorradoEnServidor, TheRowsARuleLeavesAfterTheDeletionAreCountedAndTheBuil
         EXPECT_EQ(l.value(i + 1), cuenta);
         EXPECT_EQ(l.count(cuenta), 1);
         // Read again once written, by their numbers: the rows the table holds are those the build wrote.
-        EXPECT_EQ(l.count(QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA''1|ANA' ORDER BY ID")), 1);
+        // Read again once written, in one read: each row with the key
+        // columns it is under, compared by the server, the rows the table
+        // holds being those the build wrote, under the key it wrote them with.
+        const QString voucher = QStringLiteral("TC = 'FC' AND IDCOMPROBANTE = '000100001234A' AND IDCOMPLEMENTO = 0 AND TIPO = ");
+        const QString fin = QString::fromLatin1(a.que) == QLatin1String("the receipt")
+                                ? QStringLiteral("SELECT ID, CASE WHEN TC = 'CB' AND IDCOMPROBANTE = '000100000010X' AND IDCOMPLEMENTO = 0 "
+                                                 "AND TIPO = '1' THEN 1 ELSE 0 END AS CLAVE FROM AUX_MV_CPTE WHERE USUARIO = "
+                                                 "'CAJA''1|ANA' ORDER BY ID")
+                                : QStringLiteral("SELECT ID, CASE WHEN %1'' THEN 1 WHEN %1'3' THEN 2 WHEN %1'M' THEN 3 WHEN %1'IN' THEN 4 "
+                                                 "WHEN %1'IV' THEN 5 ELSE 0 END AS CLAVE FROM AUX_MV_CPTE WHERE USUARIO = "
+                                                 "'CAJA''1|ANA' ORDER BY ID")
+                                      .arg(voucher);
+        EXPECT_EQ(l.count(fin), 1) << l.join(QLatin1Char('\n')).toStdString();
 
         for (const Regla& r : reglas) {
             SCOPED_TRACE(r.que);

@@ -68,7 +68,11 @@ TEST(ReglasGeneradasFormas, EveryShapeIsDrawn)
                             QStringLiteral("WHEN columna"), QStringLiteral("WHEN cuenta"), QStringLiteral("cuerpo inserta"),
                             QStringLiteral("cuerpo actualiza"), QStringLiteral("cuerpo borra"), QStringLiteral("RAISE(IGNORE)"),
                             QStringLiteral("RAISE(ABORT)"), QStringLiteral("RAISE(FAIL)"), QStringLiteral("RAISE(ROLLBACK)"),
-                            QStringLiteral("INSTEAD OF INSERT con cuerpo"), QStringLiteral("clave foranea llenada")};
+                            QStringLiteral("INSTEAD OF INSERT con cuerpo"), QStringLiteral("clave foranea llenada"),
+                            forma::kMueve, forma::kMueveImagen, forma::kMuevePorUpdate, forma::kMuevePorReemplazo,
+                            forma::kMuevePorUpsert, forma::kImagenMovidaYReemplazada, forma::kAjenoConNumero,
+                            QStringLiteral("mueve TC"), QStringLiteral("mueve IDCOMPROBANTE"), QStringLiteral("mueve IDCOMPLEMENTO"),
+                            QStringLiteral("mueve TIPO")};
     for (const QString& f : todas)
         EXPECT_TRUE(vistas.contains(f)) << f.toStdString();
     // The same seed, the same rule.
@@ -85,7 +89,14 @@ TEST(ReglasGeneradasHalladas, TheRulesFuzzingFoundAreMetOnBothRoads)
     using namespace generador;
     DosCaminos caminos;
     ASSERT_TRUE(caminos.sinRegla().isEmpty()) << caminos.sinRegla().join(QLatin1Char('\n')).toStdString();
-    for (const std::uint64_t semilla : {18296273080326346321ull, 5156664446902572373ull}) {
+    // (9917000634, 9917000870, 9917001130: a check or a unique index beside
+    // a rule that takes a row away: the refusal's box first on both roads,
+    // then the sentence. 9917001552: a rule that moves the rows by INSERT
+    // OR REPLACE as they are changed, beside one that refuses a later
+    // change: the moved rows out of the later statements' reach on both
+    // roads.)
+    for (const std::uint64_t semilla : {18296273080326346321ull, 5156664446902572373ull, 9917000634ull, 9917000870ull, 9917001130ull,
+                                        9917001552ull}) {
         const Regla r = regla(semilla);
         bool tomada = false;
         const QStringList mal = caminos.comprueba(r, &tomada);

@@ -706,12 +706,11 @@ TEST_F(ReglasEnAmbosCaminos, DispatchRowsAreRecognisedByTheirNumbersNotByQtsCase
 }
 
 // A rule that moves a print row to another complement of its voucher once
-// inserted takes it out of the reach of the build's later statements, which
-// find the rows by the key's columns: on the embedded engine the print
-// leaves the rows the build in the shop leaves (the moved row without what
-// the later steps write), not the copy's, which would reach it by its
-// number. A rule that changes other columns keeps the build apart.
-TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsLeftAsTheShopsBuildLeavesIt)
+// inserted takes it out of the print's selection (and out of the reach of
+// the build's later statements, which find the rows by the key's columns):
+// told on both roads alike, the embedded engine's build made in the shop as
+// the server's is. A rule that changes other columns keeps the build apart.
+TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsToldOnBothRoads)
 {
     const Regla reglas[] = {
         disparador("moved by its key's complement",
@@ -727,12 +726,13 @@ TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsLeftAsTheShopsBuildLe
             SCOPED_TRACE(d.que);
             const Resultado interno = corre(false, d, regla), servidor = corre(true, d, regla);
             EXPECT_EQ(interno, servidor);
+            // (A receipt has no 'IN' row.)
+            EXPECT_EQ(interno.escrito, d.recibo);
             if (d.recibo)
                 continue;
-            EXPECT_TRUE(interno.escrito);
-            const auto enLetras = std::count_if(interno.filas.begin(), interno.filas.end(),
-                                                [](const QString& f) { return f.contains(QStringLiteral(" Pesos con ")); });
-            EXPECT_LT(enLetras, interno.filas.size()) << interno.filas.join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(interno.cajas.size(), 1) << ::testing::PrintToString(interno);
+            EXPECT_TRUE(interno.cajas.first().endsWith(kFrase.arg(QStringLiteral("AUX_MV_CPTE"))));
+            EXPECT_EQ(interno.filas, anterior_);
         }
     }
     // Which rules are read as moving rows.
@@ -746,6 +746,18 @@ TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsLeftAsTheShopsBuildLe
         {"AFTER INSERT ON AUX_MV_CPTE BEGIN UPDATE AUX_MV_CPTE SET COLUMNA2 = 'x' WHERE IDCOMPLEMENTO = 0 AND ID = NEW.ID; END", false},
         {"AFTER UPDATE OF IDCOMPLEMENTO ON AUX_MV_CPTE BEGIN UPDATE regla_otra SET IDCOMPLEMENTO = 1; END", false},
         {"AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT 'UPDATE AUX_MV_CPTE SET TC = 1'; END", false},
+        // A row written anew under its own number, or an upsert's change.
+        {"AFTER UPDATE ON AUX_MV_CPTE BEGIN INSERT OR REPLACE INTO AUX_MV_CPTE (ID, COLUMNA2) VALUES (NEW.ID, 'x'); END", true},
+        {"AFTER UPDATE ON AUX_MV_CPTE BEGIN REPLACE INTO \"aux_mv_cpte\" (ID, TC) VALUES (NEW.ID, 'NC'); END", true},
+        {"AFTER UPDATE ON AUX_MV_CPTE BEGIN INSERT INTO AUX_MV_CPTE (ID, USUARIO) VALUES (NEW.ID, NEW.USUARIO) ON CONFLICT (ID) DO "
+         "UPDATE SET TIPO = 'QQ'; END",
+         true},
+        {"AFTER UPDATE ON AUX_MV_CPTE BEGIN INSERT INTO AUX_MV_CPTE (ID, USUARIO) VALUES (NEW.ID, NEW.USUARIO) ON CONFLICT (ID) DO "
+         "UPDATE SET COLUMNA2 = 'x'; END",
+         false},
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN INSERT OR REPLACE INTO regla_otra (IDCOMPLEMENTO) VALUES (1); END", false},
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN INSERT INTO AUX_MV_CPTE (USUARIO, TIPO) VALUES ('x', 'ZZ'); END", false},
+        {"AFTER INSERT ON AUX_MV_CPTE BEGIN SELECT replace(NEW.TC, 'F', 'N'); END", false},
     };
     abre(false);
     tienda({QStringLiteral("CREATE TABLE regla_otra (IDCOMPLEMENTO)")});
@@ -754,5 +766,135 @@ TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsLeftAsTheShopsBuildLe
         tienda({QStringLiteral("CREATE TRIGGER regla ") + QLatin1String(c.cuerpo)});
         EXPECT_EQ(impresion::TiendaMueveRenglones(), c.mueve);
         tienda({QStringLiteral("DROP TRIGGER regla")});
+    }
+}
+
+// A print row is its number and the key columns the print selects it by
+// (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO): a rule that keeps a row's
+// number under the workstation but moves it to another voucher, complement,
+// type or voucher type takes it out of the print, by an UPDATE, an INSERT OR
+// REPLACE or an upsert alike; and a rule of the picture table that moves the
+// voucher's picture row away and writes an empty one in its place leaves the
+// voucher without its QR. Each is told once, naming the table, nothing
+// written, alike on both roads; with the rule gone the print is whole again.
+// A rule that changes another column of the same rows still prints them as
+// the table holds them.
+TEST_F(ReglasEnAmbosCaminos, ARowIsItsNumberAndTheKeyColumnsThePrintSelectsItBy)
+{
+    // The key's first item or line row (an invoice's 'IN', a receipt's '1').
+    const QString item = QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' AND NEW.TIPO IN ('IN', '1') BEGIN ").arg(kClave);
+    const QString columnas = QStringLiteral("ID, USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, SECCION, COLUMNA1, COLUMNA2, COLUMNA3, "
+                                            "COLUMNA4, COLUMNA5, COLUMNA6, COLUMNA7, COLUMNA8, COLUMNA9, COLUMNA10, COLUMNA11");
+    QStringList nuevos;
+    for (const QString& c : columnas.split(QStringLiteral(", ")))
+        nuevos << QStringLiteral("NEW.") + c;
+    // The new row written again under its own number, one key column changed.
+    const auto reemplaza = [&](const QString& columna, const QString& valor) {
+        QStringList v = nuevos;
+        v[columnas.split(QStringLiteral(", ")).indexOf(columna)] = valor;
+        return v.join(QStringLiteral(", "));
+    };
+    struct Caso {
+        Regla regla;
+        Queda voucher, recibo;
+    };
+    const Caso casos[] = {
+        {disparador("the item moved to another complement", item + QStringLiteral("UPDATE AUX_MV_CPTE SET IDCOMPLEMENTO = "
+                                                                                  "NEW.IDCOMPLEMENTO + 7 WHERE ID = NEW.ID; END")),
+         Queda::Dicho, Queda::Dicho},
+        {disparador("the item moved to another voucher", item + QStringLiteral("UPDATE AUX_MV_CPTE SET IDCOMPROBANTE = "
+                                                                               "'000900000009A' WHERE ID = NEW.ID; END")),
+         Queda::Dicho, Queda::Dicho},
+        {disparador("the item moved to another voucher type",
+                    item + QStringLiteral("UPDATE AUX_MV_CPTE SET TC = 'NC' WHERE ID = NEW.ID; END")),
+         Queda::Dicho, Queda::Dicho},
+        {disparador("the item given another type", item + QStringLiteral("UPDATE AUX_MV_CPTE SET TIPO = 'ZZ' WHERE ID = NEW.ID; END")),
+         Queda::Dicho, Queda::Dicho},
+        {disparador("the item moved by INSERT OR REPLACE",
+                    item + QStringLiteral("INSERT OR REPLACE INTO AUX_MV_CPTE (%1) VALUES (%2); END")
+                               .arg(columnas, reemplaza(QStringLiteral("IDCOMPLEMENTO"), QStringLiteral("NEW.IDCOMPLEMENTO + 7")))),
+         Queda::Dicho, Queda::Dicho},
+        {disparador("the item moved by an upsert",
+                    item + QStringLiteral("INSERT INTO AUX_MV_CPTE (ID, USUARIO) VALUES (NEW.ID, NEW.USUARIO) ON CONFLICT (ID) DO "
+                                          "UPDATE SET IDCOMPROBANTE = '000900000009A'; END")),
+         Queda::Dicho, Queda::Dicho},
+        {disparador("the picture row moved to another voucher and an empty one written in its place",
+                    QStringLiteral("AFTER INSERT ON AUX_MV_CPTEQR WHEN NEW.QR_AFIP IS NOT NULL BEGIN UPDATE AUX_MV_CPTEQR SET "
+                                   "IdComprobante = '000900000009A' WHERE rowid = NEW.rowid; INSERT INTO AUX_MV_CPTEQR (Usuario, TC, "
+                                   "IdComprobante, muestra_logo) VALUES (NEW.Usuario, NEW.TC, NEW.IdComprobante, NEW.muestra_logo); "
+                                   "END")),
+         Queda::DichoImagenes, Queda::Impreso},
+        // The key columns compared as the print's selection compares them
+        // (the table's collation ignores case): still the print's row.
+        {disparador("the item's key rewritten in lower case",
+                    item + QStringLiteral("UPDATE AUX_MV_CPTE SET TC = lower(TC), IDCOMPROBANTE = lower(IDCOMPROBANTE), TIPO = "
+                                          "lower(TIPO) WHERE ID = NEW.ID; END")),
+         Queda::Impreso, Queda::Impreso},
+        // What worked before, beside them: another column of the same rows set.
+        {disparador("the item's description changed", item + QStringLiteral("UPDATE AUX_MV_CPTE SET COLUMNA2 = COLUMNA2 || ' *' "
+                                                                             "WHERE ID = NEW.ID; END")),
+         Queda::Impreso, Queda::Impreso},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.regla.que);
+        for (const Documento& d : kDocumentos) {
+            SCOPED_TRACE(d.que);
+            const Resultado entero = corre(false, d, Regla{"none", {}, {}});
+            ASSERT_TRUE(entero.escrito);
+            const Queda queda = d.recibo ? c.recibo : c.voucher;
+            for (const bool servidor : {false, true}) {
+                SCOPED_TRACE(servidor ? "server's road" : "embedded road");
+                Resultado despues;
+                const Resultado r = corre(servidor, d, c.regla, &despues);
+                EXPECT_EQ(despues, entero);
+                if (queda == Queda::Impreso) {
+                    EXPECT_TRUE(r.escrito);
+                    EXPECT_TRUE(r.cajas.isEmpty()) << ::testing::PrintToString(r);
+                    EXPECT_EQ(r.filas.size(), entero.filas.size());
+                    EXPECT_EQ(r.imagenes.size(), entero.imagenes.size());
+                    continue;
+                }
+                EXPECT_FALSE(r.escrito);
+                ASSERT_EQ(r.cajas.size(), 1) << ::testing::PrintToString(r);
+                EXPECT_TRUE(r.cajas.first().startsWith(QString::number(prompt::vbOKOnly + prompt::vbCritical) + QLatin1Char('|')));
+                EXPECT_TRUE(r.cajas.first().endsWith(
+                    kFrase.arg(queda == Queda::Dicho ? QStringLiteral("AUX_MV_CPTE") : QStringLiteral("AUX_MV_CPTEQR"))))
+                    << r.cajas.first().toStdString();
+                EXPECT_EQ(r.filas, anterior_);
+                EXPECT_TRUE(r.imagenes.isEmpty());
+            }
+        }
+    }
+}
+
+// A rule that deletes the build's item row and gives another workstation's
+// item row its number and its key columns: the row under the build's number
+// and key is not the build's. The embedded engine sees the rule do it, as
+// the build's statement writes the row: told once, nothing written. (A
+// server's end state cannot tell such a row from the build's: its identity
+// column is never updated.)
+TEST_F(ReglasEnAmbosCaminos, AForeignRowGivenTheNumberOfABuildRowIsToldWhereTheEngineSeesIt)
+{
+    const Regla regla{"a foreign item given the item's number and key",
+                      {QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2) VALUES ('%1', "
+                                      "'FC', '000900000002A', 0, 'IN', 'Ajeno 1'), ('%1', 'FC', '000900000002A', 0, 'IN', 'Ajeno 2')")
+                           .arg(kOtro),
+                       QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.USUARIO = '%1' AND NEW.TIPO = 'IN' "
+                                      "BEGIN DELETE FROM AUX_MV_CPTE WHERE ID = NEW.ID; UPDATE AUX_MV_CPTE SET ID = NEW.ID, USUARIO = "
+                                      "NEW.USUARIO, TC = NEW.TC, IDCOMPROBANTE = NEW.IDCOMPROBANTE, IDCOMPLEMENTO = NEW.IDCOMPLEMENTO "
+                                      "WHERE ID = (SELECT min(ID) FROM AUX_MV_CPTE WHERE USUARIO = '%2' AND TIPO = 'IN'); END")
+                           .arg(kClave, kOtro)},
+                      {QStringLiteral("DROP TRIGGER regla")}};
+    for (const Documento& d : {kDocumentos[0], kDocumentos[1]}) {
+        SCOPED_TRACE(d.que);
+        const Resultado entero = corre(false, d, Regla{"none", {}, {}});
+        Resultado despues;
+        const Resultado r = corre(false, d, regla, &despues);
+        EXPECT_FALSE(r.escrito);
+        ASSERT_EQ(r.cajas.size(), 1) << ::testing::PrintToString(r);
+        EXPECT_TRUE(r.cajas.first().startsWith(QString::number(prompt::vbOKOnly + prompt::vbCritical) + QLatin1Char('|')));
+        EXPECT_TRUE(r.cajas.first().endsWith(kFrase.arg(QStringLiteral("AUX_MV_CPTE")))) << r.cajas.first().toStdString();
+        EXPECT_EQ(r.filas, anterior_);
+        EXPECT_EQ(despues, entero);
     }
 }

@@ -445,3 +445,65 @@ TEST_F(ComprobanteLargo, AProgramKilledAtAnyMomentOfAVoucherWithARefusedRowLeave
         EXPECT_EQ(todo(), antes);
     }
 }
+
+// A long voucher whose item row a rule moves to another complement once
+// written, keeping its number under the workstation: the print would have
+// that item missing (all of them, where every item is moved). Told once
+// with the table's sentence, nothing written, the workstation's earlier
+// row kept: a rule that moves rows (an UPDATE, an upsert) met by the build
+// in the shop, and one that deletes the last item and writes it again under
+// its own number, another complement, met by the copy of the build made
+// apart (the engine sees the rule's row take the build row's number).
+TEST_F(ComprobanteLargo, AnItemMovedToAnotherComplementIsToldWhateverTheLength)
+{
+    constexpr int kLargo = 2006;
+    factura(kLargo);
+    sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE, TIPO, COLUMNA2) VALUES ('%1', 'FC', '0009', 'IN', 'Anterior')")
+            .arg(clave()));
+    const QStringList antes = filas(QStringLiteral("TIPO, COLUMNA2"));
+    const struct {
+        const char* que;
+        QString regla;
+        bool aparte;   // the build made apart, the rule met by its copy
+    } casos[] = {
+        {"every item moved by an UPDATE",
+         QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN UPDATE AUX_MV_CPTE SET IDCOMPLEMENTO = "
+                        "NEW.IDCOMPLEMENTO + 7 WHERE ID = NEW.ID; END"),
+         false},
+        {"the last item deleted and written again under its number",
+         QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.COLUMNA2 = 'Linea 2006' BEGIN DELETE FROM AUX_MV_CPTE "
+                        "WHERE ID = NEW.ID; INSERT INTO AUX_MV_CPTE (ID, USUARIO, TC, IDCOMPROBANTE, IDCOMPLEMENTO, TIPO, COLUMNA2) VALUES "
+                        "(NEW.ID, NEW.USUARIO, NEW.TC, NEW.IDCOMPROBANTE, NEW.IDCOMPLEMENTO + 7, NEW.TIPO, NEW.COLUMNA2); END"),
+         true},
+        {"every item moved by an upsert",
+         QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE WHEN NEW.TIPO = 'IN' BEGIN INSERT INTO AUX_MV_CPTE (ID, USUARIO) "
+                        "VALUES (NEW.ID, NEW.USUARIO) ON CONFLICT (ID) DO UPDATE SET IDCOMPLEMENTO = 7; END"),
+         false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        crudo(c.regla);
+        EXPECT_EQ(impresion::CaminoDeArmado() == impresion::Camino::Aparte, c.aparte);
+        QList<testsupport::UsuarioAnteLaCaja::Caja> cajas;
+        {
+            testsupport::UsuarioAnteLaCaja usuario([&](const testsupport::UsuarioAnteLaCaja::Caja& k) {
+                cajas << k;
+                return int(prompt::vbOK);
+            });
+            testsupport::CajasEnTransaccion vigia;
+            imprime(QStringLiteral("FC"), kFc);
+            EXPECT_EQ(vigia.abiertas, 0);
+        }
+        crudo(QStringLiteral("DROP TRIGGER regla"));
+        ASSERT_EQ(cajas.size(), 1);
+        EXPECT_EQ(cajas.at(0).estilo, prompt::vbOKOnly + prompt::vbCritical);
+        EXPECT_TRUE(cajas.at(0).texto.endsWith(
+            QStringLiteral("Una regla de la tabla AUX_MV_CPTE cambió o no guardó renglones de esta impresión.")))
+            << cajas.at(0).texto.toStdString();
+        EXPECT_EQ(filas(QStringLiteral("TIPO, COLUMNA2")), antes);
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+    }
+    // The rule gone, the voucher whole.
+    imprime(QStringLiteral("FC"), kFc);
+    EXPECT_EQ(filas(columnas()), esperadas(kLargo));
+}
