@@ -138,11 +138,11 @@ bool RenglonesEscritos::escribe(const std::function<bool()>& sentencia, qlonglon
     try {
         hecha = sentencia();
     } catch (...) {
-        altasAnotadas();   // a failed statement wrote nothing
+        despues();   // a failed statement wrote nothing
         throw;
     }
     if (!hecha) {
-        altasAnotadas();
+        despues();
         return false;
     }
     escritas(n, exactas);
@@ -151,13 +151,28 @@ bool RenglonesEscritos::escribe(const std::function<bool()>& sentencia, qlonglon
 
 void RenglonesEscritos::antes()
 {
+    ultima_ = 0;
     if (aparte_)
         return;
     ado::Engine* e = motor();
     anotadas_ = anotaAltas(e);
-    // Asked of the engine only where it cannot tell the rows apart (a
-    // server's answer is a statement of its own).
-    ultimoAntes_ = e && !anotadas_ ? e->lastInsertRowId() : 0;
+    // Where the engine cannot tell the statement's rows apart, the number
+    // comes back with the insert itself (a server's read of it in a
+    // statement of its own would be a round trip more, and the last number
+    // of any table there, an audit trigger's included).
+    identidades_ = e && !anotadas_;
+    if (identidades_)
+        e->tellInsertedIds(true);
+}
+
+void RenglonesEscritos::despues()
+{
+    altasAnotadas();
+    if (!identidades_)
+        return;
+    identidades_ = false;
+    if (ado::Engine* e = motor())
+        e->tellInsertedIds(false);
 }
 
 bool RenglonesEscritos::numerosPorSentencia() const
@@ -167,17 +182,20 @@ bool RenglonesEscritos::numerosPorSentencia() const
 
 void RenglonesEscritos::escritas(qlonglong n, bool exactas)
 {
-    if (aparte_ || n <= 0)
-        return;
     ado::Engine* e = motor();
     QVector<qint64> nuevas;
+    if (aparte_ || n <= 0) {
+        despues();
+        return;
+    }
     if (anotadas_) {
         nuevas = altasAnotadas();
-    } else if (e && n == 1) {
-        const qint64 despues = e->lastInsertRowId();
-        if (despues != ultimoAntes_)
-            nuevas.append(despues);
+    } else if (e && identidades_ && n == 1) {
+        // None under a view whose INSTEAD OF trigger writes the row.
+        if (const qint64 numero = e->insertedId(); numero > 0)
+            nuevas.append(numero);
     }
+    despues();
     // None told: the print table is a view its triggers write through (the
     // row is the base table's), a rule passed over the row, or the row was
     // there already; the key's rows past the last one recorded are the
@@ -186,6 +204,8 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
         nuevas = siguientes_ ? siguientes_(n, mayor_) : NumerosDe(SentenciaSiguientes(clave_, n, mayor_));
     for (const qint64 f : std::as_const(nuevas))
         anota(f);
+    if (nuevas.size() == 1)
+        ultima_ = nuevas.front();
     if (exactas ? nuevas.size() != n : nuevas.size() > n)
         alteradas_ = true;
 }

@@ -7,11 +7,11 @@
 // Each statement of a build that writes rows of AUX_MV_CPTE goes through
 // `alta` (or `altaSiFalta`), which records the rows it wrote by their
 // numbers (ID): those the engine tells the statement wrote itself, never a
-// trigger's (noteInserts of the engine); where the engine cannot tell, the
-// number it gives the row the statement inserted (lastInsertRowId, which a
-// trigger's own inserts do not change), or, when that did not move (the
-// print table a view its triggers write through), the rows of the key past
-// the last one recorded. At the end (`comprueba`) every row recorded is
+// trigger's (the embedded engine's pre-update hook); where the engine cannot
+// tell, the number the statement's own insert gave its row, read with the
+// insert (Engine::tellInsertedIds: never a trigger's insert's), or, when it
+// gave none (the print table a view its triggers write through), the rows
+// of the key past the last one recorded. At the end (`comprueba`) every row recorded is
 // under the key exactly once, and no other row is. A row missing (a rule
 // passed over it or took it away), doubled, moved out to another key or
 // brought in from one (even one that keeps its own number, or takes the
@@ -86,6 +86,9 @@ public:
     // or the key's next row, and a rule that takes one row away and writes
     // another twice in the same statement is not taken for the build's rows.
     bool numerosPorSentencia() const;
+    // The number of the row the last statement wrote (`alta`), where one
+    // was recorded for it; 0 otherwise (none written, or a build made apart).
+    qint64 ultimaFila() const { return ultima_; }
     // How many rows are recorded so far.
     qlonglong cuantasFilas() const { return qlonglong(filas_.size()); }
     // The rows of AUX_MV_CPTE under the key cannot be known (those kept
@@ -115,8 +118,10 @@ private:
     // A statement that writes `n` rows (`exactas`: all of them, else at
     // most), its rows recorded.
     bool escribe(const std::function<bool()>& sentencia, qlonglong n, bool exactas);
-    // Before the statement: the engine set to tell its rows.
+    // Before the statement: the engine set to tell its rows; after it,
+    // whatever became of it, set back.
     void antes();
+    void despues();
     // After it: the rows it wrote, recorded.
     void escritas(qlonglong n, bool exactas);
     void anota(qint64 numero);
@@ -134,8 +139,9 @@ private:
     QList<qint64> filas_;   // the numbers of the build's rows, in the order written
     QSet<qint64> conocidas_;
     qint64 mayor_ = 0;      // the greatest of them
-    qint64 ultimoAntes_ = 0;   // lastInsertRowId before the statement
+    qint64 ultima_ = 0;        // see ultimaFila
     bool anotadas_ = false;    // the engine notes the rows a statement writes itself
+    bool identidades_ = false; // the engine tells the number with the insert
     bool alteradas_ = false;   // a row not kept, or one recorded twice
     bool filasInciertas_ = false;
     bool aparte_ = false;

@@ -93,6 +93,20 @@ Regla disparador(const char* que, const QString& cuerpo)
     return {que, {QStringLiteral("CREATE TRIGGER regla ") + cuerpo}, {QStringLiteral("DROP TRIGGER regla")}};
 }
 
+// An audit trigger of the print table that writes a table with an identity
+// of its own, as shops put on a server: the server's last identity is then
+// the audit row's, never the print row's. (Its numbers start far from the
+// print rows'.)
+Regla auditoria()
+{
+    return {"an audit trigger writing a table with an identity",
+            {QStringLiteral("CREATE TABLE AUDITORIA (ID INTEGER PRIMARY KEY AUTOINCREMENT, TABLA TEXT, FILA INTEGER)"),
+             QStringLiteral("INSERT INTO AUDITORIA (ID, TABLA, FILA) VALUES (1000, '', 0)"),
+             QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE BEGIN INSERT INTO AUDITORIA (TABLA, FILA) VALUES "
+                            "('AUX_MV_CPTE', NEW.ID); END")},
+            {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("DROP TABLE AUDITORIA")}};
+}
+
 // The third row of the key written (two of the key's rows are in the table
 // as it is inserted).
 const QString kTercera = QStringLiteral("(SELECT count(*) FROM AUX_MV_CPTE WHERE USUARIO = NEW.USUARIO) = 2 ");
@@ -129,8 +143,7 @@ protected:
         testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
         gGlobal().gClaveEquipo = kClave;
         gGlobal().gCantidadDecimales = QStringLiteral("2");
-        if (servidor)
-            servidortest::PoneComoServidor();
+        cara_ = servidor ? &servidortest::PoneComoServidor() : nullptr;
         ASSERT_EQ(impresion::ArmadoAparte::corresponde(), !servidor);
     }
     static void tienda(const QStringList& sentencias)
@@ -217,6 +230,7 @@ protected:
     testsupport::ScratchDir dir_;
     QString plantilla_;
     QStringList anterior_;   // the earlier print's row, as the last road's shop held it
+    servidortest::ComoServidor* cara_ = nullptr;   // the server's face, on its road
     std::optional<testsupport::EnvScope> datadir_, temp_;
 };
 
@@ -343,6 +357,7 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
          [&](const Documento& d, const Resultado& r) { return d.recibo || todas(r.imagenes, QStringLiteral("|XX|")); }},
         {disparador("a trigger that writes nothing", QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN 0 BEGIN SELECT 1; END")),
          Queda::Impreso, Queda::Impreso, nullptr},
+        {auditoria(), Queda::Impreso, Queda::Impreso, nullptr},
         {vista(), Queda::Impreso, Queda::Impreso, nullptr},
         // A view with a column computed as it is read: the print reads the
         // rows it built, whatever the clock says at each read.
@@ -445,6 +460,47 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
             EXPECT_EQ(interno.filas, anterior_);
             EXPECT_TRUE(interno.imagenes.isEmpty());
         }
+    }
+}
+
+// Under an audit trigger that writes a table with an identity, the server
+// prints the invoice (its header's observation with an apostrophe, which
+// reaches its row through the recordset, found by the row's number) and the
+// receipt as the embedded engine does. What reaches the server: each
+// statement that writes a print row reads the number its own insert gave
+// in the same batch, and no batch asks for an identity by itself.
+TEST_F(ReglasEnAmbosCaminos, ARowsNumberComesBackWithItsInsert)
+{
+    const QString lectura = QStringLiteral("\r\nSELECT SCOPE_IDENTITY()");
+    Regla regla = auditoria();
+    regla.pone.prepend(QStringLiteral("INSERT INTO V_MV_CPTE_Observ (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Tipo_Obs, Observacion) VALUES "
+                                      "('FC', '000100001235A', 0, 'EN', 'Entregar a O''Brien')"));
+    for (const Documento& d : {kDocumentos[1], kDocumentos[2]}) {
+        SCOPED_TRACE(d.que);
+        const Resultado interno = corre(false, d, regla);
+        const Resultado servidor = corre(true, d, regla);
+        EXPECT_TRUE(servidor.escrito);
+        EXPECT_TRUE(servidor.cajas.isEmpty()) << ::testing::PrintToString(servidor);
+        EXPECT_EQ(interno, servidor);
+        // The header's text, on every row of the invoice.
+        if (!d.recibo)
+            EXPECT_EQ(servidor.filas.filter(QStringLiteral("|Entregar a O'Brien|")).size(), servidor.filas.size())
+                << ::testing::PrintToString(servidor);
+        // Each print row audited: the trigger ran for every one.
+        const ado::RowSet auditadas = lee(QStringLiteral("SELECT count(*) FROM AUDITORIA WHERE FILA > 0"));
+        ASSERT_NE(cara_, nullptr);
+        qsizetype conLectura = 0;
+        for (const QString& lote : std::as_const(cara_->recibidas)) {
+            EXPECT_FALSE(lote.contains(QLatin1String("@@IDENTITY"), Qt::CaseInsensitive)) << lote.toStdString();
+            if (lote.endsWith(lectura)) {
+                ++conLectura;
+                EXPECT_TRUE(lote.contains(QLatin1String("INSERT INTO"), Qt::CaseInsensitive)) << lote.toStdString();
+            } else {
+                EXPECT_FALSE(lote.contains(QLatin1String("SCOPE_IDENTITY"), Qt::CaseInsensitive)) << lote.toStdString();
+            }
+        }
+        EXPECT_EQ(conLectura, auditadas.cell(0, 0).toLongLong());
+        EXPECT_EQ(servidor.filas.size(), auditadas.cell(0, 0).toLongLong());
     }
 }
 
