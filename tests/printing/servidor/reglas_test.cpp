@@ -812,3 +812,31 @@ TEST_F(ReglasEnAmbosCaminos, ARowMovedToAnotherComplementIsLeftAsTheShopsBuildLe
         tienda({QStringLiteral("DROP TRIGGER regla")});
     }
 }
+
+// Another table's rows referencing the earlier print's row refuse its
+// deletion, checked at once or only at the commit: on both roads alike the
+// box (Omitir, once) names the deletion refused, never an insert, nothing
+// is written and the earlier row stays.
+TEST_F(ReglasEnAmbosCaminos, AForeignKeysRefusalNamesTheStatementItRefused)
+{
+    const QString borrado = QStringLiteral("La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se "
+                                           "produjo en la tabla 'AUX_MV_CPTE': otras filas hacen referencia a las que se borran.");
+    for (const bool diferida : {false, true}) {
+        SCOPED_TRACE(diferida ? "checked at the commit" : "checked at once");
+        const Regla regla{"another table's rows referencing the print rows",
+                          {QStringLiteral("CREATE TABLE HIJA (FILA INTEGER REFERENCES AUX_MV_CPTE (ID)%1)")
+                               .arg(diferida ? QStringLiteral(" DEFERRABLE INITIALLY DEFERRED") : QString()),
+                           QStringLiteral("INSERT INTO HIJA SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = '%1'").arg(kClave)},
+                          {}};
+        for (const Documento& d : kDocumentos) {
+            SCOPED_TRACE(d.que);
+            const Resultado interno = corre(false, d, regla);
+            const Resultado servidor = corre(true, d, regla);
+            EXPECT_EQ(interno, servidor);
+            EXPECT_FALSE(interno.escrito);
+            ASSERT_EQ(interno.cajas.size(), 1) << ::testing::PrintToString(interno);
+            EXPECT_TRUE(interno.cajas.first().endsWith(borrado)) << interno.cajas.first().toStdString();
+            EXPECT_EQ(interno.filas, anterior_);
+        }
+    }
+}
