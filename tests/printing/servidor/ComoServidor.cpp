@@ -48,16 +48,57 @@ void nombraIdentidades(lex::Seq& s)
     }
 }
 
-QString comoServidor(const QString& sql)
+// The table an INSERT of the batch writes with an OUTPUT clause that has no
+// INTO (its rows to the client); empty when there is none.
+QString salidaSinInto(const lex::Seq& s)
 {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!s[i].isWord("INSERT"))
+            continue;
+        int t = lex::nextSig(s, int(i) + 1);
+        if (t >= 0 && s[t].isWord("INTO"))
+            t = lex::nextSig(s, t + 1);
+        if (t < 0)
+            return QString();
+        bool salida = false;
+        for (int j = t + 1; j < int(s.size()); ++j) {
+            if (s[j].isWord("OUTPUT"))
+                salida = true;
+            else if (salida && s[j].isWord("INTO"))
+                break;
+            else if (s[j].isWord("VALUES") || s[j].isWord("SELECT") || s[j].isWord("DEFAULT") || s[j].kind == lex::Kind::Semi)
+                return salida ? s[t].name() : QString();
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ComoServidor::comoServidor(const QString& sql)
+{
+    lex::Seq s;
     try {
-        lex::Seq s = lex::parse(sql);
-        nombraIdentidades(s);
-        return lex::toText(s);
+        s = lex::parse(sql);
     } catch (const vb::VbError&) {
         return sql;   // the shop refuses it as it stands
     }
+    // A server refuses an OUTPUT without INTO on a table with a trigger (Msg 334).
+    const QString tabla = salidaSinInto(s);
+    if (!tabla.isEmpty()
+        && t_->executeBound(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"), {tabla})
+                   .rows.rowCount()
+               > 0)
+        throw vb::VbError(vb::ErrInfo{vb::hresult(0x80040E14),
+                                      QStringLiteral("The target table '%1' of the DML statement cannot have any enabled triggers "
+                                                     "if the statement contains an OUTPUT clause without INTO clause.")
+                                          .arg(tabla),
+                                      QStringLiteral("Microsoft SQL Server"), QStringLiteral("42000"), 334});
+    nombraIdentidades(s);
+    return lex::toText(s);
 }
+
+namespace {
 
 // Whether a table of the shop has an identity (the shop's tables declare it
 // so: INTEGER PRIMARY KEY AUTOINCREMENT); a server's identities are only

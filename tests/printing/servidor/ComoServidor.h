@@ -22,7 +22,8 @@ namespace servidortest {
 // included), SCOPE_IDENTITY() the one the batch's own statements gave (NULL
 // in a batch that inserted nothing); the engine's reading of them with the
 // insert (tellInsertedIds) is the server's engine's, its batch the one that
-// engine sends. Every batch received is kept (`recibidas`), one round trip
+// engine sends; an OUTPUT clause without INTO is refused on a table with a
+// trigger (334). Every batch received is kept (`recibidas`), one round trip
 // each.
 class ComoServidor : public ado::Engine {
 public:
@@ -63,6 +64,10 @@ public:
 
 private:
     void engancha();
+    // The batch as the shop reads it: the server's identities as the face's
+    // own calls; an OUTPUT without INTO on a table with a trigger refused as
+    // the server refuses it.
+    QString comoServidor(const QString& sql);
     // One batch: the batch's own identity cleared first, as a server does.
     template <class F>
     auto lote(F&& f) -> decltype(f());

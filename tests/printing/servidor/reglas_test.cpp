@@ -463,6 +463,40 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
     }
 }
 
+// The server's face answers the identities as the server does, under an
+// audit trigger that writes a table with an identity: SCOPE_IDENTITY() the
+// batch's own insert's (none in a batch of its own), @@IDENTITY the last of
+// any table, the trigger's; an OUTPUT without INTO refused on the table.
+TEST_F(ReglasEnAmbosCaminos, TheServersFaceAnswersItsIdentitiesAsTheServer)
+{
+    abre(true);
+    tienda(auditoria().pone);
+    ado::Engine& e = *ado::ConnectionAccess::of(gDB().gCnn).engine;
+    const auto valores = [&](const QString& lote) {
+        QStringList v;
+        const QVector<ado::StatementResult> r = e.execute(lote, -1);
+        const ado::RowSet& filas = r.constLast().rows;
+        for (int c = 0; c < filas.columns.size(); ++c)
+            v << (filas.cell(0, c).isNull() ? QStringLiteral("NULL") : QString::number(filas.cell(0, c).toLongLong()));
+        return v;
+    };
+    const QStringList r = valores(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, TIPO) VALUES ('X', 'FC', 'IN'); "
+                                                 "SELECT SCOPE_IDENTITY(), @@IDENTITY"));
+    const QString fila = QString::number(lee(QStringLiteral("SELECT max(ID) FROM main.AUX_MV_CPTE")).cell(0, 0).toLongLong());
+    EXPECT_EQ(r, (QStringList{fila, QStringLiteral("1001")}));
+    EXPECT_EQ(valores(QStringLiteral("SELECT SCOPE_IDENTITY(), @@IDENTITY")), (QStringList{QStringLiteral("NULL"), QStringLiteral("1001")}));
+    EXPECT_EQ(e.lastInsertRowId(), 1001);
+    const vb::ErrInfo salida = [&] {
+        try {
+            e.execute(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO) OUTPUT INSERTED.ID VALUES ('X')"), -1);
+        } catch (const vb::VbError& error) {
+            return error.info();
+        }
+        return vb::ErrInfo{};
+    }();
+    EXPECT_EQ(salida.NativeError, 334);
+}
+
 // Under an audit trigger that writes a table with an identity, the server
 // prints the invoice (its header's observation with an apostrophe, which
 // reaches its row through the recordset, found by the row's number) and the
