@@ -136,6 +136,23 @@ public:
     // RowSet::rowCount() / cell().
     virtual StatementResult executeBound(const QString& sql, const QVariantList& params) = 0;
     virtual qint64 lastInsertRowId() = 0;
+    // The identity a statement's own insert gave its row, told with the
+    // insert. From tellInsertedIds(true) to tellInsertedIds(false), every
+    // statement or batch the engine runs (execute, executeBound) also reads
+    // the identity its insert gave, in the same batch and round trip;
+    // insertedId() gives the last one read since it was turned on, 0 when
+    // none was: no row inserted, a table without identity, a view whose
+    // INSTEAD OF trigger writes the row. Never the identity a trigger's own
+    // insert gave (an audit table's), never one of another batch. This
+    // default compares lastInsertRowId before and after, which is right
+    // where that number is the statement's own (the embedded engine's);
+    // engines where it is not read it otherwise.
+    virtual void tellInsertedIds(bool on) { insertedBefore_ = on ? lastInsertRowId() : 0; }
+    virtual qint64 insertedId()
+    {
+        const qint64 now = lastInsertRowId();
+        return now != insertedBefore_ ? now : 0;
+    }
     // A table or column name as the engine's own SQL quotes it (used for
     // write-back of recordset edits): between double quotes, a quote in it
     // doubled.
@@ -181,6 +198,9 @@ public:
     // See Connection::setWaitForLocks; engines whose server does the waiting
     // keep their own.
     virtual void setWaitForLocks(bool wait) { Q_UNUSED(wait); }
+
+private:
+    qint64 insertedBefore_ = 0;   // see tellInsertedIds
 };
 
 // Picks and creates the engine for a connection string (see Connection.cpp);

@@ -703,9 +703,13 @@ void Recordset::Update()
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteTable(engine, t.schema, t.table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         writeBack(D, sql, params);
-        const qint64 rowid = engine.lastInsertRowId();
+        // The embedded engine's row identity, which finds the row again
+        // (rowCriteria); a server's would be a statement of its own, and
+        // nothing here uses it.
+        const bool sqlite = engine.name() == QLatin1String("sqlite");
+        const qint64 rowid = sqlite ? engine.lastInsertRowId() : 0;
         QVector<QVariant> values = D.buffer;
-        if (engine.name() == QLatin1String("sqlite") && rowid > 0) {
+        if (sqlite && rowid > 0) {
             // Read the stored row back: defaults and the identity value.
             QStringList names;
             for (int c : t.columns)

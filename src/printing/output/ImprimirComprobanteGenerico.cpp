@@ -95,7 +95,11 @@ bool imprimeGenerico(impresion::IntentoImpresion& intento, QString& TC, const QS
             return false;
         if (intento.marca()->filas > 0)
             return true;
-        prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
+        // Empty after the user chose Omitir on a step: the print tells that
+        // it was not printed and why (avisaSiNoSeImprimio), which this would
+        // only say worse.
+        if (intento.omitida().isEmpty())
+            prompt::MsgBox(impresion::TextoSinDatos(TC, IdComprobante), prompt::vbInformation, impresion::kTituloAviso);
         return false;
     };
     if (genera) {

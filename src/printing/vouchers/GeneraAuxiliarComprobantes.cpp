@@ -444,16 +444,21 @@ void Armado::observacionEnFila(const QString& cabeza, const QString& columna, co
     // A text with apostrophes reaches the row through the recordset, unchanged.
     if (!alta(cabeza + QStringLiteral("')"), QString(QLatin1String(""))))
         return;
-    // The row just written, found again by its identity; when that fails the
-    // row keeps an empty text.
+    // The row just written, found again by its identity: the number its
+    // insert gave it, where it came back with the insert (a server's last
+    // identity is that of any table, an audit trigger's included), else the
+    // connection's last identity. When that fails the row keeps an empty text.
     sentencia([&] {
-        ado::Recordset id = abreDirecto(QStringLiteral("SELECT @@IDENTITY AS ID FROM AUX_MV_CPTE"));
-        if (id.Eof()) {
+        qint32 nro = qint32(escritas_.ultimaFila());
+        if (nro <= 0) {
+            ado::Recordset id = abreDirecto(QStringLiteral("SELECT @@IDENTITY AS ID FROM AUX_MV_CPTE"));
+            if (id.Eof()) {
+                cierra(id);
+                return;
+            }
+            nro = qint32(id("ID").Value().toLongLong());
             cierra(id);
-            return;
         }
-        const qint32 nro = qint32(id("ID").Value().toLongLong());
-        cierra(id);
         ado::Recordset fila = abreDirecto(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ID=") + QString::number(nro), true);
         if (!fila.Eof())
             guardaAhora(fila, [&] { fila(columna).setValue(textoObs); });

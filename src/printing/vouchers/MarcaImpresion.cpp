@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QVector>
+#include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "data/DB_Dll.h"
 #include "data/TextoSql.h"
@@ -160,6 +162,11 @@ void RetieneClave(const QString& clave)
                                   QStringLiteral("sp_getapplock"), QStringLiteral("42000"), 0});
 }
 
+bool LecturaRetiene()
+{
+    return !esOracle();
+}
+
 bool SinIndiceParaBuscar(const vb::VbError& e)
 {
     // 8622: no plan can honour the hints (no index lets the server seek the
@@ -187,18 +194,42 @@ MarcaFilas LeeMarca(const QString& clave, Lectura como)
     for (int i = 0; i < rs.fields().Count(); ++i)
         if (leidas.contains(rs.fields().Item(i).Name(), Qt::CaseInsensitive))
             columnas << i;
+    // A digest per column (the whole one is made of them): a column that
+    // changes by itself as it is read can be told apart (MismasFilas).
     MarcaFilas m;
-    Huella h;
+    const auto porColumna = std::make_unique<Huella[]>(std::size_t(columnas.size()));
     for (; !rs.Eof(); rs.MoveNext()) {
         // The rows are read: a long work lets its events through here too.
         if (++m.filas % 512 == 0)
             ado::StatementPause::beforeOperation();
-        for (const int c : columnas)
-            h.agrega(rs, c);
+        for (qsizetype i = 0; i < columnas.size(); ++i)
+            porColumna[std::size_t(i)].agrega(rs, columnas.at(i));
+    }
+    QCryptographicHash todas(QCryptographicHash::Sha1);
+    for (qsizetype i = 0; i < columnas.size(); ++i) {
+        m.columnas << rs.fields().Item(columnas.at(i)).Name();
+        m.huellas << porColumna[std::size_t(i)].resultado();
+        todas.addData(m.huellas.constLast());
     }
     rs.Close();
-    m.huella = h.resultado();
+    m.huella = todas.result();
+    m.leida = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     return m;
+}
+
+bool MismasFilas(const MarcaFilas& armado, const MarcaFilas& ahora, const MarcaFilas& otraVez)
+{
+    if (armado == ahora)
+        return true;
+    // Read twice with nothing written between and alike: what differs from
+    // the build is another program's.
+    if (ahora == otraVez || ahora.filas != armado.filas || otraVez.filas != ahora.filas || ahora.columnas != armado.columnas
+        || otraVez.columnas != ahora.columnas)
+        return false;
+    for (qsizetype i = 0; i < ahora.columnas.size(); ++i)
+        if (ahora.huellas.at(i) != armado.huellas.at(i) && ahora.huellas.at(i) == otraVez.huellas.at(i))
+            return false;
+    return true;
 }
 
 } // namespace impresion

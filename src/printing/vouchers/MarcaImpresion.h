@@ -26,7 +26,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "platform/vb/VbError.h"
 
@@ -35,8 +37,22 @@ namespace impresion {
 struct MarcaFilas {
     qint64 filas = 0;     // the key's rows (the voucher's print rows)
     QByteArray huella;    // digest of what they hold, in ID order
-    bool operator==(const MarcaFilas&) const = default;
+    // The same, column by column: each column the print reads (by its name
+    // as the table gives it) and the digest of its values in ID order.
+    QStringList columnas;
+    QList<QByteArray> huellas;
+    // When it was read (the steady clock's milliseconds): not what the rows hold.
+    qint64 leida = 0;
+    bool operator==(const MarcaFilas& o) const { return filas == o.filas && huella == o.huella && columnas == o.columnas; }
 };
+
+// Whether the rows marked `ahora` are the build's (marked `armado`), where
+// `otraVez` is the mark read again in the same transaction as `ahora`, with
+// nothing written between: a column that differs between those two reads
+// changes by itself as it is read (a view's column computed from the
+// clock), which no other program did, and is not looked at; every other
+// column, and the count, must be the build's.
+bool MismasFilas(const MarcaFilas& armado, const MarcaFilas& ahora, const MarcaFilas& otraVez);
 
 enum class Lectura {
     // A plain read (inside the build's own transaction, which holds what it wrote).
@@ -63,6 +79,11 @@ enum class Lectura {
     // refused.
     RetieneSinIndice,
 };
+
+// Whether a held read (Lectura::Retiene) keeps every other program from
+// writing the key's rows until the transaction ends: not on Oracle, where
+// it only checks.
+bool LecturaRetiene();
 
 // The mark of the key's rows, read on gDB().gCnn.
 MarcaFilas LeeMarca(const QString& clave, Lectura como = Lectura::Simple);

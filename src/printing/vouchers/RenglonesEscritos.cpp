@@ -187,12 +187,12 @@ bool RenglonesEscritos::escribe(const std::function<bool()>& sentencia, qlonglon
     try {
         hecha = sentencia();
     } catch (...) {
-        altasAnotadas();   // a failed statement wrote nothing (nor did its rules)
+        despues();   // a failed statement wrote nothing (nor did its rules)
         porFila_.clear();
         throw;
     }
     if (!hecha) {
-        altasAnotadas();
+        despues();
         porFila_.clear();
         return false;
     }
@@ -202,13 +202,28 @@ bool RenglonesEscritos::escribe(const std::function<bool()>& sentencia, qlonglon
 
 void RenglonesEscritos::antes()
 {
+    ultima_ = 0;
     if (aparte_)
         return;
     ado::Engine* e = motor();
     anotadas_ = anotaAltas(e, conocidas_);
-    // Asked of the engine only where it cannot tell the rows apart (a
-    // server's answer is a statement of its own).
-    ultimoAntes_ = e && !anotadas_ ? e->lastInsertRowId() : 0;
+    // Where the engine cannot tell the statement's rows apart, the number
+    // comes back with the insert itself (a server's read of it in a
+    // statement of its own would be a round trip more, and the last number
+    // of any table there, an audit trigger's included).
+    identidades_ = e && !anotadas_;
+    if (identidades_)
+        e->tellInsertedIds(true);
+}
+
+void RenglonesEscritos::despues()
+{
+    altasAnotadas();
+    if (!identidades_)
+        return;
+    identidades_ = false;
+    if (ado::Engine* e = motor())
+        e->tellInsertedIds(false);
 }
 
 bool RenglonesEscritos::numerosPorSentencia() const
@@ -220,19 +235,22 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
 {
     // The key columns given for this statement's rows, row by row (never a later statement's).
     const QList<ClaveFila> porFila = std::exchange(porFila_, {});
-    if (aparte_ || n <= 0)
-        return;
     ado::Engine* e = motor();
     QVector<qint64> nuevas;
+    if (aparte_ || n <= 0) {
+        despues();
+        return;
+    }
     if (anotadas_) {
         bool suplantada = false;
         nuevas = altasAnotadas(&suplantada);
         suplantadas_ = suplantadas_ || suplantada;
-    } else if (e && n == 1) {
-        const qint64 despues = e->lastInsertRowId();
-        if (despues != ultimoAntes_)
-            nuevas.append(despues);
+    } else if (e && identidades_ && n == 1) {
+        // None under a view whose INSTEAD OF trigger writes the row.
+        if (const qint64 numero = e->insertedId(); numero > 0)
+            nuevas.append(numero);
     }
+    despues();
     // None told: the print table is a view its triggers write through (the
     // row is the base table's), a rule passed over the row, or the row was
     // there already; the key's rows past the last one recorded are the
@@ -244,6 +262,8 @@ void RenglonesEscritos::escritas(qlonglong n, bool exactas)
         const ClaveFila* k = i < porFila.size() ? &porFila.at(i) : porFila.isEmpty() && bajo_ ? &*bajo_ : nullptr;
         anota(nuevas.at(i), k ? indiceClave(*k) : -1);
     }
+    if (nuevas.size() == 1)
+        ultima_ = nuevas.front();
     if (exactas ? nuevas.size() != n : nuevas.size() > n)
         alteradas_ = true;
 }

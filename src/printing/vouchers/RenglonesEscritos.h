@@ -10,11 +10,12 @@
 // through `alta` (or `altaSiFalta`), after the key columns of its rows were
 // given (`escribeBajo`, or `clavesSiguientes` row by row): the rows it wrote
 // are recorded by their numbers (those the engine tells the statement wrote
-// itself, never a trigger's: noteInserts of the engine; where the engine
-// cannot tell, the number it gives the row the statement inserted,
-// lastInsertRowId, which a trigger's own inserts do not change, or, when that
-// did not move, the print table a view its triggers write through, the rows
-// of the key past the last one recorded), each with the key columns as the
+// itself, never a trigger's: the embedded engine's pre-update hook; where
+// the engine cannot tell, the number the statement's own insert gave its
+// row, read with the insert in the same batch (Engine::tellInsertedIds: a
+// server's SCOPE_IDENTITY(), never a trigger's insert's), or, when it gave
+// none (the print table a view its triggers write through, or a server's
+// INSTEAD OF trigger), the rows of the key past the last one recorded), each with the key columns as the
 // build wrote them. At the end (`comprueba`) the key's rows are read once,
 // each with the key columns it is under now, compared by the engine itself
 // (its own collation, as the print's selection compares them): every row
@@ -145,6 +146,9 @@ public:
     // or the key's next row, and a rule that takes one row away and writes
     // another twice in the same statement is not taken for the build's rows.
     bool numerosPorSentencia() const;
+    // The number of the row the last statement wrote (`alta`), where one
+    // was recorded for it; 0 otherwise (none written, or a build made apart).
+    qint64 ultimaFila() const { return ultima_; }
     // How many rows are recorded so far.
     qlonglong cuantasFilas() const { return qlonglong(filas_.size()); }
     // The rows of AUX_MV_CPTE under the key cannot be known (those kept
@@ -175,8 +179,10 @@ private:
     // A statement that writes `n` rows (`exactas`: all of them, else at
     // most), its rows recorded.
     bool escribe(const std::function<bool()>& sentencia, qlonglong n, bool exactas);
-    // Before the statement: the engine set to tell its rows.
+    // Before the statement: the engine set to tell its rows; after it,
+    // whatever became of it, set back.
     void antes();
+    void despues();
     // After it: the rows it wrote, recorded.
     void escritas(qlonglong n, bool exactas);
     // `clave`: the index of its key columns in claves_, -1 when not known
@@ -203,8 +209,9 @@ private:
     QList<ClaveFila> porFila_;
     bool suplantadas_ = false;   // a rule put a row in the place of one the build wrote (the hook saw it)
     qint64 mayor_ = 0;      // the greatest of them
-    qint64 ultimoAntes_ = 0;   // lastInsertRowId before the statement
+    qint64 ultima_ = 0;        // see ultimaFila
     bool anotadas_ = false;    // the engine notes the rows a statement writes itself
+    bool identidades_ = false; // the engine tells the number with the insert
     bool alteradas_ = false;   // a row not kept, or one recorded twice
     bool filasInciertas_ = false;
     bool aparte_ = false;

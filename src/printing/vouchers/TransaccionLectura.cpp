@@ -1,5 +1,8 @@
 #include "printing/vouchers/TransaccionLectura.h"
 
+#include <QThread>
+#include <algorithm>
+
 #include "data/DB_Dll.h"
 #include "printing/vouchers/ArmadoEnTransaccion.h"
 
@@ -15,11 +18,12 @@ TransaccionLectura::Resultado TransaccionLectura::abre(const MarcaFilas& marca)
     gDB().gCnn.BeginTrans();
     abierta_ = true;
     MarcaFilas ahora;
+    Lectura como = Lectura::Retiene;
     try {
         // The key itself first (SQL Server): a key without rows yet is held too.
         RetieneClave(clave_);
         try {
-            ahora = LeeMarca(clave_, Lectura::Retiene);
+            ahora = LeeMarca(clave_, como);
         } catch (const vb::VbError& e) {
             if (!SinIndiceParaBuscar(e))
                 throw;
@@ -30,14 +34,28 @@ TransaccionLectura::Resultado TransaccionLectura::abre(const MarcaFilas& marca)
             gDB().gCnn.BeginTrans();
             abierta_ = true;
             RetieneClave(clave_);
-            ahora = LeeMarca(clave_, Lectura::RetieneSinIndice);
+            como = Lectura::RetieneSinIndice;
+            ahora = LeeMarca(clave_, como);
+        }
+        if (ahora == marca)
+            return Propias;
+        // Not the build's rows as they were read then: read once more, held
+        // as they are now, nothing written between. What changes from one
+        // read to the next is the table's own doing (a view's column
+        // computed from the clock), not another program's build. The second
+        // read comes as long after the first as the first came after the
+        // build's (a quarter of a second at most, at least past the clock's
+        // next millisecond): a column that moved in that time by itself has
+        // moved again by then.
+        if (LecturaRetiene()) {
+            QThread::msleep(std::clamp<qint64>(ahora.leida - marca.leida, 2, 250));
+            if (MismasFilas(marca, ahora, LeeMarca(clave_, como)))
+                return Propias;
         }
     } catch (...) {
         termina();
         throw;
     }
-    if (ahora == marca)
-        return Propias;
     termina();
     return Reemplazadas;
 }

@@ -2,6 +2,8 @@
 // test program (see odbc_fixture.h).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDateTime>
 #include <sqlite3.h>
 
@@ -391,6 +393,39 @@ TEST_F(OdbcEngineTest, LastInsertRowId)
     const qint64 id = engine.lastInsertRowId();
     EXPECT_EQ(id, 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NOMBRE FROM RUBROS WHERE IDRUBRO = %1").arg(id)).toString(), QStringLiteral("Nuevo"));
+}
+
+// The number a statement's own insert gave its row, told with the insert:
+// never the one an audit trigger's insert gave, none where no row was
+// inserted (an update, a view whose INSTEAD OF trigger writes the row), for
+// statements with their values in the text and bound alike.
+TEST_F(OdbcEngineTest, InsertedIdIsTheStatementsOwnRow)
+{
+    run(QStringLiteral("CREATE TABLE AUDITORIA (ID INTEGER PRIMARY KEY AUTOINCREMENT, FILA INTEGER)"));
+    run(QStringLiteral("INSERT INTO AUDITORIA (ID, FILA) VALUES (500, 0)"));
+    run(QStringLiteral("CREATE TRIGGER auditoria AFTER INSERT ON RUBROS BEGIN INSERT INTO AUDITORIA (FILA) VALUES (NEW.IDRUBRO); END"));
+    run(QStringLiteral("CREATE VIEW V_RUBROS AS SELECT * FROM RUBROS"));
+    run(QStringLiteral("CREATE TRIGGER v_rubros INSTEAD OF INSERT ON V_RUBROS BEGIN INSERT INTO RUBROS (NOMBRE) VALUES (NEW.NOMBRE); "
+                       "END"));
+    const struct {
+        const char* que;
+        std::function<void()> sentencia;
+        qint64 numero;
+    } casos[] = {
+        {"an insert", [&] { run(QStringLiteral("INSERT INTO RUBROS (NOMBRE) VALUES ('Nuevo')")); }, 2},
+        {"a bound insert", [&] { engine.executeBound(QStringLiteral("INSERT INTO RUBROS (NOMBRE) VALUES (?)"), {QStringLiteral("Otro")}); },
+         3},
+        {"an update", [&] { run(QStringLiteral("UPDATE RUBROS SET NOMBRE = NOMBRE")); }, 0},
+        {"an insert through a view", [&] { run(QStringLiteral("INSERT INTO V_RUBROS (NOMBRE) VALUES ('Por la vista')")); }, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        engine.tellInsertedIds(true);
+        c.sentencia();
+        EXPECT_EQ(engine.insertedId(), c.numero);
+        engine.tellInsertedIds(false);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AUDITORIA WHERE FILA > 0")).toInt(), 3);
 }
 
 TEST_F(OdbcEngineTest, SchemaTablesAndColumns)

@@ -291,6 +291,82 @@ TEST_F(SqliteEngineTest, WhatTheEngineRefusesIsToldInSpanishWithTheServersNumber
 // SQLite's own words after the Spanish sentence, for whoever supports the
 // shop; a trigger that raises without words gets the constraint's sentence
 // (its table named: its triggers write no other).
+// A foreign key checked only at the commit (DEFERRABLE INITIALLY DEFERRED)
+// refuses the commit; the refusal is told as the statement's that broke it,
+// the first of those still unresolved, whether the transaction is the
+// connection's or a batch's own, never as an insert where a deletion broke
+// it. One that a later statement mended, or that a savepoint undid, is not
+// the one named.
+TEST_F(SqliteEngineTest, AKeyCheckedAtTheCommitNamesTheStatementThatBrokeIt)
+{
+    const QString schema = QString::fromLatin1(kSchema)
+                           + QStringLiteral("CREATE TABLE STOCKS (IDRUBRO INT REFERENCES RUBROS(IDRUBRO) DEFERRABLE INITIALLY "
+                                            "DEFERRED, N INT);"
+                                            "INSERT INTO RUBROS VALUES (2, 'Pinturas');"
+                                            "INSERT INTO STOCKS VALUES (2, 1);");
+    createDb(QStringLiteral("DIFERIDAS"), schema);
+    Connection c;
+    c.Open(sqlOleDb(QStringLiteral("(sqlite)"), QStringLiteral("DIFERIDAS")));
+    const QString borrado = QStringLiteral("La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto "
+                                           "se produjo en la tabla 'RUBROS': otras filas hacen referencia a las que se borran.");
+    const QString alta = QStringLiteral("La instrucción INSERT entró en conflicto con la restricción FOREIGN KEY. El conflicto se "
+                                        "produjo en la tabla 'STOCKS': un valor no está en la tabla a la que hace referencia.");
+    const struct {
+        const char* que;
+        std::function<void()> hace;
+        QString palabras;
+    } casos[] = {
+        {"a deletion, the connection's transaction",
+         [&] {
+             c.BeginTrans();
+             c.Execute(QStringLiteral("UPDATE RUBROS SET NOMBRE = 'Pintura' WHERE IDRUBRO = 2"));
+             c.Execute(QStringLiteral("DELETE FROM RUBROS WHERE IDRUBRO = 2"));
+             c.Execute(QStringLiteral("INSERT INTO RUBROS VALUES (3, 'Otro')"));
+             c.CommitTrans();
+         },
+         borrado},
+        {"a deletion, a batch's own transaction",
+         [&] {
+             c.Execute(QStringLiteral("BEGIN TRANSACTION; DELETE FROM RUBROS WHERE IDRUBRO = 2; COMMIT TRANSACTION"));
+         },
+         borrado},
+        {"an insert, after a deletion mended",
+         [&] {
+             c.BeginTrans();
+             c.Execute(QStringLiteral("DELETE FROM RUBROS WHERE IDRUBRO = 2"));
+             c.Execute(QStringLiteral("INSERT INTO RUBROS VALUES (2, 'Pinturas')"));
+             c.Execute(QStringLiteral("INSERT INTO STOCKS VALUES (9, 1)"));
+             c.CommitTrans();
+         },
+         alta},
+        {"an insert, after a deletion undone",
+         [&] {
+             c.BeginTrans();
+             c.SaveTrans(QStringLiteral("antes"));
+             c.Execute(QStringLiteral("DELETE FROM RUBROS WHERE IDRUBRO = 2"));
+             c.RollbackTransTo(QStringLiteral("antes"));
+             c.Execute(QStringLiteral("INSERT INTO STOCKS VALUES (9, 1)"));
+             c.CommitTrans();
+         },
+         alta},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.que);
+        const vb::ErrInfo e = errorOf(k.hace);
+        EXPECT_EQ(e.Number, err::IntegrityViolation);
+        EXPECT_EQ(e.NativeError, 547);
+        EXPECT_EQ(e.Description, k.palabras);
+        if (c.engine()->inTransaction())
+            c.RollbackTrans();
+        EXPECT_EQ(c.Execute(QStringLiteral("SELECT COUNT(*) FROM RUBROS"))(0).Value().toInt(), 2);
+    }
+    // Whole again before the commit: nothing refused.
+    c.BeginTrans();
+    c.Execute(QStringLiteral("DELETE FROM RUBROS WHERE IDRUBRO = 2"));
+    c.Execute(QStringLiteral("INSERT INTO RUBROS VALUES (2, 'Pinturas')"));
+    EXPECT_NO_THROW(c.CommitTrans());
+}
+
 TEST_F(SqliteEngineTest, SqlitesOwnWordsFollowTheSentence)
 {
     Connection c = openRefusals();

@@ -154,6 +154,74 @@ TEST(BorradoRechazado, UnComprobanteNuncaSeImprimeConLosRenglonesDeOtraImpresion
     EXPECT_EQ(programa.valor(items).toInt(), kLineas);
 }
 
+// "Ver Comprobante" of an invoice printed again under a foreign key of the
+// shop that refuses the print: another table's rows referencing the first
+// print's rows (checked at once, or deferred to the commit), or one the
+// print rows' own column breaks as they are inserted. The box names the
+// statement refused (the deletion of the first print's rows, an insert),
+// however late the shop checks it; Omitir is told once more, that the
+// voucher was not printed and why, and nothing else: no PDF; the first
+// print's rows kept where their deletion was refused, none where each row
+// of the new one was.
+TEST(BorradoRechazado, UnaClaveForaneaQueRechazaLaImpresionSeDiceUnaVez)
+{
+    ConUnaFactura con;
+    EnLaTienda& programa = con.programa;
+    const QString& id = con.id;
+    ASSERT_TRUE(VerComprobante(QStringLiteral("FC"), id));
+    ASSERT_EQ(programa.rep->ArchivosPdf().size(), 1);
+    const QString filas = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'");
+    const int renglones = programa.valor(filas).toInt();
+    ASSERT_GT(renglones, 0);
+    const QString borrado = QStringLiteral("La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se "
+                                           "produjo en la tabla 'AUX_MV_CPTE': otras filas hacen referencia a las que se borran.");
+    const QString alta = QStringLiteral("La instrucción INSERT entró en conflicto con la restricción FOREIGN KEY. El conflicto se "
+                                        "produjo en la tabla 'AUX_MV_CPTE': un valor no está en la tabla a la que hace referencia.");
+    const struct {
+        const char* que;
+        QStringList pone, quita;
+        QString palabras;   // what the refusal's box ends with
+        bool quedanLasPrimeras = true;   // the workstation's rows the first print's, else none
+    } reglas[] = {
+        {"another table's rows referencing the print rows",
+         {QStringLiteral("CREATE TABLE HIJA (FILA INTEGER REFERENCES AUX_MV_CPTE (ID))"),
+          QStringLiteral("INSERT INTO HIJA SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'")},
+         {QStringLiteral("DROP TABLE HIJA")},
+         borrado},
+        {"the same, checked at the commit",
+         {QStringLiteral("CREATE TABLE HIJA (FILA INTEGER REFERENCES AUX_MV_CPTE (ID) DEFERRABLE INITIALLY DEFERRED)"),
+          QStringLiteral("INSERT INTO HIJA SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = 'CAJA1|ANA'")},
+         {QStringLiteral("DROP TABLE HIJA")},
+         borrado},
+        {"a column of the print rows referencing a value no table holds",
+         {QStringLiteral("CREATE TABLE TIPOS_CPTE (TC TEXT PRIMARY KEY)"),
+          QStringLiteral("ALTER TABLE AUX_MV_CPTE ADD COLUMN TCREF TEXT DEFAULT 'XX' REFERENCES TIPOS_CPTE (TC)")},
+         {},
+         alta, false},
+    };
+    for (const auto& r : reglas) {
+        SCOPED_TRACE(r.que);
+        testsupport::ejecutaSqlite(programa.base, r.pone);
+        QList<Usuario::Caja> cajas;
+        bool impreso = true;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja;
+                return caja.texto.startsWith(QLatin1String("El comprobante ")) ? int(prompt::vbOK) : int(prompt::vbIgnore);
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), id);
+        }
+        testsupport::ejecutaSqlite(programa.base, r.quita);
+        EXPECT_FALSE(impreso);
+        EXPECT_EQ(programa.rep->ArchivosPdf().size(), 1);
+        ASSERT_EQ(cajas.size(), 2);
+        EXPECT_TRUE(cajas.first().texto.endsWith(r.palabras)) << cajas.first().texto.toStdString();
+        EXPECT_EQ(cajas.last().texto, impresion::TextoNoImpreso(QStringLiteral("FC"), id, cajas.first().texto));
+        EXPECT_EQ(programa.valor(filas).toInt(), r.quedanLasPrimeras ? renglones : 0);
+        EXPECT_FALSE(gDB().gCnn.engine()->inTransaction());
+    }
+}
+
 // "Ver Comprobante" of the demo shop's first receipt printed twice, the
 // second time with the shop's print table passing over the deletion of the
 // rows the first print left (RAISE(IGNORE), on every row or on one), and,

@@ -6,6 +6,7 @@
 // meanwhile, they are built again first. The report reads inside that
 // transaction, which is over before any box and on every way out.
 #include "ImpresionSalidaFixture.h"
+#include "../servidor/ComoServidor.h"
 #include "TablaImpresion.h"
 
 #include <QDeadlineTimer>
@@ -154,9 +155,10 @@ protected:
     // another program of the workstation builds the rows of `otro` (`antes`
     // run first, with what this print's build left, and `despues` after it,
     // with what the other one left): the print sees it, and
-    // builds its own again, marked (two builds, two marks and two reads of
-    // the mark holding the rows in its log); its report reads them, inside its
-    // transaction. The log, for more.
+    // builds its own again, marked (two builds, two marks and three reads of
+    // the mark holding the rows in its log: the rows seen replaced are read
+    // twice); its report reads them, inside its transaction. The log, for
+    // more.
     QStringList imprimeConOtroArmadoEnMedio(const QString& otro, const std::function<void()>& antes = {},
                                             const std::function<void()>& despues = {})
     {
@@ -186,7 +188,7 @@ protected:
         const QStringList log = gDB().gCnn.statementLog();
         EXPECT_EQ(log.count(kBorrado), 2);
         EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave)), 2);
-        EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene)), 2);
+        EXPECT_EQ(log.count(impresion::SentenciaMarca(kClave, impresion::Lectura::Retiene)), 3);
         EXPECT_FALSE(enTransaccion());
         EXPECT_EQ(filas(), QStringList{"FC|" + kId});
         return log;
@@ -406,34 +408,59 @@ TEST_F(MarcaTest, LaMarcaDiceQueGuardanLasFilasNoDondeEstan)
     EXPECT_EQ(impresion::LeeMarca(kClave), original);
 }
 
-// The shop's print table a view with a column of its own computed as it is
-// read (a clock), written through by INSTEAD OF triggers: the mark is over
-// the columns the print reads, so the print reads the rows it built, once,
-// with no box, however the clock moves between the build and the read.
+// The shop's print table a view with a column computed as it is read (a
+// clock), written through by INSTEAD OF triggers: the print reads the rows
+// it built, once, with no box, however the clock moves between the build and
+// the read; a column of the view's own is not in the mark at all, a printed
+// one (COLUMNA17) that changes between two reads with nothing written
+// between is the table's own doing, never another program's.
 TEST_F(MarcaTest, UnaVistaConRelojSeImprimeLeidaUnaVez)
 {
-    testsupport::ejecutaSqlite(base_, testsupport::PoneVistaDeImpresion(QStringLiteral(", strftime('%H:%M:%f', 'now') AS MOMENTO")));
-    gDB().gCnn.clearStatementLog();
-    mira_->lecturas.clear();
-    QStringList cajas;
-    bool impreso = false;
-    {
-        Usuario usuario([&](const Usuario::Caja& caja) {
-            cajas << caja.texto;
-            return int(prompt::vbCancel);
-        });
-        impreso = VerComprobante(QStringLiteral("FC"), kId);
+    const QString reloj = QStringLiteral("strftime('%H:%M:%f', 'now')");
+    const struct {
+        const char* que;
+        QStringList vista;
+        bool marcaFija;   // the mark of the same rows the same at each read
+    } casos[] = {
+        {"a column of the view's own", testsupport::PoneVistaDeImpresion(QStringLiteral(", ") + reloj + QStringLiteral(" AS MOMENTO")),
+         true},
+        {"the printed COLUMNA17", testsupport::PoneVistaDeImpresionLeyendo(QStringLiteral("COLUMNA17"), reloj), false},
+    };
+    for (const bool servidor : {false, true})
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        SCOPED_TRACE(servidor ? "server's road" : "embedded road");
+        testsupport::ejecutaSqlite(base_, c.vista);
+        if (servidor) {
+            ReiniciaInstanciasDB();
+            testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
+            servidortest::PoneComoServidor();
+        }
+        ASSERT_EQ(impresion::ArmadoAparte::corresponde(), !servidor);
+        gDB().gCnn.clearStatementLog();
+        mira_->lecturas.clear();
+        QStringList cajas;
+        bool impreso = false;
+        {
+            Usuario usuario([&](const Usuario::Caja& caja) {
+                cajas << caja.texto;
+                return int(prompt::vbCancel);
+            });
+            impreso = VerComprobante(QStringLiteral("FC"), kId);
+        }
+        EXPECT_TRUE(impreso);
+        EXPECT_EQ(cajas, QStringList());
+        ASSERT_EQ(mira_->lecturas.size(), 1);
+        EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
+        EXPECT_EQ(gDB().gCnn.statementLog().count(kBorrado), 1);
+        // The clock moves; the mark of the same rows moves with it only
+        // where the clock is printed.
+        const impresion::MarcaFilas marca = impresion::LeeMarca(kClave);
+        EXPECT_GT(marca.filas, 0);
+        QThread::msleep(5);
+        EXPECT_EQ(impresion::LeeMarca(kClave) == marca, c.marcaFija);
+        testsupport::ejecutaSqlite(base_, testsupport::QuitaVistaDeImpresion());
     }
-    EXPECT_TRUE(impreso);
-    EXPECT_EQ(cajas, QStringList());
-    ASSERT_EQ(mira_->lecturas.size(), 1);
-    EXPECT_EQ(mira_->lecturas.at(0).comprobantes, QStringList{"FC|" + kId});
-    EXPECT_EQ(gDB().gCnn.statementLog().count(kBorrado), 1);
-    // The clock moves; the mark of the same rows does not.
-    const impresion::MarcaFilas marca = impresion::LeeMarca(kClave);
-    EXPECT_GT(marca.filas, 0);
-    QThread::msleep(5);
-    EXPECT_EQ(impresion::LeeMarca(kClave), marca);
 }
 
 // Both builders leave their mark in the print (read inside the build's

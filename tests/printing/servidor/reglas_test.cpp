@@ -93,6 +93,20 @@ Regla disparador(const char* que, const QString& cuerpo)
     return {que, {QStringLiteral("CREATE TRIGGER regla ") + cuerpo}, {QStringLiteral("DROP TRIGGER regla")}};
 }
 
+// An audit trigger of the print table that writes a table with an identity
+// of its own, as shops put on a server: the server's last identity is then
+// the audit row's, never the print row's. (Its numbers start far from the
+// print rows'.)
+Regla auditoria()
+{
+    return {"an audit trigger writing a table with an identity",
+            {QStringLiteral("CREATE TABLE AUDITORIA (ID INTEGER PRIMARY KEY AUTOINCREMENT, TABLA TEXT, FILA INTEGER)"),
+             QStringLiteral("INSERT INTO AUDITORIA (ID, TABLA, FILA) VALUES (1000, '', 0)"),
+             QStringLiteral("CREATE TRIGGER regla AFTER INSERT ON AUX_MV_CPTE BEGIN INSERT INTO AUDITORIA (TABLA, FILA) VALUES "
+                            "('AUX_MV_CPTE', NEW.ID); END")},
+            {QStringLiteral("DROP TRIGGER regla"), QStringLiteral("DROP TABLE AUDITORIA")}};
+}
+
 // The third row of the key written (two of the key's rows are in the table
 // as it is inserted).
 const QString kTercera = QStringLiteral("(SELECT count(*) FROM AUX_MV_CPTE WHERE USUARIO = NEW.USUARIO) = 2 ");
@@ -129,8 +143,7 @@ protected:
         testsupport::abreGDB(QStringLiteral("(sqlite)\\demo"), QStringLiteral("DEMO"));
         gGlobal().gClaveEquipo = kClave;
         gGlobal().gCantidadDecimales = QStringLiteral("2");
-        if (servidor)
-            servidortest::PoneComoServidor();
+        cara_ = servidor ? &servidortest::PoneComoServidor() : nullptr;
         ASSERT_EQ(impresion::ArmadoAparte::corresponde(), !servidor);
     }
     static void tienda(const QStringList& sentencias)
@@ -217,6 +230,7 @@ protected:
     testsupport::ScratchDir dir_;
     QString plantilla_;
     QStringList anterior_;   // the earlier print's row, as the last road's shop held it
+    servidortest::ComoServidor* cara_ = nullptr;   // the server's face, on its road
     std::optional<testsupport::EnvScope> datadir_, temp_;
 };
 
@@ -343,6 +357,7 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
          [&](const Documento& d, const Resultado& r) { return d.recibo || todas(r.imagenes, QStringLiteral("|XX|")); }},
         {disparador("a trigger that writes nothing", QStringLiteral("AFTER INSERT ON AUX_MV_CPTE WHEN 0 BEGIN SELECT 1; END")),
          Queda::Impreso, Queda::Impreso, nullptr},
+        {auditoria(), Queda::Impreso, Queda::Impreso, nullptr},
         {vista(), Queda::Impreso, Queda::Impreso, nullptr},
         // A view with a column computed as it is read: the print reads the
         // rows it built, whatever the clock says at each read.
@@ -445,6 +460,81 @@ TEST_F(ReglasEnAmbosCaminos, EachRulePrintsTheShopsRowsOrIsToldOnBothRoadsAlike)
             EXPECT_EQ(interno.filas, anterior_);
             EXPECT_TRUE(interno.imagenes.isEmpty());
         }
+    }
+}
+
+// The server's face answers the identities as the server does, under an
+// audit trigger that writes a table with an identity: SCOPE_IDENTITY() the
+// batch's own insert's (none in a batch of its own), @@IDENTITY the last of
+// any table, the trigger's; an OUTPUT without INTO refused on the table.
+TEST_F(ReglasEnAmbosCaminos, TheServersFaceAnswersItsIdentitiesAsTheServer)
+{
+    abre(true);
+    tienda(auditoria().pone);
+    ado::Engine& e = *ado::ConnectionAccess::of(gDB().gCnn).engine;
+    const auto valores = [&](const QString& lote) {
+        QStringList v;
+        const QVector<ado::StatementResult> r = e.execute(lote, -1);
+        const ado::RowSet& filas = r.constLast().rows;
+        for (int c = 0; c < filas.columns.size(); ++c)
+            v << (filas.cell(0, c).isNull() ? QStringLiteral("NULL") : QString::number(filas.cell(0, c).toLongLong()));
+        return v;
+    };
+    const QStringList r = valores(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO, TC, TIPO) VALUES ('X', 'FC', 'IN'); "
+                                                 "SELECT SCOPE_IDENTITY(), @@IDENTITY"));
+    const QString fila = QString::number(lee(QStringLiteral("SELECT max(ID) FROM main.AUX_MV_CPTE")).cell(0, 0).toLongLong());
+    EXPECT_EQ(r, (QStringList{fila, QStringLiteral("1001")}));
+    EXPECT_EQ(valores(QStringLiteral("SELECT SCOPE_IDENTITY(), @@IDENTITY")), (QStringList{QStringLiteral("NULL"), QStringLiteral("1001")}));
+    EXPECT_EQ(e.lastInsertRowId(), 1001);
+    const vb::ErrInfo salida = [&] {
+        try {
+            e.execute(QStringLiteral("INSERT INTO AUX_MV_CPTE (USUARIO) OUTPUT INSERTED.ID VALUES ('X')"), -1);
+        } catch (const vb::VbError& error) {
+            return error.info();
+        }
+        return vb::ErrInfo{};
+    }();
+    EXPECT_EQ(salida.NativeError, 334);
+}
+
+// Under an audit trigger that writes a table with an identity, the server
+// prints the invoice (its header's observation with an apostrophe, which
+// reaches its row through the recordset, found by the row's number) and the
+// receipt as the embedded engine does. What reaches the server: each
+// statement that writes a print row reads the number its own insert gave
+// in the same batch, and no batch asks for an identity by itself.
+TEST_F(ReglasEnAmbosCaminos, ARowsNumberComesBackWithItsInsert)
+{
+    const QString lectura = QStringLiteral("\r\nSELECT SCOPE_IDENTITY()");
+    Regla regla = auditoria();
+    regla.pone.prepend(QStringLiteral("INSERT INTO V_MV_CPTE_Observ (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Tipo_Obs, Observacion) VALUES "
+                                      "('FC', '000100001235A', 0, 'EN', 'Entregar a O''Brien')"));
+    for (const Documento& d : {kDocumentos[1], kDocumentos[2]}) {
+        SCOPED_TRACE(d.que);
+        const Resultado interno = corre(false, d, regla);
+        const Resultado servidor = corre(true, d, regla);
+        EXPECT_TRUE(servidor.escrito);
+        EXPECT_TRUE(servidor.cajas.isEmpty()) << ::testing::PrintToString(servidor);
+        EXPECT_EQ(interno, servidor);
+        // The header's text, on every row of the invoice.
+        if (!d.recibo)
+            EXPECT_EQ(servidor.filas.filter(QStringLiteral("|Entregar a O'Brien|")).size(), servidor.filas.size())
+                << ::testing::PrintToString(servidor);
+        // Each print row audited: the trigger ran for every one.
+        const ado::RowSet auditadas = lee(QStringLiteral("SELECT count(*) FROM AUDITORIA WHERE FILA > 0"));
+        ASSERT_NE(cara_, nullptr);
+        qsizetype conLectura = 0;
+        for (const QString& lote : std::as_const(cara_->recibidas)) {
+            EXPECT_FALSE(lote.contains(QLatin1String("@@IDENTITY"), Qt::CaseInsensitive)) << lote.toStdString();
+            if (lote.endsWith(lectura)) {
+                ++conLectura;
+                EXPECT_TRUE(lote.contains(QLatin1String("INSERT INTO"), Qt::CaseInsensitive)) << lote.toStdString();
+            } else {
+                EXPECT_FALSE(lote.contains(QLatin1String("SCOPE_IDENTITY"), Qt::CaseInsensitive)) << lote.toStdString();
+            }
+        }
+        EXPECT_EQ(conLectura, auditadas.cell(0, 0).toLongLong());
+        EXPECT_EQ(servidor.filas.size(), auditadas.cell(0, 0).toLongLong());
     }
 }
 
@@ -896,5 +986,33 @@ TEST_F(ReglasEnAmbosCaminos, AForeignRowGivenTheNumberOfABuildRowIsToldWhereTheE
         EXPECT_TRUE(r.cajas.first().endsWith(kFrase.arg(QStringLiteral("AUX_MV_CPTE")))) << r.cajas.first().toStdString();
         EXPECT_EQ(r.filas, anterior_);
         EXPECT_EQ(despues, entero);
+    }
+}
+
+// Another table's rows referencing the earlier print's row refuse its
+// deletion, checked at once or only at the commit: on both roads alike the
+// box (Omitir, once) names the deletion refused, never an insert, nothing
+// is written and the earlier row stays.
+TEST_F(ReglasEnAmbosCaminos, AForeignKeysRefusalNamesTheStatementItRefused)
+{
+    const QString borrado = QStringLiteral("La instrucción DELETE entró en conflicto con la restricción REFERENCE. El conflicto se "
+                                           "produjo en la tabla 'AUX_MV_CPTE': otras filas hacen referencia a las que se borran.");
+    for (const bool diferida : {false, true}) {
+        SCOPED_TRACE(diferida ? "checked at the commit" : "checked at once");
+        const Regla regla{"another table's rows referencing the print rows",
+                          {QStringLiteral("CREATE TABLE HIJA (FILA INTEGER REFERENCES AUX_MV_CPTE (ID)%1)")
+                               .arg(diferida ? QStringLiteral(" DEFERRABLE INITIALLY DEFERRED") : QString()),
+                           QStringLiteral("INSERT INTO HIJA SELECT ID FROM AUX_MV_CPTE WHERE USUARIO = '%1'").arg(kClave)},
+                          {}};
+        for (const Documento& d : kDocumentos) {
+            SCOPED_TRACE(d.que);
+            const Resultado interno = corre(false, d, regla);
+            const Resultado servidor = corre(true, d, regla);
+            EXPECT_EQ(interno, servidor);
+            EXPECT_FALSE(interno.escrito);
+            ASSERT_EQ(interno.cajas.size(), 1) << ::testing::PrintToString(interno);
+            EXPECT_TRUE(interno.cajas.first().endsWith(borrado)) << interno.cajas.first().toStdString();
+            EXPECT_EQ(interno.filas, anterior_);
+        }
     }
 }

@@ -29,6 +29,17 @@ QStringList PoneVistaDeImpresion(const QString& mas)
                            "= OLD.ID; END")};
 }
 
+QStringList PoneVistaDeImpresionLeyendo(const QString& columna, const QString& expresion)
+{
+    QStringList leidas{QStringLiteral("ID")};
+    for (const QString& c : ColumnasDeImpresion())
+        leidas << (c == columna ? expresion + QStringLiteral(" AS ") + c : c);
+    QStringList r = PoneVistaDeImpresion();
+    r[1] = QStringLiteral("CREATE VIEW AUX_MV_CPTE AS SELECT ") + leidas.join(QStringLiteral(", "))
+           + QStringLiteral(" FROM AUX_MV_CPTE_BASE");
+    return r;
+}
+
 QStringList QuitaVistaDeImpresion()
 {
     return {QStringLiteral("DROP VIEW AUX_MV_CPTE"), QStringLiteral("ALTER TABLE AUX_MV_CPTE_BASE RENAME TO AUX_MV_CPTE")};

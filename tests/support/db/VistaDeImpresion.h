@@ -14,6 +14,9 @@ QStringList ColumnasDeImpresion();
 
 // The statements that put the view (`mas`: ", <expression> AS <name>" ...).
 QStringList PoneVistaDeImpresion(const QString& mas = QString());
+// The same view with one of the table's columns read as `expresion` (the
+// table's own value of it never shown).
+QStringList PoneVistaDeImpresionLeyendo(const QString& columna, const QString& expresion);
 // Those that take it away and give the table its name back.
 QStringList QuitaVistaDeImpresion();
 

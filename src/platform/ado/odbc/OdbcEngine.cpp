@@ -465,8 +465,52 @@ QVector<StatementResult> OdbcEngine::execute(const QString& sql, int commandTime
     if (commandTimeout >= 0)
         SQLSetStmtAttrW(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(commandTimeout)), 0);
     // The statement's own length: a NUL inside a literal does not end it.
-    const SQLRETURN rc = SQLExecDirectW(st.h, wide(sql), SQLINTEGER(sql.size()));
-    return collectResults(st, rc, sql);
+    const bool withId = withIdentity();
+    const QString sent = withId ? withIdentityRead(sql) : sql;
+    const SQLRETURN rc = SQLExecDirectW(st.h, wide(sent), SQLINTEGER(sent.size()));
+    QVector<StatementResult> results = collectResults(st, rc, sql);
+    if (withId)
+        takeIdentity(results, insertedId_);
+    return results;
+}
+
+QString OdbcEngine::withIdentityRead(const QString& batch)
+{
+    // On a line of its own: a comment that ends the batch ends with its line.
+    return batch + QStringLiteral("\r\nSELECT SCOPE_IDENTITY()");
+}
+
+bool OdbcEngine::withIdentity() const
+{
+    return tellIds_ && dbms_ == Dbms::SqlServer;
+}
+
+void OdbcEngine::takeIdentity(QVector<StatementResult>& results, qint64& id)
+{
+    // The batch's last result is the identity read; the results before it
+    // are the statement's own, as without it.
+    if (results.isEmpty() || !results.constLast().hasRows)
+        return;
+    const RowSet& read = results.constLast().rows;
+    if (read.rowCount() > 0 && !read.cell(0, 0).isNull())
+        id = read.cell(0, 0).toLongLong();
+    results.removeLast();
+}
+
+void OdbcEngine::tellInsertedIds(bool on)
+{
+    insertedId_ = 0;
+    tellIds_ = on;
+    // SQLite's driver: its last_insert_rowid() is the statement's own.
+    if (dbms_ != Dbms::SqlServer)
+        Engine::tellInsertedIds(on);
+}
+
+qint64 OdbcEngine::insertedId()
+{
+    if (dbms_ != Dbms::SqlServer)
+        return Engine::insertedId();
+    return insertedId_;
 }
 
 StatementResult OdbcEngine::executeBound(const QString& sql, const QVariantList& params)
@@ -475,7 +519,9 @@ StatementResult OdbcEngine::executeBound(const QString& sql, const QVariantList&
     Stmt st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.h)))
         failOn(SQL_HANDLE_DBC, dbc_, sql);
-    if (!SQL_SUCCEEDED(SQLPrepareW(st.h, wide(sql), SQLINTEGER(sql.size()))))
+    const bool withId = withIdentity();
+    const QString sent = withId ? withIdentityRead(sql) : sql;
+    if (!SQL_SUCCEEDED(SQLPrepareW(st.h, wide(sent), SQLINTEGER(sent.size()))))
         failOn(SQL_HANDLE_STMT, st.h, sql);
 
     // The bound buffers must stay where they are until the statement has run.
@@ -582,7 +628,9 @@ StatementResult OdbcEngine::executeBound(const QString& sql, const QVariantList&
             failOn(SQL_HANDLE_STMT, st.h, sql);
     }
     const SQLRETURN rc = SQLExecute(st.h);
-    const QVector<StatementResult> results = collectResults(st, rc, sql);
+    QVector<StatementResult> results = collectResults(st, rc, sql);
+    if (withId)
+        takeIdentity(results, insertedId_);
     return results.isEmpty() ? StatementResult{} : results.front();
 }
 

@@ -37,6 +37,17 @@ public:
     QVector<StatementResult> execute(const QString& sql, int commandTimeout) override;
     StatementResult executeBound(const QString& sql, const QVariantList& params) override;
     qint64 lastInsertRowId() override;
+    // SQL Server: each batch sent while on ends with the read of
+    // SCOPE_IDENTITY() (withIdentityRead), whose result is taken off the
+    // batch's; @@IDENTITY, which a trigger's insert changes, is never asked.
+    void tellInsertedIds(bool on) override;
+    qint64 insertedId() override;
+    // A batch with the read of the identity its own insert gave after it,
+    // on a line of its own: as a SQL Server receives it.
+    static QString withIdentityRead(const QString& batch);
+    // The identity read taken off the results of such a batch (its last
+    // result) into `id`; a NULL one leaves `id` as it was.
+    static void takeIdentity(QVector<StatementResult>& results, qint64& id);
     QString quoteName(const QString& name) const override { return quoteIdentifier(dbms_, name); }
 
     void beginTransaction(int isolationLevel) override;
@@ -78,11 +89,15 @@ private:
     bool rollBackWhatIsLeft();
     QVector<StatementResult> collectResults(Stmt& st, short rc, const QString& statement);
     RowSet readRows(Stmt& st, const QString& statement);
+    // Whether batches carry the identity read now.
+    bool withIdentity() const;
 
     void* dbc_ = nullptr;
     bool open_ = false;
     bool inTransaction_ = false;
     bool readingCatalog_ = false;
+    bool tellIds_ = false;
+    qint64 insertedId_ = 0;
     Dbms dbms_ = Dbms::SqlServer;
     OdbcTarget target_;
     QString defaultDatabase_;

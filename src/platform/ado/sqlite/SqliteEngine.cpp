@@ -1001,7 +1001,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
             if (tranCount_ == 0)
                 raise(err::CommandError, noTransactionText("COMMIT"), "25000", 3902);
             if (tranCount_ == 1)
-                exec("COMMIT");
+                commitNow();
             --tranCount_;
             results.append(StatementResult());
             break;
@@ -1010,6 +1010,7 @@ QVector<StatementResult> SqliteEngine::run(const QVector<tsql::Statement>& state
                 raise(err::CommandError, noTransactionText("ROLLBACK"), "25000", 3903);
             exec("ROLLBACK");
             tranCount_ = 0;
+            deferredKeys_.clear();
             results.append(StatementResult());
             break;
         case tsql::Statement::NoOp:
@@ -1141,7 +1142,34 @@ StatementResult SqliteEngine::step(sqlite3_stmt* st, const QString& sql, bool co
             result.rowsAffected = sqlite3_changes(db_);
     }
     syncTranCount();
+    if (!sqlite3_stmt_readonly(st))
+        noteDeferredKeys(sql);
     return result;
+}
+
+void SqliteEngine::noteDeferredKeys(const QString& sql)
+{
+    int now = 0, highest = 0;
+    if (!db_ || sqlite3_get_autocommit(db_) || sqlite3_db_status(db_, SQLITE_DBSTATUS_DEFERRED_FKS, &now, &highest, 0) != SQLITE_OK
+        || now == 0)
+        deferredKeys_.clear();
+    else if (deferredKeys_.isEmpty())
+        deferredKeys_ = sql;
+}
+
+void SqliteEngine::commitNow()
+{
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK) {
+        // A foreign key checked only now refuses the statement that broke it
+        // (the deletion of rows another table's rows refer to), not the
+        // commit: the commit is no statement of the user's.
+        const bool clave = sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY && !deferredKeys_.isEmpty();
+        throwError(rc, clave ? deferredKeys_ : QStringLiteral("COMMIT"));
+    }
+    deferredKeys_.clear();
 }
 
 std::vector<bool> SqliteEngine::resultDates(sqlite3_stmt* st)
@@ -1216,7 +1244,7 @@ void SqliteEngine::commit()
 {
     refuseWhileWaiting();
     releaseRead();
-    exec("COMMIT");
+    commitNow();
     tranCount_ = 0;
 }
 
@@ -1226,6 +1254,7 @@ void SqliteEngine::rollback()
     releaseRead();
     exec("ROLLBACK");
     tranCount_ = 0;
+    deferredKeys_.clear();
 }
 
 void SqliteEngine::savepoint(const QString& name)
@@ -1240,6 +1269,9 @@ void SqliteEngine::rollbackToSavepoint(const QString& name)
     refuseWhileWaiting();
     releaseRead();
     control(QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + name.toLatin1());
+    // What broke a key may be undone with it.
+    if (!deferredKeys_.isEmpty())
+        noteDeferredKeys(deferredKeys_);
 }
 
 void SqliteEngine::releaseSavepoint(const QString& name)

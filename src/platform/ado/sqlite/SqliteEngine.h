@@ -207,6 +207,13 @@ private:
     void registerFunctions();
     void beginTimer(int seconds);
     void syncTranCount();
+    // Foreign keys checked at the commit (DEFERRABLE INITIALLY DEFERRED):
+    // after a statement that writes, inside a transaction, the first one
+    // that left such a key broken is kept (deferredKeys_), until the keys
+    // are whole again or the transaction ends; the commit they refuse is
+    // told as that statement's refusal.
+    void noteDeferredKeys(const QString& sql);
+    void commitNow();
 
     sqlite3* db_ = nullptr;
     QString folder_;
@@ -214,6 +221,7 @@ private:
     QString database_;
     QSet<QString> attached_;   // lower-case schema names
     int tranCount_ = 0;
+    QString deferredKeys_;
     int registryGeneration_ = -1;
     int timeoutMs_ = 0;
     bool waitForLocks_ = true;
