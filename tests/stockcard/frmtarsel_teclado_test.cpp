@@ -4,6 +4,7 @@
 #include "VentanaFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -262,6 +263,77 @@ TEST_F(TecladoTest, F9InAFieldRunsOneQuery)
     gDB().gCnn.clearStatementLog();
     tecla(Qt::Key_F9);
     EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
+}
+
+namespace {
+
+// A key the window system hands the card's window, pressed at `hora` on its
+// clock (its release a millisecond later).
+void pulsaA(QWindow* w, Qt::Key k, quint64 hora, bool repetida = false, bool suelta = true)
+{
+    auto* pulsa = new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, QString(), repetida);
+    pulsa->setTimestamp(hora);
+    QCoreApplication::postEvent(w, pulsa);
+    if (!suelta)
+        return;
+    auto* alta = new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, QString(), repetida);
+    alta->setTimestamp(hora + 1);
+    QCoreApplication::postEvent(w, alta);
+}
+
+} // namespace
+
+// F9 pressed again while its run lets no events through (the list shown
+// whole at its end) is handed to the card only once the run is over: it
+// runs no second list, for presses 5, 20 and 50 ms apart, or F9 held for a
+// second (its repeats). A press made once the run is over runs it again.
+// The run is kept going for a while by another program's lock on the shop,
+// let go meanwhile.
+TEST_F(TecladoTest, F9PressedDuringItsRunRunsNoSecondListWhenHandedOverAfterIt)
+{
+    const struct {
+        const char* caso;
+        std::vector<int> otras;       // F9 pressed again, ms after the first
+        std::vector<int> repetidas;   // its repeats, held down
+        int listas;
+    } casos[] = {
+        {"twice, 5 ms apart", {5}, {}, 1},
+        {"three times, 5 ms apart", {5, 10}, {}, 1},
+        {"twice, 20 ms apart", {20}, {}, 1},
+        {"three times, 20 ms apart", {20, 40}, {}, 1},
+        {"twice, 50 ms apart", {50}, {}, 1},
+        {"three times, 50 ms apart", {50, 100}, {}, 1},
+        {"held for a second", {}, {500, 533, 566, 1000}, 1},
+        {"again after the run", {60000}, {}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        f.txtfields[0]->setText("7");
+        f.txtfields[2]->setText("");
+        enfoca(1);
+        gDB().gCnn.clearStatementLog();
+        QWindow* v = f.windowHandle();
+        const quint64 base = 5'000'000;
+        QElapsedTimer corrida;
+        {
+            testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("KELO.db")), testsupport::BloqueoAjeno::Exclusivo);
+            QTimer::singleShot(200, [&] { otro.libera(); });
+            corrida.start();
+            pulsaA(v, Qt::Key_F9, base);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !otro.activo() && !f.Ocupada(); }, 10000));
+        }
+        ASSERT_GE(corrida.elapsed(), 200);
+        ASSERT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
+        for (const int ms : c.otras)
+            pulsaA(v, Qt::Key_F9, base + ms);
+        for (const int ms : c.repetidas)
+            pulsaA(v, Qt::Key_F9, base + ms, true, ms == c.repetidas.back());
+        QTest::qWait(50);
+        QApplication::processEvents();
+        EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), c.listas);
+    }
 }
 
 // However the date field is reached (a click, Tab, Enter) and whatever is
