@@ -20,11 +20,12 @@
 //
 // Which keys are text and which are commands is the same for every form
 // that uses this (the stock card, the article dialog):
-// - Text: every other key (characters, Backspace, Delete, Tab, the arrows,
-//   Enter in a field, Ctrl with a letter). Each press and release is kept,
-//   however many come, and handed on in the order typed, to the box that
-//   holds the focus when its turn comes: a barcode typed during a command
-//   lands whole and in order.
+// - Text: every key that is no command (characters, Backspace, Delete, Tab,
+//   the arrows, Ctrl with a letter, and Enter in a field: it ends a code
+//   typed, and a reader typing two codes types two). Each press and release
+//   is kept, however many come, and handed on in the order typed, to the
+//   box that holds the focus when its turn comes: a barcode typed during a
+//   command lands whole and in order.
 // - Commands: the function keys (F2 saves, F5 looks up, F7 the master, F9
 //   runs the list ...), Esc, a key with Alt or Meta (an accelerator), and
 //   Enter on a button (it clicks it). A command key that comes again while
@@ -61,8 +62,8 @@
 // widget has moved (a band scrolled), or, on a list or a grid, another row
 // or cell is under that place, or it shows something else (the list
 // refilled, scrolled or sorted, the cell rewritten), or the list has
-// another model. Keys typed before a click on another box land
-// where they were typed, and a button clicked after keys acts after them.
+// another model. Keys typed before a click on another box land where they
+// were typed, and a button clicked after keys acts after them.
 // With no key waiting a click goes through at once, also during a command.
 // Wheel and move events never wait.
 //
