@@ -231,37 +231,31 @@ void TeclasEnOrden::Observa(const QKeyEvent* e)
     ultimaHora_ = std::max(ultimaHora_, hora);
 }
 
-std::optional<quint64> TeclasEnOrden::HoraDelSistema() const
-{
-    if (!desfase_)
-        return std::nullopt;
-    const qint64 hora = reloj_.elapsed() - *desfase_;
-    if (hora <= 0)
-        return std::nullopt;
-    return quint64(hora);
-}
-
 void TeclasEnOrden::Corrida(std::pair<int, int> clave, quint64 desde)
 {
     const auto it = std::find_if(hechas_.begin(), hechas_.end(), [&](const Hecha& h) { return h.clave == clave; });
-    const std::optional<quint64> hasta = HoraDelSistema();
-    if (desde == 0 || !hasta || *hasta < desde) {
+    if (desde == 0) {
         if (it != hechas_.end())
             hechas_.erase(it);
         return;
     }
+    const Hecha h{clave, desde, reloj_.elapsed()};
     if (it != hechas_.end())
-        *it = Hecha{clave, desde, *hasta};
+        *it = h;
     else
-        hechas_.push_back(Hecha{clave, desde, *hasta});
+        hechas_.push_back(h);
 }
 
 bool TeclasEnOrden::PulsadaMientrasCorria(std::pair<int, int> clave, quint64 hora) const
 {
-    if (hora == 0)
+    if (hora == 0 || !desfase_)
         return false;
     const auto it = std::find_if(hechas_.cbegin(), hechas_.cend(), [&](const Hecha& h) { return h.clave == clave; });
-    return it != hechas_.cend() && hora > it->desde && hora <= it->hasta;
+    if (it == hechas_.cend())
+        return false;
+    // The handling's end on the window system's clock.
+    const qint64 hasta = it->fin - *desfase_;
+    return hora > it->desde && qint64(hora) < hasta;
 }
 
 bool TeclasEnOrden::Atajo(QKeyEvent* e)

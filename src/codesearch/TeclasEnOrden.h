@@ -191,8 +191,6 @@ private:
     void EsperaActivacion(QWidget* w);
     // A key the window system hands over now: its time read on our clock.
     void Observa(const QKeyEvent* e);
-    // The window system's time now, when its clock is known.
-    std::optional<quint64> HoraDelSistema() const;
     // The press of `clave` at `hora` (the window system's time) came while
     // that key's last handling ran.
     bool PulsadaMientrasCorria(std::pair<int, int> clave, quint64 hora) const;
@@ -219,12 +217,13 @@ private:
     QElapsedTimer reloj_;
     std::optional<qint64> desfase_;
     quint64 ultimaHora_ = 0;
-    // The last handling of each command key: the window system's times of
-    // its press and of the handling's end.
+    // The last handling of each command key: the window system's time of
+    // its press, and our clock's at the handling's end (read on the window
+    // system's clock when a press is judged, as known best by then).
     struct Hecha {
         std::pair<int, int> clave;
         quint64 desde;
-        quint64 hasta;
+        qint64 fin;
     };
     std::vector<Hecha> hechas_;
     std::vector<int> sinSoltar_;   // command keys whose press was dropped for its time: their releases go too
