@@ -413,7 +413,7 @@ bool TeclasEnOrden::SigueIgual(const Bajo& antes, QWidget* ventana, QWidget* w, 
     // The same row or cell, still in the same model, under the point, and
     // showing what it showed (an item gone leaves an invalid index: the
     // click is not on it any more).
-    return ahora.modelo == antes.modelo && (antes.habiaItem ? antes.item.isValid() : true)
+    return ahora.modelo == antes.modelo && (!antes.habiaItem || antes.item.isValid())
            && QModelIndex(antes.item) == QModelIndex(ahora.item) && ahora.texto == antes.texto;
 }
 
