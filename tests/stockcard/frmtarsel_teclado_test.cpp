@@ -287,8 +287,9 @@ void pulsaA(QWindow* w, Qt::Key k, quint64 hora, bool repetida = false, bool sue
 // whole at its end) is handed to the card only once the run is over: it
 // runs no second list, for presses 5, 20 and 50 ms apart, or F9 held for a
 // second (its repeats). A press made once the run is over runs it again.
-// The run is kept going for a while by another program's lock on the shop,
-// let go meanwhile.
+// F5 pressed twice during the run opens one lookup after it. The run is
+// kept going for a while by another program's lock on the shop, let go
+// meanwhile.
 TEST_F(TecladoTest, F9PressedDuringItsRunRunsNoSecondListWhenHandedOverAfterIt)
 {
     const struct {
@@ -296,15 +297,18 @@ TEST_F(TecladoTest, F9PressedDuringItsRunRunsNoSecondListWhenHandedOverAfterIt)
         std::vector<int> otras;       // F9 pressed again, ms after the first
         std::vector<int> repetidas;   // its repeats, held down
         int listas;
+        std::vector<int> f5;          // F5 pressed, ms after F9
+        int consultas;                // lookups opened
     } casos[] = {
-        {"twice, 5 ms apart", {5}, {}, 1},
-        {"three times, 5 ms apart", {5, 10}, {}, 1},
-        {"twice, 20 ms apart", {20}, {}, 1},
-        {"three times, 20 ms apart", {20, 40}, {}, 1},
-        {"twice, 50 ms apart", {50}, {}, 1},
-        {"three times, 50 ms apart", {50, 100}, {}, 1},
-        {"held for a second", {}, {500, 533, 566, 1000}, 1},
-        {"again after the run", {60000}, {}, 2},
+        {"twice, 5 ms apart", {5}, {}, 1, {}, 0},
+        {"three times, 5 ms apart", {5, 10}, {}, 1, {}, 0},
+        {"twice, 20 ms apart", {20}, {}, 1, {}, 0},
+        {"three times, 20 ms apart", {20, 40}, {}, 1, {}, 0},
+        {"twice, 50 ms apart", {50}, {}, 1, {}, 0},
+        {"three times, 50 ms apart", {50, 100}, {}, 1, {}, 0},
+        {"held for a second", {}, {500, 533, 566, 1000}, 1, {}, 0},
+        {"again after the run", {60000}, {}, 2, {}, 0},
+        {"F5 twice during the run", {}, {}, 1, {20, 40}, 1},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -330,9 +334,18 @@ TEST_F(TecladoTest, F9PressedDuringItsRunRunsNoSecondListWhenHandedOverAfterIt)
             pulsaA(v, Qt::Key_F9, base + ms);
         for (const int ms : c.repetidas)
             pulsaA(v, Qt::Key_F9, base + ms, true, ms == c.repetidas.back());
+        for (const int ms : c.f5)
+            pulsaA(v, Qt::Key_F5, base + ms);
+        int consultas = 0;
+        Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) {
+            ++consultas;
+            dlg.cmdCancelar_Click();
+        });
         QTest::qWait(50);
         QApplication::processEvents();
+        Lib_ClsCons3::setMostrarLista(nullptr);
         EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), c.listas);
+        EXPECT_EQ(consultas, c.consultas);
     }
 }
 
