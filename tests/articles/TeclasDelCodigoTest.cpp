@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "ArticulosFixture.h"
+#include "support/TeclaConHora.h"
 #include "support/db/Bloqueo.h"
 
 namespace {
@@ -255,21 +256,7 @@ TEST_F(ArticulosTest, ElCierreAlActivarseLlegaTrasLasLecturasDeLaActivacion)
     EXPECT_GT(guardado, ultimaLectura) << l.join(QLatin1Char('\n')).toStdString();
 }
 
-namespace {
-
-// A key the window system hands the dialog's window, pressed at `hora` on
-// its clock (its release a millisecond later).
-void pulsaA(QWindow* w, Qt::Key k, const QString& texto, quint64 hora)
-{
-    auto* pulsa = new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, texto);
-    pulsa->setTimestamp(hora);
-    QCoreApplication::postEvent(w, pulsa);
-    auto* suelta = new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, texto);
-    suelta->setTimestamp(hora + 1);
-    QCoreApplication::postEvent(w, suelta);
-}
-
-} // namespace
+using testsupport::PulsaConHora;
 
 // The dialog kept open after a save (opened from a lookup), cleared for the
 // next article: F2 pressed again during the save, handed to the dialog only
@@ -320,7 +307,7 @@ TEST_F(ArticulosTest, F2PressedAgainDuringASaveDoesNothingMore)
             QTimer::singleShot(200, [&] { otro.libera(); });
             QElapsedTimer grabacion;
             grabacion.start();
-            pulsaA(d.windowHandle(), Qt::Key_F2, QString(), base);
+            PulsaConHora(d.windowHandle(), Qt::Key_F2, QString(), base);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !otro.activo() && !sentencias(QStringLiteral("INSERT")).isEmpty(); }, 10000));
             QApplication::processEvents();
             ASSERT_GE(grabacion.elapsed(), 200);
@@ -328,9 +315,9 @@ TEST_F(ArticulosTest, F2PressedAgainDuringASaveDoesNothingMore)
         ASSERT_EQ(filas("SELECT COUNT(*) FROM V_MA_ARTICULOS"), QStringList{QString::number(antes + 1)});
         for (const auto& [ms, digito] : c.despues) {
             if (digito.isNull())
-                pulsaA(d.windowHandle(), Qt::Key_F2, QString(), base + ms);
+                PulsaConHora(d.windowHandle(), Qt::Key_F2, QString(), base + ms);
             else
-                pulsaA(d.windowHandle(), Qt::Key(Qt::Key_0 + digito.digitValue()), QString(digito), base + ms);
+                PulsaConHora(d.windowHandle(), Qt::Key(Qt::Key_0 + digito.digitValue()), QString(digito), base + ms);
         }
         QTest::qWait(50);
         QApplication::processEvents();

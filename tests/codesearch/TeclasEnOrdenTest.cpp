@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "codesearch/TeclasEnOrden.h"
+#include "support/TeclaConHora.h"
 
 namespace {
 
@@ -397,17 +398,7 @@ TEST_F(TeclasEnOrdenTest, AWaitingDoubleClickSelectsTheWordAfterTheKeys)
 
 namespace {
 
-// A key pressed at `hora` on the window system's clock (its press, and its
-// release a millisecond later), as the window system hands it over.
-void posteaA(QWindow* w, Qt::Key tecla, const QString& texto, quint64 hora, bool repetida = false)
-{
-    auto* pulsa = new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, texto, repetida);
-    pulsa->setTimestamp(hora);
-    QCoreApplication::postEvent(w, pulsa);
-    auto* suelta = new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, texto, repetida);
-    suelta->setTimestamp(hora + 1);
-    QCoreApplication::postEvent(w, suelta);
-}
+using testsupport::PulsaConHora;
 
 // A handling that lets no events through for a while (a list shown whole,
 // a save): what the user does meanwhile is handed over after its end.
@@ -456,18 +447,15 @@ TEST_F(TeclasEnOrdenTest, ACommandKeyPressedDuringItsRunAndHandedOverAfterItIsNo
         QWindow* v = h->windowHandle();
         const quint64 base = 7'000'000;
         h->corrida = corridaSinEventos;
-        posteaA(v, Qt::Key_F9, QString(), base);
+        PulsaConHora(v, Qt::Key_F9, QString(), base);
         corre();
         ASSERT_EQ(h->ordenes, QStringList{"F9"});
         for (const auto& [tecla, ms] : c.despues) {
             const QString texto = tecla >= Qt::Key_0 && tecla <= Qt::Key_9 ? QString(QChar('0' + (tecla - Qt::Key_0))) : QString();
-            posteaA(v, tecla, texto, base + ms);
+            PulsaConHora(v, tecla, texto, base + ms);
         }
-        for (const int ms : c.repetidas) {
-            auto* r = new QKeyEvent(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier, QString(), true);
-            r->setTimestamp(base + ms);
-            QCoreApplication::postEvent(v, r);
-        }
+        for (const int ms : c.repetidas)
+            PulsaConHora(v, Qt::Key_F9, QString(), base + ms, true, false);
         corre();
         EXPECT_EQ(h->ordenes, c.ordenes);
         EXPECT_EQ(h->a->text(), c.texto);
@@ -490,22 +478,22 @@ TEST_F(TeclasEnOrdenTest, EnterOnAButtonIsACommand)
     corre();
     ASSERT_EQ(QApplication::focusWidget(), h->boton);
     const quint64 base = 9'000'000;
-    posteaA(v, Qt::Key_Return, QStringLiteral("\r"), base);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base);
     corre();
     ASSERT_EQ(clics, 1);
-    posteaA(v, Qt::Key_Return, QStringLiteral("\r"), base + 20);
-    posteaA(v, Qt::Key_Return, QStringLiteral("\r"), base + 40);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 20);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 40);
     corre();
     EXPECT_EQ(clics, 1);
-    posteaA(v, Qt::Key_Return, QStringLiteral("\r"), base + 3000);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 3000);
     corre();
     EXPECT_EQ(clics, 2);
 
     // In the first field: Enter goes on to the second, and what follows lands there.
     h->a->setFocus();
     corre();
-    posteaA(v, Qt::Key_Return, QStringLiteral("\r"), base + 4000);
-    posteaA(v, Qt::Key_1, QStringLiteral("1"), base + 4010);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 4000);
+    PulsaConHora(v, Qt::Key_1, QStringLiteral("1"), base + 4010);
     corre();
     EXPECT_EQ(h->b->text(), QStringLiteral("1"));
 }

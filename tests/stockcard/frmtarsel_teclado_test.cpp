@@ -25,6 +25,7 @@
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "stockcard/FrmTarsel.h"
+#include "support/TeclaConHora.h"
 #include "ui/Estilo.h"
 
 namespace {
@@ -265,23 +266,7 @@ TEST_F(TecladoTest, F9InAFieldRunsOneQuery)
     EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
 }
 
-namespace {
-
-// A key the window system hands the card's window, pressed at `hora` on its
-// clock (its release a millisecond later).
-void pulsaA(QWindow* w, Qt::Key k, quint64 hora, bool repetida = false, bool suelta = true)
-{
-    auto* pulsa = new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, QString(), repetida);
-    pulsa->setTimestamp(hora);
-    QCoreApplication::postEvent(w, pulsa);
-    if (!suelta)
-        return;
-    auto* alta = new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, QString(), repetida);
-    alta->setTimestamp(hora + 1);
-    QCoreApplication::postEvent(w, alta);
-}
-
-} // namespace
+using testsupport::PulsaConHora;
 
 // F9 pressed again while its run lets no events through (the list shown
 // whole at its end) is handed to the card only once the run is over: it
@@ -325,17 +310,17 @@ TEST_F(TecladoTest, F9PressedDuringItsRunRunsNoSecondListWhenHandedOverAfterIt)
             testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("KELO.db")), testsupport::BloqueoAjeno::Exclusivo);
             QTimer::singleShot(200, [&] { otro.libera(); });
             corrida.start();
-            pulsaA(v, Qt::Key_F9, base);
+            PulsaConHora(v, Qt::Key_F9, QString(), base);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !otro.activo() && !f.Ocupada(); }, 10000));
         }
         ASSERT_GE(corrida.elapsed(), 200);
         ASSERT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
         for (const int ms : c.otras)
-            pulsaA(v, Qt::Key_F9, base + ms);
+            PulsaConHora(v, Qt::Key_F9, QString(), base + ms);
         for (const int ms : c.repetidas)
-            pulsaA(v, Qt::Key_F9, base + ms, true, ms == c.repetidas.back());
+            PulsaConHora(v, Qt::Key_F9, QString(), base + ms, true, ms == c.repetidas.back());
         for (const int ms : c.f5)
-            pulsaA(v, Qt::Key_F5, base + ms);
+            PulsaConHora(v, Qt::Key_F5, QString(), base + ms);
         int consultas = 0;
         Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) {
             ++consultas;
