@@ -387,7 +387,6 @@ QAbstractItemView* vistaDe(QWidget* w)
 TeclasEnOrden::Bajo TeclasEnOrden::LoQueHay(QWidget* ventana, QWidget* w, QPoint lugar)
 {
     Bajo b;
-    b.origen = w == ventana ? QPoint() : w->mapTo(ventana, QPoint());
     QAbstractItemView* v = vistaDe(w);
     if (!v)
         return b;
@@ -406,7 +405,7 @@ TeclasEnOrden::Bajo TeclasEnOrden::LoQueHay(QWidget* ventana, QWidget* w, QPoint
 bool TeclasEnOrden::SigueIgual(const Bajo& antes, QWidget* ventana, QWidget* w, QPoint lugar)
 {
     const Bajo ahora = LoQueHay(ventana, w, lugar);
-    if (ahora.origen != antes.origen || ahora.seccion != antes.seccion)
+    if (ahora.seccion != antes.seccion)
         return false;
     if (!vistaDe(w) || qobject_cast<QHeaderView*>(vistaDe(w)))
         return true;

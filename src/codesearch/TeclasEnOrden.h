@@ -58,11 +58,10 @@
 // handed on in its turn to the same widget, at the same place, with the same
 // buttons and modifiers. It is dropped (and so is the release of a press
 // dropped) when what was under it is no longer there: the widget is gone,
-// disabled or hidden by then, another one is now under that place, the
-// widget has moved (a band scrolled), or, on a list or a grid, another row
-// or cell is under that place, or it shows something else (the list
-// refilled, scrolled or sorted, the cell rewritten), or the list has
-// another model. Keys typed before a click on another box land where they
+// disabled or hidden by then, another one is now under that place, or, on
+// a list or a grid, another row or cell is under that place, or it shows
+// something else (the list refilled, scrolled or sorted, the cell
+// rewritten), or the list has another model. Keys typed before a click on another box land where they
 // were typed, and a button clicked after keys acts after them.
 // With no key waiting a click goes through at once, also during a command.
 // Wheel and move events never wait.
@@ -78,7 +77,6 @@
 #include <QEvent>
 #include <QHash>
 #include <QPersistentModelIndex>
-#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QVariant>
@@ -149,11 +147,10 @@ public:
 private:
     class Vigia;
     class Raton;
-    // What a click had under it: the widget's place in the window and, on a
-    // list or a grid, the row or cell under the point and what it showed (or
-    // a header's section), and the list's model.
+    // What a click had under it on a list or a grid: the row or cell under
+    // the point and what it showed (or a header's section), and the list's
+    // model.
     struct Bajo {
-        QPoint origen;
         QPersistentModelIndex item;
         bool habiaItem = false;
         QVariant texto;

@@ -319,8 +319,8 @@ TEST_F(TeclasEnOrdenTest, AClickWaitsBehindTheKeysTypedBeforeIt)
     }
 }
 
-// A waiting click whose widget is gone, disabled or hidden by its turn, has
-// moved, or has another one over its place, is dropped with its release; the keys
+// A waiting click whose widget is gone, disabled or hidden by its turn, or
+// has another one over its place, is dropped with its release; the keys
 // after it go where the focus is.
 TEST_F(TeclasEnOrdenTest, AWaitingClickOnAWidgetNoLongerThereIsDropped)
 {
@@ -332,7 +332,6 @@ TEST_F(TeclasEnOrdenTest, AWaitingClickOnAWidgetNoLongerThereIsDropped)
         {"disabled", [](Anfitrion& a) { a.b->setEnabled(false); }},
         {"hidden", [](Anfitrion& a) { a.b->hide(); }},
         {"gone", [](Anfitrion& a) { delete std::exchange(a.b, nullptr); }},
-        {"moved under the place (a band scrolled)", [](Anfitrion& a) { a.b->move(a.b->pos() + QPoint(3, 0)); }},
         {"covered", [](Anfitrion& a) {
              auto* encima = new QLineEdit(&a);
              encima->setGeometry(a.b->geometry());
