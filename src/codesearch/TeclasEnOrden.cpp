@@ -1,6 +1,9 @@
 #include "codesearch/TeclasEnOrden.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -93,7 +96,10 @@ private:
     TeclasEnOrden& t_;
 };
 
-TeclasEnOrden::TeclasEnOrden(QWidget* ventana) : ventana_(ventana), raton_(std::make_unique<Raton>(*this)) {}
+TeclasEnOrden::TeclasEnOrden(QWidget* ventana) : ventana_(ventana), raton_(std::make_unique<Raton>(*this))
+{
+    reloj_.start();
+}
 
 TeclasEnOrden::~TeclasEnOrden() = default;
 
@@ -109,7 +115,7 @@ TeclasEnOrden::Ocupado::~Ocupado()
         t_.Despacha();
 }
 
-bool TeclasEnOrden::EsOrden(const QKeyEvent* e)
+bool TeclasEnOrden::EsOrden(const QKeyEvent* e, const QWidget* destino)
 {
     const int k = e->key();
     switch (k) {
@@ -128,6 +134,9 @@ bool TeclasEnOrden::EsOrden(const QKeyEvent* e)
     }
     if ((k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Escape)
         return true;
+    // Enter on a button clicks it.
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && qobject_cast<const QAbstractButton*>(destino))
+        return true;
     // Alt (or Meta) with a key is an accelerator; Ctrl+Alt with a character
     // is AltGr typing on some keyboards.
     const Qt::KeyboardModifiers m = e->modifiers();
@@ -140,12 +149,27 @@ bool TeclasEnOrden::Entrega(QWidget* destino, QKeyEvent* e, const std::function<
 {
     if (e == reenviada_)
         return false;
-    const bool orden = EsOrden(e);
+    if (e != turno_)
+        Observa(e);
+    const bool orden = EsOrden(e, destino);
     // A command key held down acts once, on its first press.
     if (orden && e->isAutoRepeat())
         return true;
     const bool pulsada = e->type() == QEvent::KeyPress;
     const std::pair<int, int> clave(e->key(), int(e->modifiers()));
+    if (orden && !pulsada) {
+        const auto sin = std::find(sinSoltar_.begin(), sinSoltar_.end(), clave.first);
+        if (sin != sinSoltar_.end()) {
+            sinSoltar_.erase(sin);
+            return true;
+        }
+    }
+    // Pressed while its own handling ran, and handed over only now.
+    if (orden && pulsada && e != turno_ && PulsadaMientrasCorria(clave, e->timestamp())) {
+        if (std::find(sinSoltar_.cbegin(), sinSoltar_.cend(), clave.first) == sinSoltar_.cend())
+            sinSoltar_.push_back(clave.first);
+        return true;
+    }
     if (e != turno_ && (ocupado_ > 0 || !espera_.empty())) {
         // Typing waits whole; a command waits once, and only its press.
         const bool repetida = std::find(enMano_.cbegin(), enMano_.cend(), clave) != enMano_.cend()
@@ -159,18 +183,25 @@ bool TeclasEnOrden::Entrega(QWidget* destino, QKeyEvent* e, const std::function<
         return true;
     }
     Ocupado ocupado(*this);
-    // Popped before the waiting keys are handed on (declared after ocupado).
+    // Popped, and the handling's end noted, before the waiting keys are
+    // handed on (declared after ocupado).
     struct EnMano {
-        std::vector<std::pair<int, int>>* v = nullptr;
+        TeclasEnOrden* t = nullptr;
+        std::pair<int, int> clave;
+        quint64 desde = 0;
         ~EnMano()
         {
-            if (v)
-                v->pop_back();
+            if (!t)
+                return;
+            t->enMano_.pop_back();
+            t->Corrida(clave, desde);
         }
     } enMano;
     if (orden && pulsada) {
         enMano_.push_back(clave);
-        enMano.v = &enMano_;
+        enMano.t = this;
+        enMano.clave = clave;
+        enMano.desde = e->timestamp();
     }
     const QPointer<QWidget> hacia(destino);
     if (previa() || !hacia)
@@ -180,12 +211,59 @@ bool TeclasEnOrden::Entrega(QWidget* destino, QKeyEvent* e, const std::function<
     return true;
 }
 
+void TeclasEnOrden::Observa(const QKeyEvent* e)
+{
+    // A key with no time is no window system's (made by the program).
+    const quint64 hora = e->timestamp();
+    if (hora == 0)
+        return;
+    const qint64 diferencia = reloj_.elapsed() - qint64(hora);
+    // The window system's clock went back (it started again, or its count
+    // wrapped): what was seen of it no longer counts.
+    constexpr quint64 kMsAtras = 10000;
+    const bool atras = hora + kMsAtras < ultimaHora_;
+    if (atras) {
+        hechas_.clear();
+        ultimaHora_ = 0;
+    }
+    if (!desfase_ || atras || diferencia < *desfase_)
+        desfase_ = diferencia;
+    ultimaHora_ = std::max(ultimaHora_, hora);
+}
+
+void TeclasEnOrden::Corrida(std::pair<int, int> clave, quint64 desde)
+{
+    const auto it = std::find_if(hechas_.begin(), hechas_.end(), [&](const Hecha& h) { return h.clave == clave; });
+    if (desde == 0) {
+        if (it != hechas_.end())
+            hechas_.erase(it);
+        return;
+    }
+    const Hecha h{clave, desde, reloj_.elapsed()};
+    if (it != hechas_.end())
+        *it = h;
+    else
+        hechas_.push_back(h);
+}
+
+bool TeclasEnOrden::PulsadaMientrasCorria(std::pair<int, int> clave, quint64 hora) const
+{
+    if (hora == 0 || !desfase_)
+        return false;
+    const auto it = std::find_if(hechas_.cbegin(), hechas_.cend(), [&](const Hecha& h) { return h.clave == clave; });
+    if (it == hechas_.cend())
+        return false;
+    // The handling's end on the window system's clock.
+    const qint64 hasta = it->fin - *desfase_;
+    return hora > it->desde && qint64(hora) < hasta;
+}
+
 bool TeclasEnOrden::Atajo(QKeyEvent* e)
 {
     if (atajoEnTurno_)
         return false;
     // A command key held down: its repeats come as key presses, which drop them.
-    const bool repeticion = EsOrden(e) && e->isAutoRepeat();
+    const bool repeticion = EsOrden(e, ventana_ ? ventana_->window()->focusWidget() : nullptr) && e->isAutoRepeat();
     if (!repeticion && ocupado_ == 0 && espera_.empty())
         return false;
     e->accept();
@@ -216,7 +294,7 @@ void TeclasEnOrden::Despacha()
             continue;
         // An accelerator is a shortcut of the active window: it waits until
         // the window is active again.
-        const bool acelerador = EsOrden(k.get()) && (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+        const bool acelerador = EsOrden(k.get(), nullptr) && (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
         if (k->type() == QEvent::KeyPress && acelerador && !w->isActiveWindow() && !sinActivacion_) {
             en.tecla = std::move(k);
             espera_.push_front(std::move(en));
@@ -260,10 +338,13 @@ bool TeclasEnOrden::RetieneClic(QObject* ventana, QMouseEvent* e)
         && espera_.back().clic->boton == e->button())
         espera_.back().clic->doble = true;
     QWidget* donde = w->childAt(e->position().toPoint());
+    if (!donde)
+        donde = w;
     espera_.push_back(Entrada{std::unique_ptr<QKeyEvent>(),
                               Clic{e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
-                                   e->buttons(), e->modifiers(), e->timestamp(), e->pointingDevice()},
-                              donde ? donde : w});
+                                   e->buttons(), e->modifiers(), e->timestamp(), e->pointingDevice(), false,
+                                   LoQueHay(w, donde, e->position().toPoint())},
+                              donde});
     e->accept();
     return true;
 }
@@ -280,7 +361,8 @@ void TeclasEnOrden::EntregaClic(Entrada& en)
     if (w && !ahora)
         ahora = w;
     const bool vale = hacia && en.widget && en.widget->isEnabled() && en.widget->isVisible()
-                      && (suelta ? !pulsacionDescartada_ : ahora == en.widget);
+                      && (suelta ? !pulsacionDescartada_
+                                 : ahora == en.widget && SigueIgual(c.bajo, w, ahora, c.lugar.toPoint()));
     if (!suelta)
         pulsacionDescartada_ = !vale;
     if (!vale || c.doble)
@@ -289,6 +371,49 @@ void TeclasEnOrden::EntregaClic(Entrada& en)
     m.setTimestamp(c.hora);
     const QScopedValueRollback<const QMouseEvent*> turno(clicEnTurno_, &m);
     QCoreApplication::sendEvent(hacia, &m);
+}
+
+namespace {
+
+// The list or grid whose rows `w` shows (its viewport), or none.
+QAbstractItemView* vistaDe(QWidget* w)
+{
+    auto* v = w ? qobject_cast<QAbstractItemView*>(w->parentWidget()) : nullptr;
+    return v && v->viewport() == w ? v : nullptr;
+}
+
+} // namespace
+
+TeclasEnOrden::Bajo TeclasEnOrden::LoQueHay(QWidget* ventana, QWidget* w, QPoint lugar)
+{
+    Bajo b;
+    QAbstractItemView* v = vistaDe(w);
+    if (!v)
+        return b;
+    const QPoint enLaVista = w->mapFrom(ventana, lugar);
+    if (auto* cabecera = qobject_cast<QHeaderView*>(v)) {
+        b.seccion = cabecera->logicalIndexAt(enLaVista);
+        return b;
+    }
+    b.modelo = v->model();
+    b.item = v->indexAt(enLaVista);
+    b.habiaItem = b.item.isValid();
+    b.texto = b.item.data(Qt::DisplayRole);
+    return b;
+}
+
+bool TeclasEnOrden::SigueIgual(const Bajo& antes, QWidget* ventana, QWidget* w, QPoint lugar)
+{
+    const Bajo ahora = LoQueHay(ventana, w, lugar);
+    if (ahora.seccion != antes.seccion)
+        return false;
+    if (!vistaDe(w) || qobject_cast<QHeaderView*>(vistaDe(w)))
+        return true;
+    // The same row or cell, still in the same model, under the point, and
+    // showing what it showed (an item gone leaves an invalid index: the
+    // click is not on it any more).
+    return ahora.modelo == antes.modelo && (!antes.habiaItem || antes.item.isValid())
+           && QModelIndex(antes.item) == QModelIndex(ahora.item) && ahora.texto == antes.texto;
 }
 
 void TeclasEnOrden::EsperaActivacion(QWidget* w)

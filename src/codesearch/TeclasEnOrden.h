@@ -18,30 +18,51 @@
 // that does not start from a key (a run started with the mouse, a choice in
 // the box) holds the keys the same way while an Ocupado lives.
 //
-// A command key (a function key, Esc, a key with Alt: an accelerator) is no
-// typing: held down it acts once, on its first press (its repeats are
-// dropped, busy or not); one pressed again while its own handling runs (F9
-// during the run F9 started, F5 while its lookup is open) is dropped; any
-// other waits once (a second press of one already waiting is dropped), so a
-// command asked while another runs runs at most once afterwards, never once
-// per press or repeat. Its release waits for nothing either. While keys
-// wait, a key is no shortcut of the window yet (Atajo): it waits as a key
-// press, and when its turn comes it is tried as a shortcut first, as the
-// window system does, so an accelerator pressed during a command runs after
-// it and not inside it. A shortcut is the active window's: a waiting
-// accelerator (a key with Alt) waits, with the keys after it, until the
-// window is active again (a message box of the command has just closed, and
-// the window manager gives the window back its focus a moment later), at
-// most kMsActivacion; then they are handed on as they are.
+// Which keys are text and which are commands is the same for every form
+// that uses this (the stock card, the article dialog):
+// - Text: every key that is no command (characters, Backspace, Delete, Tab,
+//   the arrows, Ctrl with a letter, and Enter in a field: it ends a code
+//   typed, and a reader typing two codes types two). Each press and release
+//   is kept, however many come, and handed on in the order typed, to the
+//   box that holds the focus when its turn comes: a barcode typed during a
+//   command lands whole and in order.
+// - Commands: the function keys (F2 saves, F5 looks up, F7 the master, F9
+//   runs the list ...), Esc, a key with Alt or Meta (an accelerator), and
+//   Enter on a button (it clicks it). A command key that comes again while
+//   its own command runs or already waits is run at most once more, never
+//   once per press or repeat:
+//   - held down it acts once, on its first press (its repeats are dropped,
+//     busy or not);
+//   - pressed again while its own handling runs (F9 during the run F9
+//     started, F5 while its lookup is open) it is dropped. The window system
+//     may hand such a press over only after the handling is over (the
+//     handling let no events through in its last stretch: a list shown
+//     whole, a save): it is told by its time, the window system's, and
+//     dropped all the same when it was pressed before that handling ended;
+//   - pressed while another command runs it waits once (a second press of
+//     one already waiting is dropped), so it runs once afterwards.
+//   Its release waits for nothing either (nor goes anywhere when its press
+//   was dropped for its time).
+// While keys wait, a key is no shortcut of the window yet (Atajo): it waits
+// as a key press, and when its turn comes it is tried as a shortcut first,
+// as the window system does, so an accelerator pressed during a command
+// runs after it and not inside it. A shortcut is the active window's: a
+// waiting accelerator (a key with Alt) waits, with the keys after it, until
+// the window is active again (a message box of the command has just closed,
+// and the window manager gives the window back its focus a moment later),
+// at most kMsActivacion; then they are handed on as they are.
 //
 // The mouse keeps its place among the keys: while keys wait, a press,
 // release or double-click on the window (as the window system hands it
 // over, before Qt gives the focus on the press) waits behind them, and is
 // handed on in its turn to the same widget, at the same place, with the same
-// buttons and modifiers; it is dropped if that widget is gone, disabled or
-// hidden by then, or another one is now under that place (and so is the
-// release of a press dropped). Keys typed before a click on another box land
-// where they were typed, and a button clicked after keys acts after them.
+// buttons and modifiers. It is dropped (and so is the release of a press
+// dropped) when what was under it is no longer there: the widget is gone,
+// disabled or hidden by then, another one is now under that place, or, on
+// a list or a grid, another row or cell is under that place, or it shows
+// something else (the list refilled, scrolled or sorted, the cell
+// rewritten), or the list has another model. Keys typed before a click on another box land where they
+// were typed, and a button clicked after keys acts after them.
 // With no key waiting a click goes through at once, also during a command.
 // Wheel and move events never wait.
 //
@@ -52,10 +73,13 @@
 // of the box.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointF>
 #include <QPointer>
+#include <QVariant>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -63,6 +87,7 @@
 #include <utility>
 #include <vector>
 
+class QAbstractItemModel;
 class QKeyEvent;
 class QMouseEvent;
 class QPointingDevice;
@@ -90,8 +115,9 @@ public:
     bool Atajo(QKeyEvent* e);
     // Drops the waiting keys (the window is going).
     void Descarta();
-    // A command key, as above (modifier keys alone are none).
-    static bool EsOrden(const QKeyEvent* e);
+    // A command key, as above, on its way to `destino` (modifier keys alone
+    // are none).
+    static bool EsOrden(const QKeyEvent* e, const QWidget* destino);
 
     // Keys wait while one lives (nested ones too); the waiting keys are
     // handed on when the last one ends.
@@ -121,6 +147,18 @@ public:
 private:
     class Vigia;
     class Raton;
+    // What a click had under it on a list or a grid: the row or cell under
+    // the point and what it showed (or a header's section), and the list's
+    // model.
+    struct Bajo {
+        QPersistentModelIndex item;
+        bool habiaItem = false;
+        QVariant texto;
+        QPointer<QAbstractItemModel> modelo;
+        int seccion = -1;
+    };
+    static Bajo LoQueHay(QWidget* ventana, QWidget* w, QPoint lugar);
+    static bool SigueIgual(const Bajo& antes, QWidget* ventana, QWidget* w, QPoint lugar);
     // A mouse press, release or double-click as the window had it (copied:
     // a mouse event's points are shared with the ones that come after it).
     struct Clic {
@@ -132,6 +170,7 @@ private:
         quint64 hora;
         const QPointingDevice* dispositivo;
         bool doble = false;   // a press that made a double-click: the double-click stands for it
+        Bajo bajo;            // what it had under it when it came
     };
     // A key, or a click on `widget`.
     struct Entrada {
@@ -147,6 +186,12 @@ private:
     // The window is not active and the next key is an accelerator: the keys
     // wait for the window's activation (or the time above).
     void EsperaActivacion(QWidget* w);
+    // A key the window system hands over now: its time read on our clock.
+    void Observa(const QKeyEvent* e);
+    // The press of `clave` at `hora` (the window system's time) came while
+    // that key's last handling ran.
+    bool PulsadaMientrasCorria(std::pair<int, int> clave, quint64 hora) const;
+    void Corrida(std::pair<int, int> clave, quint64 desde);
 
     QPointer<QWidget> ventana_;
     int ocupado_ = 0;
@@ -163,4 +208,20 @@ private:
     std::unique_ptr<Vigia> vigia_;   // waiting for the window's activation
     bool sinActivacion_ = false;     // the time for it is over: handed on as they are
     QHash<int, const QObject*> pulsadas_;
+    // The window system's clock on ours: the least difference seen between
+    // our clock and a key's time (that of a key handed over at once), and
+    // the latest time seen.
+    QElapsedTimer reloj_;
+    std::optional<qint64> desfase_;
+    quint64 ultimaHora_ = 0;
+    // The last handling of each command key: the window system's time of
+    // its press, and our clock's at the handling's end (read on the window
+    // system's clock when a press is judged, as known best by then).
+    struct Hecha {
+        std::pair<int, int> clave;
+        quint64 desde;
+        qint64 fin;
+    };
+    std::vector<Hecha> hechas_;
+    std::vector<int> sinSoltar_;   // command keys whose press was dropped for its time: their releases go too
 };

@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -25,6 +29,8 @@
 
 #include "ArticulosFixture.h"
 #include "platform/prompt/Prompt.h"
+#include "support/TeclaConHora.h"
+#include "support/db/Bloqueo.h"
 
 namespace {
 
@@ -339,5 +345,81 @@ TEST_F(ArticulosTest, LoTipeadoAlVolverDelAvisoVaALaCajaRechazada)
         EXPECT_EQ(tasa->text(), QStringLiteral("27"));
         EXPECT_EQ(otra->text(), suyo);
         EXPECT_EQ(d.focusWidget(), tasa);
+    }
+}
+
+using testsupport::PulsaConHora;
+
+// The dialog kept open after a save (opened from a lookup), cleared for the
+// next article: F2 pressed again during the save, handed to the dialog only
+// once the save is over (a save lets no events through while it writes),
+// does nothing more (it would tell the empty dialog's missing description),
+// 5 or 50 ms after the first; a barcode typed during the save lands whole,
+// in order, in the barcode box the save left the focus in, and is not looked
+// up. F2 pressed once the save is over is a new command. The save is kept
+// going for a while by another program's lock on the shop, let go meanwhile.
+TEST_F(ArticulosTest, F2PressedAgainDuringASaveDoesNothingMore)
+{
+    const struct {
+        const char* caso;
+        std::vector<std::pair<int, QChar>> despues;   // ms after the first F2: F2 (a null char) or a digit
+        bool otraOrden;   // a second F2 ran: the empty dialog's description asked for
+        QString codigo;   // the barcode box afterwards
+    } casos[] = {
+        {"F2 again 5 ms after", {{5, QChar()}}, false, QString()},
+        {"F2 again 50 ms after", {{50, QChar()}}, false, QString()},
+        {"a barcode typed during the save, F2 among it",
+         {{10, '7'}, {20, '7'}, {30, QChar()}, {40, '9'}, {50, '0'}, {60, '0'}, {70, '0'}, {80, '1'}},
+         false,
+         QStringLiteral("7790001")},
+        {"F2 again once the save is over", {{60000, QChar()}}, true, QString()},
+    };
+    FrmArtAlta& d = frm();
+    d.DesdeConsulta = true;
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString barra = QStringLiteral("779070%1").arg(++n);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        enter("Codigo", barra);
+        f("Descripcion")->setText(QStringLiteral("ARROZ %1").arg(n));
+        f("Precio")->setText(QStringLiteral("75"));
+        f("Descripcion")->setFocus();
+        QApplication::processEvents();
+        const int antes = filas("SELECT COUNT(*) FROM V_MA_ARTICULOS").value(0).toInt();
+        limpiaLog();
+        const quint64 base = 3'000'000 + 100'000 * quint64(n);
+        prompt::ScriptedPrompt sp;   // nothing else may be asked or shown
+        if (c.otraOrden)
+            sp.expectMsgBox(QStringLiteral("Falta la descripcion del articulo: completela para grabarlo."), prompt::vbOK,
+                            prompt::vbCritical, QStringLiteral("Aviso al operador..."));
+        {
+            testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("ARTICULOS.db")), testsupport::BloqueoAjeno::Exclusivo);
+            QTimer::singleShot(200, [&] { otro.libera(); });
+            QElapsedTimer grabacion;
+            grabacion.start();
+            PulsaConHora(d.windowHandle(), Qt::Key_F2, QString(), base);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !otro.activo() && !sentencias(QStringLiteral("INSERT")).isEmpty(); }, 10000));
+            QApplication::processEvents();
+            ASSERT_GE(grabacion.elapsed(), 200);
+        }
+        ASSERT_EQ(filas("SELECT COUNT(*) FROM V_MA_ARTICULOS"), QStringList{QString::number(antes + 1)});
+        for (const auto& [ms, digito] : c.despues) {
+            if (digito.isNull())
+                PulsaConHora(d.windowHandle(), Qt::Key_F2, QString(), base + ms);
+            else
+                PulsaConHora(d.windowHandle(), Qt::Key(Qt::Key_0 + digito.digitValue()), QString(digito), base + ms);
+        }
+        QTest::qWait(50);
+        QApplication::processEvents();
+        EXPECT_TRUE(sp.verify());
+        EXPECT_EQ(filas("SELECT COUNT(*) FROM V_MA_ARTICULOS"), QStringList{QString::number(antes + 1)});
+        EXPECT_EQ(filas("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CodigoBarra = '" + cod(barra) + "'"), QStringList{"1"});
+        EXPECT_EQ(f("Codigo")->text(), c.codigo);
+        if (!c.otraOrden)
+            EXPECT_EQ(d.focusWidget(), f("Codigo"));
+        // Nothing was looked up after the save (the code typed waits for Enter).
+        EXPECT_EQ(log().filter(QStringLiteral("7790001")), QStringList());
     }
 }

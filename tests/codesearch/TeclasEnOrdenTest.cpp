@@ -7,7 +7,12 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
@@ -15,6 +20,7 @@
 #include <utility>
 
 #include "codesearch/TeclasEnOrden.h"
+#include "support/TeclaConHora.h"
 
 namespace {
 
@@ -26,9 +32,14 @@ public:
         a = new QLineEdit(this);
         b = new QLineEdit(this);
         opcion = new QCheckBox(QStringLiteral("&Mantener"), this);
+        boton = new QPushButton(QStringLiteral("Grabar"), this);
+        boton->setAutoDefault(true);   // Enter on it clicks it
+        lista = new QListWidget(this);
         l->addWidget(a);
         l->addWidget(b);
         l->addWidget(opcion);
+        l->addWidget(boton);
+        l->addWidget(lista);
         qApp->installEventFilter(this);
     }
     ~Anfitrion() override { qApp->removeEventFilter(this); }
@@ -36,6 +47,8 @@ public:
     QLineEdit* a;
     QLineEdit* b;
     QCheckBox* opcion;
+    QPushButton* boton;
+    QListWidget* lista;
     TeclasEnOrden teclas{this};
     QStringList soltadas;   // "field:key" of the releases that counted
     QStringList ordenes;    // the command keys handled (F5, F9), in turn
@@ -64,7 +77,7 @@ protected:
                     return true;
                 }
                 teclas.Pulsada(k->key() == Qt::Key_F5 ? nullptr : w, k->key());
-                if (k->key() == Qt::Key_Return) {
+                if (k->key() == Qt::Key_Return && w != boton) {
                     b->setFocus();
                     return true;
                 }
@@ -380,4 +393,168 @@ TEST_F(TeclasEnOrdenTest, AWaitingDoubleClickSelectsTheWordAfterTheKeys)
     EXPECT_EQ(h->b->selectedText(), QStringLiteral("uno"));
     EXPECT_EQ(pulsaciones, 2);
     EXPECT_EQ(h->teclas.EnEspera(), 0);
+}
+
+namespace {
+
+using testsupport::PulsaConHora;
+
+// A handling that lets no events through for a while (a list shown whole,
+// a save): what the user does meanwhile is handed over after its end.
+constexpr int kMsCorrida = 150;
+void corridaSinEventos()
+{
+    QThread::msleep(kMsCorrida);
+}
+
+} // namespace
+
+// F9 pressed again while its run lets no events through reaches the window
+// only after the run: told by its time (the window system's), it is dropped
+// as it is when it comes during the run, so the run is done at most once
+// more (here not at all), for presses 5, 20 and 50 ms apart. Another command
+// key pressed then (F5, twice) runs once after it; typing keeps every key in
+// order; a held F9's repeats count for nothing. A press made after the run
+// ended is a new command.
+TEST_F(TeclasEnOrdenTest, ACommandKeyPressedDuringItsRunAndHandedOverAfterItIsNotRunAgain)
+{
+    const struct {
+        const char* caso;
+        std::vector<std::pair<Qt::Key, int>> despues;   // a key and its time after F9's
+        std::vector<int> repetidas;                      // F9's repeats (held down)
+        QStringList ordenes;
+        QString texto;
+    } casos[] = {
+        {"F9 twice, 5 ms apart", {{Qt::Key_F9, 5}}, {}, {"F9"}, {}},
+        {"F9 three times, 5 ms apart", {{Qt::Key_F9, 5}, {Qt::Key_F9, 10}}, {}, {"F9"}, {}},
+        {"F9 twice, 20 ms apart", {{Qt::Key_F9, 20}}, {}, {"F9"}, {}},
+        {"F9 three times, 20 ms apart", {{Qt::Key_F9, 20}, {Qt::Key_F9, 40}}, {}, {"F9"}, {}},
+        {"F9 twice, 50 ms apart", {{Qt::Key_F9, 50}}, {}, {"F9"}, {}},
+        {"F9 three times, 50 ms apart", {{Qt::Key_F9, 50}, {Qt::Key_F9, 100}}, {}, {"F9"}, {}},
+        {"F9 held for a second", {}, {500, 530, 560, 1000}, {"F9"}, {}},
+        {"F5 twice", {{Qt::Key_F5, 20}, {Qt::Key_F5, 60}}, {}, {"F9", "F5"}, {}},
+        {"a code typed, F9 among it",
+         {{Qt::Key_7, 10}, {Qt::Key_7, 20}, {Qt::Key_F9, 25}, {Qt::Key_9, 30}, {Qt::Key_0, 40}},
+         {},
+         {"F9"},
+         QStringLiteral("7790")},
+        {"F9 again after the run", {{Qt::Key_F9, 2000}}, {}, {"F9", "F9"}, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        SetUp();
+        QWindow* v = h->windowHandle();
+        const quint64 base = 7'000'000;
+        h->corrida = corridaSinEventos;
+        PulsaConHora(v, Qt::Key_F9, QString(), base);
+        corre();
+        ASSERT_EQ(h->ordenes, QStringList{"F9"});
+        for (const auto& [tecla, ms] : c.despues) {
+            const QString texto = tecla >= Qt::Key_0 && tecla <= Qt::Key_9 ? QString(QChar('0' + (tecla - Qt::Key_0))) : QString();
+            PulsaConHora(v, tecla, texto, base + ms);
+        }
+        for (const int ms : c.repetidas)
+            PulsaConHora(v, Qt::Key_F9, QString(), base + ms, true, false);
+        corre();
+        EXPECT_EQ(h->ordenes, c.ordenes);
+        EXPECT_EQ(h->a->text(), c.texto);
+        EXPECT_EQ(h->teclas.EnEspera(), 0);
+    }
+}
+
+// Enter on a button clicks it: a command. Pressed again while the button's
+// command lets no events through, it clicks no more; Enter in a field is
+// typing, every one kept (it moves the focus on, here).
+TEST_F(TeclasEnOrdenTest, EnterOnAButtonIsACommand)
+{
+    QWindow* v = h->windowHandle();
+    int clics = 0;
+    QObject::connect(h->boton, &QPushButton::clicked, &*h, [&] {
+        ++clics;
+        corridaSinEventos();
+    });
+    h->boton->setFocus();
+    corre();
+    ASSERT_EQ(QApplication::focusWidget(), h->boton);
+    const quint64 base = 9'000'000;
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base);
+    corre();
+    ASSERT_EQ(clics, 1);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 20);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 40);
+    corre();
+    EXPECT_EQ(clics, 1);
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 3000);
+    corre();
+    EXPECT_EQ(clics, 2);
+
+    // In the first field: Enter goes on to the second, and what follows lands there.
+    h->a->setFocus();
+    corre();
+    PulsaConHora(v, Qt::Key_Return, QStringLiteral("\r"), base + 4000);
+    PulsaConHora(v, Qt::Key_1, QStringLiteral("1"), base + 4010);
+    corre();
+    EXPECT_EQ(h->b->text(), QStringLiteral("1"));
+}
+
+namespace {
+
+// The list's rows, by their texts.
+void llena(QListWidget* l, const QString& prefijo, int filas)
+{
+    l->clear();
+    for (int i = 1; i <= filas; ++i)
+        l->addItem(prefijo + QString::number(i));
+}
+
+} // namespace
+
+// A double-click on a row of a list, waiting behind a key: handed on when
+// the row under it is the one clicked, as it was (the key first), dropped
+// when what is under its place changed meanwhile (the list refilled,
+// emptied, sorted, scrolled, the row rewritten), so it never opens another
+// row; the keys after it land all the same.
+TEST_F(TeclasEnOrdenTest, AWaitingClickOnAListActsOnlyOnTheRowClicked)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void(QListWidget*)> entretanto;
+        QString abierta;   // the row the double-click opened
+    };
+    const Caso casos[] = {
+        {"nothing changed", [](QListWidget*) {}, QStringLiteral("Articulo 3")},
+        {"rows added after it", [](QListWidget* l) { l->addItem(QStringLiteral("Nuevo")); }, QStringLiteral("Articulo 3")},
+        {"its row rewritten", [](QListWidget* l) { l->item(2)->setText(QStringLiteral("Otro 3")); }, QString()},
+        {"refilled", [](QListWidget* l) { llena(l, QStringLiteral("Otro "), 40); }, QString()},
+        {"emptied", [](QListWidget* l) { l->clear(); }, QString()},
+        {"sorted", [](QListWidget* l) { l->sortItems(Qt::DescendingOrder); }, QString()},
+        {"scrolled", [](QListWidget* l) { l->verticalScrollBar()->setValue(l->verticalScrollBar()->value() + 1); },
+         QString()},
+        {"a row put before it", [](QListWidget* l) { l->insertItem(0, QStringLiteral("Nuevo")); }, QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        llena(h->lista, QStringLiteral("Articulo "), 40);
+        h->lista->setFixedHeight(120);
+        corre();
+        QString abierta;
+        QObject::connect(h->lista, &QListWidget::itemDoubleClicked, &*h, [&](QListWidgetItem* i) { abierta = i->text(); });
+        const QPoint lugar = h->lista->viewport()->mapTo(&*h, h->lista->visualItemRect(h->lista->item(2)).center());
+        {
+            TeclasEnOrden::Ocupado ocupado(h->teclas);
+            rafaga(h->windowHandle(), QStringLiteral("5"));
+            corre();
+            QTest::mouseDClick(h->windowHandle(), Qt::LeftButton, {}, lugar);
+            rafaga(h->windowHandle(), QStringLiteral("6"));
+            corre();
+            c.entretanto(h->lista);
+        }
+        corre();
+        EXPECT_EQ(abierta, c.abierta);
+        EXPECT_EQ(h->teclas.EnEspera(), 0);
+        // The keys before the click in the first field; the ones after it
+        // where the click left the focus (the list's, when it went through).
+        EXPECT_EQ(h->a->text(), c.abierta.isEmpty() ? QStringLiteral("56") : QStringLiteral("5"));
+    }
 }

@@ -4,6 +4,7 @@
 #include "VentanaFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "lookup/Lib_FrmCons3.h"
 #include "platform/prompt/ScriptedPrompt.h"
 #include "stockcard/FrmTarsel.h"
+#include "support/TeclaConHora.h"
 #include "ui/Estilo.h"
 
 namespace {
@@ -262,6 +264,74 @@ TEST_F(TecladoTest, F9InAFieldRunsOneQuery)
     gDB().gCnn.clearStatementLog();
     tecla(Qt::Key_F9);
     EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
+}
+
+using testsupport::PulsaConHora;
+
+// F9 pressed again while its run lets no events through (the list shown
+// whole at its end) is handed to the card only once the run is over: it
+// runs no second list, for presses 5, 20 and 50 ms apart, or F9 held for a
+// second (its repeats). A press made once the run is over runs it again.
+// F5 pressed twice during the run opens one lookup after it. The run is
+// kept going for a while by another program's lock on the shop, let go
+// meanwhile.
+TEST_F(TecladoTest, F9PressedDuringItsRunRunsNoSecondListWhenHandedOverAfterIt)
+{
+    const struct {
+        const char* caso;
+        std::vector<int> otras;       // F9 pressed again, ms after the first
+        std::vector<int> repetidas;   // its repeats, held down
+        int listas;
+        std::vector<int> f5;          // F5 pressed, ms after F9
+        int consultas;                // lookups opened
+    } casos[] = {
+        {"twice, 5 ms apart", {5}, {}, 1, {}, 0},
+        {"three times, 5 ms apart", {5, 10}, {}, 1, {}, 0},
+        {"twice, 20 ms apart", {20}, {}, 1, {}, 0},
+        {"three times, 20 ms apart", {20, 40}, {}, 1, {}, 0},
+        {"twice, 50 ms apart", {50}, {}, 1, {}, 0},
+        {"three times, 50 ms apart", {50, 100}, {}, 1, {}, 0},
+        {"held for a second", {}, {500, 533, 566, 1000}, 1, {}, 0},
+        {"again after the run", {60000}, {}, 2, {}, 0},
+        {"F5 twice during the run", {}, {}, 1, {20, 40}, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        nuevaFicha();
+        FrmTarsel& f = *f_;
+        f.txtfields[0]->setText("7");
+        f.txtfields[2]->setText("");
+        enfoca(1);
+        gDB().gCnn.clearStatementLog();
+        QWindow* v = f.windowHandle();
+        const quint64 base = 5'000'000;
+        QElapsedTimer corrida;
+        {
+            testsupport::BloqueoAjeno otro(dir_.file(QStringLiteral("KELO.db")), testsupport::BloqueoAjeno::Exclusivo);
+            QTimer::singleShot(200, [&] { otro.libera(); });
+            corrida.start();
+            PulsaConHora(v, Qt::Key_F9, QString(), base);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !otro.activo() && !f.Ocupada(); }, 10000));
+        }
+        ASSERT_GE(corrida.elapsed(), 200);
+        ASSERT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), 1);
+        for (const int ms : c.otras)
+            PulsaConHora(v, Qt::Key_F9, QString(), base + ms);
+        for (const int ms : c.repetidas)
+            PulsaConHora(v, Qt::Key_F9, QString(), base + ms, true, ms == c.repetidas.back());
+        for (const int ms : c.f5)
+            PulsaConHora(v, Qt::Key_F5, QString(), base + ms);
+        int consultas = 0;
+        Lib_ClsCons3::setMostrarLista([&](Lib_FrmCons3& dlg) {
+            ++consultas;
+            dlg.cmdCancelar_Click();
+        });
+        QTest::qWait(50);
+        QApplication::processEvents();
+        Lib_ClsCons3::setMostrarLista(nullptr);
+        EXPECT_EQ(log().filter(QStringLiteral("SELECT * FROM V_MV_STOCK")).size(), c.listas);
+        EXPECT_EQ(consultas, c.consultas);
+    }
 }
 
 // However the date field is reached (a click, Tab, Enter) and whatever is
