@@ -35,8 +35,12 @@ int AvisaFallaDeFicha(const vb::VbError& error, const QString& rutina)
     const vb::ErrInfo e = error.info();
     if (e.Number == 0)
         return 0;
+    // Memory refused: Cancel is the default answer. Retry asks the same of a
+    // machine that just refused it; Enter pressed on the box as on any other
+    // would bring it back again and again, the card never shown.
     return Caja(e,
-                (EsFaltaDeMemoria(error) ? prompt::vbRetryCancel : prompt::vbAbortRetryIgnore) + prompt::vbCritical,
+                EsFaltaDeMemoria(error) ? prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2
+                                        : prompt::vbAbortRetryIgnore + prompt::vbCritical,
                 rutina);
 }
 

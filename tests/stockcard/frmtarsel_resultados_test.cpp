@@ -165,7 +165,7 @@ TEST_F(ResultadosTest, AHeaderClickWhoseOrderIsRefusedItsMemoryIsToldAndTheListK
     testsupport::GrupoFingido grupo;
     grupo.sinHolgura();
     const QString texto = ado::outOfMemory().Description;
-    const int estilo = prompt::vbRetryCancel + prompt::vbCritical;
+    const int estilo = prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2;
     {
         prompt::ScriptedPrompt sp;
         sp.expectMsgBox(texto, prompt::vbCancel, estilo);
@@ -212,7 +212,7 @@ TEST_F(ResultadosTest, ARefusedListLeavesTheWindowAsItWasBeforeF9)
     vb::limites::pruebas::rechazaDesde(3);
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(ado::outOfMemory().Description, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical);
+        sp.expectMsgBox(ado::outOfMemory().Description, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2);
         corre(ModoFichaStock, QStringLiteral("9"));
         EXPECT_TRUE(sp.verify());
     }

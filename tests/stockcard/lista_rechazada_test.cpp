@@ -130,7 +130,7 @@ TEST_F(ListaRechazadaTest, ARefusalAtAnyStepOfTheListLeavesTheCardAsItWasBeforeF
         vb::limites::pruebas::rechazaDesde(n, veces);
         prompt::ScriptedPrompt sp;
         if (respuesta != 0)
-            sp.expectMsgBox(sinMemoria.Description, respuesta, prompt::vbRetryCancel + prompt::vbCritical);
+            sp.expectMsgBox(sinMemoria.Description, respuesta, prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2);
         EXPECT_TRUE(m.Ejecuta(entrada(modo, QStringLiteral("7"))));
         EXPECT_TRUE(sp.verify());
         vb::limites::pruebas::rechazaDesde(0);
@@ -236,7 +236,7 @@ TEST_F(ListaRechazadaTest, ARefusedReadIsTheCardsBoxAndASecondF9ThatFitsComesWho
         vb::limites::pruebas::rechazaDesde(1, caso.veces);
         prompt::ScriptedPrompt sp;
         if (caso.respuesta != 0)
-            sp.expectMsgBox(sinMemoria.Description, caso.respuesta, prompt::vbRetryCancel + prompt::vbCritical,
+            sp.expectMsgBox(sinMemoria.Description, caso.respuesta, prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2,
                             QStringLiteral("Error %1 - Aviso al operador!!!").arg(sinMemoria.Number));
         EXPECT_TRUE(m.Ejecuta(entrada(ModoFichaStock, QStringLiteral("9"))));
         EXPECT_TRUE(sp.verify());

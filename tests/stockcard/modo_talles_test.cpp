@@ -367,7 +367,7 @@ TEST_F(TallesTest, ARefusedGridLeavesTheGridOfTheRunBefore)
         vb::limites::pruebas::rechazaDesde(n);
         {
             prompt::ScriptedPrompt sp;
-            sp.expectMsgBox(ado::outOfMemory().Description, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical);
+            sp.expectMsgBox(ado::outOfMemory().Description, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2);
             EXPECT_TRUE(m.Ejecuta(e));
             EXPECT_TRUE(sp.verify());
         }

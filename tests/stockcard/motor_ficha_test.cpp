@@ -417,7 +417,7 @@ TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
     grupo.conHolgura();
     {
         prompt::ScriptedPrompt sp;
-        sp.expectMsgBox(texto, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical);
+        sp.expectMsgBox(texto, prompt::vbCancel, prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2);
         ASSERT_TRUE(anulado.Ejecuta(ficha("7")));
         EXPECT_TRUE(sp.verify());
     }
@@ -436,7 +436,7 @@ TEST_F(FichaTest, MemoryRefusedPartWayThroughTheListIsToldInTheRunsBox)
     {
         CajasConAccion sp;
         sp.antes = [&] { grupo.conHolgura(); };
-        sp.expectMsgBox(texto, prompt::vbRetry, prompt::vbRetryCancel + prompt::vbCritical);
+        sp.expectMsgBox(texto, prompt::vbRetry, prompt::vbRetryCancel + prompt::vbCritical + prompt::vbDefaultButton2);
         ASSERT_TRUE(reintentado.Ejecuta(ficha("7")));
         EXPECT_TRUE(sp.verify());
     }
