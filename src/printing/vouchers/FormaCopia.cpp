@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 #include "db/sqlite/DbSchema.h"
 #include "platform/ado/sqlite/TsqlLexer.h"
@@ -127,6 +129,40 @@ bool nombra(const lex::Seq& s, const QStringList& tablas)
     return false;
 }
 
+bool esNombre(const lex::Node& n)
+{
+    return n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted;
+}
+
+// Whether the name at `t` (with or without its schema) is the table `tabla`
+// (upper case); `t` is left at the table's own name.
+bool esTabla(const lex::Seq& s, int& t, const QString& tabla)
+{
+    if (t < 0 || !esNombre(s[t]))
+        return false;
+    const int punto = lex::nextSig(s, t + 1);
+    if (punto >= 0 && s[punto].kind == lex::Kind::Dot) {
+        t = lex::nextSig(s, punto + 1);
+        if (t < 0 || !esNombre(s[t]))
+            return false;
+    }
+    return s[t].name().toUpper() == tabla;
+}
+
+// Whether the assignments after `j` name one of `columnas` (upper case):
+// every name up to the statement's end or one of the words `fin`.
+bool asignaAlguna(const lex::Seq& s, int j, const QStringList& columnas, std::initializer_list<const char*> fin)
+{
+    for (j = lex::nextSig(s, j + 1); j >= 0; j = lex::nextSig(s, j + 1)) {
+        const lex::Node& n = s[j];
+        if (n.kind == lex::Kind::Semi || std::any_of(fin.begin(), fin.end(), [&](const char* w) { return n.isWord(w); }))
+            return false;
+        if (nombra(lex::Seq{n}, columnas))
+            return true;
+    }
+    return false;
+}
+
 // Whether statement text `s` (a trigger's) has an UPDATE of the print table
 // `tabla` (upper case, with or without its schema) whose SET names one of
 // `columnas` (upper case): every name up to the statement's WHERE, FROM or
@@ -134,7 +170,6 @@ bool nombra(const lex::Seq& s, const QStringList& tablas)
 // the shop is never wrong, only slower).
 bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& columnas)
 {
-    const auto esNombre = [](const lex::Node& n) { return n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted; };
     for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1)) {
         if (s[k].kind == lex::Kind::Group) {
             if (actualiza(s[k].kids, tabla, columnas))
@@ -146,29 +181,13 @@ bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& colum
         int t = lex::nextSig(s, k + 1);
         if (t >= 0 && s[t].isWord("OR"))
             t = lex::nextSig(s, lex::nextSig(s, t + 1) + 1);
-        if (t < 0 || !esNombre(s[t]))
-            continue;
-        // schema.table
-        const int punto = lex::nextSig(s, t + 1);
-        if (punto >= 0 && s[punto].kind == lex::Kind::Dot) {
-            t = lex::nextSig(s, punto + 1);
-            if (t < 0 || !esNombre(s[t]))
-                continue;
-        }
-        if (s[t].name().toUpper() != tabla)
+        if (!esTabla(s, t, tabla))
             continue;   // a trigger's event (UPDATE OF / UPDATE ON) or another table
         int j = lex::nextSig(s, t + 1);
         while (j >= 0 && !s[j].isWord("SET") && s[j].kind != lex::Kind::Semi)
             j = lex::nextSig(s, j + 1);
-        if (j < 0 || !s[j].isWord("SET"))
-            continue;
-        for (j = lex::nextSig(s, j + 1); j >= 0; j = lex::nextSig(s, j + 1)) {
-            const lex::Node& n = s[j];
-            if (n.kind == lex::Kind::Semi || n.isWord("WHERE") || n.isWord("FROM") || n.isWord("RETURNING"))
-                break;
-            if (nombra(lex::Seq{n}, columnas))
-                return true;
-        }
+        if (j >= 0 && s[j].isWord("SET") && asignaAlguna(s, j, columnas, {"WHERE", "FROM", "RETURNING"}))
+            return true;
     }
     return false;
 }
@@ -181,7 +200,6 @@ bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& colum
 // (every name up to the SET's WHERE or the statement's end is taken).
 bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& columnas)
 {
-    const auto esNombre = [](const lex::Node& n) { return n.kind == lex::Kind::Word || n.kind == lex::Kind::Quoted; };
     for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1)) {
         if (s[k].kind == lex::Kind::Group) {
             if (reemplaza(s[k].kids, tabla, columnas))
@@ -203,15 +221,7 @@ bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& colum
         if (t < 0 || !s[t].isWord("INTO"))
             continue;
         t = lex::nextSig(s, t + 1);
-        if (t < 0 || !esNombre(s[t]))
-            continue;
-        const int punto = lex::nextSig(s, t + 1);
-        if (punto >= 0 && s[punto].kind == lex::Kind::Dot) {
-            t = lex::nextSig(s, punto + 1);
-            if (t < 0 || !esNombre(s[t]))
-                continue;
-        }
-        if (s[t].name().toUpper() != tabla)
+        if (!esTabla(s, t, tabla))
             continue;
         if (todaLaFila)
             return true;
@@ -222,15 +232,8 @@ bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& colum
         if (j < 0 || !s[j].isWord("DO"))
             continue;
         j = lex::nextSig(s, j + 1);
-        if (j < 0 || !s[j].isWord("UPDATE"))
-            continue;
-        for (j = lex::nextSig(s, j + 1); j >= 0; j = lex::nextSig(s, j + 1)) {
-            const lex::Node& n = s[j];
-            if (n.kind == lex::Kind::Semi || n.isWord("WHERE") || n.isWord("RETURNING") || n.isWord("END"))
-                break;
-            if (nombra(lex::Seq{n}, columnas))
-                return true;
-        }
+        if (j >= 0 && s[j].isWord("UPDATE") && asignaAlguna(s, j, columnas, {"WHERE", "RETURNING", "END"}))
+            return true;
     }
     return false;
 }
