@@ -163,33 +163,36 @@ bool asignaAlguna(const lex::Seq& s, int j, const QStringList& columnas, std::in
     return false;
 }
 
+// Whether `en` holds at some significant node of `s` or of a group in it
+// (each checked with the sequence it stands in).
+bool enAlguna(const lex::Seq& s, const std::function<bool(const lex::Seq&, int)>& en)
+{
+    for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1))
+        if (s[k].kind == lex::Kind::Group ? enAlguna(s[k].kids, en) : en(s, k))
+            return true;
+    return false;
+}
+
 // Whether statement text `s` (a trigger's) has an UPDATE of the print table
 // `tabla` (upper case, with or without its schema) whose SET names one of
 // `columnas` (upper case): every name up to the statement's WHERE, FROM or
 // end is taken, so that a column only read there counts too (the build in
 // the shop is never wrong, only slower).
-bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& columnas)
+bool actualiza(const lex::Seq& texto, const QString& tabla, const QStringList& columnas)
 {
-    for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1)) {
-        if (s[k].kind == lex::Kind::Group) {
-            if (actualiza(s[k].kids, tabla, columnas))
-                return true;
-            continue;
-        }
+    return enAlguna(texto, [&](const lex::Seq& s, int k) {
         if (!s[k].isWord("UPDATE"))
-            continue;
+            return false;
         int t = lex::nextSig(s, k + 1);
         if (t >= 0 && s[t].isWord("OR"))
             t = lex::nextSig(s, lex::nextSig(s, t + 1) + 1);
         if (!esTabla(s, t, tabla))
-            continue;   // a trigger's event (UPDATE OF / UPDATE ON) or another table
+            return false;   // a trigger's event (UPDATE OF / UPDATE ON) or another table
         int j = lex::nextSig(s, t + 1);
         while (j >= 0 && !s[j].isWord("SET") && s[j].kind != lex::Kind::Semi)
             j = lex::nextSig(s, j + 1);
-        if (j >= 0 && s[j].isWord("SET") && asignaAlguna(s, j, columnas, {"WHERE", "FROM", "RETURNING"}))
-            return true;
-    }
-    return false;
+        return j >= 0 && s[j].isWord("SET") && asignaAlguna(s, j, columnas, {"WHERE", "FROM", "RETURNING"});
+    });
 }
 
 // Whether statement text `s` (a trigger's) writes rows of the print table
@@ -198,17 +201,12 @@ bool actualiza(const lex::Seq& s, const QString& tabla, const QStringList& colum
 // an INSERT OR REPLACE or a REPLACE into it (any column: the row replaced is
 // written anew), or an upsert into it whose DO UPDATE SET names one of them
 // (every name up to the SET's WHERE or the statement's end is taken).
-bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& columnas)
+bool reemplaza(const lex::Seq& texto, const QString& tabla, const QStringList& columnas)
 {
-    for (int k = lex::nextSig(s, 0); k >= 0; k = lex::nextSig(s, k + 1)) {
-        if (s[k].kind == lex::Kind::Group) {
-            if (reemplaza(s[k].kids, tabla, columnas))
-                return true;
-            continue;
-        }
+    return enAlguna(texto, [&](const lex::Seq& s, int k) {
         const bool reemplazo = s[k].isWord("REPLACE");
         if (!s[k].isWord("INSERT") && !reemplazo)
-            continue;
+            return false;
         // INSERT [OR conflict] INTO, REPLACE INTO.
         int t = lex::nextSig(s, k + 1);
         bool todaLaFila = reemplazo;
@@ -219,10 +217,10 @@ bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& colum
                 t = lex::nextSig(s, t + 1);
         }
         if (t < 0 || !s[t].isWord("INTO"))
-            continue;
+            return false;
         t = lex::nextSig(s, t + 1);
         if (!esTabla(s, t, tabla))
-            continue;
+            return false;
         if (todaLaFila)
             return true;
         // The statement's upsert: DO UPDATE SET ... up to its WHERE or end.
@@ -230,12 +228,10 @@ bool reemplaza(const lex::Seq& s, const QString& tabla, const QStringList& colum
         while (j >= 0 && s[j].kind != lex::Kind::Semi && !s[j].isWord("DO"))
             j = lex::nextSig(s, j + 1);
         if (j < 0 || !s[j].isWord("DO"))
-            continue;
+            return false;
         j = lex::nextSig(s, j + 1);
-        if (j >= 0 && s[j].isWord("UPDATE") && asignaAlguna(s, j, columnas, {"WHERE", "RETURNING", "END"}))
-            return true;
-    }
-    return false;
+        return j >= 0 && s[j].isWord("UPDATE") && asignaAlguna(s, j, columnas, {"WHERE", "RETURNING", "END"});
+    });
 }
 
 } // namespace
